@@ -1,0 +1,118 @@
+// The runtime's free functions: faults, the frame guard, dispatch, guest time, memory and
+// coprocessor helpers, cold reset, boot state and the run of an entry.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "runtime/context.h"
+
+namespace vt {
+
+// Kinds of guest fault.
+enum class Fault : u32 {
+  AddressLoad = 0,
+  AddressStore = 1,
+  Overflow = 2,
+  BadAddress = 3,
+  Unsupported = 4,
+  Syscall = 5,
+  Break = 6,
+  Trap = 7,
+};
+
+// The exception that carries a guest fault out of translated code to run_entry.
+struct GuestFault {
+  Fault kind;
+  u32 pc;
+  u32 address;
+};
+
+// Thrown by the front-end to abandon the running guest code for a save-state restore.
+struct LoadStateRequest {};
+
+// Throws a GuestFault; the Context is not changed.
+[[noreturn]] void raise_fault(Context& ctx, Fault kind, u32 pc, u32 address);
+
+inline constexpr u32 kMaxDepth = 20000;
+inline constexpr u32 kDepthFaultAddress = 0xdeeedeee;
+
+// Constructed first by every translated function: records the entry, fires the save-state
+// watch and counts the nesting depth.
+class FrameGuard {
+ public:
+  FrameGuard(Context& ctx, u32 pc) : ctx_(ctx) {
+    ctx.recent_entries[ctx.entry_count % 64] = pc;
+    ctx.entry_count += 1;
+    if ((pc == ctx.watch_pc[0] || pc == ctx.watch_pc[1]) && ctx.watch_hook != nullptr) {
+      ctx.watch_hook(ctx, pc);
+    }
+    ctx.depth += 1;
+    if (ctx.depth > kMaxDepth) raise_fault(ctx, Fault::Unsupported, pc, kDepthFaultAddress);
+  }
+  ~FrameGuard() { ctx_.depth -= 1; }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
+// Function tables. The game table is defined by the generated tables (or a test's own table).
+struct FuncEntry {
+  u32 guest_pc;
+  GuestFn fn;
+};
+extern const FuncEntry kFunctionTable[];
+extern const std::size_t kFunctionTableSize;
+extern const FuncEntry kBootFunctionTable[];
+extern const std::size_t kBootFunctionTableSize;
+
+void set_boot_function_table(const FuncEntry* table, std::size_t count);
+GuestFn lookup_function(u32 pc);
+void call_indirect(Context& ctx, u32 target, u32 pc);
+void tail_indirect(Context& ctx, u32 target, u32 pc);
+
+// Runs continuations until none is left.
+inline void run_trampoline(Context& ctx) {
+  while (GuestFn next = ctx.continuation) {
+    ctx.continuation = nullptr;
+    next(ctx);
+  }
+}
+
+// Guest time and interrupts.
+void schedule(Context& ctx);
+void service(Context& ctx, u32 pc);
+void eret(Context& ctx);
+
+// Memory.
+u64 io_read(Context& ctx, u32 address, int size);
+void io_write(Context& ctx, u32 address, int size, u64 value);
+template <typename T>
+T load(Context& ctx, u32 address, u32 pc);
+template <typename T>
+void store(Context& ctx, u32 address, T value, u32 pc);
+u64 lwl(Context& ctx, u64 rt, u32 address, u32 pc);
+u64 lwr(Context& ctx, u64 rt, u32 address, u32 pc);
+u64 ldl(Context& ctx, u64 rt, u32 address, u32 pc);
+u64 ldr(Context& ctx, u64 rt, u32 address, u32 pc);
+void sdl(Context& ctx, u64 rt, u32 address, u32 pc);
+void sdr(Context& ctx, u64 rt, u32 address, u32 pc);
+
+// Coprocessor 0, floating point and 64-bit helpers.
+u64 mfc0(Context& ctx, u32 reg, u32 pc);
+void mtc0(Context& ctx, u32 reg, u64 value, u32 pc);
+void cop0_op(Context& ctx, u32 instruction, u32 pc);
+void cache_op(Context& ctx, u32 op, u32 address, u32 pc);
+s32 cvt_w_s(const Context& ctx, float value);
+u32 fcompare(u32 cond, float a, float b);
+void ctc1(Context& ctx, u32 reg, u64 value);
+void dmult(Context& ctx, u64 a, u64 b);
+
+// Boot.
+u32 cold_reset(Context& ctx);
+u32 load_boot_state(Context& ctx, const std::string& dir);
+bool run_entry(Context& ctx, u32 pc);
+
+}  // namespace vt
