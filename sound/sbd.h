@@ -1,0 +1,107 @@
+// The sound board: an ADSP-2105 with its RAMs, the banked sound ROMs, the command latch from the
+// guest processor, the boot loader, the processor timer and the DAC fed by serial port 1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace adsp {
+class Adsp2105;
+}
+
+namespace vt {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using s16 = std::int16_t;
+
+class Sbd {
+ public:
+  // Image k of `roms` fills ROM slot k (at most eight slots of 1 MiB each).
+  explicit Sbd(const std::vector<std::vector<u8>>& roms);
+  ~Sbd();
+  Sbd(const Sbd&) = delete;
+  Sbd& operator=(const Sbd&) = delete;
+
+  // Advances the DSP until dsp_cycle() >= target (DSP cycles: a tenth of the guest clock).
+  void run_until(u64 target);
+  // The reset line from the guest side: false holds the DSP in reset, true releases it.
+  void reset_w(bool run);
+  // One command word from the guest side: latched, and raises the DSP's IRQ2.
+  void data_w(u16 value);
+  // Copies every changing field and the core's state from `other`; not the ROM space.
+  // Empties this board's samples.
+  void copy_state_from(const Sbd& other);
+  // The DSP's clock: cycles completed, plus those used so far in a running slice.
+  u64 dsp_cycle() const;
+
+  void board_reset();
+  // Loads the boot page of bank `rom_bank` into program RAM.
+  void boot();
+
+  // Bus operations of the core.
+  u16 data_read(u32 address);
+  void data_write(u32 address, u16 value);
+  u32 program_read(u32 address);
+  void program_write(u32 address, u32 value);
+  void sport_tx(int port, u32 value);
+  void timer_fired(bool enabled);
+
+  u16 control_r(int index);
+  void control_w(int index, u16 value);
+
+  void transfer_half_buffer();
+  void timer_fire();
+  void timer_reset();
+  void timer_update_count();
+  u32 timer_live_count() const;
+  void stop_dac();
+  void pad_silence(u64 cycles_per_sample);
+
+  static constexpr u32 kRomSlots = 8;
+  static constexpr u32 kRomSlotSize = 0x100000;
+  static constexpr u32 kRomSpaceSize = kRomSlots * kRomSlotSize;
+  static constexpr u32 kBankSize = 4096;
+  // Bit of latch_flags: the DSP has read the last command word.
+  static constexpr u16 kCommandTaken = 0x800;
+
+  std::unique_ptr<adsp::Adsp2105> core;
+  std::vector<u16> rom_space;
+  u32 bank_count = 0;
+  u32 program_ram[1024] = {};
+  u32 external_ram[2048] = {};
+  u16 data_ram[512] = {};
+  u16 control_regs[32] = {};
+  u32 rom_bank = 0;
+  u16 latch_flags = 0;
+  u16 command_latch = 0;
+  u16 flag_toggle = 0;
+
+  bool dac_running = false;
+  u32 dac_ireg = 0;
+  u32 dac_size = 0;
+  u32 dac_base = 0;
+  u32 dac_step = 0;
+  u64 transfer_period = 0;
+  u64 next_transfer = 0;
+  u64 last_output = 0;
+  bool irq1_release_pending = false;
+
+  // Output samples, mono, 31,250 a second on the external serial clock; the front-end empties it.
+  std::vector<s16> samples;
+
+  bool timer_enabled = false;
+  bool timer_ignored = false;
+  bool timer_armed = false;
+  u32 timer_scale = 1;
+  u32 timer_period = 0;
+  u32 timer_count = 0;
+  u64 timer_start = 0;
+  u64 timers_fired = 0;
+  u64 next_timer_fire = 0;
+};
+
+}  // namespace vt
