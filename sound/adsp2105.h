@@ -1,0 +1,224 @@
+// The ADSP-2105 signal processor: an interpreter of the ADSP-2100 family instruction set that
+// knows only its own state and reaches memory and peripherals through an adsp::Bus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace adsp {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using s8 = std::int8_t;
+using s16 = std::int16_t;
+using s32 = std::int32_t;
+using s64 = std::int64_t;
+
+// Everything outside the core: both memories, the serial port registers and the timer-enable
+// notification. The sound board is the implementation.
+class Bus {
+ public:
+  virtual ~Bus() = default;
+  // One 16-bit data-memory word.
+  virtual u16 data_read(u32 address) = 0;
+  virtual void data_write(u32 address, u16 value) = 0;
+  // One 24-bit program-memory word (bits 0-23).
+  virtual u32 program_read(u32 address) = 0;
+  virtual void program_write(u32 address, u32 value) = 0;
+  // The program wrote the transmit register of serial port 0 or 1.
+  virtual void sport_tx(int port, u32 value) = 0;
+  // The program reads the receive register of serial port 0 or 1.
+  virtual u32 sport_rx(int port) {
+    (void)port;
+    return 0;
+  }
+  // MSTAT's timer-enable bit changed to `enabled`.
+  virtual void timer_fired(bool enabled) = 0;
+};
+
+// Interrupt lines as set_input numbers them.
+enum Line : int {
+  kIrq0 = 0,
+  kIrq1 = 1,
+  kIrq2 = 2,
+  kSport0Receive = 3,
+  kSport0Transmit = 4,
+  kTimer = 5,
+};
+
+// Index of each computation register within a register bank. The first sixteen are the
+// register-group-0 numbers that instructions use.
+enum Reg : int {
+  AX0, AX1, MX0, MX1, AY0, AY1, MY0, MY1, SI, SE, AR, MR0, MR1, MR2, SR0, SR1,
+  AF, MF, SB, ZERO,
+  kBankSize
+};
+
+// One bank of computation registers, each stored as 16 bits (SE and SB hold their sign-extended
+// 8- and 5-bit values, MR2 the bits 32-47 of MR).
+struct Bank {
+  u16 r[kBankSize];
+};
+
+// One entry of the status stack.
+struct StatusEntry {
+  u16 mstat;
+  u16 imask;
+  u16 astat;
+};
+
+// ASTAT bits.
+inline constexpr u32 kAZ = 0x01, kAN = 0x02, kAV = 0x04, kAC = 0x08, kAS = 0x10, kAQ = 0x20,
+                     kMV = 0x40, kSS = 0x80;
+// MSTAT bits.
+inline constexpr u32 kSecondaryBank = 0x01, kBitReverse = 0x02, kAvLatch = 0x04,
+                     kArSaturate = 0x08, kIntegerMode = 0x10, kTimerEnable = 0x20, kGoMode = 0x40;
+// SSTAT bits.
+inline constexpr u32 kPcEmpty = 0x01, kPcOverflow = 0x02, kCntrEmpty = 0x04, kCntrOverflow = 0x08,
+                     kStatusEmpty = 0x10, kStatusOverflow = 0x20, kLoopEmpty = 0x40,
+                     kLoopOverflow = 0x80;
+// flag_out bits.
+inline constexpr u8 kFlagOut = 0x01, kFl0 = 0x02, kFl1 = 0x04, kFl2 = 0x08;
+
+inline constexpr int kPcStackSize = 16;
+inline constexpr int kSmallStackSize = 4;
+inline constexpr u32 kNoLoop = 0xffff;
+
+// Every changing part of the core, in one plain value: copying it copies the processor.
+struct State {
+  // Reset line and completed time.
+  bool in_reset = false;
+  u64 total_cycles = 0;  // cycles of finished slices
+
+  // Program sequencer.
+  u32 pc = 0;              // address of the next instruction
+  u32 current_pc = 0;      // address of the instruction being executed
+  u32 loop_end = 0;        // last instruction of the innermost DO loop, kNoLoop when none
+  u32 loop_condition = 0;  // its termination code
+  u32 cntr = 0;            // 14 bits
+
+  // Status registers.
+  u32 astat = 0;       // 8 bits
+  u32 sstat = 0;       // 8 bits
+  u32 mstat = 0;       // 7 bits
+  u32 astat_keep = 0;  // ASTAT bits an ALU operation keeps
+
+  // Interrupt control.
+  u32 imask = 0;  // 6 bits
+  u32 icntl = 0;  // 5 bits
+  u32 ifc = 0;    // last value written, 16 bits
+  bool irq_state[6] = {};
+  bool irq_latch[6] = {};
+
+  // Computation registers: the selected bank and the other one.
+  Bank regs = {};
+  Bank alt_registers = {};
+  u32 px = 0;  // low byte of program-memory data transfers
+
+  // Data address generators: I0-I3/M0-M3/L0-L3 are DAG1, the rest DAG2.
+  u32 i[8] = {};
+  s32 m[8] = {};  // sign-extended from 14 bits
+  u32 l[8] = {};
+  u32 length_mask[8] = {};
+  u32 buffer_base[8] = {};
+
+  // Hardware stacks with their entry counts.
+  u32 pc_stack[kPcStackSize] = {};
+  u32 pc_count = 0;
+  u32 cntr_stack[kSmallStackSize] = {};
+  u32 cntr_count = 0;
+  StatusEntry status_stack[kSmallStackSize] = {};
+  u32 status_count = 0;
+  u32 loop_stack[kSmallStackSize] = {};  // end address << 4 | termination code
+  u32 loop_count = 0;
+
+  u8 flag_out = 0;  // FLAG_OUT, FL0, FL1, FL2 as stored bits
+};
+
+class Adsp2105 {
+ public:
+  // Stores the bus, zeroes the state and builds the tables; the owner calls reset() next.
+  explicit Adsp2105(Bus& bus);
+  Adsp2105(const Adsp2105&) = delete;
+  Adsp2105& operator=(const Adsp2105&) = delete;
+
+  // Executes instructions for `cycles` cycles (one per instruction) and returns the cycles
+  // consumed: `cycles`, or `cycles` + 1 when IDLE or a jump to itself ended the slice.
+  int run(int cycles);
+
+  // Processor reset: program address 0, empty stacks, MSTAT and IMASK 0, no requests.
+  void reset();
+  // The reset pin: holding stops execution; releasing a held core resets it.
+  void set_reset(bool hold);
+  // An interrupt line's level; a rising edge latches a request.
+  void set_input(int line, bool level);
+  // Moves index register n (0-7) and recomputes its circular-buffer base.
+  void set_ireg(int n, u32 value);
+  // Enters the highest-priority requested and unmasked interrupt, if any.
+  void check_irqs();
+  // Pushes {MSTAT, IMASK, ASTAT} onto the status stack.
+  void stat_stack_push();
+  // Takes over the other core's processor state (not its bus or slice bookkeeping).
+  void copy_state_from(const Adsp2105& other) { state = other.state; }
+
+  // DSP time: completed slices plus, inside run(), the cycles used so far in this slice.
+  u64 dsp_cycle() const {
+    return state.total_cycles + (running ? u64(s64(slice_cycles) - cycles_left) : 0);
+  }
+  // Ends the running slice after the current instruction, accounting exactly the instructions
+  // executed; the bus calls it when its schedule changes.
+  void end_slice() {
+    if (running && cycles_left > 0) {
+      slice_cycles -= cycles_left;
+      cycles_left = 0;
+    }
+  }
+
+  // Converts a 4096-byte boot page into program words; returns how many it wrote
+  // (min((byte 3 + 1) x 8, 1024)). Touches no core state.
+  static int load_boot_data(const u8* page, u32* words);
+
+  // Register access by group (0-3) and number, with every side effect of an instruction's
+  // register read or write.
+  u32 read_reg0(int number) const;
+  u32 read_reg1(int number) const;
+  u32 read_reg2(int number) const;
+  u32 read_reg3(int number);
+  void write_reg0(int number, int value);
+  void write_reg1(int number, int value);
+  void write_reg2(int number, int value);
+  void write_reg3(int number, int value);
+
+  // The NOT CE condition: decrements CNTR, pops the counter stack when it expires.
+  bool slow_condition();
+  void create_tables();
+
+  // Computation units; each takes the instruction word.
+  void alu_op_ar(u32 op);
+  void alu_op_af(u32 op);
+  void divs(u32 op);
+  void divq(u32 op);
+  void mac_op_mr(u32 op);
+  void mac_op_mf(u32 op);
+  void shift_op(u32 op);
+  void shift_op_imm(u32 op);
+
+  Bus& bus;
+
+  // Slice bookkeeping of the current run(); not part of the copied state.
+  bool running = false;
+  s32 slice_cycles = 0;
+  s32 cycles_left = 0;
+  int chip_kind = 3;  // ADSP-2105
+
+  State state;
+
+  // Lookup tables built by create_tables().
+  u8 condition_table[16][256] = {};
+  u16 length_masks[16384] = {};
+  u16 bit_reverse[16384] = {};
+};
+
+}  // namespace adsp
