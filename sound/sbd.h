@@ -6,9 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace adsp {
-class Adsp2105;
-}
+#include "sound/adsp2105.h"
 
 namespace vt {
 
@@ -18,11 +16,13 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using s16 = std::int16_t;
 
-class Sbd {
+// The board is the core's bus: every memory access, serial transmit and timer-enable change of
+// the DSP program arrives here. Serial receive keeps the bus's default (reads 0).
+class Sbd final : public adsp::Bus {
  public:
   // Image k of `roms` fills ROM slot k (at most eight slots of 1 MiB each).
   explicit Sbd(const std::vector<std::vector<u8>>& roms);
-  ~Sbd();
+  ~Sbd() override;
   Sbd(const Sbd&) = delete;
   Sbd& operator=(const Sbd&) = delete;
 
@@ -43,16 +43,18 @@ class Sbd {
   void boot();
 
   // Bus operations of the core.
-  u16 data_read(u32 address);
-  void data_write(u32 address, u16 value);
-  u32 program_read(u32 address);
-  void program_write(u32 address, u32 value);
-  void sport_tx(int port, u32 value);
-  void timer_fired(bool enabled);
+  u16 data_read(u32 address) override;
+  void data_write(u32 address, u16 value) override;
+  u32 program_read(u32 address) override;
+  void program_write(u32 address, u32 value) override;
+  void sport_tx(int port, u32 value) override;
+  void timer_fired(bool enabled) override;
 
   u16 control_r(int index);
   void control_w(int index, u16 value);
 
+  // Samples that one half-buffer transfer appends.
+  u32 dac_transfer_words() const;
   void transfer_half_buffer();
   void timer_fire();
   void timer_reset();
