@@ -1,0 +1,60 @@
+// The disk-write journal: every sector the game has written, with its latest contents, kept in
+// the preferences folder and replayed over the freshly decompressed disk image at start-up.
+//
+// File format: a plain sequence of 516-byte records, no header: the sector number (u32,
+// little-endian), then the sector's 512 bytes. Written in ascending sector order, each sector
+// once; read in any order, a later record for a sector replacing an earlier one.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/context.h"
+
+namespace vt {
+
+inline constexpr std::size_t kJournalSectorBytes = 512;
+inline constexpr std::size_t kJournalRecordBytes = 4 + kJournalSectorBytes;
+inline constexpr const char* kJournalFileName = "disk_writes.bin";
+
+// The journal's state for the whole run.
+struct JournalState {
+  std::string path;               // empty in developer mode: no journal
+  std::vector<u32> journal_lbas;  // sectors applied at start, in file order (repeats kept)
+  u64 last_flushed_writes = 0;    // the board's sector-write count at the last good flush
+  // Set after a save-state load: the board's write count went back with the snapshot, so an
+  // equal count no longer means the journal matches the disk.
+  bool rewrite_required = false;
+};
+
+// The journal's path: the preferences folder text (ending in a separator) + "disk_writes.bin".
+std::string journal_path(const std::string& pref_dir);
+
+// Applies the complete records of `journal` to `disk` in order and returns the sector numbers
+// applied. A record whose sector lies beyond the disk changes nothing and is not returned; a
+// trailing partial record is ignored.
+std::vector<u32> replay_journal_bytes(std::span<const u8> journal, std::vector<u8>& disk);
+
+// Replays the file at `path` over `disk`; a file that is missing or cannot be read as a regular
+// file counts as empty.
+std::vector<u32> replay_journal(const std::string& path, std::vector<u8>& disk);
+
+// The journal's bytes for the union of `journal_lbas` and `written_lbas`: ascending, each sector
+// once, sectors not wholly inside `disk` skipped.
+std::vector<u8> build_journal(std::span<const u32> journal_lbas, std::span<const u32> written_lbas,
+                              std::span<const u8> disk);
+
+enum class FlushResult { Skipped, Written, Failed };
+
+// Rewrites the journal from the disk when the board's count of sector writes moved since the last
+// good flush (or a save-state load asked for it). The new journal is written to path + ".tmp" and
+// renamed into place only when complete; a failed flush leaves the old journal, prints one line
+// on standard error and stays due, so the next call tries again.
+FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
+                          std::span<const u32> written_lbas, u64 sectors_written);
+
+// Called after a save-state load has put the board back: the next flush rewrites the journal.
+inline void note_state_loaded(JournalState& journal) { journal.rewrite_required = true; }
+
+}  // namespace vt
