@@ -205,6 +205,29 @@ class Adsp2105 {
   void shift_op(u32 op);
   void shift_op_imm(u32 op);
 
+  // Pieces of the sequencer and register file that the instruction handlers share.
+  bool condition(u32 code) {
+    return code == 14 ? slow_condition() : condition_table[code & 15][state.astat & 0xff] != 0;
+  }
+  void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
+  void pc_push(u32 value);
+  u32 pc_pop();
+  void cntr_push(u32 value);
+  void cntr_pop();  // CNTR := the popped entry
+  void stat_stack_pop();  // restores MSTAT, IMASK, ASTAT, then checks interrupts
+  void loop_push(u32 entry);
+  void loop_pop();
+  void write_dag(int n, int kind, int value);  // kind: 0 I, 1 M, 2 L, 3 read-only
+  u32 read_reg(int group, int number);
+  void write_reg(int group, int number, int value);
+  void post_modify(int i, int m);
+  u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
+    return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
+  }
+  u32 alu(u32 op);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  void mac(u32 op, bool to_mr);
+  void shift(u32 op, int count, bool exponents);
+
   Bus& bus;
 
   // Slice bookkeeping of the current run(); not part of the copied state.

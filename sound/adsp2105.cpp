@@ -1,0 +1,414 @@
+// ADSP-2105 core: state, reset, register groups, stacks, interrupts and the run loop.
+#include "sound/adsp2105.h"
+
+#include <utility>
+
+#include "sound/adsp_decode.h"
+
+namespace adsp {
+
+namespace {
+
+// One interrupt source in priority order: its line, IMASK bit and vector.
+struct Source {
+  int line;
+  u32 mask;
+  u32 vector;
+};
+constexpr Source kSources[6] = {
+    {kIrq2, 0x20, 0x0004},          {kSport0Transmit, 0x10, 0x0008}, {kSport0Receive, 0x08, 0x000c},
+    {kIrq1, 0x04, 0x0010},          {kIrq0, 0x02, 0x0014},           {kTimer, 0x01, 0x0018},
+};
+
+constexpr s32 sign_extend(u32 value, int bits) {
+  const u32 sign = 1u << (bits - 1);
+  const u32 field = value & ((sign << 1) - 1);
+  return s32(field ^ sign) - s32(sign);
+}
+
+}  // namespace
+
+Adsp2105::Adsp2105(Bus& b) : bus(b) { create_tables(); }
+
+void Adsp2105::create_tables() {
+  for (u32 astat = 0; astat < 256; ++astat) {
+    const bool az = astat & kAZ, an = astat & kAN, av = astat & kAV, ac = astat & kAC,
+               as = astat & kAS, mv = astat & kMV;
+    const bool lt = an != av;
+    const bool row[16] = {az,  !az, !(az || lt), az || lt, lt,  !lt,   av,    !av,
+                          ac,  !ac, as,          !as,      mv,  !mv,   false, true};
+    for (int code = 0; code < 16; ++code) condition_table[code][astat] = row[code];
+  }
+  for (u32 length = 0; length < 16384; ++length) {
+    u32 size = 1;
+    while (size < length) size <<= 1;
+    length_masks[length] = u16(0x3fff & ~(size - 1));
+  }
+  for (u32 i = 0; i < 16384; ++i) {
+    u32 reversed = 0;
+    for (int bit = 0; bit < 14; ++bit)
+      if (i & (1u << bit)) reversed |= 1u << (13 - bit);
+    bit_reverse[i] = u16(reversed);
+  }
+}
+
+int Adsp2105::load_boot_data(const u8* page, u32* words) {
+  const int wanted = (int(page[3]) + 1) * 8;
+  const int count = wanted < 1024 ? wanted : 1024;
+  for (int k = 0; k < count; ++k)
+    words[k] = u32(page[4 * k]) << 16 | u32(page[4 * k + 1]) << 8 | u32(page[4 * k + 2]);
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reset and the reset line.
+
+void Adsp2105::reset() {
+  State& s = state;
+  for (int n = 0; n < 8; ++n) {
+    s.l[n] &= 0x3fff;
+    s.i[n] &= 0x3fff;
+    s.length_mask[n] = length_masks[s.l[n]];
+    s.buffer_base[n] = s.i[n] & s.length_mask[n];
+  }
+  s.regs.r[ZERO] = 0;
+  s.alt_registers.r[ZERO] = 0;
+  s.pc = 0;
+  s.current_pc = 0;
+  s.loop_end = kNoLoop;
+  s.loop_condition = 0;
+  s.sstat = kPcEmpty | kCntrEmpty | kStatusEmpty | kLoopEmpty;
+  set_mstat(0);
+  s.imask = 0;
+  s.pc_count = s.cntr_count = s.status_count = s.loop_count = 0;
+  s.flag_out = 0;
+  for (int line = 0; line < 6; ++line) {
+    s.irq_state[line] = false;
+    s.irq_latch[line] = false;
+  }
+}
+
+void Adsp2105::set_reset(bool hold) {
+  if (!hold && state.in_reset) reset();
+  // A core held from inside its own slice stops after the current instruction; the rest of
+  // the slice's time then passes while it is held.
+  if (hold && !state.in_reset) end_slice();
+  state.in_reset = hold;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interrupts.
+
+void Adsp2105::set_input(int line, bool level) {
+  if (line < 0 || line >= 6) return;
+  if (level && !state.irq_state[line]) state.irq_latch[line] = true;
+  state.irq_state[line] = level;
+}
+
+void Adsp2105::check_irqs() {
+  State& s = state;
+  if (s.imask == 0) return;
+  for (int priority = 0; priority < 6; ++priority) {
+    const Source& src = kSources[priority];
+    if (!(s.imask & src.mask)) continue;
+    // IRQ0-IRQ2 follow their line unless ICNTL makes them edge-sensitive.
+    const bool level_sensitive = src.line <= kIrq2 && !(s.icntl & (1u << src.line));
+    const bool requested = level_sensitive ? s.irq_state[src.line] : s.irq_latch[src.line];
+    if (!requested) continue;
+    s.irq_latch[src.line] = false;
+    pc_push(s.pc);
+    stat_stack_push();
+    s.pc = src.vector;
+    s.imask &= (s.icntl & 0x10) ? ~(0x3fu >> priority) & 0x3f : 0;
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stacks. A push onto a full stack only sets its overflow bit; a pop of an empty one yields
+// entry 0.
+
+void Adsp2105::pc_push(u32 value) {
+  State& s = state;
+  if (s.pc_count >= kPcStackSize) {
+    s.sstat |= kPcOverflow;
+    return;
+  }
+  s.pc_stack[s.pc_count++] = value;
+  s.sstat &= ~kPcEmpty;
+}
+
+u32 Adsp2105::pc_pop() {
+  State& s = state;
+  if (s.pc_count > 0) --s.pc_count;
+  if (s.pc_count == 0) s.sstat |= kPcEmpty;
+  return s.pc_stack[s.pc_count];
+}
+
+void Adsp2105::cntr_push(u32 value) {
+  State& s = state;
+  if (s.cntr_count >= kSmallStackSize) {
+    s.sstat |= kCntrOverflow;
+    return;
+  }
+  s.cntr_stack[s.cntr_count++] = value;
+  s.sstat &= ~kCntrEmpty;
+}
+
+void Adsp2105::cntr_pop() {
+  State& s = state;
+  if (s.cntr_count > 0) --s.cntr_count;
+  if (s.cntr_count == 0) s.sstat |= kCntrEmpty;
+  s.cntr = s.cntr_stack[s.cntr_count];
+}
+
+void Adsp2105::stat_stack_push() {
+  State& s = state;
+  if (s.status_count >= kSmallStackSize) {
+    s.sstat |= kStatusOverflow;
+    return;
+  }
+  s.status_stack[s.status_count++] = {u16(s.mstat), u16(s.imask), u16(s.astat)};
+  s.sstat &= ~kStatusEmpty;
+}
+
+void Adsp2105::stat_stack_pop() {
+  State& s = state;
+  if (s.status_count > 0) --s.status_count;
+  if (s.status_count == 0) s.sstat |= kStatusEmpty;
+  const StatusEntry e = s.status_stack[s.status_count];
+  set_mstat(e.mstat);
+  s.imask = e.imask & 0x3fu;
+  s.astat = e.astat & 0xffu;
+  check_irqs();
+}
+
+void Adsp2105::loop_push(u32 entry) {
+  State& s = state;
+  if (s.loop_count >= kSmallStackSize) {
+    s.sstat |= kLoopOverflow;
+    return;
+  }
+  s.loop_stack[s.loop_count++] = entry;
+  s.sstat &= ~kLoopEmpty;
+  s.loop_end = (entry >> 4) & 0x3fff;
+  s.loop_condition = entry & 15;
+}
+
+void Adsp2105::loop_pop() {
+  State& s = state;
+  if (s.loop_count == 0) return;
+  --s.loop_count;
+  if (s.loop_count > 0) {
+    const u32 top = s.loop_stack[s.loop_count - 1];
+    s.loop_end = (top >> 4) & 0x3fff;
+    s.loop_condition = top & 15;
+  } else {
+    s.sstat |= kLoopEmpty;
+    s.loop_end = kNoLoop;
+    s.loop_condition = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status and conditions.
+
+void Adsp2105::set_mstat(u32 value) {
+  State& s = state;
+  const u32 old = s.mstat;
+  s.mstat = value & 0x7f;
+  const u32 changed = old ^ s.mstat;
+  if (changed & kSecondaryBank) std::swap(s.regs, s.alt_registers);
+  if (changed & kTimerEnable) bus.timer_fired((s.mstat & kTimerEnable) != 0);
+  s.astat_keep = 0xf0 | (s.mstat & kAvLatch);
+}
+
+bool Adsp2105::slow_condition() {
+  State& s = state;
+  // The counter is 14 bits wide, so a decrement from 0 wraps to 0x3fff and the loop goes on.
+  s.cntr = (s.cntr - 1) & 0x3fff;
+  if (s.cntr > 0) return true;
+  cntr_pop();
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Register groups.
+
+u32 Adsp2105::read_reg0(int number) const { return u32(s32(s16(state.regs.r[number & 15]))); }
+
+u32 Adsp2105::read_reg1(int number) const {
+  const int n = number & 3;
+  switch ((number >> 2) & 3) {
+    case 0: return state.i[n];
+    case 1: return u32(state.m[n]);
+    default: return state.l[n];  // numbers 12-15 read L0-L3
+  }
+}
+
+u32 Adsp2105::read_reg2(int number) const {
+  const int n = 4 + (number & 3);
+  switch ((number >> 2) & 3) {
+    case 0: return state.i[n];
+    case 1: return u32(state.m[n]);
+    default: return state.l[n];
+  }
+}
+
+u32 Adsp2105::read_reg3(int number) {
+  State& s = state;
+  switch (number & 15) {
+    case 0: return s.astat;
+    case 1: return s.mstat;
+    case 2: return s.sstat;
+    case 3: return s.imask;
+    case 4: return s.icntl;
+    case 5: return s.cntr;
+    case 6: return u32(s32(s16(s.regs.r[SB])));
+    case 7: return s.px;
+    case 8: return bus.sport_rx(0);
+    case 10: return bus.sport_rx(1);
+    case 15: return pc_pop();
+    default: return 0;  // TX0, TX1, IFC, OWRCNTR and 14 cannot be read
+  }
+}
+
+void Adsp2105::write_reg0(int number, int value) {
+  Bank& b = state.regs;
+  switch (number & 15) {
+    case SE:
+    case MR2: b.r[number & 15] = u16(s16(s8(value))); break;
+    case MR1:
+      b.r[MR1] = u16(value);
+      b.r[MR2] = (value & 0x8000) ? 0xffff : 0;
+      break;
+    default: b.r[number & 15] = u16(value); break;
+  }
+}
+
+void Adsp2105::write_dag(int n, int kind, int value) {
+  State& s = state;
+  switch (kind) {
+    case 0:
+      s.i[n] = u32(value) & 0x3fff;
+      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      break;
+    case 1: s.m[n] = sign_extend(u32(value), 14); break;
+    case 2:
+      s.l[n] = u32(value) & 0x3fff;
+      s.length_mask[n] = length_masks[s.l[n]];
+      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      break;
+    default: break;  // numbers 12-15 are read-only copies of L
+  }
+}
+
+void Adsp2105::write_reg1(int number, int value) { write_dag(number & 3, (number >> 2) & 3, value); }
+
+void Adsp2105::write_reg2(int number, int value) {
+  write_dag(4 + (number & 3), (number >> 2) & 3, value);
+}
+
+void Adsp2105::write_reg3(int number, int value) {
+  State& s = state;
+  switch (number & 15) {
+    case 0: s.astat = u32(value) & 0xff; break;
+    case 1: set_mstat(u32(value)); break;
+    case 3:
+      s.imask = u32(value) & 0x3f;
+      check_irqs();
+      break;
+    case 4:
+      s.icntl = u32(value) & 0x1f;
+      check_irqs();
+      break;
+    case 5:
+      cntr_push(s.cntr);
+      s.cntr = u32(value) & 0x3fff;
+      break;
+    case 6: s.regs.r[SB] = u16(sign_extend(u32(value), 5)); break;
+    case 7: s.px = u32(value) & 0xff; break;
+    case 9: bus.sport_tx(0, u32(value) & 0xffff); break;
+    case 11: bus.sport_tx(1, u32(value) & 0xffff); break;
+    case 12: {
+      s.ifc = u32(value) & 0xffff;
+      // Bits 1-5 clear and bits 7-11 force the requests of lines 0, 1, 3, 4 and 2; the timer
+      // has no bit here.
+      constexpr int kIfcLine[5] = {kIrq0, kIrq1, kSport0Receive, kSport0Transmit, kIrq2};
+      for (int k = 0; k < 5; ++k)
+        if (s.ifc & (0x002u << k)) s.irq_latch[kIfcLine[k]] = false;
+      for (int k = 0; k < 5; ++k)
+        if (s.ifc & (0x080u << k)) s.irq_latch[kIfcLine[k]] = true;
+      check_irqs();
+      break;
+    }
+    case 13: s.cntr = u32(value) & 0x3fff; break;  // OWRCNTR: no push
+    case 15: pc_push(u32(value) & 0x3fff); break;
+    default: break;  // SSTAT, RX0, RX1 and 14 ignore writes
+  }
+}
+
+u32 Adsp2105::read_reg(int group, int number) {
+  switch (group & 3) {
+    case 0: return read_reg0(number);
+    case 1: return read_reg1(number);
+    case 2: return read_reg2(number);
+    default: return read_reg3(number);
+  }
+}
+
+void Adsp2105::write_reg(int group, int number, int value) {
+  switch (group & 3) {
+    case 0: write_reg0(number, value); break;
+    case 1: write_reg1(number, value); break;
+    case 2: write_reg2(number, value); break;
+    default: write_reg3(number, value); break;
+  }
+}
+
+void Adsp2105::set_ireg(int n, u32 value) {
+  State& s = state;
+  n &= 7;
+  s.i[n] = value & 0x3fff;
+  s.buffer_base[n] = s.i[n] & s.length_mask[n];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run loop: fetch, loop sequencing, execute, count.
+
+int Adsp2105::run(int cycles) {
+  if (cycles <= 0) return 0;
+  if (state.in_reset) {
+    state.total_cycles += u64(cycles);
+    return cycles;
+  }
+  slice_cycles = cycles;
+  cycles_left = cycles;
+  running = true;
+  check_irqs();
+  check_irqs();
+  do {
+    State& s = state;
+    const u32 pc = s.pc;
+    s.current_pc = pc;
+    const u32 op = bus.program_read(pc) & 0xffffff;
+    if (pc == s.loop_end) {
+      if (condition(s.loop_condition)) {
+        s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
+      } else {
+        loop_pop();
+        pc_pop();
+        s.pc = pc + 1;
+      }
+    } else {
+      s.pc = pc + 1;
+    }
+    kDecode.handler[op >> 16](*this, op);
+  } while (--cycles_left > 0);
+  const s32 consumed = slice_cycles - cycles_left;
+  running = false;
+  state.total_cycles += u64(consumed);
+  return consumed;
+}
+
+}  // namespace adsp

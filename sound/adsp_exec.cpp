@@ -1,0 +1,314 @@
+// ADSP-2105 instruction handlers, one per instruction group of the decode table.
+#include "sound/adsp_decode.h"
+
+namespace adsp {
+
+namespace {
+
+constexpr int cond_field(u32 op) { return int(op & 15); }
+constexpr u32 address_field(u32 op) { return (op >> 4) & 0x3fff; }
+constexpr int dreg_dst(u32 op) { return int((op >> 4) & 15); }
+constexpr int dreg_src(u32 op) { return int(op & 15); }
+// The I and M registers of a DAG1 (base 0) or DAG2 (base 4) transfer.
+constexpr int i_field(u32 op, int base) { return base + int((op >> 2) & 3); }
+constexpr int m_field(u32 op, int base) { return base + int(op & 3); }
+constexpr int sign_extend14(u32 value) { return int(s32((value & 0x3fff) ^ 0x2000) - 0x2000); }
+
+// The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
+// feedback register (AF, MF) as the result.
+inline void compute(Adsp2105& c, u32 op) {
+  switch ((op >> 17) & 3) {
+    case 0: c.mac_op_mr(op); break;
+    case 1: c.alu_op_ar(op); break;
+    case 2: c.mac_op_mf(op); break;
+    default: c.alu_op_af(op); break;
+  }
+}
+
+// Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
+inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
+  const u32 word = c.bus.program_read(c.state.i[i]) & 0xffffff;
+  c.write_reg0(dreg, int(word >> 8));
+  c.state.px = word & 0xff;
+  c.post_modify(i, m);
+}
+
+inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
+  c.bus.program_write(c.state.i[i], (c.read_reg0(dreg) & 0xffff) << 8 | c.state.px);
+  c.post_modify(i, m);
+}
+
+inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
+  c.write_reg0(dreg, c.bus.data_read(c.dag_address(i)));
+  c.post_modify(i, m);
+}
+
+inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
+  c.bus.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
+  c.post_modify(i, m);
+}
+
+}  // namespace
+
+void Adsp2105::post_modify(int i, int m) {
+  State& s = state;
+  u32 next = (s.i[i] + u32(s.m[m])) & 0x3fff;
+  const u32 base = s.buffer_base[i];
+  if (next < base)
+    next += s.l[i];
+  else if (next >= base + s.l[i])
+    next -= s.l[i];
+  s.i[i] = next;
+}
+
+void op_nop(Adsp2105&, u32) {}
+
+void op_idle_flags(Adsp2105& c, u32 op) {
+  if (op & 0x8000) {
+    // IDLE: the slice ends here and counts one cycle beyond its length; pc already points
+    // behind the IDLE, where the next slice continues after its interrupt checks.
+    c.cycles_left = 0;
+    return;
+  }
+  if (!c.condition(cond_field(op))) return;
+  // FLAG_OUT, FL0, FL1, FL2 from bits 5-4, 7-6, 9-8, 11-10: clear, then toggle.
+  u32 flags = c.state.flag_out;
+  for (int k = 0; k < 4; ++k) {
+    const u32 bits = op >> (4 + 2 * k);
+    if (bits & 2) flags &= ~(1u << k);
+    if (bits & 1) flags ^= 1u << k;
+  }
+  c.state.flag_out = u8(flags);
+}
+
+void op_flag_in_jump(Adsp2105& c, u32 op) {
+  // FLAG_IN always reads 0: IF FLAG_IN never jumps, IF NOT FLAG_IN always does.
+  if (op & 2) return;
+  if (op & 1) c.pc_push(c.state.pc);
+  c.state.pc = ((op >> 2) & 3) << 12 | ((op >> 4) & 0xfff);
+}
+
+void op_stack_control(Adsp2105& c, u32 op) {
+  if (op & 0x10) c.pc_pop();
+  if (op & 0x08) c.loop_pop();
+  if (op & 0x04) c.cntr_pop();
+  if (op & 0x02) {
+    if (op & 0x01)
+      c.stat_stack_pop();
+    else
+      c.stat_stack_push();
+  }
+}
+
+void op_sat_mr(Adsp2105& c, u32) {
+  Bank& b = c.state.regs;
+  if (!(c.state.astat & kMV)) return;
+  if (b.r[MR2] & 0x80) {
+    b.r[MR2] = 0xffff;
+    b.r[MR1] = 0x8000;
+    b.r[MR0] = 0;
+  } else {
+    b.r[MR2] = 0;
+    b.r[MR1] = 0x7fff;
+    b.r[MR0] = 0xffff;
+  }
+}
+
+void op_divs(Adsp2105& c, u32 op) { c.divs(op); }
+void op_divq(Adsp2105& c, u32 op) { c.divq(op); }
+
+void op_modify(Adsp2105& c, u32 op) {
+  const int i = int((op >> 2) & 7);
+  const int m = int(op & 3) | (op & 0x10 ? 4 : 0);
+  c.post_modify(i, m);
+}
+
+void op_return(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  c.state.pc = c.pc_pop();
+  if (op & 0x10) c.stat_stack_pop();  // RTI
+}
+
+void op_jump_indirect(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  if (op & 0x10) c.pc_push(c.state.pc);
+  c.state.pc = c.state.i[4 + ((op >> 6) & 3)] & 0x3fff;
+}
+
+void op_mode_control(Adsp2105& c, u32 op) {
+  // Each mode has an enable bit and a value bit in the word.
+  struct Mode {
+    u32 enable, value, mstat_bit;
+  };
+  constexpr Mode kModes[] = {
+      {1u << 3, 1u << 2, kGoMode},        {1u << 13, 1u << 12, kIntegerMode},
+      {1u << 15, 1u << 14, kTimerEnable}, {1u << 5, 1u << 4, kSecondaryBank},
+      {1u << 7, 1u << 6, kBitReverse},    {1u << 9, 1u << 8, kAvLatch},
+      {1u << 11, 1u << 10, kArSaturate},
+  };
+  u32 mstat = c.state.mstat;
+  for (const Mode& mode : kModes)
+    if (op & mode.enable) mstat = (op & mode.value) ? mstat | mode.mstat_bit : mstat & ~mode.mstat_bit;
+  c.set_mstat(mstat);
+}
+
+void op_move(Adsp2105& c, u32 op) {
+  const u32 value = c.read_reg(int((op >> 8) & 3), dreg_src(op));
+  c.write_reg(int((op >> 10) & 3), dreg_dst(op), int(value));
+}
+
+void op_cond_shift(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  c.shift_op(op);
+}
+
+void op_shift_imm(Adsp2105& c, u32 op) { c.shift_op_imm(op); }
+
+void op_shift_move(Adsp2105& c, u32 op) {
+  c.shift_op(op);
+  // The source is read after the shift, so SR0 or SR1 moves the new result.
+  c.write_reg0(dreg_dst(op), int(c.read_reg0(dreg_src(op))));
+}
+
+void op_shift_pm(Adsp2105& c, u32 op) {
+  const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
+  if (op & 0x8000) {
+    pm_write(c, dreg, i, m);
+    c.shift_op(op);
+  } else {
+    c.shift_op(op);
+    pm_read(c, dreg, i, m);
+  }
+}
+
+void op_shift_dm1(Adsp2105& c, u32 op) {
+  const int dreg = dreg_dst(op), i = i_field(op, 0), m = m_field(op, 0);
+  if (op & 0x8000) {
+    dm_write(c, dreg, i, m);
+    c.shift_op(op);
+  } else {
+    c.shift_op(op);
+    dm_read(c, dreg, i, m);
+  }
+}
+
+void op_shift_dm2(Adsp2105& c, u32 op) {
+  const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
+  if (op & 0x8000) {
+    dm_write(c, dreg, i, m);
+    c.shift_op(op);
+  } else {
+    c.shift_op(op);
+    dm_read(c, dreg, i, m);
+  }
+}
+
+void op_do(Adsp2105& c, u32 op) {
+  c.loop_push(op & 0x3ffff);
+  // The loop's first instruction goes onto the PC stack even when the loop stack was full.
+  c.pc_push(c.state.pc);
+}
+
+void op_jump(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  const u32 target = address_field(op);
+  c.state.pc = target;
+  // A jump to itself waits for an interrupt: end the slice as IDLE does.
+  if (target == c.state.current_pc) c.cycles_left = 0;
+}
+
+void op_call(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  c.pc_push(c.state.pc);
+  c.state.pc = address_field(op);
+}
+
+void op_cond_compute(Adsp2105& c, u32 op) {
+  if (!c.condition(cond_field(op))) return;
+  compute(c, op);
+}
+
+void op_compute_move(Adsp2105& c, u32 op) {
+  const u32 value = c.read_reg0(dreg_src(op));  // read before the operation
+  compute(c, op);
+  c.write_reg0(dreg_dst(op), int(value));
+}
+
+void op_load_reg0(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), sign_extend14(op >> 4)); }
+void op_load_reg1(Adsp2105& c, u32 op) { c.write_reg1(dreg_src(op), int(address_field(op))); }
+void op_load_reg2(Adsp2105& c, u32 op) { c.write_reg2(dreg_src(op), int(address_field(op))); }
+void op_load_reg3(Adsp2105& c, u32 op) { c.write_reg3(dreg_src(op), sign_extend14(op >> 4)); }
+void op_load_dreg(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), int((op >> 4) & 0xffff)); }
+
+// Multifunction transfers: a read runs after the operation, a write before it.
+void op_compute_pm_read(Adsp2105& c, u32 op) {
+  compute(c, op);
+  pm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+}
+
+void op_compute_pm_write(Adsp2105& c, u32 op) {
+  pm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+  compute(c, op);
+}
+
+void op_compute_dm1_read(Adsp2105& c, u32 op) {
+  compute(c, op);
+  dm_read(c, dreg_dst(op), i_field(op, 0), m_field(op, 0));
+}
+
+void op_compute_dm1_write(Adsp2105& c, u32 op) {
+  dm_write(c, dreg_dst(op), i_field(op, 0), m_field(op, 0));
+  compute(c, op);
+}
+
+void op_compute_dm2_read(Adsp2105& c, u32 op) {
+  compute(c, op);
+  dm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+}
+
+void op_compute_dm2_write(Adsp2105& c, u32 op) {
+  dm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+  compute(c, op);
+}
+
+void op_dm_read_direct(Adsp2105& c, u32 op) {
+  const u16 value = c.bus.data_read(address_field(op));
+  c.write_reg(int((op >> 18) & 3), dreg_src(op), value);
+}
+
+void op_dm_write_direct(Adsp2105& c, u32 op) {
+  const u32 value = c.read_reg(int((op >> 18) & 3), dreg_src(op));
+  c.bus.data_write(address_field(op), u16(value));
+}
+
+void op_dm1_write_imm(Adsp2105& c, u32 op) {
+  const int i = i_field(op, 0), m = m_field(op, 0);
+  c.bus.data_write(c.dag_address(i), u16(op >> 4));
+  c.post_modify(i, m);
+}
+
+void op_dm2_write_imm(Adsp2105& c, u32 op) {
+  const int i = i_field(op, 4), m = m_field(op, 4);
+  c.bus.data_write(c.dag_address(i), u16(op >> 4));
+  c.post_modify(i, m);
+}
+
+void op_dual_read(Adsp2105& c, u32 op) {
+  constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
+  constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
+  if (op & 0x20000)
+    c.alu_op_ar(op);
+  else
+    c.mac_op_mr(op);
+  const int i1 = i_field(op, 0), m1 = m_field(op, 0);
+  const u16 data = c.bus.data_read(c.dag_address(i1));
+  c.state.regs.r[kDmDest[(op >> 18) & 3]] = data;
+  c.post_modify(i1, m1);
+  const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
+  const u32 word = c.bus.program_read(c.state.i[i2]) & 0xffffff;
+  c.state.regs.r[kPmDest[(op >> 20) & 3]] = u16(word >> 8);
+  c.state.px = word & 0xff;
+  c.post_modify(i2, m2);
+}
+
+}  // namespace adsp

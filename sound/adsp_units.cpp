@@ -1,0 +1,282 @@
+// ADSP-2105 computation units: ALU with the division steps, multiplier-accumulator, shifter.
+#include <bit>
+
+#include "sound/adsp2105.h"
+
+namespace adsp {
+
+namespace {
+
+// Operand selections: X by bits 10-8, Y by bits 12-11.
+constexpr Reg kAluX[8] = {AX0, AX1, AR, MR0, MR1, MR2, SR0, SR1};
+constexpr Reg kAluY[4] = {AY0, AY1, AF, ZERO};
+constexpr Reg kMacX[8] = {MX0, MX1, AR, MR0, MR1, MR2, SR0, SR1};
+constexpr Reg kMacY[4] = {MY0, MY1, MF, ZERO};
+constexpr Reg kShiftX[8] = {SI, SI, AR, MR0, MR1, MR2, SR0, SR1};
+
+constexpr u32 bit(u32 value, int n) { return (value >> n) & 1; }
+
+// Overflow of a sum t of x and y: the carry into bit 15 differs from the carry out of it.
+constexpr u32 add_overflow(u32 x, u32 y, u32 t) { return bit(x ^ y ^ t, 15) ^ bit(t, 16); }
+// Overflow of a difference t of x and y (in either order).
+constexpr u32 sub_overflow(u32 x, u32 y, u32 t) {
+  return bit(t, 15) ^ bit(t, 16) ^ bit(x, 15) ^ bit(y, 15);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ALU.
+
+u32 Adsp2105::alu(u32 op) {
+  State& s = state;
+  const u32 x = s.regs.r[kAluX[(op >> 8) & 7]];
+  const u32 y = s.regs.r[kAluY[(op >> 11) & 3]];
+  const u32 c = bit(s.astat, 3);
+  u32 keep = s.astat_keep;
+  u32 r = 0, av = 0, ac = 0, as = 0;
+  switch ((op >> 13) & 15) {
+    case 0: r = y; break;  // PASS Y
+    case 1:                // Y + 1
+      r = y + 1;
+      av = y == 0x7fff;
+      ac = y == 0xffff;
+      break;
+    case 2: {  // X + Y + C
+      const u32 sum = y + c, t = x + sum;
+      r = t;
+      av = add_overflow(x, sum, t);
+      ac = bit(t, 16);
+      break;
+    }
+    case 3: {  // X + Y
+      const u32 t = x + y;
+      r = t;
+      av = add_overflow(x, y, t);
+      ac = bit(t, 16);
+      break;
+    }
+    case 4: r = ~y; break;  // NOT Y
+    case 5:                 // -Y
+      r = 0u - y;
+      av = y == 0x8000;
+      ac = y == 0;
+      break;
+    case 6: {  // X - Y + C - 1
+      const u32 t = x - y + c - 1;
+      r = t;
+      av = sub_overflow(x, y, t);
+      ac = x + c > y;
+      break;
+    }
+    case 7: {  // X - Y
+      const u32 t = x - y;
+      r = t;
+      av = sub_overflow(x, y, t);
+      ac = x >= y;
+      break;
+    }
+    case 8:  // Y - 1
+      r = y - 1;
+      av = y == 0x8000;
+      ac = y == 0;
+      break;
+    case 9: {  // Y - X
+      const u32 t = y - x;
+      r = t;
+      av = sub_overflow(x, y, t);
+      ac = y >= x;
+      break;
+    }
+    case 10: {  // Y - X + C - 1
+      const u32 t = y - x + c - 1;
+      r = t;
+      av = sub_overflow(x, y, t);
+      ac = y + c > x;
+      break;
+    }
+    case 11: r = ~x; break;     // NOT X
+    case 12: r = x & y; break;  // AND
+    case 13: r = x | y; break;  // OR
+    case 14: r = x ^ y; break;  // XOR
+    case 15:                    // ABS X: AS records the operand's sign
+      keep &= ~kAS;
+      as = bit(x, 15);
+      r = as ? 0u - x : x;
+      av = x == 0x8000;
+      break;
+  }
+  r &= 0xffff;
+  const u32 flags = (r == 0 ? kAZ : 0) | (bit(r, 15) ? kAN : 0) | (av ? kAV : 0) |
+                    (ac ? kAC : 0) | (as ? kAS : 0);
+  s.astat = (s.astat & keep) | flags;
+  return r;
+}
+
+void Adsp2105::alu_op_ar(u32 op) {
+  u32 r = alu(op);
+  // AR saturation looks at the updated ASTAT, so a latched AV keeps saturating.
+  if ((state.mstat & kArSaturate) && (state.astat & kAV)) r = (state.astat & kAC) ? 0x8000 : 0x7fff;
+  state.regs.r[AR] = u16(r);
+}
+
+void Adsp2105::alu_op_af(u32 op) { state.regs.r[AF] = u16(alu(op)); }
+
+void Adsp2105::divs(u32 op) {
+  State& s = state;
+  Bank& b = s.regs;
+  const u32 x = b.r[kAluX[(op >> 8) & 7]];
+  const u32 y = b.r[kAluY[(op >> 11) & 3]];
+  const u32 ay0 = b.r[AY0];
+  const u32 aq = bit(x ^ y, 15);
+  b.r[AF] = u16(y << 1 | bit(ay0, 15));
+  b.r[AY0] = u16(ay0 << 1 | aq);
+  s.astat = (s.astat & ~kAQ) | (aq ? kAQ : 0);
+}
+
+void Adsp2105::divq(u32 op) {
+  State& s = state;
+  Bank& b = s.regs;
+  const u32 x = b.r[kAluX[(op >> 8) & 7]];
+  const u32 ay0 = b.r[AY0];
+  const u32 r = ((s.astat & kAQ) ? b.r[AF] + x : b.r[AF] - x) & 0xffff;
+  const u32 aq = bit(x ^ r, 15);
+  b.r[AF] = u16(r << 1 | bit(ay0, 15));
+  b.r[AY0] = u16(ay0 << 1 | (aq ^ 1));
+  s.astat = (s.astat & ~kAQ) | (aq ? kAQ : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multiplier-accumulator.
+
+void Adsp2105::mac(u32 op, bool to_mr) {
+  State& s = state;
+  Bank& b = s.regs;
+  const u32 function = (op >> 13) & 15;
+  if (function == 0) return;
+  const u32 x = b.r[kMacX[(op >> 8) & 7]];
+  const u32 y = b.r[kMacY[(op >> 11) & 3]];
+  // Functions 1-3 are SS with rounding; in 4-15 the low two bits give SS, SU, US, UU.
+  const u32 kind = function < 4 ? 0 : function & 3;
+  const s64 xv = (kind & 2) ? s64(x) : s64(s16(x));
+  const s64 yv = (kind & 1) ? s64(y) : s64(s16(y));
+  u32 p = u32(u64(xv * yv));
+  if (!(s.mstat & kIntegerMode)) p <<= 1;  // fractional mode, wrapping within 32 bits
+  const u64 product = u64(s64(s32(p)));
+  const u64 mr = u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
+  u64 v;
+  if (function == 1 || (function >= 4 && function < 8))
+    v = product;
+  else if (function == 2 || (function >= 8 && function < 12))
+    v = mr + product;
+  else
+    v = mr - product;
+  if (function < 4) {  // RND: ties (a product ending in exactly 0x8000) go to even
+    v += 0x8000;
+    if ((p & 0xffff) == 0x8000) v &= ~u64(0x10000);
+  }
+  if (to_mr) {
+    b.r[MR0] = u16(v);
+    b.r[MR1] = u16(v >> 16);
+    b.r[MR2] = u16(v >> 32);
+    const u32 top = u32(v >> 31) & 0x1ff;  // bits 31-39
+    s.astat = (s.astat & ~kMV) | ((top != 0 && top != 0x1ff) ? kMV : 0);
+  } else {
+    b.r[MF] = u16(v >> 16);
+  }
+}
+
+void Adsp2105::mac_op_mr(u32 op) { mac(op, true); }
+void Adsp2105::mac_op_mf(u32 op) { mac(op, false); }
+
+// ---------------------------------------------------------------------------------------------
+// Shifter.
+
+void Adsp2105::shift(u32 op, int c, bool exponents) {
+  State& s = state;
+  Bank& b = s.regs;
+  const u32 x = b.r[kShiftX[(op >> 8) & 7]];
+  const u32 function = (op >> 11) & 15;
+  const s32 xs = s16(x);
+  if (function >= 12) {
+    if (!exponents) return;
+    const int n = std::countl_zero(u32(xs ^ (xs >> 15)));  // leading non-magnitude bits
+    const u32 sign = bit(x, 15);
+    const s32 se = s8(b.r[SE]);
+    switch (function) {
+      case 12:  // EXP (HI)
+        s.astat = (s.astat & ~kSS) | (sign ? kSS : 0);
+        b.r[SE] = u16(17 - n);
+        break;
+      case 13:  // EXP (HIX): an overflowed value needs a shift right by one
+        if (s.astat & kAV) {
+          s.astat = (s.astat & ~kSS) | (sign ? 0 : kSS);
+          b.r[SE] = 1;
+        } else {
+          s.astat = (s.astat & ~kSS) | (sign ? kSS : 0);
+          b.r[SE] = u16(17 - n);
+        }
+        break;
+      case 14:  // EXP (LO): only continues an upper word that was all sign bits
+        if (se == -15) {
+          const u32 g = x ^ ((s.astat & kSS) ? 0xffffu : 0u);
+          b.r[SE] = u16(1 - std::countl_zero(g));
+        }
+        break;
+      default: {  // EXPADJ: SB keeps the largest exponent of a block
+        const s32 sb = s16(b.r[SB]);
+        if (u32(n - 17) < u32(-sb)) b.r[SB] = u16(17 - n);
+        break;
+      }
+    }
+    return;
+  }
+  const u32 hi = x << 16;
+  u32 v = 0;
+  switch (function >> 1) {
+    case 0:  // LSHIFT (HI)
+      if (c <= 0)
+        v = c < -31 ? 0 : hi >> -c;
+      else
+        v = c >= 32 ? 0 : hi << c;
+      break;
+    case 1:  // LSHIFT (LO)
+      if (c <= 0)
+        v = c < -31 ? 0 : x >> -c;
+      else
+        v = c >= 32 ? 0 : x << c;
+      break;
+    case 2:  // ASHIFT (HI)
+      if (c <= 0)
+        v = c < -31 ? u32(xs >> 31) : u32(s32(hi) >> -c);
+      else
+        v = c >= 32 ? 0 : hi << c;
+      break;
+    case 3:  // ASHIFT (LO)
+      if (c <= 0)
+        v = u32(xs >> (-c < 31 ? -c : 31));
+      else
+        v = c >= 32 ? 0 : u32(xs) << c;
+      break;
+    case 4:  // NORM (HI): a positive count brings AC in at the top
+      if (c <= 0)
+        v = c < -31 ? 0 : hi << -c;
+      else
+        v = u32(s32(bit(s.astat, 3) << 31 | x << 15) >> ((c - 1) & 31));
+      break;
+    default:  // NORM (LO)
+      if (c <= 0)
+        v = c < -31 ? 0 : x << -c;
+      else
+        v = c >= 32 ? 0 : x >> c;
+      break;
+  }
+  if (function & 1) v |= u32(b.r[SR1]) << 16 | b.r[SR0];  // the OR forms
+  b.r[SR0] = u16(v);
+  b.r[SR1] = u16(v >> 16);
+}
+
+void Adsp2105::shift_op(u32 op) { shift(op, s8(state.regs.r[SE]), true); }
+void Adsp2105::shift_op_imm(u32 op) { shift(op, s8(op & 0xff), false); }
+
+}  // namespace adsp
