@@ -39,6 +39,10 @@ inline constexpr std::uint64_t kChdMaxLogicalBytes = std::uint64_t{1} << 30;  //
 inline constexpr std::uint32_t kChdMaxHunkBytes = std::uint32_t{1} << 24;     // 16 MiB
 inline constexpr std::uint32_t kChdMaxHunks = std::uint32_t{1} << 22;
 
+// chd_read_image's failing hunk for an error that belongs to no hunk (a null handle, no memory
+// for the image).
+inline constexpr std::uint32_t kChdNoHunk = 0xffffffff;
+
 struct ChdHeader {
   std::uint32_t version = 0;
   std::uint32_t compressors[4] = {};  // FourCC codes; compressors[0] = 0: uncompressed file
@@ -76,7 +80,8 @@ const char* chd_error_string(ChdError err);
 // Decodes the whole image into `image`, which ends up exactly logical_bytes long, using up to
 // `threads` threads (0: one per hardware thread). The result and the first failing hunk are those
 // of reading every hunk in order with chd_read: on failure *failed_hunk (when not null) holds the
-// lowest hunk number that fails and the error is that hunk's error.
+// lowest hunk number that fails and the error is that hunk's error (kChdNoHunk for an error of no
+// hunk). On failure the image's contents are unspecified.
 ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned threads,
                         std::uint32_t* failed_hunk);
 

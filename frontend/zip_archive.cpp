@@ -1,0 +1,143 @@
+#include "frontend/zip_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace vt {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1 << 16;
+
+// An open member stream, closed when it goes away.
+class MemberStream {
+ public:
+  MemberStream(::zip* archive, std::int64_t index)
+      : file_(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0)) {}
+  ~MemberStream() {
+    if (file_ != nullptr) zip_fclose(file_);
+  }
+  MemberStream(const MemberStream&) = delete;
+  MemberStream& operator=(const MemberStream&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+
+  // Reads up to size bytes; 0 at the end of the member, -1 on an error (a CRC mismatch at the
+  // end included).
+  zip_int64_t read(void* dst, std::size_t size) { return zip_fread(file_, dst, size); }
+
+  // Closes the stream; false when libzip reports an error.
+  bool close() {
+    const int status = zip_fclose(file_);
+    file_ = nullptr;
+    return status == 0;
+  }
+
+ private:
+  zip_file_t* file_;
+};
+
+}  // namespace
+
+ZipArchive::~ZipArchive() { close(); }
+
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept : archive_(std::exchange(other.archive_, nullptr)) {}
+
+ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
+  if (this != &other) {
+    close();
+    archive_ = std::exchange(other.archive_, nullptr);
+  }
+  return *this;
+}
+
+bool ZipArchive::open(const std::filesystem::path& path) {
+  close();
+  int error = 0;
+  archive_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  return archive_ != nullptr;
+}
+
+void ZipArchive::close() {
+  if (archive_ != nullptr) zip_discard(archive_);
+  archive_ = nullptr;
+}
+
+std::int64_t ZipArchive::locate(std::string_view name, bool case_sensitive) const {
+  if (archive_ == nullptr || name.find('\0') != std::string_view::npos) return -1;
+  const std::string text(name);
+  const zip_flags_t flags = ZIP_FL_ENC_RAW | (case_sensitive ? 0 : ZIP_FL_NOCASE);
+  const zip_int64_t index = zip_name_locate(archive_, text.c_str(), flags);
+  return index < 0 ? -1 : index;
+}
+
+bool ZipArchive::member_size(std::int64_t index, std::uint64_t& size) const {
+  if (archive_ == nullptr || index < 0) return false;
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &info) != 0) return false;
+  if ((info.valid & ZIP_STAT_SIZE) == 0) return false;
+  size = info.size;
+  return true;
+}
+
+bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) const {
+  std::uint64_t size = 0;
+  if (!member_size(index, size)) return false;
+  MemberStream stream(archive_, index);
+  if (!stream.ok()) return false;
+  try {
+    // The buffer grows with the data that arrives, never with the size the archive claims.
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 64u << 20)));
+    for (;;) {
+      const std::size_t have = data.size();
+      data.resize(have + kChunkBytes);
+      const zip_int64_t n = stream.read(data.data() + have, kChunkBytes);
+      if (n < 0) return false;
+      data.resize(have + static_cast<std::size_t>(n));
+      if (n == 0) break;
+      if (data.size() > size) return false;
+    }
+    if (data.size() != size || !stream.close()) return false;
+    out = std::move(data);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path& path) const {
+  std::uint64_t size = 0;
+  if (!member_size(index, size)) return false;
+  MemberStream stream(archive_, index);
+  if (!stream.ok()) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::vector<std::uint8_t> chunk(kChunkBytes);
+  std::uint64_t written = 0;
+  bool ok = true;
+  for (;;) {
+    const zip_int64_t n = stream.read(chunk.data(), chunk.size());
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
+      ok = false;
+      break;
+    }
+    written += static_cast<std::uint64_t>(n);
+  }
+  ok = std::fclose(file) == 0 && ok;
+  return ok && written == size && stream.close();
+}
+
+}  // namespace vt
