@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runtime/context.h"
 
@@ -68,6 +69,16 @@ extern const std::size_t kFunctionTableSize;
 extern const FuncEntry kBootFunctionTable[];
 extern const std::size_t kBootFunctionTableSize;
 
+// True when the pcs of a table ascend strictly (unsigned) and no row lacks its function; the
+// tables check themselves with it at compile time.
+constexpr bool is_function_table(const FuncEntry* table, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table[i].fn == nullptr) return false;
+    if (i > 0 && table[i - 1].guest_pc >= table[i].guest_pc) return false;
+  }
+  return true;
+}
+
 void set_boot_function_table(const FuncEntry* table, std::size_t count);
 GuestFn lookup_function(u32 pc);
 void call_indirect(Context& ctx, u32 target, u32 pc);
@@ -82,6 +93,11 @@ inline void run_trampoline(Context& ctx) {
 }
 
 // Guest time and interrupts.
+inline constexpr u32 kInterruptHandler = 0x880266c8;
+
+// Coprocessor 0 Count: half the guest clock plus the base, 32 bits.
+inline u32 count_now(const Context& ctx) { return static_cast<u32>(ctx.count_base + ctx.cycles / 2); }
+
 void schedule(Context& ctx);
 void service(Context& ctx, u32 pc);
 void eret(Context& ctx);
@@ -111,8 +127,21 @@ void ctc1(Context& ctx, u32 reg, u64 value);
 void dmult(Context& ctx, u64 a, u64 b);
 
 // Boot.
+inline constexpr u32 kBootEntry = 0xbfc00000;
+inline constexpr u32 kGameEntry = 0x88000000;
+
 u32 cold_reset(Context& ctx);
 u32 load_boot_state(Context& ctx, const std::string& dir);
 bool run_entry(Context& ctx, u32 pc);
 
+// The whole file at `path`; a file that cannot be read ends the process with exit code 2.
+std::vector<u8> read_file_or_die(const std::string& path);
+
+// Gives the main thread enough host stack for the deepest guest nesting. Call it first in main():
+// when the stack limit is too small it raises it and re-executes the program with `argv`, since
+// the main thread's stack is sized when the program starts.
+void ensure_guest_stack(char** argv);
+
 }  // namespace vt
+
+#include "runtime/memory.h"

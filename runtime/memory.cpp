@@ -1,0 +1,102 @@
+// Guest memory slow paths: board accesses and the unaligned load and store helpers.
+#include "runtime/memory.h"
+
+namespace vt {
+
+u64 io_read(Context& ctx, u32 address, int size) {
+  if (ctx.io == nullptr) return ~u64{0};
+  return ctx.io->read(ctx, address & 0x1fffffff, size);
+}
+
+void io_write(Context& ctx, u32 address, int size, u64 value) {
+  if (ctx.io == nullptr) return;
+  ctx.io->write(ctx, address & 0x1fffffff, size, value);
+}
+
+namespace {
+
+// Physical address of the aligned location `touched` that an unaligned access at `address`
+// reaches; a bad address faults with the aligned location.
+u32 unaligned_physical(Context& ctx, u32 address, u32 touched, u32 pc) {
+  if (static_cast<s32>(touched) <= static_cast<s32>(0xbfffffffu)) return touched & 0x1fffffff;
+  if (address > 0xfff) raise_fault(ctx, Fault::BadAddress, pc, touched);
+  return touched | kPage0Base;
+}
+
+// Reads `size` (4 or 8) bytes at physical `phys` from RAM or, directly, from the board.
+u64 read_physical(Context& ctx, u32 phys, int size) {
+  if (const u8* ram = ram_pointer(ctx, phys)) return size == 8 ? read_le<u64>(ram) : read_le<u32>(ram);
+  if (ctx.io == nullptr) return size == 8 ? ~u64{0} : u64{0xffffffff};
+  return ctx.io->read(ctx, phys, size);
+}
+
+void write_physical(Context& ctx, u32 phys, u64 value) {
+  if (u8* ram = ram_pointer(ctx, phys)) {
+    write_le<u64>(ram, value);
+  } else if (ctx.io != nullptr) {
+    ctx.io->write(ctx, phys, 8, value);
+  }
+}
+
+u64 sign_extend_word(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }
+
+// Mask of the low `bits` bits, for bits 0 to 63.
+u64 low_mask(unsigned bits) { return (u64{1} << bits) - 1; }
+
+}  // namespace
+
+u64 lwl(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 word_address = address & ~3u;
+  const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
+  const unsigned shift = 8 * (3 - (address & 3));
+  const u32 merged = (word << shift) | (static_cast<u32>(rt) & static_cast<u32>(low_mask(shift)));
+  return sign_extend_word(merged);
+}
+
+u64 lwr(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 word_address = address & ~3u;
+  const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
+  const unsigned shift = 8 * (address & 3);
+  const u32 merged = (word >> shift) | (static_cast<u32>(rt) & ~(0xffffffffu >> shift));
+  return sign_extend_word(merged);
+}
+
+u64 ldl(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 k = address & 7;
+  const u32 double_address = address & ~7u;
+  const u32 phys = unaligned_physical(ctx, address, double_address, pc);
+  // Below offset 4 the shift pushes the upper word out of the result, so only the lower is read.
+  const u64 mem = read_physical(ctx, phys, k >= 4 ? 8 : 4);
+  const unsigned shift = 8 * (7 - k);
+  return (mem << shift) | (rt & low_mask(shift));
+}
+
+u64 ldr(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 k = address & 7;
+  const u32 double_address = address & ~7u;
+  u64 mem;
+  if (k < 4) {
+    mem = read_physical(ctx, unaligned_physical(ctx, address, double_address, pc), 8);
+  } else {
+    // From offset 4 on only the upper word reaches the result.
+    mem = read_physical(ctx, unaligned_physical(ctx, address, double_address + 4, pc), 4) << 32;
+  }
+  const unsigned shift = 8 * k;
+  return (mem >> shift) | (rt & ~(~u64{0} >> shift));
+}
+
+void sdl(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
+  const u64 mem = read_physical(ctx, phys, 8);
+  const unsigned shift = 8 * (7 - (address & 7));
+  write_physical(ctx, phys, (mem & ~(~u64{0} >> shift)) | (rt >> shift));
+}
+
+void sdr(Context& ctx, u64 rt, u32 address, u32 pc) {
+  const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
+  const u64 mem = read_physical(ctx, phys, 8);
+  const unsigned shift = 8 * (address & 7);
+  write_physical(ctx, phys, (mem & low_mask(shift)) | (rt << shift));
+}
+
+}  // namespace vt
