@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "frontend/safe_file.h"
 
 namespace vt {
@@ -99,6 +100,10 @@ FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
   journal.last_flushed_writes = sectors_written;
   journal.rewrite_required = false;
   return FlushResult::Written;
+}
+
+FlushResult flush_journal(JournalState& journal, const VorthBoard& board) {
+  return flush_journal(journal, board.disk_image, board.written_lbas, board.sectors_written);
 }
 
 }  // namespace vt

@@ -14,6 +14,8 @@
 
 namespace vt {
 
+class VorthBoard;
+
 inline constexpr std::size_t kJournalSectorBytes = 512;
 inline constexpr std::size_t kJournalRecordBytes = 4 + kJournalSectorBytes;
 inline constexpr const char* kJournalFileName = "disk_writes.bin";
@@ -53,6 +55,9 @@ enum class FlushResult { Skipped, Written, Failed };
 // on standard error and stays due, so the next call tries again.
 FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
                           std::span<const u32> written_lbas, u64 sectors_written);
+
+// The same from the live board's disk image, written-sector record and count of sector writes.
+FlushResult flush_journal(JournalState& journal, const VorthBoard& board);
 
 // Called after a save-state load has put the board back: the next flush rewrites the journal.
 inline void note_state_loaded(JournalState& journal) { journal.rewrite_required = true; }

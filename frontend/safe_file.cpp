@@ -23,11 +23,11 @@ int open_for_reading(const std::string& path) {
 
 std::string errno_text() { return std::strerror(errno); }
 
-}  // namespace
-
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out) {
-  out.clear();
-  const int fd = open_for_reading(path);
+// Opens `path` and checks that it is a regular file of at most `max_bytes`; on Ok the open
+// descriptor is left in `fd` and the size in `size`, otherwise nothing stays open.
+ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& size) {
+  size = 0;
+  fd = open_for_reading(path);
   if (fd < 0) return ReadStatus::CannotOpen;
   struct stat st;
   ReadStatus status = ReadStatus::Ok;
@@ -38,26 +38,45 @@ ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector
   } else if (st.st_size < 0 || static_cast<u64>(st.st_size) > max_bytes) {
     status = ReadStatus::TooLarge;
   } else {
-    out.resize(static_cast<std::size_t>(st.st_size));
-    // A file that shrank while it was read is an error; one that grew is read to its old size.
-    if (read_fully(fd, out.data(), out.size()) != out.size()) status = ReadStatus::ReadError;
+    size = static_cast<u64>(st.st_size);
   }
-  ::close(fd);
   if (status != ReadStatus::Ok) {
-    out.clear();
-    out.shrink_to_fit();
+    ::close(fd);
+    fd = -1;
   }
   return status;
 }
 
-int open_regular_file(const std::string& path) {
-  const int fd = open_for_reading(path);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
+}  // namespace
+
+ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out) {
+  out.clear();
+  int fd;
+  u64 size;
+  ReadStatus status = open_checked(path, max_bytes, fd, size);
+  if (status != ReadStatus::Ok) return status;
+  out.resize(static_cast<std::size_t>(size));
+  // A file that shrank while it was read is an error; one that grew is read to its old size.
+  if (read_fully(fd, out.data(), out.size()) != out.size()) {
+    status = ReadStatus::ReadError;
+    out.clear();
+    out.shrink_to_fit();
   }
+  ::close(fd);
+  return status;
+}
+
+ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size) {
+  int fd;
+  const ReadStatus status = open_checked(path, max_bytes, fd, size);
+  if (fd >= 0) ::close(fd);
+  return status;
+}
+
+int open_regular_file(const std::string& path) {
+  int fd;
+  u64 size;
+  open_checked(path, ~u64{0}, fd, size);
   return fd;
 }
 

@@ -23,6 +23,10 @@ enum class ReadStatus {
 // before the size was checked. `out` is left empty unless the result is Ok.
 ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out);
 
+// What read_regular_file would find at `path` before reading: Ok with the size in `size`,
+// CannotOpen, NotRegular or TooLarge. Nothing is read.
+ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size);
+
 // Opens `path` for reading when it is a regular file, without blocking on a FIFO: the
 // descriptor, or -1. The caller closes it.
 int open_regular_file(const std::string& path);

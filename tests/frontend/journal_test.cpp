@@ -1,5 +1,7 @@
 #include "frontend/journal.h"
 
+#include "board/board.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -251,6 +253,17 @@ TEST_F(JournalFlush, RewritesAfterStateLoadEvenWhenCountsMatch) {
   written = {1};
   EXPECT_EQ(flush(6), FlushResult::Written);
   EXPECT_EQ(on_disk(), (std::vector<std::pair<u32, u8>>{{1, 1}}));
+}
+
+TEST_F(JournalFlush, FromTheBoardsRecord) {
+  VorthBoard board(disk, {});
+  std::fill_n(board.disk_image.begin() + 3 * kSector, kSector, 0x33);
+  board.written_lbas = {3};
+  board.sectors_written = 2;
+  ASSERT_EQ(flush_journal(journal, board), FlushResult::Written);
+  EXPECT_EQ(on_disk(), (std::vector<std::pair<u32, u8>>{{3, 0x33}}));
+  EXPECT_EQ(journal.last_flushed_writes, 2u);
+  EXPECT_EQ(flush_journal(journal, board), FlushResult::Skipped);
 }
 
 }  // namespace

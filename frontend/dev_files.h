@@ -1,0 +1,25 @@
+// Developer mode's loose files: a raw disk image, the boot ROM and, when present, the eight sound
+// ROMs, read as they are without any digest. A file that cannot be read ends the process with
+// exit code 2 after "cannot open <path>" on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/game_files.h"
+
+namespace vt {
+
+// The eight sound ROMs folder + "/" + name, in the order of kSoundRoms.
+std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder);
+
+// The folder of the sound ROMs: `sound_roms` when given, else the folder part of the boot ROM's
+// path (the text before its last "/"), or "." when that path has no "/".
+std::string sound_rom_folder(const std::string& sound_roms, const std::string& rom_path);
+
+// Reads the disk image, then the boot ROM, then the sound ROMs when the folder holds u10-l1 (none
+// otherwise: the run is silent).
+GameFiles load_developer_files(const std::string& disk_path, const std::string& rom_path,
+                               const std::string& sound_roms);
+
+}  // namespace vt

@@ -1,0 +1,247 @@
+#include "frontend/game_files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/chd.h"
+#include "frontend/safe_file.h"
+#include "frontend/sha1.h"
+#include "frontend/zip_archive.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kRomArchive = "vorth.zip";
+constexpr const char* kDiskName = "vorth.chd";
+constexpr const char* kDataDirFile = "data_dir.txt";
+
+// Where a file was looked for: found (read into the image), not there (look further), or there
+// but failed (the error text is set and nothing else is tried).
+enum class Found { Yes, No, Failed };
+
+std::string limit_text(u64 bytes) {
+  return bytes >= (u64{1} << 30) ? std::to_string(bytes >> 30) + " GiB" : std::to_string(bytes >> 20) + " MiB";
+}
+
+// The text for a file that exists but is refused; `what` names the file.
+Found refuse(const std::string& what, ReadStatus status, u64 limit, std::string& error) {
+  const char* why = status == ReadStatus::NotRegular ? "it is not a regular file"
+                    : status == ReadStatus::TooLarge ? nullptr
+                                                     : "it cannot be read";
+  error = what + " cannot be used: " + (why != nullptr ? why : "it is larger than " + limit_text(limit)) + ".";
+  return Found::Failed;
+}
+
+// A plain file of at most `limit` bytes.
+Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std::string& error) {
+  const ReadStatus status = read_regular_file(path, limit, image);
+  if (status == ReadStatus::Ok) return Found::Yes;
+  if (status == ReadStatus::CannotOpen) return Found::No;
+  return refuse(path, status, limit, error);
+}
+
+// Opens an archive only when it is a regular file, so a FIFO of that name never blocks.
+bool open_archive(ZipArchive& zip, const std::string& path) {
+  return is_readable_regular_file(path) && zip.open(path);
+}
+
+// A ROM inside folder/vorth.zip, by its exact (case-sensitive) member name.
+Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<u8>& image, std::string& error) {
+  const std::string path = folder + "/" + kRomArchive;
+  ZipArchive zip;
+  if (!open_archive(zip, path)) return Found::No;
+  const std::int64_t index = zip.locate(e.name, true);
+  u64 size = 0;
+  if (index < 0 || !zip.member_size(index, size)) return Found::No;
+  if (size > kMaxRomBytes) return refuse(std::string(e.name) + " in " + path, ReadStatus::TooLarge, kMaxRomBytes, error);
+  return zip.extract(index, image) ? Found::Yes : Found::No;
+}
+
+bool verify_rom(const Expected& e, const std::vector<u8>& image, std::string& error) {
+  const std::string digest = sha1_hex(image);
+  if (digest == e.sha1) return true;
+  error = std::string(e.name) + " has SHA1 " + digest + ", expected " + std::string(e.sha1) +
+          ". This program needs the 'vorth' ROM set, BIOS v1.5d.";
+  return false;
+}
+
+// One ROM: the plain file in the first search folder that has it, else the member of the first
+// vorth.zip that has it. The first place where it is found decides; its digest must match.
+bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e,
+              std::vector<u8>& image, std::string& error) {
+  for (const std::string& folder : folders) {
+    switch (read_plain(folder + "/" + std::string(e.name), kMaxRomBytes, image, error)) {
+      case Found::Yes: return verify_rom(e, image, error);
+      case Found::Failed: return false;
+      case Found::No: break;
+    }
+  }
+  for (const std::string& folder : folders) {
+    switch (read_zipped_rom(folder, e, image, error)) {
+      case Found::Yes: return verify_rom(e, image, error);
+      case Found::Failed: return false;
+      case Found::No: break;
+    }
+  }
+  error = std::string(e.name) + " not found in " + tried + " (as a file or inside vorth.zip).";
+  return false;
+}
+
+// Where the disk image was found. `archive` is set when `path` is the cache extracted from it.
+struct DiskSource {
+  std::string path;
+  std::string archive;
+  bool cache_reused = false;
+};
+
+// Writes the member to cache + ".part" (created exclusively) and renames it over the cache.
+bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::string& cache) {
+  std::vector<u8> bytes;
+  if (!zip.extract(index, bytes)) return false;
+  std::string ignored;
+  ReplacingFile file;
+  return file.open(cache, ".part", ignored) && file.write(bytes.data(), bytes.size(), ignored) &&
+         file.commit(ignored);
+}
+
+// The disk member of one archive, for the cache. No when the archive has no usable member;
+// Failed (with the reason) when its member is too large to be a disk image of this game.
+Found cache_from_archive(const std::string& archive, const std::string& cache, bool reuse, DiskSource& source,
+                         std::string& error) {
+  ZipArchive zip;
+  if (!open_archive(zip, archive)) return Found::No;
+  const std::int64_t index = zip.locate(kDiskName, false);
+  u64 size = 0;
+  if (index < 0 || !zip.member_size(index, size)) return Found::No;
+  if (size > kMaxDiskBytes) {
+    return refuse(std::string(kDiskName) + " in " + archive, ReadStatus::TooLarge, kMaxDiskBytes, error);
+  }
+  source = {cache, archive, false};
+  // A cache of the member's size is taken as extracted before; the digest still checks it.
+  if (reuse && regular_file_size(cache) == static_cast<long long>(size)) {
+    source.cache_reused = true;
+    return Found::Yes;
+  }
+  return extract_to_cache(zip, index, cache) ? Found::Yes : Found::No;
+}
+
+// The disk image: folder/vorth.chd as a plain file, else a vorth.chd member (any case) of an
+// archive in a search folder other than vorth.zip, extracted to the preferences folder.
+bool find_disk(const std::vector<std::string>& folders, const std::string& tried, const std::string& pref_dir,
+               DiskSource& source, std::string& error) {
+  for (const std::string& folder : folders) {
+    const std::string path = folder + "/" + kDiskName;
+    u64 size;
+    const ReadStatus status = check_regular_file(path, ~u64{0}, size);
+    if (status == ReadStatus::Ok) {
+      source = {path, "", false};
+      return true;
+    }
+    if (status != ReadStatus::CannotOpen) {
+      refuse(path, status, 0, error);
+      return false;
+    }
+  }
+  if (!pref_dir.empty()) {
+    const std::string cache = pref_dir + "/" + kDiskName;
+    std::string refused;
+    for (const std::string& folder : folders) {
+      std::error_code ec;
+      std::filesystem::directory_iterator it(folder, ec);
+      for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path& entry = it->path();
+        if (entry.extension() != ".zip" || entry.filename() == kRomArchive) continue;
+        std::string why;
+        switch (cache_from_archive(entry.string(), cache, true, source, why)) {
+          case Found::Yes: return true;
+          case Found::Failed: refused = why; break;
+          case Found::No: break;
+        }
+      }
+    }
+    // A refused member explains more than "not found" when no other archive had one.
+    if (!refused.empty()) {
+      error = refused;
+      return false;
+    }
+  }
+  error = std::string(kDiskName) + " (the hard disk image) not found in " + tried + " (as a file or inside a .zip).";
+  return false;
+}
+
+// Decompresses the CHD at `path` and checks the digest of its logical bytes.
+bool read_disk(const std::string& path, const std::string_view expected, std::vector<u8>& image,
+               std::string& error) {
+  ChdFile* raw = nullptr;
+  ChdError err = chd_open(path, &raw);
+  if (err != ChdError::None) {
+    error = path + ": " + chd_error_string(err);
+    return false;
+  }
+  const ChdHandle chd(raw);
+  std::uint32_t failed_hunk = 0;
+  err = chd_read_image(chd.get(), image, 0, &failed_hunk);
+  if (err != ChdError::None) {
+    error = path + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
+    return false;
+  }
+  const std::string digest = sha1_hex(image);
+  if (digest != expected) {
+    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", expected " + std::string(expected) + ".";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
+                     const GameDigests& digests) {
+  const std::vector<std::string> folders = {folder, folder + "/vorth"};
+  if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, error)) return false;
+  files.sound_roms.clear();
+  for (const Expected& e : digests.sound_roms) {
+    files.sound_roms.emplace_back();
+    if (!find_rom(folders, folder, e, files.sound_roms.back(), error)) return false;
+  }
+
+  DiskSource source;
+  if (!find_disk(folders, folder, pref_dir, source, error)) return false;
+  std::string disk_error;
+  if (read_disk(source.path, digests.disk_sha1, files.disk_image, disk_error)) return true;
+  // A cache reused by its size alone may be stale or damaged: it is removed and extracted once
+  // more from its archive before the failure stands.
+  if (source.cache_reused) {
+    ::unlink(source.path.c_str());
+    DiskSource fresh;
+    std::string ignored;
+    if (cache_from_archive(source.archive, source.path, false, fresh, ignored) == Found::Yes) {
+      if (read_disk(fresh.path, digests.disk_sha1, files.disk_image, disk_error)) return true;
+    }
+  }
+  error = disk_error;
+  return false;
+}
+
+std::string remembered_game_folder(const std::string& pref_dir) {
+  std::vector<u8> bytes;
+  // A path is short; a larger file is not one this program wrote.
+  if (read_regular_file(pref_dir + kDataDirFile, 1 << 20, bytes) != ReadStatus::Ok) return "";
+  std::string text(bytes.begin(), bytes.end());
+  const std::size_t newline = text.find('\n');
+  if (newline != std::string::npos) text.resize(newline);
+  return text;
+}
+
+void remember_game_folder(const std::string& pref_dir, const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  const std::string text = ec ? folder : absolute.lexically_normal().string();
+  std::ofstream file(pref_dir + kDataDirFile, std::ios::out | std::ios::trunc);
+  file << text << "\n";
+}
+
+}  // namespace vt

@@ -1,0 +1,121 @@
+#include "frontend/dev_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/frontend/support/game_files_support.h"
+
+namespace vt {
+namespace {
+
+using test::TempDir;
+
+struct FolderCase {
+  const char* sound_roms;
+  const char* rom_path;
+  const char* folder;
+};
+
+TEST(DevFiles, SoundRomFolder) {
+  const FolderCase cases[] = {
+      {"", "roms/vt-l15d.u98", "roms"},
+      {"", "a/b/vt-l15d.u98", "a/b"},
+      {"", "vt-l15d.u98", "."},
+      {"", "/vt-l15d.u98", ""},  // the root folder: "" + "/u10-l1"
+      {"snd", "roms/vt-l15d.u98", "snd"},
+  };
+  for (const FolderCase& c : cases) {
+    EXPECT_EQ(sound_rom_folder(c.sound_roms, c.rom_path), c.folder) << c.sound_roms << " " << c.rom_path;
+  }
+}
+
+class DevFilesLoad : public ::testing::Test {
+ protected:
+  void write_sound_roms(const std::string& folder, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      test::write_file(folder + "/" + std::string(kSoundRoms[i].name), test::pattern_bytes(100 + i, 10 + i));
+    }
+  }
+
+  TempDir dir;
+  const std::string disk = dir.sub("disk.img");
+  const std::string rom = dir.sub("roms/vt-l15d.u98");
+  const std::string roms_folder = dir.str() + "/roms";
+};
+
+TEST_F(DevFilesLoad, ReadsFilesOfAnySizeAndSoundRomsBesideTheBootRom) {
+  test::write_file(disk, test::pattern_bytes(1001, 1));  // not whole sectors: taken as it is
+  test::write_file(rom, test::pattern_bytes(77, 2));
+  write_sound_roms(roms_folder, 8);
+  const GameFiles files = load_developer_files(disk, rom, "");
+  EXPECT_EQ(files.disk_image, test::pattern_bytes(1001, 1));
+  EXPECT_EQ(files.boot_rom, test::pattern_bytes(77, 2));
+  ASSERT_EQ(files.sound_roms.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(files.sound_roms[i], test::pattern_bytes(100 + i, 10 + i)) << i;
+}
+
+TEST_F(DevFilesLoad, ExplicitSoundRomFolderWins) {
+  test::write_file(disk, {});
+  test::write_file(rom, {1});
+  write_sound_roms(roms_folder, 8);
+  const std::string other = dir.str() + "/other";
+  write_sound_roms(other, 8);
+  test::write_file(other + "/u10-l1", {0x42});
+  EXPECT_EQ(load_developer_files(disk, rom, other).sound_roms[0], std::vector<u8>{0x42});
+}
+
+TEST_F(DevFilesLoad, WithoutU10TheRunIsSilent) {
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  write_sound_roms(roms_folder, 8);
+  std::filesystem::remove(roms_folder + "/u10-l1");
+  EXPECT_TRUE(load_developer_files(disk, rom, "").sound_roms.empty());
+  // An explicit folder is tested the same way.
+  std::filesystem::create_directories(dir.str() + "/empty");
+  EXPECT_TRUE(load_developer_files(disk, rom, dir.str() + "/empty").sound_roms.empty());
+}
+
+TEST_F(DevFilesLoad, BootRomWithoutFolderLooksInTheWorkingFolder) {
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  write_sound_roms(roms_folder, 8);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(roms_folder);
+  const GameFiles files = load_developer_files(disk, "vt-l15d.u98", "");
+  std::filesystem::current_path(old);
+  EXPECT_EQ(files.boot_rom, std::vector<u8>{2});
+  EXPECT_EQ(files.sound_roms.size(), 8u);
+}
+
+using DevFilesDeathTest = DevFilesLoad;
+
+TEST_F(DevFilesDeathTest, MissingDiskIsReportedBeforeMissingRom) {
+  EXPECT_EXIT(load_developer_files(disk, rom, ""), ::testing::ExitedWithCode(2), "^cannot open " + disk + "\n$");
+}
+
+TEST_F(DevFilesDeathTest, MissingBootRom) {
+  test::write_file(disk, {1});
+  EXPECT_EXIT(load_developer_files(disk, rom + "x", ""), ::testing::ExitedWithCode(2),
+              "^cannot open " + rom + "x\n$");
+}
+
+TEST_F(DevFilesDeathTest, U10PresentButAnotherSoundRomMissing) {
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  write_sound_roms(roms_folder, 7);  // all but u36-l1
+  EXPECT_EXIT(load_developer_files(disk, rom, ""), ::testing::ExitedWithCode(2),
+              "^cannot open " + roms_folder + "/u36-l1\n$");
+  EXPECT_EXIT(read_sound_roms_or_die(dir.str() + "/nothing"), ::testing::ExitedWithCode(2),
+              "^cannot open " + dir.str() + "/nothing/u10-l1\n$");
+}
+
+TEST_F(DevFilesDeathTest, UnreadableDiskEndsWithCode2) {
+  // A folder in place of the disk image opens but cannot be read.
+  std::filesystem::create_directories(disk + ".d");
+  test::write_file(rom, {2});
+  EXPECT_EXIT(load_developer_files(disk + ".d", rom, ""), ::testing::ExitedWithCode(2), disk + ".d");
+}
+
+}  // namespace
+}  // namespace vt
