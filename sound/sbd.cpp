@@ -370,13 +370,15 @@ void Sbd::timer_fire() {
 void Sbd::run_until(u64 target) {
   while (dsp_cycle() < target) {
     u64 now = dsp_cycle();
-    // Transfers that move no samples (a zero-length buffer) do not cut slices: otherwise their
-    // one-cycle period would run the DSP one cycle per pass and stall the host.
+    // Transfers that move no samples (a zero-length buffer, a step beyond the buffer) fall due
+    // every cycle; they neither cut slices nor run in the one-cycle slice that releases IRQ1, so
+    // the board still advances in whole slices instead of one cycle per pass.
     const bool dac_cuts = dac_running && dac_transfer_words() > 0;
+    const bool releasing = irq1_release_pending;
     u64 event = target;
     if (dac_cuts) event = std::min(event, next_transfer);
     if (timer_armed) event = std::min(event, next_timer_fire);
-    u64 slice = (irq1_release_pending || event <= now + 1) ? 1 : event - now;
+    u64 slice = (releasing || event <= now + 1) ? 1 : event - now;
     slice = std::min(slice, kMaxSlice);
 
     core->run(int(slice));
@@ -389,10 +391,11 @@ void Sbd::run_until(u64 target) {
     if (dac_running && now >= next_transfer) {
       if (dac_transfer_words() > 0) {
         next_transfer += transfer_period;
-      } else {  // every transfer due in this slice at once: each would append nothing
+        transfer_half_buffer();
+      } else if (!releasing) {  // all transfers due by now at once: each would move nothing
         next_transfer += ((now - next_transfer) / transfer_period + 1) * transfer_period;
+        transfer_half_buffer();
       }
-      transfer_half_buffer();
     }
     if (timer_armed && now >= next_timer_fire) timer_fire();
   }
