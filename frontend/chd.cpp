@@ -479,8 +479,10 @@ class ImageJob {
   std::uint32_t first_error_hunk() const { return first_error_.load(); }
   ChdError first_error() const { return error_; }
 
- private:
+  // Hunks handed out at once.
   static constexpr std::uint32_t kChunk = 8;
+
+ private:
 
   // Hands out hunks in increasing order in chunks; stops at the first failing hunk, but only
   // after every lower hunk has been tried, so the lowest failure is the one that stays.
@@ -550,8 +552,10 @@ ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned
     return ChdError::OutOfMemory;
   }
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  // A few chunks per thread at least, or the threads cost more than they bring.
-  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, h.total_hunks / 32 + 1));
+  // No more threads than chunks of work.
+  threads = static_cast<unsigned>(
+      std::min<std::uint64_t>(threads, (std::uint64_t{h.total_hunks} + ImageJob::kChunk - 1) / ImageJob::kChunk));
+  threads = std::max(threads, 1u);
 
   ImageJob job(*chd, image.data());
   run_threads(threads - 1, [&job] { job.decode_phase(); });
