@@ -1,0 +1,185 @@
+#include "frontend/sdl/app.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "board/board.h"
+#include "frontend/dev_files.h"
+#include "frontend/journal.h"
+#include "frontend/save_state.h"
+#include "frontend/sdl/frame.h"
+#include "frontend/sdl/options.h"
+#include "frontend/sdl/window.h"
+#include "runtime/runtime.h"
+#include "sound/sbd.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kFaultMessage =
+    "The recompiled program stopped on an unexpected guest fault (details on the terminal).";
+constexpr const char* kErrorMessage = "The recompiled program stopped on an unexpected error (details on the terminal).";
+
+// The long-lived objects: created once in start-up order and kept until the process ends.
+struct LongLived {
+  Context* context = nullptr;
+  VorthBoard* board = nullptr;
+  Sbd* sound_board = nullptr;
+  SaveState* save_state = nullptr;
+  RunState* run = nullptr;
+  SteadyClock clock;
+};
+LongLived g_program;
+
+// The game files for normal mode, or nothing when the window was closed while waiting for them.
+std::optional<GameFiles> normal_mode_files(const Options& options, const ProgramHooks& hooks, const MessageBox& show,
+                                           const Video& video, JournalState& journal) {
+  const std::string pref = preferences_folder();
+  const std::string first = options.data.empty() ? remembered_game_folder(pref) : options.data;
+  GameFiles files;
+  const FolderLoader load = [&](const std::string& folder, std::string& error) {
+    return hooks.load_game_files ? hooks.load_game_files(folder, files, error, pref)
+                                 : load_game_files(folder, files, error, pref);
+  };
+  const std::optional<std::string> folder = find_game_folder(first, load, show, video.window, video.renderer);
+  if (!folder) return std::nullopt;
+  remember_game_folder(pref, *folder);
+  journal.path = journal_path(pref);
+  journal.journal_lbas = replay_journal(journal.path, files.disk_image);
+  return files;
+}
+
+// Builds the long-lived objects in start-up order and returns the guest's entry address.
+u32 build_objects(const Options& options, GameFiles& files, JournalState& journal, const Video& video) {
+  LongLived& p = g_program;
+  p.context = new Context;
+  Context& ctx = *p.context;
+  const bool cold_start = options.boot.empty() || options.boot == "rom";
+  const u32 entry = cold_start ? cold_reset(ctx) : load_boot_state(ctx, options.boot);
+
+  p.board = new VorthBoard(std::move(files.disk_image), std::move(files.boot_rom));
+  VorthBoard& board = *p.board;
+  ctx.io = &board;
+  if (cold_start) board.set_cycles_to_vblank(0);
+
+  SDL_AudioDeviceID audio = 0;
+  if (!files.sound_roms.empty()) {
+    p.sound_board = new Sbd(files.sound_roms);
+    board.sound_board = p.sound_board;
+    if (!options.mute) audio = open_audio();
+  }
+
+  p.save_state = new SaveState;
+  p.save_state->bind(board, p.sound_board, files.sound_roms);
+
+  p.run = new RunState;
+  RunState& run = *p.run;
+  run.window = video.window;
+  run.renderer = video.renderer;
+  run.texture = video.texture;
+  run.audio = audio;
+  run.journal = std::move(journal);
+  run.board = &board;
+  run.sound_board = p.sound_board;
+  run.save_state = p.save_state;
+  run.clock = &p.clock;
+  run.next_deadline = p.clock.now_ns();
+  board.frame_callback = [&run](Context& c, u64 frame) { frame_callback(run, c, frame); };
+  schedule(ctx);
+  return entry;
+}
+
+// Builds the objects, runs the guest until it ends and returns the exit code. Any exception
+// that is not part of the run's own control flow ends the run like a fault, with its reason.
+int start_and_run(const Options& options, GameFiles& files, JournalState& journal, const Video& video,
+                  const MessageBox& show) {
+  RunEnd end = RunEnd::Stopped;
+  try {
+    const u32 entry = build_objects(options, files, journal, video);
+    end = run_guest(*g_program.context, entry, *g_program.run);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "stopped on an error: %s\n", error.what());
+    end = RunEnd::Error;
+  } catch (...) {
+    std::fprintf(stderr, "stopped on an unknown error\n");
+    end = RunEnd::Error;
+  }
+  if (g_program.run != nullptr) flush_journal(*g_program.run);
+  switch (end) {
+    case RunEnd::Returned:
+      SDL_Quit();
+      return 0;
+    case RunEnd::Stopped:
+      show(SDL_MESSAGEBOX_ERROR, kFaultMessage);
+      break;
+    case RunEnd::ReturnedAfterLoad:
+      // The restored run left the guest code it was resumed in, and what called that code has no
+      // host frames left: the game cannot go on, and this is no normal end.
+      std::fprintf(stderr, "the run resumed from the save state returned to the host\n");
+      show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
+      break;
+    case RunEnd::Error:
+      show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
+      break;
+  }
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const ProgramHooks& hooks) {
+  const char* program = argc > 0 ? argv[0] : "vorthane";
+  const std::optional<Options> parsed = parse_command_line(argc, argv);
+  if (!parsed) {
+    print_usage(program);
+    return 2;
+  }
+  const Options& options = *parsed;
+
+  if (SDL_Init(kSdlSubsystems) != 0) {
+    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    return 1;
+  }
+  Video video;
+  if (!open_video(options.scale, video)) {
+    SDL_Quit();
+    return 1;
+  }
+  const MessageBox show = hooks.show_message ? hooks.show_message : MessageBox([&video](Uint32 flags, const std::string& text) {
+    show_message_box(flags, text, video.window);
+  });
+
+  GameFiles files;
+  JournalState journal;
+  if (!options.boot.empty()) {
+    if (options.disk.empty() || options.rom.empty()) {
+      print_usage(program);
+      SDL_Quit();
+      return 2;
+    }
+    files = load_developer_files(options.disk, options.rom, options.sound_roms);
+  } else {
+    std::optional<GameFiles> found;
+    try {
+      found = normal_mode_files(options, hooks, show, video, journal);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "stopped on an error: out of memory while loading the game files\n");
+      show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
+      SDL_Quit();
+      return 1;
+    }
+    if (!found) {
+      SDL_Quit();
+      return 0;
+    }
+    files = std::move(*found);
+  }
+  return start_and_run(options, files, journal, video, show);
+}
+
+}  // namespace vt

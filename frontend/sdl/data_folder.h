@@ -1,0 +1,30 @@
+// Normal mode's data-folder step: the folder from the command line or the one remembered from
+// an earlier run, else one dropped onto the window, until the game files in it load.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vt {
+
+// Tries the game files in a folder: true when they loaded, else the reason in `error`.
+using FolderLoader = std::function<bool(const std::string& folder, std::string& error)>;
+// Shows a message box of the given SDL kind (information, warning, error) and waits for it.
+using MessageBox = std::function<void(Uint32 flags, const std::string& text)>;
+
+// The per-user preferences folder (ending in a separator), or "./" when SDL gives none.
+std::string preferences_folder();
+
+// The text before the last "/" of a dropped path, or the whole path when it has none.
+std::string parent_of_drop(const std::string& path);
+
+// Loads from `first_try` when it is non-empty and works; otherwise explains in an information
+// box, titles the window for a drop and waits for dropped folders (a failing drop shows a warning
+// and waits on). Returns the folder that loaded, or nothing when the window was closed.
+std::optional<std::string> find_game_folder(const std::string& first_try, const FolderLoader& load,
+                                            const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer);
+
+}  // namespace vt

@@ -1,0 +1,171 @@
+#include "frontend/sdl/frame.h"
+
+#include <cstdlib>
+
+#include "frontend/sdl/window.h"
+#include "runtime/runtime.h"
+
+namespace vt {
+
+namespace {
+
+constexpr SDL_Scancode kQuitKey = SDL_SCANCODE_ESCAPE;
+constexpr SDL_Scancode kTurboKey = SDL_SCANCODE_TAB;
+constexpr SDL_Scancode kSaveKey = SDL_SCANCODE_F5;
+constexpr SDL_Scancode kLoadKey = SDL_SCANCODE_F9;
+
+void remove_controller(RunState& state, SDL_JoystickID id) {
+  auto& list = state.controllers;
+  for (auto it = list.begin(); it != list.end();) {
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
+      SDL_GameControllerClose(*it);
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+PadState read_pad(SDL_GameController* pad) {
+  const auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+  PadState s;
+  s.a = button(SDL_CONTROLLER_BUTTON_A);
+  s.b = button(SDL_CONTROLLER_BUTTON_B);
+  s.x = button(SDL_CONTROLLER_BUTTON_X);
+  s.y = button(SDL_CONTROLLER_BUTTON_Y);
+  s.back = button(SDL_CONTROLLER_BUTTON_BACK);
+  s.start = button(SDL_CONTROLLER_BUTTON_START);
+  s.right_shoulder = button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  s.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  s.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  s.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  s.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  s.left_x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+  s.left_y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+  s.right_trigger = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+  return s;
+}
+
+}  // namespace
+
+EventOutcome drain_events(RunState& state, Context& ctx) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        return EventOutcome::Quit;
+      case SDL_KEYDOWN: {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        if (key == kQuitKey) return EventOutcome::Quit;
+        if (event.key.repeat != 0) break;
+        if (key == kTurboKey) {
+          state.turbo = !state.turbo;
+        } else if (key == kSaveKey) {
+          state.save_state->request(ctx);
+        } else if (key == kLoadKey && state.save_state->valid) {
+          throw LoadStateRequest{};
+        }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) state.controllers.push_back(pad);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        remove_controller(state, event.cdevice.which);
+        break;
+      default:
+        break;
+    }
+  }
+  return EventOutcome::Continue;
+}
+
+void update_inputs(RunState& state) {
+  int key_count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&key_count);
+  PadState pads[2];
+  std::size_t pad_count = 0;
+  for (SDL_GameController* pad : state.controllers) {
+    if (pad_count == 2) break;
+    if (SDL_GameControllerGetAttached(pad) == SDL_FALSE) continue;
+    pads[pad_count++] = read_pad(pad);
+  }
+  const std::array<u32, 2> words =
+      input_words(std::span<const u8>(keys, static_cast<std::size_t>(key_count)), std::span(pads, pad_count));
+  state.board->input_words[0] = words[0];
+  state.board->input_words[1] = words[1];
+}
+
+void queue_audio(RunState& state) {
+  Sbd* const sbd = state.sound_board;
+  if (sbd == nullptr) return;
+  if (state.audio != 0 && !state.turbo && SDL_GetQueuedAudioSize(state.audio) < kAudioQueueLimitBytes &&
+      !sbd->samples.empty()) {
+    SDL_QueueAudio(state.audio, sbd->samples.data(), static_cast<Uint32>(sbd->samples.size() * sizeof(s16)));
+  }
+  sbd->samples.clear();
+}
+
+void present_frame(RunState& state, const Context& ctx) {
+  state.board->framebuffer_rgb(ctx, std::span<u8, kRgbFrameBytes>(state.rgb.data(), kRgbFrameBytes));
+  SDL_UpdateTexture(state.texture, nullptr, state.rgb.data(), kScreenWidth * 3);
+  SDL_RenderClear(state.renderer);
+  SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+  SDL_RenderPresent(state.renderer);
+}
+
+void flush_journal(RunState& state) { flush_journal(state.journal, *state.board); }
+
+void end_process(RunState& state, int code) {
+  flush_journal(state);
+  SDL_Quit();
+  std::exit(code);
+}
+
+void frame_callback(RunState& state, Context& ctx, u64 frame) {
+  if (drain_events(state, ctx) == EventOutcome::Quit) end_process(state, 0);
+
+  if (frame % kJournalFlushFrames == 0) flush_journal(state);
+
+  if (state.save_state->just_saved) {
+    state.save_state->just_saved = false;
+    SDL_SetWindowTitle(state.window, kTitleSaved);
+    state.title_reset_frame = frame + kSavedTitleFrames;
+  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
+    SDL_SetWindowTitle(state.window, kTitle);
+    state.title_reset_frame = 0;
+  }
+
+  update_inputs(state);
+  queue_audio(state);
+
+  if (state.turbo && frame % kTurboPresentEvery != 0) return;
+  present_frame(state, ctx);
+  if (state.turbo) return;
+
+  pace_frame(*state.clock, state.next_deadline, state.audio != 0,
+             state.audio != 0 ? SDL_GetQueuedAudioSize(state.audio) : 0);
+}
+
+}  // namespace vt
+
+namespace vt {
+
+RunEnd run_guest(Context& ctx, u32 entry, RunState& state) {
+  bool state_loaded = false;
+  for (;;) {
+    try {
+      if (!run_entry(ctx, entry)) return RunEnd::Stopped;
+      return state_loaded ? RunEnd::ReturnedAfterLoad : RunEnd::Returned;
+    } catch (const LoadStateRequest&) {
+      entry = state.save_state->restore(ctx);
+      note_state_loaded(state.journal);
+      if (state.audio != 0) SDL_ClearQueuedAudio(state.audio);
+      state.next_deadline = state.clock->now_ns();
+      SDL_SetWindowTitle(state.window, kTitleLoaded);
+      state_loaded = true;
+    }
+  }
+}
+
+}  // namespace vt

@@ -1,0 +1,81 @@
+// The per-frame callback: events, journal flush, title, input words, audio, video and pacing.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "frontend/input_map.h"
+#include "frontend/journal.h"
+#include "frontend/pacing.h"
+#include "frontend/save_state.h"
+#include "runtime/context.h"
+#include "sound/sbd.h"
+
+namespace vt {
+
+// Samples are queued only while less than this many bytes (0.2 s) wait in the device.
+inline constexpr Uint32 kAudioQueueLimitBytes = 12'500;
+inline constexpr u64 kJournalFlushFrames = 600;
+inline constexpr u64 kSavedTitleFrames = 120;
+inline constexpr u64 kTurboPresentEvery = 8;
+
+// What start-up owns for the run and the frame callback works on.
+struct RunState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_AudioDeviceID audio = 0;
+  std::vector<SDL_GameController*> controllers;  // in the order they were opened
+  bool turbo = false;
+  u64 title_reset_frame = 0;
+  std::int64_t next_deadline = 0;
+  JournalState journal;
+  VorthBoard* board = nullptr;
+  Sbd* sound_board = nullptr;
+  SaveState* save_state = nullptr;
+  Clock* clock = nullptr;
+  std::vector<u8> rgb = std::vector<u8>(kRgbFrameBytes);
+};
+
+enum class EventOutcome { Continue, Quit };
+
+// Drains SDL's events: quit or Escape ask to end; Tab toggles fast-forward; F5 arms the save
+// state; F9 throws LoadStateRequest when a snapshot exists; controllers are opened and closed as
+// they come and go.
+EventOutcome drain_events(RunState& state, Context& ctx);
+
+// The input words of the keyboard state and the first two attached controllers, stored into the
+// board.
+void update_inputs(RunState& state);
+
+// Queues the sound board's new samples (unless muted, fast-forwarding or the queue is full) and
+// empties them.
+void queue_audio(RunState& state);
+
+// Converts the displayed page and presents it.
+void present_frame(RunState& state, const Context& ctx);
+
+// Rewrites the disk-write journal when the board wrote sectors since the last flush.
+void flush_journal(RunState& state);
+
+// Flushes the journal, shuts SDL down and ends the process.
+[[noreturn]] void end_process(RunState& state, int code);
+
+// The board's frame callback.
+void frame_callback(RunState& state, Context& ctx, u64 frame);
+
+enum class RunEnd {
+  Returned,           // the entry function returned
+  Stopped,            // a guest fault or a missing translation (reported by run_entry)
+  ReturnedAfterLoad,  // a run resumed from the save state returned to the host
+  Error,              // an exception outside the run's own control flow
+};
+
+// Runs the guest from `entry`; every load request restores the save state, clears the queued
+// audio, restarts pacing, titles the window and re-enters the guest at the snapshot's entry.
+RunEnd run_guest(Context& ctx, u32 entry, RunState& state);
+
+}  // namespace vt

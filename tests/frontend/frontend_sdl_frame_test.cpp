@@ -1,0 +1,301 @@
+// The per-frame callback under SDL's dummy video driver, software renderer and disk audio
+// driver: events pushed into SDL, controllers as virtual joysticks, the audio queue, the
+// presented picture, titles, the journal flush, fast-forward and pacing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "frontend/sdl/frame.h"
+#include "frontend/sdl/window.h"
+#include "runtime/runtime.h"
+#include "tests/frontend/frontend_sdl_support.h"
+
+namespace vt {
+namespace {
+
+using test::FakeClock;
+using test::push_key;
+using test::push_quit;
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl.ok()) << SDL_GetError();
+    ASSERT_TRUE(open_video(1, video)) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    save.bind(board, nullptr, {});
+    state.window = video.window;
+    state.renderer = video.renderer;
+    state.texture = video.texture;
+    state.board = &board;
+    state.save_state = &save;
+    state.clock = &clock;
+    ctx.io = &board;
+  }
+  void TearDown() override {
+    for (SDL_GameController* pad : state.controllers) SDL_GameControllerClose(pad);
+  }
+
+  // Fills the displayed page with one RGB555 colour.
+  void fill_page(u16 colour) {
+    for (std::size_t i = 0; i < 320 * 240; ++i) {
+      ctx.sram[0x30000 + 2 * i] = static_cast<u8>(colour);
+      ctx.sram[0x30000 + 2 * i + 1] = static_cast<u8>(colour >> 8);
+    }
+  }
+
+  // The pixel at (x, y) of what was presented last, as 0xRRGGBB.
+  u32 presented_pixel(int x, int y) {
+    SDL_Rect rect{x, y, 1, 1};
+    u8 rgb[4] = {};
+    EXPECT_EQ(SDL_RenderReadPixels(video.renderer, &rect, SDL_PIXELFORMAT_RGB24, rgb, 3), 0) << SDL_GetError();
+    return (u32{rgb[0]} << 16) | (u32{rgb[1]} << 8) | rgb[2];
+  }
+
+  test::SdlSession sdl;
+  Video video;
+  Context ctx;
+  VorthBoard board{std::vector<u8>(64 * 512, 0), std::vector<u8>(16, 0)};
+  SaveState save;
+  FakeClock clock;
+  RunState state;
+};
+
+TEST_F(FrameTest, WindowHasTheProgramsTitleAndSize) {
+  EXPECT_STREQ(SDL_GetWindowTitle(video.window), "Vorthane (recompiled)");
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(video.window, &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  EXPECT_NE(SDL_GetWindowFlags(video.window) & SDL_WINDOW_RESIZABLE, 0u);
+  // Without a display there is no accelerated renderer: the software one stands in.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(video.renderer, &info);
+  EXPECT_STREQ(info.name, "software");
+  Uint32 format = 0;
+  int tw = 0;
+  int th = 0;
+  SDL_QueryTexture(video.texture, &format, nullptr, &tw, &th);
+  EXPECT_EQ(format, static_cast<Uint32>(SDL_PIXELFORMAT_RGB24));
+  EXPECT_EQ(tw, 320);
+  EXPECT_EQ(th, 240);
+}
+
+TEST_F(FrameTest, QuitAndEscapeEndTheRunEvenAsARepeat) {
+  // SDL ends a poll loop at the mark it queued when the loop began; a drain that stops early
+  // leaves that mark, so each case starts from an empty queue.
+  const auto fresh_queue = [] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  };
+  push_quit();
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Quit);
+  fresh_queue();
+  push_key(SDL_SCANCODE_ESCAPE, true);
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Quit);
+  fresh_queue();
+  push_key(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Quit);
+  fresh_queue();
+  push_key(SDL_SCANCODE_F1);
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Continue);
+}
+
+TEST_F(FrameTest, TabTogglesFastForwardAndRepeatsAreIgnored) {
+  push_key(SDL_SCANCODE_TAB);
+  push_key(SDL_SCANCODE_TAB, true);
+  push_key(SDL_SCANCODE_TAB, true);
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Continue);
+  EXPECT_TRUE(state.turbo);
+  push_key(SDL_SCANCODE_TAB);
+  drain_events(state, ctx);
+  EXPECT_FALSE(state.turbo);
+}
+
+TEST_F(FrameTest, F5ArmsTheSaveStateAndF9LoadsOnlyAValidOne) {
+  push_key(SDL_SCANCODE_F9);  // nothing saved yet: ignored
+  push_key(SDL_SCANCODE_F5, true);
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Continue);
+  EXPECT_FALSE(save.pending);
+
+  push_key(SDL_SCANCODE_F5);
+  drain_events(state, ctx);
+  EXPECT_TRUE(save.pending);
+  EXPECT_EQ(ctx.watch_pc[0], kWatchFrameUpdate);
+  EXPECT_EQ(ctx.watch_hook, &SaveState::on_entry);
+
+  save.valid = true;
+  push_key(SDL_SCANCODE_F9, true);  // a repeat does not load
+  EXPECT_EQ(drain_events(state, ctx), EventOutcome::Continue);
+  push_key(SDL_SCANCODE_F9);
+  push_key(SDL_SCANCODE_TAB);
+  EXPECT_THROW(drain_events(state, ctx), LoadStateRequest);
+  // The events behind the load request stay queued for the next frame.
+  EXPECT_FALSE(state.turbo);
+  drain_events(state, ctx);
+  EXPECT_TRUE(state.turbo);
+}
+
+// A virtual game controller with every button and axis of SDL's game-controller layout.
+SDL_Joystick* attach_virtual_pad() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "virtual pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  EXPECT_GE(index, 0) << SDL_GetError();
+  return SDL_JoystickOpen(index);  // the test's own handle, to set its buttons and axes
+}
+
+TEST_F(FrameTest, ControllersPlayInAttachOrderAndLeaveTheListWhenRemoved) {
+  SDL_Joystick* pads[3];
+  for (SDL_Joystick*& pad : pads) pad = attach_virtual_pad();
+  drain_events(state, ctx);
+  ASSERT_EQ(state.controllers.size(), 3u);
+
+  SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_X, 1);
+  SDL_JoystickSetVirtualAxis(pads[0], SDL_CONTROLLER_AXIS_LEFTX, 20000);
+  SDL_JoystickSetVirtualButton(pads[1], SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_JoystickSetVirtualAxis(pads[1], SDL_CONTROLLER_AXIS_LEFTY, 16000);  // not beyond the threshold
+  SDL_JoystickSetVirtualButton(pads[2], SDL_CONTROLLER_BUTTON_BACK, 1);
+  SDL_JoystickUpdate();
+  update_inputs(state);
+  EXPECT_EQ(board.input_words[0], ~u32{0x201});
+  EXPECT_EQ(board.input_words[1], ~u32{0x400});
+
+  // The first controller goes: the second becomes player 1 and the third player 2.
+  const SDL_JoystickID first = SDL_JoystickInstanceID(pads[0]);
+  SDL_JoystickClose(pads[0]);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == first) SDL_JoystickDetachVirtual(i);
+  }
+  drain_events(state, ctx);
+  ASSERT_EQ(state.controllers.size(), 2u);
+  SDL_JoystickUpdate();
+  update_inputs(state);
+  EXPECT_EQ(board.input_words[0], ~u32{0x400});
+  EXPECT_EQ(board.input_words[1], ~u32{0x800});
+  SDL_JoystickClose(pads[1]);
+  SDL_JoystickClose(pads[2]);
+}
+
+TEST_F(FrameTest, AudioIsQueuedOnlyBelowTheLimitAndOutsideFastForward) {
+  Sbd sbd({});
+  state.sound_board = &sbd;
+  state.audio = open_audio();
+  ASSERT_NE(state.audio, 0u) << SDL_GetError();
+  SDL_PauseAudioDevice(state.audio, 1);  // keep what is queued where the test can see it
+
+  const auto produce = [&sbd](std::size_t n) { sbd.samples.assign(n, s16{0x1234}); };
+  produce(6000);
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetQueuedAudioSize(state.audio), 12000u);
+  EXPECT_TRUE(sbd.samples.empty());
+  produce(300);  // 12,000 bytes wait: still below the limit
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetQueuedAudioSize(state.audio), 12600u);
+  produce(300);  // 12,600 bytes wait: this frame's samples are dropped
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetQueuedAudioSize(state.audio), 12600u);
+  EXPECT_TRUE(sbd.samples.empty());
+
+  SDL_ClearQueuedAudio(state.audio);
+  state.turbo = true;
+  produce(100);
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetQueuedAudioSize(state.audio), 0u);
+  EXPECT_TRUE(sbd.samples.empty());
+
+  // Without a device (--mute) the samples are still emptied every frame.
+  SDL_CloseAudioDevice(state.audio);
+  state.audio = 0;
+  state.turbo = false;
+  produce(100);
+  queue_audio(state);
+  EXPECT_TRUE(sbd.samples.empty());
+}
+
+TEST_F(FrameTest, PresentsTheDisplayedPage) {
+  fill_page(0x001f);
+  ctx.sram[0x30000 + 640 * 10 + 2 * 20] = 0xe0;  // pixel (20, 10) green: 0x03e0
+  ctx.sram[0x30000 + 640 * 10 + 2 * 20 + 1] = 0x03;
+  present_frame(state, ctx);
+  EXPECT_EQ(presented_pixel(0, 0), 0xff0000u);
+  EXPECT_EQ(presented_pixel(319, 239), 0xff0000u);
+  EXPECT_EQ(presented_pixel(20, 10), 0x00ff00u);
+  // Bit 2 of video control selects page 1.
+  for (std::size_t i = 0; i < 320 * 240 * 2; ++i) ctx.sram[0x58000 + i] = (i & 1) ? 0x7c : 0x00;
+  board.video_control = 4;
+  present_frame(state, ctx);
+  EXPECT_EQ(presented_pixel(20, 10), 0x0000ffu);
+}
+
+TEST_F(FrameTest, SavedTitleShowsFor120Frames) {
+  save.just_saved = true;
+  frame_callback(state, ctx, 50);
+  EXPECT_FALSE(save.just_saved);
+  EXPECT_STREQ(SDL_GetWindowTitle(video.window), "Vorthane (recompiled): state saved (F9 loads it)");
+  EXPECT_EQ(state.title_reset_frame, 170u);
+  frame_callback(state, ctx, 169);
+  EXPECT_STREQ(SDL_GetWindowTitle(video.window), "Vorthane (recompiled): state saved (F9 loads it)");
+  frame_callback(state, ctx, 170);
+  EXPECT_STREQ(SDL_GetWindowTitle(video.window), "Vorthane (recompiled)");
+  EXPECT_EQ(state.title_reset_frame, 0u);
+}
+
+TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
+  test::TempDir dir;
+  state.journal.path = dir.file("disk_writes.bin");
+  board.disk_image[3 * 512] = 0xab;
+  board.written_lbas = {3};
+  board.sectors_written = 1;
+  frame_callback(state, ctx, 599);
+  EXPECT_FALSE(std::filesystem::exists(state.journal.path));
+  frame_callback(state, ctx, 600);
+  ASSERT_TRUE(std::filesystem::exists(state.journal.path));
+  EXPECT_EQ(std::filesystem::file_size(state.journal.path), 516u);
+  std::ifstream file(state.journal.path, std::ios::binary);
+  char record[5] = {};
+  file.read(record, 5);
+  EXPECT_EQ(record[0], 3);
+  EXPECT_EQ(static_cast<u8>(record[4]), 0xab);
+}
+
+TEST_F(FrameTest, FastForwardPresentsEveryEighthFrameAndDoesNotPace) {
+  fill_page(0x001f);
+  frame_callback(state, ctx, 1);  // paced: one sleep of a frame
+  ASSERT_EQ(clock.sleeps.size(), 1u);
+  EXPECT_EQ(clock.sleeps[0], kFrameNs);
+  EXPECT_EQ(presented_pixel(5, 5), 0xff0000u);
+
+  state.turbo = true;
+  fill_page(0x03e0);
+  frame_callback(state, ctx, 9);  // not a multiple of 8: not presented
+  EXPECT_EQ(presented_pixel(5, 5), 0xff0000u);
+  frame_callback(state, ctx, 16);
+  EXPECT_EQ(presented_pixel(5, 5), 0x00ff00u);
+  EXPECT_EQ(clock.sleeps.size(), 1u);
+
+  // The first paced frame after a long fast-forward restarts from the present.
+  state.turbo = false;
+  clock.now += 10'000'000'000;
+  frame_callback(state, ctx, 17);
+  EXPECT_EQ(state.next_deadline, clock.now);
+  EXPECT_EQ(clock.sleeps.size(), 1u);
+}
+
+TEST_F(FrameTest, InputWordsComeFromTheKeyboardStateEachFrame) {
+  // Pushed key events do not change SDL's keyboard state: nothing is held.
+  board.input_words[0] = 0;
+  board.input_words[1] = 0;
+  push_key(SDL_SCANCODE_A);
+  frame_callback(state, ctx, 1);
+  EXPECT_EQ(board.input_words[0], 0xffffffffu);
+  EXPECT_EQ(board.input_words[1], 0xffffffffu);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Smoke test of the program in a real window: starts Xvfb, runs the program on the stub guest at
+# scale 1, holds the A key with xdotool, compares screenshots of the window with the stub's
+# pattern (a blue square while A is held, white once it is released) and quits with Escape,
+# which must end the program with exit code 0. Exits 77 (skipped) when Xvfb or the tools are
+# missing.
+set -euo pipefail
+
+program=$1
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+# ImageMagick's own convert and compare (a stand-in named convert may come first on the PATH).
+convert=/usr/bin/convert
+compare=/usr/bin/compare
+[ -x "$convert" ] || convert=$(command -v convert || true)
+[ -x "$compare" ] || compare=$(command -v compare || true)
+[ -n "$convert" ] && [ -n "$compare" ] || { echo "skipped: ImageMagick is missing"; exit 77; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number.
+Xvfb -screen 0 640x480x24 -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The stub's script: run until the program is ended; no sector written.
+printf '\0\0\0\0\0\0\0\0\377\377\377\377' >"$work/rom.bin"
+head -c 32768 /dev/zero >"$work/disk.img"
+SDL_AUDIODRIVER=dummy "$program" --boot rom --disk "$work/disk.img" --rom "$work/rom.bin" --scale 1 \
+  >"$work/out.log" 2>&1 &
+program_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Vorthane \(recompiled\)$' | head -n1)
+[ -n "$window" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
+xdotool windowfocus --sync "$window"
+
+# Compares a screenshot of the window with the pattern whose top-left square has colour $1.
+expect_pattern() {
+  local square=$1 name=$2
+  "$convert" -size 320x240 xc:'#00ff00' -fill '#ff0000' -draw 'rectangle 0,0 159,239' \
+    -fill "$square" -draw 'rectangle 0,0 63,63' "$work/expected.png"
+  local diff=""
+  for _ in $(seq 30); do
+    import -window "$window" "$work/$name.png"
+    diff=$("$compare" -metric AE "$work/$name.png" "$work/expected.png" null: 2>&1 || true)
+    [ "$diff" = "0" ] && return 0
+    sleep 0.2
+  done
+  echo "screenshot $name differs from the pattern in $diff pixels"
+  return 1
+}
+
+xdotool keydown a
+expect_pattern '#0000ff' held
+xdotool keyup a
+expect_pattern '#ffffff' released
+
+xdotool key Escape
+status=0
+for _ in $(seq 100); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || { echo "exit code $status after Escape"; cat "$work/out.log"; exit 1; }
+echo "smoke test passed"
