@@ -2,6 +2,7 @@
 // callback, the interrupt lines and the conversion of the displayed page to RGB.
 #include "board/board.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +40,15 @@ constexpr std::size_t kPage1 = 0x58000;
 constexpr std::size_t kPageBytes = std::size_t{kScreenWidth} * kScreenHeight * 2;
 constexpr u32 kShowPage1 = 0x4;
 
-constexpr u32 lane_mask(int size) { return size >= 4 ? 0xffffffffu : (1u << (8 * size)) - 1; }
+// Stores `w` as four little-endian bytes.
+inline void store_le32(u8* p, u32 w) {
+  if constexpr (std::endian::native == std::endian::big) {
+    w = (w >> 24) | ((w >> 8) & 0xff00) | ((w << 8) & 0xff0000) | (w << 24);
+  }
+  std::memcpy(p, &w, sizeof w);
+}
 
-// The displayed page's five-bit colour channels widened to eight bits.
-constexpr u8 widen5(u32 c) { return static_cast<u8>((c << 3) | (c >> 2)); }
+constexpr u32 lane_mask(int size) { return size >= 4 ? 0xffffffffu : (1u << (8 * size)) - 1; }
 
 }  // namespace
 
@@ -214,13 +220,26 @@ void VorthBoard::framebuffer_rgb(const Context& ctx, std::span<u8, kRgbFrameByte
     std::memset(out.data(), 0, out.size());
     return;
   }
+  // In blocks of 64 pixels: first each pixel to a 24-bit value (a loop compilers vectorise),
+  // then four values at a time packed into three 32-bit stores.
+  constexpr std::size_t kBlock = 64;
+  static_assert(std::size_t{kScreenWidth} * kScreenHeight % kBlock == 0);
   const u8* src = ctx.sram.data() + page;
   u8* dst = out.data();
-  for (std::size_t i = 0; i < std::size_t{kScreenWidth} * kScreenHeight; ++i) {
-    const u32 p = src[2 * i] | (u32{src[2 * i + 1]} << 8);
-    dst[3 * i + 0] = widen5(p & 0x1f);
-    dst[3 * i + 1] = widen5((p >> 5) & 0x1f);
-    dst[3 * i + 2] = widen5((p >> 10) & 0x1f);
+  for (std::size_t i = 0; i < std::size_t{kScreenWidth} * kScreenHeight; i += kBlock) {
+    u32 rgb[kBlock];
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      const u32 p = src[2 * (i + j)] | (u32{src[2 * (i + j) + 1]} << 8);
+      // Red, green and blue spread into three byte lanes, then widened together.
+      const u32 v = (p & 0x001f) | ((p & 0x03e0) << 3) | ((p & 0x7c00) << 6);
+      rgb[j] = (v << 3) | ((v >> 2) & 0x070707);
+    }
+    u8* o = dst + 3 * i;
+    for (std::size_t j = 0; j < kBlock; j += 4, o += 12) {
+      store_le32(o, rgb[j] | (rgb[j + 1] << 24));
+      store_le32(o + 4, (rgb[j + 1] >> 8) | (rgb[j + 2] << 16));
+      store_le32(o + 8, (rgb[j + 2] >> 16) | (rgb[j + 3] << 8));
+    }
   }
 }
 
