@@ -90,9 +90,6 @@ void Adsp2105::reset() {
 
 void Adsp2105::set_reset(bool hold) {
   if (!hold && state.in_reset) reset();
-  // A core held from inside its own slice stops after the current instruction; the rest of
-  // the slice's time then passes while it is held.
-  if (hold && !state.in_reset) end_slice();
   state.in_reset = hold;
 }
 
@@ -404,6 +401,9 @@ int Adsp2105::run(int cycles) {
       s.pc = pc + 1;
     }
     kDecode.handler[op >> 16](*this, op);
+    // A core held from inside its own instruction executes nothing more; the rest of the
+    // slice passes while it is held. Held and released at once, it goes on from address 0.
+    if (state.in_reset && cycles_left > 0) cycles_left = 1;
   } while (--cycles_left > 0);
   const s32 consumed = slice_cycles - cycles_left;
   running = false;
