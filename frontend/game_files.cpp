@@ -14,6 +14,8 @@ namespace vt {
 
 namespace {
 
+static_assert(kMaxDiskBytes == kChdMaxLogicalBytes, "the disk limit is the CHD reader's");
+
 constexpr const char* kRomArchive = "vorth.zip";
 constexpr const char* kDiskName = "vorth.chd";
 constexpr const char* kDataDirFile = "data_dir.txt";
@@ -177,6 +179,11 @@ bool read_disk(const std::string& path, const std::string_view expected, std::ve
                std::string& error) {
   ChdFile* raw = nullptr;
   ChdError err = chd_open(path, &raw);
+  if (err == ChdError::TooLarge) {
+    // The reader refuses a disk of more than 1 GiB (or hunks beyond its caps) before allocating.
+    refuse(path, ReadStatus::TooLarge, kMaxDiskBytes, error);
+    return false;
+  }
   if (err != ChdError::None) {
     error = path + ": " + chd_error_string(err);
     return false;

@@ -1,0 +1,450 @@
+#include "frontend/game_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontend/chd.h"
+#include "frontend/sha1.h"
+#include "tests/frontend/support/game_files_support.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The sample disk images: one of whole hunks, one whose last hunk runs past its logical size.
+const std::string kChdDir = std::string(VT_TEST_DATA_DIR) + "/chd";
+const std::string kDiskChd = kChdDir + "/hd_zlib.chd";
+constexpr std::string_view kDiskDigest = "76e7684cffcdfe05aaa502d767736a6022305421";
+constexpr std::size_t kDiskBytes = 262144;
+const std::string kOddChd = kChdDir + "/raw_odd_logical.chd";
+constexpr std::string_view kOddDigest = "0e71617e231ae6710483cbe012a1ce3ef09525a0";
+constexpr std::size_t kOddBytes = 153600;
+
+constexpr const char* kWrongDigest = "da39a3ee5e6b4b0d3255bfef95601890afd80709";  // of no bytes
+
+const char* const kSoundNames[8] = {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"};
+
+// Packs `members` (name -> contents) into a new archive with the zip tool, each under its name.
+void make_zip(const std::string& archive, const std::vector<std::pair<std::string, std::vector<u8>>>& members) {
+  TempDir staging;
+  fs::create_directories(staging.str() + "/m");
+  fs::create_directories(fs::path(archive).parent_path());
+  fs::remove(archive);
+  std::string command = "cd '" + staging.str() + "/m' && zip -q -X '" + archive + "'";
+  for (const auto& [name, bytes] : members) {
+    test::write_file(staging.str() + "/m/" + name, bytes);
+    command += " '" + name + "'";
+  }
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<u8> file_bytes(const std::string& path) {
+  auto bytes = test::read_file(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  return bytes;
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class GameFilesTest : public ::testing::Test {
+ protected:
+  GameFilesTest() {
+    boot = test::pattern_bytes(1000, 1);
+    boot_digest = sha1_hex(boot);
+    for (int i = 0; i < 8; ++i) {
+      sound[i] = test::pattern_bytes(300 + i, 20 + i);
+      sound_digest[i] = sha1_hex(sound[i]);
+    }
+    digests.boot_rom = {"vt-l15d.u98", boot_digest};
+    for (int i = 0; i < 8; ++i) digests.sound_roms[i] = {kSoundNames[i], sound_digest[i]};
+    digests.disk_sha1 = kDiskDigest;
+    fs::create_directories(game);
+    fs::create_directories(prefs);
+  }
+
+  // The nine ROMs as (name, contents), the boot ROM first.
+  std::vector<std::pair<std::string, std::vector<u8>>> roms() const {
+    std::vector<std::pair<std::string, std::vector<u8>>> out = {{"vt-l15d.u98", boot}};
+    for (int i = 0; i < 8; ++i) out.emplace_back(kSoundNames[i], sound[i]);
+    return out;
+  }
+  void write_plain_roms(const std::string& folder) const {
+    for (const auto& [name, bytes] : roms()) test::write_file(folder + "/" + name, bytes);
+  }
+  void write_rom_zip(const std::string& folder) const { make_zip(folder + "/vorth.zip", roms()); }
+  void write_disk_zip(const std::string& archive, const std::string& member = "vorth.chd",
+                      const std::string& chd = kDiskChd) const {
+    make_zip(archive, {{member, file_bytes(chd)}});
+  }
+
+  bool load(const std::string& folder, const std::string& pref_dir) {
+    error = "untouched";
+    return load_game_files(folder, files, error, pref_dir, digests);
+  }
+  bool load() { return load(game, prefs); }
+
+  void expect_loaded() {
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(files.boot_rom, boot);
+    ASSERT_EQ(files.sound_roms.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(files.sound_roms[i], sound[i]) << kSoundNames[i];
+    EXPECT_EQ(files.disk_image.size(), kDiskBytes);
+    EXPECT_EQ(sha1_hex(files.disk_image), kDiskDigest);
+  }
+
+  TempDir dir;
+  const std::string game = dir.str() + "/game";
+  const std::string prefs = dir.str() + "/prefs/";  // as SDL gives it, with a separator at the end
+  const std::string cache = prefs + "/vorth.chd";
+  std::vector<u8> boot;
+  std::vector<u8> sound[8];
+  std::string boot_digest;
+  std::string sound_digest[8];
+  GameDigests digests;
+  GameFiles files;
+  std::string error;
+};
+
+TEST_F(GameFilesTest, PlainFilesInTheFolder) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+  EXPECT_FALSE(test::exists(cache));
+}
+
+TEST_F(GameFilesTest, EverythingInTheVorthSubfolder) {
+  write_rom_zip(game + "/vorth");
+  write_disk_zip(game + "/vorth/hdd.zip");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+  EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+}
+
+TEST_F(GameFilesTest, RomZipAndDiskArchiveWithMemberNameInAnyCase) {
+  write_rom_zip(game);
+  write_disk_zip(game + "/vorth_disk.zip", "VoRtH.cHd");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+  EXPECT_FALSE(test::exists(cache + ".part"));
+}
+
+TEST_F(GameFilesTest, FolderHidesItsVorthSubfolder) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  // Bad copies of everything in the subfolder are never looked at.
+  for (const auto& [name, bytes] : roms()) test::write_file(game + "/vorth/" + name, {0});
+  test::write_file(game + "/vorth/vorth.chd", {0});
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, PlainFilesInTheSubfolderComeBeforeVorthZip) {
+  make_zip(game + "/vorth.zip", {{"u12-l1", {9, 9, 9}}});
+  write_plain_roms(game + "/vorth");
+  fs::copy_file(kDiskChd, game + "/vorth/vorth.chd");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, WrongPlainDigestFailsEvenWithAGoodCopyInVorthZip) {
+  write_rom_zip(game);
+  test::write_file(game + "/u33-l1", {1, 2, 3});
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "u33-l1 has SHA1 " + sha1_hex(std::vector<u8>{1, 2, 3}) + ", expected " + sound_digest[4] +
+                       ". This program needs the 'vorth' ROM set, BIOS v1.5d.");
+}
+
+TEST_F(GameFilesTest, WrongDigestInVorthZip) {
+  auto members = roms();
+  members[0].second.push_back(0);
+  make_zip(game + "/vorth.zip", members);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vt-l15d.u98 has SHA1 " + sha1_hex(members[0].second) + ", expected " + boot_digest +
+                       ". This program needs the 'vorth' ROM set, BIOS v1.5d.");
+}
+
+TEST_F(GameFilesTest, RomMemberNamesAreCaseSensitive) {
+  auto members = roms();
+  members[1].first = "U10-L1";
+  make_zip(game + "/vorth.zip", members);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "u10-l1 not found in " + game + " (as a file or inside vorth.zip).");
+}
+
+TEST_F(GameFilesTest, FirstMissingFileNamesTheMessage) {
+  struct Case {
+    std::vector<std::string> missing;
+    std::string first;
+  };
+  const Case cases[] = {
+      {{"vt-l15d.u98", "u10-l1"}, "vt-l15d.u98"},
+      {{"u36-l1", "u11-l1"}, "u11-l1"},
+      {{"u33-l1"}, "u33-l1"},
+  };
+  for (const Case& c : cases) {
+    TempDir other;
+    const std::string folder = other.str() + "/g";
+    write_plain_roms(folder);
+    for (const std::string& name : c.missing) fs::remove(folder + "/" + name);
+    EXPECT_FALSE(load(folder, prefs));
+    EXPECT_EQ(error, c.first + " not found in " + folder + " (as a file or inside vorth.zip).");
+  }
+}
+
+TEST_F(GameFilesTest, DiskNotFound) {
+  write_rom_zip(game);
+  const std::string expected = "vorth.chd (the hard disk image) not found in " + game + " (as a file or inside a .zip).";
+  // Only in vorth.zip, which is never searched for the disk image.
+  make_zip(game + "/vorth.zip", [&] {
+    auto m = roms();
+    m.emplace_back("vorth.chd", file_bytes(kDiskChd));
+    return m;
+  }());
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, expected);
+  // An archive whose extension is not exactly ".zip" is not searched either.
+  write_disk_zip(game + "/disk.ZIP");
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, expected);
+  // Without a preferences folder no archive is searched.
+  write_disk_zip(game + "/disk.zip");
+  EXPECT_FALSE(load(game, ""));
+  EXPECT_EQ(error, expected);
+  EXPECT_TRUE(load()) << error;
+}
+
+TEST_F(GameFilesTest, ArchiveNamedLikeVorthZipInAnotherCaseIsSearched) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/Vorth.zip");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, ArchivesWithoutTheDiskAreSkipped) {
+  write_plain_roms(game);
+  make_zip(game + "/notes.zip", {{"readme.txt", {1}}});
+  test::write_file(game + "/broken.zip", {'P', 'K', 0, 0});
+  fs::create_directories(game + "/folder.zip");
+  write_disk_zip(game + "/vorth/disk.zip");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, DiskDigestMismatch) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  digests.disk_sha1 = kWrongDigest;
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kDiskDigest) + ", expected " + kWrongDigest + ".");
+}
+
+TEST_F(GameFilesTest, LogicalSizeShorterThanTheHunks) {
+  write_plain_roms(game);
+  fs::copy_file(kOddChd, game + "/vorth.chd");
+  digests.disk_sha1 = kOddDigest;
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(files.disk_image.size(), kOddBytes);
+}
+
+TEST_F(GameFilesTest, UnreadableChdReportsTheReadersError) {
+  write_plain_roms(game);
+  test::write_file(game + "/vorth.chd", std::vector<u8>(200, 0x5a));
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, game + "/vorth.chd: " + chd_error_string(ChdError::NotChd));
+}
+
+TEST_F(GameFilesTest, DiskOverOneGibCannotBeUsed) {
+  write_plain_roms(game);
+  // The header's logical size (big-endian at offset 32) claims 1 GiB and one byte.
+  std::vector<u8> chd = file_bytes(kDiskChd);
+  const u64 logical = (u64{1} << 30) + 1;
+  for (int i = 0; i < 8; ++i) chd[32 + i] = static_cast<u8>(logical >> (56 - 8 * i));
+  test::write_file(game + "/vorth.chd", chd);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, game + "/vorth.chd cannot be used: it is larger than 1 GiB.");
+}
+
+TEST_F(GameFilesTest, DamagedHunkNamesTheHunk) {
+  write_plain_roms(game);
+  // Damage the compressed data that follows the header; the map (at the end) stays intact.
+  const std::string path = game + "/vorth.chd";
+  std::vector<u8> chd = file_bytes(kDiskChd);
+  for (std::size_t i = 200; i < 1200; ++i) chd[i] ^= 0x5a;
+  test::write_file(path, chd);
+
+  // The first hunk that fails when read one at a time is the one the message names.
+  ChdFile* raw = nullptr;
+  ASSERT_EQ(chd_open(path, &raw), ChdError::None);
+  const ChdHandle handle(raw);
+  std::vector<u8> hunk(chd_get_header(raw)->hunk_bytes);
+  u32 failing = 0;
+  ChdError err = ChdError::None;
+  for (; failing < chd_get_header(raw)->total_hunks; ++failing) {
+    if ((err = chd_read(raw, failing, hunk.data())) != ChdError::None) break;
+  }
+  ASSERT_NE(err, ChdError::None);
+
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, path + ": hunk " + std::to_string(failing) + ": " + chd_error_string(err));
+}
+
+TEST_F(GameFilesTest, CacheOfTheMembersSizeIsReusedAndStillVerified) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip");
+  ASSERT_TRUE(load()) << error;
+  const ino_t first = inode_of(cache);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(inode_of(cache), first);  // not extracted again
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, CacheOfAnotherSizeIsReplaced) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip");
+  test::write_file(cache, {1, 2, 3});
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+}
+
+TEST_F(GameFilesTest, BadCacheOfTheRightSizeIsExtractedAgain) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip");
+  const auto good = file_bytes(kDiskChd);
+  for (const bool damaged_header : {true, false}) {
+    SCOPED_TRACE(damaged_header ? "not a CHD" : "wrong data");
+    std::vector<u8> bad = good;
+    if (damaged_header) {
+      bad[0] ^= 0xff;
+    } else {
+      // Another valid CHD padded to the member's size: it opens, but its data has another digest.
+      bad = file_bytes(kOddChd);
+      ASSERT_LE(bad.size(), good.size());
+      bad.resize(good.size(), 0);
+    }
+    test::write_file(cache, bad);
+    ASSERT_TRUE(load()) << error;
+    expect_loaded();
+    EXPECT_EQ(test::read_file(cache), good);
+  }
+}
+
+TEST_F(GameFilesTest, BadArchiveMemberIsExtractedOnceThenFails) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip", "vorth.chd", kOddChd);  // the wrong disk in the archive
+  const auto member = file_bytes(kOddChd);
+  test::write_file(cache, std::vector<u8>(member.size(), 0));
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kOddDigest) + ", expected " +
+                       std::string(kDiskDigest) + ".");
+  EXPECT_EQ(test::read_file(cache), member);
+}
+
+TEST_F(GameFilesTest, PlantedLinkAtThePartFileIsNotWrittenThrough) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip");
+  const std::string victim = dir.str() + "/victim";
+  test::write_text(victim, "keep me");
+  ASSERT_EQ(::symlink(victim.c_str(), (cache + ".part").c_str()), 0);
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(test::read_text(victim), "keep me");
+  EXPECT_FALSE(test::exists(cache + ".part"));
+  EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+}
+
+TEST_F(GameFilesTest, FilesThatAreNotRegularOrTooLargeCannotBeUsed) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"vt-l15d.u98", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"u13-l1", [](const std::string& p) { fs::create_directories(p); }, "it is not a regular file"},
+      {"u35-l1",
+       [](const std::string& p) {
+         test::write_file(p, {});
+         fs::resize_file(p, (16 << 20) + 1);  // sparse: nothing is read before the size check
+       },
+       "it is larger than 16 MiB"},
+      {"vorth.chd", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir other;
+    const std::string folder = other.str() + "/g";
+    write_plain_roms(folder);
+    fs::remove(folder + "/" + c.name);
+    c.make(folder + "/" + c.name);
+    EXPECT_FALSE(load(folder, prefs));
+    EXPECT_EQ(error, folder + "/" + c.name + " cannot be used: " + c.why + ".");
+  }
+}
+
+TEST_F(GameFilesTest, ArchivesThatAreFifosAreSkipped) {
+  write_plain_roms(game);
+  fs::remove(game + "/u10-l1");
+  ASSERT_EQ(::mkfifo((game + "/vorth.zip").c_str(), 0600), 0);
+  make_zip(game + "/vorth/vorth.zip", roms());
+  ASSERT_EQ(::mkfifo((game + "/pipe.zip").c_str(), 0600), 0);
+  write_disk_zip(game + "/vorth/disk.zip");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST_F(GameFilesTest, OversizedRomMemberCannotBeUsed) {
+  auto members = roms();
+  members[0].second.assign((16 << 20) + 1, 0);
+  make_zip(game + "/vorth.zip", members);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vt-l15d.u98 in " + game + "/vorth.zip cannot be used: it is larger than 16 MiB.");
+}
+
+TEST_F(GameFilesTest, LaterCallReplacesWhatAFailedOneLeft) {
+  write_plain_roms(game);
+  EXPECT_FALSE(load());  // no disk image
+  EXPECT_EQ(files.sound_roms.size(), 8u);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+}
+
+TEST(GameDigestTable, HoldsTheTenFilesInSlotOrder) {
+  EXPECT_EQ(kGameDigests.boot_rom.name, "vt-l15d.u98");
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(kGameDigests.sound_roms[i].name, kSoundNames[i]);
+  EXPECT_TRUE(is_digest_text(kGameDigests.disk_sha1));
+  EXPECT_FALSE(is_digest_text("0123"));
+  EXPECT_FALSE(is_digest_text("76E7684CFFCDFE05AAA502D767736A6022305421"));
+}
+
+TEST(RememberedFolder, StoredAbsoluteAndNormalised) {
+  TempDir dir;
+  const std::string prefs = dir.sub("prefs/");
+  EXPECT_EQ(remembered_game_folder(prefs), "");
+  const auto old = fs::current_path();
+  fs::current_path(dir.path());
+  remember_game_folder(prefs, "a/./b/../c");
+  fs::current_path(old);
+  const std::string expected = (fs::canonical(dir.path()) / "a/c").string();
+  EXPECT_EQ(test::read_text(prefs + "data_dir.txt"), expected + "\n");
+  EXPECT_EQ(remembered_game_folder(prefs), expected);
+
+  remember_game_folder(prefs, "/x/y/../z");
+  EXPECT_EQ(test::read_text(prefs + "data_dir.txt"), "/x/z\n");
+  test::write_text(prefs + "data_dir.txt", "/first/line\n/second\n");
+  EXPECT_EQ(remembered_game_folder(prefs), "/first/line");
+}
+
+}  // namespace
+}  // namespace vt
