@@ -47,7 +47,7 @@ Sbd::Sbd(const std::vector<std::vector<u8>>& roms)
     u16* slot = rom_space.data() + k * kRomSlotSize;
     for (std::size_t b = 0; b < size; ++b) slot[b] = u16(0xff00 | roms[k][b]);
   }
-  bank_count = u32(rom_space.size() / kBankSize);
+  bank_count = u32(rom_space.size() / kBankSize);  // kBankCount
   board_reset();
   core->reset();
 }
@@ -143,7 +143,8 @@ void Sbd::copy_state_from(const Sbd& other) {
 u16 Sbd::data_read(u32 address) {
   const u32 a = address & 0x3fff;
   if (a < 0x2000) return u16(external_ram[a & 0x7ff] >> 8);           // external RAM, 4 mirrors
-  if (a < 0x3000) return rom_space[((rom_bank % bank_count) << 12) | (a & 0xfff)];  // ROM window
+  // ROM window; the ROM space always holds kBankCount banks, so the modulo is a mask.
+  if (a < 0x3000) return rom_space[((rom_bank % kBankCount) << 12) | (a & 0xfff)];
   if (a < 0x3400) return 0;                                            // bank register
   if (a < 0x3800) {                                                    // command latch
     latch_flags |= kCommandTaken;

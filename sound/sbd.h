@@ -67,6 +67,7 @@ class Sbd final : public adsp::Bus {
   static constexpr u32 kRomSlotSize = 0x100000;
   static constexpr u32 kRomSpaceSize = kRomSlots * kRomSlotSize;
   static constexpr u32 kBankSize = 4096;
+  static constexpr u32 kBankCount = kRomSpaceSize / kBankSize;
   // Bit of latch_flags: the DSP has read the last command word.
   static constexpr u16 kCommandTaken = 0x800;
 
