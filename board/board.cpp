@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "sound/sbd.h"
 
@@ -48,7 +49,10 @@ inline void store_le32(u8* p, u32 w) {
   std::memcpy(p, &w, sizeof w);
 }
 
-constexpr u32 lane_mask(int size) { return size >= 4 ? 0xffffffffu : (1u << (8 * size)) - 1; }
+// The bits of a register word that an access of `size` bytes covers, before its lane shift.
+constexpr u32 lane_mask(int size) {
+  return size >= 4 ? 0xffffffffu : size <= 0 ? 0u : (1u << (8 * size)) - 1;
+}
 
 }  // namespace
 
