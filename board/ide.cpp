@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "board/board.h"
 
@@ -44,11 +45,11 @@ bool trace_ide() {
   return enabled;
 }
 
-// An ATA text field: two characters a word, the first in the high byte, blank-padded.
-void put_ata_string(u16* words, int word_count, const char* text) {
-  for (int i = 0; i < word_count * 2; ++i) {
-    const u16 c = static_cast<u8>(*text != '\0' ? *text++ : ' ');
-    words[i / 2] = static_cast<u16>((i % 2 == 0) ? (c << 8) : (words[i / 2] | c));
+// An ATA text field: two characters a word, the first in the high byte, padded with blanks.
+void put_ata_string(u16* words, std::size_t word_count, std::string_view text) {
+  const auto at = [&](std::size_t k) -> u16 { return k < text.size() ? u8(text[k]) : u8(' '); };
+  for (std::size_t i = 0; i < word_count; ++i) {
+    words[i] = static_cast<u16>((at(2 * i) << 8) | at(2 * i + 1));
   }
 }
 
