@@ -19,7 +19,7 @@ std::vector<u8> read_file_or_die(const std::string& path) {
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());  // a folder, or an unreadable file
     std::exit(2);
   }
   return bytes;

@@ -199,6 +199,12 @@ const BadFolderCase kBadFolders[] = {
     {"nonzero_zero", [](BootFolder& f) { f.set("zero", "1"); f.write(); }, "DIR/entry_regs.txt: zero is not 0\n"},
     {"no_sram_image", [](BootFolder& f) { fs::remove(f.dir + "/entry_sram.bin"); },
      "cannot open DIR/entry_sram.bin\n"},
+    {"sram_image_is_folder",
+     [](BootFolder& f) {
+       fs::remove(f.dir + "/entry_sram.bin");
+       fs::create_directory(f.dir + "/entry_sram.bin");
+     },
+     "cannot open DIR/entry_sram.bin\n"},
     {"no_dram_image", [](BootFolder& f) { fs::remove(f.dir + "/entry_dram.bin"); },
      "cannot open DIR/entry_dram.bin\n"},
     {"short_sram_image", [](BootFolder& f) { f.write_file("entry_sram.bin", std::vector<u8>(vt::kSramSize - 1)); },
