@@ -411,6 +411,27 @@ TEST_F(GameFilesTest, OversizedRomMemberCannotBeUsed) {
   EXPECT_EQ(error, "vt-l15d.u98 in " + game + "/vorth.zip cannot be used: it is larger than 16 MiB.");
 }
 
+TEST_F(GameFilesTest, OversizedDiskMemberCannotBeUsed) {
+  write_plain_roms(game);
+  const std::string archive = game + "/disk.zip";
+  write_disk_zip(archive);
+  // The central directory claims an uncompressed size of 1 GiB and one byte for the member.
+  std::vector<u8> zip = test::read_file(archive);
+  const u32 claimed = (u32{1} << 30) + 1;
+  bool patched = false;
+  for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+    if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2) {
+      for (int i = 0; i < 4; ++i) zip[at + 24 + i] = static_cast<u8>(claimed >> (8 * i));
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  test::write_file(archive, zip);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vorth.chd in " + archive + " cannot be used: it is larger than 1 GiB.");
+  EXPECT_FALSE(test::exists(cache));
+}
+
 TEST_F(GameFilesTest, LaterCallReplacesWhatAFailedOneLeft) {
   write_plain_roms(game);
   EXPECT_FALSE(load());  // no disk image
