@@ -90,6 +90,7 @@ void Adsp2105::reset() {
 
 void Adsp2105::set_reset(bool hold) {
   if (!hold && state.in_reset) reset();
+  if (hold && running) slice_break = true;
   state.in_reset = hold;
 }
 
@@ -381,15 +382,19 @@ int Adsp2105::run(int cycles) {
   }
   slice_cycles = cycles;
   cycles_left = cycles;
+  slice_break = false;
   running = true;
   check_irqs();
   check_irqs();
+  // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
+  // and read back only when an instruction changed the slice (slice_break).
+  s32 left = cycles;
   do {
     State& s = state;
     const u32 pc = s.pc;
     s.current_pc = pc;
     const u32 op = bus.program_read(pc) & 0xffffff;
-    if (pc == s.loop_end) {
+    if (pc == s.loop_end) [[unlikely]] {
       if (condition(s.loop_condition)) {
         s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
       } else {
@@ -400,11 +405,17 @@ int Adsp2105::run(int cycles) {
     } else {
       s.pc = pc + 1;
     }
+    cycles_left = left;
     kDecode.handler[op >> 16](*this, op);
-    // A core held from inside its own instruction executes nothing more; the rest of the
-    // slice passes while it is held. Held and released at once, it goes on from address 0.
-    if (state.in_reset && cycles_left > 0) cycles_left = 1;
-  } while (--cycles_left > 0);
+    if (slice_break) [[unlikely]] {
+      slice_break = false;
+      // A core held from inside its own instruction executes nothing more: the rest of the
+      // slice passes while it is held. Held and released at once, it goes on from address 0.
+      if (state.in_reset && cycles_left > 0) cycles_left = 1;
+      left = cycles_left;
+    }
+  } while (--left > 0);
+  cycles_left = left;
   const s32 consumed = slice_cycles - cycles_left;
   running = false;
   state.total_cycles += u64(consumed);

@@ -173,7 +173,13 @@ class Adsp2105 {
     if (running && cycles_left > 0) {
       slice_cycles -= cycles_left;
       cycles_left = 0;
+      slice_break = true;
     }
+  }
+  // IDLE and a jump to itself: the slice ends here, counting its whole length plus one.
+  void leave_slice() {
+    cycles_left = 0;
+    slice_break = true;
   }
 
   // Converts a 4096-byte boot page into program words; returns how many it wrote
@@ -234,7 +240,8 @@ class Adsp2105 {
   bool running = false;
   s32 slice_cycles = 0;
   s32 cycles_left = 0;
-  int chip_kind = 3;  // ADSP-2105
+  bool slice_break = false;  // the slice bookkeeping changed inside the current instruction
+  int chip_kind = 3;         // ADSP-2105
 
   State state;
 

@@ -67,7 +67,7 @@ void op_idle_flags(Adsp2105& c, u32 op) {
   if (op & 0x8000) {
     // IDLE: the slice ends here and counts one cycle beyond its length; pc already points
     // behind the IDLE, where the next slice continues after its interrupt checks.
-    c.cycles_left = 0;
+    c.leave_slice();
     return;
   }
   if (!c.condition(cond_field(op))) return;
@@ -214,7 +214,7 @@ void op_jump(Adsp2105& c, u32 op) {
   const u32 target = address_field(op);
   c.state.pc = target;
   // A jump to itself waits for an interrupt: end the slice as IDLE does.
-  if (target == c.state.current_pc) c.cycles_left = 0;
+  if (target == c.state.current_pc) c.leave_slice();
 }
 
 void op_call(Adsp2105& c, u32 op) {
@@ -294,8 +294,8 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 }
 
 void op_dual_read(Adsp2105& c, u32 op) {
-  constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
-  constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
+  static constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
+  static constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
   if (op & 0x20000)
     c.alu_op_ar(op);
   else
