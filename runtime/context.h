@@ -53,6 +53,12 @@ struct Context {
   std::vector<u8> sram = std::vector<u8>(kSramSize, 0);
   std::vector<u8> dram = std::vector<u8>(kDramSize, 0);
   IoHandler* io = nullptr;
+  // The guest address that the last translated return went to; a caller that finds another
+  // address than its own return address does not resume (the guest never comes back there).
+  u32 returned_to = 0;
+  // The nesting depth at which vt::run_entry runs guest code; an entry that resets the guest
+  // stack and finds more frames below it unwinds them back to this depth (vt::StackReset).
+  u32 root_depth = 0;
 };
 
 // The board as the runtime reaches it; the board implements it.

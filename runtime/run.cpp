@@ -29,6 +29,26 @@ void print_fault_dump(const Context& ctx, const GuestFault& fault) {
 
 }  // namespace
 
+void run_guest(Context& ctx, GuestFn entry) {
+  const u32 outer_root = ctx.root_depth;
+  ctx.root_depth = ctx.depth;
+  GuestFn next = entry;
+  for (;;) {
+    try {
+      next(ctx);
+      run_trampoline(ctx);
+      break;
+    } catch (const StackReset& reset) {
+      ctx.continuation = nullptr;
+      next = reset.entry;
+    } catch (...) {
+      ctx.root_depth = outer_root;
+      throw;
+    }
+  }
+  ctx.root_depth = outer_root;
+}
+
 bool run_entry(Context& ctx, u32 pc) {
   const GuestFn entry = lookup_function(pc);
   if (entry == nullptr) {
@@ -38,13 +58,9 @@ bool run_entry(Context& ctx, u32 pc) {
   // A run that starts inside a routine (from a boot state) goes on in its caller afterwards.
   const u32 caller = static_cast<u32>(ctx.gpr[31]);
   try {
-    entry(ctx);
-    run_trampoline(ctx);
+    run_guest(ctx, entry);
     if (pc != kGameEntry) {
-      if (const GuestFn resume = lookup_function(caller)) {
-        resume(ctx);
-        run_trampoline(ctx);
-      }
+      if (const GuestFn resume = lookup_function(caller)) run_guest(ctx, resume);
     }
   } catch (const GuestFault& fault) {
     print_fault_dump(ctx, fault);

@@ -32,6 +32,13 @@ struct GuestFault {
 // Thrown by the front-end to abandon the running guest code for a save-state restore.
 struct LoadStateRequest {};
 
+// Thrown by a translated entry that resets the guest stack (it never returns) when host frames
+// of abandoned guest calls lie below it: vt::run_guest catches it and calls `entry` afresh, so
+// the host stack stays bounded however often the guest restarts.
+struct StackReset {
+  GuestFn entry;
+};
+
 // Throws a GuestFault; the Context is not changed.
 [[noreturn]] void raise_fault(Context& ctx, Fault kind, u32 pc, u32 address);
 
@@ -91,6 +98,10 @@ inline void run_trampoline(Context& ctx) {
     next(ctx);
   }
 }
+
+// Runs `entry` and its continuations at the root of a run (root_depth is the current depth), and
+// again from each stack-resetting entry that unwinds to here.
+void run_guest(Context& ctx, GuestFn entry);
 
 // Guest time and interrupts.
 inline constexpr u32 kInterruptHandler = 0x880266c8;

@@ -1,0 +1,905 @@
+// The vocabulary of translated guest code: registers by name, one helper per guest instruction,
+// checked and proven-constant memory access, cycle accounting, service checks, calls, returns,
+// tail jumps and the pc-keyed bodies that let register jumps land on any instruction.
+//
+// A routine is written once as the body of a class (VT_ROUTINE); each guest entry into it is a
+// host function (VT_ENTRY) that constructs its own frame guard, makes its own entry check and
+// runs the body from its own address. Bodies written instruction by instruction put every
+// instruction on one line behind VT_I (or VT_L where a jump lands); the kit then counts the
+// cycles and adds them where the contract wants them. Bodies written from a description use the
+// same helpers as plain C++ and charge their cycles with charge().
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "runtime/runtime.h"
+
+#define VT_INLINE inline __attribute__((always_inline))
+
+namespace vt::kit {
+
+// Sign extension of a 32-bit result to the 64-bit register.
+constexpr u64 sx32(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }
+
+// Immediates checked where they are written: an instruction line with a value its field cannot
+// hold does not compile.
+struct Simm16 {
+  s32 value;
+  consteval Simm16(s32 v) : value(v) {
+    if (v < -32768 || v > 32767) throw "signed 16-bit immediate out of range";
+  }
+};
+struct Uimm16 {
+  u32 value;
+  consteval Uimm16(s64 v) : value(static_cast<u32>(v)) {
+    if (v < 0 || v > 0xffff) throw "unsigned 16-bit immediate out of range";
+  }
+};
+struct Shamt {
+  u32 value;
+  consteval Shamt(s32 v) : value(static_cast<u32>(v)) {
+    if (v < 0 || v > 31) throw "shift amount out of range";
+  }
+};
+
+// A guest address proven at compile time to lie inside one of the two RAMs and to be aligned
+// for an access of N bytes; only such addresses take the unchecked path.
+template <u32 N>
+struct Ram {
+  u32 address;
+  u32 offset;  // into the selected RAM vector
+  bool dram;
+  consteval Ram(u64 a) : address(static_cast<u32>(a)), offset(0), dram(false) {
+    if (a > 0xffffffffu) throw "not a 32-bit guest address";
+    if ((a & (N - 1)) != 0) throw "misaligned constant RAM address";
+    if (a >= 0x88000000u && a < 0x88000000u + kDramSize) {
+      dram = true;
+      offset = static_cast<u32>(a - 0x88000000u);
+    } else if (a >= 0xa8000000u && a < 0xa8000000u + kDramSize) {
+      dram = true;
+      offset = static_cast<u32>(a - 0xa8000000u);
+    } else if (a >= 0x80000000u && a < 0x80000000u + kSramSize) {
+      offset = static_cast<u32>(a - 0x80000000u);
+    } else if (a >= 0xa0000000u && a < 0xa0000000u + kSramSize) {
+      offset = static_cast<u32>(a - 0xa0000000u);
+    } else {
+      throw "constant address outside both RAMs";
+    }
+  }
+};
+
+// Entries that reload the guest stack pointer and never return: reached with host frames below
+// them, they unwind the host stack to the root of the run, which continues there.
+constexpr bool resets_stack(u32 pc) { return pc == 0x88000294 || pc == 0x880007e8; }
+
+// The test seam: while one is installed, every call and continuation that the kit makes goes
+// through it first, and every service point that fires is reported to it. Production code never
+// installs one; the cost is one test of a global per call.
+class Seam {
+ public:
+  virtual ~Seam() = default;
+  // Returns true when it has handled the call of `fn` itself.
+  virtual bool replace(Context& ctx, GuestFn fn) = 0;
+  // A service check that found the counter at the next event, before the service runs.
+  virtual void service_point(Context& ctx, u32 pc) = 0;
+};
+namespace detail {
+inline Seam* seam = nullptr;
+}  // namespace detail
+inline void install_seam(Seam* seam) { detail::seam = seam; }
+
+namespace detail {
+[[gnu::cold, gnu::noinline]] inline void service_slow(Context& ctx, u32 pc) {
+  if (seam != nullptr) seam->service_point(ctx, pc);
+  service(ctx, pc);
+}
+[[gnu::noinline]] inline void invoke_seamed(Context& ctx, GuestFn fn) {
+  if (!seam->replace(ctx, fn)) fn(ctx);
+}
+}  // namespace detail
+
+// The service test: one compare of two Context fields.
+VT_INLINE void service_check(Context& ctx, u32 pc) {
+  if (ctx.cycles >= ctx.next_event_cycle) [[unlikely]] detail::service_slow(ctx, pc);
+}
+
+// Runs one translated function, through the seam when one is installed.
+VT_INLINE void invoke(Context& ctx, GuestFn fn) {
+  if (detail::seam != nullptr) [[unlikely]] {
+    detail::invoke_seamed(ctx, fn);
+    return;
+  }
+  fn(ctx);
+}
+
+// Runs continuations until none is left.
+VT_INLINE void trampoline(Context& ctx) {
+  while (GuestFn next = ctx.continuation) {
+    ctx.continuation = nullptr;
+    invoke(ctx, next);
+  }
+}
+
+// How a body ends. Only the kit's exits make one, so a body cannot leave by a bare return that
+// would skip the bookkeeping of its way out.
+class [[nodiscard]] Exit {
+ private:
+  constexpr Exit() = default;
+  friend class Cpu;
+};
+
+// Coprocessor 0 registers that translated code names.
+enum Cop0 : u32 {
+  Index = 0,
+  EntryLo0 = 2,
+  EntryLo1 = 3,
+  PageMask = 5,
+  Wired = 6,
+  BadVAddr = 8,
+  Count = 9,
+  EntryHi = 10,
+  Compare = 11,
+  Status = 12,
+  Cause = 13,
+  EPC = 14,
+  PRId = 15,
+  Config = 16,
+};
+
+// The guest processor as one translated function sees it. All helpers are inline and keep no
+// state beyond the few locals below, which the compiler holds in host registers.
+class Cpu {
+ public:
+  enum Reg : u8 {
+    zero, at, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7,
+    s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra,
+  };
+  enum Fpr : u8 {
+    f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15,
+    f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31,
+  };
+
+  VT_INLINE Cpu(Context& c, u32 entry_ra, u32 entry_pc)
+      : ctx(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {}
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+
+  Context& ctx;
+
+  // ---- Registers -------------------------------------------------------------------------
+  VT_INLINE u64 r64(Reg x) const { return ctx.gpr[x]; }
+  VT_INLINE s64 s64_(Reg x) const { return static_cast<s64>(ctx.gpr[x]); }
+  VT_INLINE u32 r(Reg x) const { return static_cast<u32>(ctx.gpr[x]); }
+  VT_INLINE s32 s(Reg x) const { return static_cast<s32>(ctx.gpr[x]); }
+  // A write to register 0 is dropped.
+  VT_INLINE void set64(Reg x, u64 value) {
+    if (x != zero) ctx.gpr[x] = value;
+  }
+  // A 32-bit result, stored sign-extended.
+  VT_INLINE void set(Reg x, u32 value) { set64(x, sx32(value)); }
+
+  VT_INLINE u32 fw(Fpr f) const { return static_cast<u32>(ctx.fpr[f]); }
+  VT_INLINE float fs(Fpr f) const { return std::bit_cast<float>(fw(f)); }
+  // Single-precision writes change only the low word.
+  VT_INLINE void set_fw(Fpr f, u32 value) { ctx.fpr[f] = (ctx.fpr[f] & 0xffffffff00000000u) | value; }
+  VT_INLINE void set_fs(Fpr f, float value) { set_fw(f, std::bit_cast<u32>(value)); }
+
+  // ---- Cycles and service ----------------------------------------------------------------
+  // One guest instruction at `pc` begins: it is the pc of any fault it raises.
+  VT_INLINE void step(u32 pc) {
+    pc_ = pc;
+    pending_ += 1;
+  }
+  // Sets the pc that faults report, in bodies written from a description.
+  VT_INLINE void at_pc(u32 pc) { pc_ = pc; }
+  VT_INLINE u32 pc() const { return pc_; }
+  // Cycles of instructions that a description implies, added at the block's end.
+  VT_INLINE void charge(u32 cycles) { pending_ += cycles; }
+  // Adds the cycles counted so far to the guest clock.
+  VT_INLINE void flush() {
+    ctx.cycles += pending_;
+    pending_ = 0;
+  }
+  // The service check of a loop back-edge, a dispatched register jump or a local call.
+  VT_INLINE void check(u32 pc) { service_check(ctx, pc); }
+
+  // ---- 32-bit arithmetic and logic -------------------------------------------------------
+  VT_INLINE void nop() {}
+  VT_INLINE void lui(Reg rt, Uimm16 imm) { set(rt, imm.value << 16); }
+  VT_INLINE void addiu(Reg rt, Reg rs, Simm16 imm) { set(rt, r(rs) + static_cast<u32>(imm.value)); }
+  VT_INLINE void addu(Reg rd, Reg rs, Reg rt) { set(rd, r(rs) + r(rt)); }
+  VT_INLINE void subu(Reg rd, Reg rs, Reg rt) { set(rd, r(rs) - r(rt)); }
+  VT_INLINE void addi(Reg rt, Reg rs, Simm16 imm) { set(rt, checked_add32(s(rs), imm.value)); }
+  VT_INLINE void add(Reg rd, Reg rs, Reg rt) { set(rd, checked_add32(s(rs), s(rt))); }
+  VT_INLINE void sub(Reg rd, Reg rs, Reg rt) {
+    s32 result;
+    if (__builtin_sub_overflow(s(rs), s(rt), &result)) overflow();
+    set(rd, static_cast<u32>(result));
+  }
+  // A full 64-bit copy (the assembler's move).
+  VT_INLINE void move(Reg rd, Reg rs) { set64(rd, r64(rs)); }
+  VT_INLINE void and_(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) & r64(rt)); }
+  VT_INLINE void or_(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) | r64(rt)); }
+  VT_INLINE void xor_(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) ^ r64(rt)); }
+  VT_INLINE void nor(Reg rd, Reg rs, Reg rt) { set64(rd, ~(r64(rs) | r64(rt))); }
+  VT_INLINE void andi(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) & imm.value); }
+  VT_INLINE void ori(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) | imm.value); }
+  VT_INLINE void xori(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) ^ imm.value); }
+  VT_INLINE void slt(Reg rd, Reg rs, Reg rt) { set64(rd, s64_(rs) < s64_(rt) ? 1 : 0); }
+  VT_INLINE void sltu(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) < r64(rt) ? 1 : 0); }
+  VT_INLINE void slti(Reg rt, Reg rs, Simm16 imm) { set64(rt, s64_(rs) < imm.value ? 1 : 0); }
+  VT_INLINE void sltiu(Reg rt, Reg rs, Simm16 imm) {
+    set64(rt, r64(rs) < static_cast<u64>(static_cast<s64>(imm.value)) ? 1 : 0);
+  }
+
+  // Shifts: the variable forms use the low five bits of rs, as the guest does.
+  VT_INLINE void sll(Reg rd, Reg rt, Shamt sa) { set(rd, r(rt) << sa.value); }
+  VT_INLINE void srl(Reg rd, Reg rt, Shamt sa) { set(rd, r(rt) >> sa.value); }
+  VT_INLINE void sra(Reg rd, Reg rt, Shamt sa) { set(rd, static_cast<u32>(s(rt) >> sa.value)); }
+  VT_INLINE void sllv(Reg rd, Reg rt, Reg rs) { set(rd, r(rt) << (r(rs) & 31)); }
+  VT_INLINE void srlv(Reg rd, Reg rt, Reg rs) { set(rd, r(rt) >> (r(rs) & 31)); }
+  VT_INLINE void srav(Reg rd, Reg rt, Reg rs) { set(rd, static_cast<u32>(s(rt) >> (r(rs) & 31))); }
+
+  // ---- Multiply and divide ---------------------------------------------------------------
+  VT_INLINE void mult(Reg rs, Reg rt) {
+    const u64 product = static_cast<u64>(static_cast<s64>(s(rs)) * static_cast<s64>(s(rt)));
+    ctx.lo = sx32(static_cast<u32>(product));
+    ctx.hi = sx32(static_cast<u32>(product >> 32));
+  }
+  VT_INLINE void multu(Reg rs, Reg rt) {
+    const u64 product = static_cast<u64>(r(rs)) * r(rt);
+    ctx.lo = sx32(static_cast<u32>(product));
+    ctx.hi = sx32(static_cast<u32>(product >> 32));
+  }
+  // A zero divisor leaves HI and LO as they are; -2^31 / -1 gives LO = -2^31 and HI = 0.
+  VT_INLINE void div(Reg rs, Reg rt) {
+    const s32 n = s(rs);
+    const s32 d = s(rt);
+    if (d == 0) return;
+    if (n == std::numeric_limits<s32>::min() && d == -1) {
+      ctx.lo = sx32(0x80000000u);
+      ctx.hi = 0;
+      return;
+    }
+    ctx.lo = sx32(static_cast<u32>(n / d));
+    ctx.hi = sx32(static_cast<u32>(n % d));
+  }
+  VT_INLINE void divu(Reg rs, Reg rt) {
+    const u32 n = r(rs);
+    const u32 d = r(rt);
+    if (d == 0) return;
+    ctx.lo = sx32(n / d);
+    ctx.hi = sx32(n % d);
+  }
+  VT_INLINE void mfhi(Reg rd) { set64(rd, ctx.hi); }
+  VT_INLINE void mflo(Reg rd) { set64(rd, ctx.lo); }
+  VT_INLINE void mthi(Reg rs) { ctx.hi = r64(rs); }
+  VT_INLINE void mtlo(Reg rs) { ctx.lo = r64(rs); }
+
+  // ---- Doubleword arithmetic -------------------------------------------------------------
+  VT_INLINE void daddu(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) + r64(rt)); }
+  VT_INLINE void daddiu(Reg rt, Reg rs, Simm16 imm) {
+    set64(rt, r64(rs) + static_cast<u64>(static_cast<s64>(imm.value)));
+  }
+  VT_INLINE void dsubu(Reg rd, Reg rs, Reg rt) { set64(rd, r64(rs) - r64(rt)); }
+  VT_INLINE void dadd(Reg rd, Reg rs, Reg rt) { set64(rd, checked_add64(s64_(rs), s64_(rt))); }
+  VT_INLINE void daddi(Reg rt, Reg rs, Simm16 imm) { set64(rt, checked_add64(s64_(rs), imm.value)); }
+  VT_INLINE void dsub(Reg rd, Reg rs, Reg rt) {
+    s64 result;
+    if (__builtin_sub_overflow(s64_(rs), s64_(rt), &result)) overflow();
+    set64(rd, static_cast<u64>(result));
+  }
+  VT_INLINE void dsll(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) << sa.value); }
+  VT_INLINE void dsrl(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) >> sa.value); }
+  VT_INLINE void dsra(Reg rd, Reg rt, Shamt sa) { set64(rd, static_cast<u64>(s64_(rt) >> sa.value)); }
+  VT_INLINE void dsll32(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) << (sa.value + 32)); }
+  VT_INLINE void dsrl32(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) >> (sa.value + 32)); }
+  VT_INLINE void dsra32(Reg rd, Reg rt, Shamt sa) {
+    set64(rd, static_cast<u64>(s64_(rt) >> (sa.value + 32)));
+  }
+  VT_INLINE void dsllv(Reg rd, Reg rt, Reg rs) { set64(rd, r64(rt) << (r(rs) & 63)); }
+  VT_INLINE void dsrlv(Reg rd, Reg rt, Reg rs) { set64(rd, r64(rt) >> (r(rs) & 63)); }
+  VT_INLINE void dsrav(Reg rd, Reg rt, Reg rs) { set64(rd, static_cast<u64>(s64_(rt) >> (r(rs) & 63))); }
+  VT_INLINE void dmult(Reg rs, Reg rt) { vt::dmult(ctx, r64(rs), r64(rt)); }
+  // The doubleword divisions follow the same rules as DIV and DIVU.
+  VT_INLINE void ddiv(Reg rs, Reg rt) {
+    const s64 n = s64_(rs);
+    const s64 d = s64_(rt);
+    if (d == 0) return;
+    if (n == std::numeric_limits<s64>::min() && d == -1) {
+      ctx.lo = static_cast<u64>(n);
+      ctx.hi = 0;
+      return;
+    }
+    ctx.lo = static_cast<u64>(n / d);
+    ctx.hi = static_cast<u64>(n % d);
+  }
+  VT_INLINE void ddivu(Reg rs, Reg rt) {
+    const u64 n = r64(rs);
+    const u64 d = r64(rt);
+    if (d == 0) return;
+    ctx.lo = n / d;
+    ctx.hi = n % d;
+  }
+
+  // ---- Traps, breaks and system calls ----------------------------------------------------
+  [[noreturn]] VT_INLINE void break_() { raise_fault(ctx, Fault::Break, pc_, 0); }
+  [[noreturn]] VT_INLINE void syscall_() { raise_fault(ctx, Fault::Syscall, pc_, 0); }
+  VT_INLINE void teq(Reg rs, Reg rt) { trap_if(r64(rs) == r64(rt)); }
+  VT_INLINE void tne(Reg rs, Reg rt) { trap_if(r64(rs) != r64(rt)); }
+  VT_INLINE void tge(Reg rs, Reg rt) { trap_if(s64_(rs) >= s64_(rt)); }
+  VT_INLINE void tgeu(Reg rs, Reg rt) { trap_if(r64(rs) >= r64(rt)); }
+  VT_INLINE void tlt(Reg rs, Reg rt) { trap_if(s64_(rs) < s64_(rt)); }
+  VT_INLINE void tltu(Reg rs, Reg rt) { trap_if(r64(rs) < r64(rt)); }
+  VT_INLINE void teqi(Reg rs, Simm16 imm) { trap_if(s64_(rs) == imm.value); }
+  VT_INLINE void tnei(Reg rs, Simm16 imm) { trap_if(s64_(rs) != imm.value); }
+  VT_INLINE void tgei(Reg rs, Simm16 imm) { trap_if(s64_(rs) >= imm.value); }
+  VT_INLINE void tgeiu(Reg rs, Simm16 imm) { trap_if(r64(rs) >= static_cast<u64>(static_cast<s64>(imm.value))); }
+  VT_INLINE void tlti(Reg rs, Simm16 imm) { trap_if(s64_(rs) < imm.value); }
+  VT_INLINE void tltiu(Reg rs, Simm16 imm) { trap_if(r64(rs) < static_cast<u64>(static_cast<s64>(imm.value))); }
+
+  // ---- Loads and stores: offset(base) through the checked translation --------------------
+  VT_INLINE void lb(Reg rt, Simm16 off, Reg base) { set(rt, sx8(load8(ea(off, base)))); }
+  VT_INLINE void lbu(Reg rt, Simm16 off, Reg base) { set64(rt, load8(ea(off, base))); }
+  VT_INLINE void lh(Reg rt, Simm16 off, Reg base) { set(rt, sx16(load16(ea(off, base)))); }
+  VT_INLINE void lhu(Reg rt, Simm16 off, Reg base) { set64(rt, load16(ea(off, base))); }
+  VT_INLINE void lw(Reg rt, Simm16 off, Reg base) { set(rt, load32(ea(off, base))); }
+  VT_INLINE void lwu(Reg rt, Simm16 off, Reg base) { set64(rt, load32(ea(off, base))); }
+  VT_INLINE void ld(Reg rt, Simm16 off, Reg base) { set64(rt, load64(ea(off, base))); }
+  VT_INLINE void sb(Reg rt, Simm16 off, Reg base) { store8(ea(off, base), static_cast<u8>(r64(rt))); }
+  VT_INLINE void sh(Reg rt, Simm16 off, Reg base) { store16(ea(off, base), static_cast<u16>(r64(rt))); }
+  VT_INLINE void sw(Reg rt, Simm16 off, Reg base) { store32(ea(off, base), r(rt)); }
+  VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
+  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwl(ctx, r64(rt), ea(off, base), pc_)); }
+  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwr(ctx, r64(rt), ea(off, base), pc_)); }
+  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) { set64(rt, vt::ldl(ctx, r64(rt), ea(off, base), pc_)); }
+  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) { set64(rt, vt::ldr(ctx, r64(rt), ea(off, base), pc_)); }
+  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) { vt::sdl(ctx, r64(rt), ea(off, base), pc_); }
+  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) { vt::sdr(ctx, r64(rt), ea(off, base), pc_); }
+  VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
+  VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
+
+  // ---- Loads and stores at a constant address proven inside a RAM (the LUI pair) ----------
+  VT_INLINE void lb(Reg rt, Ram<1> a) { set(rt, sx8(*host(a))); }
+  VT_INLINE void lbu(Reg rt, Ram<1> a) { set64(rt, *host(a)); }
+  VT_INLINE void lh(Reg rt, Ram<2> a) { set(rt, sx16(get_le<u16>(host(a)))); }
+  VT_INLINE void lhu(Reg rt, Ram<2> a) { set64(rt, get_le<u16>(host(a))); }
+  VT_INLINE void lw(Reg rt, Ram<4> a) { set(rt, get_le<u32>(host(a))); }
+  VT_INLINE void lwu(Reg rt, Ram<4> a) { set64(rt, get_le<u32>(host(a))); }
+  VT_INLINE void ld(Reg rt, Ram<8> a) { set64(rt, get_le<u64>(host(a))); }
+  VT_INLINE void sb(Reg rt, Ram<1> a) { *host(a) = static_cast<u8>(r64(rt)); }
+  VT_INLINE void sh(Reg rt, Ram<2> a) { put_le<u16>(host(a), static_cast<u16>(r64(rt))); }
+  VT_INLINE void sw(Reg rt, Ram<4> a) { put_le<u32>(host(a), r(rt)); }
+  VT_INLINE void sd(Reg rt, Ram<8> a) { put_le<u64>(host(a), r64(rt)); }
+  VT_INLINE void lwc1(Fpr ft, Ram<4> a) { set_fw(ft, get_le<u32>(host(a))); }
+  VT_INLINE void swc1(Fpr ft, Ram<4> a) { put_le<u32>(host(a), fw(ft)); }
+
+  // ---- Memory by value, for bodies written from a description ----------------------------
+  // Zero-extended loads and truncating stores at a computed address, checked; faults carry pc().
+  VT_INLINE u8 load8(u32 address) { return vt::load<u8>(ctx, address, pc_); }
+  VT_INLINE u16 load16(u32 address) { return vt::load<u16>(ctx, address, pc_); }
+  VT_INLINE u32 load32(u32 address) { return vt::load<u32>(ctx, address, pc_); }
+  VT_INLINE u64 load64(u32 address) { return vt::load<u64>(ctx, address, pc_); }
+  VT_INLINE void store8(u32 address, u8 value) { vt::store<u8>(ctx, address, value, pc_); }
+  VT_INLINE void store16(u32 address, u16 value) { vt::store<u16>(ctx, address, value, pc_); }
+  VT_INLINE void store32(u32 address, u32 value) { vt::store<u32>(ctx, address, value, pc_); }
+  VT_INLINE void store64(u32 address, u64 value) { vt::store<u64>(ctx, address, value, pc_); }
+  // The same at a proven constant RAM address, unchecked.
+  VT_INLINE u8 ram8(Ram<1> a) { return *host(a); }
+  VT_INLINE u16 ram16(Ram<2> a) { return get_le<u16>(host(a)); }
+  VT_INLINE u32 ram32(Ram<4> a) { return get_le<u32>(host(a)); }
+  VT_INLINE void ram8(Ram<1> a, u8 value) { *host(a) = value; }
+  VT_INLINE void ram16(Ram<2> a, u16 value) { put_le<u16>(host(a), value); }
+  VT_INLINE void ram32(Ram<4> a, u32 value) { put_le<u32>(host(a), value); }
+
+  // Bulk forms of a guest loop over `count` elements of sizeof(T) bytes, in ascending order,
+  // each access exactly as the loop's own load and store. A range that lies wholly in one RAM
+  // is done on the host in one go; any other range is done element by element, so the access
+  // that faults is the one the guest would fault at, with the earlier ones done.
+  template <typename T>
+  void copy(u32 dst, u32 src, u32 count);
+  template <typename T>
+  void fill(u32 dst, T value, u32 count);
+
+  // ---- Board registers at known addresses ------------------------------------------------
+  VT_INLINE u64 io_load(u32 address, int size) { return vt::io_read(ctx, address, size); }
+  VT_INLINE void io_store(u32 address, int size, u64 value) { vt::io_write(ctx, address, size, value); }
+
+  // ---- Coprocessor 0 ---------------------------------------------------------------------
+  // Count and Status are read with the clock up to date, this instruction's first cycle
+  // included; reading Count or Cause costs a second cycle, added with the rest of the block.
+  VT_INLINE void mfc0(Reg rt, Cop0 rd) {
+    if (rd == Count || rd == Status) flush();
+    const u64 value = vt::mfc0(ctx, rd, pc_);
+    if (rd == Count || rd == Cause) pending_ += 1;
+    set(rt, static_cast<u32>(value));
+  }
+  // Count, Compare and Status are written with the clock up to date, this instruction included.
+  VT_INLINE void mtc0(Reg rt, Cop0 rd) {
+    if (rd == Count || rd == Compare || rd == Status) flush();
+    vt::mtc0(ctx, rd, r64(rt), pc_);
+  }
+  VT_INLINE void tlbr() { vt::cop0_op(ctx, 0x42000001, pc_); }
+  VT_INLINE void tlbwi() { vt::cop0_op(ctx, 0x42000002, pc_); }
+  VT_INLINE void tlbwr() { vt::cop0_op(ctx, 0x42000006, pc_); }
+  VT_INLINE void tlbp() { vt::cop0_op(ctx, 0x42000008, pc_); }
+  VT_INLINE void cache(u32 op, Simm16 off, Reg base) { vt::cache_op(ctx, op, ea(off, base), pc_); }
+
+  // ---- Floating point (single precision, host IEEE arithmetic) ---------------------------
+  VT_INLINE void mtc1(Reg rt, Fpr fs_) { set_fw(fs_, r(rt)); }
+  VT_INLINE void mfc1(Reg rt, Fpr fs_) { set(rt, fw(fs_)); }
+  VT_INLINE void ctc1(Reg rt, u32 fs_) { vt::ctc1(ctx, fs_, r64(rt)); }
+  VT_INLINE void add_s(Fpr fd, Fpr fs_, Fpr ft) { set_fs(fd, fs(fs_) + fs(ft)); }
+  VT_INLINE void sub_s(Fpr fd, Fpr fs_, Fpr ft) { set_fs(fd, fs(fs_) - fs(ft)); }
+  VT_INLINE void mul_s(Fpr fd, Fpr fs_, Fpr ft) { set_fs(fd, fs(fs_) * fs(ft)); }
+  VT_INLINE void div_s(Fpr fd, Fpr fs_, Fpr ft) { set_fs(fd, fs(fs_) / fs(ft)); }
+  VT_INLINE void sqrt_s(Fpr fd, Fpr fs_) { set_fs(fd, std::sqrt(fs(fs_))); }
+  VT_INLINE void abs_s(Fpr fd, Fpr fs_) { set_fw(fd, fw(fs_) & 0x7fffffffu); }
+  VT_INLINE void neg_s(Fpr fd, Fpr fs_) { set_fw(fd, fw(fs_) ^ 0x80000000u); }
+  VT_INLINE void mov_s(Fpr fd, Fpr fs_) { set_fw(fd, fw(fs_)); }
+  VT_INLINE void cvt_s_w(Fpr fd, Fpr fs_) { set_fs(fd, static_cast<float>(static_cast<s32>(fw(fs_)))); }
+  VT_INLINE void cvt_w_s(Fpr fd, Fpr fs_) { set_fw(fd, static_cast<u32>(vt::cvt_w_s(ctx, fs(fs_)))); }
+  // C.cond.S with the instruction's four condition bits; the result is bit 23 of fcr31.
+  VT_INLINE void c_s(u32 cond, Fpr fs_, Fpr ft) {
+    const u32 bit = vt::fcompare(cond, fs(fs_), fs(ft)) != 0 ? 1u << 23 : 0;
+    ctx.fcr31 = (ctx.fcr31 & ~(1u << 23)) | bit;
+  }
+  VT_INLINE void c_eq_s(Fpr fs_, Fpr ft) { c_s(2, fs_, ft); }
+  VT_INLINE void c_lt_s(Fpr fs_, Fpr ft) { c_s(12, fs_, ft); }
+  VT_INLINE void c_le_s(Fpr fs_, Fpr ft) { c_s(14, fs_, ft); }
+  VT_INLINE void c_olt_s(Fpr fs_, Fpr ft) { c_s(4, fs_, ft); }
+  VT_INLINE void c_ole_s(Fpr fs_, Fpr ft) { c_s(6, fs_, ft); }
+
+  // ---- Branch conditions, on the full registers ------------------------------------------
+  VT_INLINE bool beq(Reg rs, Reg rt) const { return r64(rs) == r64(rt); }
+  VT_INLINE bool bne(Reg rs, Reg rt) const { return r64(rs) != r64(rt); }
+  VT_INLINE bool blez(Reg rs) const { return s64_(rs) <= 0; }
+  VT_INLINE bool bgtz(Reg rs) const { return s64_(rs) > 0; }
+  VT_INLINE bool bltz(Reg rs) const { return s64_(rs) < 0; }
+  VT_INLINE bool bgez(Reg rs) const { return s64_(rs) >= 0; }
+  VT_INLINE bool bc1t() const { return (ctx.fcr31 >> 23) & 1; }
+  VT_INLINE bool bc1f() const { return !bc1t(); }
+
+  // ---- Ways out and calls ----------------------------------------------------------------
+  // Writes a link register with a return address (JAL, JALR, BAL).
+  VT_INLINE void link(Reg rd, u32 return_address) { set(rd, return_address); }
+  // A return to guest address `target`: the caller checks it against its own return address.
+  VT_INLINE Exit ret_to(u32 target) {
+    flush();
+    ctx.returned_to = target;
+    return Exit{};
+  }
+  // JR ra.
+  VT_INLINE Exit ret() { return ret_to(r(ra)); }
+  // A tail jump or a fall-through into another entry: the nearest trampoline runs it.
+  VT_INLINE Exit tail(GuestFn fn) {
+    flush();
+    ctx.continuation = fn;
+    return Exit{};
+  }
+  // A register jump at `jr_pc` to `target` that leaves the function: a return when it is the
+  // address the function was called with, else the indirect tail path.
+  VT_INLINE Exit jr(u32 target, u32 jr_pc) {
+    flush();
+    if (target == entry_ra_) return ret_to(target);
+    vt::tail_indirect(ctx, target, jr_pc);
+    return Exit{};
+  }
+  VT_INLINE Exit jr(u32 target) { return jr(target, pc_); }
+  // After a call that the guest did not come back from: this function ends too.
+  VT_INLINE Exit in_turn() { return Exit{}; }
+  // ERET: the clock up to date, this instruction included; then back to the interrupted code.
+  VT_INLINE Exit eret() {
+    flush();
+    vt::eret(ctx);
+    return Exit{};
+  }
+  // Calls a translated function with return address `return_address` in ra, runs its
+  // continuations, and says whether the guest came back to `return_address`.
+  VT_INLINE bool call(GuestFn fn, u32 return_address) {
+    link(ra, return_address);
+    return call_linked(fn, return_address);
+  }
+  // The same once the link register has been written (the delay slot ran in between).
+  VT_INLINE bool call_linked(GuestFn fn, u32 return_address) {
+    flush();
+    invoke(ctx, fn);
+    trampoline(ctx);
+    return ctx.returned_to == return_address;
+  }
+  // JALR once the link register is written: the target looked up, run with its continuations.
+  VT_INLINE bool call_indirect(u32 target, u32 jalr_pc, u32 return_address) {
+    flush();
+    if (detail::seam != nullptr) [[unlikely]] {
+      call_indirect_seamed(target, jalr_pc);
+    } else {
+      vt::call_indirect(ctx, target, jalr_pc);
+    }
+    return ctx.returned_to == return_address;
+  }
+
+  // ---- Pieces used by the instruction-line macros below ----------------------------------
+  u32 entry_ra_;
+  u32 pc_;
+  u32 pending_ = 0;
+  u32 target_;
+  bool taken_ = false;
+
+  static constexpr bool one_of(u32) { return false; }
+  template <typename... Rest>
+  static constexpr bool one_of(u32 value, u32 first, Rest... rest) {
+    return value == first || one_of(value, static_cast<u32>(rest)...);
+  }
+
+ protected:
+  // The first instruction past the written code was reached without a way out.
+  [[noreturn]] void fell_off_end(u32 end) { raise_fault(ctx, Fault::Unsupported, end, end); }
+
+ private:
+  static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
+  static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+  VT_INLINE u32 ea(Simm16 off, Reg base) const { return r(base) + static_cast<u32>(off.value); }
+
+  template <u32 N>
+  VT_INLINE u8* host(Ram<N> a) {
+    return (a.dram ? ctx.dram.data() : ctx.sram.data()) + a.offset;
+  }
+  template <typename T>
+  static VT_INLINE T get_le(const u8* p) { return vt::read_le<T>(p); }
+  template <typename T>
+  static VT_INLINE void put_le(u8* p, T value) { vt::write_le<T>(p, value); }
+
+  [[noreturn]] void overflow() { raise_fault(ctx, Fault::Overflow, pc_, 0); }
+  VT_INLINE void trap_if(bool condition) {
+    if (condition) raise_fault(ctx, Fault::Trap, pc_, 0);
+  }
+  VT_INLINE u32 checked_add32(s32 a, s32 b) {
+    s32 result;
+    if (__builtin_add_overflow(a, b, &result)) overflow();
+    return static_cast<u32>(result);
+  }
+  VT_INLINE u64 checked_add64(s64 a, s64 b) {
+    s64 result;
+    if (__builtin_add_overflow(a, b, &result)) overflow();
+    return static_cast<u64>(result);
+  }
+
+  // Host bytes of [address, address + bytes) when the range lies wholly in one RAM, else null.
+  u8* ram_range(u32 address, u32 bytes);
+
+  [[gnu::noinline]] void call_indirect_seamed(u32 target, u32 jalr_pc) {
+    const GuestFn fn = lookup_function(target);
+    if (fn == nullptr) raise_fault(ctx, Fault::Unsupported, jalr_pc, target);
+    invoke(ctx, fn);
+    trampoline(ctx);
+  }
+};
+
+inline u8* Cpu::ram_range(u32 address, u32 bytes) {
+  if (bytes == 0) return nullptr;
+  const u32 last = address + (bytes - 1);
+  if (last < address) return nullptr;  // wraps around the address space
+  // Both ends in kseg0/kseg1 and in the same segment (the range does not cross 0xa0000000).
+  if (static_cast<s32>(address) > static_cast<s32>(0xbfffffffu) ||
+      static_cast<s32>(last) > static_cast<s32>(0xbfffffffu) || ((address ^ last) & 0xe0000000u) != 0) {
+    return nullptr;
+  }
+  const u32 first_phys = address & 0x1fffffff;
+  const u32 last_phys = last & 0x1fffffff;
+  if (last_phys < kSramSize) return ctx.sram.data() == nullptr ? nullptr : ctx.sram.data() + first_phys;
+  if (first_phys >= 0x08000000u && last_phys - 0x08000000u < kDramSize) {
+    return ctx.dram.data() == nullptr ? nullptr : ctx.dram.data() + (first_phys - 0x08000000u);
+  }
+  return nullptr;
+}
+
+template <typename T>
+void Cpu::copy(u32 dst, u32 src, u32 count) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  const u32 bytes = count * static_cast<u32>(sizeof(T));
+  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
+  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(dst, bytes) : nullptr;
+  const u8* from = to != nullptr ? ram_range(src, bytes) : nullptr;
+  if (to != nullptr && from != nullptr) {
+    // Ascending element order, as the guest loop: an overlap that runs forward repeats data.
+    if (to <= from || to >= from + bytes) {
+      std::memmove(to, from, bytes);
+    } else {
+      for (u32 i = 0; i < bytes; i += sizeof(T)) std::memcpy(to + i, from + i, sizeof(T));
+    }
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 step_bytes = i * static_cast<u32>(sizeof(T));
+    const T value = vt::load<T>(ctx, src + step_bytes, pc_);
+    vt::store<T>(ctx, dst + step_bytes, value, pc_);
+  }
+}
+
+template <typename T>
+void Cpu::fill(u32 dst, T value, u32 count) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
+  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
+               ? ram_range(dst, count * static_cast<u32>(sizeof(T)))
+               : nullptr;
+  if (to != nullptr) {
+    for (u32 i = 0; i < count; ++i) put_le<T>(to + i * sizeof(T), value);
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) vt::store<T>(ctx, dst + i * static_cast<u32>(sizeof(T)), value, pc_);
+}
+
+// A routine's code range [Base, End): the instructions that its bodies may land on.
+template <u32 Base, u32 End>
+class Routine : public Cpu {
+ public:
+  static_assert(Base % 4 == 0 && End % 4 == 0 && Base < End, "a routine covers whole instructions");
+  static constexpr u32 kBase = Base;
+  static constexpr u32 kEnd = End;
+  static constexpr u32 kCount = (End - Base) / 4;
+
+  using Cpu::Cpu;
+
+  // The slot of an instruction line; refuses a pc outside the range or between instructions.
+  static consteval u32 case_of(u32 pc) {
+    if (pc < Base || pc >= End || (pc - Base) % 4 != 0) throw "pc outside the routine's range";
+    return (pc - Base) / 4;
+  }
+  // The slot of a jump target: (T - base) rotated right by two, which is kCount or more for a
+  // target outside the range or between instructions.
+  static VT_INLINE u32 index_of(u32 target) { return std::rotr(target - Base, 2); }
+
+ protected:
+  // The default of the dispatch: a landing on an address of the range that has no line. It
+  // leaves like any other register jump; pc() is the jump's pc.
+  VT_INLINE Exit off_routine() { return jr(target_, pc_); }
+};
+
+// The host function of one entry: the frame guard and entry check of its own address, then the
+// routine's body from there.
+template <class R, bool kResetsStack = false>
+VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
+  if constexpr (kResetsStack) {
+    if (ctx.depth != ctx.root_depth) throw StackReset{self};
+  }
+  const u32 entry_ra = static_cast<u32>(ctx.gpr[31]);
+  FrameGuard guard(ctx, pc);
+  service_check(ctx, pc);
+  R body(ctx, entry_ra, pc);
+  (void)body.run();
+}
+
+}  // namespace vt::kit
+
+// ---- Writing routines and entries ----------------------------------------------------------
+
+// A routine over the guest range [base, end): VT_ROUTINE(name, base, end) { ...body... }. The
+// body returns a vt::kit::Exit: every way out is one of the kit's.
+#define VT_ROUTINE(name, base, end)                 \
+  namespace {                                       \
+  struct name final : ::vt::kit::Routine<base, end> { \
+    using Routine::Routine;                         \
+    VT_INLINE ::vt::kit::Exit run();                \
+  };                                                \
+  }                                                 \
+  VT_INLINE ::vt::kit::Exit name::run()
+
+// The translated function of guest entry `hex` (eight lower-case hex digits) into `routine`.
+#define VT_ENTRY(hex, routine)                                                                 \
+  static_assert(::vt::gen::is_listed(0x##hex##u), "0x" #hex " is not in the entry list");     \
+  void func_##hex(::vt::Context& ctx) {                                                        \
+    ::vt::kit::enter<routine, ::vt::kit::resets_stack(0x##hex##u)>(ctx, 0x##hex##u, &func_##hex); \
+  }
+
+// ---- Instruction lines ---------------------------------------------------------------------
+// Every line of an instruction-level body starts with VT_I(pc), or VT_L(pc) at a block that a
+// jump targets. The body's lines sit between VT_BEGIN and VT_END, which open and close the
+// switch over the routine's instructions through which entries and register jumps land.
+
+#define VT_PC(hex) 0x##hex##u
+
+#define VT_BEGIN                           \
+  vt_dispatch: __attribute__((unused));    \
+  taken_ = false;                          \
+  switch (index_of(target_)) {             \
+    default:                               \
+      return off_routine();
+
+#define VT_END \
+  }            \
+  fell_off_end(kEnd);
+
+// An instruction inside a block.
+#define VT_I(hex)                \
+  [[fallthrough]];               \
+  case case_of(VT_PC(hex)):      \
+    step(VT_PC(hex));
+
+// A block that a jump targets begins here: the block before it ends (its cycles are added) and
+// the label L_<hex> marks the place. Put it in front of the line of the block's first
+// instruction when that is a branch, jump, call or return; VT_L is the form for other ones.
+#define VT_LABEL(hex) \
+  flush();            \
+  L_##hex : __attribute__((unused));
+
+// The first instruction of a block that a jump targets.
+#define VT_L(hex) VT_LABEL(hex) VT_I(hex)
+
+// Transfers written inside a branch: a jump to a block of this body (a backward one makes the
+// service check of a loop), and a tail jump to another routine's entry.
+#define VT_GOTO(hex)                                    \
+  do {                                                  \
+    if (VT_PC(hex) <= vt_from) check(vt_from);          \
+    goto L_##hex;                                       \
+  } while (0)
+#define VT_TAIL(fn) return tail(fn)
+
+// The branch at `hex` and its delay slot at hex + 4: the condition from the registers before the
+// slot, then the slot, the block's cycles, and the transfer when taken.
+#define VT_BRANCH(hex, cond, slot, transfer)          \
+  [[fallthrough]];                                    \
+  case case_of(VT_PC(hex)):                           \
+    step(VT_PC(hex));                                 \
+    taken_ = (cond);                                  \
+    [[fallthrough]];                                  \
+  case case_of(VT_PC(hex) + 4):                       \
+    step(VT_PC(hex) + 4);                             \
+    slot;                                             \
+    flush();                                          \
+    if (taken_) {                                     \
+      taken_ = false;                                 \
+      [[maybe_unused]] constexpr ::vt::u32 vt_from = VT_PC(hex); \
+      transfer;                                       \
+    }
+
+// A branch-likely: the slot runs only when the branch is taken.
+#define VT_LIKELY(hex, cond, slot, transfer)          \
+  [[fallthrough]];                                    \
+  case case_of(VT_PC(hex)):                           \
+    step(VT_PC(hex));                                 \
+    taken_ = (cond);                                  \
+    if (!taken_) {                                    \
+      flush();                                        \
+      goto vt_untaken_##hex;                          \
+    }                                                 \
+    [[fallthrough]];                                  \
+  case case_of(VT_PC(hex) + 4):                       \
+    step(VT_PC(hex) + 4);                             \
+    slot;                                             \
+    flush();                                          \
+    if (taken_) {                                     \
+      taken_ = false;                                 \
+      [[maybe_unused]] constexpr ::vt::u32 vt_from = VT_PC(hex); \
+      transfer;                                       \
+    }                                                 \
+    vt_untaken_##hex : __attribute__((unused));
+
+// J: an unconditional jump.
+#define VT_J(hex, slot, transfer) VT_BRANCH(hex, true, slot, transfer)
+
+// JAL (or BAL) to another routine's entry: ra before the slot, the call with its continuations,
+// then on at hex + 8; if the guest did not come back there, this function ends too.
+#define VT_JAL(hex, fn, slot)                           \
+  [[fallthrough]];                                      \
+  case case_of(VT_PC(hex)):                             \
+    step(VT_PC(hex));                                   \
+    taken_ = true;                                      \
+    link(ra, VT_PC(hex) + 8);                           \
+    [[fallthrough]];                                    \
+  case case_of(VT_PC(hex) + 4):                         \
+    step(VT_PC(hex) + 4);                               \
+    slot;                                               \
+    if (taken_) {                                       \
+      taken_ = false;                                   \
+      if (!call_linked(fn, VT_PC(hex) + 8)) return in_turn(); \
+    }                                                   \
+    flush();
+
+// JAL to code of this routine (a local call): ra, the slot, the service check of the JAL, then
+// the called code in this body. Its JR ra is written with VT_JR_RA_LOCAL.
+#define VT_JAL_LOCAL(hex, target_hex, slot)             \
+  [[fallthrough]];                                      \
+  case case_of(VT_PC(hex)):                             \
+    step(VT_PC(hex));                                   \
+    taken_ = true;                                      \
+    link(ra, VT_PC(hex) + 8);                           \
+    [[fallthrough]];                                    \
+  case case_of(VT_PC(hex) + 4):                         \
+    step(VT_PC(hex) + 4);                               \
+    slot;                                               \
+    flush();                                            \
+    if (taken_) {                                       \
+      taken_ = false;                                   \
+      check(VT_PC(hex));                                \
+      goto L_##target_hex;                              \
+    }
+
+// JALR rd, rs: the target before the slot, the link, the slot, the indirect call.
+#define VT_JALR(hex, rd, rs, slot)                                  \
+  [[fallthrough]];                                                  \
+  case case_of(VT_PC(hex)):                                         \
+    step(VT_PC(hex));                                               \
+    taken_ = true;                                                  \
+    target_ = r(rs);                                                \
+    link(rd, VT_PC(hex) + 8);                                       \
+    [[fallthrough]];                                                \
+  case case_of(VT_PC(hex) + 4):                                     \
+    step(VT_PC(hex) + 4);                                           \
+    slot;                                                           \
+    if (taken_) {                                                   \
+      taken_ = false;                                               \
+      if (!call_indirect(target_, VT_PC(hex), VT_PC(hex) + 8)) return in_turn(); \
+    }                                                               \
+    flush();
+
+// JR ra: a return to the address ra holds before the slot.
+#define VT_JR_RA(hex, slot)          \
+  [[fallthrough]];                   \
+  case case_of(VT_PC(hex)):          \
+    step(VT_PC(hex));                \
+    taken_ = true;                   \
+    target_ = r(ra);                 \
+    [[fallthrough]];                 \
+  case case_of(VT_PC(hex) + 4):      \
+    step(VT_PC(hex) + 4);            \
+    slot;                            \
+    if (taken_) return ret_to(target_); \
+    flush();
+
+// JR ra that ends code reached by local calls: back after the matching local call (the
+// addresses listed are their return addresses), else an ordinary return.
+#define VT_JR_RA_LOCAL(hex, slot, ...)                       \
+  [[fallthrough]];                                           \
+  case case_of(VT_PC(hex)):                                  \
+    step(VT_PC(hex));                                        \
+    taken_ = true;                                           \
+    target_ = r(ra);                                         \
+    [[fallthrough]];                                         \
+  case case_of(VT_PC(hex) + 4):                              \
+    step(VT_PC(hex) + 4);                                    \
+    slot;                                                    \
+    flush();                                                 \
+    if (taken_) {                                            \
+      if (one_of(target_, __VA_ARGS__)) goto vt_dispatch;    \
+      return ret_to(target_);                                \
+    }
+
+// JR rs (not ra): the service check of the JR; then a return when the target is the address the
+// function was entered with, a landing in this routine when the target is one of its
+// instructions, else the indirect tail path.
+#define VT_JR(hex, rs, slot)                                 \
+  [[fallthrough]];                                           \
+  case case_of(VT_PC(hex)):                                  \
+    step(VT_PC(hex));                                        \
+    taken_ = true;                                           \
+    target_ = r(rs);                                         \
+    [[fallthrough]];                                         \
+  case case_of(VT_PC(hex) + 4):                              \
+    step(VT_PC(hex) + 4);                                    \
+    slot;                                                    \
+    flush();                                                 \
+    if (taken_) {                                            \
+      check(VT_PC(hex));                                     \
+      if (target_ == entry_ra_) return ret_to(target_);      \
+      if (index_of(target_) < kCount) {                      \
+        at_pc(VT_PC(hex));                                   \
+        goto vt_dispatch;                                    \
+      }                                                      \
+      return jr(target_, VT_PC(hex));                        \
+    }
+
+// ERET at `hex`.
+#define VT_ERET(hex)             \
+  [[fallthrough]];               \
+  case case_of(VT_PC(hex)):      \
+    step(VT_PC(hex));            \
+    return eret();
+
+// Running off the end of the routine into the next routine's entry.
+#define VT_FALL(fn) return tail(fn)

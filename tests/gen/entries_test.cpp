@@ -1,0 +1,58 @@
+// The generated tables against the entry list, and the stand-ins of entries not written yet.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "gen/functions.h"
+#include "runtime/runtime.h"
+#include "tests/gen/harness/harness.h"
+
+namespace {
+
+using vt::u32;
+
+TEST(Entries, TablesHoldEveryListedEntrySortedWithItsOwnFunction) {
+  ASSERT_EQ(vt::kFunctionTableSize, vt::gen::kListedGameEntries);
+  ASSERT_EQ(vt::kBootFunctionTableSize, vt::gen::kListedBootEntries);
+  EXPECT_EQ(vt::kBootFunctionTableSize, 20u);
+  std::set<u32> listed(std::begin(vt::gen::kListedEntries), std::end(vt::gen::kListedEntries));
+  for (std::size_t i = 0; i < vt::kFunctionTableSize; ++i) {
+    const vt::FuncEntry& row = vt::kFunctionTable[i];
+    EXPECT_GE(row.guest_pc, 0x88000000u);
+    EXPECT_LE(row.guest_pc, 0x88032330u);
+    if (i > 0) {
+      EXPECT_LT(vt::kFunctionTable[i - 1].guest_pc, row.guest_pc);
+    }
+    EXPECT_EQ(vt::lookup_function(row.guest_pc), row.fn);
+    EXPECT_EQ(listed.count(row.guest_pc), 1u);
+  }
+  for (std::size_t i = 0; i < vt::kBootFunctionTableSize; ++i) {
+    const vt::FuncEntry& row = vt::kBootFunctionTable[i];
+    EXPECT_EQ(row.guest_pc >> 12, 0xbfc00u);
+    if (i > 0) {
+      EXPECT_LT(vt::kBootFunctionTable[i - 1].guest_pc, row.guest_pc);
+    }
+    EXPECT_EQ(listed.count(row.guest_pc), 1u);
+  }
+  EXPECT_EQ(vt::kBootFunctionTable[0].fn, &vt::gen::func_bfc00000);
+  EXPECT_EQ(vt::kFunctionTable[0].fn, &vt::gen::func_88000000);
+}
+
+class StandIn : public vt::harness::GuestTest {};
+
+TEST_F(StandIn, AnEntryNotWrittenYetRaisesTheMissingTranslationFaultAtItsOwnAddress) {
+  const vt::FuncEntry* standin = nullptr;
+  for (std::size_t i = 0; i < vt::kFunctionTableSize && standin == nullptr; ++i) {
+    if (!vt::gen::is_written(vt::kFunctionTable[i].guest_pc)) standin = &vt::kFunctionTable[i];
+  }
+  if (standin == nullptr) GTEST_SKIP() << "every game entry is written";
+  const vt::harness::Result r = run(standin->fn);
+  ASSERT_TRUE(r.fault.has_value());
+  EXPECT_EQ(r.fault->kind, vt::Fault::Unsupported);
+  EXPECT_EQ(r.fault->pc, standin->guest_pc);
+  EXPECT_EQ(r.fault->address, standin->guest_pc);
+  EXPECT_EQ(ctx.depth, 0u);
+  EXPECT_EQ(ctx.recent_entries[0], standin->guest_pc);
+}
+
+}  // namespace

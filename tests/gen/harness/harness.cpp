@@ -1,0 +1,127 @@
+#include "tests/gen/harness/harness.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace vt::harness {
+
+std::ostream& operator<<(std::ostream& out, const Access& a) {
+  char text[96];
+  std::snprintf(text, sizeof text, "{%c %08x size %d value %llx at cycle %llu}", a.kind, a.address, a.size,
+                static_cast<unsigned long long>(a.value), static_cast<unsigned long long>(a.cycles));
+  return out << text;
+}
+
+u64 RecordingBoard::read(Context& ctx, u32 address, int size) {
+  u64 value = read_value;
+  auto queued = replies.find(address);
+  if (queued != replies.end() && !queued->second.empty()) {
+    value = queued->second.front();
+    queued->second.pop_front();
+  }
+  if (size < 8) value &= (u64{1} << (8 * size)) - 1;
+  log.push_back({'r', address, size, value, ctx.cycles});
+  return value;
+}
+
+void RecordingBoard::write(Context& ctx, u32 address, int size, u64 value) {
+  log.push_back({'w', address, size, value, ctx.cycles});
+}
+
+GuestTest::GuestTest() {
+  ctx.io = &board;
+  kit::install_seam(this);
+}
+
+GuestTest::~GuestTest() { kit::install_seam(nullptr); }
+
+u8* GuestTest::host(u32 address, u32 size) {
+  u32 phys;
+  if (static_cast<s32>(address) <= static_cast<s32>(0xbfffffffu)) {
+    phys = address & 0x1fffffff;
+  } else if (address <= 0xfff) {
+    phys = address | kPage0Base;
+  } else {
+    ADD_FAILURE() << "test memory address outside kseg0, kseg1 and page 0: " << std::hex << address;
+    static u8 scratch[8];
+    return scratch;
+  }
+  if (phys + size <= kSramSize) return ctx.sram.data() + phys;
+  if (phys >= kDramBase && phys - kDramBase + size <= kDramSize) return ctx.dram.data() + (phys - kDramBase);
+  ADD_FAILURE() << "test memory address outside both RAMs: " << std::hex << address;
+  static u8 scratch[8];
+  return scratch;
+}
+
+void GuestTest::write_words(u32 address, std::initializer_list<u32> words) {
+  for (const u32 word : words) {
+    poke32(address, word);
+    address += 4;
+  }
+}
+
+void GuestTest::write_bytes(u32 address, const std::vector<u8>& bytes) {
+  for (const u8 byte : bytes) poke8(address++, byte);
+}
+
+std::vector<u8> GuestTest::read_bytes(u32 address, u32 size) {
+  std::vector<u8> bytes;
+  for (u32 i = 0; i < size; ++i) bytes.push_back(peek8(address + i));
+  return bytes;
+}
+
+void GuestTest::service_everywhere() {
+  board.next = 0;
+  ctx.next_event_cycle = 0;
+}
+
+void GuestTest::stub(GuestFn fn, std::function<void(Context&)> effect) { stubs_[fn].effect = std::move(effect); }
+
+bool GuestTest::replace(Context& c, GuestFn fn) {
+  auto found = stubs_.find(fn);
+  if (found == stubs_.end()) return false;
+  Call call{fn, {}, c.hi, c.lo, c.cycles};
+  std::copy(std::begin(c.gpr), std::end(c.gpr), std::begin(call.gpr));
+  found->second.calls.push_back(call);
+  if (found->second.effect) found->second.effect(c);
+  // A recorder returns to its caller like any translated function.
+  c.returned_to = static_cast<u32>(c.gpr[31]);
+  return true;
+}
+
+void GuestTest::service_point(Context&, u32 pc) { service_pcs_.push_back(pc); }
+
+Result GuestTest::run(GuestFn fn, Mode mode) {
+  Result result;
+  service_pcs_.clear();
+  const std::size_t first_access = board.log.size();
+  const u64 start = ctx.cycles;
+  try {
+    fn(ctx);
+    if (mode == Mode::Trampoline) kit::trampoline(ctx);
+  } catch (const GuestFault& fault) {
+    result.fault = fault;
+  } catch (const StackReset& reset) {
+    result.stack_reset = reset.entry;
+  }
+  result.cycles = ctx.cycles - start;
+  result.continuation = ctx.continuation;
+  result.service_pcs = service_pcs_;
+  result.accesses.assign(board.log.begin() + static_cast<std::ptrdiff_t>(first_access), board.log.end());
+  result.returned_to = ctx.returned_to;
+  return result;
+}
+
+::testing::AssertionResult same_registers(const u64 (&expected)[32], const u64 (&actual)[32]) {
+  for (int i = 0; i < 32; ++i) {
+    if (expected[i] != actual[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%s: expected %016llx, got %016llx", kGpr[i],
+                    static_cast<unsigned long long>(expected[i]), static_cast<unsigned long long>(actual[i]));
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace vt::harness

@@ -1,0 +1,137 @@
+// Support for tests of translated functions: a fresh Context with a recording board, register
+// and guest-memory set-up, one call of a translated function with or without its trampoline,
+// and what it left: cycles added, continuation, fault, service points, board accesses. Callees
+// can be replaced by recorders through the kit's seam, without touching the code under test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gen/kit.h"
+
+namespace vt::harness {
+
+using Reg = kit::Cpu::Reg;
+using Fpr = kit::Cpu::Fpr;
+
+// One access of the guest to the board.
+struct Access {
+  char kind;  // 'r' or 'w'
+  u32 address;  // physical, as the board sees it
+  int size;
+  u64 value;  // written, or answered
+  u64 cycles;  // the guest clock the board saw
+  bool operator==(const Access&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Access& access);
+
+// A board that logs every access. Reads answer the values queued for their address, else
+// `read_value`. `next` is what next_event reports: 0 makes every service check fire.
+class RecordingBoard : public IoHandler {
+ public:
+  std::vector<Access> log;
+  std::map<u32, std::deque<u64>> replies;
+  u64 read_value = 0;
+  u32 lines = 0;
+  u64 next = ~u64{0};
+  int updates = 0;
+
+  void reply(u32 address, u64 value) { replies[address & 0x1fffffff].push_back(value); }
+
+  u64 read(Context& ctx, u32 address, int size) override;
+  void write(Context& ctx, u32 address, int size, u64 value) override;
+  u32 interrupt_lines(Context&) override { return lines; }
+  u64 next_event(Context&) override { return next; }
+  void update(Context&) override { updates += 1; }
+};
+
+// The registers a recorder saw when it was called.
+struct Call {
+  GuestFn fn;
+  u64 gpr[32];
+  u64 hi;
+  u64 lo;
+  u64 cycles;
+  u64 reg(Reg r) const { return gpr[r]; }
+};
+
+// What one run left behind.
+struct Result {
+  u64 cycles = 0;  // added to the guest clock
+  GuestFn continuation = nullptr;  // left for the trampoline (none in trampoline mode)
+  std::optional<GuestFault> fault;
+  std::optional<GuestFn> stack_reset;  // the entry that asked to unwind the host stack
+  std::vector<u32> service_pcs;  // service points that fired, in order
+  std::vector<Access> accesses;  // board accesses of this run
+  u32 returned_to = 0;  // the Context's returned_to afterwards
+};
+
+enum class Mode { Alone, Trampoline };
+
+// The fixture. Memory helpers take guest virtual addresses in kseg0/kseg1 (or page 0) and write
+// the RAM vectors directly; values are little-endian.
+class GuestTest : public ::testing::Test, public kit::Seam {
+ protected:
+  GuestTest();
+  ~GuestTest() override;
+
+  Context ctx;
+  RecordingBoard board;
+
+  // Registers.
+  void set(Reg r, u64 value) { ctx.gpr[r] = value; }
+  void set32(Reg r, u32 value) { ctx.gpr[r] = kit::sx32(value); }
+  u64 reg(Reg r) const { return ctx.gpr[r]; }
+  u32 reg32(Reg r) const { return static_cast<u32>(ctx.gpr[r]); }
+
+  // Guest memory.
+  u8* host(u32 address, u32 size);
+  void poke8(u32 address, u8 value) { *host(address, 1) = value; }
+  void poke16(u32 address, u16 value) { write_le<u16>(host(address, 2), value); }
+  void poke32(u32 address, u32 value) { write_le<u32>(host(address, 4), value); }
+  void poke64(u32 address, u64 value) { write_le<u64>(host(address, 8), value); }
+  u8 peek8(u32 address) { return *host(address, 1); }
+  u16 peek16(u32 address) { return read_le<u16>(host(address, 2)); }
+  u32 peek32(u32 address) { return read_le<u32>(host(address, 4)); }
+  u64 peek64(u32 address) { return read_le<u64>(host(address, 8)); }
+  void write_words(u32 address, std::initializer_list<u32> words);
+  void write_bytes(u32 address, const std::vector<u8>& bytes);
+  std::vector<u8> read_bytes(u32 address, u32 size);
+
+  // Makes every service check fire (the board reports an event due at once).
+  void service_everywhere();
+
+  // Replaces `fn` by a recorder for the rest of the test: each call records the registers and
+  // then runs `effect` (which sets the registers it returns), and returns to ra. The recorder's
+  // calls are in calls_of(fn).
+  void stub(GuestFn fn, std::function<void(Context&)> effect = {});
+  const std::vector<Call>& calls_of(GuestFn fn) { return stubs_[fn].calls; }
+
+  // Calls `fn` once at the current depth; in Trampoline mode its continuations run after it
+  // (through the seam, so stubbed continuations are recorded too). Faults are caught into the
+  // result.
+  Result run(GuestFn fn, Mode mode = Mode::Alone);
+
+  // kit::Seam
+  bool replace(Context& ctx, GuestFn fn) override;
+  void service_point(Context& ctx, u32 pc) override;
+
+ private:
+  struct Stub {
+    std::function<void(Context&)> effect;
+    std::vector<Call> calls;
+  };
+  std::map<GuestFn, Stub> stubs_;
+  std::vector<u32> service_pcs_;
+};
+
+// Names the first differing register, for comparisons of whole register files.
+::testing::AssertionResult same_registers(const u64 (&expected)[32], const u64 (&actual)[32]);
+
+}  // namespace vt::harness
