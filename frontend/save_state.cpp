@@ -25,7 +25,7 @@ void SaveState::request(Context& ctx) {
 
 void SaveState::on_entry(Context& ctx, u32 pc) {
   SaveState* state = g_save_state;
-  if (state == nullptr || !state->pending) return;
+  if (state == nullptr || !state->pending || pc != kWatchFrameUpdate) return;
   // The restored run starts afresh at `pc` and continues at the return address, so that must
   // be a translated entry; otherwise the request waits for the next watched entry.
   if (lookup_function(static_cast<u32>(ctx.gpr[31])) == nullptr) return;

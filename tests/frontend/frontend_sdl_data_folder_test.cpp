@@ -1,0 +1,116 @@
+// The data-folder step: the first folder, the information box, the drop loop with its parent
+// fallback and warning, and closing the window while waiting. Drops and quits are pushed into
+// SDL; the loader and the message boxes are the test's own.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "frontend/sdl/data_folder.h"
+#include "frontend/sdl/window.h"
+#include "tests/frontend/frontend_sdl_support.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kFooter = "\n\nThe folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).";
+
+struct Box {
+  Uint32 flags;
+  std::string text;
+};
+
+class DataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl.ok()) << SDL_GetError();
+    ASSERT_TRUE(open_video(1, video));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  // Loads the folders in `good`; every other folder fails with "no files in <folder>".
+  std::optional<std::string> run(const std::string& first_try) {
+    const FolderLoader load = [this](const std::string& folder, std::string& error) {
+      tried.push_back(folder);
+      if (good.count(folder) != 0) return true;
+      error = "no files in " + folder;
+      return false;
+    };
+    const MessageBox show = [this](Uint32 flags, const std::string& text) {
+      boxes.push_back({flags, text});
+      titles_at_box.push_back(SDL_GetWindowTitle(video.window));
+    };
+    return find_game_folder(first_try, load, show, video.window, video.renderer);
+  }
+
+  std::string title() const { return SDL_GetWindowTitle(video.window); }
+
+  test::SdlSession sdl;
+  Video video;
+  std::set<std::string> good;
+  std::vector<std::string> tried;
+  std::vector<Box> boxes;
+  std::vector<std::string> titles_at_box;
+};
+
+TEST_F(DataFolderTest, AGoodFirstFolderNeedsNoBoxAndNoDrop) {
+  good = {"/games/vorth"};
+  EXPECT_EQ(run("/games/vorth"), "/games/vorth");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+}
+
+TEST_F(DataFolderTest, ABadFirstFolderIsExplainedThenADroppedFolderLoads) {
+  good = {"/media/roms"};
+  test::push_drop("/media/roms");
+  EXPECT_EQ(run("/old/place"), "/media/roms");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags, static_cast<Uint32>(SDL_MESSAGEBOX_INFORMATION));
+  EXPECT_EQ(boxes[0].text, std::string("The game files in /old/place cannot be used:\nno files in /old/place\n\n"
+                                       "Drag another folder onto this window.") +
+                               kFooter);
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+  EXPECT_EQ(tried, (std::vector<std::string>{"/old/place", "/media/roms"}));
+}
+
+TEST_F(DataFolderTest, WithoutAFolderTheBoxAsksForOneAndTheTitleForADrop) {
+  good = {"/games/vorth"};
+  // Dropping the archive itself loads through its folder.
+  test::push_drop("/games/vorth/vorth.zip");
+  EXPECT_EQ(run(""), "/games/vorth");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags, static_cast<Uint32>(SDL_MESSAGEBOX_INFORMATION));
+  EXPECT_EQ(boxes[0].text, std::string("Drag the folder with your 'vorth' ROM set onto this window.") + kFooter);
+  EXPECT_EQ(tried, (std::vector<std::string>{"/games/vorth/vorth.zip", "/games/vorth"}));
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+}
+
+TEST_F(DataFolderTest, AFailedDropWarnsWithTheDroppedPathsErrorAndWaitsOn) {
+  good = {"/second"};
+  test::push_drop("/first/game");
+  test::push_drop("/second");
+  EXPECT_EQ(run(""), "/second");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].flags, static_cast<Uint32>(SDL_MESSAGEBOX_WARNING));
+  EXPECT_EQ(boxes[1].text, "no files in /first/game");
+  EXPECT_EQ(titles_at_box[1], "Vorthane (recompiled): drop the vorth folder here");
+  EXPECT_EQ(tried, (std::vector<std::string>{"/first/game", "/first", "/second"}));
+}
+
+TEST_F(DataFolderTest, ClosingTheWindowWhileWaitingEndsTheStep) {
+  test::push_drop("/nothing");
+  test::push_quit();
+  EXPECT_EQ(run(""), std::nullopt);
+  EXPECT_EQ(boxes.size(), 2u);  // the information box, then the warning for the drop
+  EXPECT_EQ(title(), "Vorthane (recompiled): drop the vorth folder here");
+}
+
+TEST(DropParent, TextBeforeTheLastSlash) {
+  EXPECT_EQ(parent_of_drop("/a/b/vorth.zip"), "/a/b");
+  EXPECT_EQ(parent_of_drop("/a/b/"), "/a/b");
+  EXPECT_EQ(parent_of_drop("/top"), "");
+  EXPECT_EQ(parent_of_drop("vorth.zip"), "vorth.zip");
+}
+
+}  // namespace
+}  // namespace vt
