@@ -1,6 +1,7 @@
 #include "frontend/chd.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,41 @@ ChdError read_at(int fd, std::uint64_t file_size, std::uint64_t offset, void* ds
   return ChdError::None;
 }
 
+// A window of the file kept in memory, so that neighbouring blocks cost one read.
+class BlockCache {
+ public:
+  // Points *data at the file's bytes [offset, offset + length). When they are not in the
+  // window, reads from offset at least `ahead` bytes (fewer at the end of the file).
+  ChdError fetch(int fd, std::uint64_t file_size, std::uint64_t offset, std::uint64_t length,
+                 std::size_t ahead, const std::uint8_t** data) {
+    if (offset > file_size || length > file_size - offset) return ChdError::BlockOutsideFile;
+    if (offset >= start_ && offset - start_ <= size_ && length <= size_ - (offset - start_)) {
+      *data = buffer_.data() + (offset - start_);
+      return ChdError::None;
+    }
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, ahead),
+                                                                         file_size - offset));
+    size_ = 0;
+    if (buffer_.size() < wanted) buffer_.resize(wanted);
+    if (ChdError e = read_at(fd, file_size, offset, buffer_.data(), wanted, ChdError::BlockOutsideFile);
+        e != ChdError::None) {
+      return e;
+    }
+    start_ = offset;
+    size_ = wanted;
+    *data = buffer_.data();
+    return ChdError::None;
+  }
+
+ private:
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Read-ahead of chd_read, which serves one hunk after another.
+constexpr std::size_t kReadAhead = 256 << 10;
+
 }  // namespace
 
 struct ChdFile {
@@ -98,7 +134,7 @@ struct ChdFile {
   std::vector<MapEntry> map;
   // The state of chd_read; chd_read_image makes one per thread.
   HunkDecoder decoder;
-  std::vector<std::uint8_t> block;
+  BlockCache cache;
 };
 
 namespace {
@@ -316,39 +352,37 @@ ChdError open_file(const std::filesystem::path& path, ChdFile& chd) {
   return chd.header.compressors[0] == 0 ? read_raw_map(chd) : read_compressed_map(chd);
 }
 
-// Decodes hunk `hunk` into dest (hunk bytes), reading compressed blocks through `block`.
-ChdError decode_hunk(const ChdFile& chd, HunkDecoder& decoder, std::vector<std::uint8_t>& block,
+// Decodes hunk `hunk` into dest (hunk bytes), reading the file through `cache`.
+ChdError decode_hunk(const ChdFile& chd, HunkDecoder& decoder, BlockCache& cache, std::size_t ahead,
                      std::uint32_t hunk, std::uint8_t* dest) {
   const std::uint32_t hunk_bytes = chd.header.hunk_bytes;
   const MapEntry* e = &chd.map[hunk];
   if (e->kind == HunkKind::BadCopy) return ChdError::BadSelfReference;
   if (e->kind == HunkKind::Copy) e = &chd.map[e->offset];
 
+  const std::uint8_t* data = nullptr;
   switch (e->kind) {
     case HunkKind::Zero:
       std::memset(dest, 0, hunk_bytes);
       return ChdError::None;
     case HunkKind::Raw:
-      return read_at(chd.fd, chd.file_size, e->offset, dest, hunk_bytes, ChdError::BlockOutsideFile);
-    case HunkKind::Stored: {
-      if (ChdError err = read_at(chd.fd, chd.file_size, e->offset, dest, hunk_bytes, ChdError::BlockOutsideFile);
+    case HunkKind::Stored:
+      if (ChdError err = cache.fetch(chd.fd, chd.file_size, e->offset, hunk_bytes, ahead, &data);
           err != ChdError::None) {
         return err;
       }
+      std::memcpy(dest, data, hunk_bytes);
+      if (e->kind == HunkKind::Raw) return ChdError::None;
       break;
-    }
-    case HunkKind::Compressed: {
-      if (e->offset > chd.file_size || e->length > chd.file_size - e->offset) return ChdError::BlockOutsideFile;
-      if (block.size() < e->length) block.resize(e->length);
-      if (ChdError err = read_at(chd.fd, chd.file_size, e->offset, block.data(), e->length, ChdError::BlockOutsideFile);
+    case HunkKind::Compressed:
+      if (ChdError err = cache.fetch(chd.fd, chd.file_size, e->offset, e->length, ahead, &data);
           err != ChdError::None) {
         return err;
       }
-      if (!decoder.decode(chd.codecs[e->slot], block.data(), e->length, dest, hunk_bytes)) {
+      if (!decoder.decode(chd.codecs[e->slot], data, e->length, dest, hunk_bytes)) {
         return ChdError::DecompressionError;
       }
       break;
-    }
     case HunkKind::Copy:
     case HunkKind::BadCopy:
       return ChdError::BadSelfReference;  // not reached: copies point at data hunks
@@ -380,7 +414,7 @@ ChdError chd_read(ChdFile* chd, std::uint32_t hunk, void* dest) {
   if (chd == nullptr || dest == nullptr) return ChdError::InvalidParameter;
   if (hunk >= chd->header.total_hunks) return ChdError::HunkOutOfRange;
   try {
-    return decode_hunk(*chd, chd->decoder, chd->block, hunk, static_cast<std::uint8_t*>(dest));
+    return decode_hunk(*chd, chd->decoder, chd->cache, kReadAhead, hunk, static_cast<std::uint8_t*>(dest));
   } catch (const std::bad_alloc&) {
     return ChdError::OutOfMemory;
   }
@@ -432,18 +466,36 @@ class ImageJob {
     } catch (const std::bad_alloc&) {
       return;
     }
-    std::vector<std::uint8_t> block;
+    BlockCache cache;
     std::vector<std::uint8_t> tail;
-    run(next_decode_, [&](std::uint32_t i) {
+    const auto prefetch = [&](std::uint32_t start, std::uint32_t end) {
+      // The blocks of a chunk usually lie together: one read brings them all. A failure here
+      // is left to the hunk that meets it.
+      std::uint64_t low = ~std::uint64_t{0};
+      std::uint64_t high = 0;
+      for (std::uint32_t i = start; i < end; ++i) {
+        const MapEntry& e = chd_.map[i];
+        if (e.kind != HunkKind::Compressed && e.kind != HunkKind::Stored && e.kind != HunkKind::Raw) continue;
+        const std::uint64_t length = e.kind == HunkKind::Compressed ? e.length : chd_.header.hunk_bytes;
+        low = std::min(low, e.offset);
+        high = std::max(high, e.offset + length);
+      }
+      const std::uint8_t* data = nullptr;
+      try {
+        if (high > low && high - low <= kMaxPrefetch) cache.fetch(chd_.fd, chd_.file_size, low, high - low, 0, &data);
+      } catch (const std::bad_alloc&) {
+      }
+    };
+    run(next_decode_, prefetch, [&](std::uint32_t i) {
       if (chd_.map[i].kind == HunkKind::Copy) return ChdError::None;
       const std::uint32_t hunk_bytes = chd_.header.hunk_bytes;
       try {
         if (i < full_hunks_) {
-          return decode_hunk(chd_, *decoder, block, i, image_ + std::size_t{i} * hunk_bytes);
+          return decode_hunk(chd_, *decoder, cache, 0, i, image_ + std::size_t{i} * hunk_bytes);
         }
         // The last hunk runs past the logical size: decode it aside and keep what fits.
         tail.resize(hunk_bytes);
-        const ChdError e = decode_hunk(chd_, *decoder, block, i, tail.data());
+        const ChdError e = decode_hunk(chd_, *decoder, cache, 0, i, tail.data());
         if (e == ChdError::None) {
           const std::size_t start = std::size_t{i} * hunk_bytes;
           std::memcpy(image_ + start, tail.data(), chd_.header.logical_bytes - start);
@@ -466,7 +518,7 @@ class ImageJob {
   void copy_phase() {
     const std::uint32_t hunk_bytes = chd_.header.hunk_bytes;
     const std::size_t logical = chd_.header.logical_bytes;
-    run(next_copy_, [&](std::uint32_t i) {
+    run(next_copy_, [](std::uint32_t, std::uint32_t) {}, [&](std::uint32_t i) {
       const MapEntry& e = chd_.map[i];
       if (e.kind == HunkKind::Copy) {
         const std::size_t start = std::size_t{i} * hunk_bytes;
@@ -480,19 +532,22 @@ class ImageJob {
   ChdError first_error() const { return error_; }
 
   // Hunks handed out at once.
-  static constexpr std::uint32_t kChunk = 8;
+  static constexpr std::uint32_t kChunk = 16;
 
  private:
+  // The largest span of a chunk's blocks read at once.
+  static constexpr std::uint64_t kMaxPrefetch = 4 << 20;
 
   // Hands out hunks in increasing order in chunks; stops at the first failing hunk, but only
   // after every lower hunk has been tried, so the lowest failure is the one that stays.
-  template <typename Fn>
-  void run(std::atomic<std::uint32_t>& next, Fn&& fn) {
+  template <typename ChunkFn, typename HunkFn>
+  void run(std::atomic<std::uint32_t>& next, ChunkFn&& chunk, HunkFn&& fn) {
     const std::uint32_t hunks = chd_.header.total_hunks;
     for (;;) {
       const std::uint32_t start = next.fetch_add(kChunk);
       if (start >= hunks) return;
       const std::uint32_t end = std::min(hunks, start + kChunk);
+      chunk(start, end);
       for (std::uint32_t i = start; i < end; ++i) {
         if (i >= first_error_.load(std::memory_order_relaxed)) return;
         if (ChdError e = fn(i); e != ChdError::None) {
@@ -521,6 +576,21 @@ class ImageJob {
   ChdError error_ = ChdError::None;
 };
 
+// Asks for large pages for a fresh, untouched allocation: the image is written once from end to
+// end, and the page faults of small pages would cost more than the decoding of many disks.
+void advise_huge_pages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~static_cast<std::uintptr_t>(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~static_cast<std::uintptr_t>(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 // Runs fn on the calling thread and up to extra more threads, fewer when threads cannot start.
 template <typename Fn>
 void run_threads(unsigned extra, Fn fn) {
@@ -545,7 +615,13 @@ ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned
   if (chd == nullptr) return ChdError::InvalidParameter;
   const ChdHeader& h = chd->header;
   try {
-    image.resize(static_cast<std::size_t>(h.logical_bytes));
+    const auto logical = static_cast<std::size_t>(h.logical_bytes);
+    if (image.capacity() < logical) {
+      std::vector<std::uint8_t>().swap(image);
+      image.reserve(logical);
+      advise_huge_pages(image.data(), logical);
+    }
+    image.resize(logical);
   } catch (const std::bad_alloc&) {
     return ChdError::OutOfMemory;
   } catch (const std::length_error&) {

@@ -5,6 +5,10 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -41,8 +45,9 @@ constexpr auto kCrcTables = make_crc_tables();
 
 }  // namespace
 
-std::uint16_t crc16_update(std::uint16_t crc, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
+namespace {
+
+std::uint16_t crc16_tables(std::uint16_t crc, const std::uint8_t* p, std::size_t size) {
   const auto& t = kCrcTables;
   while (size >= 8) {
     crc = static_cast<std::uint16_t>(t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xff) ^ p[1]] ^
@@ -55,6 +60,89 @@ std::uint16_t crc16_update(std::uint16_t crc, const void* data, std::size_t size
     crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p++]);
   }
   return crc;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VT_CRC16_CLMUL 1
+
+// x^k mod P for the CRC polynomial P = x^16 + 0x1021.
+constexpr std::uint64_t x_pow_mod(unsigned k) {
+  std::uint32_t r = 1;
+  for (unsigned i = 0; i < k; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// Carry-less multiplication folds the data 64 bytes at a time into four 128-bit lanes that
+// stay congruent to the message modulo P; the table routine finishes the last 16 bytes and the
+// tail. Byte-swapped loads make bit i of a lane the coefficient of x^i.
+#define VT_CLMUL_TARGET __attribute__((target("pclmul,ssse3")))
+
+VT_CLMUL_TARGET inline __m128i load_swapped(const std::uint8_t* q) {
+  const __m128i swap = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), swap);
+}
+
+// X * x^bits + B, with k = {x^bits mod P, x^(bits + 64) mod P}.
+VT_CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i b) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), b);
+}
+
+VT_CLMUL_TARGET std::uint16_t crc16_clmul(std::uint16_t crc, const std::uint8_t* p, std::size_t size) {
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(x_pow_mod(192)), static_cast<long long>(x_pow_mod(128)));
+  const __m128i k512 = _mm_set_epi64x(static_cast<long long>(x_pow_mod(576)), static_cast<long long>(x_pow_mod(512)));
+  const auto load = load_swapped;
+
+  // The initial register value joins the message's first 16 bits.
+  std::uint8_t first[16];
+  std::memcpy(first, p, 16);
+  first[0] ^= static_cast<std::uint8_t>(crc >> 8);
+  first[1] ^= static_cast<std::uint8_t>(crc);
+  __m128i x0 = load(first);
+  __m128i x1 = load(p + 16);
+  __m128i x2 = load(p + 32);
+  __m128i x3 = load(p + 48);
+  p += 64;
+  size -= 64;
+  while (size >= 64) {
+    x0 = fold(x0, k512, load(p));
+    x1 = fold(x1, k512, load(p + 16));
+    x2 = fold(x2, k512, load(p + 32));
+    x3 = fold(x3, k512, load(p + 48));
+    p += 64;
+    size -= 64;
+  }
+  __m128i x = fold(x0, k128, x1);
+  x = fold(x, k128, x2);
+  x = fold(x, k128, x3);
+  while (size >= 16) {
+    x = fold(x, k128, load(p));
+    p += 16;
+    size -= 16;
+  }
+  std::uint8_t rest[32];
+  const __m128i swap = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(x, swap));
+  std::memcpy(rest + 16, p, size);
+  return crc16_tables(0, rest, 16 + size);
+}
+
+bool have_clmul() {
+  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+}  // namespace
+
+std::uint16_t crc16_update(std::uint16_t crc, const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+#ifdef VT_CRC16_CLMUL
+  if (size >= 64 && have_clmul()) return crc16_clmul(crc, p, size);
+#endif
+  return crc16_tables(crc, p, size);
 }
 
 std::uint16_t crc16(const void* data, std::size_t size) { return crc16_update(0xffff, data, size); }

@@ -429,9 +429,19 @@ TEST(ChdReader, EveryErrorHasItsOwnText) {
 TEST(ChdCrc16, MatchesTheCheckValueAndTheBitwiseForm) {
   EXPECT_EQ(chd_detail::crc16("123456789", 9), 0x29b1);
   EXPECT_EQ(chd_detail::crc16("", 0), 0xffff);
-  const Bytes data = pattern(1000, 9);
-  for (std::size_t n : {1u, 7u, 8u, 9u, 63u, 1000u}) {
+  // Every length around the block sizes of the fast paths, at several alignments.
+  const Bytes data = pattern(5000, 9);
+  for (std::size_t start = 0; start < 4; ++start) {
+    for (std::size_t n = 0; n < 300; ++n) {
+      ASSERT_EQ(chd_detail::crc16(data.data() + start, n), test::writer_detail::crc16(data.data() + start, n))
+          << start << " " << n;
+    }
+  }
+  for (std::size_t n : {1000u, 4095u, 4096u, 4097u, 4990u}) {
     EXPECT_EQ(chd_detail::crc16(data.data(), n), test::writer_detail::crc16(data.data(), n)) << n;
+    // Continuing a CRC over a second part gives the CRC of the whole.
+    EXPECT_EQ(chd_detail::crc16_update(chd_detail::crc16(data.data(), 100), data.data() + 100, n - 100),
+              chd_detail::crc16(data.data(), n));
   }
 }
 

@@ -1,0 +1,179 @@
+// Start-up cost of the disk image: decoding a 64 MiB CHD of mixed hard-disk data into memory
+// (on one thread and on several), the share of that time spent outside the codecs, and SHA-1
+// over the decoded image.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/chd.h"
+#include "frontend/chd_codecs.h"
+#include "frontend/sha1.h"
+#include "tests/frontend/support/chd_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kDiskBytes = 64u << 20;
+constexpr std::uint32_t kHunkBytes = 4096;
+
+// The image, written once per process: zero, repeated, text-like, noise-like and audio-like
+// hunks, each compressed with Zstandard, Deflate or FLAC, whichever is smallest.
+struct Fixture {
+  std::vector<std::uint8_t> disk;
+  vt::test::ChdSpec spec;
+  vt::test::ChdLayout layout;
+  fs::path path;
+  std::string disk_sha1;
+
+  Fixture() {
+    disk = vt::test::mixed_disk(kDiskBytes, kHunkBytes, 2024);
+    spec = vt::test::auto_spec(disk, kHunkBytes);
+    layout = vt::test::write_chd(spec);
+    path = fs::temp_directory_path() / ("vt_chd_bench_" + std::to_string(::getpid()) + ".chd");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(layout.bytes.data()), static_cast<std::streamsize>(layout.bytes.size()));
+    disk_sha1 = vt::sha1_hex(disk);
+    std::size_t counts[7] = {};
+    for (const vt::test::HunkSpec& h : spec.hunks) counts[static_cast<int>(h.type)] += 1;
+    std::fprintf(stderr, "bench image: %zu MiB in %zu hunks -> %zu KiB; zstd %zu, zlib %zu, flac %zu, stored %zu, copies %zu\n",
+                 disk.size() >> 20, spec.hunks.size(), layout.bytes.size() >> 10, counts[0], counts[1], counts[2],
+                 counts[4], counts[5]);
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+vt::ChdHandle open_fixture(benchmark::State& state) {
+  vt::ChdFile* chd = nullptr;
+  const vt::ChdError e = vt::chd_open(fixture().path, &chd);
+  if (e != vt::ChdError::None) state.SkipWithError(vt::chd_error_string(e));
+  return vt::ChdHandle(chd);
+}
+
+// The whole image with chd_read_image on state.range(0) threads; checked against the source.
+void BM_ChdDecodeImage(benchmark::State& state) {
+  vt::ChdHandle chd = open_fixture(state);
+  if (!chd) return;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  std::vector<std::uint8_t> image;
+  for (auto _ : state) {
+    const vt::ChdError e = vt::chd_read_image(chd.get(), image, threads, nullptr);
+    if (e != vt::ChdError::None) {
+      state.SkipWithError(vt::chd_error_string(e));
+      break;
+    }
+    benchmark::DoNotOptimize(image.data());
+  }
+  if (vt::sha1_hex(image) != fixture().disk_sha1) state.SkipWithError("decoded image differs from the source");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDiskBytes));
+}
+BENCHMARK(BM_ChdDecodeImage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loader's plain loop: chd_read of every hunk in order into its place.
+void BM_ChdReadHunkByHunk(benchmark::State& state) {
+  vt::ChdHandle chd = open_fixture(state);
+  if (!chd) return;
+  const vt::ChdHeader* h = vt::chd_get_header(chd.get());
+  std::vector<std::uint8_t> image(std::size_t{h->hunk_bytes} * h->total_hunks);
+  for (auto _ : state) {
+    for (std::uint32_t j = 0; j < h->total_hunks; ++j) {
+      if (vt::chd_read(chd.get(), j, image.data() + std::size_t{j} * h->hunk_bytes) != vt::ChdError::None) {
+        state.SkipWithError("chd_read failed");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(image.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDiskBytes));
+}
+BENCHMARK(BM_ChdReadHunkByHunk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The codec calls alone, on blocks already in memory, as the one-thread decode makes them;
+// counter outside_codec_pct is the rest of the one-thread decode's time (goal: under 5).
+void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
+  vt::ChdHandle chd = open_fixture(state);
+  if (!chd) return;
+  const Fixture& f = fixture();
+  vt::chd_detail::Codec codecs[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (f.spec.compressors[i] != 0) vt::chd_detail::codec_from_tag(f.spec.compressors[i], codecs[i]);
+  }
+  vt::chd_detail::HunkDecoder decoder;
+  std::vector<std::uint8_t> image(kDiskBytes);
+  double codec_seconds = 0;
+  double full_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < f.spec.hunks.size(); ++i) {
+      const auto type = static_cast<unsigned>(f.spec.hunks[i].type);
+      if (type > 3) continue;
+      if (!decoder.decode(codecs[type], f.layout.bytes.data() + f.layout.block_offset[i], f.layout.block_length[i],
+                          image.data() + i * kHunkBytes, kHunkBytes)) {
+        state.SkipWithError("codec failed");
+        return;
+      }
+    }
+    const auto t1 = Clock::now();
+    if (vt::chd_read_image(chd.get(), image, 1, nullptr) != vt::ChdError::None) {
+      state.SkipWithError("chd_read_image failed");
+      return;
+    }
+    const auto t2 = Clock::now();
+    codec_seconds += std::chrono::duration<double>(t1 - t0).count();
+    full_seconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  state.counters["codec_ms"] = benchmark::Counter(codec_seconds * 1e3 / static_cast<double>(state.iterations()));
+  state.counters["outside_codec_pct"] = benchmark::Counter(100.0 * (full_seconds - codec_seconds) / full_seconds);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDiskBytes));
+}
+BENCHMARK(BM_ChdTimeOutsideCodecs)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Speed-up of n threads over one, divided by n, measured side by side (goal: at least 0.7).
+void BM_ChdParallelEfficiency(benchmark::State& state) {
+  vt::ChdHandle chd = open_fixture(state);
+  if (!chd) return;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  std::vector<std::uint8_t> image;
+  vt::chd_read_image(chd.get(), image, 1, nullptr);
+  double one = 0;
+  double many = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    vt::chd_read_image(chd.get(), image, 1, nullptr);
+    const auto t1 = Clock::now();
+    vt::chd_read_image(chd.get(), image, threads, nullptr);
+    const auto t2 = Clock::now();
+    one += std::chrono::duration<double>(t1 - t0).count();
+    many += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  state.counters["efficiency"] = benchmark::Counter(one / many / threads);
+}
+BENCHMARK(BM_ChdParallelEfficiency)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_Sha1(benchmark::State& state) {
+  const std::vector<std::uint8_t>& disk = fixture().disk;
+  for (auto _ : state) benchmark::DoNotOptimize(vt::sha1_hex(disk));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * disk.size()));
+}
+BENCHMARK(BM_Sha1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
