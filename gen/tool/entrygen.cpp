@@ -197,10 +197,10 @@ std::string tables(const Listed& listed) {
   s += "// Generated from gen/entries.txt by entrygen: do not edit.\n";
   s += "// The game's and the boot ROM's function tables, sorted by guest address.\n";
   s += "#include <iterator>\n\n#include \"gen/functions.h\"\n#include \"runtime/runtime.h\"\n\nnamespace vt {\n\nnamespace {\n\n";
-  s += "constexpr bool sorted_and_complete(const FuncEntry* table, std::size_t count) {\n";
-  s += "  for (std::size_t i = 0; i < count; ++i) {\n";
-  s += "    if (table[i].fn == nullptr) return false;\n";
-  s += "    if (i > 0 && table[i - 1].guest_pc >= table[i].guest_pc) return false;\n";
+  // Rows name their functions, so none is null; what the check proves is the order.
+  s += "constexpr bool ascending(const FuncEntry* table, std::size_t count) {\n";
+  s += "  for (std::size_t i = 1; i < count; ++i) {\n";
+  s += "    if (table[i - 1].guest_pc >= table[i].guest_pc) return false;\n";
   s += "  }\n  return true;\n}\n\n";
   s += "constexpr FuncEntry kGameRows[] = {\n";
   for (const u32 pc : listed.game) s += "    {0x" + hex8(pc) + ", gen::func_" + hex8(pc) + "},\n";
@@ -208,8 +208,8 @@ std::string tables(const Listed& listed) {
   s += "constexpr FuncEntry kBootRows[] = {\n";
   for (const u32 pc : listed.boot) s += "    {0x" + hex8(pc) + ", gen::func_" + hex8(pc) + "},\n";
   s += "};\n";
-  s += "static_assert(sorted_and_complete(kGameRows, std::size(kGameRows)));\n";
-  s += "static_assert(sorted_and_complete(kBootRows, std::size(kBootRows)));\n\n";
+  s += "static_assert(ascending(kGameRows, std::size(kGameRows)));\n";
+  s += "static_assert(ascending(kBootRows, std::size(kBootRows)));\n\n";
   s += "}  // namespace\n\n";
   s += "extern const FuncEntry kFunctionTable[std::size(kGameRows)] = {\n";
   for (const u32 pc : listed.game) s += "    {0x" + hex8(pc) + ", gen::func_" + hex8(pc) + "},\n";
