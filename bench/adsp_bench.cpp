@@ -22,35 +22,45 @@ std::vector<u32> mixed_program() {
   std::vector<u32> p(0x400, nop());
   const u32 fir_fields = mac_fields(8 /*MR + X * Y (SS)*/, 0, 0);
   const std::vector<u32> code = {
-      load1(0, 0x0000), load1(8, 64), load1(4, 1),    // 0x00: I0, L0, M0: delay line in DM
-      load2(0, 0x0200), load2(8, kTaps), load2(4, 1),  // 0x03: I4, L4, M4: coefficients in PM
-      load1(1, 0x3800), load1(9, 256), load1(5, 1),   // 0x06: I1, L1, M1: output in data RAM
-      load0(rAX0, 0x1234), load0(rAY0, 0x0101), load0(rSE, 0xfffd),  // 0x09
-      do_until(0x1e, TRUE),                            // 0x0c: the endless sample loop
-      load3(rCNTR, kTaps - 1),                         // 0x0d
+      load1(0, 0x0000),
+      load1(8, 64),
+      load1(4, 1),  // 0x00: I0, L0, M0: delay line in DM
+      load2(0, 0x0200),
+      load2(8, kTaps),
+      load2(4, 1),  // 0x03: I4, L4, M4: coefficients in PM
+      load1(1, 0x3800),
+      load1(9, 256),
+      load1(5, 1),  // 0x06: I1, L1, M1: output in data RAM
+      load0(rAX0, 0x1234),
+      load0(rAY0, 0x0101),
+      load0(rSE, 0xfffd),                                // 0x09
+      do_until(0x1e, TRUE),                              // 0x0c: the endless sample loop
+      load3(rCNTR, kTaps - 1),                           // 0x0d
       dual_read(mac_fields(4, 0, 3), 2, 0, 0, 2, 4, 4),  // 0x0e: MR = 0, MX0 = DM, MY0 = PM
-      do_until(0x10, NOT_CE),                          // 0x0f
-      dual_read(fir_fields, 2, 0, 0, 2, 4, 4),         // 0x10: MR += MX0 * MY0, both reads
-      mac(2 /*MR + X * Y (RND)*/, 0, 0),              // 0x11
-      sat_mr(),                                        // 0x12
-      shift_imm(ASH_HI, 4 /*MR1*/, -2),                // 0x13: SR = ASHIFT MR1 BY -2 (HI)
-      compute_dm(alu_fields(X_PLUS_Y, 0, 0), true, rSR1, 1, 1),  // 0x14: DM(I1, M1) = SR1, AR = AX0 + AY0
-      compute_move(alu_fields(X_MINUS_Y, 2, 0), rAX0, rAR),      // 0x15: AR = AR - AY0, AX0 = AR
-      call(0x30),                                      // 0x16
-      jump(0x19, EQ),                                  // 0x17
-      alu(Y_PLUS_1, 0, 2, TRUE, true),                 // 0x18: AF = AF + 1
-      dm_read(0, rSI, 0x3801),                         // 0x19
-      alu(AND, 0, 2, NE),                              // 0x1a: IF NE AR = AX0 AND AF
-      modify(2, 6),                                    // 0x1b
-      dm_write(0x0040, 0, rAR),                        // 0x1c: to external RAM
-      compute_dm(alu_fields(X_PLUS_Y_C, 0, 1), false, rAY1, 1, 1),  // 0x1d: AR = AX0 + AY1 + C, AY1 = DM
-      shift(LSH_LO, 0, TRUE),                          // 0x1e: SR = LSHIFT SI BY SE (LO), loop end
+      do_until(0x10, NOT_CE),                            // 0x0f
+      dual_read(fir_fields, 2, 0, 0, 2, 4, 4),           // 0x10: MR += MX0 * MY0, both reads
+      mac(2 /*MR + X * Y (RND)*/, 0, 0),                 // 0x11
+      sat_mr(),                                          // 0x12
+      shift_imm(ASH_HI, 4 /*MR1*/, -2),                  // 0x13: SR = ASHIFT MR1 BY -2 (HI)
+      compute_dm(alu_fields(X_PLUS_Y, 0, 0), true, rSR1, 1,
+                 1),  // 0x14: DM(I1, M1) = SR1, AR = AX0 + AY0
+      compute_move(alu_fields(X_MINUS_Y, 2, 0), rAX0, rAR),  // 0x15: AR = AR - AY0, AX0 = AR
+      call(0x30),                                            // 0x16
+      jump(0x19, EQ),                                        // 0x17
+      alu(Y_PLUS_1, 0, 2, TRUE, true),                       // 0x18: AF = AF + 1
+      dm_read(0, rSI, 0x3801),                               // 0x19
+      alu(AND, 0, 2, NE),                                    // 0x1a: IF NE AR = AX0 AND AF
+      modify(2, 6),                                          // 0x1b
+      dm_write(0x0040, 0, rAR),                              // 0x1c: to external RAM
+      compute_dm(alu_fields(X_PLUS_Y_C, 0, 1), false, rAY1, 1,
+                 1),           // 0x1d: AR = AX0 + AY1 + C, AY1 = DM
+      shift(LSH_LO, 0, TRUE),  // 0x1e: SR = LSHIFT SI BY SE (LO), loop end
   };
   for (std::size_t k = 0; k < code.size(); ++k) p[k] = code[k];
   const std::vector<u32> sub = {
       shift_move(LSH_LO, 0, rAY1, rSR0),  // SR = LSHIFT SI (LO), AY1 = SR0
-      shift(EXP_HI, 7 /*SR1*/),            // SE = EXP SR1 (HI)
-      shift(NORM_HI, 7),                   // SR = NORM SR1 (HI)
+      shift(EXP_HI, 7 /*SR1*/),           // SE = EXP SR1 (HI)
+      shift(NORM_HI, 7),                  // SR = NORM SR1 (HI)
       dm_write(0x3900, 0, rSR0),
       load0(rSE, 0xfffd),
       rts(),

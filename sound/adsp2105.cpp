@@ -16,8 +16,8 @@ struct Source {
   u32 vector;
 };
 constexpr Source kSources[6] = {
-    {kIrq2, 0x20, 0x0004},          {kSport0Transmit, 0x10, 0x0008}, {kSport0Receive, 0x08, 0x000c},
-    {kIrq1, 0x04, 0x0010},          {kIrq0, 0x02, 0x0014},           {kTimer, 0x01, 0x0018},
+    {kIrq2, 0x20, 0x0004}, {kSport0Transmit, 0x10, 0x0008}, {kSport0Receive, 0x08, 0x000c},
+    {kIrq1, 0x04, 0x0010}, {kIrq0, 0x02, 0x0014},           {kTimer, 0x01, 0x0018},
 };
 
 constexpr s32 sign_extend(u32 value, int bits) {
@@ -35,8 +35,8 @@ void Adsp2105::create_tables() {
     const bool az = astat & kAZ, an = astat & kAN, av = astat & kAV, ac = astat & kAC,
                as = astat & kAS, mv = astat & kMV;
     const bool lt = an != av;
-    const bool row[16] = {az,  !az, !(az || lt), az || lt, lt,  !lt,   av,    !av,
-                          ac,  !ac, as,          !as,      mv,  !mv,   false, true};
+    const bool row[16] = {az, !az, !(az || lt), az || lt, lt, !lt, av,    !av,
+                          ac, !ac, as,          !as,      mv, !mv, false, true};
     for (int code = 0; code < 16; ++code) condition_table[code][astat] = row[code];
   }
   for (u32 length = 0; length < 16384; ++length) {
@@ -301,7 +301,9 @@ void Adsp2105::write_dag(int n, int kind, int value) {
   }
 }
 
-void Adsp2105::write_reg1(int number, int value) { write_dag(number & 3, (number >> 2) & 3, value); }
+void Adsp2105::write_reg1(int number, int value) {
+  write_dag(number & 3, (number >> 2) & 3, value);
+}
 
 void Adsp2105::write_reg2(int number, int value) {
   write_dag(4 + (number & 3), (number >> 2) & 3, value);

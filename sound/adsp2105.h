@@ -50,11 +50,13 @@ enum Line : int {
 
 // Index of each computation register within a register bank. The first sixteen are the
 // register-group-0 numbers that instructions use.
+// clang-format off
 enum Reg : int {
   AX0, AX1, MX0, MX1, AY0, AY1, MY0, MY1, SI, SE, AR, MR0, MR1, MR2, SR0, SR1,
   AF, MF, SB, ZERO,
   kBankSize
 };
+// clang-format on
 
 // One bank of computation registers, each stored as 16 bits (SE and SB hold their sign-extended
 // 8- and 5-bit values, MR2 the bits 32-47 of MR).
@@ -73,8 +75,8 @@ struct StatusEntry {
 inline constexpr u32 kAZ = 0x01, kAN = 0x02, kAV = 0x04, kAC = 0x08, kAS = 0x10, kAQ = 0x20,
                      kMV = 0x40, kSS = 0x80;
 // MSTAT bits.
-inline constexpr u32 kSecondaryBank = 0x01, kBitReverse = 0x02, kAvLatch = 0x04,
-                     kArSaturate = 0x08, kIntegerMode = 0x10, kTimerEnable = 0x20, kGoMode = 0x40;
+inline constexpr u32 kSecondaryBank = 0x01, kBitReverse = 0x02, kAvLatch = 0x04, kArSaturate = 0x08,
+                     kIntegerMode = 0x10, kTimerEnable = 0x20, kGoMode = 0x40;
 // SSTAT bits.
 inline constexpr u32 kPcEmpty = 0x01, kPcOverflow = 0x02, kCntrEmpty = 0x04, kCntrOverflow = 0x08,
                      kStatusEmpty = 0x10, kStatusOverflow = 0x20, kLoopEmpty = 0x40,
@@ -201,15 +203,16 @@ class Adsp2105 {
   bool slow_condition();
   void create_tables();
 
-  // Computation units; each takes the instruction word.
-  void alu_op_ar(u32 op);
-  void alu_op_af(u32 op);
-  void divs(u32 op);
-  void divq(u32 op);
-  void mac_op_mr(u32 op);
-  void mac_op_mf(u32 op);
-  void shift_op(u32 op);
-  void shift_op_imm(u32 op);
+  // Computation units; each takes the instruction word. Defined in adsp_units.h, which the
+  // instruction handlers include, so that they are inlined there.
+  inline void alu_op_ar(u32 op);
+  inline void alu_op_af(u32 op);
+  inline void divs(u32 op);
+  inline void divq(u32 op);
+  inline void mac_op_mr(u32 op);
+  inline void mac_op_mf(u32 op);
+  inline void shift_op(u32 op);
+  inline void shift_op_imm(u32 op);
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   bool condition(u32 code) {
@@ -219,7 +222,7 @@ class Adsp2105 {
   void pc_push(u32 value);
   u32 pc_pop();
   void cntr_push(u32 value);
-  void cntr_pop();  // CNTR := the popped entry
+  void cntr_pop();        // CNTR := the popped entry
   void stat_stack_pop();  // restores MSTAT, IMASK, ASTAT, then checks interrupts
   void loop_push(u32 entry);
   void loop_pop();
@@ -230,9 +233,9 @@ class Adsp2105 {
   u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
-  u32 alu(u32 op);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
-  void mac(u32 op, bool to_mr);
-  void shift(u32 op, int count, bool exponents);
+  inline u32 alu(u32 op);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  inline void mac(u32 op, bool to_mr);
+  inline void shift(u32 op, int count, bool exponents);
 
   Bus& bus;
 

@@ -1,5 +1,6 @@
 // ADSP-2105 instruction handlers, one per instruction group of the decode table.
 #include "sound/adsp_decode.h"
+#include "sound/adsp_units.h"
 
 namespace adsp {
 
@@ -148,7 +149,8 @@ void op_mode_control(Adsp2105& c, u32 op) {
   };
   u32 mstat = c.state.mstat;
   for (const Mode& mode : kModes)
-    if (op & mode.enable) mstat = (op & mode.value) ? mstat | mode.mstat_bit : mstat & ~mode.mstat_bit;
+    if (op & mode.enable)
+      mstat = (op & mode.value) ? mstat | mode.mstat_bit : mstat & ~mode.mstat_bit;
   c.set_mstat(mstat);
 }
 

@@ -1,11 +1,14 @@
 // ADSP-2105 computation units: ALU with the division steps, multiplier-accumulator, shifter.
+// Included by the instruction handlers only, so that each unit is inlined into them.
+#pragma once
+
 #include <bit>
 
 #include "sound/adsp2105.h"
 
 namespace adsp {
 
-namespace {
+namespace units {
 
 // Operand selections: X by bits 10-8, Y by bits 12-11.
 constexpr Reg kAluX[8] = {AX0, AX1, AR, MR0, MR1, MR2, SR0, SR1};
@@ -23,12 +26,14 @@ constexpr u32 sub_overflow(u32 x, u32 y, u32 t) {
   return bit(t, 15) ^ bit(t, 16) ^ bit(x, 15) ^ bit(y, 15);
 }
 
-}  // namespace
+}  // namespace units
+
+using namespace units;
 
 // ---------------------------------------------------------------------------------------------
 // ALU.
 
-u32 Adsp2105::alu(u32 op) {
+[[gnu::always_inline]] inline u32 Adsp2105::alu(u32 op) {
   State& s = state;
   const u32 x = s.regs.r[kAluX[(op >> 8) & 7]];
   const u32 y = s.regs.r[kAluY[(op >> 11) & 3]];
@@ -107,22 +112,22 @@ u32 Adsp2105::alu(u32 op) {
       break;
   }
   r &= 0xffff;
-  const u32 flags = (r == 0 ? kAZ : 0) | (bit(r, 15) ? kAN : 0) | (av ? kAV : 0) |
-                    (ac ? kAC : 0) | (as ? kAS : 0);
+  const u32 flags = (r == 0 ? kAZ : 0) | (bit(r, 15) ? kAN : 0) | (av ? kAV : 0) | (ac ? kAC : 0) |
+                    (as ? kAS : 0);
   s.astat = (s.astat & keep) | flags;
   return r;
 }
 
-void Adsp2105::alu_op_ar(u32 op) {
+inline void Adsp2105::alu_op_ar(u32 op) {
   u32 r = alu(op);
   // AR saturation looks at the updated ASTAT, so a latched AV keeps saturating.
   if ((state.mstat & kArSaturate) && (state.astat & kAV)) r = (state.astat & kAC) ? 0x8000 : 0x7fff;
   state.regs.r[AR] = u16(r);
 }
 
-void Adsp2105::alu_op_af(u32 op) { state.regs.r[AF] = u16(alu(op)); }
+inline void Adsp2105::alu_op_af(u32 op) { state.regs.r[AF] = u16(alu(op)); }
 
-void Adsp2105::divs(u32 op) {
+inline void Adsp2105::divs(u32 op) {
   State& s = state;
   Bank& b = s.regs;
   const u32 x = b.r[kAluX[(op >> 8) & 7]];
@@ -134,7 +139,7 @@ void Adsp2105::divs(u32 op) {
   s.astat = (s.astat & ~kAQ) | (aq ? kAQ : 0);
 }
 
-void Adsp2105::divq(u32 op) {
+inline void Adsp2105::divq(u32 op) {
   State& s = state;
   Bank& b = s.regs;
   const u32 x = b.r[kAluX[(op >> 8) & 7]];
@@ -149,50 +154,82 @@ void Adsp2105::divq(u32 op) {
 // ---------------------------------------------------------------------------------------------
 // Multiplier-accumulator.
 
-void Adsp2105::mac(u32 op, bool to_mr) {
-  State& s = state;
-  Bank& b = s.regs;
-  const u32 function = (op >> 13) & 15;
-  if (function == 0) return;
-  const u32 x = b.r[kMacX[(op >> 8) & 7]];
-  const u32 y = b.r[kMacY[(op >> 11) & 3]];
-  // Functions 1-3 are SS with rounding; in 4-15 the low two bits give SS, SU, US, UU.
-  const u32 kind = function < 4 ? 0 : function & 3;
-  const s64 xv = (kind & 2) ? s64(x) : s64(s16(x));
-  const s64 yv = (kind & 1) ? s64(y) : s64(s16(y));
-  u32 p = u32(u64(xv * yv));
-  if (!(s.mstat & kIntegerMode)) p <<= 1;  // fractional mode, wrapping within 32 bits
-  const u64 product = u64(s64(s32(p)));
-  const u64 mr = u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
-  u64 v;
-  if (function == 1 || (function >= 4 && function < 8))
-    v = product;
-  else if (function == 2 || (function >= 8 && function < 12))
-    v = mr + product;
-  else
-    v = mr - product;
-  if (function < 4) {  // RND: ties (a product ending in exactly 0x8000) go to even
+namespace units {
+
+// The product of the operands, each signed or unsigned as the function says, formed in 32
+// bits, doubled in fractional mode (wrapping within 32 bits) and sign-extended. p receives
+// the 32 bits, which rounding looks at.
+template <bool kXSigned, bool kYSigned>
+inline u64 mac_product(u32 x, u32 y, u32 mstat, u32& p) {
+  const u32 xv = kXSigned ? u32(s32(s16(x))) : x;
+  const u32 yv = kYSigned ? u32(s32(s16(y))) : y;
+  p = (xv * yv) << ((mstat & kIntegerMode) ? 0 : 1);
+  return u64(s64(s32(p)));
+}
+
+enum class Acc { Set, Add, Sub };
+
+// One multiplier function: the product, MR plus it or MR minus it, optionally rounded (RND:
+// add 0x8000; a product ending in exactly 0x8000 rounds to the even value).
+template <bool kXSigned, bool kYSigned, Acc kAcc, bool kRnd>
+inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
+  u32 p;
+  const u64 product = mac_product<kXSigned, kYSigned>(x, y, mstat, p);
+  u64 v = kAcc == Acc::Set ? product : kAcc == Acc::Add ? mr + product : mr - product;
+  if (kRnd) {
     v += 0x8000;
     if ((p & 0xffff) == 0x8000) v &= ~u64(0x10000);
+  }
+  return v;
+}
+
+}  // namespace units
+
+[[gnu::always_inline]] inline void Adsp2105::mac(u32 op, bool to_mr) {
+  State& s = state;
+  Bank& b = s.regs;
+  const u32 x = b.r[kMacX[(op >> 8) & 7]];
+  const u32 y = b.r[kMacY[(op >> 11) & 3]];
+  const u32 ms = s.mstat;
+  const u64 mr = u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
+  u64 v;
+  switch ((op >> 13) & 15) {
+    case 0: return;                                                              // no operation
+    case 1: v = mac_value<true, true, Acc::Set, true>(x, y, ms, mr); break;      // X * Y (RND)
+    case 2: v = mac_value<true, true, Acc::Add, true>(x, y, ms, mr); break;      // MR + X * Y (RND)
+    case 3: v = mac_value<true, true, Acc::Sub, true>(x, y, ms, mr); break;      // MR - X * Y (RND)
+    case 4: v = mac_value<true, true, Acc::Set, false>(x, y, ms, mr); break;     // X * Y (SS)
+    case 5: v = mac_value<true, false, Acc::Set, false>(x, y, ms, mr); break;    // X * Y (SU)
+    case 6: v = mac_value<false, true, Acc::Set, false>(x, y, ms, mr); break;    // X * Y (US)
+    case 7: v = mac_value<false, false, Acc::Set, false>(x, y, ms, mr); break;   // X * Y (UU)
+    case 8: v = mac_value<true, true, Acc::Add, false>(x, y, ms, mr); break;     // MR + X * Y (SS)
+    case 9: v = mac_value<true, false, Acc::Add, false>(x, y, ms, mr); break;    // MR + X * Y (SU)
+    case 10: v = mac_value<false, true, Acc::Add, false>(x, y, ms, mr); break;   // MR + X * Y (US)
+    case 11: v = mac_value<false, false, Acc::Add, false>(x, y, ms, mr); break;  // MR + X * Y (UU)
+    case 12: v = mac_value<true, true, Acc::Sub, false>(x, y, ms, mr); break;    // MR - X * Y (SS)
+    case 13: v = mac_value<true, false, Acc::Sub, false>(x, y, ms, mr); break;   // MR - X * Y (SU)
+    case 14: v = mac_value<false, true, Acc::Sub, false>(x, y, ms, mr); break;   // MR - X * Y (US)
+    default: v = mac_value<false, false, Acc::Sub, false>(x, y, ms, mr); break;  // MR - X * Y (UU)
   }
   if (to_mr) {
     b.r[MR0] = u16(v);
     b.r[MR1] = u16(v >> 16);
     b.r[MR2] = u16(v >> 32);
-    const u32 top = u32(v >> 31) & 0x1ff;  // bits 31-39
+    // MV: bits 31 to 39 are not all equal.
+    const u32 top = u32(v >> 31) & 0x1ff;
     s.astat = (s.astat & ~kMV) | ((top != 0 && top != 0x1ff) ? kMV : 0);
   } else {
     b.r[MF] = u16(v >> 16);
   }
 }
 
-void Adsp2105::mac_op_mr(u32 op) { mac(op, true); }
-void Adsp2105::mac_op_mf(u32 op) { mac(op, false); }
+inline void Adsp2105::mac_op_mr(u32 op) { mac(op, true); }
+inline void Adsp2105::mac_op_mf(u32 op) { mac(op, false); }
 
 // ---------------------------------------------------------------------------------------------
 // Shifter.
 
-void Adsp2105::shift(u32 op, int c, bool exponents) {
+inline void Adsp2105::shift(u32 op, int c, bool exponents) {
   State& s = state;
   Bank& b = s.regs;
   const u32 x = b.r[kShiftX[(op >> 8) & 7]];
@@ -276,7 +313,7 @@ void Adsp2105::shift(u32 op, int c, bool exponents) {
   b.r[SR1] = u16(v >> 16);
 }
 
-void Adsp2105::shift_op(u32 op) { shift(op, s8(state.regs.r[SE]), true); }
-void Adsp2105::shift_op_imm(u32 op) { shift(op, s8(op & 0xff), false); }
+inline void Adsp2105::shift_op(u32 op) { shift(op, s8(state.regs.r[SE]), true); }
+inline void Adsp2105::shift_op_imm(u32 op) { shift(op, s8(op & 0xff), false); }
 
 }  // namespace adsp

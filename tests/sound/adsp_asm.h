@@ -8,20 +8,100 @@ namespace adsp_test {
 
 using u32 = std::uint32_t;
 
-enum G0 : u32 { rAX0, rAX1, rMX0, rMX1, rAY0, rAY1, rMY0, rMY1, rSI, rSE, rAR, rMR0, rMR1, rMR2,
-                rSR0, rSR1 };
-enum G3 : u32 { rASTAT, rMSTAT, rSSTAT, rIMASK, rICNTL, rCNTR, rSB, rPX, rRX0, rTX0, rRX1, rTX1,
-                rIFC, rOWRCNTR, r14, rPCSTACK };
+enum G0 : u32 {
+  rAX0,
+  rAX1,
+  rMX0,
+  rMX1,
+  rAY0,
+  rAY1,
+  rMY0,
+  rMY1,
+  rSI,
+  rSE,
+  rAR,
+  rMR0,
+  rMR1,
+  rMR2,
+  rSR0,
+  rSR1
+};
+enum G3 : u32 {
+  rASTAT,
+  rMSTAT,
+  rSSTAT,
+  rIMASK,
+  rICNTL,
+  rCNTR,
+  rSB,
+  rPX,
+  rRX0,
+  rTX0,
+  rRX1,
+  rTX1,
+  rIFC,
+  rOWRCNTR,
+  r14,
+  rPCSTACK
+};
 
-enum Cond : u32 { EQ, NE, GT, LE, LT, GE, AVc, NOT_AV, ACc, NOT_AC, NEG, POS, MVc, NOT_MV, NOT_CE,
-                  TRUE };
+enum Cond : u32 {
+  EQ,
+  NE,
+  GT,
+  LE,
+  LT,
+  GE,
+  AVc,
+  NOT_AV,
+  ACc,
+  NOT_AC,
+  NEG,
+  POS,
+  MVc,
+  NOT_MV,
+  NOT_CE,
+  TRUE
+};
 
 // ALU functions.
-enum AluFn : u32 { PASS_Y, Y_PLUS_1, X_PLUS_Y_C, X_PLUS_Y, NOT_Y, NEG_Y, X_MINUS_Y_C, X_MINUS_Y,
-                   Y_MINUS_1, Y_MINUS_X, Y_MINUS_X_C, NOT_X, AND, OR, XOR, ABS_X };
+enum AluFn : u32 {
+  PASS_Y,
+  Y_PLUS_1,
+  X_PLUS_Y_C,
+  X_PLUS_Y,
+  NOT_Y,
+  NEG_Y,
+  X_MINUS_Y_C,
+  X_MINUS_Y,
+  Y_MINUS_1,
+  Y_MINUS_X,
+  Y_MINUS_X_C,
+  NOT_X,
+  AND,
+  OR,
+  XOR,
+  ABS_X
+};
 // Shifter functions.
-enum ShiftFn : u32 { LSH_HI, LSH_HI_OR, LSH_LO, LSH_LO_OR, ASH_HI, ASH_HI_OR, ASH_LO, ASH_LO_OR,
-                     NORM_HI, NORM_HI_OR, NORM_LO, NORM_LO_OR, EXP_HI, EXP_HIX, EXP_LO, EXPADJ };
+enum ShiftFn : u32 {
+  LSH_HI,
+  LSH_HI_OR,
+  LSH_LO,
+  LSH_LO_OR,
+  ASH_HI,
+  ASH_HI_OR,
+  ASH_LO,
+  ASH_LO_OR,
+  NORM_HI,
+  NORM_HI_OR,
+  NORM_LO,
+  NORM_LO_OR,
+  EXP_HI,
+  EXP_HIX,
+  EXP_LO,
+  EXPADJ
+};
 
 constexpr u32 nop() { return 0x000000; }
 constexpr u32 idle() { return 0x028000; }
@@ -60,7 +140,9 @@ constexpr u32 move(u32 dst_group, u32 dst, u32 src_group, u32 src) {
 }
 // Shifter word fields: function bits 14-11, X bits 10-8.
 constexpr u32 shift_fields(u32 fn, u32 x) { return (fn << 11) | (x << 8); }
-constexpr u32 shift(u32 fn, u32 x, u32 cond = TRUE) { return 0x0e0000 | shift_fields(fn, x) | cond; }
+constexpr u32 shift(u32 fn, u32 x, u32 cond = TRUE) {
+  return 0x0e0000 | shift_fields(fn, x) | cond;
+}
 constexpr u32 shift_imm(u32 fn, u32 x, int count) {
   return 0x0f0000 | shift_fields(fn, x) | (u32(count) & 0xff);
 }
@@ -73,8 +155,12 @@ constexpr u32 shift_mem(u32 group, u32 fn, u32 x, bool write, u32 dreg, u32 i, u
          ((i & 3) << 2) | (m & 3);
 }
 constexpr u32 do_until(u32 end, u32 cond) { return 0x140000 | ((end & 0x3fff) << 4) | cond; }
-constexpr u32 jump(u32 address, u32 cond = TRUE) { return 0x180000 | ((address & 0x3fff) << 4) | cond; }
-constexpr u32 call(u32 address, u32 cond = TRUE) { return 0x1c0000 | ((address & 0x3fff) << 4) | cond; }
+constexpr u32 jump(u32 address, u32 cond = TRUE) {
+  return 0x180000 | ((address & 0x3fff) << 4) | cond;
+}
+constexpr u32 call(u32 address, u32 cond = TRUE) {
+  return 0x1c0000 | ((address & 0x3fff) << 4) | cond;
+}
 
 // ALU and MAC fields: bit 17 ALU, bit 18 feedback result (AF, MF), function 16-13, Y 12-11,
 // X 10-8.
@@ -91,8 +177,12 @@ constexpr u32 mac(u32 fn, u32 x, u32 y, u32 cond = TRUE, bool mf = false) {
   return 0x200000 | mac_fields(fn, x, y, mf) | cond;
 }
 // ALU/MAC fields combined with a register move (dst := src read before the operation).
-constexpr u32 compute_move(u32 fields, u32 dst, u32 src) { return 0x280000 | fields | (dst << 4) | src; }
-constexpr u32 load0_imm14(u32 reg, int value) { return 0x300000 | ((u32(value) & 0x3fff) << 4) | reg; }
+constexpr u32 compute_move(u32 fields, u32 dst, u32 src) {
+  return 0x280000 | fields | (dst << 4) | src;
+}
+constexpr u32 load0_imm14(u32 reg, int value) {
+  return 0x300000 | ((u32(value) & 0x3fff) << 4) | reg;
+}
 constexpr u32 load1(u32 reg, u32 value) { return 0x340000 | ((value & 0x3fff) << 4) | reg; }
 constexpr u32 load2(u32 reg, u32 value) { return 0x380000 | ((value & 0x3fff) << 4) | reg; }
 constexpr u32 load3(u32 reg, u32 value) { return 0x3c0000 | ((value & 0x3fff) << 4) | reg; }

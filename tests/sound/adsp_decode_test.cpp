@@ -1,8 +1,9 @@
 // Instruction decoding and every instruction group: the decode table, register transfers,
 // memory transfers as the bus sees them, multifunction ordering and words of no meaning.
+#include "sound/adsp_decode.h"
+
 #include <random>
 
-#include "sound/adsp_decode.h"
 #include "tests/sound/adsp_harness.h"
 
 namespace adsp_test {
@@ -32,11 +33,11 @@ Handler expected_handler(int top) {
   if (top >= 0x1c) return op_call;
   if (top >= 0x18) return op_jump;
   if (top >= 0x14) return op_do;
-  const Handler kLow[0x14] = {
-      op_nop,           op_nop,          op_idle_flags,    op_flag_in_jump,  op_stack_control,
-      op_sat_mr,        op_divs,         op_divq,          op_nop,           op_modify,
-      op_return,        op_jump_indirect, op_mode_control, op_move,          op_cond_shift,
-      op_shift_imm,     op_shift_move,   op_shift_pm,      op_shift_dm1,     op_shift_dm2};
+  const Handler kLow[0x14] = {op_nop,           op_nop,      op_idle_flags, op_flag_in_jump,
+                              op_stack_control, op_sat_mr,   op_divs,       op_divq,
+                              op_nop,           op_modify,   op_return,     op_jump_indirect,
+                              op_mode_control,  op_move,     op_cond_shift, op_shift_imm,
+                              op_shift_move,    op_shift_pm, op_shift_dm1,  op_shift_dm2};
   return kLow[top];
 }
 
@@ -117,10 +118,10 @@ TEST(AdspGroups, ReturnFromInterruptRestoresStatus) {
 
 TEST(AdspGroups, ModifyAddressRegister) {
   Machine m;
-  m.core.write_reg1(2, 0x100);    // I2
-  m.core.write_reg1(7, 0x3ffe);   // M3 = -2
-  m.core.write_reg2(3, 0x200);    // I7
-  m.core.write_reg2(5, 0x10);     // M5
+  m.core.write_reg1(2, 0x100);   // I2
+  m.core.write_reg1(7, 0x3ffe);  // M3 = -2
+  m.core.write_reg2(3, 0x200);   // I7
+  m.core.write_reg2(5, 0x10);    // M5
   m.run_program({modify(2, 3), modify(7, 5)}, 2);
   EXPECT_EQ(m.s().i[2], 0xfeu);
   EXPECT_EQ(m.s().i[7], 0x210u);
@@ -131,7 +132,7 @@ TEST(AdspGroups, CircularBuffer) {
   m.core.write_reg1(8, 5);      // L0 = 5
   m.core.write_reg1(0, 0x103);  // I0
   EXPECT_EQ(m.s().buffer_base[0], 0x100u);
-  m.core.write_reg1(4, 2);      // M0 = 2
+  m.core.write_reg1(4, 2);       // M0 = 2
   m.core.write_reg1(5, 0x3fff);  // M1 = -1
   m.run_program({modify(0, 0)}, 1);
   EXPECT_EQ(m.s().i[0], 0x100u) << "0x105 wraps to the start";
@@ -210,8 +211,8 @@ TEST(AdspGroups, LoadDagRegisters) {
 TEST(AdspGroups, LoadGroup3Registers) {
   Machine m;
   m.s().cntr = 0x21;
-  m.run_program({load3(rASTAT, 0x3fff), load3(rCNTR, 0x2005), load3(rSB, 0x0013), load3(rPX, 0x1234),
-                 load3(rICNTL, 0x3fff), load3(rSSTAT, 0), load3(rTX1, 0x2abc)},
+  m.run_program({load3(rASTAT, 0x3fff), load3(rCNTR, 0x2005), load3(rSB, 0x0013),
+                 load3(rPX, 0x1234), load3(rICNTL, 0x3fff), load3(rSSTAT, 0), load3(rTX1, 0x2abc)},
                 7);
   EXPECT_EQ(m.s().astat, 0xffu);
   EXPECT_EQ(m.s().cntr, 0x2005u);
@@ -276,12 +277,12 @@ TEST(AdspGroups, DirectDataMemoryTransfers) {
 
 TEST(AdspGroups, ImmediateDataMemoryWrites) {
   Machine m;
-  m.core.write_reg1(1, 0x10);   // I1
-  m.core.write_reg1(6, 1);      // M2
-  m.core.write_reg2(2, 0x20);   // I6
+  m.core.write_reg1(1, 0x10);    // I1
+  m.core.write_reg1(6, 1);       // M2
+  m.core.write_reg2(2, 0x20);    // I6
   m.core.write_reg2(7, 0x3fff);  // M7 = -1
-  m.run_program({dm_write_imm(1, 2, 0xabcd), dm_write_imm(1, 2, 0x1234), dm_write_imm(6, 7, 0xffff)},
-                3);
+  m.run_program(
+      {dm_write_imm(1, 2, 0xabcd), dm_write_imm(1, 2, 0x1234), dm_write_imm(6, 7, 0xffff)}, 3);
   const std::vector<Event> expected = {{Event::DataWrite, 0x10, 0xabcd, 0},
                                        {Event::DataWrite, 0x11, 0x1234, 1},
                                        {Event::DataWrite, 0x20, 0xffff, 2}};
@@ -362,9 +363,9 @@ TEST(AdspGroups, ShiftWithMemoryTransfers) {
   m.core.write_reg2(1, 0x30);  // I5
   m.bus.dm[0x10] = 0x7777;
   m.bus.pm[0x20] = 0x123456;
-  m.run_program({shift_mem(0x12, LSH_LO, 0, false, rSI, 0, 0),  // SR = SI >> 4, SI = DM(I0)
-                 shift_mem(0x11, LSH_LO, 0, false, rSI, 0, 0),  // SR = SI >> 4, SI = PM(I4)
-                 shift_mem(0x13, LSH_LO, 0, true, rSR0, 1, 0),  // DM(I5) = SR0, SR = SI >> 4
+  m.run_program({shift_mem(0x12, LSH_LO, 0, false, rSI, 0, 0),   // SR = SI >> 4, SI = DM(I0)
+                 shift_mem(0x11, LSH_LO, 0, false, rSI, 0, 0),   // SR = SI >> 4, SI = PM(I4)
+                 shift_mem(0x13, LSH_LO, 0, true, rSR0, 1, 0),   // DM(I5) = SR0, SR = SI >> 4
                  shift_mem(0x11, LSH_LO, 0, true, rSR0, 0, 0)},  // PM(I4) = SR0, SR = SI >> 4
                 4);
   EXPECT_EQ(m.r().r[SI], 0x1234);
@@ -396,9 +397,9 @@ TEST(AdspGroups, DualReadOrderAndDestinations) {
   Machine m;
   m.r().r[AX0] = 2;
   m.r().r[AY0] = 3;
-  m.core.write_reg1(1, 0x40);   // I1
-  m.core.write_reg1(7, 2);      // M3
-  m.core.write_reg2(2, 0x80);   // I6
+  m.core.write_reg1(1, 0x40);    // I1
+  m.core.write_reg1(7, 2);       // M3
+  m.core.write_reg2(2, 0x80);    // I6
   m.core.write_reg2(5, 0x3fff);  // M5 = -1
   m.bus.dm[0x40] = 0x1111;
   m.bus.pm[0x80] = 0x2222ab;

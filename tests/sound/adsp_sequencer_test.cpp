@@ -336,13 +336,13 @@ TEST(AdspConditions, EveryCodeAgainstAstat) {
     bool taken;
   };
   const Case kCases[] = {
-      {EQ, kAZ, true},        {EQ, 0, false},          {NE, 0, true},        {NE, kAZ, false},
-      {GT, 0, true},          {GT, kAZ, false},        {GT, kAN, false},     {GT, kAN | kAV, true},
-      {LE, kAN, true},        {LE, kAZ, true},         {LE, kAV | kAN, false}, {LT, kAN, true},
-      {LT, kAV, true},        {LT, kAN | kAV, false},  {GE, kAN | kAV, true}, {GE, kAN, false},
-      {AVc, kAV, true},       {AVc, 0, false},         {NOT_AV, 0, true},    {ACc, kAC, true},
-      {NOT_AC, kAC, false},   {NEG, kAS, true},        {NEG, kAN, false},    {POS, kAS, false},
-      {MVc, kMV, true},       {NOT_MV, kMV, false},    {TRUE, 0, true},      {TRUE, 0xff, true},
+      {EQ, kAZ, true},      {EQ, 0, false},         {NE, 0, true},          {NE, kAZ, false},
+      {GT, 0, true},        {GT, kAZ, false},       {GT, kAN, false},       {GT, kAN | kAV, true},
+      {LE, kAN, true},      {LE, kAZ, true},        {LE, kAV | kAN, false}, {LT, kAN, true},
+      {LT, kAV, true},      {LT, kAN | kAV, false}, {GE, kAN | kAV, true},  {GE, kAN, false},
+      {AVc, kAV, true},     {AVc, 0, false},        {NOT_AV, 0, true},      {ACc, kAC, true},
+      {NOT_AC, kAC, false}, {NEG, kAS, true},       {NEG, kAN, false},      {POS, kAS, false},
+      {MVc, kMV, true},     {NOT_MV, kMV, false},   {TRUE, 0, true},        {TRUE, 0xff, true},
   };
   for (const Case& c : kCases) {
     Machine m;
@@ -609,7 +609,7 @@ TEST(AdspStatus, ModeControlSetsEachBit) {
     u32 word;
     u32 mstat;
   };
-  const Case kCases[] = {{mode(0x0c), kGoMode},       {mode(0x3000), kIntegerMode},
+  const Case kCases[] = {{mode(0x0c), kGoMode},        {mode(0x3000), kIntegerMode},
                          {mode(0xc000), kTimerEnable}, {mode(0x30), kSecondaryBank},
                          {mode(0xc0), kBitReverse},    {mode(0x300), kAvLatch},
                          {mode(0xc00), kArSaturate},   {mode(0xfffc), 0x7f}};
@@ -625,9 +625,8 @@ TEST(AdspStatus, ModeControlSetsEachBit) {
 
 TEST(AdspState, CopyTakesEverythingButTheBusAndSlice) {
   Machine a, b;
-  a.run_program({load0(rAX0, 0x1234), ena_sec_reg(), load0(rAX0, 0x4321), load3(rCNTR, 7),
-                 call(0x10)},
-                5);
+  a.run_program(
+      {load0(rAX0, 0x1234), ena_sec_reg(), load0(rAX0, 0x4321), load3(rCNTR, 7), call(0x10)}, 5);
   a.core.set_input(kIrq1, true);
   b.core.copy_state_from(a.core);
   EXPECT_EQ(b.s().mstat, kSecondaryBank);

@@ -118,8 +118,8 @@ TEST(AdspAlu, DivisionSteps) {
     u32 dividend;
     u16 divisor;
   };
-  const Case kCases[] = {{100, 7}, {0x12345, 0x100}, {0x3fff0001, 0x7fff}, {6, 3}, {0, 5},
-                         {0x7ffe, 0x7fff}};
+  const Case kCases[] = {{100, 7}, {0x12345, 0x100}, {0x3fff0001, 0x7fff},
+                         {6, 3},   {0, 5},           {0x7ffe, 0x7fff}};
   for (const Case& c : kCases) {
     Machine m;
     std::vector<u32> program = {divs(1 /*AY1*/, 0 /*AX0*/)};
@@ -156,8 +156,19 @@ struct MacCase {
   bool mv;
 };
 
-enum MacFn : u32 { MUL_RND = 1, MAC_RND = 2, MSUB_RND = 3, MUL_SS = 4, MUL_SU = 5, MUL_US = 6,
-                   MUL_UU = 7, MAC_SS = 8, MAC_UU = 11, MSUB_SS = 12, MSUB_UU = 15 };
+enum MacFn : u32 {
+  MUL_RND = 1,
+  MAC_RND = 2,
+  MSUB_RND = 3,
+  MUL_SS = 4,
+  MUL_SU = 5,
+  MUL_US = 6,
+  MUL_UU = 7,
+  MAC_SS = 8,
+  MAC_UU = 11,
+  MSUB_SS = 12,
+  MSUB_UU = 15
+};
 
 const MacCase kMacCases[] = {
     // name                 fn        x       y       MR in              int    MR out   MV
@@ -180,17 +191,14 @@ const MacCase kMacCases[] = {
     {"AccumulateCarriesIntoMr2", MAC_UU, 0x0001, 0x0001, 0x0000'ffff'ffff, true, 0x0001'0000'0000,
      true},
     {"SubtractBelowZero", MSUB_SS, 0x0001, 0x0001, 0, true, 0xffff'ffff'ffff, false},
-    {"SubtractUnsigned", MSUB_UU, 0x8000, 0x0002, 0x0000'0001'0000, true, 0x0000'0000'0000,
-     false},
+    {"SubtractUnsigned", MSUB_UU, 0x8000, 0x0002, 0x0000'0001'0000, true, 0x0000'0000'0000, false},
     {"NegativeMrOperand", MAC_SS, 0x0002, 0x0003, 0xff00'0000'0000, true, 0xff00'0000'0006, false},
     {"OverflowIntoMr2Byte", MAC_SS, 0x0002, 0x0003, 0x0080'0000'0000, true, 0x0080'0000'0006, true},
 };
 
 class AdspMacTest : public ::testing::TestWithParam<MacCase> {};
 
-u64 mr_of(Machine& m) {
-  return u64(m.r().r[MR2]) << 32 | u64(m.r().r[MR1]) << 16 | m.r().r[MR0];
-}
+u64 mr_of(Machine& m) { return u64(m.r().r[MR2]) << 32 | u64(m.r().r[MR1]) << 16 | m.r().r[MR0]; }
 
 TEST_P(AdspMacTest, ResultAndOverflow) {
   const MacCase& c = GetParam();
