@@ -511,6 +511,23 @@ TEST(AdspInterrupts, LinesRaisedDuringASliceWaitForTheNextCheck) {
   EXPECT_EQ(m.s().pc_stack[0], 0x24u);
 }
 
+TEST(AdspInterrupts, TakenInsideACounterLoopLeavesTheLoopIntact) {
+  Machine m;
+  install_vectors(m);
+  m.s().icntl = 0x04;
+  m.core.write_reg1(4, 1);  // M0 = 1
+  m.bus.load(0x40, {load3(rIMASK, 0x20), load3(rCNTR, 5), do_until(0x44, NOT_CE), nop(),
+                    modify(0, 0), idle()});
+  m.s().pc = 0x40;
+  m.core.run(6);  // into the second pass of the loop
+  m.core.set_input(kIrq2, true);
+  m.core.run(100);
+  EXPECT_EQ(m.r().r[AF], 1) << "the handler ran once";
+  EXPECT_EQ(m.s().i[0], 5u) << "the body ran five times";
+  EXPECT_EQ(m.s().pc, 0x46u);
+  EXPECT_EQ(m.s().sstat, 0x55u);
+}
+
 TEST(AdspInterrupts, IdleResumesAfterTheInterruptReturns) {
   Machine m;
   install_vectors(m);
