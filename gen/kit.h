@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 
@@ -491,6 +492,20 @@ class Cpu {
     return Exit{};
   }
   VT_INLINE Exit jr(u32 target) { return jr(target, pc_); }
+  // A register jump whose targets are a known set of entries (a dispatcher): the matching entry
+  // becomes the continuation directly, any other target takes the indirect tail path, so it
+  // behaves exactly as vt::tail_indirect would.
+  VT_INLINE Exit tail_among(u32 target, u32 jr_pc, std::initializer_list<FuncEntry> entries) {
+    flush();
+    for (const FuncEntry& entry : entries) {
+      if (entry.guest_pc == target) {
+        ctx.continuation = entry.fn;
+        return Exit{};
+      }
+    }
+    vt::tail_indirect(ctx, target, jr_pc);
+    return Exit{};
+  }
   // After a call that the guest did not come back from: this function ends too.
   VT_INLINE Exit in_turn() { return Exit{}; }
   // ERET: the clock up to date, this instruction included; then back to the interrupted code.

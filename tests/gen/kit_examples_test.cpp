@@ -63,7 +63,32 @@ VT_ROUTINE(calls_through_t9, 0x80005100, 0x80005118) {
 }
 void t_calls_through_t9(Context& ctx) { vt::kit::enter<calls_through_t9>(ctx, 0x80005100, &t_calls_through_t9); }
 
+// A dispatcher over two known entries.
+void t_case_a(Context& ctx) { ctx.gpr[R::v0] = 0xa; }
+void t_case_b(Context& ctx) { ctx.gpr[R::v0] = 0xb; }
+VT_ROUTINE(dispatcher, 0x80005200, 0x80005208) {
+  const u32 target = r(t8);
+  charge(2);
+  return tail_among(target, 0x80005200, {{0x80005300, t_case_a}, {0x80005400, t_case_b}});
+}
+void t_dispatcher(Context& ctx) { vt::kit::enter<dispatcher>(ctx, 0x80005200, &t_dispatcher); }
+
 class KitExamples : public GuestTest {};
+
+TEST_F(KitExamples, DispatcherOverKnownEntriesActsAsTheIndirectTailJump) {
+  set32(R::t8, 0x80005400);
+  EXPECT_EQ(run(t_dispatcher).continuation, &t_case_b);
+  ctx.continuation = nullptr;
+  set32(R::t8, 0x88000000);
+  EXPECT_EQ(run(t_dispatcher).continuation, vt::lookup_function(0x88000000));
+  ctx.continuation = nullptr;
+  set32(R::t8, 0x80005404);
+  const Result r = run(t_dispatcher);
+  ASSERT_TRUE(r.fault.has_value());
+  EXPECT_EQ(r.fault->kind, vt::Fault::Unsupported);
+  EXPECT_EQ(r.fault->pc, 0x80005200u);
+  EXPECT_EQ(r.fault->address, 0x80005404u);
+}
 
 TEST_F(KitExamples, BlendAveragesEachComponent) {
   struct {
