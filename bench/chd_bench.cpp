@@ -84,6 +84,24 @@ void BM_ChdDecodeImage(benchmark::State& state) {
 }
 BENCHMARK(BM_ChdDecodeImage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Start-up as the loader sees it: each decode into a new, empty vector, so the allocation and
+// the first touch of its pages are counted too.
+void BM_ChdDecodeFreshImage(benchmark::State& state) {
+  vt::ChdHandle chd = open_fixture(state);
+  if (!chd) return;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::uint8_t> image;
+    if (vt::chd_read_image(chd.get(), image, threads, nullptr) != vt::ChdError::None) {
+      state.SkipWithError("chd_read_image failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDiskBytes));
+}
+BENCHMARK(BM_ChdDecodeFreshImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The loader's plain loop: chd_read of every hunk in order into its place.
 void BM_ChdReadHunkByHunk(benchmark::State& state) {
   vt::ChdHandle chd = open_fixture(state);
