@@ -105,15 +105,18 @@ inline constexpr DecodeRow kDecodeRows[] = {
 struct DecodeTable {
   std::array<Handler, 256> handler{};
   std::array<const char*, 256> name{};
+  std::array<bool, 256> filled{};  // kept apart, since function addresses cannot be compared
+                                   // in constant expressions of sanitizer builds
 };
 
 consteval DecodeTable make_decode_table() {
   DecodeTable t;
   for (const DecodeRow& row : kDecodeRows)
     for (int top = row.first; top <= row.last; ++top) {
-      if (t.handler[top] != nullptr) throw "two rows decode the same group";
+      if (t.filled[top]) throw "two rows decode the same group";
       t.handler[top] = row.handler;
       t.name[top] = row.name;
+      t.filled[top] = true;
     }
   return t;
 }
@@ -121,8 +124,8 @@ consteval DecodeTable make_decode_table() {
 inline constexpr DecodeTable kDecode = make_decode_table();
 
 consteval bool every_group_decoded() {
-  for (Handler h : kDecode.handler)
-    if (h == nullptr) return false;
+  for (bool filled : kDecode.filled)
+    if (!filled) return false;
   return true;
 }
 static_assert(every_group_decoded(), "every top byte needs a handler");
