@@ -219,6 +219,13 @@ inline constexpr u32 kModeTargets[] = {
     0x88011ca4, 0x88011cec, 0x88011d28, 0x88011d68, 0x88011dac,
 };
 
+constexpr bool is_mode_target(u32 target) {
+  for (u32 t : kModeTargets) {
+    if (t == target) return true;
+  }
+  return false;
+}
+
 constexpr bool is_member(u32 entry, u32 pc) {
   if (entry != 0x880107a8) return true;
   for (const Range& r : kEntryMembers) {
@@ -228,7 +235,10 @@ constexpr bool is_member(u32 entry, u32 pc) {
 }
 
 // ---- The frame of one function --------------------------------------------------------------
-template <u32 Entry, Fragment... Included>
+// kComplete: every member of the range lies in an included fragment (refused at compile time
+// otherwise). A function built before all its fragments exist passes false; the members that it
+// does not include are then simply not held (transfers to them leave the function).
+template <u32 Entry, bool kComplete, Fragment... Included>
 class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
   using Base = kit::Routine<Entry, entry_info(Entry).end>;
 
@@ -263,17 +273,20 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
     }
     return true;
   }
-  static_assert(covered(), "a member of the function's range lies in no included fragment");
+  static_assert(!kComplete || covered(), "a member of the function's range lies in no included fragment");
 };
 
 }  // namespace vt::gen::renderer
 
 // A function of the renderer module: VT_RENDERER_FUNCTION(Name, 88010d24, kPlain, kPixelOps)
 // { VT_BEGIN #include the fragments VT_END } and then VT_ENTRY(88010d24, Name).
-#define VT_RENDERER_FUNCTION(name, hex, ...)                                                     \
+#define VT_RENDERER_FUNCTION(name, hex, ...) VT_RENDERER_FUNCTION_OF(name, hex, true, __VA_ARGS__)
+// The same for a function whose range reaches fragments not written yet.
+#define VT_RENDERER_FUNCTION_PARTIAL(name, hex, ...) VT_RENDERER_FUNCTION_OF(name, hex, false, __VA_ARGS__)
+#define VT_RENDERER_FUNCTION_OF(name, hex, complete, ...)                                       \
   namespace {                                                                                    \
   using namespace ::vt::gen::renderer;                                                           \
-  struct name final : ::vt::gen::renderer::Holding<0x##hex##u, __VA_ARGS__> {                     \
+  struct name final : ::vt::gen::renderer::Holding<0x##hex##u, complete, __VA_ARGS__> {           \
     using Holding::Holding;                                                                      \
     VT_INLINE ::vt::kit::Exit run();                                                             \
   };                                                                                             \
@@ -304,6 +317,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 #define VT_R_JUMP(hex)                                     \
   do {                                                     \
     if constexpr (holds(VT_PC(hex))) {                     \
+      flush();                                             \
       if (VT_PC(hex) <= vt_from) check(vt_from);           \
       target_ = VT_PC(hex);                                \
       goto vt_dispatch;                                    \
@@ -316,6 +330,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 #define VT_R_JUMP_LOCAL(hex)                                                         \
   do {                                                                               \
     static_assert(holds(VT_PC(hex)), "0x" #hex " is no entry and must be held here"); \
+    flush();                                                                         \
     if (VT_PC(hex) <= vt_from) check(vt_from);                                       \
     target_ = VT_PC(hex);                                                            \
     goto vt_dispatch;                                                                \
@@ -329,6 +344,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 // The end of each range of a fragment: running on into the code at `hex` (an entry).
 #define VT_R_FALL(hex)                                     \
   if constexpr (holds(VT_PC(hex))) {                       \
+    flush();                                               \
     target_ = VT_PC(hex);                                  \
     goto vt_dispatch;                                      \
   } else {                                                 \

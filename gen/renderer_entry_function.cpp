@@ -1,0 +1,17 @@
+// The renderer entry: the set-up and mode dispatch, and its own copies of the module's handlers,
+// row loops, spans and plotter bodies, so that a draw runs inside this one function.
+#include "gen/guest.h"
+#include "gen/renderer_code.h"
+
+namespace vt::gen {
+
+VT_RENDERER_FUNCTION_PARTIAL(RendererEntry, 880107a8, kSetup, kHandlers, kPixelOps) {
+  VT_BEGIN
+#include "gen/renderer_setup.inc"
+#include "gen/renderer_handlers.inc"
+#include "gen/renderer_pixel_ops.inc"
+  VT_END
+}
+VT_ENTRY(880107a8, RendererEntry)
+
+}  // namespace vt::gen
