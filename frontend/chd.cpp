@@ -30,6 +30,9 @@ using chd_detail::load_be64_bytes;
 namespace {
 
 constexpr std::size_t kHeaderBytes = 124;
+// The longest compressed block accepted: twice the hunk and a little more.
+constexpr std::uint64_t kMaxBlockFactor = 2;
+constexpr std::uint64_t kMaxBlockSlack = 1024;
 constexpr std::uint8_t kTag[8] = {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
 
 // How a hunk's data is found, after the map's pseudo-types are resolved.
@@ -279,6 +282,8 @@ ChdError read_compressed_map(ChdFile& chd) {
         offset = running;
         running += length;
         if (h.compressors[type] == 0) return ChdError::InvalidMap;
+        // A writer stores a hunk that no codec makes smaller, so no block is much longer.
+        if (length > kMaxBlockFactor * std::uint64_t{h.hunk_bytes} + kMaxBlockSlack) return ChdError::InvalidMap;
         e.kind = HunkKind::Compressed;
         e.slot = static_cast<std::uint8_t>(type);
         break;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -303,14 +304,24 @@ TEST(ChdReader, RefusesDamagedHeadersAndMaps) {
   }
 }
 
-TEST(ChdReader, RefusesParentReferencesInTheMap) {
+TEST(ChdReader, RefusesMapEntriesItCannotUse) {
   ScratchDir dir;
-  ChdSpec spec = small_spec();
-  spec.hunks[6].type = HunkType::Parent;
-  spec.hunks[6].ref = 12;
-  ChdFile* chd = nullptr;
-  EXPECT_EQ(chd_open(dir.write("p.chd", test::write_chd(spec).bytes), &chd), ChdError::RequiresParent);
-  EXPECT_EQ(chd, nullptr);
+  ChdSpec parent = small_spec();
+  parent.hunks[6].type = HunkType::Parent;
+  parent.hunks[6].ref = 12;
+  // A block far longer than its hunk: no writer makes one, and reading it would waste memory.
+  ChdSpec long_block = small_spec();
+  std::mt19937 noise(5);
+  long_block.hunks[4].data.resize(3 * 4096);
+  for (std::uint8_t& b : long_block.hunks[4].data) b = static_cast<std::uint8_t>(noise());
+  const std::pair<ChdSpec, ChdError> cases[] = {{parent, ChdError::RequiresParent},
+                                                {long_block, ChdError::InvalidMap}};
+  for (const auto& [spec, expected] : cases) {
+    const test::ChdLayout layout = test::write_chd(spec);
+    ChdFile* chd = nullptr;
+    EXPECT_EQ(chd_open(dir.write("p.chd", layout.bytes), &chd), expected);
+    EXPECT_EQ(chd, nullptr);
+  }
 }
 
 // Damage found when a hunk is read: every reader reports the lowest failing hunk, with its error.
