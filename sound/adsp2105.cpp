@@ -418,10 +418,10 @@ int Adsp2105::run(int cycles) {
     }
   } while (--left > 0);
   cycles_left = left;
-  const s32 consumed = slice_cycles - cycles_left;
+  const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
   running = false;
   state.total_cycles += u64(consumed);
-  return consumed;
+  return int(consumed);
 }
 
 }  // namespace adsp

@@ -147,7 +147,8 @@ class Adsp2105 {
   Adsp2105& operator=(const Adsp2105&) = delete;
 
   // Executes instructions for `cycles` cycles (one per instruction) and returns the cycles
-  // consumed: `cycles`, or `cycles` + 1 when IDLE or a jump to itself ended the slice.
+  // consumed: `cycles`; `cycles` + 1 when IDLE or a jump to itself ended the slice; only the
+  // instructions executed when the bus ended the slice early (end_slice).
   int run(int cycles);
 
   // Processor reset: program address 0, empty stacks, MSTAT and IMASK 0, no requests.
