@@ -95,7 +95,7 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
 
 // Builds the objects, runs the guest until it ends and returns the exit code. Any exception
 // that is not part of the run's own control flow ends the run like a fault, with its reason.
-int start_and_run(const Options& options, GameFiles& files, JournalState& journal, const Video& video,
+int start_and_run(const Options& options, GameFiles& files, JournalState& journal, Video& video,
                   const MessageBox& show) {
   RunEnd end = RunEnd::Stopped;
   try {
@@ -109,9 +109,17 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
     end = RunEnd::Error;
   }
   if (g_program.run != nullptr) flush_journal(*g_program.run);
+  const auto quit = [&video] {
+    if (g_program.run != nullptr) {
+      shut_down(*g_program.run);  // the run state holds the same window, renderer and texture
+    } else {
+      close_video(video);
+      SDL_Quit();
+    }
+  };
   switch (end) {
     case RunEnd::Returned:
-      SDL_Quit();
+      quit();
       return 0;
     case RunEnd::Stopped:
       show(SDL_MESSAGEBOX_ERROR, kFaultMessage);
@@ -126,7 +134,7 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
       show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
       break;
   }
-  SDL_Quit();
+  quit();
   return 1;
 }
 
@@ -159,6 +167,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   if (!options.boot.empty()) {
     if (options.disk.empty() || options.rom.empty()) {
       print_usage(program);
+      close_video(video);
       SDL_Quit();
       return 2;
     }
@@ -170,10 +179,12 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "stopped on an error: out of memory while loading the game files\n");
       show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
+      close_video(video);
       SDL_Quit();
       return 1;
     }
     if (!found) {
+      close_video(video);
       SDL_Quit();
       return 0;
     }

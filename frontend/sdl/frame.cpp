@@ -116,9 +116,18 @@ void present_frame(RunState& state, const Context& ctx) {
 
 void flush_journal(RunState& state) { flush_journal(state.journal, *state.board); }
 
+void shut_down(RunState& state) {
+  Video video{state.window, state.renderer, state.texture};
+  close_video(video);
+  state.window = nullptr;
+  state.renderer = nullptr;
+  state.texture = nullptr;
+  SDL_Quit();
+}
+
 void end_process(RunState& state, int code) {
   flush_journal(state);
-  SDL_Quit();
+  shut_down(state);
   std::exit(code);
 }
 

@@ -61,6 +61,9 @@ void present_frame(RunState& state, const Context& ctx);
 // Rewrites the disk-write journal when the board wrote sectors since the last flush.
 void flush_journal(RunState& state);
 
+// Releases the window with its renderer and texture and shuts SDL down.
+void shut_down(RunState& state);
+
 // Flushes the journal, shuts SDL down and ends the process.
 [[noreturn]] void end_process(RunState& state, int code);
 

@@ -34,7 +34,15 @@ bool open_video(int scale, Video& video) {
   // No accelerated renderer (or it cannot make the texture): SDL's software renderer always can.
   if (attach_renderer(video, SDL_RENDERER_SOFTWARE)) return true;
   std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+  close_video(video);
   return false;
+}
+
+void close_video(Video& video) {
+  if (video.texture != nullptr) SDL_DestroyTexture(video.texture);
+  if (video.renderer != nullptr) SDL_DestroyRenderer(video.renderer);
+  if (video.window != nullptr) SDL_DestroyWindow(video.window);
+  video = Video{};
 }
 
 SDL_AudioDeviceID open_audio() {

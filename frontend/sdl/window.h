@@ -26,6 +26,9 @@ struct Video {
 // On failure prints the failing call and SDL's error on standard error and returns false.
 bool open_video(int scale, Video& video);
 
+// Destroys the texture, the renderer and the window (each when present), before SDL shuts down.
+void close_video(Video& video);
+
 // Opens the default playback device for queued signed 16-bit mono samples at 31,250 Hz and starts
 // it; on failure prints "no audio: ..." and returns 0.
 SDL_AudioDeviceID open_audio();

@@ -27,6 +27,7 @@ class DataFolderTest : public ::testing::Test {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
+  void TearDown() override { close_video(video); }
 
   // Loads the folders in `good`; every other folder fails with "no files in <folder>".
   std::optional<std::string> run(const std::string& first_try) {

@@ -34,6 +34,7 @@ class FrameTest : public ::testing::Test {
   }
   void TearDown() override {
     for (SDL_GameController* pad : state.controllers) SDL_GameControllerClose(pad);
+    close_video(video);
   }
 
   // Fills the displayed page with one RGB555 colour.

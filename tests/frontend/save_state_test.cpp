@@ -150,6 +150,7 @@ class RoundTripTest : public ::testing::Test {
     state.clock = &clock;
     schedule(ctx);
   }
+  void TearDown() override { close_video(video); }
 
   test::SdlSession sdl;
   Video video;

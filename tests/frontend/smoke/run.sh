@@ -17,6 +17,10 @@ compare=/usr/bin/compare
 [ -x "$compare" ] || compare=$(command -v compare || true)
 [ -n "$convert" ] && [ -n "$compare" ] || { echo "skipped: ImageMagick is missing"; exit 77; }
 
+# Under the sanitizers: the system libraries that a real X11 display brings in (D-Bus) keep memory
+# that the leak check would report; the tests on SDL's dummy drivers check the program's own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
