@@ -25,6 +25,11 @@ TEST_F(RendererCode, TableNamesEveryRendererEntryOnceWithRangesStartingAtTheEntr
     EXPECT_NE(lookup_function(e.entry), nullptr) << std::hex << e.entry;
     previous = e.entry;
   }
+  // And every entry of the module's guest range is in the table.
+  for (std::size_t i = 0; i < kFunctionTableSize; ++i) {
+    const u32 pc = kFunctionTable[i].guest_pc;
+    if (pc >= 0x88010798 && pc < 0x880124a0) EXPECT_TRUE(gen::renderer::is_entry(pc)) << std::hex << pc;
+  }
   int members = 0;
   for (u32 pc = 0x880107a8; pc <= 0x88011de4; pc += 4) members += gen::renderer::is_member(0x880107a8, pc);
   EXPECT_EQ(members, 1351);
@@ -470,6 +475,19 @@ TEST_F(RendererSetup, RowsBelowTheBottomClipArePassedOverByTheirLengthBytes) {
   }
   expected.push_back(0x88010c0c);
   EXPECT_EQ(last.service_pcs, expected);
+
+  // At double height each stored row covers two destination rows.
+  d.y = 204;
+  d.y_scale = 8192;
+  c = dispatch(d);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->reg(Reg::t9), 239u);
+  EXPECT_EQ(c->reg(Reg::s0), 75u);
+  EXPECT_EQ(c->reg(Reg::v1), kit::sx32(row_address(3)));
+  EXPECT_EQ(c->reg(Reg::gp), kit::sx32(row_address(2) + 1));
+  EXPECT_EQ(c->reg(Reg::t2), 0x7ffu + 8192);
+  EXPECT_EQ(last.service_pcs,
+            (std::vector<u32>{0x880107a8, 0x88010bb4, 0x88010bbc, 0x88010bb4, 0x88010bbc, 0x88010c0c}));
 }
 
 TEST_F(RendererSetup, AnUpsideDownImageHangsFromTheAnchorAndIsNeverSkipped) {
