@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -596,19 +598,57 @@ void advise_huge_pages(void* data, std::size_t size) {
 #endif
 }
 
-// Runs fn on the calling thread and up to extra more threads, fewer when threads cannot start.
+// Holds every thread of the image decode until all have finished the first phase. The number
+// of threads is known only once they have been started.
+class PhaseGate {
+ public:
+  void set_count(unsigned count) {
+    std::lock_guard lock(mutex_);
+    count_ = count;
+    check_open();
+  }
+
+  void arrive_and_wait() {
+    std::unique_lock lock(mutex_);
+    arrived_ += 1;
+    check_open();
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  void check_open() {
+    if (count_ != 0 && arrived_ == count_) {
+      open_ = true;
+      opened_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  unsigned count_ = 0;
+  unsigned arrived_ = 0;
+  bool open_ = false;
+};
+
+// Runs fn on the calling thread and up to extra more threads, fewer when threads cannot start;
+// fn gets the gate that all of them pass together.
 template <typename Fn>
 void run_threads(unsigned extra, Fn fn) {
+  PhaseGate gate;
   std::vector<std::thread> workers;
   try {
     workers.reserve(extra);
-    for (unsigned t = 0; t < extra; ++t) workers.emplace_back(fn);
+    for (unsigned t = 0; t < extra; ++t) workers.emplace_back(fn, std::ref(gate));
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
-  fn();
+  gate.set_count(static_cast<unsigned>(workers.size()) + 1);
+  fn(gate);
   for (std::thread& w : workers) w.join();
 }
+
+// Below this much data per thread, starting a thread costs more than it brings.
+constexpr std::uint64_t kBytesPerThread = 4 << 20;
 
 }  // namespace
 
@@ -632,14 +672,21 @@ ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned
   } catch (const std::length_error&) {
     return ChdError::OutOfMemory;
   }
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, h.logical_bytes / kBytesPerThread));
+  }
   // No more threads than chunks of work.
   threads = static_cast<unsigned>(
       std::min<std::uint64_t>(threads, (std::uint64_t{h.total_hunks} + ImageJob::kChunk - 1) / ImageJob::kChunk));
   threads = std::max(threads, 1u);
 
   ImageJob job(*chd, image.data());
-  run_threads(threads - 1, [&job] { job.decode_phase(); });
+  run_threads(threads - 1, [&job](PhaseGate& gate) {
+    job.decode_phase();
+    gate.arrive_and_wait();
+    if (job.first_error_hunk() == kChdNoHunk && job.first_untaken() == kChdNoHunk) job.copy_phase();
+  });
   if (job.first_error_hunk() != kChdNoHunk) {
     failed = job.first_error_hunk();
     return job.first_error();
@@ -648,7 +695,6 @@ ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned
     failed = job.first_untaken();
     return ChdError::OutOfMemory;
   }
-  run_threads(threads - 1, [&job] { job.copy_phase(); });
   return ChdError::None;
 }
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first_error == vt::ChdError::None) sequential.resize(h.logical_bytes);
   std::vector<std::uint8_t> image;
   std::uint32_t failed = 0;
-  const vt::ChdError e = vt::chd_read_image(chd.get(), image, 3, &failed);
+  const vt::ChdError e = vt::chd_read_image(chd.get(), image, 2, &failed);
   if (e != first_error || failed != first_hunk) std::abort();
   if (e == vt::ChdError::None && image != sequential) std::abort();
   return 0;
