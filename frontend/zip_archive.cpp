@@ -13,6 +13,7 @@ namespace vt {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1 << 16;
+constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
 
 // An open member stream, closed when it goes away.
 class MemberStream {
@@ -92,17 +93,23 @@ bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) con
   MemberStream stream(archive_, index);
   if (!stream.ok()) return false;
   try {
-    // The buffer grows with the data that arrives, never with the size the archive claims.
+    // Room for the claimed size is reserved up to 1 GiB (reserving touches no memory), but the
+    // buffer is filled only with the data that arrives.
     std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 64u << 20)));
+    data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxReserve)));
     for (;;) {
       const std::size_t have = data.size();
-      data.resize(have + kChunkBytes);
-      const zip_int64_t n = stream.read(data.data() + have, kChunkBytes);
-      if (n < 0) return false;
+      if (have == size) {
+        // The member must end here; reading its end also checks its CRC.
+        std::uint8_t extra;
+        if (stream.read(&extra, 1) != 0) return false;
+        break;
+      }
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size - have));
+      data.resize(have + want);
+      const zip_int64_t n = stream.read(data.data() + have, want);
+      if (n <= 0) return false;  // an error, or a member shorter than its stated size
       data.resize(have + static_cast<std::size_t>(n));
-      if (n == 0) break;
-      if (data.size() > size) return false;
     }
     if (data.size() != size || !stream.close()) return false;
     out = std::move(data);

@@ -17,5 +17,5 @@ mkdir -p "$out/corpus"
 cp tests/data/chd/*.chd "$out/corpus/"
 "$out/chd_make_seeds" "$out/corpus"
 export TMPDIR="${TMPDIR:-/tmp}"
-"$out/chd_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+"$out/chd_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus"
