@@ -610,12 +610,12 @@ bool FrameBody::frame_end() {
 
   // The time of the drawn update, from the Count at the top (the read's first cycle included).
   charge(3);
-  mfc0(t0, kit::Count);
-  const s32 elapsed = static_cast<s32>(r(t0) - ram32(kFrameStartCount));
+  mfc0(t1, kit::Count);
+  set(t1, r(t1) - ram32(kFrameStartCount));
   ram8(kDrawPageBit, static_cast<u8>(ram8(kDrawPageBit) ^ 1));
   charge(10);
 
-  if (elapsed < kCatchUpLimit) {
+  if (s(t1) < kCatchUpLimit) {
     // A short frame: wait a while, then one more logic step that is not drawn.
     set(t0, kDelaySteps);
     charge(2);
