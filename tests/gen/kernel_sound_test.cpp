@@ -110,14 +110,31 @@ TEST_F(SoundCommands, DropRules) {
   }
 }
 
+// A sound register that never reports ready; it counts the polls and logs the writes (a log of
+// 1,500,000 polls would cost more than the routine).
+class DeafBoard : public IoHandler {
+ public:
+  u64 polls = 0;
+  std::vector<Access> writes;
+  u64 read(Context&, u32 address, int) override {
+    polls += address == kControl;
+    return 0xfd;
+  }
+  void write(Context& ctx, u32 address, int size, u64 value) override {
+    writes.push_back({'w', address, size, value, ctx.cycles});
+  }
+  u32 interrupt_lines(Context&) override { return 0; }
+  u64 next_event(Context&) override { return ~u64{0}; }
+  void update(Context&) override {}
+};
+
 TEST_F(SoundCommands, ABoardThatNeverAnswersIsResetAndHeldOff) {
-  board.read_value = 0xfffffffd;  // bit 1 never set
+  DeafBoard deaf;
+  ctx.io = &deaf;
   set32(R::a0, 0x0102);
   const Result r = run(func_88003e08);
-  std::size_t polls = 0;
-  for (const Access& a : r.accesses) polls += a.kind == 'r' && a.address == kControl;
-  EXPECT_EQ(polls, 1'500'000u);
-  const std::vector<Access> w = writes(r);
+  EXPECT_EQ(deaf.polls, 1'500'000u);
+  const std::vector<Access>& w = deaf.writes;
   ASSERT_EQ(w.size(), 3u);
   EXPECT_EQ(w[0], (Access{'w', kReset, 1, 0, w[0].cycles}));
   EXPECT_EQ(w[1], (Access{'w', kReset, 1, 1, w[1].cycles}));
@@ -131,9 +148,10 @@ TEST_F(SoundCommands, ABoardThatNeverAnswersIsResetAndHeldOff) {
   EXPECT_EQ(r.cycles, 3u + 4 + 4 + 9 + 1'500'000u * 7 + 4 + (6 + 29'997) + (8 + 5'999'997) + 7 + 4 + 2);
 
   // The next sends are dropped until the hold-off has been counted down.
-  board.read_value = 0xffffffff;
+  ctx.io = &board;
   const Result next = run(func_88003e08);
   EXPECT_TRUE(writes(next).empty());
+  EXPECT_EQ(next.cycles, 3u + 4 + 4 + 2);
 }
 
 TEST_F(SoundCommands, ServicePointsAreThePollLoopsAndTheDelaySubroutine) {
