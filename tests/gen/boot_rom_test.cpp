@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
+#include "tests/gen/boot_golden.h"
 #include "tests/gen/boot_packer.h"
 #include "tests/gen/harness/harness.h"
 
@@ -18,7 +19,6 @@ namespace {
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::boot_test;
-using R = kit::Cpu;
 
 constexpr u32 kWorkArea = 0x887fff00;
 
@@ -172,30 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, BootRoundTrip, ::testing::Range(1u, 17u));
 
 // ---- A golden image coded by hand ----------------------------------------------------------
 
-// A tree that is a single leaf (no stream bits), behind its 16-bit length.
-void leaf_tree(std::vector<u8>& out, u8 symbol) { out.insert(out.end(), {0x02, 0x00, 0x00, symbol}); }
-
-// Two sections, checked bit by bit:
-//   section 1 at 0x88000000: 0x03e00008, 0, 0x27bdffe8 (addiu sp, sp, -24);
-//   section 2 at 0x88000100, starting at bit 5 of a byte: 0xec123456 (26 raw bits).
-// Tree 0 of section 1 is {1: op 0x09, 01: op 0x3d (jr ra), 00: op 0x3e (zero)}. For addiu, rt is
-// list A rank 2 (register 29, which then moves to the end), rs list A rank 31 (29 again), and the
-// class-1 immediate bytes 0xff, 0xe8; all those trees are single leaves.
-std::vector<u8> golden_stream() {
-  std::vector<u8> s = {0x62, 0x72, 0x02,               // magic, two sections
-                       0x00, 0x0c, 0x00, 0x00, 0x00,   // marker, length 12
-                       0x00, 0x00, 0x00, 0x88};        // load address 0x88000000
-  s.insert(s.end(), {0x08, 0x00, 0x02, 0x00, 0x09, 0x02, 0x00, 0x3d, 0x00, 0x3e});
-  for (int k = 1; k < kTrees; ++k) leaf_tree(s, k == 3 ? 31 : k == 4 ? 2 : k == 15 ? 0xff : k == 16 ? 0xe8 : 0);
-  // Word codes 0 1 | 0 0 | 1 in bits 0-4; then section 2: marker (bits 5-12), length 4 (bits
-  // 13-44, so bit 15), load address 0x88000100 (bits 45-76: bits 53, 72 and 76), padding.
-  s.insert(s.end(), {0x12, 0x80, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x11});
-  leaf_tree(s, 0x3b);  // op 0x3b: 26 raw bits
-  for (int k = 1; k < kTrees; ++k) leaf_tree(s, 0);
-  s.insert(s.end(), {0x56, 0x34, 0x12, 0x00});
-  return s;
-}
-
 TEST_F(BootTest, GoldenImageCodedByHand) {
   const FlagTables tables = test_flag_tables();
   const std::vector<u8> stream = golden_stream();
@@ -248,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BadMagic", 0, {0x63}, Fault::Syscall, 0xbfc006f0, 0},
         FaultCase{"FirstMarker", 3, {0x01}, Fault::Syscall, 0xbfc00718, 0},
         // Bit 5 of the byte after section 1's words is section 2's marker.
-        FaultCase{"MarkerAfterABitField", 114, {0x32}, Fault::Syscall, 0xbfc00718, 0},
+        FaultCase{"MarkerAfterABitField", kGoldenSection2Byte, {0x32}, Fault::Syscall, 0xbfc00718, 0},
         FaultCase{"MisalignedLoadAddress", 8, {0x02}, Fault::AddressStore, 0xbfc00c68, 0x88000002},
         FaultCase{"LoadAddressOutsideTheSegments", 8, {0x00, 0x20, 0x00, 0x00}, Fault::BadAddress, 0xbfc00c68,
                   0x2000},
@@ -260,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BootTest, FaultsLeaveTheWordsBeforeThem) {
   std::vector<u8> stream = golden_stream();
-  stream[114] = 0x32;  // section 2's marker
+  stream[kGoldenSection2Byte] = 0x32;  // section 2's marker
   power_on(boot_rom_image(test_flag_tables(), stream));
   ASSERT_TRUE(boot().fault);
   EXPECT_EQ(peek32(0x88000008), 0x27bdffe8u);
