@@ -93,9 +93,9 @@ inline constexpr EntryInfo kEntries[] = {
     {0x88010d00, 0x88010d0c},
     {0x88010d0c, 0x88010d1c},
     // Plain row loop and pixel operations.
-    {0x88010d1c, 0x88010de8},
+    {0x88010d1c, 0x88010dec},
     {0x88010d20, 0x88010d24},
-    {0x88010d24, 0x88010de8},
+    {0x88010d24, 0x88010dec},  // the loop and the left-to-right decoder's ten words
     {0x88010d78, 0x88010d8c},
     {0x88010d8c, 0x88010da8},
     {0x88010da8, 0x88010dc4},
@@ -306,11 +306,11 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
     }                                                      \
   } while (0)
 
-// To an instruction that is no entry, in the same fragment: always held where it is reached.
-#define VT_R_LOCAL(hex)                                                              \
-  do {                                                                               \
-    static_assert(holds(VT_PC(hex)), "0x" #hex " is no entry and must be held here"); \
-    VT_GOTO(hex);                                                                    \
+// To an instruction that is no entry, in the same fragment: held wherever the branch is held.
+#define VT_R_LOCAL(hex)                                                                \
+  do {                                                                                 \
+    static_assert(!holds(vt_from) || holds(VT_PC(hex)), "0x" #hex " is no entry and must be held"); \
+    VT_GOTO(hex);                                                                      \
   } while (0)
 
 // To an entry in another fragment: a landing through the switch when held, else a continuation.
@@ -327,13 +327,17 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
   } while (0)
 
 // To an instruction that is no entry, in another fragment.
-#define VT_R_JUMP_LOCAL(hex)                                                         \
-  do {                                                                               \
-    static_assert(holds(VT_PC(hex)), "0x" #hex " is no entry and must be held here"); \
-    flush();                                                                         \
-    if (VT_PC(hex) <= vt_from) check(vt_from);                                       \
-    target_ = VT_PC(hex);                                                            \
-    goto vt_dispatch;                                                                \
+#define VT_R_JUMP_LOCAL(hex)                                                           \
+  do {                                                                                 \
+    static_assert(!holds(vt_from) || holds(VT_PC(hex)), "0x" #hex " is no entry and must be held"); \
+    if constexpr (holds(VT_PC(hex))) {                                                 \
+      flush();                                                                         \
+      if (VT_PC(hex) <= vt_from) check(vt_from);                                       \
+      target_ = VT_PC(hex);                                                            \
+      goto vt_dispatch;                                                                \
+    } else {                                                                           \
+      return jr(VT_PC(hex), vt_from); /* not reached: the branch is not held either */ \
+    }                                                                                  \
   } while (0)
 
 // Put in front of the line of every entry that the line before it can fall into: the functions

@@ -28,7 +28,9 @@ TEST_F(RendererCode, TableNamesEveryRendererEntryOnceWithRangesStartingAtTheEntr
   // And every entry of the module's guest range is in the table.
   for (std::size_t i = 0; i < kFunctionTableSize; ++i) {
     const u32 pc = kFunctionTable[i].guest_pc;
-    if (pc >= 0x88010798 && pc < 0x880124a0) EXPECT_TRUE(gen::renderer::is_entry(pc)) << std::hex << pc;
+    if (pc >= 0x88010798 && pc < 0x880124a0) {
+      EXPECT_TRUE(gen::renderer::is_entry(pc)) << std::hex << pc;
+    }
   }
   int members = 0;
   for (u32 pc = 0x880107a8; pc <= 0x88011de4; pc += 4) members += gen::renderer::is_member(0x880107a8, pc);
@@ -383,7 +385,10 @@ TEST_F(RendererSetup, ImagesOutsideTheClipEndInTheCommonExit) {
   };
   for (const Draw& d : cases) {
     SCOPED_TRACE(testing::Message() << d.x << "," << d.y << " step " << d.step << " stride " << d.stride);
+    set32(Reg::sp, 0x801ffff0);
     EXPECT_EQ(dispatch(d), nullptr);
+    EXPECT_EQ(reg32(Reg::sp), 0x801ffff0u);
+    EXPECT_EQ(reg(Reg::t3), 4096u);
     EXPECT_FALSE(last.fault.has_value());
     EXPECT_EQ(last.continuation, nullptr);
     EXPECT_EQ(last.returned_to, kCallerRa);
