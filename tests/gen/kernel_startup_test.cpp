@@ -10,6 +10,7 @@
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/kernel_support.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
 using R = kit::Cpu;
+using kernel_test::run_from_root;
 
 constexpr u32 kStackTop = 0x88087258;
 
@@ -162,23 +164,6 @@ VT_ROUTINE(chain_leaf, 0x80003200, 0x80003210) {
   VT_END
 }
 TEST_ENTRY(t_chain_leaf, 0x80003200, chain_leaf)
-
-// The run loop of vt::run_guest, with the kit's trampoline so that the recorder standing in for
-// the game shell is reached at the root too.
-void run_from_root(Context& ctx, GuestFn entry) {
-  ctx.root_depth = ctx.depth;
-  GuestFn next = entry;
-  for (;;) {
-    try {
-      next(ctx);
-      kit::trampoline(ctx);
-      return;
-    } catch (const StackReset& reset) {
-      ctx.continuation = nullptr;
-      next = reset.entry;
-    }
-  }
-}
 
 TEST_F(Startup, ThousandsOfRestartsFromThreeFramesDeepKeepTheHostStackBounded) {
   // 8,000 restarts of three frames each would pass the nesting limit of 20,000 if the frames of
