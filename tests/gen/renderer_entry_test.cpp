@@ -43,6 +43,24 @@ TEST_F(RendererCode, TableNamesEveryRendererEntryOnceWithRangesStartingAtTheEntr
   EXPECT_TRUE(gen::renderer::is_member(0x880107a8, 0x88011c20));
 }
 
+// The pixel-operation fragment held by a function of the blend's range, entered in the middle:
+// a landing on the return's delay slot runs it and then leaves at the next entry, which this
+// function does not hold.
+VT_RENDERER_FUNCTION_PARTIAL(BlendCopy, 88010d78, kPixelOps) {
+  VT_BEGIN
+#include "gen/renderer_pixel_ops.inc"
+  VT_END
+}
+void land_on_half_blend_slot(Context& c) { kit::enter<BlendCopy>(c, 0x88010d88, &land_on_half_blend_slot); }
+
+TEST_F(RendererCode, AFragmentLineThatFallsIntoAnEntryNotHeldContinuesThere) {
+  set32(Reg::t9, 0x246);
+  const Result r = run(&land_on_half_blend_slot);
+  EXPECT_EQ(reg(Reg::fp), 0x123u);
+  EXPECT_EQ(r.cycles, 1u);
+  EXPECT_EQ(r.continuation, &gen::func_88010d8c);
+}
+
 // ---- Stubs --------------------------------------------------------------------------------------
 
 TEST_F(RendererCode, StubsReturnAfterTwoCyclesChangingNothing) {
