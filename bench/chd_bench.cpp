@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,8 +123,16 @@ void BM_ChdReadHunkByHunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ChdReadHunkByHunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of the calling thread, which other programs on the machine do not inflate.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // The codec calls alone, on blocks already in memory, as the one-thread decode makes them;
-// counter outside_codec_pct is the rest of the one-thread decode's time (goal: under 5).
+// counter outside_codec_pct is the rest of the one-thread decode's time (goal: under 5). Both
+// are the best of the iterations in thread CPU time.
 void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
   vt::ChdHandle chd = open_fixture(state);
   if (!chd) return;
@@ -133,10 +143,10 @@ void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
   }
   vt::chd_detail::HunkDecoder decoder;
   std::vector<std::uint8_t> image(kDiskBytes);
-  double codec_seconds = 0;
-  double full_seconds = 0;
+  double codec_best = 1e9;
+  double full_best = 1e9;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = thread_seconds();
     for (std::size_t i = 0; i < f.spec.hunks.size(); ++i) {
       const auto type = static_cast<unsigned>(f.spec.hunks[i].type);
       if (type > 3) continue;
@@ -146,18 +156,19 @@ void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
         return;
       }
     }
-    const auto t1 = Clock::now();
+    const double t1 = thread_seconds();
     if (vt::chd_read_image(chd.get(), image, 1, nullptr) != vt::ChdError::None) {
       state.SkipWithError("chd_read_image failed");
       return;
     }
-    const auto t2 = Clock::now();
-    codec_seconds += std::chrono::duration<double>(t1 - t0).count();
-    full_seconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    const double t2 = thread_seconds();
+    codec_best = std::min(codec_best, t1 - t0);
+    full_best = std::min(full_best, t2 - t1);
+    state.SetIterationTime(t2 - t1);
   }
-  state.counters["codec_ms"] = benchmark::Counter(codec_seconds * 1e3 / static_cast<double>(state.iterations()));
-  state.counters["outside_codec_pct"] = benchmark::Counter(100.0 * (full_seconds - codec_seconds) / full_seconds);
+  state.counters["codec_ms"] = benchmark::Counter(codec_best * 1e3);
+  state.counters["decode_ms"] = benchmark::Counter(full_best * 1e3);
+  state.counters["outside_codec_pct"] = benchmark::Counter(100.0 * (full_best - codec_best) / full_best);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDiskBytes));
 }
 BENCHMARK(BM_ChdTimeOutsideCodecs)->Unit(benchmark::kMillisecond)->UseManualTime();

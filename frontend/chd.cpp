@@ -538,8 +538,12 @@ class ImageJob {
   std::uint32_t first_error_hunk() const { return first_error_.load(); }
   ChdError first_error() const { return error_; }
 
-  // Hunks handed out at once.
+  // Hunks handed out at once to one of several threads, and to a thread working alone (whose
+  // chunks are one read of the file each).
   static constexpr std::uint32_t kChunk = 16;
+  static constexpr std::uint32_t kChunkAlone = 256;
+
+  void set_chunk(std::uint32_t hunks) { chunk_ = hunks; }
 
  private:
   // The largest span of a chunk's blocks read at once.
@@ -551,9 +555,9 @@ class ImageJob {
   void run(std::atomic<std::uint32_t>& next, ChunkFn&& chunk, HunkFn&& fn) {
     const std::uint32_t hunks = chd_.header.total_hunks;
     for (;;) {
-      const std::uint32_t start = next.fetch_add(kChunk);
+      const std::uint32_t start = next.fetch_add(chunk_);
       if (start >= hunks) return;
-      const std::uint32_t end = std::min(hunks, start + kChunk);
+      const std::uint32_t end = start + std::min(hunks - start, chunk_);
       chunk(start, end);
       for (std::uint32_t i = start; i < end; ++i) {
         if (i >= first_error_.load(std::memory_order_relaxed)) return;
@@ -576,6 +580,7 @@ class ImageJob {
   const ChdFile& chd_;
   std::uint8_t* image_;
   std::uint32_t full_hunks_ = 0;
+  std::uint32_t chunk_ = kChunk;
   std::atomic<std::uint32_t> next_decode_{0};
   std::atomic<std::uint32_t> next_copy_{0};
   std::atomic<std::uint32_t> first_error_{kChdNoHunk};
@@ -682,6 +687,7 @@ ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned
   threads = std::max(threads, 1u);
 
   ImageJob job(*chd, image.data());
+  if (threads == 1) job.set_chunk(ImageJob::kChunkAlone);
   run_threads(threads - 1, [&job](PhaseGate& gate) {
     job.decode_phase();
     gate.arrive_and_wait();

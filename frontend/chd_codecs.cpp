@@ -321,16 +321,21 @@ class FlacDecoder {
     std::uint8_t* out = self->output_ + self->samples_done_ * 4;
     const FLAC__int32* left = buffer[0];
     const FLAC__int32* right = buffer[1];
-    const int hi = self->little_endian_ ? 1 : 0;
-    const int lo = 1 - hi;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const auto l = static_cast<std::uint16_t>(left[i]);
-      const auto r = static_cast<std::uint16_t>(right[i]);
-      out[hi] = static_cast<std::uint8_t>(l >> 8);
-      out[lo] = static_cast<std::uint8_t>(l);
-      out[2 + hi] = static_cast<std::uint8_t>(r >> 8);
-      out[2 + lo] = static_cast<std::uint8_t>(r);
-      out += 4;
+    // Two plain loops, one per byte order, so that the compiler can vectorise them.
+    if (self->little_endian_) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        out[4 * i + 0] = static_cast<std::uint8_t>(left[i]);
+        out[4 * i + 1] = static_cast<std::uint8_t>(left[i] >> 8);
+        out[4 * i + 2] = static_cast<std::uint8_t>(right[i]);
+        out[4 * i + 3] = static_cast<std::uint8_t>(right[i] >> 8);
+      }
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        out[4 * i + 0] = static_cast<std::uint8_t>(left[i] >> 8);
+        out[4 * i + 1] = static_cast<std::uint8_t>(left[i]);
+        out[4 * i + 2] = static_cast<std::uint8_t>(right[i] >> 8);
+        out[4 * i + 3] = static_cast<std::uint8_t>(right[i]);
+      }
     }
     self->samples_done_ += count;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;

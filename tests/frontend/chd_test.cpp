@@ -15,6 +15,7 @@
 
 #include "frontend/chd.h"
 #include "frontend/chd_bits.h"
+#include "frontend/chd_codecs.h"
 #include "frontend/sha1.h"
 #include "tests/frontend/support/chd_writer.h"
 
@@ -439,6 +440,31 @@ TEST(ChdReader, EveryErrorHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), static_cast<std::size_t>(ChdError::HunkCrcMismatch) + 1);
   EXPECT_STREQ(chd_error_string(static_cast<ChdError>(999)), "unknown error");
+}
+
+TEST(ChdCodecs, FlacBlocksInBothByteOrders) {
+  Bytes tone(4096);
+  for (std::size_t k = 0; k < tone.size(); k += 2) {
+    const int v = static_cast<int>(12000.0 * std::sin(static_cast<double>(k) * 0.003)) - 3000;
+    tone[k] = static_cast<std::uint8_t>(v);
+    tone[k + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  chd_detail::HunkDecoder decoder;
+  for (bool little : {true, false}) {
+    const Bytes block = test::writer_detail::flac_compress(tone, little);
+    ASSERT_EQ(block[0], little ? 'L' : 'B');
+    Bytes out(tone.size());
+    ASSERT_TRUE(decoder.decode(chd_detail::Codec::Flac, block.data(), block.size(), out.data(), out.size()));
+    EXPECT_TRUE(out == tone) << little;
+    // The frames hold exactly one hunk: a larger hunk is short of samples, a smaller one has too many.
+    Bytes larger(tone.size() * 2);
+    EXPECT_FALSE(decoder.decode(chd_detail::Codec::Flac, block.data(), block.size(), larger.data(), larger.size()));
+    Bytes smaller(tone.size() / 2);
+    EXPECT_FALSE(decoder.decode(chd_detail::Codec::Flac, block.data(), block.size(), smaller.data(), smaller.size()));
+    Bytes bad_order = block;
+    bad_order[0] = 'X';
+    EXPECT_FALSE(decoder.decode(chd_detail::Codec::Flac, bad_order.data(), bad_order.size(), out.data(), out.size()));
+  }
 }
 
 TEST(ChdCrc16, MatchesTheCheckValueAndTheBitwiseForm) {
