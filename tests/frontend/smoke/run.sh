@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Smoke test of the program in a real window: starts Xvfb, runs the program on the stub guest at
-# scale 1, holds the A key with xdotool, compares screenshots of the window with the stub's
-# pattern (a blue square while A is held, white once it is released) and quits with Escape,
-# which must end the program with exit code 0. Exits 77 (skipped) when Xvfb or the tools are
-# missing.
+# Smoke test of the program in a real window under Xvfb.
+# First sight on a fresh machine: without game files the program asks for the game folder in an
+# information box; Return dismisses it, the title asks for a drop, and closing ends with code 0.
+# Then the program on the stub guest at scale 1: the A key held with xdotool, screenshots of the
+# window compared with the stub's pattern (a blue square while A is held, white once released),
+# and Escape, which must end the program with exit code 0.
+# Exits 77 (skipped) when Xvfb or the tools are missing.
 set -euo pipefail
 
 program=$1
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 # ImageMagick's own convert and compare (a stand-in named convert may come first on the PATH).
@@ -24,8 +26,20 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
+# Ends the program (SIGTERM is its quit event) and waits for it, killing it when it hangs.
+stop_program() {
+  [ -n "$program_pid" ] || return 0
+  kill "$program_pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  stop_program
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -41,6 +55,50 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# Waits for the program to end by itself (killing it after ten seconds) and sets its exit code.
+status=0
+wait_program() {
+  status=0
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    kill -9 "$program_pid" 2>/dev/null || true
+  fi
+  wait "$program_pid" 2>/dev/null || status=$?
+  program_pid=""
+}
+
+main_title='^Vorthane \(recompiled\)$'
+
+# First sight: normal mode with an empty preferences folder.
+mkdir -p "$work/data"
+XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 1 >"$work/first.log" 2>&1 &
+program_pid=$!
+box=""
+for _ in $(seq 100); do
+  # The message box is the second window with the program's title (it has no class).
+  box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { echo "no information box asking for the game folder"; cat "$work/first.log"; exit 1; }
+main=$(xdotool search --name "$main_title" | head -n1)
+import -window "$box" "$work/box.png"
+xdotool windowfocus --sync "$box" key Return
+title=""
+for _ in $(seq 50); do
+  title=$(xdotool getwindowname "$main" 2>/dev/null || true)
+  [ "$title" = "Vorthane (recompiled): drop the vorth folder here" ] && break
+  sleep 0.1
+done
+[ "$title" = "Vorthane (recompiled): drop the vorth folder here" ] || { echo "title after the box: $title"; exit 1; }
+kill "$program_pid"
+wait_program
+[ "$status" -eq 0 ] || { echo "exit code $status when closed in the drop loop"; exit 1; }
+[ -z "$(ls -A "$work/data/morvid/DEZerorezare")" ] || { echo "files written before any game folder"; exit 1; }
+
 # The stub's script: run until the program is ended; no sector written.
 printf '\0\0\0\0\0\0\0\0\377\377\377\377' >"$work/rom.bin"
 head -c 32768 /dev/zero >"$work/disk.img"
@@ -48,7 +106,7 @@ SDL_AUDIODRIVER=dummy "$program" --boot rom --disk "$work/disk.img" --rom "$work
   >"$work/out.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name '^Vorthane \(recompiled\)$' | head -n1)
+window=$(timeout 20 xdotool search --sync --name "$main_title" | head -n1)
 [ -n "$window" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
 xdotool windowfocus --sync "$window"
 
@@ -74,12 +132,6 @@ xdotool keyup a
 expect_pattern '#ffffff' released
 
 xdotool key Escape
-status=0
-for _ in $(seq 100); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-wait "$program_pid" || status=$?
-program_pid=""
+wait_program
 [ "$status" -eq 0 ] || { echo "exit code $status after Escape"; cat "$work/out.log"; exit 1; }
 echo "smoke test passed"
