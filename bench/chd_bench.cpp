@@ -30,23 +30,23 @@ constexpr std::uint32_t kHunkBytes = 4096;
 // hunks, each compressed with Zstandard, Deflate or FLAC, whichever is smallest.
 struct Fixture {
   std::vector<std::uint8_t> disk;
-  vt::test::ChdSpec spec;
+  vt::test::ChdPlan plan;
   vt::test::ChdLayout layout;
   fs::path path;
   std::string disk_sha1;
 
   Fixture() {
     disk = vt::test::mixed_disk(kDiskBytes, kHunkBytes, 2024);
-    spec = vt::test::auto_spec(disk, kHunkBytes);
-    layout = vt::test::write_chd(spec);
+    plan = vt::test::plan_image(disk, kHunkBytes);
+    layout = vt::test::write_chd(plan);
     path = fs::temp_directory_path() / ("vt_chd_bench_" + std::to_string(::getpid()) + ".chd");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(layout.bytes.data()), static_cast<std::streamsize>(layout.bytes.size()));
     disk_sha1 = vt::sha1_hex(disk);
     std::size_t counts[7] = {};
-    for (const vt::test::HunkSpec& h : spec.hunks) counts[static_cast<int>(h.type)] += 1;
+    for (const vt::test::HunkPlan& h : plan.hunks) counts[static_cast<int>(h.type)] += 1;
     std::fprintf(stderr, "bench image: %zu MiB in %zu hunks -> %zu KiB; zstd %zu, zlib %zu, flac %zu, stored %zu, copies %zu\n",
-                 disk.size() >> 20, spec.hunks.size(), layout.bytes.size() >> 10, counts[0], counts[1], counts[2],
+                 disk.size() >> 20, plan.hunks.size(), layout.bytes.size() >> 10, counts[0], counts[1], counts[2],
                  counts[4], counts[5]);
   }
   ~Fixture() {
@@ -139,7 +139,7 @@ void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
   const Fixture& f = fixture();
   vt::chd_detail::Codec codecs[4] = {};
   for (int i = 0; i < 4; ++i) {
-    if (f.spec.compressors[i] != 0) vt::chd_detail::codec_from_tag(f.spec.compressors[i], codecs[i]);
+    if (f.plan.compressors[i] != 0) vt::chd_detail::codec_from_tag(f.plan.compressors[i], codecs[i]);
   }
   vt::chd_detail::HunkDecoder decoder;
   std::vector<std::uint8_t> image(kDiskBytes);
@@ -147,8 +147,8 @@ void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
   double full_best = 1e9;
   for (auto _ : state) {
     const double t0 = thread_seconds();
-    for (std::size_t i = 0; i < f.spec.hunks.size(); ++i) {
-      const auto type = static_cast<unsigned>(f.spec.hunks[i].type);
+    for (std::size_t i = 0; i < f.plan.hunks.size(); ++i) {
+      const auto type = static_cast<unsigned>(f.plan.hunks[i].type);
       if (type > 3) continue;
       if (!decoder.decode(codecs[type], f.layout.bytes.data() + f.layout.block_offset[i], f.layout.block_length[i],
                           image.data() + i * kHunkBytes, kHunkBytes)) {

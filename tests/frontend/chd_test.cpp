@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using test::ChdSpec;
-using test::HunkSpec;
+using test::ChdPlan;
+using test::HunkPlan;
 using test::HunkType;
 
 Bytes read_file(const fs::path& path) {
@@ -90,37 +90,37 @@ Bytes pattern(std::size_t n, unsigned seed) {
   return b;
 }
 
-HunkSpec data_hunk(HunkType type, unsigned seed, std::uint32_t hunk_bytes = 4096) {
-  HunkSpec h;
+HunkPlan data_hunk(HunkType type, unsigned seed, std::uint32_t hunk_bytes = 4096) {
+  HunkPlan h;
   h.type = type;
   h.data = pattern(hunk_bytes, seed);
   return h;
 }
 
-HunkSpec copy_hunk(std::uint64_t ref) {
-  HunkSpec h;
+HunkPlan copy_hunk(std::uint64_t ref) {
+  HunkPlan h;
   h.type = HunkType::Copy;
   h.ref = ref;
   return h;
 }
 
 // A well-formed image of 8 hunks: Zstandard, Deflate, stored and copies.
-ChdSpec small_spec() {
-  ChdSpec spec;
-  spec.hunks = {data_hunk(HunkType::Codec0, 1), data_hunk(HunkType::Codec1, 2), data_hunk(HunkType::Stored, 3),
+ChdPlan small_plan() {
+  ChdPlan plan;
+  plan.hunks = {data_hunk(HunkType::Codec0, 1), data_hunk(HunkType::Codec1, 2), data_hunk(HunkType::Stored, 3),
                 copy_hunk(0),                   data_hunk(HunkType::Codec0, 4), copy_hunk(3),
                 data_hunk(HunkType::Codec0, 5), copy_hunk(1)};
-  return spec;
+  return plan;
 }
 
-Bytes expected_image(const ChdSpec& spec) {
+Bytes expected_image(const ChdPlan& plan) {
   Bytes out;
-  for (const HunkSpec& h : spec.hunks) {
-    const HunkSpec* src = &h;
-    while (src->type == HunkType::Copy) src = &spec.hunks[src->ref];
+  for (const HunkPlan& h : plan.hunks) {
+    const HunkPlan* src = &h;
+    while (src->type == HunkType::Copy) src = &plan.hunks[src->ref];
     out.insert(out.end(), src->data.begin(), src->data.end());
   }
-  if (spec.logical_bytes != 0) out.resize(spec.logical_bytes);
+  if (plan.logical_bytes != 0) out.resize(plan.logical_bytes);
   return out;
 }
 
@@ -186,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Samples, ChdSampleTest,
 
 TEST(ChdReader, DecodesWriterImagesWithEveryHunkKind) {
   ScratchDir dir;
-  ChdSpec spec = small_spec();
+  ChdPlan plan = small_plan();
   // Audio-like data for the FLAC slot, in both byte orders through the writer's choice.
-  HunkSpec audio;
+  HunkPlan audio;
   audio.type = HunkType::Codec2;
   Bytes tone(4096);
   for (std::size_t k = 0; k < tone.size(); k += 2) {
@@ -197,33 +197,33 @@ TEST(ChdReader, DecodesWriterImagesWithEveryHunkKind) {
     tone[k + 1] = static_cast<std::uint8_t>(v >> 8);
   }
   audio.data = tone;
-  spec.hunks.push_back(audio);
-  spec.hunks.push_back(copy_hunk(8));
-  const test::ChdLayout layout = test::write_chd(spec);
+  plan.hunks.push_back(audio);
+  plan.hunks.push_back(copy_hunk(8));
+  const test::ChdLayout layout = test::write_chd(plan);
   ASSERT_LT(layout.block_length[8], 4096u);  // FLAC really compressed it
 
   ChdFile* opened = nullptr;
   ASSERT_EQ(chd_open(dir.write("w.chd", layout.bytes), &opened), ChdError::None);
   ChdHandle chd(opened);
-  EXPECT_EQ(chd_get_header(chd.get())->total_hunks, spec.hunks.size());
+  EXPECT_EQ(chd_get_header(chd.get())->total_hunks, plan.hunks.size());
   const SequentialResult seq = read_sequentially(chd.get());
   ASSERT_EQ(seq.error, ChdError::None) << seq.hunk;
-  EXPECT_TRUE(seq.image == expected_image(spec));
+  EXPECT_TRUE(seq.image == expected_image(plan));
   Bytes image;
   ASSERT_EQ(chd_read_image(chd.get(), image, 4, nullptr), ChdError::None);
-  EXPECT_TRUE(image == expected_image(spec));
+  EXPECT_TRUE(image == expected_image(plan));
 }
 
 TEST(ChdReader, LogicalSizeBelowTheHunksCutsTheLastHunk) {
   ScratchDir dir;
-  ChdSpec spec = small_spec();
-  spec.hunks.resize(5);
-  spec.logical_bytes = 4 * 4096 + 1000;
+  ChdPlan plan = small_plan();
+  plan.hunks.resize(5);
+  plan.logical_bytes = 4 * 4096 + 1000;
   ChdFile* opened = nullptr;
-  ASSERT_EQ(chd_open(dir.write("w.chd", test::write_chd(spec).bytes), &opened), ChdError::None);
+  ASSERT_EQ(chd_open(dir.write("w.chd", test::write_chd(plan).bytes), &opened), ChdError::None);
   ChdHandle chd(opened);
   EXPECT_EQ(chd_get_header(chd.get())->total_hunks, 5u);
-  const Bytes expected = expected_image(spec);
+  const Bytes expected = expected_image(plan);
   ASSERT_EQ(expected.size(), 4 * 4096u + 1000);
   EXPECT_TRUE(read_sequentially(chd.get()).image == expected);
   for (unsigned threads : {1u, 2u}) {
@@ -236,12 +236,12 @@ TEST(ChdReader, LogicalSizeBelowTheHunksCutsTheLastHunk) {
 TEST(ChdReader, ZstandardHunksOfALargerImage) {
   ScratchDir dir;
   const Bytes disk = test::mixed_disk(600 * 2048 + 300, 2048, 3);
-  const ChdSpec spec = test::auto_spec(disk, 2048, {test::kTagZstd, 0, 0, 0});
+  const ChdPlan plan = test::plan_image(disk, 2048, {test::kTagZstd, 0, 0, 0});
   std::set<HunkType> kinds;
-  for (const HunkSpec& h : spec.hunks) kinds.insert(h.type);
+  for (const HunkPlan& h : plan.hunks) kinds.insert(h.type);
   EXPECT_EQ(kinds, (std::set<HunkType>{HunkType::Codec0, HunkType::Stored, HunkType::Copy}));
   ChdFile* opened = nullptr;
-  ASSERT_EQ(chd_open(dir.write("z.chd", test::write_chd(spec).bytes), &opened), ChdError::None);
+  ASSERT_EQ(chd_open(dir.write("z.chd", test::write_chd(plan).bytes), &opened), ChdError::None);
   ChdHandle chd(opened);
   Bytes image;
   ASSERT_EQ(chd_read_image(chd.get(), image, 0, nullptr), ChdError::None);
@@ -294,7 +294,7 @@ TEST(ChdReader, RefusesDamagedHeadersAndMaps) {
       {"hunk of an unused codec slot", [](Bytes& b, auto&) { put_be(b, 20, 0, 4); }, ChdError::InvalidMap},
   };
   ScratchDir dir;
-  const test::ChdLayout layout = test::write_chd(small_spec());
+  const test::ChdLayout layout = test::write_chd(small_plan());
   for (const OpenCase& c : cases) {
     Bytes bytes = layout.bytes;
     c.damage(bytes, layout);
@@ -307,18 +307,18 @@ TEST(ChdReader, RefusesDamagedHeadersAndMaps) {
 
 TEST(ChdReader, RefusesMapEntriesItCannotUse) {
   ScratchDir dir;
-  ChdSpec parent = small_spec();
+  ChdPlan parent = small_plan();
   parent.hunks[6].type = HunkType::Parent;
   parent.hunks[6].ref = 12;
   // A block far longer than its hunk: no writer makes one, and reading it would waste memory.
-  ChdSpec long_block = small_spec();
+  ChdPlan long_block = small_plan();
   std::mt19937 noise(5);
   long_block.hunks[4].data.resize(3 * 4096);
   for (std::uint8_t& b : long_block.hunks[4].data) b = static_cast<std::uint8_t>(noise());
-  const std::pair<ChdSpec, ChdError> cases[] = {{parent, ChdError::RequiresParent},
+  const std::pair<ChdPlan, ChdError> cases[] = {{parent, ChdError::RequiresParent},
                                                 {long_block, ChdError::InvalidMap}};
-  for (const auto& [spec, expected] : cases) {
-    const test::ChdLayout layout = test::write_chd(spec);
+  for (const auto& [plan, expected] : cases) {
+    const test::ChdLayout layout = test::write_chd(plan);
     ChdFile* chd = nullptr;
     EXPECT_EQ(chd_open(dir.write("p.chd", layout.bytes), &chd), expected);
     EXPECT_EQ(chd, nullptr);
@@ -328,7 +328,7 @@ TEST(ChdReader, RefusesMapEntriesItCannotUse) {
 // Damage found when a hunk is read: every reader reports the lowest failing hunk, with its error.
 struct ReadCase {
   const char* name;
-  std::function<void(ChdSpec&)> spec_change;
+  std::function<void(ChdPlan&)> plan_change;
   std::function<void(Bytes&, const test::ChdLayout&)> damage;
   std::uint32_t hunk;
   ChdError expected;
@@ -337,24 +337,24 @@ struct ReadCase {
 TEST(ChdReader, FirstFailingHunkIsTheSameForEveryReader) {
   auto none = [](auto&...) {};
   const std::vector<ReadCase> cases = {
-      {"copy of itself", [](ChdSpec& s) { s.hunks[5] = copy_hunk(5); }, none, 5, ChdError::BadSelfReference},
-      {"copy of a later hunk", [](ChdSpec& s) { s.hunks[3] = copy_hunk(6); }, none, 3, ChdError::BadSelfReference},
-      {"copy of a bad copy", [](ChdSpec& s) { s.hunks[3] = copy_hunk(7); s.hunks[5] = copy_hunk(3); }, none, 3,
+      {"copy of itself", [](ChdPlan& s) { s.hunks[5] = copy_hunk(5); }, none, 5, ChdError::BadSelfReference},
+      {"copy of a later hunk", [](ChdPlan& s) { s.hunks[3] = copy_hunk(6); }, none, 3, ChdError::BadSelfReference},
+      {"copy of a bad copy", [](ChdPlan& s) { s.hunks[3] = copy_hunk(7); s.hunks[5] = copy_hunk(3); }, none, 3,
        ChdError::BadSelfReference},
-      {"copy past the hunk count", [](ChdSpec& s) { s.hunks[7] = copy_hunk(1000); }, none, 7,
+      {"copy past the hunk count", [](ChdPlan& s) { s.hunks[7] = copy_hunk(1000); }, none, 7,
        ChdError::BadSelfReference},
-      {"hunk CRC", [](ChdSpec& s) { s.hunks[4].bad_crc = true; s.hunks[6].bad_crc = true; }, none, 4,
+      {"hunk CRC", [](ChdPlan& s) { s.hunks[4].bad_crc = true; s.hunks[6].bad_crc = true; }, none, 4,
        ChdError::HunkCrcMismatch},
-      {"stored hunk CRC", [](ChdSpec& s) { s.hunks[2].bad_crc = true; }, none, 2, ChdError::HunkCrcMismatch},
-      {"copy of a hunk with a bad CRC", [](ChdSpec& s) { s.hunks[1].bad_crc = true; }, none, 1,
+      {"stored hunk CRC", [](ChdPlan& s) { s.hunks[2].bad_crc = true; }, none, 2, ChdError::HunkCrcMismatch},
+      {"copy of a hunk with a bad CRC", [](ChdPlan& s) { s.hunks[1].bad_crc = true; }, none, 1,
        ChdError::HunkCrcMismatch},
       {"Zstandard block damaged", none, [](Bytes& b, const auto& l) { b[l.block_offset[4]] ^= 0xff; }, 4,
        ChdError::DecompressionError},
       {"Deflate block damaged", none, [](Bytes& b, const auto& l) { b[l.block_offset[1]] = 0xff; }, 1,
        ChdError::DecompressionError},
-      {"Zstandard frame short of the hunk", [](ChdSpec& s) { s.hunks[4].data.resize(4000); }, none, 4,
+      {"Zstandard frame short of the hunk", [](ChdPlan& s) { s.hunks[4].data.resize(4000); }, none, 4,
        ChdError::DecompressionError},
-      {"Deflate stream short of the hunk", [](ChdSpec& s) { s.hunks[1].data.resize(100); }, none, 1,
+      {"Deflate stream short of the hunk", [](ChdPlan& s) { s.hunks[1].data.resize(100); }, none, 1,
        ChdError::DecompressionError},
       {"last block cut off", none, [](Bytes& b, const auto& l) { b.resize(l.block_offset[6] + 3); }, 6,
        ChdError::BlockOutsideFile},
@@ -363,9 +363,9 @@ TEST(ChdReader, FirstFailingHunkIsTheSameForEveryReader) {
   };
   ScratchDir dir;
   for (const ReadCase& c : cases) {
-    ChdSpec spec = small_spec();
-    c.spec_change(spec);
-    const test::ChdLayout layout = test::write_chd(spec);
+    ChdPlan plan = small_plan();
+    c.plan_change(plan);
+    const test::ChdLayout layout = test::write_chd(plan);
     Bytes bytes = layout.bytes;
     c.damage(bytes, layout);
     ChdFile* opened = nullptr;
@@ -387,9 +387,9 @@ TEST(ChdReader, ParallelDecodeFindsTheLowestOfManyFailures) {
   // Enough hunks for every thread to get work; failures scattered, the lowest decides.
   ScratchDir dir;
   const Bytes disk = test::mixed_disk(2000 * 512, 512, 11);
-  ChdSpec spec = test::auto_spec(disk, 512, {test::kTagZstd, test::kTagZlib, 0, 0});
+  ChdPlan plan = test::plan_image(disk, 512, {test::kTagZstd, test::kTagZlib, 0, 0});
   for (std::uint32_t first : {1500u, 700u, 64u}) {
-    ChdSpec damaged = spec;
+    ChdPlan damaged = plan;
     for (std::uint32_t i = first; i < damaged.hunks.size(); i += 97) {
       if (damaged.hunks[i].type != HunkType::Copy) damaged.hunks[i].bad_crc = true;
     }
@@ -423,7 +423,7 @@ TEST(ChdReader, ReportsMisuseAndMissingFiles) {
   EXPECT_EQ(failed, kChdNoHunk);
   chd_close(nullptr);
 
-  ASSERT_EQ(chd_open(dir.write("ok.chd", test::write_chd(small_spec()).bytes), &chd), ChdError::None);
+  ASSERT_EQ(chd_open(dir.write("ok.chd", test::write_chd(small_plan()).bytes), &chd), ChdError::None);
   ChdHandle owner(chd);
   EXPECT_EQ(chd_read(chd, 8, hunk.data()), ChdError::HunkOutOfRange);
   EXPECT_EQ(chd_read(chd, 0xffffffff, hunk.data()), ChdError::HunkOutOfRange);

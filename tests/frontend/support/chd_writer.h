@@ -41,19 +41,19 @@ enum class HunkType : std::uint8_t {
   Parent = 6,  // unit `ref` of a parent
 };
 
-struct HunkSpec {
+struct HunkPlan {
   HunkType type = HunkType::Stored;
   std::vector<std::uint8_t> data;  // hunk bytes of data, for compressed and stored hunks
   std::uint64_t ref = 0;           // copies and parent references
   bool bad_crc = false;            // write a CRC that does not match the data
 };
 
-struct ChdSpec {
+struct ChdPlan {
   std::uint32_t hunk_bytes = 4096;
   std::uint32_t unit_bytes = 512;
   std::uint64_t logical_bytes = 0;  // 0: number of hunks x hunk bytes
   std::array<std::uint32_t, 4> compressors = {kTagZstd, kTagZlib, kTagFlac, 0};
-  std::vector<HunkSpec> hunks;
+  std::vector<HunkPlan> hunks;
 };
 
 // The file and where its parts went, for tests that damage it.
@@ -181,9 +181,9 @@ inline std::vector<std::uint8_t> compress_hunk(std::uint32_t tag, const std::vec
 }
 
 // Writes the file: header, map right after it, then the blocks in hunk order.
-inline ChdLayout write_chd(const ChdSpec& spec) {
+inline ChdLayout write_chd(const ChdPlan& plan) {
   using namespace writer_detail;
-  const std::size_t hunks = spec.hunks.size();
+  const std::size_t hunks = plan.hunks.size();
   ChdLayout layout;
   layout.block_offset.assign(hunks, 0);
   layout.block_length.assign(hunks, 0);
@@ -194,10 +194,10 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   std::uint64_t max_self = 0;
   std::uint64_t max_parent = 0;
   for (std::size_t i = 0; i < hunks; ++i) {
-    const HunkSpec& h = spec.hunks[i];
+    const HunkPlan& h = plan.hunks[i];
     const auto type = static_cast<unsigned>(h.type);
     if (type <= 3) {
-      blocks[i] = compress_hunk(spec.compressors[type], h.data);
+      blocks[i] = compress_hunk(plan.compressors[type], h.data);
       max_length = std::max(max_length, static_cast<std::uint32_t>(blocks[i].size()));
     } else if (h.type == HunkType::Stored) {
       blocks[i] = h.data;
@@ -214,7 +214,7 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   // The type tree gives all 16 codes 4 bits, so symbol s is code s; no runs are used.
   BitWriter bits;
   for (int i = 0; i < 16; ++i) bits.write(4, 4);
-  for (const HunkSpec& h : spec.hunks) bits.write(static_cast<unsigned>(h.type), 4);
+  for (const HunkPlan& h : plan.hunks) bits.write(static_cast<unsigned>(h.type), 4);
 
   // The fields; block offsets are relative to the first block until the map's length is known.
   const std::uint64_t map_offset = 124;
@@ -222,7 +222,7 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   std::uint64_t running = 0;
   BitWriter& fields = bits;
   for (std::size_t i = 0; i < hunks; ++i) {
-    const HunkSpec& h = spec.hunks[i];
+    const HunkPlan& h = plan.hunks[i];
     const auto type = static_cast<unsigned>(h.type);
     const std::uint16_t crc = static_cast<std::uint16_t>(
         (h.data.empty() ? 0 : crc16(h.data.data(), h.data.size())) ^ (h.bad_crc ? 0x5a5a : 0));
@@ -254,7 +254,7 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   const std::vector<std::uint8_t>& stream = fields.bytes();
   const std::uint64_t first_block = map_offset + 16 + stream.size();
   for (std::size_t i = 0; i < hunks; ++i) {
-    const auto type = static_cast<unsigned>(spec.hunks[i].type);
+    const auto type = static_cast<unsigned>(plan.hunks[i].type);
     if (type <= 4) layout.block_offset[i] += first_block;
     std::uint64_t offset = layout.block_offset[i];
     for (int b = 0; b < 6; ++b) entries[12 * i + 4 + b] = static_cast<std::uint8_t>(offset >> (40 - 8 * b));
@@ -263,18 +263,18 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   const std::uint16_t map_crc = crc16(entries.data(), entries.size());
 
   const std::uint64_t logical =
-      spec.logical_bytes != 0 ? spec.logical_bytes : std::uint64_t{hunks} * spec.hunk_bytes;
+      plan.logical_bytes != 0 ? plan.logical_bytes : std::uint64_t{hunks} * plan.hunk_bytes;
   std::vector<std::uint8_t>& out = layout.bytes;
   out.assign(first_block, 0);
   std::memcpy(out.data(), "MComprHD", 8);
   put_be(out, 8, 124, 4);
   put_be(out, 12, 5, 4);
-  for (int i = 0; i < 4; ++i) put_be(out, 16 + 4 * i, spec.compressors[i], 4);
+  for (int i = 0; i < 4; ++i) put_be(out, 16 + 4 * i, plan.compressors[i], 4);
   put_be(out, 32, logical, 8);
   put_be(out, 40, map_offset, 8);
   put_be(out, 48, 0, 8);
-  put_be(out, 56, spec.hunk_bytes, 4);
-  put_be(out, 60, spec.unit_bytes, 4);
+  put_be(out, 56, plan.hunk_bytes, 4);
+  put_be(out, 60, plan.unit_bytes, 4);
   put_be(out, map_offset, stream.size(), 4);
   put_be(out, map_offset + 4, first_block, 6);
   put_be(out, map_offset + 10, map_crc, 2);
@@ -287,14 +287,14 @@ inline ChdLayout write_chd(const ChdSpec& spec) {
   return layout;
 }
 
-// A spec for a whole image as a real writer would make it: a hunk equal to an earlier one is a
+// A plan of a whole image as a real writer would make it: a hunk equal to an earlier one is a
 // copy; otherwise the smallest of the compressors' blocks, or the hunk stored when none is smaller.
-inline ChdSpec auto_spec(const std::vector<std::uint8_t>& image, std::uint32_t hunk_bytes,
+inline ChdPlan plan_image(const std::vector<std::uint8_t>& image, std::uint32_t hunk_bytes,
                          std::array<std::uint32_t, 4> compressors = {kTagZstd, kTagZlib, kTagFlac, 0}) {
-  ChdSpec spec;
-  spec.hunk_bytes = hunk_bytes;
-  spec.logical_bytes = image.size();
-  spec.compressors = compressors;
+  ChdPlan plan;
+  plan.hunk_bytes = hunk_bytes;
+  plan.logical_bytes = image.size();
+  plan.compressors = compressors;
   const std::size_t hunks = (image.size() + hunk_bytes - 1) / hunk_bytes;
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;
   for (std::size_t i = 0; i < hunks; ++i) {
@@ -304,10 +304,10 @@ inline ChdSpec auto_spec(const std::vector<std::uint8_t>& image, std::uint32_t h
                 data.begin());
     std::uint64_t hash = 1469598103934665603ull;
     for (std::uint8_t b : data) hash = (hash ^ b) * 1099511628211ull;
-    HunkSpec h;
+    HunkPlan h;
     bool copied = false;
     for (std::size_t earlier : seen[hash]) {
-      if (spec.hunks[earlier].type != HunkType::Copy && spec.hunks[earlier].data == data) {
+      if (plan.hunks[earlier].type != HunkType::Copy && plan.hunks[earlier].data == data) {
         h.type = HunkType::Copy;
         h.ref = earlier;
         copied = true;
@@ -327,9 +327,9 @@ inline ChdSpec auto_spec(const std::vector<std::uint8_t>& image, std::uint32_t h
       seen[hash].push_back(i);
     }
     h.data = std::move(data);
-    spec.hunks.push_back(std::move(h));
+    plan.hunks.push_back(std::move(h));
   }
-  return spec;
+  return plan;
 }
 
 // Mixed hard-disk contents: runs of zero, repeated, text-like, noise-like and 16-bit
