@@ -87,6 +87,7 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
   run.sound_board = p.sound_board;
   run.save_state = p.save_state;
   run.clock = &p.clock;
+  open_present_controllers(run);
   run.next_deadline = p.clock.now_ns();
   board.frame_callback = [&run](Context& c, u64 frame) { frame_callback(run, c, frame); };
   schedule(ctx);

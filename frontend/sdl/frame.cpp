@@ -1,5 +1,6 @@
 #include "frontend/sdl/frame.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "frontend/sdl/window.h"
@@ -26,6 +27,18 @@ void remove_controller(RunState& state, SDL_JoystickID id) {
   }
 }
 
+// Opens the controller at a device index and lists it, unless it is listed already: opening a
+// listed controller again gives the same handle, which would then play for both players.
+void add_controller(RunState& state, int device_index) {
+  SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+  if (pad == nullptr) return;
+  if (std::find(state.controllers.begin(), state.controllers.end(), pad) != state.controllers.end()) {
+    SDL_GameControllerClose(pad);
+    return;
+  }
+  state.controllers.push_back(pad);
+}
+
 PadState read_pad(SDL_GameController* pad) {
   const auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
   PadState s;
@@ -48,6 +61,12 @@ PadState read_pad(SDL_GameController* pad) {
 
 }  // namespace
 
+void open_present_controllers(RunState& state) {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_IsGameController(i) == SDL_TRUE) add_controller(state, i);
+  }
+}
+
 EventOutcome drain_events(RunState& state, Context& ctx) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -68,7 +87,7 @@ EventOutcome drain_events(RunState& state, Context& ctx) {
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) state.controllers.push_back(pad);
+        add_controller(state, event.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
         remove_controller(state, event.cdevice.which);

@@ -47,6 +47,10 @@ enum class EventOutcome { Continue, Quit };
 // they come and go.
 EventOutcome drain_events(RunState& state, Context& ctx);
 
+// Opens the game controllers that are connected now, in device order. Start-up calls it because
+// the drop loop of the data-folder step swallows the attach events SDL sends for them.
+void open_present_controllers(RunState& state);
+
 // The input words of the keyboard state and the first two attached controllers, stored into the
 // board.
 void update_inputs(RunState& state);

@@ -183,6 +183,28 @@ TEST_F(FrameTest, ControllersPlayInAttachOrderAndLeaveTheListWhenRemoved) {
   SDL_JoystickClose(pads[2]);
 }
 
+TEST_F(FrameTest, ControllersConnectedBeforeTheRunAreOpenedOnce) {
+  SDL_Joystick* pad = attach_virtual_pad();
+  // The data-folder step's drop loop swallowed the attach event.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  open_present_controllers(state);
+  ASSERT_EQ(state.controllers.size(), 1u);
+  // A late attach event for the same controller does not list it twice.
+  SDL_Event added{};
+  added.type = SDL_CONTROLLERDEVICEADDED;
+  added.cdevice.which = 0;
+  SDL_PushEvent(&added);
+  drain_events(state, ctx);
+  EXPECT_EQ(state.controllers.size(), 1u);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickUpdate();
+  update_inputs(state);
+  EXPECT_EQ(board.input_words[0], ~u32{0x008});
+  EXPECT_EQ(board.input_words[1], 0xffffffffu);
+  SDL_JoystickClose(pad);
+}
+
 TEST_F(FrameTest, AudioIsQueuedOnlyBelowTheLimitAndOutsideFastForward) {
   Sbd sbd({});
   state.sound_board = &sbd;
