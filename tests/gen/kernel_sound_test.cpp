@@ -105,7 +105,9 @@ TEST_F(SoundCommands, DropRules) {
     const Result r = run(c.entry);
     EXPECT_EQ(!writes(r).empty(), c.sent) << c.name;
     EXPECT_EQ(ctx.cop0[kit::Status] & 1, c.sent ? 1u : 0u) << c.name;
-    if (!c.sent) EXPECT_EQ(r.cycles, c.cycles_if_dropped) << c.name;
+    if (!c.sent) {
+      EXPECT_EQ(r.cycles, c.cycles_if_dropped) << c.name;
+    }
     EXPECT_EQ(r.returned_to, kCaller) << c.name;
   }
 }

@@ -87,7 +87,9 @@ TEST_F(CacheAndFrames, FrameWaitCallsTheBlankWaitOncePerFrameAndReadsTheSwitchWo
     EXPECT_EQ(reg32(R::a0), static_cast<u32>(frames));
     EXPECT_EQ(reg32(R::ra), 0x88001234u);
     EXPECT_EQ(reg32(R::sp), kStack);
-    if (frames > 0) EXPECT_EQ(reg32(R::at), 0xb0000000u);
+    if (frames > 0) {
+      EXPECT_EQ(reg32(R::at), 0xb0000000u);
+    }
   }
 }
 
