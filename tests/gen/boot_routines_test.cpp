@@ -3,6 +3,7 @@
 // each with its guest time; and the guest time of a whole boot of the hand-coded image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -102,11 +103,14 @@ class RomBoard : public VorthBoard {
   explicit RomBoard(std::vector<u8> rom) : VorthBoard({}, std::move(rom)) {}
   u64 rom_words = 0;
   bool service_always = false;
+  u64 event_at = ~u64{0};  // an extra event of the test's own
   u64 read(Context& ctx, u32 address, int size) override {
     if (size < 8 && address >= 0x1fc00000 && address - 0x1fc00000 < boot_rom.size()) ++rom_words;
     return VorthBoard::read(ctx, address, size);
   }
-  u64 next_event(Context& ctx) override { return service_always ? 0 : VorthBoard::next_event(ctx); }
+  u64 next_event(Context& ctx) override {
+    return service_always ? 0 : std::min(event_at, VorthBoard::next_event(ctx));
+  }
 };
 
 class BootSequence : public GuestTest {
@@ -169,6 +173,58 @@ TEST_F(BootSequence, ServicePointsOfTheInitialisation) {
       {0xbfc00d50, 1}};
   EXPECT_EQ(runs, expected);
 }
+
+// The return of an inline routine follows ra: a service point at the JAL of the board init (the
+// seam sees it before the routine runs) replaces the return address the JAL wrote.
+struct ReturnCase {
+  const char* name;
+  u32 ra;
+  GuestFn continuation;
+  u32 returned_to;
+  u32 next_point;  // the service point after the board init's JAL
+};
+
+class BootReturns : public BootSequence, public ::testing::WithParamInterface<ReturnCase> {
+ protected:
+  void service_point(Context& c, u32 pc) override {
+    GuestTest::service_point(c, pc);
+    if (pc == 0xbfc00390) {
+      c.gpr[31] = kit::sx32(GetParam().ra);
+      if (GetParam().next_point == 0) rom_board->event_at = ~u64{0};
+    }
+  }
+};
+
+TEST_P(BootReturns, FollowRa) {
+  const ReturnCase& c = GetParam();
+  power_on(empty_rom());
+  // An event due at the board init's JAL: cycle 4 + 577 + 2.
+  rom_board->event_at = 583;
+  schedule(ctx);
+  const Result result = run(gen::func_bfc00000);
+  const auto at = std::find(result.service_pcs.begin(), result.service_pcs.end(), 0xbfc00390u);
+  ASSERT_NE(at, result.service_pcs.end());
+  if (c.next_point != 0) {
+    // A return point in its kseg0 form: on at that step (here past cache init 1).
+    ASSERT_TRUE(result.fault);
+    ASSERT_NE(at + 1, result.service_pcs.end());
+    EXPECT_EQ(at[1], c.next_point);
+    return;
+  }
+  ASSERT_FALSE(result.fault);
+  EXPECT_EQ(at + 1, result.service_pcs.end());
+  EXPECT_EQ(result.continuation, c.continuation);
+  EXPECT_EQ(result.returned_to, c.returned_to);
+  // Reset jump and call, coprocessor 0, the board init's call and body.
+  EXPECT_EQ(result.cycles, 4u + (5 + 11 * 48 + 44) + 2 + 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, BootReturns,
+    ::testing::Values(ReturnCase{"Kseg0ReturnPoint", 0x9fc003a0, nullptr, 0, 0xbfc003a0},
+                      ReturnCase{"ElsewhereIsATailJump", 0x88000000, gen::func_88000000, 0, 0},
+                      ReturnCase{"TheEntrysRaReturns", 0, nullptr, 0, 0}),
+    [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
 
 // The whole boot of the hand-coded image of the unpacker's tests, instruction by instruction
 // from the cost tables, plus 128 cycles for each word read through the ROM window.
