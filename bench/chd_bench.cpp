@@ -27,7 +27,7 @@ constexpr std::size_t kDiskBytes = 64u << 20;
 constexpr std::uint32_t kHunkBytes = 4096;
 
 // The image, written once per process: zero, repeated, text-like, noise-like and audio-like
-// hunks, each compressed with Zstandard, Deflate or FLAC, whichever is smallest.
+// hunks, each compressed with LZMA, Deflate, FLAC or Zstandard, whichever is smallest.
 struct Fixture {
   std::vector<std::uint8_t> disk;
   vt::test::ChdPlan plan;
@@ -37,7 +37,7 @@ struct Fixture {
 
   Fixture() {
     disk = vt::test::mixed_disk(kDiskBytes, kHunkBytes, 2024);
-    plan = vt::test::plan_image(disk, kHunkBytes);
+    plan = vt::test::plan_image(disk, kHunkBytes, {vt::test::kTagLzma, vt::test::kTagZlib, vt::test::kTagFlac, vt::test::kTagZstd});
     layout = vt::test::write_chd(plan);
     path = fs::temp_directory_path() / ("vt_chd_bench_" + std::to_string(::getpid()) + ".chd");
     std::ofstream(path, std::ios::binary)
@@ -45,9 +45,9 @@ struct Fixture {
     disk_sha1 = vt::sha1_hex(disk);
     std::size_t counts[7] = {};
     for (const vt::test::HunkPlan& h : plan.hunks) counts[static_cast<int>(h.type)] += 1;
-    std::fprintf(stderr, "bench image: %zu MiB in %zu hunks -> %zu KiB; zstd %zu, zlib %zu, flac %zu, stored %zu, copies %zu\n",
+    std::fprintf(stderr, "bench image: %zu MiB in %zu hunks -> %zu KiB; lzma %zu, zlib %zu, flac %zu, zstd %zu, stored %zu, copies %zu\n",
                  disk.size() >> 20, plan.hunks.size(), layout.bytes.size() >> 10, counts[0], counts[1], counts[2],
-                 counts[4], counts[5]);
+                 counts[3], counts[4], counts[5]);
   }
   ~Fixture() {
     std::error_code ec;

@@ -198,7 +198,9 @@ TEST(ChdReader, DecodesWriterImagesWithEveryHunkKind) {
   }
   audio.data = tone;
   plan.hunks.push_back(audio);
+  plan.hunks.push_back(data_hunk(HunkType::Codec3, 6));  // LZMA
   plan.hunks.push_back(copy_hunk(8));
+  plan.hunks.push_back(copy_hunk(9));
   const test::ChdLayout layout = test::write_chd(plan);
   ASSERT_LT(layout.block_length[8], 4096u);  // FLAC really compressed it
 

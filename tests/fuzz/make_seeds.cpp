@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> disk = vt::test::mixed_disk(64 * 1024 + 700, 1024, 5);
   write("writer_zstd.chd", vt::test::write_chd(vt::test::plan_image(disk, 1024, {vt::test::kTagZstd, 0, 0, 0})).bytes);
   write("writer_mixed.chd",
-        vt::test::write_chd(vt::test::plan_image(disk, 1024, {vt::test::kTagZstd, vt::test::kTagZlib, vt::test::kTagFlac, 0}))
+        vt::test::write_chd(vt::test::plan_image(disk, 1024, {vt::test::kTagZstd, vt::test::kTagZlib, vt::test::kTagFlac, vt::test::kTagLzma}))
             .bytes);
   return 0;
 }

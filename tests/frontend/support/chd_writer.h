@@ -1,10 +1,11 @@
 // A small writer of CHD version 5 hard-disk images for tests and benchmarks: compressed hunks
-// (Zstandard, Deflate, FLAC), stored hunks, copies and parent references, with the map written
+// (Zstandard, Deflate, FLAC, LZMA), stored hunks, copies and parent references, with the map written
 // in full. It writes exactly what it is told, so tests can also make the malformed files a
 // reader must refuse. Header-only so tests, benchmarks and the fuzz seeds share it.
 #pragma once
 
 #include <FLAC/stream_encoder.h>
+#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -30,6 +31,7 @@ constexpr std::uint32_t chd_tag(const char (&s)[5]) {
 inline constexpr std::uint32_t kTagZstd = chd_tag("zstd");
 inline constexpr std::uint32_t kTagZlib = chd_tag("zlib");
 inline constexpr std::uint32_t kTagFlac = chd_tag("flac");
+inline constexpr std::uint32_t kTagLzma = chd_tag("lzma");
 
 enum class HunkType : std::uint8_t {
   Codec0 = 0,  // compressed with compressors[0] .. compressors[3]
@@ -52,7 +54,7 @@ struct ChdPlan {
   std::uint32_t hunk_bytes = 4096;
   std::uint32_t unit_bytes = 512;
   std::uint64_t logical_bytes = 0;  // 0: number of hunks x hunk bytes
-  std::array<std::uint32_t, 4> compressors = {kTagZstd, kTagZlib, kTagFlac, 0};
+  std::array<std::uint32_t, 4> compressors = {kTagZstd, kTagZlib, kTagFlac, kTagLzma};
   std::vector<HunkPlan> hunks;
 };
 
@@ -129,6 +131,32 @@ inline std::vector<std::uint8_t> zstd_compress(const std::vector<std::uint8_t>& 
   return out;
 }
 
+// Raw LZMA1 (lc 3, lp 0, pb 2) of the exact size, without an end marker.
+inline std::vector<std::uint8_t> lzma_compress(const std::vector<std::uint8_t>& data) {
+  lzma_options_lzma options;
+  if (lzma_lzma_preset(&options, 6)) throw std::runtime_error("lzma preset");
+  options.dict_size = static_cast<std::uint32_t>(std::max<std::size_t>(data.size(), 4096));
+  options.lc = 3;
+  options.lp = 0;
+  options.pb = 2;
+  options.ext_flags = 0;
+  options.ext_size_low = static_cast<std::uint32_t>(data.size());
+  options.ext_size_high = 0;
+  const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream s = LZMA_STREAM_INIT;
+  if (lzma_raw_encoder(&s, filters) != LZMA_OK) throw std::runtime_error("lzma_raw_encoder");
+  std::vector<std::uint8_t> out(data.size() + data.size() / 2 + 1024);
+  s.next_in = data.data();
+  s.avail_in = data.size();
+  s.next_out = out.data();
+  s.avail_out = out.size();
+  const lzma_ret status = lzma_code(&s, LZMA_FINISH);
+  out.resize(s.total_out);
+  lzma_end(&s);
+  if (status != LZMA_STREAM_END) throw std::runtime_error("lzma_code");
+  return out;
+}
+
 // FLAC frames only (the stream header is dropped), preceded by the byte-order mark.
 inline std::vector<std::uint8_t> flac_compress(const std::vector<std::uint8_t>& data, bool little_endian) {
   std::vector<std::uint8_t> out{static_cast<std::uint8_t>(little_endian ? 'L' : 'B')};
@@ -172,6 +200,7 @@ inline std::vector<std::uint8_t> compress_hunk(std::uint32_t tag, const std::vec
                                                int zstd_level = 3) {
   if (tag == kTagZstd) return writer_detail::zstd_compress(data, zstd_level);
   if (tag == kTagZlib) return writer_detail::deflate_raw(data);
+  if (tag == kTagLzma) return writer_detail::lzma_compress(data);
   if (tag == kTagFlac && data.size() % 4 == 0 && !data.empty()) {
     std::vector<std::uint8_t> le = writer_detail::flac_compress(data, true);
     std::vector<std::uint8_t> be = writer_detail::flac_compress(data, false);
