@@ -105,8 +105,7 @@ inline u32 take_rank(std::array<u8, 32>& list, u32 value) {
   return rank;
 }
 
-// The flag word that governs the field steps of `word`, and the items of its opcode part; with
-// `lists` null only the flags and the covered bits are worked out.
+// How a word is coded: the flag word of its field steps and the bits that the form codes.
 struct Form {
   u32 flags = 0;  // flags of the field steps (0 when none)
   u32 covered = 0;  // bits of the word that the form codes
@@ -123,6 +122,7 @@ inline u32 field_bits(u32 flags) {
   return mask;
 }
 
+// The form of word `w`, and the items of its opcode part when `items` is given.
 inline Form form_of(const FlagTables& t, u32 w, std::vector<Item>* items) {
   Form form;
   auto sym = [&](int tree, u32 value) {
