@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <memory>
-#include <new>
 #include <optional>
 
 #include "board/board.h"
@@ -172,25 +170,25 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
       SDL_Quit();
       return 2;
     }
-    files = load_developer_files(options.disk, options.rom, options.sound_roms);
-  } else {
-    std::optional<GameFiles> found;
-    try {
-      found = normal_mode_files(options, hooks, show, video, journal);
-    } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "stopped on an error: out of memory while loading the game files\n");
-      show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
-      close_video(video);
-      SDL_Quit();
-      return 1;
-    }
-    if (!found) {
-      close_video(video);
-      SDL_Quit();
-      return 0;
-    }
-    files = std::move(*found);
   }
+  std::optional<GameFiles> found;
+  try {
+    // Reading the files can fail on the host too (memory for a large disk image, say).
+    found = options.boot.empty() ? normal_mode_files(options, hooks, show, video, journal)
+                                 : load_developer_files(options.disk, options.rom, options.sound_roms);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "stopped on an error: %s\n", error.what());
+    show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
+    close_video(video);
+    SDL_Quit();
+    return 1;
+  }
+  if (!found) {
+    close_video(video);
+    SDL_Quit();
+    return 0;
+  }
+  files = std::move(*found);
   return start_and_run(options, files, journal, video, show);
 }
 
