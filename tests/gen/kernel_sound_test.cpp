@@ -177,6 +177,11 @@ TEST_F(SoundCommands, SyncWordAloneOrWithAValue) {
     std::vector<u64> expected = {0x55, 0xaa};
     if ((value & 0xffff) != 0) expected.insert(expected.end(), {0x12, 0x34});
     EXPECT_EQ(bytes(r, kData), expected) << value;
+    // Hold-off test 4, 1, interrupts off 4, the first word 5; per word the poll's set-up 2, the
+    // two bytes as in a send (the low byte's write 10), shift and test 3; 2, interrupts on 4 and
+    // the return 2 through the send routine's tail.
+    const u64 word = 2 + 5 + (10 + 4197) + (7 + 597) + 2 + 5 + (9 + 597) + (10 + 4197) + (7 + 597) + 3;
+    EXPECT_EQ(r.cycles, 4 + 1 + 4 + 5 + word * expected.size() / 2 + 2 + 4 + 2) << value;
     EXPECT_EQ(reg32(R::a0), 0u);
     EXPECT_EQ(ctx.cop0[kit::Status] & 1, 1u);
     EXPECT_EQ(r.returned_to, kCaller);
@@ -214,6 +219,7 @@ class CharacterSounds : public SoundCommands {
     set32(R::v1, 2);
     set32(R::a1, player);
     set32(R::ra, kCaller);
+    ctx.continuation = nullptr;  // left by an earlier run alone
     return run(func_88003d7c);
   }
 };
@@ -221,12 +227,14 @@ class CharacterSounds : public SoundCommands {
 TEST_F(CharacterSounds, PicksTheGroupsSoundByTheRandomNumber) {
   const Result r = play(7, 0);
   EXPECT_EQ(r.continuation, &func_88003e08);
+  EXPECT_EQ(r.cycles, 2u + 5 + 3 + 3 + 8);  // the first group matches
   EXPECT_EQ(reg32(R::a0), 11u);  // 0x80000005 mod 3 = 1
   EXPECT_EQ(ctx.hi, 1u);
   EXPECT_EQ(reg32(R::ra), kCaller);  // kept in a0 across the random call
   ASSERT_EQ(calls_of(func_88005bdc).size(), 1u);
   const Result p2 = play(5, 1);
   EXPECT_EQ(reg32(R::a0), 2040u);
+  EXPECT_EQ(p2.cycles, 2u + 5 + 2 * (3 + 2 + 5) + 3 + 3 + 8 + 1);  // two groups stepped over
   EXPECT_EQ(p2.continuation, &func_88003e08);
 }
 
