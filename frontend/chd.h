@@ -78,10 +78,11 @@ void chd_close(ChdFile* chd);
 const char* chd_error_string(ChdError err);
 
 // Decodes the whole image into `image`, which ends up exactly logical_bytes long, using up to
-// `threads` threads (0: one per hardware thread, fewer for a small image). The result and the first failing hunk are those
-// of reading every hunk in order with chd_read: on failure *failed_hunk (when not null) holds the
-// lowest hunk number that fails and the error is that hunk's error (kChdNoHunk for an error of no
-// hunk). On failure the image's contents are unspecified.
+// `threads` threads (0: one per hardware thread, fewer for a small image). The result and the
+// first failing hunk are those of reading every hunk in order with chd_read: on failure
+// *failed_hunk (when not null) holds the lowest hunk number that fails and the error is that
+// hunk's error (kChdNoHunk for an error of no hunk). On failure the image's contents are
+// unspecified.
 ChdError chd_read_image(ChdFile* chd, std::vector<std::uint8_t>& image, unsigned threads,
                         std::uint32_t* failed_hunk);
 
