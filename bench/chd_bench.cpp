@@ -173,7 +173,15 @@ void BM_ChdTimeOutsideCodecs(benchmark::State& state) {
 }
 BENCHMARK(BM_ChdTimeOutsideCodecs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Speed-up of n threads over one, divided by n, measured side by side (goal: at least 0.7).
+double process_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Speed-up of n threads over one, divided by n, measured side by side (goal: at least 0.7); it
+// needs n idle cores. work_ratio is the CPU time of all n threads over that of one thread, which
+// a busy machine does not distort: at most 1 / 0.7 = 1.43 lets n idle cores reach the goal.
 void BM_ChdParallelEfficiency(benchmark::State& state) {
   vt::ChdHandle chd = open_fixture(state);
   if (!chd) return;
@@ -182,17 +190,25 @@ void BM_ChdParallelEfficiency(benchmark::State& state) {
   vt::chd_read_image(chd.get(), image, 1, nullptr);
   double one = 0;
   double many = 0;
+  double one_cpu = 0;
+  double many_cpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = process_seconds();
     vt::chd_read_image(chd.get(), image, 1, nullptr);
     const auto t1 = Clock::now();
+    const double c1 = process_seconds();
     vt::chd_read_image(chd.get(), image, threads, nullptr);
     const auto t2 = Clock::now();
+    const double c2 = process_seconds();
     one += std::chrono::duration<double>(t1 - t0).count();
     many += std::chrono::duration<double>(t2 - t1).count();
+    one_cpu += c1 - c0;
+    many_cpu += c2 - c1;
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
   }
   state.counters["efficiency"] = benchmark::Counter(one / many / threads);
+  state.counters["work_ratio"] = benchmark::Counter(many_cpu / one_cpu);
 }
 BENCHMARK(BM_ChdParallelEfficiency)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
