@@ -120,6 +120,26 @@ TEST_F(FrameLoop, LoopTopShowsOnePageWhileTheOtherIsDrawnAndReloadsTheStack) {
   }
 }
 
+TEST_F(FrameLoop, FramesFollowOneAnotherWithoutGrowingTheHostStack) {
+  prepare_body(0);
+  record_all({func_88008234, func_8801a1e8});
+  std::vector<u32> depths;
+  stub(func_88001434, [&depths](Context& c) {
+    depths.push_back(c.depth);
+    if (depths.size() == 400) raise_fault(c, Fault::Break, 0x88001434, 0);
+  });
+  EXPECT_THROW(run_guest(ctx, func_880007e8), GuestFault);
+  ASSERT_EQ(depths.size(), 400u);
+  EXPECT_EQ(std::count(depths.begin(), depths.end(), depths[0]), 400);
+  EXPECT_EQ(ctx.depth, 0u);
+  // Reached with host frames below it, the loop top asks the run to unwind to its root.
+  ctx.depth = 3;
+  ctx.root_depth = 0;
+  const Result r = run(func_880007e8);
+  EXPECT_EQ(r.stack_reset, std::optional<GuestFn>{&func_880007e8});
+  ctx.depth = 0;
+}
+
 TEST_F(FrameLoop, InputStepAppendsBothPlayersToTheHistoryRingsAndWraps) {
   record_all({func_88008234, func_8801a1e8});
   struct Case {
