@@ -16,6 +16,7 @@
 #include "frontend/chd.h"
 #include "frontend/chd_bits.h"
 #include "frontend/chd_codecs.h"
+#include "frontend/chd_huffman.h"
 #include "frontend/sha1.h"
 #include "tests/frontend/support/chd_writer.h"
 
@@ -442,6 +443,39 @@ TEST(ChdReader, EveryErrorHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), static_cast<std::size_t>(ChdError::HunkCrcMismatch) + 1);
   EXPECT_STREQ(chd_error_string(static_cast<ChdError>(999)), "unknown error");
+}
+
+TEST(ChdHuffman, DecodesCodesOfEveryLengthUpToSixteenBits) {
+  // Symbol s < 15 gets length s + 1; symbols 15 and 16 get 16 bits: a full tree.
+  chd_detail::HuffmanDecoder tree(256, 16);
+  std::uint8_t lengths[17];
+  for (unsigned s = 0; s < 17; ++s) lengths[s] = static_cast<std::uint8_t>(s < 15 ? s + 1 : 16);
+  std::copy(std::begin(lengths), std::end(lengths), tree.lengths_);
+  ASSERT_TRUE(tree.build());
+  // Codes as the format assigns them: longer codes first, symbols in order within a length.
+  std::uint32_t start[17] = {};
+  std::uint32_t next = 0;
+  for (unsigned len = 16; len >= 1; --len) {
+    unsigned count = 0;
+    for (std::uint8_t l : lengths) count += l == len;
+    start[len] = next;
+    next = (next + count) / 2;
+  }
+  std::uint32_t code[17];
+  for (unsigned s = 0; s < 17; ++s) code[s] = start[lengths[s]]++;
+  const unsigned message[] = {16, 0, 15, 3, 14, 1, 10, 11, 12, 13, 2, 16, 16, 0, 5, 6, 7, 8, 9, 4};
+  test::writer_detail::BitWriter bits;
+  for (unsigned s : message) bits.write(code[s], lengths[s]);
+  chd_detail::BitReader reader(bits.bytes().data(), bits.bytes().size());
+  bool invalid = false;
+  for (unsigned s : message) EXPECT_EQ(tree.decode(reader, invalid), s);
+  EXPECT_FALSE(invalid);
+  EXPECT_FALSE(reader.overflow());
+
+  // An over-full tree is refused.
+  chd_detail::HuffmanDecoder bad(256, 16);
+  bad.lengths_[0] = bad.lengths_[1] = bad.lengths_[2] = 1;
+  EXPECT_FALSE(bad.build());
 }
 
 TEST(ChdCodecs, FlacBlocksInBothByteOrders) {
