@@ -95,6 +95,10 @@ class Family3Rows : public RendererTest {
           t2 += g.t3;
           ++source;
           e.cycles += 6;
+          if (static_cast<std::size_t>(source) >= sprite.rows.size()) {
+            ADD_FAILURE() << "the case asks for more rows than the sprite has";
+            return e;
+          }
           if (t2 > (g.mirrored ? -2 : 2)) break;
           e.cycles += 2;  // dropped: the skip entry, then the take step again
         }
