@@ -192,7 +192,9 @@ bool read_disk(const std::string& path, const std::string_view expected, std::ve
   std::uint32_t failed_hunk = 0;
   err = chd_read_image(chd.get(), image, 0, &failed_hunk);
   if (err != ChdError::None) {
-    error = path + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
+    // A failure that belongs to no hunk (the image could not be allocated) names none.
+    error = failed_hunk == kChdNoHunk ? path + ": " + chd_error_string(err)
+                                      : path + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
     return false;
   }
   const std::string digest = sha1_hex(image);
