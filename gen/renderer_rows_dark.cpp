@@ -6,12 +6,14 @@
 
 namespace vt::gen {
 
-VT_RENDERER_FUNCTION_PARTIAL(DarkeningHandler, 88010c2c, kDarkening, kShaded, kHandlers, kPixelOps) {
+VT_RENDERER_FUNCTION(DarkeningHandler, 88010c2c, kDarkening, kShaded, kHandlers, kPixelOps, kPlain, kMagnify) {
   VT_BEGIN
 #include "gen/renderer_rows_dark.inc"
 #include "gen/renderer_rows_shaded.inc"
 #include "gen/renderer_handlers.inc"
 #include "gen/renderer_pixel_ops.inc"
+#include "gen/renderer_rows_plain.inc"
+#include "gen/renderer_rows_magnify.inc"
   VT_END
 }
 VT_ENTRY(88010c2c, DarkeningHandler)

@@ -6,12 +6,13 @@
 
 namespace vt::gen {
 
-VT_RENDERER_FUNCTION_PARTIAL(AdditiveHandler, 88010cbc, kShaded, kHandlers, kPixelOps, kDarkening) {
+VT_RENDERER_FUNCTION(AdditiveHandler, 88010cbc, kShaded, kHandlers, kPixelOps, kDarkening, kPlain) {
   VT_BEGIN
 #include "gen/renderer_rows_shaded.inc"
 #include "gen/renderer_handlers.inc"
 #include "gen/renderer_pixel_ops.inc"
 #include "gen/renderer_rows_dark.inc"
+#include "gen/renderer_rows_plain.inc"
   VT_END
 }
 VT_ENTRY(88010cbc, AdditiveHandler)
