@@ -421,3 +421,42 @@ TEST_F(Family2Rows, FaultsStopAtTheirPcs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole draw through the renderer entry: the x-reduced class of group 0 through the family 2
+// handler; at half width every second source pixel is drawn.
+TEST_F(Family2Rows, ADrawThroughTheEntryReachesTheRowLoopAndTheRecordRoutine) {
+  typical_tables();
+  mode_record(32, 0x88010ca8, 0, 0);
+  row_routine(32, 0x880120a4);
+  row_routine(36, 0x880120a4);
+  row_routine(40, 0x88012198);
+  row_routine(44, 0x880122b0);
+  draw_page(0);
+  fill_page(0, 0x0421);
+  Sprite s;
+  s.width = 8;
+  s.add_row({{0, 0, {2, 4, 6, 8, 10, 12, 14, 16}}});
+  put_sprite(s);
+  Draw d;
+  d.x_scale = 2048;
+  const Result r = draw(d);
+  ASSERT_FALSE(r.fault) << std::hex << r.fault->pc;
+  EXPECT_EQ(r.returned_to, kCallerRa);
+  int changed = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) changed += pixel(0, x, y) != 0x0421;
+  }
+  // Four of the eight colours, side by side, on one row: the second, fourth, ... or the first,
+  // third, ... by the start fraction.
+  EXPECT_EQ(changed, 4);
+  for (int y = 0; y < 240; ++y) {
+    if (pixel(0, 100, y) == 0x0421 && pixel(0, 101, y) == 0x0421) continue;
+    const int start = pixel(0, 100, y) == 0x0421 ? 101 : 100;
+    const int first = pixel(0, start, y) == colour_table[1] ? 1 : 2;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(0, start + i, y), colour_table[static_cast<std::size_t>(first + 2 * i)]);
+  }
+}
+
+}  // namespace

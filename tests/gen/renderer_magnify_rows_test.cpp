@@ -450,3 +450,53 @@ TEST_F(MagnifyRows, FaultsStopAtTheirPcs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole draw through the renderer entry: the x-magnified class of group 0 through the magnify
+// handler, each source pixel 2 or 3 columns wide by the fraction.
+TEST_F(MagnifyRows, ADrawThroughTheEntryReachesTheRowStepAndThePlotters) {
+  typical_tables();
+  pixel_ops(0x88010d78, 0x88010d8c, 0x88010da8);
+  mode_record(16, 0x88010c6c, 0x88011b80, 0x88011b80);
+  row_routine(16, 0x88011b2c);
+  row_routine(20, 0x88011b2c);
+  row_routine(24, 0x88011e04);
+  row_routine(28, 0x88011f2c);
+  draw_page(0);
+  fill_page(0, 0x0421);
+  Sprite s;
+  s.width = 4;
+  s.add_row({{0, 0, {2, 4, 6, 8}}});
+  put_sprite(s);
+  Draw d;
+  d.x_scale = 9216;  // 2.25
+  const Result r = draw(d);
+  ASSERT_FALSE(r.fault) << std::hex << r.fault->pc;
+  EXPECT_EQ(r.returned_to, kCallerRa);
+  int changed_rows = 0;
+  for (int y = 0; y < 240; ++y) {
+    bool changed = false;
+    for (int x = 0; x < 320; ++x) changed |= pixel(0, x, y) != 0x0421;
+    if (!changed) continue;
+    ++changed_rows;
+    // Source pixel i covers the columns from floor((f + i t1) / 4096) on, f the start fraction
+    // that the entry stored.
+    const s32 f = static_cast<s32>(peek32(kSaveArea + 0x10));
+    int first = 0;
+    while (pixel(0, first, y) == 0x0421) ++first;
+    int x = first;
+    for (int i = 0; i < 4; ++i) {
+      const int width = ((f + (i + 1) * d.x_scale) >> 12) - ((f + i * d.x_scale) >> 12);
+      for (int j = 0; j < width; ++j, ++x) {
+        EXPECT_EQ(pixel(0, x, y), colour_table[static_cast<std::size_t>(i + 1)]) << x;
+      }
+    }
+    EXPECT_EQ(pixel(0, x, y), 0x0421);
+    EXPECT_EQ(x - first, (f + 4 * d.x_scale) >> 12);
+    EXPECT_NEAR(first, 100, 1);
+  }
+  EXPECT_EQ(changed_rows, 1);
+}
+
+}  // namespace
