@@ -79,6 +79,7 @@ class ShadowRows : public RendererTest {
   void sprite() {
     Sprite s;
     s.width = 60;
+    s.y_hotspot = 20;  // drawn through the entry at (100, 100): from page row 120, column 100
     auto run = [](u8 skip, int count) { return renderer::Run{0x36, skip, std::vector<u8>(static_cast<std::size_t>(count), 0x10)}; };
     s.add_row({run(0, 1), run(1, 2), run(1, 3), run(0, 4), run(2, 5), run(1, 6), run(1, 7), run(0, 8)});
     s.add_row({run(3, 9), run(1, 12), run(0, 1), run(2, 20)});
@@ -88,7 +89,9 @@ class ShadowRows : public RendererTest {
     s.add_row({run(2, 7), run(0, 6), run(0, 5), run(7, 1), run(1, 1)});
     for (int i = 0; i < 10; ++i) s.add_row({run(static_cast<u8>(i), 4 + 3 * i), run(1, 1 + i % 4)});
     put_sprite(s);
+    image_end = kSpriteArea + static_cast<u32>(s.encode().size());
   }
+  u32 image_end = 0;
 
   u32 mode(const ShadowDraw& d) const {
     return (d.mirrored ? 4 : 0) + (d.clipped ? 8 : 0) + (d.scaled_count ? 16 : 0);
@@ -313,16 +316,18 @@ class ShadowRows : public RendererTest {
     return e;
   }
 
-  void check(const ShadowDraw& d) {
+  // With `entry` set, the draw runs through the renderer entry with that request instead, and
+  // only the pixels are compared.
+  void check(const ShadowDraw& d, const Draw* entry = nullptr) {
     pattern();
     const Expected e = model(d);
     std::vector<u16> before;
     for (u32 a = kRow120 - 40 * 640; a < kRow120 + 10 * 640; a += 2) before.push_back(peek16(a));
     load(d);
-    const Result r = run(&gen::func_88010c2c, Mode::Trampoline);
+    const Result r = entry != nullptr ? draw(*entry) : run(&gen::func_88010c2c, Mode::Trampoline);
     ASSERT_FALSE(r.fault.has_value()) << std::hex << r.fault->pc;
     EXPECT_EQ(r.returned_to, kCallerRa);
-    EXPECT_EQ(r.cycles, e.cycles);
+    if (entry == nullptr) EXPECT_EQ(r.cycles, e.cycles);
     EXPECT_EQ(peek32(kSaveArea + 0x10), e.fraction);
     int wrong = 0;
     u32 i = 0;
@@ -529,6 +534,19 @@ TEST_F(ShadowRows, TheLeftCutsTrappingSubtractionsFaultOnOverflow) {
 }
 
 // ---- Whole draws ----------------------------------------------------------------------------
+
+TEST_F(ShadowRows, ADrawThroughTheEntryReachesTheHandlerThroughTheModeTable) {
+  // Group 0: rows to the reference row = the start row (reference y 0), so every row is drawn
+  // at the half step, without slant (shear 0).
+  sprite();
+  mode_record(0, 0x88010c2c, 0x88011480, 0x880114ac);
+  ShadowDraw d;
+  d.rows = 16;
+  d.s5 = 120;
+  d.limit = image_end;  // at the half step the image ends before the rows do
+  Draw request;
+  check(d, &request);
+}
 
 TEST_F(ShadowRows, DrawsMatchTheReferencePixelByPixelAndCycleByCycle) {
   sprite();

@@ -78,6 +78,7 @@ class AdditiveRows : public RendererTest {
   void sprite() {
     Sprite s;
     s.width = 40;
+    s.y_hotspot = 20;  // drawn through the entry at (100, 100): from page row 120, column 100
     s.add_raw_row({2, 0x0a, 0x13, 0, 3, 0x00, 0x27});
     s.add_raw_row({});
     s.add_raw_row({0, 0xff, 0, 0, 0x08, 0, 5, 0x01, 0x19});
@@ -259,16 +260,18 @@ class AdditiveRows : public RendererTest {
 
   // Draws `d` from the handler and compares every pixel of the page rows around the sprite and
   // the cycles with the model.
-  void check(const RunDraw& d) {
+  // With `entry` set, the draw runs through the renderer entry with that request instead, and
+  // only the pixels are compared.
+  void check(const RunDraw& d, const Draw* entry = nullptr) {
     pattern();
     const Expected e = model(d);
     std::vector<u16> before;
     for (u32 a = 0x80030000 + 80 * 640; a < 0x80030000 + 130 * 640; a += 2) before.push_back(peek16(a));
     load(d);
-    const Result r = run(&gen::func_88010cbc, Mode::Trampoline);
+    const Result r = entry != nullptr ? draw(*entry) : run(&gen::func_88010cbc, Mode::Trampoline);
     ASSERT_FALSE(r.fault.has_value()) << std::hex << r.fault->pc;
     EXPECT_EQ(r.returned_to, kCallerRa);
-    EXPECT_EQ(r.cycles, e.cycles);
+    if (entry == nullptr) EXPECT_EQ(r.cycles, e.cycles);
     int wrong = 0;
     for (u32 a = 0x80030000 + 80 * 640, i = 0; a < 0x80030000 + 130 * 640; a += 2, ++i) {
       const auto it = e.pixels.find(a);
@@ -519,6 +522,20 @@ TEST_F(AdditiveRows, DrawsMatchTheReferencePixelByPixelAndCycleByCycle) {
     SCOPED_TRACE(c.name);
     check(c.draw);
   }
+}
+
+TEST_F(AdditiveRows, DrawsThroughTheEntryReachTheHandlerThroughTheModeTable) {
+  sprite();
+  mode_record(0, 0x88010cbc, 0x8801187c, 0x88011980);
+  RunDraw d;
+  d.rows = 16;
+  Draw request;
+  check(d, &request);
+  // Mirrored: the start column is the anchor's, the fraction 2047.
+  d.mirrored = true;
+  d.fraction = 2047;
+  request.step = -2;
+  check(d, &request);
 }
 
 TEST_F(AdditiveRows, ServicePointsOfAOneRunRow) {
