@@ -535,6 +535,25 @@ TEST_F(ShadowRows, TheLeftCutsTrappingSubtractionsFaultOnOverflow) {
 
 // ---- Whole draws ----------------------------------------------------------------------------
 
+TEST_F(ShadowRows, ServicePointsAndCyclesOfALongRun) {
+  // One row of one record, twenty pixels from an aligned v0: three whole doublewords.
+  Sprite s;
+  s.add_row({renderer::Run{0, 0, std::vector<u8>(20, 0)}});
+  put_sprite(s);
+  ShadowDraw d;
+  d.rows = 1;
+  d.t2 = 0x1fff;
+  load(d);
+  service_everywhere();
+  const Result r = run(&gen::func_88010c2c, Mode::Trampoline);
+  ASSERT_FALSE(r.fault.has_value());
+  EXPECT_EQ(r.service_pcs, (std::vector<u32>{0x88010c2c, 0x88011464, 0x88011490, 0x880115e8, 0x880115e8, 0x8801161c,
+                                             0x880113ec}));
+  // Handler and row head 47, skip 6, span 1 + 6 + 4 + 5 + 3 * 6 + 5 + 6 + 2, row step 3, exit 7.
+  EXPECT_EQ(r.cycles, 47u + 6 + 47 + 3 + 7);
+  EXPECT_EQ(r.returned_to, kCallerRa);
+}
+
 TEST_F(ShadowRows, ADrawThroughTheEntryReachesTheHandlerThroughTheModeTable) {
   // Group 0: rows to the reference row = the start row (reference y 0), so every row is drawn
   // at the half step, without slant (shear 0).
