@@ -554,6 +554,24 @@ TEST_F(ShadowRows, ServicePointsAndCyclesOfALongRun) {
   EXPECT_EQ(r.returned_to, kCallerRa);
 }
 
+TEST_F(ShadowRows, AJumpToTheAdditiveHandlersDelaySlotRunsItAloneAndFallsIntoTheNextHandler) {
+  // The handler's function holds 0x88010cfc: a skip stage named there lands on the slot.
+  Sprite s;
+  s.add_row({renderer::Run{0, 3, {0}}});
+  put_sprite(s);
+  ShadowDraw d;
+  d.rows = 1;
+  d.t2 = 0x1fff;
+  load(d);
+  set32(Reg::s7, 0x88010cfc);
+  stub(&gen::func_880123d4);
+  const Result r = run(&gen::func_88010c2c, Mode::Trampoline);
+  ASSERT_FALSE(r.fault.has_value());
+  ASSERT_EQ(calls_of(&gen::func_880123d4).size(), 1u);
+  EXPECT_EQ(calls_of(&gen::func_880123d4)[0].reg(Reg::t6), kit::sx32(d.limit - 3));  // less the skip in t9
+  EXPECT_EQ(r.cycles, 16u + 31 + 1 + 3);
+}
+
 TEST_F(ShadowRows, ADrawThroughTheEntryReachesTheHandlerThroughTheModeTable) {
   // Group 0: rows to the reference row = the start row (reference y 0), so every row is drawn
   // at the half step, without slant (shear 0).
