@@ -5,11 +5,16 @@
 
 namespace vt::gen {
 
-VT_RENDERER_FUNCTION_PARTIAL(RendererEntry, 880107a8, kSetup, kHandlers, kPixelOps) {
+VT_RENDERER_FUNCTION(RendererEntry, 880107a8, kSetup, kHandlers, kPixelOps, kPlain, kDarkening, kShaded,
+                     kMagnify) {
   VT_BEGIN
 #include "gen/renderer_setup.inc"
 #include "gen/renderer_handlers.inc"
 #include "gen/renderer_pixel_ops.inc"
+#include "gen/renderer_rows_plain.inc"
+#include "gen/renderer_rows_dark.inc"
+#include "gen/renderer_rows_shaded.inc"
+#include "gen/renderer_rows_magnify.inc"
   VT_END
 }
 VT_ENTRY(880107a8, RendererEntry)
