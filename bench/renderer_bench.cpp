@@ -1,9 +1,10 @@
-// Guest cycles per host second of sprite drawing through the renderer entry: a frame of 40
+// Guest cycles per host (thread CPU) second of sprite drawing through the renderer entry: a frame of 40
 // sprites of 100 x 120 pixels over a full page in mixed draw modes, and each mode alone, with a
 // board whose event falls due once per video frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -143,7 +144,12 @@ class Renderer {
   FrameBoard board;
 };
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread in seconds: the rate of one core, also on a busy host.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // 40 sprites over the page, 8 columns by 5 rows, the outer ones crossing the page's edges.
 std::vector<Sprite> frame(const std::vector<Kind>& kinds) {
@@ -157,7 +163,7 @@ std::vector<Sprite> frame(const std::vector<Kind>& kinds) {
 void run_frames(benchmark::State& state, const std::vector<Sprite>& sprites) {
   Renderer renderer;
   const u64 start = renderer.ctx.cycles;
-  const Clock::time_point began = Clock::now();
+  const double began = thread_seconds();
   for (auto _ : state) {
     for (const Sprite& s : sprites) {
       try {
@@ -169,7 +175,7 @@ void run_frames(benchmark::State& state, const std::vector<Sprite>& sprites) {
     }
     benchmark::DoNotOptimize(renderer.ctx.sram.data());
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  const double seconds = thread_seconds() - began;
   const double rate = static_cast<double>(renderer.ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;
