@@ -2,10 +2,11 @@
 // copies the vector stubs into low RAM (checking each doubleword by reading it back), and the
 // handler that the runtime enters on every timer interrupt: timer re-arm, tick and seconds
 // counts, the sound reset hold-off, the coin inputs and their credits, the service-credit and
-// test switches, the coin sound and the two meter outputs.
+// test switches, the coin sound and the two meter outputs; and the vector stubs themselves.
 //
-// Both are written from their description; guest time is one cycle per instruction that the
-// description implies, charged block by block.
+// The installer and the handler are written from their description; guest time is one cycle per
+// instruction that the description implies, charged block by block. The stubs are written
+// instruction by instruction.
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -359,6 +360,38 @@ VT_ROUTINE(copy_readback, 0x880265f8, 0x88026684) {
   return ret();
 }
 VT_ENTRY(880265f8, copy_readback)
+
+// The four exception-vector stubs, back to back; the installer copies them to the vectors and the
+// runtime never runs the copies. The general-exception stub keeps the interrupted sp in the
+// page-0 word 0x1f0 and jumps to the handler; the TLB-refill, 64-bit TLB-refill and cache-error
+// stubs jump to the boot ROM's handlers. Each entry's function holds the stubs from its own
+// address on, and running past the last one continues in the handler.
+VT_ROUTINE(vector_stubs, 0x88026684, 0x880266c8) {
+  VT_BEGIN
+  // General exception (vector 0x180).
+  VT_I(88026684) sd(sp, 0x1f0, zero);
+  VT_I(88026688) lui(sp, 0x8802);
+  VT_I(8802668c) addiu(sp, sp, 0x66c8);
+  VT_JR(88026690, sp, nop())
+  // TLB refill (vector 0x000).
+  VT_I(88026698) lui(at, 0xbfc0);
+  VT_I(8802669c) ori(at, at, 0x0200);
+  VT_JR(880266a0, at, nop())
+  // 64-bit TLB refill (vector 0x080).
+  VT_I(880266a8) lui(at, 0xbfc0);
+  VT_I(880266ac) ori(at, at, 0x0280);
+  VT_JR(880266b0, at, nop())
+  // Cache error (vector 0x100).
+  VT_I(880266b8) lui(at, 0xbfc0);
+  VT_I(880266bc) ori(at, at, 0x0300);
+  VT_JR(880266c0, at, nop())
+  VT_FALL(func_880266c8);
+  VT_END
+}
+VT_ENTRY(88026684, vector_stubs)
+VT_ENTRY(88026698, vector_stubs)
+VT_ENTRY(880266a8, vector_stubs)
+VT_ENTRY(880266b8, vector_stubs)
 
 // The interrupt handler: one timer tick. Entered by the runtime with EXL set, sp at the handler's
 // address and the interrupted sp at guest 0x1f0; restores what it used and ends with ERET.

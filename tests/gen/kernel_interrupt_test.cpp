@@ -398,4 +398,52 @@ TEST_F(FailingInstaller, TwentyOneFailedAttemptsShowTheMessageAndStop) {
   EXPECT_EQ(ctx.cop0[kit::Status] & 0x8001, 0x8001u);  // interrupts stay enabled
 }
 
+// ---- Vector stubs ------------------------------------------------------------------------
+
+class VectorStubs : public GuestTest {
+ protected:
+  static constexpr u64 kSp = 0xffffffff88086f00;
+  static constexpr u64 kSlotBefore = 0x1122334455667788;
+  VectorStubs() {
+    set(R::sp, kSp);
+    poke64(0x1f0, kSlotBefore);
+    service_everywhere();
+  }
+};
+
+TEST_F(VectorStubs, TheGeneralExceptionStubSavesSpAndJumpsToTheHandler) {
+  stub(func_880266c8);
+  const Result r = run(func_88026684, Mode::Trampoline);
+  EXPECT_FALSE(r.fault);
+  EXPECT_EQ(r.cycles, 5u);
+  EXPECT_EQ(r.service_pcs, (std::vector<u32>{0x88026684, 0x88026690}));
+  EXPECT_EQ(peek64(0x1f0), kSp);  // the page-0 word the handler reloads sp from
+  ASSERT_EQ(calls_of(func_880266c8).size(), 1u);
+  EXPECT_EQ(calls_of(func_880266c8)[0].reg(R::sp), 0xffffffff880266c8u);
+}
+
+// The other three leave for the boot ROM's handlers, which have no translation: the jump faults
+// there. Each runs only its own stub, the first one's store and sp included.
+TEST_F(VectorStubs, TheOtherStubsJumpToTheBootRomHandlers) {
+  struct Case {
+    GuestFn entry;
+    u32 jr_pc;
+    u32 target;
+  };
+  for (const Case& c : {Case{func_88026698, 0x880266a0, 0xbfc00200}, Case{func_880266a8, 0x880266b0, 0xbfc00280},
+                        Case{func_880266b8, 0x880266c0, 0xbfc00300}}) {
+    const Result r = run(c.entry);
+    ASSERT_TRUE(r.fault) << std::hex << c.jr_pc;
+    EXPECT_EQ(r.fault->kind, Fault::Unsupported);
+    EXPECT_EQ(r.fault->pc, c.jr_pc);
+    EXPECT_EQ(r.fault->address, c.target);
+    EXPECT_EQ(r.cycles, 4u);
+    EXPECT_EQ(r.service_pcs, (std::vector<u32>{c.jr_pc - 8, c.jr_pc}));
+    EXPECT_EQ(reg(R::at), kit::sx32(c.target));
+    EXPECT_EQ(reg(R::sp), kSp);
+    EXPECT_EQ(peek64(0x1f0), kSlotBefore);
+    EXPECT_EQ(ctx.depth, 0u);
+  }
+}
+
 }  // namespace
