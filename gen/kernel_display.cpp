@@ -48,25 +48,6 @@ constexpr u32 kPageDoublewords = 320 * 240 * 2 / 8;
 // The page being drawn, by bit 0 of draw_page_bit.
 u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000; }
 
-// A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
-// `turn(i)` does the work of turn i. The turns between two service points run in one go.
-template <class Turn>
-void run_turns(kit::Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
-  u32 done = 0;
-  while (done < count) {
-    cpu.flush();
-    const u64 now = cpu.ctx.cycles;
-    const u64 next = cpu.ctx.next_event_cycle;
-    const u64 until_event = next > now ? (next - now - 1) / cost + 1 : 1;
-    const u32 run = static_cast<u32>(std::min<u64>(until_event, count - done));
-    for (u32 i = 0; i < run; ++i) turn(done + i);
-    done += run;
-    cpu.charge(run * cost);
-    cpu.flush();
-    if (done < count) cpu.check(pc);
-  }
-}
-
 // The animation entry with id `id` in the bank chain that starts at `entry` (ids are compared
 // with the entry's signed id byte).
 u32 find_entry(kit::Cpu& cpu, u32 entry, u32 id, u32 back_edge) {
@@ -125,7 +106,7 @@ VT_ROUTINE(darken_page, 0x8800153c, 0x880015ec) {
   const u32 page = draw_page(*this);
   charge(18);
   at_pc(0x88001590);
-  run_turns(*this, kPageDoublewords, 13, 0x880015bc, [&](u32 i) {
+  kit::run_turns(*this, kPageDoublewords, 13, 0x880015bc, [&](u32 i) {
     const u32 at = page + 8 * i;
     const u64 p = load64(at);
     const u64 d = p - sub;
@@ -149,14 +130,14 @@ VT_ROUTINE(flash_page, 0x880015ec, 0x880016c4) {
     const u64 fill = (level & 0xffff) * kPixels4;
     charge(3);
     at_pc(0x88001614);
-    run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill); });
+    kit::run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill); });
     charge(2);
     return ret();
   }
   const u64 add = level * kPixels4;
   charge(6);
   at_pc(0x88001650);
-  run_turns(*this, kPageDoublewords, 11, 0x88001674, [&](u32 i) {
+  kit::run_turns(*this, kPageDoublewords, 11, 0x88001674, [&](u32 i) {
     const u32 at = page + 8 * i;
     const u64 p = load64(at);
     const u64 sum = p + add;

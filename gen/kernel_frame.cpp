@@ -79,25 +79,6 @@ constexpr u32 word_of(s32 value) { return static_cast<u32>(value); }
 // Arithmetic shift of a 32-bit guest value.
 constexpr s32 sra32(u32 value, u32 amount) { return static_cast<s32>(value) >> amount; }
 
-// A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
-// `turn(i)` does the work of turn i. The turns between two service points run in one go.
-template <class Turn>
-void run_turns(kit::Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
-  u32 done = 0;
-  while (done < count) {
-    cpu.flush();
-    const u64 now = cpu.ctx.cycles;
-    const u64 next = cpu.ctx.next_event_cycle;
-    const u64 until_event = next > now ? (next - now - 1) / cost + 1 : 1;
-    const u32 run = static_cast<u32>(std::min<u64>(until_event, count - done));
-    for (u32 i = 0; i < run; ++i) turn(done + i);
-    done += run;
-    cpu.charge(run * cost);
-    cpu.flush();
-    if (done < count) cpu.check(pc);
-  }
-}
-
 }  // namespace
 
 // ---- Loop top, input step, distance step --------------------------------------------------
@@ -600,7 +581,7 @@ bool FrameBody::frame_end() {
     const u32 edge = ((ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000) + 626;
     charge(8);
     at_pc(0x88001338);
-    run_turns(*this, 240, 7, 0x88001348, [&](u32 row) {
+    kit::run_turns(*this, 240, 7, 0x88001348, [&](u32 row) {
       const u32 at = edge + 640 * row;
       store16(at + 0, 0);
       store32(at + 2, 0);
@@ -619,7 +600,7 @@ bool FrameBody::frame_end() {
     // A short frame: wait a while, then one more logic step that is not drawn.
     set(t0, kDelaySteps);
     charge(2);
-    run_turns(*this, kDelaySteps, 3, 0x880013b8, [](u32) {});
+    kit::run_turns(*this, kDelaySteps, 3, 0x880013b8, [](u32) {});
     set(t0, 0);
     charge(2);
     if (!call(func_880008b8, 0x880013c8)) return false;

@@ -10,6 +10,7 @@
 // same helpers as plain C++ and charge their cycles with charge().
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -649,6 +650,25 @@ void Cpu::fill(u32 dst, T value, u32 count) {
     return;
   }
   for (u32 i = 0; i < count; ++i) vt::store<T>(ctx, dst + i * static_cast<u32>(sizeof(T)), value, pc_);
+}
+
+// A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
+// `turn(i)` does the work of turn i. The turns between two service points run in one go.
+template <class Turn>
+void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
+  u32 done = 0;
+  while (done < count) {
+    cpu.flush();
+    const u64 now = cpu.ctx.cycles;
+    const u64 next = cpu.ctx.next_event_cycle;
+    const u64 until_event = next > now ? (next - now - 1) / cost + 1 : 1;
+    const u32 run = static_cast<u32>(std::min<u64>(until_event, count - done));
+    for (u32 i = 0; i < run; ++i) turn(done + i);
+    done += run;
+    cpu.charge(run * cost);
+    cpu.flush();
+    if (done < count) cpu.check(pc);
+  }
 }
 
 // A routine's code range [Base, End): the instructions that its bodies may land on.

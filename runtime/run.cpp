@@ -29,14 +29,18 @@ void print_fault_dump(const Context& ctx, const GuestFault& fault) {
 
 }  // namespace
 
-void run_guest(Context& ctx, GuestFn entry) {
+void run_guest(Context& ctx, GuestFn entry, void (*trampoline)(Context&)) {
   const u32 outer_root = ctx.root_depth;
   ctx.root_depth = ctx.depth;
   GuestFn next = entry;
   for (;;) {
     try {
       next(ctx);
-      run_trampoline(ctx);
+      if (trampoline != nullptr) {
+        trampoline(ctx);
+      } else {
+        run_trampoline(ctx);
+      }
       break;
     } catch (const StackReset& reset) {
       ctx.continuation = nullptr;

@@ -100,8 +100,9 @@ inline void run_trampoline(Context& ctx) {
 }
 
 // Runs `entry` and its continuations at the root of a run (root_depth is the current depth), and
-// again from each stack-resetting entry that unwinds to here.
-void run_guest(Context& ctx, GuestFn entry);
+// again from each stack-resetting entry that unwinds to here. Tests pass a trampoline of their
+// own to see the continuations run at the root.
+void run_guest(Context& ctx, GuestFn entry, void (*trampoline)(Context&) = nullptr);
 
 // Guest time and interrupts.
 inline constexpr u32 kInterruptHandler = 0x880266c8;
