@@ -3,7 +3,7 @@
 // register, with fixed delays and a poll of the board's ready bit that gives up after 1,500,000
 // reads. A board that stops answering is reset and then left alone for 30 interrupt ticks.
 //
-// The routines are written from their description; their guest time is the Part's instruction
+// The routines are written from their description; their guest time is the documented instruction
 // counts, charged block by block, and their service points are the local calls of the delay
 // subroutine, its loop and the poll loops.
 #include "gen/guest.h"

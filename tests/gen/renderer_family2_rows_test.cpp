@@ -295,7 +295,7 @@ TEST_F(Family2Rows, DrawsShrunkRowsWithEdgeOperationsClippedOrNot) {
   }
 }
 
-// The record of the Part's worked example: op 0x12, skip 1, two pixels, from the clip edge.
+// The record of the documented worked example: op 0x12, skip 1, two pixels, from the clip edge.
 TEST_F(Family2Rows, ClippedRecordAtTheNearEdge) {
   pattern();
   Sprite s;

@@ -195,7 +195,7 @@ TEST_F(PlainSpan, NextRecordOfTheClippedDecoders) {
 
 // ---- Span stages and chunks ---------------------------------------------------------------------
 
-// The Part-level figures that the cycle formula of the model reproduces.
+// The documented figures that the cycle formula of the model reproduces.
 TEST(PlainSpanCycles, FormulaMatchesTheStatedFigures) {
   for (int n = 1; n <= 31; ++n) {
     EXPECT_EQ(span_cycles(n, 0, 0, false), 19u + 3u * static_cast<u64>(n));
