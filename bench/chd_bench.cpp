@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/chd.h"
-#include "frontend/chd_codecs.h"
+#include "chd/chd.h"
+#include "chd/chd_codecs.h"
 #include "frontend/sha1.h"
-#include "tests/frontend/support/chd_writer.h"
+#include "tests/chd/support/chd_writer.h"
 
 namespace {
 

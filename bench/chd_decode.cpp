@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/chd.h"
+#include "chd/chd.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

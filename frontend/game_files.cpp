@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frontend/chd.h"
+#include "chd/chd.h"
 #include "frontend/safe_file.h"
 #include "frontend/sha1.h"
 #include "frontend/zip_archive.h"

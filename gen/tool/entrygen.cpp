@@ -5,8 +5,9 @@
 //
 // ENTRY_LIST holds one guest entry address per line (eight lower-case hex digits; '#' starts a
 // comment). SOURCE_LIST names the translated sources, one path per line; each defines its
-// functions with VT_ENTRY(xxxxxxxx, routine). A written function that the list does not hold,
-// or one written twice, fails the build. The outputs are rewritten only when they change.
+// functions with VT_ENTRY(xxxxxxxx, routine) and lies in a subsystem folder below the entry
+// list's folder. A source elsewhere, a written function that the list does not hold, or one
+// written twice, fails the build. The outputs are rewritten only when they change.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -116,7 +117,19 @@ bool parse_list(const std::string& path, Listed& listed) {
 }
 
 // Every entry that the sources define with VT_ENTRY, with the file that defines it.
-bool scan_sources(const std::string& list_path, std::map<u32, std::string>& written) {
+// The folder part of a path, with its trailing separator ("" for a bare name).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// True when `path` lies in a subfolder of `top` (a folder with its trailing separator).
+bool in_subfolder(const std::string& path, const std::string& top) {
+  return path.size() > top.size() && path.compare(0, top.size(), top) == 0 &&
+         path.find('/', top.size()) != std::string::npos;
+}
+
+bool scan_sources(const std::string& list_path, const std::string& top, std::map<u32, std::string>& written) {
   std::string list;
   if (!read_file(list_path, list)) {
     std::fprintf(stderr, "entrygen: cannot read %s\n", list_path.c_str());
@@ -128,6 +141,12 @@ bool scan_sources(const std::string& list_path, std::map<u32, std::string>& writ
   const std::string key = "VT_ENTRY(";
   while (std::getline(paths, path)) {
     if (path.empty()) continue;
+    if (!in_subfolder(path, top)) {
+      std::fprintf(stderr, "%s: translated sources belong in a subsystem folder below %s\n", path.c_str(),
+                   top.empty() ? "the entry list's folder" : top.c_str());
+      ok = false;
+      continue;
+    }
     std::string text;
     if (!read_file(path, text)) {
       std::fprintf(stderr, "entrygen: cannot read %s\n", path.c_str());
@@ -265,7 +284,7 @@ int main(int argc, char** argv) {
   Listed listed;
   std::map<u32, std::string> written;
   bool ok = parse_list(argv[1], listed);
-  ok = scan_sources(argv[2], written) && ok;
+  ok = scan_sources(argv[2], folder_of(argv[1]), written) && ok;
   const std::set<u32> all(listed.game.begin(), listed.game.end());
   const std::set<u32> boot(listed.boot.begin(), listed.boot.end());
   for (const auto& [pc, file] : written) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontend/chd.h"
+#include "chd/chd.h"
 #include "frontend/sha1.h"
 #include "tests/frontend/support/game_files_support.h"
 

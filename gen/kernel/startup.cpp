@@ -1,0 +1,179 @@
+// The game's start-up: the power-on entry prepares the stack, the disk, the zero-initialised
+// data, the TLB (one mapping: guest virtual page 0 onto physical 0x08090000), the floating-point
+// unit and the colour blocks, and falls into the restart entry, which resets the current game,
+// releases the sound board and jumps to the game shell. The shell jumps back to the restart
+// entry whenever the game restarts; that entry reloads the guest stack and never returns.
+#include "gen/guest.h"
+
+namespace vt::gen {
+namespace {
+
+
+}  // namespace
+
+// Power-on entry, reached once per boot from the boot ROM's final jump; all registers are 0.
+VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
+  // Stack, then the drive's geometry.
+  set(sp, kGameStackTop);
+  charge(5);
+  if (!call(func_8802d8d0, 0x88000014)) return in_turn();
+
+  // Zero the zero-initialised data, one doubleword a pass.
+  charge(7);
+  set(v0, 0x88084c00);
+  set(v1, 0x8808fff8);
+  at_pc(0x88000030);
+  for (u32 address = 0x88084c00;; address += 8) {
+    store64(address, 0);
+    set(v0, address + 8);
+    charge(3);
+    flush();
+    if (address == 0x8808fff8) break;
+    check(0x88000034);
+  }
+
+  // 47 invalid TLB entries, all with the same EntryHi, from index 46 down.
+  mtc0(zero, kit::Wired);
+  set(v1, 0x008000ff);
+  charge(4);
+  at_pc(0x88000068);
+  for (u32 index = 47; index-- != 0;) {
+    set(v0, index);
+    mtc0(v0, kit::Index);
+    mtc0(zero, kit::EntryLo0);
+    mtc0(zero, kit::EntryLo1);
+    mtc0(zero, kit::PageMask);
+    mtc0(v1, kit::EntryHi);
+    tlbwi();
+    charge(11);
+    flush();
+    if (index != 0) check(0x88000070);
+  }
+
+  // TLB entry 1: virtual 0x0000..0x0fff to physical 0x08090000, cacheable, dirty, valid,
+  // global; the odd page invalid; 4 KiB pages.
+  set(v0, 1);
+  set(v1, 0x08090000);
+  set(a0, 0);
+  set(a1, 0);
+  set(a2, 31);
+  set(a3, 1);
+  set(t0, 12);
+  charge(9);
+  if (!call(func_8800b2e0, 0x8800009c)) return in_turn();
+
+  // FCSR := 0x01000000; Status gets coprocessor 1 usable and FR.
+  set(at, 0x01000000);
+  ctc1(at, 31);
+  charge(3);
+  charge(1);
+  mfc0(v0, kit::Status);
+  set(v0, r(v0) | 0x24000000);
+  charge(2);
+  mtc0(v0, kit::Status);
+
+  // The input table holds the current state before the first frame.
+  set(sp, kGameStackTop);
+  charge(3);
+  if (!call(func_88008234, 0x880000b8)) return in_turn();
+  charge(2);
+  if (!call(func_88010798, 0x880000c0)) return in_turn();
+  charge(2);
+  if (!call(func_8802d8d0, 0x880000c8)) return in_turn();
+
+  // The colour blocks: 266 sectors from sector 2730 to 0x88090100; the status is not tested.
+  set(a1, 2730);
+  set(a2, 266);
+  set(t0, 0x88090100);
+  charge(5);
+  if (!call(func_8802d940, 0x880000dc)) return in_turn();
+  return tail(func_88000294);
+}
+VT_ENTRY(88000000, power_on)
+
+// Restart entry: frame page 0 shown, the guest stack reloaded, the current game's state cleared
+// (the words 0x8808726c..0x8808dc23: the frame counter, the input table, all object records),
+// the two fighters' records marked, the sound board released from reset; then the game shell.
+VT_ROUTINE(restart, 0x88000294, 0x88000354) {
+  io_store(0xb0000080, 1, 0);
+  set(sp, kGameStackTop);
+  set(v0, 3);
+  mtc0(v0, kit::Config);
+  charge(16);
+  // One word a pass; the last is 0x8808dc20.
+  at_pc(0x880002d4);
+  for (u32 address = 0x8808726c;; address += 4) {
+    store32(address, 0);
+    set(v0, address + 4);
+    charge(3);
+    flush();
+    if (address == 0x8808dc20) break;
+    check(0x880002d8);
+  }
+  // Records 0 and 1 in play, with their first states.
+  ram8(0x8808bc00, 1);
+  ram8(0x8808bc8c, 11);
+  ram8(0x8808bd00, 1);
+  ram8(0x8808bd8c, 1);
+  io_store(0xb0000088, 1, 1);
+  ram32(0x88086234, 0);
+  ram32(0x88086240, 0);
+  ram32(0x8808625c, 0);
+  ram8(0x8808dc29, ram8(0x88086204));
+  ram32(0x88088578, 0);
+  set(v0, 1);
+  charge(29);
+  return tail(func_8802aa24);
+}
+VT_ENTRY(88000294, restart)
+
+// Start-up commands of the sound board, then the per-fight set-up. Reached only through the
+// function table.
+VT_ROUTINE(startup_commands, 0x88000354, 0x88000398) {
+  set(a0, 0x55aa);
+  charge(2);
+  if (!call(func_88003e08, 0x8800035c)) return in_turn();
+  set(a0, 0xc03f);
+  charge(2);
+  if (!call(func_88003e08, 0x88000364)) return in_turn();
+  ram32(0x88086208, 0);
+  ram32(0x8808620c, 0);
+  set(v0, 6);
+  ram32(0x8808f5f0, 6);
+  ram32(0x8808f5f4, 0);
+  charge(13);
+  return tail(func_88000398);
+}
+VT_ENTRY(88000354, startup_commands)
+
+// Write one TLB entry: v0 index, v1 and a0 the physical addresses of the even and odd page, a1
+// the virtual address, a2 and a3 the EntryLo flag bits, t0 the page size as a bit count.
+VT_ROUTINE(write_tlb_entry, 0x8800b2e0, 0x8800b33c) {
+  VT_BEGIN
+  VT_I(8800b2e0) mtc0(v0, kit::Index);
+  VT_I(8800b2e4) srl(v1, v1, 12);
+  VT_I(8800b2e8) sll(v1, v1, 6);
+  VT_I(8800b2ec) addu(v1, v1, a2);
+  VT_I(8800b2f0) mtc0(v1, kit::EntryLo0);
+  VT_I(8800b2f4) srl(a0, a0, 12);
+  VT_I(8800b2f8) sll(a0, a0, 6);
+  VT_I(8800b2fc) addu(a0, a0, a3);
+  VT_I(8800b300) mtc0(a0, kit::EntryLo1);
+  VT_I(8800b304) addiu(at, zero, -0x2000);
+  VT_I(8800b308) and_(a0, a1, at);
+  VT_I(8800b30c) mtc0(a0, kit::EntryHi);
+  VT_I(8800b310) addiu(v1, zero, 1);
+  VT_I(8800b314) sllv(v1, v1, t0);
+  VT_I(8800b318) addiu(v1, v1, -1);
+  VT_I(8800b31c) srl(v1, v1, 12);
+  VT_I(8800b320) mtc0(v1, kit::PageMask);
+  VT_I(8800b324) nop();
+  VT_I(8800b328) tlbwi();
+  VT_I(8800b32c) nop();
+  VT_I(8800b330) nop();
+  VT_JR_RA(8800b334, nop())
+  VT_END
+}
+VT_ENTRY(8800b2e0, write_tlb_entry)
+
+}  // namespace vt::gen

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the CHD reader's fuzz target with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) and runs it for a bounded time, seeded with the sample images and writer images.
+# Usage: tests/chd/fuzz/run.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+seconds="${1:-60}"
+out=build/fuzz
+mkdir -p "$out"
+codecs=$(pkg-config --cflags --libs zlib liblzma libzstd flac)
+sources=(chd/chd.cpp chd/chd_codecs.cpp chd/chd_huffman.cpp)
+clang++ -std=c++20 -O2 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -ffp-contract=off tests/chd/fuzz/chd_fuzz.cpp "${sources[@]}" $codecs -lpthread -o "$out/chd_fuzz"
+clang++ -std=c++20 -O1 -I. tests/chd/fuzz/make_seeds.cpp $codecs -o "$out/chd_make_seeds"
+rm -rf "$out/corpus"
+mkdir -p "$out/corpus"
+cp tests/data/chd/*.chd "$out/corpus/"
+"$out/chd_make_seeds" "$out/corpus"
+export TMPDIR="${TMPDIR:-/tmp}"
+"$out/chd_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$out/" "$out/corpus"

@@ -1,0 +1,267 @@
+// Row family 3, sprites blended half and half with the page: whole draws from the row loop over a
+// patterned page, scaled in y and mirrored, every pixel and the guest cycles against a reference
+// model written from the family's description; service points and faults with their pcs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gen/functions.h"
+#include "tests/gen/renderer/fixture.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::harness;
+using namespace vt::harness::renderer;
+
+constexpr int kFirstRow = 130;  // page row of the first destination row; rows go upward
+
+// The 50/50 blend channel by channel: each channel is the sum of the halves, bit 15 cleared.
+u16 half_blend(u16 colour, u16 pixel) {
+  u16 out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int c = (colour >> (5 * k)) & 31, d = (pixel >> (5 * k)) & 31;
+    out = static_cast<u16>(out | ((c / 2 + d / 2) << (5 * k)));
+  }
+  return out;
+}
+
+u16 background(int x, int y) { return static_cast<u16>((x * 0x9e37u + y * 0x7f4bu) ^ (x * y * 0x0135u)); }
+
+struct Geometry {
+  bool mirrored = false;
+  int rows = 6;  // s0
+  s32 t2 = 4096;
+  s32 t3 = 4096;
+  int origin_x = 120;
+};
+
+class Family3Rows : public RendererTest {
+ protected:
+  Family3Rows() {
+    std::vector<u16> table;
+    for (int i = 0; i < 128; ++i) table.push_back(static_cast<u16>(i * 0x0843 ^ (i % 4 == 1 ? 0x8000 : 0) ^ 0x1234));
+    colours(table);
+    colour_table = table;
+    for (int y = kFirstRow - 30; y <= kFirstRow + 1; ++y) {
+      for (int x = 60; x < 200; ++x) set_pixel(0, x, y, background(x, y));
+    }
+    poke32(kSaveArea, kCallerRa);
+  }
+
+  std::vector<u16> colour_table;
+
+  void load(const Geometry& g) {
+    set32(Reg::s0, static_cast<u32>(g.rows));
+    set32(Reg::t2, static_cast<u32>(g.t2));
+    set32(Reg::t3, static_cast<u32>(g.t3));
+    set32(Reg::t4, g.mirrored ? static_cast<u32>(-2) : 2u);
+    set32(Reg::t5, 1);
+    set32(Reg::k0, 4095);
+    set32(Reg::k1, kPitch);
+    set32(Reg::a3, pixel_address(0, g.origin_x, kFirstRow));
+    set32(Reg::a1, pixel_address(0, 0, kFirstRow + 1));
+    set32(Reg::a2, pixel_address(0, 320, kFirstRow + 1));
+    set32(Reg::v1, kSpriteArea + 8);
+    set32(Reg::a0, kSpriteArea + 8);
+    set32(Reg::gp, kSpriteArea + 9);
+    set32(Reg::s3, g.mirrored ? 0x8801242c : 0x88012440);
+    set32(Reg::ra, kCallerRa);
+  }
+
+  // The reference: the pixels of the page rows the draw can reach after the draw, and the cycles
+  // from the row loop's entry to the common exit's return.
+  struct Expected {
+    std::vector<std::vector<u16>> page;  // rows kFirstRow - 30 .. kFirstRow, columns 0..319
+    u64 cycles = 0;
+  };
+  Expected model(const Sprite& sprite, const Geometry& g) {
+    Expected e;
+    for (int y = kFirstRow - 30; y <= kFirstRow; ++y) {
+      e.page.emplace_back();
+      for (int x = 0; x < 320; ++x) e.page.back().push_back(pixel(0, x, y));
+    }
+    const int dir = g.mirrored ? -1 : 1;
+    s32 t2 = g.t2;
+    int source = -1;
+    for (int d = 0; d < g.rows; ++d) {
+      e.cycles += 8;  // rows-left test and vertical step
+      t2 -= 4096;
+      if (t2 > 4095) {
+        e.cycles += 2;  // repeat
+      } else {
+        for (;;) {
+          t2 += g.t3;
+          ++source;
+          e.cycles += 6;
+          if (static_cast<std::size_t>(source) >= sprite.rows.size()) {
+            ADD_FAILURE() << "the case asks for more rows than the sprite has";
+            return e;
+          }
+          if (t2 > (g.mirrored ? -2 : 2)) break;
+          e.cycles += 2;  // dropped: the skip entry, then the take step again
+        }
+        e.cycles += 1;
+      }
+      e.cycles += 3;
+      const std::vector<u8>& row = sprite.rows[static_cast<std::size_t>(source)];
+      if (row.empty()) continue;
+      e.cycles += 2;  // jump through s3
+      std::vector<u16>& line = e.page[static_cast<std::size_t>(30 - d)];
+      int x = g.origin_x;
+      std::size_t at = 0;
+      while (at < row.size()) {
+        const int skip = row[at + 1], count = row[at + 2];
+        x += dir * skip;
+        for (int i = 0; i < count; ++i, x += dir) {
+          line[static_cast<std::size_t>(x)] = half_blend(colour_table[row[at + 3 + i] / 2u], line[static_cast<std::size_t>(x)]);
+        }
+        at += 3 + static_cast<std::size_t>(count);
+        e.cycles += (g.mirrored ? 9 : 8) + 12 * static_cast<u64>(count) + (at < row.size() ? 2 : 0);
+      }
+    }
+    e.cycles += 3 + 4;  // the last rows-left test, the common exit
+    return e;
+  }
+
+  ::testing::AssertionResult same_page(const Expected& e) {
+    for (int y = kFirstRow - 30; y <= kFirstRow; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const u16 want = e.page[static_cast<std::size_t>(y - (kFirstRow - 30))][static_cast<std::size_t>(x)];
+        if (pixel(0, x, y) != want) {
+          return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": expected " << std::hex << want
+                                               << ", got " << pixel(0, x, y);
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Records with skips of 0 and more, op bytes with every bit set (never read), rows without
+// records, and a colour with bit 15 set over pixels with bit 15 set.
+Sprite blend_sprite() {
+  Sprite s;
+  s.add_row({{0xff, 2, {2, 4, 6, 8}}, {0x36, 0, {10}}, {0x80, 5, {12, 14, 16}}});
+  s.add_row({});
+  s.add_row({{0, 0, {18, 20, 22, 24, 26, 28, 30, 32, 34, 36}}});
+  s.add_row({{0x12, 9, {2}}, {0, 1, {254, 252}}});
+  s.add_row({{0x24, 3, {100, 102, 104, 106, 108}}});
+  s.add_row({});
+  s.add_row({{0, 0, {40}}, {0, 0, {42}}, {0, 0, {44}}, {0, 0, {46}}});
+  for (int i = 0; i < 10; ++i) s.add_row({{0, static_cast<u8>(i), {static_cast<u8>(2 * i + 60), static_cast<u8>(2 * i + 80)}}});
+  return s;
+}
+
+TEST_F(Family3Rows, DrawsEveryPixelBlendedWithThePageAtEveryYScale) {
+  struct Case {
+    const char* name;
+    Geometry g;
+  };
+  const Case cases[] = {
+      {"one to one", {false, 17, 4096, 4096, 120}},
+      {"one to one, mirrored", {true, 17, 4096, 4096, 160}},
+      {"doubled rows", {false, 20, 4096, 8192, 100}},
+      {"halved rows", {false, 8, 4096, 2048, 100}},
+      {"halved rows, mirrored", {true, 9, 4096, 2048, 150}},
+      {"0.7 with a late start", {false, 11, 8191, 2867, 90}},
+      {"1.3, mirrored", {true, 20, 5000, 5325, 170}},
+      {"nothing to draw", {false, 0, 4096, 4096, 120}},
+  };
+  const Sprite sprite = blend_sprite();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int y = kFirstRow - 30; y <= kFirstRow; ++y) {
+      for (int x = 60; x < 200; ++x) set_pixel(0, x, y, background(x, y));
+    }
+    put_sprite(sprite);
+    const Expected e = model(sprite, c.g);
+    load(c.g);
+    const Result r = run(&gen::func_880123d4, Mode::Trampoline);
+    ASSERT_FALSE(r.fault) << std::hex << r.fault->pc;
+    EXPECT_EQ(r.returned_to, kCallerRa);
+    EXPECT_EQ(r.cycles, e.cycles);
+    EXPECT_TRUE(same_page(e));
+    EXPECT_EQ(reg32(Reg::s0), 0xffffffffu);
+  }
+}
+
+TEST_F(Family3Rows, BlendOfTheExtremes) {
+  EXPECT_EQ(half_blend(0x7fff, 0x0000), 0x3def);
+  EXPECT_EQ(half_blend(0x7fff, 0x7fff), 0x7bde);
+  Sprite s;
+  s.add_row({{0, 0, {2, 2, 4}}});
+  put_sprite(s);
+  poke16(kColourTable + 2, 0x7fff);
+  poke16(kColourTable + 4, 0xffff);
+  set_pixel(0, 120, kFirstRow, 0x0000);
+  set_pixel(0, 121, kFirstRow, 0x7fff);
+  set_pixel(0, 122, kFirstRow, 0x8000);
+  load({false, 1, 4096, 4096, 120});
+  const Result r = run(&gen::func_880123d4, Mode::Trampoline);
+  ASSERT_FALSE(r.fault);
+  EXPECT_EQ(pixel(0, 120, kFirstRow), 0x3def);
+  EXPECT_EQ(pixel(0, 121, kFirstRow), 0x7bde);
+  EXPECT_EQ(pixel(0, 122, kFirstRow), 0x3def);  // bit 15 of both is dropped
+}
+
+// Service points of a small draw: the entry, the jumps through s3, the pixel loop, the row end
+// and the empty-row branch back to the row loop, the exit's entry; a dropped row leaves the row
+// loop's function for the skip entry.
+TEST_F(Family3Rows, ServicePointsOfEachPath) {
+  Sprite s;
+  s.add_row({{0, 1, {2, 4}}, {0, 0, {6}}});
+  s.add_row({});
+  put_sprite(s);
+  load({false, 2, 4096, 4096, 120});
+  service_everywhere();
+  Result r = run(&gen::func_880123d4, Mode::Trampoline);
+  ASSERT_FALSE(r.fault);
+  EXPECT_EQ(r.service_pcs, (std::vector<u32>{0x880123d4, 0x88012424, 0x88012480, 0x88012490, 0x88012488,
+                                              0x8801241c, 0x88010d0c}));
+  // y scale 0.5: the second source row is dropped through 0x880123c8, whose function goes on.
+  Sprite empty;
+  for (int i = 0; i < 3; ++i) empty.add_row({});
+  put_sprite(empty);
+  const Geometry g{false, 2, 4096, 2048, 120};
+  const Expected e = model(empty, g);
+  load(g);
+  r = run(&gen::func_880123d4, Mode::Trampoline);
+  ASSERT_FALSE(r.fault);
+  EXPECT_EQ(r.service_pcs, (std::vector<u32>{0x880123d4, 0x8801241c, 0x880123c8, 0x8801241c, 0x88010d0c}));
+  EXPECT_EQ(r.cycles, e.cycles);
+  EXPECT_EQ(e.cycles, 18u + 26 + 7);
+}
+
+TEST_F(Family3Rows, FaultsStopAtTheirPcs) {
+  struct Case {
+    const char* name;
+    std::vector<u8> row;
+    u32 origin;
+    s32 rows;
+    Fault kind;
+    u32 pc;
+  };
+  const u32 good = pixel_address(0, 120, kFirstRow);
+  const Case cases[] = {
+      {"odd colour byte", {0, 0, 2, 4, 5}, good, 1, Fault::AddressLoad, 0x88012464},
+      {"odd destination", {0, 0, 1, 4}, good + 1, 1, Fault::AddressLoad, 0x8801245c},
+      {"row count overflow", {0, 0, 1, 4}, good, static_cast<s32>(0x80000000), Fault::Overflow, 0x880123d4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sprite s;
+    s.add_raw_row(c.row);
+    put_sprite(s);
+    load({false, 1, 4096, 4096, 120});
+    set32(Reg::a3, c.origin);
+    set32(Reg::s0, static_cast<u32>(c.rows));
+    const Result r = run(&gen::func_880123d4, Mode::Trampoline);
+    ASSERT_TRUE(r.fault);
+    EXPECT_EQ(r.fault->kind, c.kind);
+    EXPECT_EQ(r.fault->pc, c.pc);
+  }
+}
+
+}  // namespace
