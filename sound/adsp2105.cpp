@@ -30,6 +30,25 @@ constexpr s32 sign_extend(u32 value, int bits) {
 
 Adsp2105::Adsp2105(Bus& b) : bus(b) { create_tables(); }
 
+Adsp2105::~Adsp2105() { use_decode_cache(false); }
+
+void Adsp2105::copy_state_from(const Adsp2105& other) {
+  state = other.state;
+  forget_decoded();
+}
+
+void Adsp2105::use_decode_cache(bool allowed) {
+  decode_cache_allowed = allowed;
+  if (allowed || !decoded) return;
+  if (bus.decoded == decoded.get()) bus.decoded = nullptr;
+  decoded.reset();
+}
+
+void Adsp2105::forget_decoded() {
+  if (!decoded) return;
+  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = {op_decode, 0};
+}
+
 void Adsp2105::create_tables() {
   for (u32 astat = 0; astat < 256; ++astat) {
     const bool az = astat & kAZ, an = astat & kAN, av = astat & kAV, ac = astat & kAC,
@@ -386,16 +405,35 @@ int Adsp2105::run(int cycles) {
   cycles_left = cycles;
   slice_break = false;
   running = true;
+  direct_program = bus.internal_program;
+  direct_data = bus.internal_data;
+  // The first slice on a bus that reports program changes starts keeping decoded words; only
+  // one core on a bus can keep them.
+  if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
+    decoded = std::make_unique<Decoded[]>(kProgramWords);
+    forget_decoded();
+    bus.decoded = decoded.get();
+  }
   check_irqs();
   check_irqs();
   // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
   // and read back only when an instruction changed the slice (slice_break).
-  s32 left = cycles;
+  cycles_left = decoded ? execute<true>(cycles) : execute<false>(cycles);
+  const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
+  running = false;
+  state.total_cycles += u64(consumed);
+  return int(consumed);
+}
+
+template <bool kDecoded>
+s32 Adsp2105::execute(s32 left) {
   do {
     State& s = state;
     const u32 pc = s.pc;
     s.current_pc = pc;
-    const u32 op = bus.program_read(pc) & 0xffffff;
+    // A decoded word not yet decoded, or changed since, has op_decode as its handler, which
+    // reads it through the bus.
+    const Decoded d = kDecoded ? decoded[pc & 0x3fff] : decode(bus.program_read(pc) & 0xffffff);
     if (pc == s.loop_end) [[unlikely]] {
       if (condition(s.loop_condition)) {
         s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
@@ -408,7 +446,7 @@ int Adsp2105::run(int cycles) {
       s.pc = pc + 1;
     }
     cycles_left = left;
-    kDecode.handler[op >> 16](*this, op);
+    d.handler(*this, d.op);
     if (slice_break) [[unlikely]] {
       slice_break = false;
       // A core held from inside its own instruction executes nothing more: the rest of the
@@ -417,11 +455,7 @@ int Adsp2105::run(int cycles) {
       left = cycles_left;
     }
   } while (--left > 0);
-  cycles_left = left;
-  const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
-  running = false;
-  state.total_cycles += u64(consumed);
-  return int(consumed);
+  return left;
 }
 
 }  // namespace adsp

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace adsp {
 
@@ -15,6 +16,17 @@ using s8 = std::int8_t;
 using s16 = std::int16_t;
 using s32 = std::int32_t;
 using s64 = std::int64_t;
+
+class Adsp2105;
+
+// Executes one instruction word; the sequencer has already advanced pc past it.
+using Handler = void (*)(Adsp2105& core, u32 op);
+
+// One program word as the core keeps it decoded: the handler that executes it and the word.
+struct Decoded {
+  Handler handler;
+  u32 op;
+};
 
 // Everything outside the core: both memories, the serial port registers and the timer-enable
 // notification. The sound board is the implementation.
@@ -36,6 +48,27 @@ class Bus {
   }
   // MSTAT's timer-enable bit changed to `enabled`.
   virtual void timer_fired(bool enabled) = 0;
+
+  // The program word at `address` (14 bits decoded) changed, or may have: a core that keeps
+  // it decoded decodes it again before executing it. A bus that sets reports_program_changes
+  // calls it for every change, whoever makes it, the core's own program writes included.
+  inline void program_changed(u32 address);
+
+ protected:
+  // Set by a bus whose program reads have no side effects and that reports every change of a
+  // program word through program_changed(): the core may then keep instructions decoded and
+  // fetch through program_read() only the words it has not decoded yet.
+  bool reports_program_changes = false;
+  // The chip's internal memories, for a bus that keeps them as plain arrays whose accesses have
+  // no other effect: the core reads program words 0x0000-0x03ff (24 bits) and reads and writes
+  // data words 0x3800-0x39ff there without calling the bus. Program writes still go through
+  // program_write(). Null: every access goes through the bus.
+  const u32* internal_program = nullptr;
+  u16* internal_data = nullptr;
+
+ private:
+  friend class Adsp2105;
+  Decoded* decoded = nullptr;  // the decoded words of the one core that keeps them, or null
 };
 
 // Interrupt lines as set_input numbers them.
@@ -87,6 +120,7 @@ inline constexpr u8 kFlagOut = 0x01, kFl0 = 0x02, kFl1 = 0x04, kFl2 = 0x08;
 inline constexpr int kPcStackSize = 16;
 inline constexpr int kSmallStackSize = 4;
 inline constexpr u32 kNoLoop = 0xffff;
+inline constexpr u32 kProgramWords = 0x4000;  // 14-bit program addresses
 
 // Every changing part of the core, in one plain value: copying it copies the processor.
 struct State {
@@ -143,6 +177,7 @@ class Adsp2105 {
  public:
   // Stores the bus, zeroes the state and builds the tables; the owner calls reset() next.
   explicit Adsp2105(Bus& bus);
+  ~Adsp2105();
   Adsp2105(const Adsp2105&) = delete;
   Adsp2105& operator=(const Adsp2105&) = delete;
 
@@ -163,8 +198,14 @@ class Adsp2105 {
   void check_irqs();
   // Pushes {MSTAT, IMASK, ASTAT} onto the status stack.
   void stat_stack_push();
-  // Takes over the other core's processor state (not its bus or slice bookkeeping).
-  void copy_state_from(const Adsp2105& other) { state = other.state; }
+  // Takes over the other core's processor state (not its bus or slice bookkeeping); every
+  // decoded word is dropped, to be decoded again from this core's bus.
+  void copy_state_from(const Adsp2105& other);
+  // Whether this core may keep instructions decoded on a bus that reports program changes (the
+  // default); false fetches and decodes every instruction through the bus, for comparisons.
+  void use_decode_cache(bool allowed);
+  // Drops every decoded word.
+  void forget_decoded();
 
   // DSP time: completed slices plus, inside run(), the cycles used so far in this slice.
   u64 dsp_cycle() const {
@@ -203,15 +244,19 @@ class Adsp2105 {
   // The NOT CE condition: decrements CNTR, pops the counter stack when it expires.
   bool slow_condition();
   void create_tables();
+  // The instructions of a slice, fetched from the decoded words or through the bus.
+  template <bool kDecoded>
+  s32 execute(s32 left);
 
-  // Computation units; each takes the instruction word. Defined in adsp_units.h, which the
-  // instruction handlers include, so that they are inlined there.
-  inline void alu_op_ar(u32 op);
-  inline void alu_op_af(u32 op);
+  // Computation units; each takes the instruction word, the ALU and MAC operations also their
+  // function (bits 13-16 of the word, a constant where the decoder fixed it). Defined in
+  // adsp_units.h, which the instruction handlers include, so that they are inlined there.
+  inline void alu_op_ar(u32 op, u32 function);
+  inline void alu_op_af(u32 op, u32 function);
   inline void divs(u32 op);
   inline void divq(u32 op);
-  inline void mac_op_mr(u32 op);
-  inline void mac_op_mf(u32 op);
+  inline void mac_op_mr(u32 op, u32 function);
+  inline void mac_op_mf(u32 op, u32 function);
   inline void shift_op(u32 op);
   inline void shift_op_imm(u32 op);
 
@@ -234,9 +279,28 @@ class Adsp2105 {
   u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
-  inline u32 alu(u32 op);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
-  inline void mac(u32 op, bool to_mr);
+  inline u32 alu(u32 op, u32 function);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  inline void mac(u32 op, u32 function, bool to_mr);
   inline void shift(u32 op, int count, bool exponents);
+
+  // Memory accesses of the instructions: the internal memories directly when the bus offers
+  // them, everything else through the bus.
+  u16 data_read(u32 address) {
+    const u32 k = address - 0x3800;
+    return (k < 0x200 && direct_data) ? direct_data[k] : bus.data_read(address);
+  }
+  void data_write(u32 address, u16 value) {
+    const u32 k = address - 0x3800;
+    if (k < 0x200 && direct_data)
+      direct_data[k] = value;
+    else
+      bus.data_write(address, value);
+  }
+  u32 program_read(u32 address) {
+    return ((address < 0x400 && direct_program) ? direct_program[address]
+                                                : bus.program_read(address)) &
+           0xffffff;
+  }
 
   Bus& bus;
 
@@ -249,10 +313,25 @@ class Adsp2105 {
 
   State state;
 
+  // Derived from the bus and program memory, never part of the copied state: the bus's internal
+  // memories (taken at the start of each slice) and the decoded program words, one per 14-bit
+  // address, when this core keeps them.
+  const u32* direct_program = nullptr;
+  u16* direct_data = nullptr;
+  std::unique_ptr<Decoded[]> decoded;
+  bool decode_cache_allowed = true;
+
   // Lookup tables built by create_tables().
   u8 condition_table[16][256] = {};
   u16 length_masks[16384] = {};
   u16 bit_reverse[16384] = {};
 };
+
+// The handler of a word not decoded yet: decodes the word at current_pc, keeps it, executes it.
+void op_decode(Adsp2105& core, u32 op);
+
+inline void Bus::program_changed(u32 address) {
+  if (decoded) decoded[address & 0x3fff] = {op_decode, 0};
+}
 
 }  // namespace adsp

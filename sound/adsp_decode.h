@@ -8,9 +8,6 @@
 
 namespace adsp {
 
-// Executes one instruction word; the sequencer has already advanced pc past it.
-using Handler = void (*)(Adsp2105& core, u32 op);
-
 void op_nop(Adsp2105&, u32);
 void op_idle_flags(Adsp2105&, u32);
 void op_flag_in_jump(Adsp2105&, u32);
@@ -129,5 +126,9 @@ consteval bool every_group_decoded() {
   return true;
 }
 static_assert(every_group_decoded(), "every top byte needs a handler");
+
+// The decoded form of a word (bits 0-23): its group's handler, or for a group with an ALU or MAC
+// operation the instance of the handler with that operation fixed.
+Decoded decode(u32 op);
 
 }  // namespace adsp

@@ -1,4 +1,8 @@
 // ADSP-2105 instruction handlers, one per instruction group of the decode table.
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "sound/adsp_decode.h"
 #include "sound/adsp_units.h"
 
@@ -16,19 +20,23 @@ constexpr int m_field(u32 op, int base) { return base + int(op & 3); }
 constexpr int sign_extend14(u32 value) { return int(s32((value & 0x3fff) ^ 0x2000) - 0x2000); }
 
 // The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
-// feedback register (AF, MF) as the result.
-inline void compute(Adsp2105& c, u32 op) {
-  switch ((op >> 17) & 3) {
-    case 0: c.mac_op_mr(op); break;
-    case 1: c.alu_op_ar(op); break;
-    case 2: c.mac_op_mf(op); break;
-    default: c.alu_op_af(op); break;
+// feedback register (AF, MF) as the result, bits 13-16 the function. kSel holds bits 13-18 when
+// the decoder fixed them for the word, -1 when they are taken from the word (cut by `mask`).
+template <int kSel>
+[[gnu::always_inline]] inline void compute(Adsp2105& c, u32 op, u32 mask = 0x3f) {
+  const u32 sel = kSel < 0 ? (op >> 13) & mask : u32(kSel);
+  const u32 function = sel & 15;
+  switch (sel >> 4) {
+    case 0: c.mac_op_mr(op, function); break;
+    case 1: c.alu_op_ar(op, function); break;
+    case 2: c.mac_op_mf(op, function); break;
+    default: c.alu_op_af(op, function); break;
   }
 }
 
 // Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
 inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 word = c.bus.program_read(c.state.i[i]) & 0xffffff;
+  const u32 word = c.program_read(c.state.i[i]);
   c.write_reg0(dreg, int(word >> 8));
   c.state.px = word & 0xff;
   c.post_modify(i, m);
@@ -40,14 +48,122 @@ inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
 }
 
 inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
-  c.write_reg0(dreg, c.bus.data_read(c.dag_address(i)));
+  c.write_reg0(dreg, c.data_read(c.dag_address(i)));
   c.post_modify(i, m);
 }
 
 inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
-  c.bus.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
+  c.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
   c.post_modify(i, m);
 }
+
+// The groups with an ALU or MAC operation, each as a handler template over the operation's
+// selection (kSel as in compute). The group handlers of the decode table take it from the word;
+// decode() picks the instance with the word's selection fixed.
+struct CondCompute {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    if (!c.condition(cond_field(op))) return;
+    compute<kSel>(c, op);
+  }
+};
+
+struct ComputeMove {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    const u32 value = c.read_reg0(dreg_src(op));  // read before the operation
+    compute<kSel>(c, op);
+    c.write_reg0(dreg_dst(op), int(value));
+  }
+};
+
+// Multifunction transfers: a read runs after the operation, a write before it.
+struct ComputePmRead {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    compute<kSel>(c, op);
+    pm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+  }
+};
+
+struct ComputePmWrite {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    pm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+    compute<kSel>(c, op);
+  }
+};
+
+template <int kBase>
+struct ComputeDmRead {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    compute<kSel>(c, op);
+    dm_read(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
+  }
+};
+
+template <int kBase>
+struct ComputeDmWrite {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    dm_write(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
+    compute<kSel>(c, op);
+  }
+};
+
+// The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
+// the DM destination: its selection is bits 13-17.
+struct DualRead {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op) {
+    static constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
+    static constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
+    compute<kSel>(c, op, 0x1f);
+    const int i1 = i_field(op, 0), m1 = m_field(op, 0);
+    const u16 data = c.data_read(c.dag_address(i1));
+    c.state.regs.r[kDmDest[(op >> 18) & 3]] = data;
+    c.post_modify(i1, m1);
+    const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
+    const u32 word = c.program_read(c.state.i[i2]);
+    c.state.regs.r[kPmDest[(op >> 20) & 3]] = u16(word >> 8);
+    c.state.px = word & 0xff;
+    c.post_modify(i2, m2);
+  }
+};
+
+// The instances of a group for every selection 0 to n - 1.
+template <class Group, std::size_t... kSel>
+constexpr std::array<Handler, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
+  return {&Group::template run<int(kSel)>...};
+}
+template <class Group, std::size_t kCount>
+constexpr std::array<Handler, kCount> kFixed = fixed_handlers<Group>(std::make_index_sequence<kCount>());
+
+// Per top byte: the fixed instances of its group and the width of the selection, or none.
+struct FixedGroup {
+  const Handler* handlers = nullptr;
+  u32 mask = 0;
+};
+
+consteval std::array<FixedGroup, 256> make_fixed_groups() {
+  std::array<FixedGroup, 256> t{};
+  const auto set = [&t](int first, int last, const Handler* handlers, u32 mask) {
+    for (int top = first; top <= last; ++top) t[top] = {handlers, mask};
+  };
+  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 0x3f);
+  set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 0x3f);
+  set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 0x3f);
+  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 0x3f);
+  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>.data(), 0x3f);
+  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 0x3f);
+  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 0x3f);
+  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 0x3f);
+  set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 0x1f);
+  return t;
+}
+
+constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
 
 }  // namespace
 
@@ -225,92 +341,56 @@ void op_call(Adsp2105& c, u32 op) {
   c.state.pc = address_field(op);
 }
 
-void op_cond_compute(Adsp2105& c, u32 op) {
-  if (!c.condition(cond_field(op))) return;
-  compute(c, op);
-}
-
-void op_compute_move(Adsp2105& c, u32 op) {
-  const u32 value = c.read_reg0(dreg_src(op));  // read before the operation
-  compute(c, op);
-  c.write_reg0(dreg_dst(op), int(value));
-}
-
 void op_load_reg0(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), sign_extend14(op >> 4)); }
 void op_load_reg1(Adsp2105& c, u32 op) { c.write_reg1(dreg_src(op), int(address_field(op))); }
 void op_load_reg2(Adsp2105& c, u32 op) { c.write_reg2(dreg_src(op), int(address_field(op))); }
 void op_load_reg3(Adsp2105& c, u32 op) { c.write_reg3(dreg_src(op), sign_extend14(op >> 4)); }
 void op_load_dreg(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), int((op >> 4) & 0xffff)); }
 
-// Multifunction transfers: a read runs after the operation, a write before it.
-void op_compute_pm_read(Adsp2105& c, u32 op) {
-  compute(c, op);
-  pm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-}
-
-void op_compute_pm_write(Adsp2105& c, u32 op) {
-  pm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-  compute(c, op);
-}
-
-void op_compute_dm1_read(Adsp2105& c, u32 op) {
-  compute(c, op);
-  dm_read(c, dreg_dst(op), i_field(op, 0), m_field(op, 0));
-}
-
-void op_compute_dm1_write(Adsp2105& c, u32 op) {
-  dm_write(c, dreg_dst(op), i_field(op, 0), m_field(op, 0));
-  compute(c, op);
-}
-
-void op_compute_dm2_read(Adsp2105& c, u32 op) {
-  compute(c, op);
-  dm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-}
-
-void op_compute_dm2_write(Adsp2105& c, u32 op) {
-  dm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-  compute(c, op);
-}
+void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::run<-1>(c, op); }
+void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::run<-1>(c, op); }
+void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::run<-1>(c, op); }
+void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::run<-1>(c, op); }
+void op_compute_dm1_read(Adsp2105& c, u32 op) { ComputeDmRead<0>::run<-1>(c, op); }
+void op_compute_dm1_write(Adsp2105& c, u32 op) { ComputeDmWrite<0>::run<-1>(c, op); }
+void op_compute_dm2_read(Adsp2105& c, u32 op) { ComputeDmRead<4>::run<-1>(c, op); }
+void op_compute_dm2_write(Adsp2105& c, u32 op) { ComputeDmWrite<4>::run<-1>(c, op); }
+void op_dual_read(Adsp2105& c, u32 op) { DualRead::run<-1>(c, op); }
 
 void op_dm_read_direct(Adsp2105& c, u32 op) {
-  const u16 value = c.bus.data_read(address_field(op));
+  const u16 value = c.data_read(address_field(op));
   c.write_reg(int((op >> 18) & 3), dreg_src(op), value);
 }
 
 void op_dm_write_direct(Adsp2105& c, u32 op) {
   const u32 value = c.read_reg(int((op >> 18) & 3), dreg_src(op));
-  c.bus.data_write(address_field(op), u16(value));
+  c.data_write(address_field(op), u16(value));
 }
 
 void op_dm1_write_imm(Adsp2105& c, u32 op) {
   const int i = i_field(op, 0), m = m_field(op, 0);
-  c.bus.data_write(c.dag_address(i), u16(op >> 4));
+  c.data_write(c.dag_address(i), u16(op >> 4));
   c.post_modify(i, m);
 }
 
 void op_dm2_write_imm(Adsp2105& c, u32 op) {
   const int i = i_field(op, 4), m = m_field(op, 4);
-  c.bus.data_write(c.dag_address(i), u16(op >> 4));
+  c.data_write(c.dag_address(i), u16(op >> 4));
   c.post_modify(i, m);
 }
 
-void op_dual_read(Adsp2105& c, u32 op) {
-  static constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
-  static constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
-  if (op & 0x20000)
-    c.alu_op_ar(op);
-  else
-    c.mac_op_mr(op);
-  const int i1 = i_field(op, 0), m1 = m_field(op, 0);
-  const u16 data = c.bus.data_read(c.dag_address(i1));
-  c.state.regs.r[kDmDest[(op >> 18) & 3]] = data;
-  c.post_modify(i1, m1);
-  const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
-  const u32 word = c.bus.program_read(c.state.i[i2]) & 0xffffff;
-  c.state.regs.r[kPmDest[(op >> 20) & 3]] = u16(word >> 8);
-  c.state.px = word & 0xff;
-  c.post_modify(i2, m2);
+Decoded decode(u32 op) {
+  const u32 top = (op >> 16) & 0xff;
+  const FixedGroup& fixed = kFixedGroups[top];
+  if (fixed.handlers) return {fixed.handlers[(op >> 13) & fixed.mask], op};
+  return {kDecode.handler[top], op};
+}
+
+void op_decode(Adsp2105& c, u32) {
+  const u32 address = c.state.current_pc;
+  const Decoded d = decode(c.bus.program_read(address) & 0xffffff);
+  c.decoded[address & 0x3fff] = d;
+  d.handler(c, d.op);
 }
 
 }  // namespace adsp

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstring>
 
 #include "sound/adsp2105.h"
 
@@ -33,14 +34,14 @@ using namespace units;
 // ---------------------------------------------------------------------------------------------
 // ALU.
 
-[[gnu::always_inline]] inline u32 Adsp2105::alu(u32 op) {
+[[gnu::always_inline]] inline u32 Adsp2105::alu(u32 op, u32 function) {
   State& s = state;
   const u32 x = s.regs.r[kAluX[(op >> 8) & 7]];
   const u32 y = s.regs.r[kAluY[(op >> 11) & 3]];
   const u32 c = bit(s.astat, 3);
   u32 keep = s.astat_keep;
   u32 r = 0, av = 0, ac = 0, as = 0;
-  switch ((op >> 13) & 15) {
+  switch (function & 15) {
     case 0: r = y; break;  // PASS Y
     case 1:                // Y + 1
       r = y + 1;
@@ -118,14 +119,16 @@ using namespace units;
   return r;
 }
 
-inline void Adsp2105::alu_op_ar(u32 op) {
-  u32 r = alu(op);
+[[gnu::always_inline]] inline void Adsp2105::alu_op_ar(u32 op, u32 function) {
+  u32 r = alu(op, function);
   // AR saturation looks at the updated ASTAT, so a latched AV keeps saturating.
   if ((state.mstat & kArSaturate) && (state.astat & kAV)) r = (state.astat & kAC) ? 0x8000 : 0x7fff;
   state.regs.r[AR] = u16(r);
 }
 
-inline void Adsp2105::alu_op_af(u32 op) { state.regs.r[AF] = u16(alu(op)); }
+[[gnu::always_inline]] inline void Adsp2105::alu_op_af(u32 op, u32 function) {
+  state.regs.r[AF] = u16(alu(op, function));
+}
 
 inline void Adsp2105::divs(u32 op) {
   State& s = state;
@@ -169,6 +172,32 @@ inline u64 mac_product(u32 x, u32 y, u32 mstat, u32& p) {
 
 enum class Acc { Set, Add, Sub };
 
+// MR0, MR1 and MR2 lie next to each other in a bank, so on a little-endian host the three form
+// one 48-bit value (MR2 holding bits 32-47) that is loaded and stored in one piece.
+static_assert(MR1 == MR0 + 1 && MR2 == MR0 + 2 && MR0 + 4 <= kBankSize);
+
+// MR sign-extended from bit 47.
+inline u64 load_mr(const Bank& b) {
+  if constexpr (std::endian::native == std::endian::little) {
+    u64 w;
+    std::memcpy(&w, &b.r[MR0], sizeof w);  // MR0-MR2 and the register after them
+    return u64(s64(w << 16) >> 16);
+  } else {
+    return u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
+  }
+}
+
+// MR0, MR1, MR2 := bits 0-15, 16-31, 32-47 of v.
+inline void store_mr(Bank& b, u64 v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&b.r[MR0], &v, 3 * sizeof(u16));
+  } else {
+    b.r[MR0] = u16(v);
+    b.r[MR1] = u16(v >> 16);
+    b.r[MR2] = u16(v >> 32);
+  }
+}
+
 // One multiplier function: the product, MR plus it or MR minus it, optionally rounded (RND:
 // add 0x8000; a product ending in exactly 0x8000 rounds to the even value).
 template <bool kXSigned, bool kYSigned, Acc kAcc, bool kRnd>
@@ -185,15 +214,15 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
 
 }  // namespace units
 
-[[gnu::always_inline]] inline void Adsp2105::mac(u32 op, bool to_mr) {
+[[gnu::always_inline]] inline void Adsp2105::mac(u32 op, u32 function, bool to_mr) {
   State& s = state;
   Bank& b = s.regs;
   const u32 x = b.r[kMacX[(op >> 8) & 7]];
   const u32 y = b.r[kMacY[(op >> 11) & 3]];
   const u32 ms = s.mstat;
-  const u64 mr = u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
+  const u64 mr = load_mr(b);
   u64 v;
-  switch ((op >> 13) & 15) {
+  switch (function & 15) {
     case 0: return;                                                              // no operation
     case 1: v = mac_value<true, true, Acc::Set, true>(x, y, ms, mr); break;      // X * Y (RND)
     case 2: v = mac_value<true, true, Acc::Add, true>(x, y, ms, mr); break;      // MR + X * Y (RND)
@@ -212,9 +241,7 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
     default: v = mac_value<false, false, Acc::Sub, false>(x, y, ms, mr); break;  // MR - X * Y (UU)
   }
   if (to_mr) {
-    b.r[MR0] = u16(v);
-    b.r[MR1] = u16(v >> 16);
-    b.r[MR2] = u16(v >> 32);
+    store_mr(b, v);
     // MV: bits 31 to 39 are not all equal.
     const u32 top = u32(v >> 31) & 0x1ff;
     s.astat = (s.astat & ~kMV) | ((top != 0 && top != 0x1ff) ? kMV : 0);
@@ -223,8 +250,12 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
   }
 }
 
-inline void Adsp2105::mac_op_mr(u32 op) { mac(op, true); }
-inline void Adsp2105::mac_op_mf(u32 op) { mac(op, false); }
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(u32 op, u32 function) {
+  mac(op, function, true);
+}
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(u32 op, u32 function) {
+  mac(op, function, false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Shifter.

@@ -48,6 +48,10 @@ Sbd::Sbd(const std::vector<std::vector<u8>>& roms)
     for (std::size_t b = 0; b < size; ++b) slot[b] = u16(0xff00 | roms[k][b]);
   }
   bank_count = u32(rom_space.size() / kBankSize);  // kBankCount
+  // The core may keep the program decoded: every change of program memory is reported to it.
+  reports_program_changes = true;
+  internal_program = program_ram;
+  internal_data = data_ram;
   board_reset();
   core->reset();
 }
@@ -85,6 +89,7 @@ void Sbd::boot() {
   u32 words[1024] = {};
   const int count = std::clamp(adsp::Adsp2105::load_boot_data(page, words), 0, 1024);
   std::copy(words, words + count, program_ram);
+  for (int k = 0; k < count; ++k) program_changed(u32(k));
 }
 
 void Sbd::reset_w(bool run) {
@@ -134,6 +139,7 @@ void Sbd::copy_state_from(const Sbd& other) {
 
   // The other board's output belongs to the moment it was produced; this board starts afresh.
   samples.clear();
+  // The core's copy also drops every decoded word, so the copied RAMs need no reports.
   core->copy_state_from(*other.core);
 }
 
@@ -161,6 +167,7 @@ void Sbd::data_write(u32 address, u16 value) {
   if (a < 0x2000) {  // bits 8-23 of the external RAM word; bits 0-7 stay
     u32& word = external_ram[a & 0x7ff];
     word = (word & 0xff) | (u32(value) << 8);
+    external_changed(a & 0x7ff);
   } else if (a < 0x3000) {  // ROM window: read only
   } else if (a < 0x3400) {
     rom_bank = value & 0x7ff;
@@ -185,9 +192,17 @@ void Sbd::program_write(u32 address, u32 value) {
   const u32 a = address & 0x3fff;
   if (a < 0x0400) {
     program_ram[a] = value & 0xffffff;
+    program_changed(a);
   } else if (a >= 0x0800 && a < 0x2000) {
     external_ram[a & 0x7ff] = value & 0xffffff;
+    external_changed(a & 0x7ff);
   }
+}
+
+void Sbd::external_changed(u32 word) {
+  program_changed(0x0800 | word);
+  program_changed(0x1000 | word);
+  program_changed(0x1800 | word);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,7 +17,11 @@ using u64 = std::uint64_t;
 using s16 = std::int16_t;
 
 // The board is the core's bus: every memory access, serial transmit and timer-enable change of
-// the DSP program arrives here. Serial receive keeps the bus's default (reads 0).
+// the DSP program arrives here, except that the core reads internal program RAM and reads and
+// writes internal data RAM directly. Serial receive keeps the bus's default (reads 0). The core
+// keeps the program decoded: code that changes program_ram or external_ram other than through
+// the bus operations, boot() or copy_state_from() reports the words through program_changed()
+// (external_changed() for external RAM).
 class Sbd final : public adsp::Bus {
  public:
   // Image k of `roms` fills ROM slot k (at most eight slots of 1 MiB each).
@@ -47,6 +51,8 @@ class Sbd final : public adsp::Bus {
   void data_write(u32 address, u16 value) override;
   u32 program_read(u32 address) override;
   void program_write(u32 address, u32 value) override;
+  // External RAM word `word` (0-0x7ff) changed: reports its three program addresses.
+  void external_changed(u32 word);
   void sport_tx(int port, u32 value) override;
   void timer_fired(bool enabled) override;
 
