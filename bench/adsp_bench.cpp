@@ -1,9 +1,11 @@
 // DSP instructions per host second on a program shaped like the sound ROMs' audio code: a FIR
 // filter of multifunction MACs with dual reads in a counted DO loop, inside an endless loop
 // with circular buffers, rounding, saturation, shifts, ALU work, data-memory traffic through
-// the bus and a subroutine call. Run on the real sound board and on a flat bus.
+// the bus and a subroutine call. Run on the real sound board and on a flat bus, each with the
+// program kept decoded and with the decoding bypassed.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "sound/adsp2105.h"
@@ -83,8 +85,11 @@ std::vector<u8> boot_rom(const std::vector<u32>& words) {
   return rom;
 }
 
-void BM_SoundBoardProgram(benchmark::State& st) {
+// `decoded`: whether the core keeps the program decoded (the normal case) or fetches and
+// decodes every instruction through the bus.
+void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
   vt::Sbd sbd({boot_rom(mixed_program())});
+  sbd.core->use_decode_cache(decoded);
   for (int k = 0; k < 2048; ++k) sbd.external_ram[k] = u32(k * 0x9e37) & 0xffffff;
   constexpr adsp::u64 kStep = 1'000'000;
   adsp::u64 target = 0;
@@ -95,34 +100,46 @@ void BM_SoundBoardProgram(benchmark::State& st) {
   st.counters["instructions/s"] =
       benchmark::Counter(double(sbd.dsp_cycle()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SoundBoardProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
 
-// The core alone on flat memories.
+// The core alone on flat memories, which report program writes and offer the internal
+// memories as the sound board does.
 class FlatBus final : public adsp::Bus {
  public:
+  FlatBus() {
+    reports_program_changes = true;
+    internal_program = pm;
+    internal_data = dm + 0x3800;
+  }
   u32 pm[0x4000] = {};
   u16 dm[0x4000] = {};
   u16 data_read(u32 a) override { return dm[a & 0x3fff]; }
   void data_write(u32 a, u16 v) override { dm[a & 0x3fff] = v; }
   u32 program_read(u32 a) override { return pm[a & 0x3fff]; }
-  void program_write(u32 a, u32 v) override { pm[a & 0x3fff] = v & 0xffffff; }
+  void program_write(u32 a, u32 v) override {
+    pm[a & 0x3fff] = v & 0xffffff;
+    program_changed(a);
+  }
   void sport_tx(int, u32) override {}
   void timer_fired(bool) override {}
 };
 
-void BM_CoreFlatBus(benchmark::State& st) {
+void BM_CoreFlatBus(benchmark::State& st, bool decoded) {
   auto bus = std::make_unique<FlatBus>();
   const std::vector<u32> program = mixed_program();
   for (std::size_t k = 0; k < program.size(); ++k) bus->pm[k] = program[k];
   for (u32 k = 0; k < 0x4000; ++k) bus->dm[k] = u16(k * 0x9e37);
   auto core = std::make_unique<adsp::Adsp2105>(*bus);
+  core->use_decode_cache(decoded);
   core->reset();
   for (auto _ : st)
     for (int k = 0; k < 16; ++k) core->run(65536);
   st.counters["instructions/s"] =
       benchmark::Counter(double(core->state.total_cycles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CoreFlatBus)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CoreFlatBus, decoded, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CoreFlatBus, bypassed, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,7 +46,7 @@ void Adsp2105::use_decode_cache(bool allowed) {
 
 void Adsp2105::forget_decoded() {
   if (!decoded) return;
-  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = {op_decode, 0};
+  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = {op_decode, 0, 0};
 }
 
 void Adsp2105::create_tables() {
@@ -407,6 +407,8 @@ int Adsp2105::run(int cycles) {
   running = true;
   direct_program = bus.internal_program;
   direct_data = bus.internal_data;
+  direct_program_words = direct_program ? 0x400 : 0;
+  direct_data_words = direct_data ? 0x200 : 0;
   // The first slice on a bus that reports program changes starts keeping decoded words; only
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
@@ -446,7 +448,7 @@ s32 Adsp2105::execute(s32 left) {
       s.pc = pc + 1;
     }
     cycles_left = left;
-    d.handler(*this, d.op);
+    d.handler(*this, d.op, d.fields);
     if (slice_break) [[unlikely]] {
       slice_break = false;
       // A core held from inside its own instruction executes nothing more: the rest of the

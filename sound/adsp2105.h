@@ -22,10 +22,24 @@ class Adsp2105;
 // Executes one instruction word; the sequencer has already advanced pc past it.
 using Handler = void (*)(Adsp2105& core, u32 op);
 
-// One program word as the core keeps it decoded: the handler that executes it and the word.
+// The handler of a decoded word: the word and the fields the decoder took from it.
+using DecodedHandler = void (*)(Adsp2105& core, u32 op, u32 fields);
+
+// One program word as the core keeps it decoded: the handler that executes it, the word and, for
+// the groups with an ALU or MAC operation, the bank indices of its operands (bits 0-7 X, 8-15 Y)
+// and of the dual read's destinations (bits 16-23 DM, 24-31 PM).
 struct Decoded {
-  Handler handler;
+  DecodedHandler handler;
   u32 op;
+  u32 fields;
+};
+
+// An ALU or MAC operation: its function (bits 13-16 of the word) and the bank indices of its X
+// and Y operands.
+struct Operation {
+  u32 function;
+  u32 x;
+  u32 y;
 };
 
 // Everything outside the core: both memories, the serial port registers and the timer-enable
@@ -248,15 +262,15 @@ class Adsp2105 {
   template <bool kDecoded>
   s32 execute(s32 left);
 
-  // Computation units; each takes the instruction word, the ALU and MAC operations also their
-  // function (bits 13-16 of the word, a constant where the decoder fixed it). Defined in
+  // Computation units; each takes the instruction word or, for the ALU and MAC operations, the
+  // operation (whose function is a constant where the decoder fixed it). Defined in
   // adsp_units.h, which the instruction handlers include, so that they are inlined there.
-  inline void alu_op_ar(u32 op, u32 function);
-  inline void alu_op_af(u32 op, u32 function);
+  inline void alu_op_ar(Operation o);
+  inline void alu_op_af(Operation o);
   inline void divs(u32 op);
   inline void divq(u32 op);
-  inline void mac_op_mr(u32 op, u32 function);
-  inline void mac_op_mf(u32 op, u32 function);
+  inline void mac_op_mr(Operation o);
+  inline void mac_op_mf(Operation o);
   inline void shift_op(u32 op);
   inline void shift_op_imm(u32 op);
 
@@ -279,26 +293,25 @@ class Adsp2105 {
   u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
-  inline u32 alu(u32 op, u32 function);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
-  inline void mac(u32 op, u32 function, bool to_mr);
+  inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  inline void mac(Operation o, bool to_mr);
   inline void shift(u32 op, int count, bool exponents);
 
   // Memory accesses of the instructions: the internal memories directly when the bus offers
   // them, everything else through the bus.
   u16 data_read(u32 address) {
     const u32 k = address - 0x3800;
-    return (k < 0x200 && direct_data) ? direct_data[k] : bus.data_read(address);
+    return k < direct_data_words ? direct_data[k] : bus.data_read(address);
   }
   void data_write(u32 address, u16 value) {
     const u32 k = address - 0x3800;
-    if (k < 0x200 && direct_data)
+    if (k < direct_data_words)
       direct_data[k] = value;
     else
       bus.data_write(address, value);
   }
   u32 program_read(u32 address) {
-    return ((address < 0x400 && direct_program) ? direct_program[address]
-                                                : bus.program_read(address)) &
+    return (address < direct_program_words ? direct_program[address] : bus.program_read(address)) &
            0xffffff;
   }
 
@@ -318,6 +331,8 @@ class Adsp2105 {
   // address, when this core keeps them.
   const u32* direct_program = nullptr;
   u16* direct_data = nullptr;
+  u32 direct_program_words = 0;  // 0x400 with direct_program, else 0
+  u32 direct_data_words = 0;     // 0x200 with direct_data, else 0
   std::unique_ptr<Decoded[]> decoded;
   bool decode_cache_allowed = true;
 
@@ -328,10 +343,10 @@ class Adsp2105 {
 };
 
 // The handler of a word not decoded yet: decodes the word at current_pc, keeps it, executes it.
-void op_decode(Adsp2105& core, u32 op);
+void op_decode(Adsp2105& core, u32 op, u32 fields);
 
 inline void Bus::program_changed(u32 address) {
-  if (decoded) decoded[address & 0x3fff] = {op_decode, 0};
+  if (decoded) decoded[address & 0x3fff] = {op_decode, 0, 0};
 }
 
 }  // namespace adsp

@@ -21,16 +21,20 @@ constexpr int sign_extend14(u32 value) { return int(s32((value & 0x3fff) ^ 0x200
 
 // The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
 // feedback register (AF, MF) as the result, bits 13-16 the function. kSel holds bits 13-18 when
-// the decoder fixed them for the word, -1 when they are taken from the word (cut by `mask`).
+// the decoder fixed them for the word, with the operands in `fields`; -1 takes everything from
+// the word (the selection cut by `mask`).
 template <int kSel>
-[[gnu::always_inline]] inline void compute(Adsp2105& c, u32 op, u32 mask = 0x3f) {
+[[gnu::always_inline]] inline void compute(Adsp2105& c, u32 op, u32 fields, u32 mask = 0x3f) {
   const u32 sel = kSel < 0 ? (op >> 13) & mask : u32(kSel);
-  const u32 function = sel & 15;
+  const bool alu = sel & 0x10;
+  const Operation o = kSel >= 0 ? Operation{sel & 15, fields & 0xff, (fields >> 8) & 0xff}
+                      : alu     ? alu_operation(op)
+                                : mac_operation(op);
   switch (sel >> 4) {
-    case 0: c.mac_op_mr(op, function); break;
-    case 1: c.alu_op_ar(op, function); break;
-    case 2: c.mac_op_mf(op, function); break;
-    default: c.alu_op_af(op, function); break;
+    case 0: c.mac_op_mr(o); break;
+    case 1: c.alu_op_ar(o); break;
+    case 2: c.mac_op_mf(o); break;
+    default: c.alu_op_af(o); break;
   }
 }
 
@@ -62,17 +66,17 @@ inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
 // decode() picks the instance with the word's selection fixed.
 struct CondCompute {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
+  static void run(Adsp2105& c, u32 op, u32 fields) {
     if (!c.condition(cond_field(op))) return;
-    compute<kSel>(c, op);
+    compute<kSel>(c, op, fields);
   }
 };
 
 struct ComputeMove {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
+  static void run(Adsp2105& c, u32 op, u32 fields) {
     const u32 value = c.read_reg0(dreg_src(op));  // read before the operation
-    compute<kSel>(c, op);
+    compute<kSel>(c, op, fields);
     c.write_reg0(dreg_dst(op), int(value));
   }
 };
@@ -80,25 +84,25 @@ struct ComputeMove {
 // Multifunction transfers: a read runs after the operation, a write before it.
 struct ComputePmRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
-    compute<kSel>(c, op);
+  static void run(Adsp2105& c, u32 op, u32 fields) {
+    compute<kSel>(c, op, fields);
     pm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
   }
 };
 
 struct ComputePmWrite {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
+  static void run(Adsp2105& c, u32 op, u32 fields) {
     pm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-    compute<kSel>(c, op);
+    compute<kSel>(c, op, fields);
   }
 };
 
 template <int kBase>
 struct ComputeDmRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
-    compute<kSel>(c, op);
+  static void run(Adsp2105& c, u32 op, u32 fields) {
+    compute<kSel>(c, op, fields);
     dm_read(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
   }
 };
@@ -106,27 +110,30 @@ struct ComputeDmRead {
 template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
+  static void run(Adsp2105& c, u32 op, u32 fields) {
     dm_write(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
-    compute<kSel>(c, op);
+    compute<kSel>(c, op, fields);
   }
 };
+
+// The dual read's destinations: DM to AX0, AX1, MX0, MX1 by bits 18-19, PM to AY0, AY1, MY0,
+// MY1 by bits 20-21.
+constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
+constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
 
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op) {
-    static constexpr Reg kDmDest[4] = {AX0, AX1, MX0, MX1};
-    static constexpr Reg kPmDest[4] = {AY0, AY1, MY0, MY1};
-    compute<kSel>(c, op, 0x1f);
+  static void run(Adsp2105& c, u32 op, u32 fields) {
+    compute<kSel>(c, op, fields, 0x1f);
     const int i1 = i_field(op, 0), m1 = m_field(op, 0);
     const u16 data = c.data_read(c.dag_address(i1));
-    c.state.regs.r[kDmDest[(op >> 18) & 3]] = data;
+    c.state.regs.r[kSel < 0 ? u32(kDualDmDest[(op >> 18) & 3]) : (fields >> 16) & 0xff] = data;
     c.post_modify(i1, m1);
     const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
     const u32 word = c.program_read(c.state.i[i2]);
-    c.state.regs.r[kPmDest[(op >> 20) & 3]] = u16(word >> 8);
+    c.state.regs.r[kSel < 0 ? u32(kDualPmDest[(op >> 20) & 3]) : fields >> 24] = u16(word >> 8);
     c.state.px = word & 0xff;
     c.post_modify(i2, m2);
   }
@@ -134,21 +141,34 @@ struct DualRead {
 
 // The instances of a group for every selection 0 to n - 1.
 template <class Group, std::size_t... kSel>
-constexpr std::array<Handler, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
+constexpr std::array<DecodedHandler, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
   return {&Group::template run<int(kSel)>...};
 }
 template <class Group, std::size_t kCount>
-constexpr std::array<Handler, kCount> kFixed = fixed_handlers<Group>(std::make_index_sequence<kCount>());
+constexpr std::array<DecodedHandler, kCount> kFixed =
+    fixed_handlers<Group>(std::make_index_sequence<kCount>());
+
+// The handler of a group as the decode table has it, for words decoded without fixed fields.
+template <Handler kGroup>
+void run_group(Adsp2105& c, u32 op, u32) {
+  kGroup(c, op);
+}
+template <std::size_t... kTop>
+constexpr std::array<DecodedHandler, 256> group_handlers(std::index_sequence<kTop...>) {
+  return {&run_group<kDecode.handler[kTop]>...};
+}
+constexpr std::array<DecodedHandler, 256> kGroupHandlers =
+    group_handlers(std::make_index_sequence<256>());
 
 // Per top byte: the fixed instances of its group and the width of the selection, or none.
 struct FixedGroup {
-  const Handler* handlers = nullptr;
+  const DecodedHandler* handlers = nullptr;
   u32 mask = 0;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const Handler* handlers, u32 mask) {
+  const auto set = [&t](int first, int last, const DecodedHandler* handlers, u32 mask) {
     for (int top = first; top <= last; ++top) t[top] = {handlers, mask};
   };
   set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 0x3f);
@@ -171,10 +191,13 @@ void Adsp2105::post_modify(int i, int m) {
   State& s = state;
   u32 next = (s.i[i] + u32(s.m[m])) & 0x3fff;
   const u32 base = s.buffer_base[i];
-  if (next < base)
-    next += s.l[i];
-  else if (next >= base + s.l[i])
-    next -= s.l[i];
+  // Outside the buffer (below its base, the offset wraps to a large value): back by one length.
+  if (next - base >= s.l[i]) [[unlikely]] {
+    if (next < base)
+      next += s.l[i];
+    else
+      next -= s.l[i];
+  }
   s.i[i] = next;
 }
 
@@ -347,15 +370,15 @@ void op_load_reg2(Adsp2105& c, u32 op) { c.write_reg2(dreg_src(op), int(address_
 void op_load_reg3(Adsp2105& c, u32 op) { c.write_reg3(dreg_src(op), sign_extend14(op >> 4)); }
 void op_load_dreg(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), int((op >> 4) & 0xffff)); }
 
-void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::run<-1>(c, op); }
-void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::run<-1>(c, op); }
-void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::run<-1>(c, op); }
-void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::run<-1>(c, op); }
-void op_compute_dm1_read(Adsp2105& c, u32 op) { ComputeDmRead<0>::run<-1>(c, op); }
-void op_compute_dm1_write(Adsp2105& c, u32 op) { ComputeDmWrite<0>::run<-1>(c, op); }
-void op_compute_dm2_read(Adsp2105& c, u32 op) { ComputeDmRead<4>::run<-1>(c, op); }
-void op_compute_dm2_write(Adsp2105& c, u32 op) { ComputeDmWrite<4>::run<-1>(c, op); }
-void op_dual_read(Adsp2105& c, u32 op) { DualRead::run<-1>(c, op); }
+void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::run<-1>(c, op, 0); }
+void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::run<-1>(c, op, 0); }
+void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::run<-1>(c, op, 0); }
+void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::run<-1>(c, op, 0); }
+void op_compute_dm1_read(Adsp2105& c, u32 op) { ComputeDmRead<0>::run<-1>(c, op, 0); }
+void op_compute_dm1_write(Adsp2105& c, u32 op) { ComputeDmWrite<0>::run<-1>(c, op, 0); }
+void op_compute_dm2_read(Adsp2105& c, u32 op) { ComputeDmRead<4>::run<-1>(c, op, 0); }
+void op_compute_dm2_write(Adsp2105& c, u32 op) { ComputeDmWrite<4>::run<-1>(c, op, 0); }
+void op_dual_read(Adsp2105& c, u32 op) { DualRead::run<-1>(c, op, 0); }
 
 void op_dm_read_direct(Adsp2105& c, u32 op) {
   const u16 value = c.data_read(address_field(op));
@@ -382,15 +405,18 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const FixedGroup& fixed = kFixedGroups[top];
-  if (fixed.handlers) return {fixed.handlers[(op >> 13) & fixed.mask], op};
-  return {kDecode.handler[top], op};
+  if (!fixed.handlers) return {kGroupHandlers[top], op, 0};
+  const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
+  u32 fields = o.x | o.y << 8;
+  if (top >= 0xc0) fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
+  return {fixed.handlers[(op >> 13) & fixed.mask], op, fields};
 }
 
-void op_decode(Adsp2105& c, u32) {
+void op_decode(Adsp2105& c, u32, u32) {
   const u32 address = c.state.current_pc;
   const Decoded d = decode(c.bus.program_read(address) & 0xffffff);
   c.decoded[address & 0x3fff] = d;
-  d.handler(c, d.op);
+  d.handler(c, d.op, d.fields);
 }
 
 }  // namespace adsp

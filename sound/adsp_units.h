@@ -34,14 +34,22 @@ using namespace units;
 // ---------------------------------------------------------------------------------------------
 // ALU.
 
-[[gnu::always_inline]] inline u32 Adsp2105::alu(u32 op, u32 function) {
+// The operation of an ALU or MAC word as the word selects it.
+constexpr Operation alu_operation(u32 op) {
+  return {(op >> 13) & 15, u32(kAluX[(op >> 8) & 7]), u32(kAluY[(op >> 11) & 3])};
+}
+constexpr Operation mac_operation(u32 op) {
+  return {(op >> 13) & 15, u32(kMacX[(op >> 8) & 7]), u32(kMacY[(op >> 11) & 3])};
+}
+
+[[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
   State& s = state;
-  const u32 x = s.regs.r[kAluX[(op >> 8) & 7]];
-  const u32 y = s.regs.r[kAluY[(op >> 11) & 3]];
+  const u32 x = s.regs.r[o.x];
+  const u32 y = s.regs.r[o.y];
   const u32 c = bit(s.astat, 3);
   u32 keep = s.astat_keep;
   u32 r = 0, av = 0, ac = 0, as = 0;
-  switch (function & 15) {
+  switch (o.function & 15) {
     case 0: r = y; break;  // PASS Y
     case 1:                // Y + 1
       r = y + 1;
@@ -119,15 +127,15 @@ using namespace units;
   return r;
 }
 
-[[gnu::always_inline]] inline void Adsp2105::alu_op_ar(u32 op, u32 function) {
-  u32 r = alu(op, function);
+[[gnu::always_inline]] inline void Adsp2105::alu_op_ar(Operation o) {
+  u32 r = alu(o);
   // AR saturation looks at the updated ASTAT, so a latched AV keeps saturating.
   if ((state.mstat & kArSaturate) && (state.astat & kAV)) r = (state.astat & kAC) ? 0x8000 : 0x7fff;
   state.regs.r[AR] = u16(r);
 }
 
-[[gnu::always_inline]] inline void Adsp2105::alu_op_af(u32 op, u32 function) {
-  state.regs.r[AF] = u16(alu(op, function));
+[[gnu::always_inline]] inline void Adsp2105::alu_op_af(Operation o) {
+  state.regs.r[AF] = u16(alu(o));
 }
 
 inline void Adsp2105::divs(u32 op) {
@@ -187,10 +195,14 @@ inline u64 load_mr(const Bank& b) {
   }
 }
 
-// MR0, MR1, MR2 := bits 0-15, 16-31, 32-47 of v.
+// MR0, MR1, MR2 := bits 0-15, 16-31, 32-47 of v. The store covers the same eight bytes as the
+// load, keeping the register after MR2, so that the next load takes the stored value at once.
 inline void store_mr(Bank& b, u64 v) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&b.r[MR0], &v, 3 * sizeof(u16));
+    u64 w;
+    std::memcpy(&w, &b.r[MR0], sizeof w);
+    w = (w & 0xffff'0000'0000'0000) | (v & 0x0000'ffff'ffff'ffff);
+    std::memcpy(&b.r[MR0], &w, sizeof w);
   } else {
     b.r[MR0] = u16(v);
     b.r[MR1] = u16(v >> 16);
@@ -214,15 +226,15 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
 
 }  // namespace units
 
-[[gnu::always_inline]] inline void Adsp2105::mac(u32 op, u32 function, bool to_mr) {
+[[gnu::always_inline]] inline void Adsp2105::mac(Operation o, bool to_mr) {
   State& s = state;
   Bank& b = s.regs;
-  const u32 x = b.r[kMacX[(op >> 8) & 7]];
-  const u32 y = b.r[kMacY[(op >> 11) & 3]];
+  const u32 x = b.r[o.x];
+  const u32 y = b.r[o.y];
   const u32 ms = s.mstat;
   const u64 mr = load_mr(b);
   u64 v;
-  switch (function & 15) {
+  switch (o.function & 15) {
     case 0: return;                                                              // no operation
     case 1: v = mac_value<true, true, Acc::Set, true>(x, y, ms, mr); break;      // X * Y (RND)
     case 2: v = mac_value<true, true, Acc::Add, true>(x, y, ms, mr); break;      // MR + X * Y (RND)
@@ -242,20 +254,17 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
   }
   if (to_mr) {
     store_mr(b, v);
-    // MV: bits 31 to 39 are not all equal.
-    const u32 top = u32(v >> 31) & 0x1ff;
-    s.astat = (s.astat & ~kMV) | ((top != 0 && top != 0x1ff) ? kMV : 0);
+    // MV: bits 31 to 39 are not all equal, so adding 1 to them leaves more than bit 0 or carries
+    // out of them.
+    const u32 mv = ((u32(v >> 31) + 1) & 0x1ff) > 1;
+    s.astat = (s.astat & ~kMV) | (mv ? kMV : 0);
   } else {
     b.r[MF] = u16(v >> 16);
   }
 }
 
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(u32 op, u32 function) {
-  mac(op, function, true);
-}
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(u32 op, u32 function) {
-  mac(op, function, false);
-}
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(Operation o) { mac(o, true); }
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(Operation o) { mac(o, false); }
 
 // ---------------------------------------------------------------------------------------------
 // Shifter.
