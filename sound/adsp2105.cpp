@@ -433,9 +433,15 @@ s32 Adsp2105::execute(s32 left) {
     State& s = state;
     const u32 pc = s.pc;
     s.current_pc = pc;
-    // A decoded word not yet decoded, or changed since, has op_decode as its handler, which
-    // reads it through the bus.
-    const Decoded d = kDecoded ? decoded[pc & 0x3fff] : decode(bus.program_read(pc) & 0xffffff);
+    // A word not decoded yet, or changed since, has op_decode as its handler, which reads it
+    // through the bus. Without decoded words every fetch goes through the bus and the word's
+    // group handler takes its fields from the word.
+    Decoded d;
+    u32 op = 0;
+    if constexpr (kDecoded)
+      d = decoded[pc & 0x3fff];
+    else
+      op = bus.program_read(pc) & 0xffffff;
     if (pc == s.loop_end) [[unlikely]] {
       if (condition(s.loop_condition)) {
         s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
@@ -448,7 +454,10 @@ s32 Adsp2105::execute(s32 left) {
       s.pc = pc + 1;
     }
     cycles_left = left;
-    d.handler(*this, d.op, d.fields);
+    if constexpr (kDecoded)
+      d.handler(*this, d.op, d.fields);
+    else
+      kDecode.handler[op >> 16](*this, op);
     if (slice_break) [[unlikely]] {
       slice_break = false;
       // A core held from inside its own instruction executes nothing more: the rest of the

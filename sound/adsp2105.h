@@ -109,6 +109,7 @@ enum Reg : int {
 // 8- and 5-bit values, MR2 the bits 32-47 of MR).
 struct Bank {
   u16 r[kBankSize];
+  bool operator==(const Bank&) const = default;
 };
 
 // One entry of the status stack.
@@ -116,6 +117,7 @@ struct StatusEntry {
   u16 mstat;
   u16 imask;
   u16 astat;
+  bool operator==(const StatusEntry&) const = default;
 };
 
 // ASTAT bits.
@@ -185,6 +187,8 @@ struct State {
   u32 loop_count = 0;
 
   u8 flag_out = 0;  // FLAG_OUT, FL0, FL1, FL2 as stored bits
+
+  bool operator==(const State&) const = default;
 };
 
 class Adsp2105 {

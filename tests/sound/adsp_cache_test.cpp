@@ -1,0 +1,220 @@
+// Decoded program words: every way program memory changes under a core that keeps it decoded
+// (a boot page, the DSP's own program-memory writes, to a later, the next and the executing
+// instruction, a state copy), and random programs run decoded against the same programs fetched
+// and decoded through the bus at every instruction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "sound/adsp2105.h"
+#include "sound/sbd.h"
+#include "tests/sound/adsp_asm.h"
+#include "tests/sound/sbd_asm.h"
+
+namespace adsp_test {
+namespace {
+
+using namespace adsp;
+
+// Flat memories, program memory 1024 words seen sixteen times over the 14-bit space, and data
+// words 0x0000-0x03ff reaching bits 8-23 of the program words as the sound board's external RAM
+// does, so that random programs often write over code they run. Every program change is
+// reported; `direct` also offers the internal memories.
+class ReportingBus final : public Bus {
+ public:
+  explicit ReportingBus(bool direct) {
+    reports_program_changes = true;
+    if (direct) {
+      internal_program = pm;
+      internal_data = dm + 0x3800;
+    }
+  }
+  u32 pm[0x400] = {};
+  u16 dm[0x4000] = {};
+  std::vector<u32> events;  // serial transmits and timer reports, in order
+
+  u16 data_read(u32 a) override {
+    a &= 0x3fff;
+    return a < 0x400 ? u16(pm[a] >> 8) : dm[a];
+  }
+  void data_write(u32 a, u16 v) override {
+    a &= 0x3fff;
+    if (a < 0x400) {
+      pm[a] = (pm[a] & 0xff) | u32(v) << 8;
+      changed(a);
+    } else {
+      dm[a] = v;
+    }
+  }
+  u32 program_read(u32 a) override { return pm[a & 0x3ff]; }
+  void program_write(u32 a, u32 v) override {
+    pm[a & 0x3ff] = v & 0xffffff;
+    changed(a);
+  }
+  void sport_tx(int port, u32 v) override { events.push_back(u32(port) << 16 | v); }
+  u32 sport_rx(int port) override { return 0x1234u + u32(port); }
+  void timer_fired(bool enabled) override { events.push_back(enabled ? 0x100000u : 0x200000u); }
+
+  void load(u32 address, const std::vector<u32>& words) {
+    for (u32 w : words) program_write(address++, w);
+  }
+
+ private:
+  void changed(u32 a) {
+    for (u32 mirror = a & 0x3ff; mirror < kProgramWords; mirror += 0x400) program_changed(mirror);
+  }
+};
+
+// A reset core on a reporting bus, keeping the program decoded or not.
+struct Rig {
+  ReportingBus bus;
+  Adsp2105 core{bus};
+  explicit Rig(bool decoded, bool direct = true) : bus(direct) {
+    core.use_decode_cache(decoded);
+    core.reset();
+  }
+  u16 af() const { return core.state.regs.r[AF]; }
+};
+
+// Sets AX0 and PX to the two parts of a program word, as a PM write from AX0 stores them.
+std::vector<u32> set_pm_word(u32 word) {
+  return {load0(rAX0, word >> 8), load3(rPX, word & 0xff)};
+}
+
+constexpr u32 kAfPlus1 = alu(Y_PLUS_1, 0, 2, TRUE, true);   // AF = AF + 1
+constexpr u32 kAfMinus1 = alu(Y_MINUS_1, 0, 2, TRUE, true);  // AF = AF - 1
+constexpr u32 kPmWriteAx0 = compute_pm(mac_fields(0, 0, 0), true, rAX0, 0, 0);  // PM(I4, M4) = AX0
+
+TEST(AdspDecodedWords, AWriteToALaterInstructionOfALoopTakesEffectOnTheNextPass) {
+  // DO 6 UNTIL CE three times: AF = AF + 1, then PM(I4) = AX0 turns it into AF = AF - 1.
+  for (bool decoded : {true, false}) {
+    Rig rig(decoded);
+    std::vector<u32> program = set_pm_word(kAfMinus1);  // 0x00-0x01
+    program.push_back(load2(0 /*I4*/, 0x05));          // 0x02
+    program.push_back(load3(rCNTR, 3));                 // 0x03
+    program.push_back(do_until(0x06, NOT_CE));          // 0x04
+    program.push_back(kAfPlus1);                        // 0x05
+    program.push_back(kPmWriteAx0);                     // 0x06
+    program.push_back(jump(0x07));                      // 0x07
+    rig.bus.load(0, program);
+    rig.core.run(5 + 3 * 2 + 1);
+    EXPECT_EQ(rig.af(), 0xffff) << "decoded " << decoded << ": +1, then -1 twice";
+    EXPECT_EQ(rig.bus.pm[5], kAfMinus1);
+    EXPECT_EQ(rig.core.state.pc, 0x07u);
+  }
+}
+
+TEST(AdspDecodedWords, AWriteToTheNextInstructionRunsTheNewWord) {
+  for (bool decoded : {true, false}) {
+    Rig rig(decoded);
+    std::vector<u32> program = set_pm_word(kAfMinus1);  // 0x00-0x01
+    program.push_back(load2(0 /*I4*/, 0x04));          // 0x02
+    program.push_back(kPmWriteAx0);                     // 0x03: writes 0x04
+    program.push_back(kAfPlus1);                        // 0x04
+    program.push_back(jump(0x05));                      // 0x05
+    rig.bus.load(0, program);
+    // Address 4 runs once first, so that a keeping core has it decoded as AF = AF + 1.
+    rig.core.state.pc = 4;
+    rig.core.run(1);
+    ASSERT_EQ(rig.af(), 1);
+    rig.core.state.pc = 0;
+    rig.core.run(5);
+    EXPECT_EQ(rig.af(), 0) << "decoded " << decoded;
+    EXPECT_EQ(rig.core.state.pc, 0x05u);
+  }
+}
+
+TEST(AdspDecodedWords, AWriteToTheExecutingInstructionFinishesTheOldWord) {
+  // PM(I4, M4) = AX0, AF = AF + 1 at 0x03 writes over itself before its operation: the operation
+  // is still the old word's; the next time round, 0x03 is AF = AF - 1.
+  for (bool decoded : {true, false}) {
+    Rig rig(decoded);
+    std::vector<u32> program = set_pm_word(kAfMinus1);  // 0x00-0x01
+    program.push_back(load2(0 /*I4*/, 0x03));          // 0x02
+    program.push_back(compute_pm(alu_fields(Y_PLUS_1, 0, 2, true), true, rAX0, 0, 0));  // 0x03
+    program.push_back(jump(0x03));                                                      // 0x04
+    rig.bus.load(0, program);
+    rig.core.run(4);
+    EXPECT_EQ(rig.af(), 1) << "decoded " << decoded;
+    EXPECT_EQ(rig.bus.pm[3], kAfMinus1);
+    rig.core.run(2);
+    EXPECT_EQ(rig.af(), 0) << "decoded " << decoded;
+    rig.core.run(2);
+    EXPECT_EQ(rig.af(), 0xffff) << "decoded " << decoded;
+  }
+}
+
+// Counts in data word `word` forever: AY0 = DM(word); AR = AY0 + 1; DM(word) = AR; JUMP 0.
+std::vector<u32> counter(u32 word) {
+  return {sbd_asm::dm_read(0, sbd_asm::AY0, word), sbd_asm::ar_ay0_plus_1(),
+          sbd_asm::dm_write(word, 0, sbd_asm::AR), sbd_asm::jump(0)};
+}
+
+TEST(AdspDecodedWords, ABootPageLoadedOverCodeThatRanReplacesIt) {
+  // Bank 1 holds a program of the same length that marks a data word instead of counting.
+  const std::vector<u32> marker = {sbd_asm::load0(sbd_asm::AX0, 0x00b5),
+                                   sbd_asm::dm_write(0x3821, 0, sbd_asm::AX0), sbd_asm::nop(),
+                                   sbd_asm::jump(0)};
+  auto roms = sbd_asm::roms_with_boot(counter(0x3822));
+  const std::vector<vt::u8> page = sbd_asm::boot_page(marker);
+  std::copy(page.begin(), page.end(), roms[0].begin() + 4096);
+  vt::Sbd sbd(roms);
+  sbd.run_until(400);
+  const u16 count = sbd.data_ram[0x22];
+  ASSERT_EQ(count, 100);
+  sbd.rom_bank = 1;
+  sbd.boot();
+  sbd.run_until(800);
+  EXPECT_EQ(sbd.data_ram[0x21], 0x00b5);
+  EXPECT_EQ(sbd.data_ram[0x22], count) << "the counting code must not run again";
+}
+
+TEST(AdspDecodedWords, AStateCopyIntoACoreThatKeptOtherCodeRunsTheCopiedCode) {
+  vt::Sbd live(sbd_asm::roms_with_boot(counter(0x3822)));
+  vt::Sbd other(sbd_asm::roms_with_boot(counter(0x3823)));
+  live.run_until(401);
+  other.run_until(1000);  // its core keeps the code that counts in 0x3823
+  ASSERT_EQ(other.data_ram[0x23], 250);
+  other.copy_state_from(live);
+  live.run_until(2001);
+  other.run_until(2001);
+  EXPECT_EQ(other.data_ram[0x22], live.data_ram[0x22]);
+  EXPECT_EQ(other.data_ram[0x22], 500);
+  EXPECT_EQ(other.data_ram[0x23], 0) << "the copied program never counts in 0x3823";
+  EXPECT_EQ(other.core->state, live.core->state);
+}
+
+// Random programs with random interrupt traffic on two identical buses: one core keeps the program
+// decoded and reaches the internal memories directly, the other fetches, decodes and accesses
+// everything through its bus. After every slice both agree on the cycles, the whole core state and
+// both memories.
+TEST(AdspDecodedWords, RandomProgramsRunAsTheyDoDecodedThroughTheBus) {
+  for (u32 seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    Rig kept(true, true), fetched(false, false);
+    for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = rng() & 0xffffff;
+    for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(rng());
+    for (int slice = 0; slice < 400; ++slice) {
+      const int line = int(rng() % 6);
+      const bool level = rng() & 1;
+      kept.core.set_input(line, level);
+      fetched.core.set_input(line, level);
+      const int length = 1 + int(rng() % 64);
+      ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+      ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
+      ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
+      ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
+      ASSERT_EQ(kept.bus.events, fetched.bus.events);
+      if (slice % 100 == 99) {
+        kept.core.reset();
+        fetched.core.reset();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace adsp_test
