@@ -1,0 +1,148 @@
+// Shared by the record store's tests: a model of the store checksum, copy images of seven
+// blocks with sealed headers, the store's tables in guest RAM, and a small disk on the real
+// board holding two copies, read and written through the guest's own IDE driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "board/board.h"
+#include "gen/functions.h"
+#include "gen/vars.h"
+#include "tests/gen/harness/harness.h"
+
+namespace vt::store_test {
+
+using namespace vt::harness;
+using namespace vt::gen;
+using R = kit::Cpu;
+
+inline constexpr u32 kStack = 0x88087258;
+inline constexpr u32 kCaller = 0x88001234;  // a return address that is no entry
+inline constexpr u32 kArena = 0x88500000;
+inline constexpr u32 kCopyBytes = 7 * 512;
+inline constexpr u32 kCopy1Block = 5;
+inline constexpr u32 kCopy2Block = 12;
+inline constexpr u32 kDiskSectors = 64;
+
+// The 33-bit state of the store checksum after `count` bytes, written straight from its
+// definition, and the checksum itself.
+inline u64 checksum_state(const u8* bytes, std::size_t count) {
+  u64 s = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const u64 r = ((s & 1) << 32) | (s >> 1);
+    const u64 v = r ^ ((s << 12) & 0xffffffffu);
+    s = v ^ ((v >> 20) & 0xfff) ^ bytes[i];
+  }
+  return s;
+}
+inline u32 checksum(const u8* bytes, std::size_t count) { return static_cast<u32>(checksum_state(bytes, count)); }
+
+// Seven blocks of one copy.
+struct CopyImage {
+  std::array<u8, kCopyBytes> bytes{};
+
+  u32 get32(u32 offset) const { return read_le<u32>(bytes.data() + offset); }
+  void set32(u32 offset, u32 value) { write_le<u32>(bytes.data() + offset, value); }
+  // The four stamps: generation and generation_tail of blocks 0 and 6.
+  void stamps(u32 g0, u32 t0, u32 g6, u32 t6) {
+    set32(0, g0);
+    set32(508, t0);
+    set32(3072, g6);
+    set32(3072 + 508, t6);
+  }
+  // Block checksums and header checksum in the header at `header` (0 or 3072).
+  void seal(u32 header) {
+    for (u32 i = 1; i <= 5; ++i) set32(header + 4 * i, checksum(bytes.data() + 512 * i, 512));
+    set32(header + 504, checksum(bytes.data() + header, 504));
+  }
+  void seal() {
+    seal(0);
+    seal(3072);
+  }
+  // A recognisable byte pattern in every block, stamp `tag` apart.
+  void pattern(u8 tag) {
+    for (u32 i = 0; i < kCopyBytes; ++i) bytes[i] = static_cast<u8>(i * 7 + tag + (i >> 9) * 31);
+  }
+};
+
+class StoreTest : public GuestTest {
+ protected:
+  StoreTest() {
+    set_copy_blocks(kCopy1Block, kCopy2Block);
+    poke8(kStoreCopy, 1);
+    set32(R::sp, kStack);
+    set32(R::ra, kCaller);
+  }
+
+  void set_copy_blocks(u32 copy1, u32 copy2) {
+    poke32(kStoreCopyBlocks + 4, copy1);
+    poke32(kStoreCopyBlocks + 8, copy2);
+  }
+  void set_states(const std::array<u8, 7>& states) {
+    for (u32 i = 0; i < 7; ++i) poke8(kStoreBlockState + i, states[i]);
+  }
+  std::array<u8, 7> states() {
+    std::array<u8, 7> out{};
+    for (u32 i = 0; i < 7; ++i) out[i] = peek8(kStoreBlockState + i);
+    return out;
+  }
+  struct Entry {
+    u32 slot_plus_one;
+    s32 first;
+    s32 end;
+    bool operator==(const Entry&) const = default;
+  };
+  Entry entry(u32 n) {
+    const u32 at = kStoreBlockCache + 12 * n;
+    return {peek32(at), static_cast<s32>(peek32(at + 4)), static_cast<s32>(peek32(at + 8))};
+  }
+  u8 slot_use(u32 slot) { return peek8(kStoreSlotUse + slot); }
+
+  // Calls `fn` from kCaller with a0 to a2 and the game's stack.
+  Result call(GuestFn fn, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0) {
+    set32(R::a0, a0);
+    set32(R::a1, a1);
+    set32(R::a2, a2);
+    set32(R::sp, kStack);
+    set32(R::ra, kCaller);
+    return run(fn, Mode::Trampoline);
+  }
+  // The block fetch (a0 copy, a1 first block, a2 count); its v0.
+  u32 fetch(u32 copy, u32 first, u32 count) {
+    const Result r = call(func_8802d040, copy, first, count);
+    EXPECT_FALSE(r.fault);
+    return reg32(R::v0);
+  }
+};
+
+// The store over a disk of kDiskSectors sectors on the real board, with copy 1 at block 5 and
+// copy 2 at block 12 (the rest of the disk holds a pattern of its own).
+class StoreDiskTest : public StoreTest {
+ protected:
+  std::unique_ptr<VorthBoard> disk;
+
+  void insert_disk(const CopyImage& copy1, const CopyImage& copy2) {
+    std::vector<u8> image(std::size_t{kDiskSectors} * 512);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<u8>(i * 13 + (i >> 9));
+    std::copy(copy1.bytes.begin(), copy1.bytes.end(), image.begin() + kCopy1Block * 512);
+    std::copy(copy2.bytes.begin(), copy2.bytes.end(), image.begin() + kCopy2Block * 512);
+    disk = std::make_unique<VorthBoard>(std::move(image), std::vector<u8>{});
+    ctx.io = disk.get();
+    schedule(ctx);
+    set32(R::ra, kCaller);
+    const Result r = run(func_8802d8d0);  // the driver's initialisation: the drive's geometry
+    ASSERT_FALSE(r.fault);
+  }
+  CopyImage copy_on_disk(u32 copy) {
+    CopyImage out;
+    const u32 block = copy == 1 ? kCopy1Block : kCopy2Block;
+    std::copy_n(disk->disk_image.begin() + block * 512, kCopyBytes, out.bytes.begin());
+    return out;
+  }
+};
+
+}  // namespace vt::store_test
