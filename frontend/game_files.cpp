@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,21 @@ constexpr const char* kDataDirFile = "data_dir.txt";
 // but failed (the error text is set and nothing else is tried).
 enum class Found { Yes, No, Failed };
 
+// The first file on a search's path that was there but could not be used, with its reason: when
+// the search then fails, it explains more than "not found".
+struct Cause {
+  std::string text;
+  void note(const std::string& text_if_first) {
+    if (text.empty()) text = text_if_first;
+  }
+  void note(const std::string& what, const std::string& why) { note(what + " cannot be used: " + why + "."); }
+};
+
+// `folder` + "/" + `name`, without doubling a separator that ends the folder.
+std::string join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string limit_text(u64 bytes) {
   return bytes >= (u64{1} << 30) ? std::to_string(bytes >> 30) + " GiB" : std::to_string(bytes >> 20) + " MiB";
 }
@@ -37,36 +53,68 @@ Found refuse(const std::string& what, ReadStatus status, u64 limit, std::string&
   return Found::Failed;
 }
 
-// A plain file of at most `limit` bytes.
-Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std::string& error) {
-  const ReadStatus status = read_regular_file(path, limit, image);
+// A plain file of at most `limit` bytes. One that is there but cannot be opened is passed over,
+// as a missing one is, and kept as the cause.
+Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std::string& error, Cause& cause) {
+  int open_errno = 0;
+  const ReadStatus status = read_regular_file(path, limit, image, &open_errno);
   if (status == ReadStatus::Ok) return Found::Yes;
   if (status == ReadStatus::CannotOpen) return Found::No;
+  if (status == ReadStatus::Unopenable) {
+    cause.note(path, std::strerror(open_errno));
+    return Found::No;
+  }
   return refuse(path, status, limit, error);
 }
 
-// Opens an archive only when it is a regular file, so a FIFO of that name never blocks.
-bool open_archive(ZipArchive& zip, const std::string& path) {
-  return is_readable_regular_file(path) && zip.open(path);
+// Opens an archive only when it is a regular file, so a FIFO of that name never blocks. An
+// archive that is there but cannot be opened is kept as the cause.
+bool open_archive(ZipArchive& zip, const std::string& path, Cause& cause) {
+  u64 size = 0;
+  int open_errno = 0;
+  switch (check_regular_file(path, ~u64{0}, size, &open_errno)) {
+    case ReadStatus::Ok: break;
+    case ReadStatus::CannotOpen: return false;
+    case ReadStatus::Unopenable: cause.note(path, std::strerror(open_errno)); return false;
+    default: cause.note(path, "it is not a regular file"); return false;
+  }
+  if (zip.open(path)) return true;
+  cause.note(path, zip.error());
+  return false;
 }
 
 // A ROM inside folder/vorth.zip, by its exact (case-sensitive) member name.
-Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<u8>& image, std::string& error) {
-  const std::string path = folder + "/" + kRomArchive;
+Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<u8>& image, std::string& error,
+                      Cause& cause) {
+  const std::string path = join(folder, kRomArchive);
   ZipArchive zip;
-  if (!open_archive(zip, path)) return Found::No;
+  if (!open_archive(zip, path, cause)) return Found::No;
   const std::int64_t index = zip.locate(e.name, true);
   u64 size = 0;
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
-  if (size > kMaxRomBytes) return refuse(std::string(e.name) + " in " + path, ReadStatus::TooLarge, kMaxRomBytes, error);
-  return zip.extract(index, image) ? Found::Yes : Found::No;
+  const std::string member = std::string(e.name) + " in " + path;
+  if (size > kMaxRomBytes) return refuse(member, ReadStatus::TooLarge, kMaxRomBytes, error);
+  if (zip.extract(index, image)) return Found::Yes;
+  cause.note(member, zip.error());
+  return Found::No;
+}
+
+// The end of a digest mismatch message. An expected digest of 40 zeros stands for a dump this
+// build does not know yet, which no file can match: the message says so instead of quoting it.
+std::string expected_text(std::string_view name, std::string_view expected, const std::string& known_tail) {
+  if (expected == kUnknownDigest) {
+    return ", but this build holds no digest for " + std::string(name) +
+           " yet, so no dump of it is accepted. Developer mode (--boot with --disk and --rom) runs files as "
+           "they are, without verification.";
+  }
+  return ", expected " + std::string(expected) + "." + known_tail;
 }
 
 bool verify_rom(const Expected& e, const std::vector<u8>& image, std::string& error) {
   const std::string digest = sha1_hex(image);
   if (digest == e.sha1) return true;
-  error = std::string(e.name) + " has SHA1 " + digest + ", expected " + std::string(e.sha1) +
-          ". This program needs the 'vorth' ROM set, BIOS v1.5d.";
+  error = std::string(e.name) + " has SHA1 " + digest +
+          expected_text(e.name, e.sha1, " This program needs the 'vorth' ROM set, BIOS v1.5d.");
   return false;
 }
 
@@ -74,118 +122,124 @@ bool verify_rom(const Expected& e, const std::vector<u8>& image, std::string& er
 // vorth.zip that has it. The first place where it is found decides; its digest must match.
 bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e,
               std::vector<u8>& image, std::string& error) {
+  Cause cause;
   for (const std::string& folder : folders) {
-    switch (read_plain(folder + "/" + std::string(e.name), kMaxRomBytes, image, error)) {
+    switch (read_plain(join(folder, std::string(e.name)), kMaxRomBytes, image, error, cause)) {
       case Found::Yes: return verify_rom(e, image, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
   }
   for (const std::string& folder : folders) {
-    switch (read_zipped_rom(folder, e, image, error)) {
+    switch (read_zipped_rom(folder, e, image, error, cause)) {
       case Found::Yes: return verify_rom(e, image, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
   }
-  error = std::string(e.name) + " not found in " + tried + " (as a file or inside vorth.zip).";
+  error = !cause.text.empty() ? cause.text
+                              : std::string(e.name) + " not found in " + tried + " (as a file or inside vorth.zip).";
   return false;
 }
 
-// Where the disk image was found. `archive` is set when `path` is the cache extracted from it.
+// Where the disk image was found. `archive` is set when `path` is the cache extracted from it;
+// `name` is how messages name the disk: its path, or its member in the user's archive.
 struct DiskSource {
   std::string path;
   std::string archive;
+  std::string name;
   bool cache_reused = false;
 };
 
 // Writes the member to cache + ".part" (created exclusively) and renames it over the cache.
-bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::string& cache) {
+bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::string& cache, const std::string& member,
+                      Cause& cause) {
   std::vector<u8> bytes;
-  if (!zip.extract(index, bytes)) return false;
-  std::string ignored;
+  if (!zip.extract(index, bytes)) {
+    cause.note(member, zip.error());
+    return false;
+  }
+  std::string why;
   ReplacingFile file;
-  return file.open(cache, ".part", ignored) && file.write(bytes.data(), bytes.size(), ignored) &&
-         file.commit(ignored);
+  if (file.open(cache, ".part", why) && file.write(bytes.data(), bytes.size(), why) && file.commit(why)) return true;
+  cause.note(member + " cannot be copied into the preferences folder: " + why + ".");
+  return false;
 }
 
-// The disk member of one archive, for the cache. No when the archive has no usable member;
-// Failed (with the reason) when its member is too large to be a disk image of this game.
+// The disk member of one archive, for the cache; No when the archive has no usable member (one
+// that is there but unusable is kept as the cause).
 Found cache_from_archive(const std::string& archive, const std::string& cache, bool reuse, DiskSource& source,
-                         std::string& error) {
+                         Cause& cause) {
   ZipArchive zip;
-  if (!open_archive(zip, archive)) return Found::No;
+  if (!open_archive(zip, archive, cause)) return Found::No;
   const std::int64_t index = zip.locate(kDiskName, false);
   u64 size = 0;
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
+  const std::string member = std::string(kDiskName) + " in " + archive;
   if (size > kMaxDiskBytes) {
-    return refuse(std::string(kDiskName) + " in " + archive, ReadStatus::TooLarge, kMaxDiskBytes, error);
+    cause.note(member, "it is larger than " + limit_text(kMaxDiskBytes));
+    return Found::No;
   }
-  source = {cache, archive, false};
+  source = {cache, archive, member, false};
   // A cache of the member's size is taken as extracted before; the digest still checks it.
   if (reuse && regular_file_size(cache) == static_cast<long long>(size)) {
     source.cache_reused = true;
     return Found::Yes;
   }
-  return extract_to_cache(zip, index, cache) ? Found::Yes : Found::No;
+  return extract_to_cache(zip, index, cache, member, cause) ? Found::Yes : Found::No;
 }
 
 // The disk image: folder/vorth.chd as a plain file, else a vorth.chd member (any case) of an
 // archive in a search folder other than vorth.zip, extracted to the preferences folder.
 bool find_disk(const std::vector<std::string>& folders, const std::string& tried, const std::string& pref_dir,
                DiskSource& source, std::string& error) {
+  Cause cause;
   for (const std::string& folder : folders) {
-    const std::string path = folder + "/" + kDiskName;
+    const std::string path = join(folder, kDiskName);
     u64 size;
-    const ReadStatus status = check_regular_file(path, ~u64{0}, size);
+    int open_errno = 0;
+    const ReadStatus status = check_regular_file(path, ~u64{0}, size, &open_errno);
     if (status == ReadStatus::Ok) {
-      source = {path, "", false};
+      source = {path, "", path, false};
       return true;
     }
-    if (status != ReadStatus::CannotOpen) {
+    if (status == ReadStatus::Unopenable) {
+      cause.note(path, std::strerror(open_errno));
+    } else if (status != ReadStatus::CannotOpen) {
       refuse(path, status, 0, error);
       return false;
     }
   }
   if (!pref_dir.empty()) {
-    const std::string cache = pref_dir + "/" + kDiskName;
-    std::string refused;
+    const std::string cache = join(pref_dir, kDiskName);
     for (const std::string& folder : folders) {
       std::error_code ec;
       std::filesystem::directory_iterator it(folder, ec);
       for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::filesystem::path& entry = it->path();
         if (entry.extension() != ".zip" || entry.filename() == kRomArchive) continue;
-        std::string why;
-        switch (cache_from_archive(entry.string(), cache, true, source, why)) {
-          case Found::Yes: return true;
-          case Found::Failed: refused = why; break;
-          case Found::No: break;
-        }
+        if (cache_from_archive(entry.string(), cache, true, source, cause) == Found::Yes) return true;
       }
     }
-    // A refused member explains more than "not found" when no other archive had one.
-    if (!refused.empty()) {
-      error = refused;
-      return false;
-    }
   }
-  error = std::string(kDiskName) + " (the hard disk image) not found in " + tried + " (as a file or inside a .zip).";
+  error = !cause.text.empty()
+              ? cause.text
+              : std::string(kDiskName) + " (the hard disk image) not found in " + tried + " (as a file or inside a .zip).";
   return false;
 }
 
-// Decompresses the CHD at `path` and checks the digest of its logical bytes.
-bool read_disk(const std::string& path, const std::string_view expected, std::vector<u8>& image,
+// Decompresses the CHD at `source.path` and checks the digest of its logical bytes.
+bool read_disk(const DiskSource& source, const std::string_view expected, std::vector<u8>& image,
                std::string& error) {
   ChdFile* raw = nullptr;
-  ChdError err = chd_open(path, &raw);
+  ChdError err = chd_open(source.path, &raw);
   if (err == ChdError::TooLarge) {
     // The reader refuses a disk of more than 1 GiB (or hunks beyond its caps) before allocating.
-    refuse(path, ReadStatus::TooLarge, kMaxDiskBytes, error);
+    refuse(source.name, ReadStatus::TooLarge, kMaxDiskBytes, error);
     return false;
   }
   if (err != ChdError::None) {
-    error = path + ": " + chd_error_string(err);
+    error = source.name + ": " + chd_error_string(err);
     return false;
   }
   const ChdHandle chd(raw);
@@ -193,13 +247,14 @@ bool read_disk(const std::string& path, const std::string_view expected, std::ve
   err = chd_read_image(chd.get(), image, 0, &failed_hunk);
   if (err != ChdError::None) {
     // A failure that belongs to no hunk (the image could not be allocated) names none.
-    error = failed_hunk == kChdNoHunk ? path + ": " + chd_error_string(err)
-                                      : path + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
+    error = failed_hunk == kChdNoHunk
+                ? source.name + ": " + chd_error_string(err)
+                : source.name + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
     return false;
   }
   const std::string digest = sha1_hex(image);
   if (digest != expected) {
-    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", expected " + std::string(expected) + ".";
+    error = std::string(kDiskName) + " contains data with SHA1 " + digest + expected_text(kDiskName, expected, "");
     return false;
   }
   return true;
@@ -209,7 +264,7 @@ bool read_disk(const std::string& path, const std::string_view expected, std::ve
 
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests) {
-  const std::vector<std::string> folders = {folder, folder + "/vorth"};
+  const std::vector<std::string> folders = {folder, join(folder, "vorth")};
   if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, error)) return false;
   files.sound_roms.clear();
   for (const Expected& e : digests.sound_roms) {
@@ -220,15 +275,20 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
   DiskSource source;
   if (!find_disk(folders, folder, pref_dir, source, error)) return false;
   std::string disk_error;
-  if (read_disk(source.path, digests.disk_sha1, files.disk_image, disk_error)) return true;
-  // A cache reused by its size alone may be stale or damaged: it is removed and extracted once
-  // more from its archive before the failure stands.
-  if (source.cache_reused) {
+  if (read_disk(source, digests.disk_sha1, files.disk_image, disk_error)) return true;
+  if (!source.archive.empty()) {
+    // A cache that does not open or verify is not kept. One reused by its size alone may be
+    // stale or damaged: it is extracted once more from its archive before the failure stands.
     ::unlink(source.path.c_str());
     DiskSource fresh;
-    std::string ignored;
-    if (cache_from_archive(source.archive, source.path, false, fresh, ignored) == Found::Yes) {
-      if (read_disk(fresh.path, digests.disk_sha1, files.disk_image, disk_error)) return true;
+    Cause cause;
+    if (source.cache_reused) {
+      if (cache_from_archive(source.archive, source.path, false, fresh, cause) == Found::Yes) {
+        if (read_disk(fresh, digests.disk_sha1, files.disk_image, disk_error)) return true;
+        ::unlink(fresh.path.c_str());
+      } else if (!cause.text.empty()) {
+        disk_error = cause.text;
+      }
     }
   }
   error = disk_error;

@@ -25,10 +25,14 @@ std::string errno_text() { return std::strerror(errno); }
 
 // Opens `path` and checks that it is a regular file of at most `max_bytes`; on Ok the open
 // descriptor is left in `fd` and the size in `size`, otherwise nothing stays open.
-ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& size) {
+ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& size, int* open_errno) {
   size = 0;
   fd = open_for_reading(path);
-  if (fd < 0) return ReadStatus::CannotOpen;
+  if (fd < 0) {
+    const int error = errno;
+    if (open_errno != nullptr) *open_errno = error;
+    return error == ENOENT || error == ENOTDIR ? ReadStatus::CannotOpen : ReadStatus::Unopenable;
+  }
   struct stat st;
   ReadStatus status = ReadStatus::Ok;
   if (::fstat(fd, &st) != 0) {
@@ -49,11 +53,11 @@ ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& si
 
 }  // namespace
 
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out) {
+ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out, int* open_errno) {
   out.clear();
   int fd;
   u64 size;
-  ReadStatus status = open_checked(path, max_bytes, fd, size);
+  ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
   if (status != ReadStatus::Ok) return status;
   out.resize(static_cast<std::size_t>(size));
   // A file that shrank while it was read is an error; one that grew is read to its old size.
@@ -66,9 +70,9 @@ ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector
   return status;
 }
 
-ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size) {
+ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size, int* open_errno) {
   int fd;
-  const ReadStatus status = open_checked(path, max_bytes, fd, size);
+  const ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
   if (fd >= 0) ::close(fd);
   return status;
 }
@@ -76,7 +80,7 @@ ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size)
 int open_regular_file(const std::string& path) {
   int fd;
   u64 size;
-  open_checked(path, ~u64{0}, fd, size);
+  open_checked(path, ~u64{0}, fd, size, nullptr);
   return fd;
 }
 

@@ -12,7 +12,8 @@ namespace vt {
 
 enum class ReadStatus {
   Ok,
-  CannotOpen,  // missing, or no permission to open
+  CannotOpen,  // missing
+  Unopenable,  // there, but opening it failed (no permission, a loop of links, ...)
   NotRegular,  // a directory, FIFO, device or socket
   TooLarge,    // larger than the caller's limit
   ReadError,
@@ -20,12 +21,14 @@ enum class ReadStatus {
 
 // Reads the whole of `path` into `out` when it is a regular file of at most `max_bytes` bytes.
 // Opening never blocks (a FIFO is refused before anything is read) and nothing is allocated
-// before the size was checked. `out` is left empty unless the result is Ok.
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out);
+// before the size was checked. `out` is left empty unless the result is Ok. When opening fails,
+// `open_errno` (if given) receives the system's error number.
+ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out,
+                             int* open_errno = nullptr);
 
 // What read_regular_file would find at `path` before reading: Ok with the size in `size`,
-// CannotOpen, NotRegular or TooLarge. Nothing is read.
-ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size);
+// CannotOpen, Unopenable, NotRegular or TooLarge. Nothing is read.
+ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size, int* open_errno = nullptr);
 
 // Opens `path` for reading when it is a regular file, without blocking on a FIFO: the
 // descriptor, or -1. The caller closes it.

@@ -15,6 +15,15 @@ namespace {
 constexpr std::size_t kChunkBytes = 1 << 16;
 constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
 
+// libzip's text for one of its error codes.
+std::string code_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
 // An open member stream, closed when it goes away.
 class MemberStream {
  public:
@@ -28,14 +37,18 @@ class MemberStream {
 
   bool ok() const { return file_ != nullptr; }
 
+  // libzip's text for the stream's last error.
+  std::string error_text() const { return zip_error_strerror(zip_file_get_error(file_)); }
+
   // Reads up to size bytes; 0 at the end of the member, -1 on an error (a CRC mismatch at the
   // end included).
   zip_int64_t read(void* dst, std::size_t size) { return zip_fread(file_, dst, size); }
 
-  // Closes the stream; false when libzip reports an error.
-  bool close() {
+  // Closes the stream; false (with libzip's text in `why`) when libzip reports an error.
+  bool close(std::string& why) {
     const int status = zip_fclose(file_);
     file_ = nullptr;
+    if (status != 0) why = code_text(status);
     return status == 0;
   }
 
@@ -61,6 +74,7 @@ bool ZipArchive::open(const std::filesystem::path& path) {
   close();
   int error = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  error_ = archive_ != nullptr ? "" : code_text(error);
   return archive_ != nullptr;
 }
 
@@ -78,12 +92,14 @@ std::int64_t ZipArchive::locate(std::string_view name, bool case_sensitive) cons
 }
 
 bool ZipArchive::member_size(std::int64_t index, std::uint64_t& size) const {
+  error_ = "no such member";
   if (archive_ == nullptr || index < 0) return false;
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &info) != 0) return false;
   if ((info.valid & ZIP_STAT_SIZE) == 0) return false;
   size = info.size;
+  error_.clear();
   return true;
 }
 
@@ -91,7 +107,10 @@ bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) con
   std::uint64_t size = 0;
   if (!member_size(index, size)) return false;
   MemberStream stream(archive_, index);
-  if (!stream.ok()) return false;
+  if (!stream.ok()) {
+    error_ = zip_error_strerror(zip_get_error(archive_));
+    return false;
+  }
   try {
     // Room for the claimed size is reserved up to 1 GiB (reserving touches no memory), but the
     // buffer is filled only with the data that arrives.
@@ -102,21 +121,28 @@ bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) con
       if (have == size) {
         // The member must end here; reading its end also checks its CRC.
         std::uint8_t extra;
-        if (stream.read(&extra, 1) != 0) return false;
-        break;
+        const zip_int64_t n = stream.read(&extra, 1);
+        if (n == 0) break;
+        error_ = n < 0 ? stream.error_text() : "the member is longer than its stated size";
+        return false;
       }
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size - have));
       data.resize(have + want);
       const zip_int64_t n = stream.read(data.data() + have, want);
-      if (n <= 0) return false;  // an error, or a member shorter than its stated size
+      if (n <= 0) {
+        error_ = n < 0 ? stream.error_text() : "the member is shorter than its stated size";
+        return false;
+      }
       data.resize(have + static_cast<std::size_t>(n));
     }
-    if (data.size() != size || !stream.close()) return false;
+    if (!stream.close(error_)) return false;
     out = std::move(data);
     return true;
   } catch (const std::bad_alloc&) {
+    error_ = "out of memory";
     return false;
   } catch (const std::length_error&) {
+    error_ = "out of memory";
     return false;
   }
 }
@@ -144,7 +170,7 @@ bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path
     written += static_cast<std::uint64_t>(n);
   }
   ok = std::fclose(file) == 0 && ok;
-  return ok && written == size && stream.close();
+  return ok && written == size && stream.close(error_);
 }
 
 }  // namespace vt

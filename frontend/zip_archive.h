@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,8 +39,13 @@ class ZipArchive {
   // Writes the member's bytes to `path` (created or truncated); false on any failure.
   bool extract_to_file(std::int64_t index, const std::filesystem::path& path) const;
 
+  // Why the last open or extraction failed, as libzip words it ("Not a zip archive", "CRC
+  // error", ...).
+  const std::string& error() const { return error_; }
+
  private:
   ::zip* archive_ = nullptr;
+  mutable std::string error_;
 };
 
 }  // namespace vt

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "chd/chd.h"
 #include "frontend/sha1.h"
@@ -30,13 +32,15 @@ constexpr const char* kWrongDigest = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
 const char* const kSoundNames[8] = {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"};
 
-// Packs `members` (name -> contents) into a new archive with the zip tool, each under its name.
-void make_zip(const std::string& archive, const std::vector<std::pair<std::string, std::vector<u8>>>& members) {
+// Packs `members` (name -> contents) into a new archive with the zip tool, each under its name;
+// `stored` keeps their bytes as they are (no compression).
+void make_zip(const std::string& archive, const std::vector<std::pair<std::string, std::vector<u8>>>& members,
+              bool stored = false) {
   TempDir staging;
   fs::create_directories(staging.str() + "/m");
   fs::create_directories(fs::path(archive).parent_path());
   fs::remove(archive);
-  std::string command = "cd '" + staging.str() + "/m' && zip -q -X '" + archive + "'";
+  std::string command = "cd '" + staging.str() + "/m' && zip -q -X " + (stored ? "-0 '" : "'") + archive + "'";
   for (const auto& [name, bytes] : members) {
     test::write_file(staging.str() + "/m/" + name, bytes);
     command += " '" + name + "'";
@@ -104,7 +108,7 @@ class GameFilesTest : public ::testing::Test {
   TempDir dir;
   const std::string game = dir.str() + "/game";
   const std::string prefs = dir.str() + "/prefs/";  // as SDL gives it, with a separator at the end
-  const std::string cache = prefs + "/vorth.chd";
+  const std::string cache = prefs + "vorth.chd";
   std::vector<u8> boot;
   std::vector<u8> sound[8];
   std::string boot_digest;
@@ -348,7 +352,9 @@ TEST_F(GameFilesTest, BadArchiveMemberIsExtractedOnceThenFails) {
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kOddDigest) + ", expected " +
                        std::string(kDiskDigest) + ".");
-  EXPECT_EQ(test::read_file(cache), member);
+  // The extraction that did not verify is not kept.
+  EXPECT_FALSE(test::exists(cache));
+  EXPECT_FALSE(test::exists(cache + ".part"));
 }
 
 TEST_F(GameFilesTest, PlantedLinkAtThePartFileIsNotWrittenThrough) {
@@ -430,6 +436,154 @@ TEST_F(GameFilesTest, OversizedDiskMemberCannotBeUsed) {
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vorth.chd in " + archive + " cannot be used: it is larger than 1 GiB.");
   EXPECT_FALSE(test::exists(cache));
+}
+
+// Bad game folders and files, each with the message it gives: the file that was there but could
+// not be used is named with its reason, even when the search goes on past it and then fails; no
+// cache of a failed extraction stays; paths never double a separator.
+TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
+  struct Case {
+    const char* what;
+    // Makes the folder `g` (its ROMs and disk start as plain files) bad; returns the message.
+    std::function<std::string(const std::string& g, std::string& prefs)> make;
+  };
+  // Damages one byte of `member` where its bytes appear as they are in `archive`.
+  const auto damage = [](const std::string& archive, const std::vector<u8>& member) {
+    std::vector<u8> zip = test::read_file(archive);
+    const auto at = std::search(zip.begin(), zip.end(), member.begin(), member.end());
+    EXPECT_NE(at, zip.end()) << archive;
+    if (at != zip.end()) at[member.size() / 2] ^= 0xff;
+    test::write_file(archive, zip);
+  };
+  const auto roms_only_in_zip = [this](const std::string& g) {
+    for (const auto& [name, bytes] : roms()) fs::remove(g + "/" + name);
+    make_zip(g + "/vorth.zip", roms(), true);
+  };
+  const auto disk_only_in_zip = [](const std::string& g) {
+    fs::remove(g + "/vorth.chd");
+    make_zip(g + "/disk.zip", {{"vorth.chd", file_bytes(kDiskChd)}}, true);
+  };
+  const Case cases[] = {
+      {"vorth.zip that is not a ZIP",
+       [&](const std::string& g, std::string&) {
+         roms_only_in_zip(g);
+         test::write_file(g + "/vorth.zip", std::vector<u8>(3000, 'x'));
+         return g + "/vorth.zip cannot be used: Not a zip archive.";
+       }},
+      {"truncated vorth.zip",
+       [&](const std::string& g, std::string&) {
+         roms_only_in_zip(g);
+         std::vector<u8> zip = test::read_file(g + "/vorth.zip");
+         zip.resize(zip.size() / 2);
+         test::write_file(g + "/vorth.zip", zip);
+         return g + "/vorth.zip cannot be used: Not a zip archive.";
+       }},
+      {"a directory named vorth.zip in the subfolder",
+       [&](const std::string& g, std::string&) {
+         fs::remove(g + "/u12-l1");
+         fs::create_directories(g + "/vorth/vorth.zip");
+         return g + "/vorth/vorth.zip cannot be used: it is not a regular file.";
+       }},
+      {"ROM member whose CRC fails",
+       [&](const std::string& g, std::string&) {
+         roms_only_in_zip(g);
+         damage(g + "/vorth.zip", sound[3]);
+         return "u13-l1 in " + g + "/vorth.zip cannot be used: CRC error.";
+       }},
+      {"the first cause counts: a loop of links, then a bad vorth.zip",
+       [&](const std::string& g, std::string&) {
+         fs::remove(g + "/u10-l1");
+         fs::create_symlink("u10-l1", g + "/u10-l1");
+         test::write_file(g + "/vorth.zip", {1, 2, 3});
+         return g + "/u10-l1 cannot be used: Too many levels of symbolic links.";
+       }},
+      {"vorth.chd behind a loop of links",
+       [&](const std::string& g, std::string&) {
+         fs::remove(g + "/vorth.chd");
+         fs::create_symlink("vorth.chd", g + "/vorth.chd");
+         return g + "/vorth.chd cannot be used: Too many levels of symbolic links.";
+       }},
+      {"disk member whose CRC fails",
+       [&](const std::string& g, std::string&) {
+         disk_only_in_zip(g);
+         damage(g + "/disk.zip", file_bytes(kDiskChd));
+         return "vorth.chd in " + g + "/disk.zip cannot be used: CRC error.";
+       }},
+      {"disk archive holding no CHD",
+       [&](const std::string& g, std::string&) {
+         fs::remove(g + "/vorth.chd");
+         make_zip(g + "/disk.zip", {{"VORTH.CHD", std::vector<u8>(5000, 7)}});
+         return "vorth.chd in " + g + "/disk.zip: " + chd_error_string(ChdError::NotChd);
+       }},
+      {"disk archive that is not a ZIP",
+       [&](const std::string& g, std::string&) {
+         fs::remove(g + "/vorth.chd");
+         test::write_file(g + "/vorth/disk.zip", std::vector<u8>(100, 0));
+         return g + "/vorth/disk.zip cannot be used: Not a zip archive.";
+       }},
+      {"preferences folder that cannot be written",
+       [&](const std::string& g, std::string& pref_dir) {
+         disk_only_in_zip(g);
+         test::write_file(dir.str() + "/a_file", {0});
+         pref_dir = dir.str() + "/a_file/";
+         return "vorth.chd in " + g + "/disk.zip cannot be copied into the preferences folder: cannot remove " +
+                pref_dir + "vorth.chd.part: Not a directory.";
+       }},
+      {"a folder given with a separator at its end",
+       [&](const std::string& g, std::string&) {
+         test::write_file(g + "/vorth.chd", std::vector<u8>(100, 0));
+         return g + "/vorth.chd: " + chd_error_string(ChdError::NotChd);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir other;
+    const std::string folder = other.str() + "/g";
+    write_plain_roms(folder);
+    fs::copy_file(kDiskChd, folder + "/vorth.chd");
+    std::string pref_dir = prefs;
+    const std::string expected = c.make(folder, pref_dir);
+    const bool trailing = std::string(c.what).find("separator") != std::string::npos;
+    EXPECT_FALSE(load(trailing ? folder + "/" : folder, pref_dir));
+    EXPECT_EQ(error, expected);
+    EXPECT_FALSE(test::exists(cache));
+    EXPECT_FALSE(test::exists(cache + ".part"));
+  }
+}
+
+TEST_F(GameFilesTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  fs::permissions(game + "/vorth.chd", fs::perms::none);
+  const std::string expected = game + "/vorth.chd cannot be used: Permission denied.";
+  // The superuser opens files whatever their permissions: the load runs in a child without them.
+  for (const std::string& folder : {dir.str(), game}) fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
+  for (const auto& [name, bytes] : roms()) fs::permissions(game + "/" + name, fs::perms::owner_read | fs::perms::others_read);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) std::_Exit(3);
+        const bool failed = !load(game, "");
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(failed && error == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GameFilesTest, ADigestTheBuildDoesNotKnowYetIsNotQuotedAsExpected) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  const std::string unverified =
+      " yet, so no dump of it is accepted. Developer mode (--boot with --disk and --rom) runs files as they are, "
+      "without verification.";
+  digests.sound_roms[2].sha1 = kUnknownDigest;
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "u12-l1 has SHA1 " + sound_digest[2] + ", but this build holds no digest for u12-l1" + unverified);
+  digests.sound_roms[2].sha1 = sound_digest[2];
+  digests.disk_sha1 = kUnknownDigest;
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kDiskDigest) +
+                       ", but this build holds no digest for vorth.chd" + unverified);
 }
 
 TEST_F(GameFilesTest, LaterCallReplacesWhatAFailedOneLeft) {

@@ -149,6 +149,7 @@ TEST_F(ZipArchiveTest, FailsCleanlyOnBadArchivesAndIndexes) {
 
   write_file(dir_ / "not.zip", text_bytes(1000, 0));
   EXPECT_FALSE(archive.open(dir_ / "not.zip"));
+  EXPECT_EQ(archive.error(), "Not a zip archive");
   EXPECT_FALSE(archive.open(dir_));
 
   ASSERT_TRUE(archive.open(zip_path_));
@@ -175,6 +176,7 @@ TEST_F(ZipArchiveTest, DamagedMemberDataFailsTheExtraction) {
   ASSERT_GE(index, 0);
   Bytes out;
   EXPECT_FALSE(archive.extract(index, out));
+  EXPECT_EQ(archive.error(), "CRC error");
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(archive.extract_to_file(index, dir_ / "damaged.out"));
   // The other members are still readable.
