@@ -1,15 +1,39 @@
 #include "frontend/dev_files.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-#include "runtime/runtime.h"
+#include "frontend/safe_file.h"
 
 namespace vt {
+
+namespace {
+
+// The whole file, when it is a regular file of at most `limit` bytes (the limits of normal mode,
+// so a FIFO or a device never blocks or fills the memory); otherwise "cannot open <path>" and
+// exit code 2.
+std::vector<u8> read_capped_or_die(const std::string& path, u64 limit) {
+  std::vector<u8> bytes;
+  if (read_regular_file(path, limit, bytes) != ReadStatus::Ok) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    std::exit(2);
+  }
+  return bytes;
+}
+
+// True when the file opens (without blocking on a FIFO), whatever it turns out to be.
+bool opens(const std::string& path) {
+  u64 size = 0;
+  const ReadStatus status = check_regular_file(path, ~u64{0}, size);
+  return status != ReadStatus::CannotOpen && status != ReadStatus::Unopenable;
+}
+
+}  // namespace
 
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
-  for (const Expected& e : kSoundRoms) roms.push_back(read_file_or_die(folder + "/" + std::string(e.name)));
+  for (const Expected& e : kSoundRoms) roms.push_back(read_capped_or_die(folder + "/" + std::string(e.name), kMaxRomBytes));
   return roms;
 }
 
@@ -22,14 +46,11 @@ std::string sound_rom_folder(const std::string& sound_roms, const std::string& r
 GameFiles load_developer_files(const std::string& disk_path, const std::string& rom_path,
                                const std::string& sound_roms) {
   GameFiles files;
-  files.disk_image = read_file_or_die(disk_path);
-  files.boot_rom = read_file_or_die(rom_path);
+  files.disk_image = read_capped_or_die(disk_path, kMaxDiskBytes);
+  files.boot_rom = read_capped_or_die(rom_path, kMaxRomBytes);
   const std::string folder = sound_rom_folder(sound_roms, rom_path);
   // The first sound ROM decides whether the run has sound at all.
-  if (std::FILE* first = std::fopen((folder + "/" + std::string(kSoundRoms[0].name)).c_str(), "rb")) {
-    std::fclose(first);
-    files.sound_roms = read_sound_roms_or_die(folder);
-  }
+  if (opens(folder + "/" + std::string(kSoundRoms[0].name))) files.sound_roms = read_sound_roms_or_die(folder);
   return files;
 }
 

@@ -1,6 +1,7 @@
 // Developer mode's loose files: a raw disk image, the boot ROM and, when present, the eight sound
-// ROMs, read as they are without any digest. A file that cannot be read ends the process with
-// exit code 2 after "cannot open <path>" on standard error.
+// ROMs, read as they are without any digest. A file that cannot be read, is no regular file or
+// is larger than normal mode allows (16 MiB a ROM, 1 GiB the disk) ends the process with exit
+// code 2 after "cannot open <path>" on standard error.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "frontend/dev_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -115,6 +116,47 @@ TEST_F(DevFilesDeathTest, UnreadableDiskEndsWithCode2) {
   std::filesystem::create_directories(disk + ".d");
   test::write_file(rom, {2});
   EXPECT_EXIT(load_developer_files(disk + ".d", rom, ""), ::testing::ExitedWithCode(2), disk + ".d");
+}
+
+// The same checks and limits as normal mode: a FIFO never blocks, a device or an oversized file
+// is refused before anything is read, each with the one line naming it.
+TEST_F(DevFilesDeathTest, FilesThatAreNoRegularFilesOrTooLargeEndWithCode2) {
+  struct Case {
+    const char* what;
+    std::string disk, rom, sound;  // the sound ROM folder holds a bad u11-l1 when `sound` names it
+    std::string named;
+  };
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  const std::string fifo = dir.str() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big_rom = dir.str() + "/big.u98";
+  test::write_file(big_rom, {});
+  std::filesystem::resize_file(big_rom, (16 << 20) + 1);  // sparse
+  const std::string big_disk = dir.str() + "/big.img";
+  test::write_file(big_disk, {});
+  std::filesystem::resize_file(big_disk, (u64{1} << 30) + 1);
+  const std::string snd = dir.str() + "/snd";
+  write_sound_roms(snd, 8);
+  std::filesystem::remove(snd + "/u11-l1");
+  ASSERT_EQ(::mkfifo((snd + "/u11-l1").c_str(), 0600), 0);
+  const std::string fifo_u10 = dir.str() + "/snd_fifo";
+  std::filesystem::create_directories(fifo_u10);
+  ASSERT_EQ(::mkfifo((fifo_u10 + "/u10-l1").c_str(), 0600), 0);
+  const Case cases[] = {
+      {"disk is a FIFO", fifo, rom, "", fifo},
+      {"disk is a device", "/dev/zero", rom, "", "/dev/zero"},
+      {"disk over 1 GiB", big_disk, rom, "", big_disk},
+      {"boot ROM is a FIFO", disk, fifo, "", fifo},
+      {"boot ROM over 16 MiB", disk, big_rom, "", big_rom},
+      {"a sound ROM is a FIFO", disk, rom, snd, snd + "/u11-l1"},
+      {"u10-l1 is a FIFO", disk, rom, fifo_u10, fifo_u10 + "/u10-l1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(load_developer_files(c.disk, c.rom, c.sound), ::testing::ExitedWithCode(2),
+                "^cannot open " + c.named + "\n$")
+        << c.what;
+  }
 }
 
 }  // namespace
