@@ -10,6 +10,7 @@
 #include "frontend/save_state.h"
 #include "frontend/sdl/frame.h"
 #include "frontend/sdl/options.h"
+#include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
 #include "runtime/runtime.h"
 #include "sound/sbd.h"
@@ -33,9 +34,10 @@ struct LongLived {
 };
 LongLived g_program;
 
-// The game files for normal mode, or nothing when the window was closed while waiting for them.
+// The game files for normal mode, or nothing with the exit code in `code`: 0 when the window was
+// closed while waiting for them, 1 when no folder can be dropped (said in one line).
 std::optional<GameFiles> normal_mode_files(const Options& options, const ProgramHooks& hooks, const MessageBox& show,
-                                           const Video& video, JournalState& journal) {
+                                           const Video& video, JournalState& journal, int& code) {
   const std::string pref = preferences_folder();
   const std::string first = options.data.empty() ? remembered_game_folder(pref) : options.data;
   GameFiles files;
@@ -43,9 +45,19 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
     return hooks.load_game_files ? hooks.load_game_files(folder, files, error, pref)
                                  : load_game_files(folder, files, error, pref);
   };
-  const std::optional<std::string> folder = find_game_folder(first, load, show, video.window, video.renderer);
-  if (!folder) return std::nullopt;
-  remember_game_folder(pref, *folder);
+  const FolderStep step = find_game_folder(first, load, show, video.window, video.renderer, video_delivers_drops());
+  if (step.end != FolderStep::End::Loaded) {
+    code = step.end == FolderStep::End::NoDrops ? 1 : 0;
+    if (code == 1) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      std::fprintf(stderr,
+                   "no game folder, and the video driver %s cannot deliver one dropped onto the window: start "
+                   "the program on a desktop display, or with --data <folder>\n",
+                   driver != nullptr ? driver : "(none)");
+    }
+    return std::nullopt;
+  }
+  remember_game_folder(pref, step.folder);
   journal.path = journal_path(pref);
   journal.journal_lbas = replay_journal(journal.path, files.disk_image);
   return files;
@@ -89,6 +101,8 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
   run.next_deadline = p.clock.now_ns();
   board.frame_callback = [&run](Context& c, u64 frame) { frame_callback(run, c, frame); };
   schedule(ctx);
+  // From here the run may hold disk writes: a signal waits for the journal flush.
+  set_signals_deferred(true);
   return entry;
 }
 
@@ -108,6 +122,7 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
     end = RunEnd::Error;
   }
   if (g_program.run != nullptr) flush_journal(*g_program.run);
+  set_signals_deferred(false);
   const auto quit = [&video] {
     if (g_program.run != nullptr) {
       shut_down(*g_program.run);  // the run state holds the same window, renderer and texture
@@ -116,6 +131,10 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
       SDL_Quit();
     }
   };
+  if (const int signal_number = deferred_signal()) {
+    quit();
+    end_by_signal(signal_number);
+  }
   switch (end) {
     case RunEnd::Returned:
       quit();
@@ -148,6 +167,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   }
   const Options& options = *parsed;
 
+  install_signal_handlers();
   if (SDL_Init(kSdlSubsystems) != 0) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return 1;
@@ -172,9 +192,10 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     }
   }
   std::optional<GameFiles> found;
+  int code = 0;
   try {
     // Reading the files can fail on the host too (memory for a large disk image, say).
-    found = options.boot.empty() ? normal_mode_files(options, hooks, show, video, journal)
+    found = options.boot.empty() ? normal_mode_files(options, hooks, show, video, journal, code)
                                  : load_developer_files(options.disk, options.rom, options.sound_roms);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stopped on an error: %s\n", error.what());
@@ -186,7 +207,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   if (!found) {
     close_video(video);
     SDL_Quit();
-    return 0;
+    return code;
   }
   files = std::move(*found);
   return start_and_run(options, files, journal, video, show);

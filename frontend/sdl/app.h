@@ -18,9 +18,10 @@ struct ProgramHooks {
   MessageBox show_message;
 };
 
-// Runs the program and returns its exit code: 0 normal end, 1 SDL failure or a guest run that
-// ended on a fault, a missing translation or another error, 2 usage error. Some ends leave the
-// process from inside the run (quit, Escape, developer-mode file errors).
+// Runs the program and returns its exit code: 0 normal end, 1 SDL failure, no game folder where
+// none can be dropped, or a guest run that ended on a fault, a missing translation or another
+// error, 2 usage error. Some ends leave the process from inside the run (quit, Escape,
+// developer-mode file errors); SIGINT and SIGTERM end it as signals do.
 int run_program(int argc, char** argv, const ProgramHooks& hooks = {});
 
 }  // namespace vt

@@ -20,28 +20,28 @@ std::string parent_of_drop(const std::string& path) {
 namespace {
 
 // Waits for dropped files until one loads (its folder is returned) or the window is closed.
-std::optional<std::string> drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window,
+FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window,
                                      SDL_Renderer* renderer) {
   for (;;) {
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
     SDL_Event event;
     if (SDL_WaitEvent(&event) == 0) continue;
-    if (event.type == SDL_QUIT) return std::nullopt;
+    if (event.type == SDL_QUIT) return {FolderStep::End::Closed, ""};
     if (event.type != SDL_DROPFILE) continue;
     const std::string path = event.drop.file != nullptr ? event.drop.file : "";
     SDL_free(event.drop.file);
     std::string error;
     if (load(path, error)) {
       SDL_SetWindowTitle(window, kTitle);
-      return path;
+      return {FolderStep::End::Loaded, path};
     }
     // A dropped file inside the game folder (the archive itself, say) loads through its parent.
     const std::string parent = parent_of_drop(path);
     std::string parent_error;
     if (load(parent, parent_error)) {
       SDL_SetWindowTitle(window, kTitle);
-      return parent;
+      return {FolderStep::End::Loaded, parent};
     }
     show(SDL_MESSAGEBOX_WARNING, error);
   }
@@ -49,10 +49,10 @@ std::optional<std::string> drop_loop(const FolderLoader& load, const MessageBox&
 
 }  // namespace
 
-std::optional<std::string> find_game_folder(const std::string& first_try, const FolderLoader& load,
-                                            const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer) {
+FolderStep find_game_folder(const std::string& first_try, const FolderLoader& load, const MessageBox& show,
+                            SDL_Window* window, SDL_Renderer* renderer, bool drops_arrive) {
   std::string error;
-  if (!first_try.empty() && load(first_try, error)) return first_try;
+  if (!first_try.empty() && load(first_try, error)) return {FolderStep::End::Loaded, first_try};
   std::string message;
   if (!first_try.empty()) {
     message = "The game files in " + first_try + " cannot be used:\n" + error + "\n\nDrag another folder onto this window.";
@@ -61,6 +61,8 @@ std::optional<std::string> find_game_folder(const std::string& first_try, const 
   }
   message += "\n\nThe folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).";
   show(SDL_MESSAGEBOX_INFORMATION, message);
+  // Waiting would never end where no drop can arrive.
+  if (!drops_arrive) return {FolderStep::End::NoDrops, ""};
   SDL_SetWindowTitle(window, kTitleDrop);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   return drop_loop(load, show, window, renderer);

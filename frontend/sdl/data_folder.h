@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace vt {
@@ -21,10 +20,18 @@ std::string preferences_folder();
 // The text before the last "/" of a dropped path, or the whole path when it has none.
 std::string parent_of_drop(const std::string& path);
 
+// How the data-folder step ended: a folder loaded, the window was closed while waiting, or no
+// folder loaded and none can be dropped.
+struct FolderStep {
+  enum class End { Loaded, Closed, NoDrops };
+  End end = End::Closed;
+  std::string folder;  // the folder that loaded
+};
+
 // Loads from `first_try` when it is non-empty and works; otherwise explains in an information
-// box, titles the window for a drop and waits for dropped folders (a failing drop shows a warning
-// and waits on). Returns the folder that loaded, or nothing when the window was closed.
-std::optional<std::string> find_game_folder(const std::string& first_try, const FolderLoader& load,
-                                            const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer);
+// box and, when `drops_arrive` (the video driver delivers drops), titles the window for a drop
+// and waits for dropped folders (a failing drop shows a warning and waits on).
+FolderStep find_game_folder(const std::string& first_try, const FolderLoader& load, const MessageBox& show,
+                            SDL_Window* window, SDL_Renderer* renderer, bool drops_arrive);
 
 }  // namespace vt

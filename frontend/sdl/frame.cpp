@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
 #include "runtime/runtime.h"
 
@@ -151,6 +152,12 @@ void end_process(RunState& state, int code) {
 }
 
 void frame_callback(RunState& state, Context& ctx, u64 frame) {
+  // A signal ends the run as quitting does (the journal flushed), then as the signal would.
+  if (const int signal_number = deferred_signal()) {
+    flush_journal(state);
+    shut_down(state);
+    end_by_signal(signal_number);
+  }
   if (drain_events(state, ctx) == EventOutcome::Quit) end_process(state, 0);
 
   if (frame % kJournalFlushFrames == 0) flush_journal(state);

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vt {
@@ -21,9 +22,23 @@ struct Video {
   SDL_Texture* texture = nullptr;
 };
 
-// Opens the resizable window of 320 x scale by 240 x scale pixels, a renderer with a logical
-// size of 320 by 240 (accelerated, else SDL's software renderer) and the RGB24 streaming texture.
-// On failure prints the failing call and SDL's error on standard error and returns false.
+// Where the window opens and how large: centred at 320 x scale by 240 x scale pixels, or, when
+// that does not fit the display's usable area, the largest size of the picture's shape that does,
+// centred in that area (`reduced`).
+struct WindowPlace {
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  int w = 0;
+  int h = 0;
+  bool reduced = false;
+};
+WindowPlace place_window(int scale, const SDL_Rect& usable);
+
+// Opens the resizable window as place_window puts it on the first display (saying so in one line
+// on standard error when it had to be made smaller), a renderer with a logical size of 320 by 240
+// (accelerated, else SDL's software renderer; the picture is letterboxed in a window of another
+// shape) and the RGB24 streaming texture. On failure prints the failing call and SDL's error on
+// standard error and returns false.
 bool open_video(int scale, Video& video);
 
 // Destroys the texture, the renderer and the window (each when present), before SDL shuts down.
@@ -33,7 +48,23 @@ void close_video(Video& video);
 // it; on failure prints "no audio: ..." and returns 0.
 SDL_AudioDeviceID open_audio();
 
-// A simple message box titled kTitle, attached to `window`.
+// Box texts are wrapped at this many characters a line.
+inline constexpr std::size_t kBoxLineChars = 72;
+
+// `text` with every line longer than `width` characters broken at spaces; a word longer than the
+// width is cut into pieces of the width.
+std::string wrap_box_text(const std::string& text, std::size_t width = kBoxLineChars);
+
+// The window a box is attached to: `window` while it lies wholly inside its display's usable area,
+// else none, so that SDL centres the box on the display where the user sees it.
+SDL_Window* box_parent(SDL_Window* window);
+
+// A simple message box titled kTitle with the text wrapped, attached to `window` (see box_parent).
+// When no box can be shown (no display), the text goes to standard error instead.
 void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window);
+
+// True when the video driver can deliver files dropped onto the window (a desktop's window
+// system); SDL's dummy and offscreen drivers, for one, cannot.
+bool video_delivers_drops();
 
 }  // namespace vt

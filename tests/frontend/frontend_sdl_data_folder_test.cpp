@@ -29,8 +29,9 @@ class DataFolderTest : public ::testing::Test {
   }
   void TearDown() override { close_video(video); }
 
-  // Loads the folders in `good`; every other folder fails with "no files in <folder>".
-  std::optional<std::string> run(const std::string& first_try) {
+  // Loads the folders in `good`; every other folder fails with "no files in <folder>". The
+  // folder that loaded, or nothing when the step ended otherwise (in `end`).
+  std::optional<std::string> run(const std::string& first_try, bool drops_arrive = true) {
     const FolderLoader load = [this](const std::string& folder, std::string& error) {
       tried.push_back(folder);
       if (good.count(folder) != 0) return true;
@@ -41,7 +42,10 @@ class DataFolderTest : public ::testing::Test {
       boxes.push_back({flags, text});
       titles_at_box.push_back(SDL_GetWindowTitle(video.window));
     };
-    return find_game_folder(first_try, load, show, video.window, video.renderer);
+    const FolderStep step = find_game_folder(first_try, load, show, video.window, video.renderer, drops_arrive);
+    end = step.end;
+    if (step.end != FolderStep::End::Loaded) return std::nullopt;
+    return step.folder;
   }
 
   std::string title() const { return SDL_GetWindowTitle(video.window); }
@@ -52,6 +56,7 @@ class DataFolderTest : public ::testing::Test {
   std::vector<std::string> tried;
   std::vector<Box> boxes;
   std::vector<std::string> titles_at_box;
+  FolderStep::End end = FolderStep::End::Loaded;
 };
 
 TEST_F(DataFolderTest, AGoodFirstFolderNeedsNoBoxAndNoDrop) {
@@ -102,8 +107,24 @@ TEST_F(DataFolderTest, ClosingTheWindowWhileWaitingEndsTheStep) {
   test::push_drop("/nothing");
   test::push_quit();
   EXPECT_EQ(run(""), std::nullopt);
+  EXPECT_EQ(end, FolderStep::End::Closed);
   EXPECT_EQ(boxes.size(), 2u);  // the information box, then the warning for the drop
   EXPECT_EQ(title(), "Vorthane (recompiled): drop the vorth folder here");
+}
+
+TEST_F(DataFolderTest, WhereNoDropCanArriveTheStepEndsAfterTheBox) {
+  good = {"/games/vorth"};
+  test::push_drop("/games/vorth");  // never taken: no drop waits
+  EXPECT_EQ(run("/old", false), std::nullopt);
+  EXPECT_EQ(end, FolderStep::End::NoDrops);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags, static_cast<Uint32>(SDL_MESSAGEBOX_INFORMATION));
+  EXPECT_EQ(tried, std::vector<std::string>{"/old"});
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+  // A good first folder needs no drop at all.
+  EXPECT_EQ(run("/games/vorth", false), "/games/vorth");
+  // SDL's dummy driver, which these tests run on, delivers no drops.
+  EXPECT_FALSE(video_delivers_drops());
 }
 
 TEST(DropParent, TextBeforeTheLastSlash) {

@@ -37,17 +37,19 @@ std::string read_text(const std::string& path) {
 
 struct Result {
   int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it
   std::string out;
   std::string err;
+  std::chrono::milliseconds after_signal{0};  // from sending the signal to the end
 };
 
 // Runs vorthane_stub with `args` in the folder `dir`, without a display and with the disk audio
-// driver; `signal_after` sends SIGTERM (which SDL turns into a quit event) once `ready` exists.
+// driver; sends `signal_number` (unless 0) half a second after `ready` exists.
 class Program {
  public:
   explicit Program(const test::TempDir& dir) : dir_(dir) {}
 
-  Result run(const std::vector<std::string>& args, const std::string& ready = "", bool terminate = false) {
+  Result run(const std::vector<std::string>& args, const std::string& ready = "", int signal_number = 0) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"),
                                     "XDG_DATA_HOME=" + dir_.file("data"), "HOME=" + dir_.path()};
@@ -80,16 +82,23 @@ class Program {
     EXPECT_EQ(spawned, 0);
     Result result;
     if (spawned != 0) return result;
-    if (terminate) {
+    std::chrono::steady_clock::time_point sent;
+    if (signal_number != 0) {
       for (int i = 0; i < 200 && !ready.empty() && !std::filesystem::exists(ready); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      kill(pid, SIGTERM);
+      sent = std::chrono::steady_clock::now();
+      kill(pid, signal_number);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (signal_number != 0) {
+      result.after_signal =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = read_text(out);
     result.err = read_text(err);
     return result;
@@ -199,7 +208,10 @@ TEST_F(ProgramTest, AnEntryWithoutTranslationEndsWithCodeOne) {
   write_file(dir.file("disk.img"), std::vector<u8>(512, 0));
   const Result r = program.run({"--boot", state, "--disk", dir.file("disk.img"), "--rom", dir.file("rom.bin")});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "entry 88123456 not recompiled\n");
+  // Without a display the error box's text follows on standard error.
+  EXPECT_EQ(r.err,
+            "entry 88123456 not recompiled\n"
+            "The recompiled program stopped on an unexpected guest fault (details on the terminal).\n");
 }
 
 TEST_F(ProgramTest, AnyOtherExceptionEndsTheRunWithCodeOne) {
@@ -208,22 +220,38 @@ TEST_F(ProgramTest, AnyOtherExceptionEndsTheRunWithCodeOne) {
   EXPECT_NE(r.err.find("stopped on an error: std::bad_alloc"), std::string::npos) << r.err;
 }
 
-TEST_F(ProgramTest, ClosingTheWindowEndsARunWithCodeZero) {
+TEST_F(ProgramTest, SigintAndSigtermEndARunWithinASecondAsSignalsDo) {
   // With sound ROMs the disk audio driver's file shows that SDL is up and the run has begun.
   for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
     write_file(dir.file(name), std::vector<u8>(4096, 0));
   }
-  const Result r = program.run(developer(End::Never, 0), dir.file("audio.raw"), true);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    std::filesystem::remove(dir.file("audio.raw"));
+    const Result r = program.run(developer(End::Never, 0), dir.file("audio.raw"), signal_number);
+    EXPECT_EQ(r.signal, signal_number);
+    EXPECT_LT(r.after_signal, std::chrono::milliseconds(1000));
+    EXPECT_EQ(r.out, "");
+  }
 }
 
-TEST_F(ProgramTest, ClosingTheWindowWhileWaitingForTheGameFolderWritesNothing) {
+TEST_F(ProgramTest, WithoutADisplayTheFirstBoxGoesToStandardErrorAndTheProgramEnds) {
   const std::string pref = dir.file("data/morvid/DEZerorezare");
-  const Result r = program.run({}, pref, true);
-  EXPECT_EQ(r.exit_code, 0);
+  const Result r = program.run({});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Drag the folder with your 'vorth' ROM set onto this window.\n\nThe folder must contain vorth.zip "
+            "(BIOS v1.5d) and vorth.chd (or a .zip with it).\n"
+            "no game folder, and the video driver dummy cannot deliver one dropped onto the window: start the "
+            "program on a desktop display, or with --data <folder>\n");
   EXPECT_TRUE(std::filesystem::is_directory(pref));
   EXPECT_TRUE(std::filesystem::is_empty(pref));
+}
+
+TEST_F(ProgramTest, AWindowAskedLargerThanTheDisplayIsMadeSmallerInOneLine) {
+  const Result r = program.run(developer(End::Return, 2, {"--scale", "16"}));
+  EXPECT_EQ(r.exit_code, 0);
+  // SDL's dummy display is 1024 x 768.
+  EXPECT_EQ(r.err, "a window of 5120 x 3840 does not fit the screen's usable area of 1024 x 768: it opens at 1024 x 768\n");
 }
 
 // Normal mode in a death-test child: the files come from the test instead of a verified set.
@@ -232,9 +260,11 @@ class NormalModeTest : public ::testing::Test {
   // The child is forked from this process, so it writes into this test's temporary folder.
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 
-  // With `quit_at_box` the first message box closes the window (SIGTERM becomes SDL's quit).
+  // `signal_at_box` (unless 0) arrives while the first message box is up; `signal_after` (unless
+  // 0) sends SIGTERM that long after the start.
   [[noreturn]] static void run_normal(const std::string& data_home, std::vector<std::string> args,
-                                      std::vector<u8> rom, bool quit_at_box = false) {
+                                      std::vector<u8> rom, int signal_at_box = 0,
+                                      std::chrono::milliseconds signal_after = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
@@ -250,10 +280,16 @@ class NormalModeTest : public ::testing::Test {
       files.disk_image.assign(64 * 512, 0);
       return true;
     };
-    hooks.show_message = [quit_at_box](Uint32, const std::string& text) {
+    hooks.show_message = [signal_at_box](Uint32, const std::string& text) {
       std::fprintf(stderr, "[box] %s\n", text.c_str());
-      if (quit_at_box) raise(SIGTERM);
+      if (signal_at_box != 0) raise(signal_at_box);
     };
+    if (signal_after.count() > 0) {
+      std::thread([signal_after] {
+        std::this_thread::sleep_for(signal_after);
+        kill(getpid(), SIGTERM);
+      }).detach();
+    }
     args.insert(args.begin(), "vorthane");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -281,13 +317,33 @@ TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
 }
 
 TEST_F(NormalModeTest, ABadFolderIsExplainedInTheInformationBox) {
-  // The window is closed while the drop loop waits: nothing is written.
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/elsewhere"}, {}, true),
-      ::testing::ExitedWithCode(0),
+  // SDL's dummy driver delivers no drops: after the box the program ends instead of waiting.
+  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/elsewhere"}, {}),
+      ::testing::ExitedWithCode(1),
       "\\[box\\] The game files in /elsewhere cannot be used:\nnothing in /elsewhere\n\nDrag another folder onto "
       "this window\\.\n\nThe folder must contain vorth\\.zip \\(BIOS v1\\.5d\\) and vorth\\.chd \\(or a \\.zip with "
-      "it\\)\\.");
+      "it\\)\\.\nno game folder, and the video driver dummy cannot deliver one dropped onto the window");
   EXPECT_FALSE(std::filesystem::exists(dir.file("data/morvid/DEZerorezare/data_dir.txt")));
+}
+
+TEST_F(NormalModeTest, ASignalWhileTheFirstBoxIsUpEndsTheProgramAsTheSignalDoes) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    EXPECT_EXIT(run_normal(dir.file("data"), {}, {}, signal_number), ::testing::KilledBySignal(signal_number),
+                "\\[box\\] Drag the folder");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("data/morvid/DEZerorezare")));
+}
+
+TEST_F(NormalModeTest, ASignalDuringARunFlushesThePendingDiskWritesFirst) {
+  // The stub writes sector 5 in its second frame; the journal's own flushes come at frames 0 and
+  // 600, so only the signal's flush can have written it half a second in.
+  const std::string pref = dir.file("data/morvid/DEZerorezare/");
+  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Never, 0, 5), 0,
+                         std::chrono::milliseconds(500)),
+              ::testing::KilledBySignal(SIGTERM), "");
+  const std::string journal = read_text(pref + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u);
+  EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
 }
 
 }  // namespace

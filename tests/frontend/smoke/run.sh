@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the program in a real window under Xvfb.
-# First sight on a fresh machine: without game files the program asks for the game folder in an
-# information box; Return dismisses it, the title asks for a drop, and closing ends with code 0.
+# First sight on a fresh machine, asked for a window far larger than the screen: the window and
+# the information box asking for the game folder are both on the screen; Return dismisses the
+# box, the title asks for a drop, and SIGTERM ends the program as a signal does within a second.
+# Once more, SIGINT while the box is up ends the program and the box within a second.
 # Then the program on the stub guest at scale 1: the A key held with xdotool, screenshots of the
 # window compared with the stub's pattern (a blue square while A is held, white once released),
 # and Escape, which must end the program with exit code 0.
@@ -26,7 +28,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
-# Ends the program (SIGTERM is its quit event) and waits for it, killing it when it hangs.
+# Ends the program (SIGTERM) and waits for it, killing it when it hangs.
 stop_program() {
   [ -n "$program_pid" ] || return 0
   kill "$program_pid" 2>/dev/null || true
@@ -72,19 +74,58 @@ wait_program() {
 
 main_title='^Vorthane \(recompiled\)$'
 
-# First sight: normal mode with an empty preferences folder.
+# Finds the information box: the second window with the program's title (it has no class).
+find_box() {
+  box=""
+  for _ in $(seq 100); do
+    box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1)
+    [ -n "$box" ] && return 0
+    sleep 0.1
+  done
+  echo "no information box asking for the game folder"
+  cat "$work/first.log"
+  exit 1
+}
+
+# Fails unless window $1 ($2 names it) lies wholly on the 640 x 480 screen.
+expect_on_screen() {
+  local geometry x y w h
+  geometry=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+  y=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+  w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+  h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 640 ] || [ $((y + h)) -gt 480 ]; then
+    echo "$2 at $x,$y size ${w}x$h is not on the 640 x 480 screen"
+    exit 1
+  fi
+}
+
+# Sends signal $1 to the program and expects it to end within a second, as that signal ends a
+# program (exit status 128 + its number, $2).
+expect_signal_end() {
+  kill -s "$1" "$program_pid"
+  for _ in $(seq 10); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && { echo "SIG$1 did not end the program within a second"; exit 1; }
+  status=0
+  wait "$program_pid" 2>/dev/null || status=$?
+  program_pid=""
+  [ "$status" -eq "$2" ] || { echo "exit status $status after SIG$1, expected $2"; exit 1; }
+}
+
+# First sight: normal mode with an empty preferences folder, a window asked at 5120 x 3840.
 mkdir -p "$work/data"
-XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 1 >"$work/first.log" 2>&1 &
+XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 16 >"$work/first.log" 2>&1 &
 program_pid=$!
-box=""
-for _ in $(seq 100); do
-  # The message box is the second window with the program's title (it has no class).
-  box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || { echo "no information box asking for the game folder"; cat "$work/first.log"; exit 1; }
+find_box
 main=$(xdotool search --name "$main_title" | head -n1)
+expect_on_screen "$main" "the window"
+expect_on_screen "$box" "the information box"
+grep -q "^a window of 5120 x 3840 does not fit the screen's usable area of 640 x 480: it opens at 640 x 480$" \
+  "$work/first.log" || { echo "no line about the smaller window"; cat "$work/first.log"; exit 1; }
 import -window "$box" "$work/box.png"
 xdotool windowfocus --sync "$box" key Return
 title=""
@@ -94,10 +135,19 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ "$title" = "Vorthane (recompiled): drop the vorth folder here" ] || { echo "title after the box: $title"; exit 1; }
-kill "$program_pid"
-wait_program
-[ "$status" -eq 0 ] || { echo "exit code $status when closed in the drop loop"; exit 1; }
+expect_signal_end TERM 143
 [ -z "$(ls -A "$work/data/morvid/DEZerorezare")" ] || { echo "files written before any game folder"; exit 1; }
+
+# Ctrl+C while the box is up ends the program, and its box goes with it.
+XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 1 >"$work/first.log" 2>&1 &
+program_pid=$!
+find_box
+expect_signal_end INT 130
+sleep 0.2
+if xwininfo -root -tree | grep -q '"Vorthane (recompiled)"'; then
+  echo "a window of the program is still on the screen after SIGINT"
+  exit 1
+fi
 
 # The stub's script: run until the program is ended; no sector written.
 printf '\0\0\0\0\0\0\0\0\377\377\377\377' >"$work/rom.bin"
