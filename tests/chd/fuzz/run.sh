@@ -16,6 +16,9 @@ rm -rf "$out/corpus"
 mkdir -p "$out/corpus"
 cp tests/data/chd/*.chd "$out/corpus/"
 "$out/chd_make_seeds" "$out/corpus"
-export TMPDIR="${TMPDIR:-/tmp}"
-"$out/chd_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+# The target writes its scratch file into TMPDIR: a folder of this run's own, removed however the
+# run ends (a crash of the target included).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vt_chd_fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+TMPDIR="$scratch" "$out/chd_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus"
