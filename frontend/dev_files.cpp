@@ -33,7 +33,7 @@ bool opens(const std::string& path) {
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
-  for (const Expected& e : kSoundRoms) roms.push_back(read_capped_or_die(folder + "/" + std::string(e.name), kMaxRomBytes));
+  for (const Expected& e : kSoundRoms) roms.push_back(read_capped_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
   return roms;
 }
 
@@ -50,7 +50,7 @@ GameFiles load_developer_files(const std::string& disk_path, const std::string& 
   files.boot_rom = read_capped_or_die(rom_path, kMaxRomBytes);
   const std::string folder = sound_rom_folder(sound_roms, rom_path);
   // The first sound ROM decides whether the run has sound at all.
-  if (opens(folder + "/" + std::string(kSoundRoms[0].name))) files.sound_roms = read_sound_roms_or_die(folder);
+  if (opens(join_path(folder, std::string(kSoundRoms[0].name)))) files.sound_roms = read_sound_roms_or_die(folder);
   return files;
 }
 

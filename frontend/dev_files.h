@@ -11,7 +11,7 @@
 
 namespace vt {
 
-// The eight sound ROMs folder + "/" + name, in the order of kSoundRoms.
+// The eight sound ROMs folder + "/" + name (no separator doubled), in the order of kSoundRoms.
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder);
 
 // The folder of the sound ROMs: `sound_roms` when given, else the folder part of the boot ROM's

@@ -35,11 +35,6 @@ struct Cause {
   void note(const std::string& what, const std::string& why) { note(what + " cannot be used: " + why + "."); }
 };
 
-// `folder` + "/" + `name`, without doubling a separator that ends the folder.
-std::string join(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::string limit_text(u64 bytes) {
   return bytes >= (u64{1} << 30) ? std::to_string(bytes >> 30) + " GiB" : std::to_string(bytes >> 20) + " MiB";
 }
@@ -86,7 +81,7 @@ bool open_archive(ZipArchive& zip, const std::string& path, Cause& cause) {
 // A ROM inside folder/vorth.zip, by its exact (case-sensitive) member name.
 Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<u8>& image, std::string& error,
                       Cause& cause) {
-  const std::string path = join(folder, kRomArchive);
+  const std::string path = join_path(folder, kRomArchive);
   ZipArchive zip;
   if (!open_archive(zip, path, cause)) return Found::No;
   const std::int64_t index = zip.locate(e.name, true);
@@ -124,7 +119,7 @@ bool find_rom(const std::vector<std::string>& folders, const std::string& tried,
               std::vector<u8>& image, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
-    switch (read_plain(join(folder, std::string(e.name)), kMaxRomBytes, image, error, cause)) {
+    switch (read_plain(join_path(folder, std::string(e.name)), kMaxRomBytes, image, error, cause)) {
       case Found::Yes: return verify_rom(e, image, error);
       case Found::Failed: return false;
       case Found::No: break;
@@ -195,7 +190,7 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
                DiskSource& source, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
-    const std::string path = join(folder, kDiskName);
+    const std::string path = join_path(folder, kDiskName);
     u64 size;
     int open_errno = 0;
     const ReadStatus status = check_regular_file(path, ~u64{0}, size, &open_errno);
@@ -211,7 +206,7 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
     }
   }
   if (!pref_dir.empty()) {
-    const std::string cache = join(pref_dir, kDiskName);
+    const std::string cache = join_path(pref_dir, kDiskName);
     for (const std::string& folder : folders) {
       std::error_code ec;
       std::filesystem::directory_iterator it(folder, ec);
@@ -264,7 +259,7 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
 
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests) {
-  const std::vector<std::string> folders = {folder, join(folder, "vorth")};
+  const std::vector<std::string> folders = {folder, join_path(folder, "vorth")};
   if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, error)) return false;
   files.sound_roms.clear();
   for (const Expected& e : digests.sound_roms) {

@@ -96,11 +96,8 @@ std::size_t read_fully(int fd, void* data, std::size_t size) {
   return done;
 }
 
-bool is_readable_regular_file(const std::string& path) {
-  const int fd = open_regular_file(path);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+std::string join_path(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 long long regular_file_size(const std::string& path) {

@@ -38,8 +38,8 @@ int open_regular_file(const std::string& path);
 // of the file or on an error).
 std::size_t read_fully(int fd, void* data, std::size_t size);
 
-// True when `path` names a regular file that can be opened for reading.
-bool is_readable_regular_file(const std::string& path);
+// `folder` + "/" + `name`, without doubling a separator that ends the folder.
+std::string join_path(const std::string& folder, const std::string& name);
 
 // Size of the regular file at `path`, or -1 when there is none.
 long long regular_file_size(const std::string& path);

@@ -109,6 +109,9 @@ TEST_F(DevFilesDeathTest, U10PresentButAnotherSoundRomMissing) {
               "^cannot open " + roms_folder + "/u36-l1\n$");
   EXPECT_EXIT(read_sound_roms_or_die(dir.str() + "/nothing"), ::testing::ExitedWithCode(2),
               "^cannot open " + dir.str() + "/nothing/u10-l1\n$");
+  // A folder given with a separator at its end does not double it.
+  EXPECT_EXIT(load_developer_files(disk, rom, roms_folder + "/"), ::testing::ExitedWithCode(2),
+              "^cannot open " + roms_folder + "/u36-l1\n$");
 }
 
 TEST_F(DevFilesDeathTest, UnreadableDiskEndsWithCode2) {
