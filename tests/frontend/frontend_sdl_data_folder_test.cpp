@@ -117,6 +117,14 @@ TEST_F(DataFolderTest, WhereNoDropCanArriveTheStepEndsAfterTheBox) {
   test::push_drop("/games/vorth");  // never taken: no drop waits
   EXPECT_EQ(run("/old", false), std::nullopt);
   EXPECT_EQ(end, FolderStep::End::NoDrops);
+  SDL_Event event;
+  int left = 0;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type != SDL_DROPFILE) continue;
+    ++left;
+    SDL_free(event.drop.file);
+  }
+  EXPECT_EQ(left, 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].flags, static_cast<Uint32>(SDL_MESSAGEBOX_INFORMATION));
   EXPECT_EQ(tried, std::vector<std::string>{"/old"});
