@@ -5,4 +5,68 @@
 
 namespace vt::gen {
 
+// The two per-player blocks of shell_state, 0x68 bytes each; per-player routines take one in t9.
+inline constexpr u32 kPlayerShellBlocks = 0x8808f2e0;  // player 1's block
+inline constexpr u32 kPlayer2ShellBlock = 0x8808f348;  // player 2's block
+inline constexpr u32 kPlayerShellBlockSize = 0x68;
+// Fields of a block, as offsets from its start.
+inline constexpr u32 kInputRegister = 0x1c;  // u32: address of the player's input register
+inline constexpr u32 kOtherPlayerBlock = 0x20;  // u32
+inline constexpr u32 kStreamBuffer = 0x24;  // u32: the player's picture buffer
+inline constexpr u32 kStreamPageOffset = 0x28;  // u32, read as s16
+inline constexpr u32 kPanelCursor = 0x2c;  // u32: address of the player's panel cursor record
+inline constexpr u32 kStartPressed = 0x30;  // s16: 1 when start was newly pressed this frame
+inline constexpr u32 kButtonPressed = 0x32;  // s16: 1 when start or an attack button was newly pressed
+inline constexpr u32 kPlayerChoice = 0x34;  // s16
+inline constexpr u32 kChoiceFixed = 0x36;  // s16: 0 choosing, 1 chosen, 2 panel gone
+inline constexpr u32 kLeavingPanelX = 0x3e;  // s16
+inline constexpr u32 kPanelSideX = 0x44;  // s16
+inline constexpr u32 kShellPlayerJoined = 0x46;  // s16: 1 while the player takes part
+inline constexpr u32 kPixelStep = 0x4c;  // s16
+inline constexpr u32 kPanelSpan = 0x4e;  // s16
+inline constexpr u32 kPanelX = 0x50;  // s16: centre x of the player's half of the screen
+inline constexpr u32 kAnimStep = 0x52;  // s16
+inline constexpr u32 kStickButtonCode = 0x55;  // u8: lowest held button with up or down, +6 for down
+inline constexpr u32 kColourPairIndex = 0x5d;  // s8
+
+// Selection screen.
+inline constexpr u32 kSelectionSkip = 0x8808f444;  // u8: 1 when the players skip the rest of the selection
+inline constexpr u32 kColumnShown = 0x8808f445;  // u8: 1 while the opponent column is drawn this frame
+inline constexpr u32 kSelectionDrawOff = 0x8808f3c2;  // u8: non-zero: the selection's centre draws nothing
+inline constexpr u32 kPromptPhase = 0x8808f3fc;  // s32
+inline constexpr u32 kJoinMessageTimers = 0x8808f3b8;  // s16[2]: left half, right half
+inline constexpr u32 kCentreAnimFrame = 0x8808f3c8;  // s32
+inline constexpr u32 kCentreAnimDelay = 0x8808f3d2;  // s16
+inline constexpr u32 kColumnSlide = 0x8803d53a;  // s16
+
+// Input poll.
+inline constexpr u32 kInputLockoutTimer = 0x8808f3d0;  // u8, read as s8: non-zero blanks the press flags
+inline constexpr u32 kInputPreviousWord2 = 0x8808f434;  // u32: raw input word 2 of the last poll
+inline constexpr u32 kInputPreviousWord1 = 0x8808f438;  // u32: raw input word 1 of the last poll
+inline constexpr u32 kStickReleasePairs = 0x8808f43c;  // u8[4][2] {released, held}: P1 down, P2 down, P1 up, P2 up
+
+// Pages.
+inline constexpr u32 kPageFlipFlag = 0x8808f60c;  // u8, read as s8: 1 while page 1 is drawn
+inline constexpr u32 kPageFlipCount = 0x8808f60e;  // s16: 0 to 50
+
+inline constexpr u32 kShellRandomSeed = 0x8808f448;  // u32
+
+// Input combinations: a u32 count, then entries of 12 bytes {u32, u32 flag address, u32 flag address}.
+inline constexpr u32 kInputComboTable = 0x8803c244;
+inline constexpr u32 kInputComboSequence = 0x8808f44c;  // u8
+
+// Steering flags that survive a restart.
+inline constexpr u32 kShellPictureOff = 0x8808f3ac;  // u32
+inline constexpr u32 kSelectRequest = 0x8808f3c4;  // s16: 1: straight to the selection loop
+inline constexpr u32 kDemoFightTimer = 0x8808f400;  // u32: frames left of a demonstration fight
+inline constexpr u32 kPanelOpeningFlag = 0x8808f50c;  // u8: the one-player loop ran the long opening
+inline constexpr u32 kAfterFightChoice = 0x8808f540;  // u32: 1 continue taken, 2 expired
+inline constexpr u32 kShellPictureLoaded = 0x8808f5e3;  // u8
+inline constexpr u32 kDemoPairIndex = 0x8808f5e4;  // u8
+inline constexpr u32 kPlayerFightFlag = 0x8808f5e5;  // u8: a players' fight has just ended
+inline constexpr u32 kAuditSaveMark = 0x8808f608;  // u32: audits word +0x34 at the last periodic save
+
+// Demonstration fights: a u8 count, then pairs of s8 character ids {player 1, player 2}.
+inline constexpr u32 kDemoPairTable = 0x88040dd4;
+
 }  // namespace vt::gen
