@@ -9,6 +9,7 @@
 #include "gen/functions.h"
 #include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/shell/support.h"
 
 namespace {
 
@@ -294,9 +295,8 @@ TEST_F(ShellInput, SkipCheckNeedsCentredSticksBothChoicesAndACountingPress) {
 TEST_F(ShellInput, BlockSetUpStoresTheConstantFieldsAndKeepsTheOthers) {
   for (u32 i = 0; i < 2 * kPlayerShellBlockSize; ++i) poke8(kP1 + i, static_cast<u8>(0xa0 + i));
   const std::vector<u8> before = read_bytes(kP1, 2 * kPlayerShellBlockSize);
-  for (u32 i = 1; i < 32; ++i) set32(static_cast<Reg>(i), 0x05050505u * i);
-  u64 registers[32];
-  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(registers));
+  shell_test::fill_registers(ctx, 0x05050505);
+  const shell_test::Registers registers(ctx);
   const Result r = run(func_8802ce00);
   ASSERT_FALSE(r.fault);
   EXPECT_EQ(r.returned_to, reg32(R::ra));
@@ -332,9 +332,7 @@ TEST_F(ShellInput, BlockSetUpStoresTheConstantFieldsAndKeepsTheOthers) {
     EXPECT_EQ(after[i], expected[i]) << "player " << i / kPlayerShellBlockSize + 1 << " +0x" << std::hex
                                      << i % kPlayerShellBlockSize;
   }
-  registers[R::v1] = ctx.gpr[R::v1];
-  registers[R::at] = ctx.gpr[R::at];
-  EXPECT_TRUE(same_registers(registers, ctx.gpr));
+  EXPECT_TRUE(registers.kept_except(ctx, {R::v1, R::at}));
 }
 
 }  // namespace

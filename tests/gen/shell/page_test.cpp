@@ -5,6 +5,7 @@
 #include "gen/functions.h"
 #include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/shell/support.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
 using R = kit::Cpu;
+using shell_test::Registers;
 
 constexpr u32 kStack = 0x88087258;
 constexpr u32 kPage0 = 0x80030000;
@@ -19,18 +21,10 @@ constexpr u32 kPage1 = 0x80058000;
 
 class Page : public GuestTest {
  protected:
-  // Distinct 32-bit values in every register, so that any change shows.
   void fill_registers() {
-    for (u32 i = 1; i < 32; ++i) set32(static_cast<Reg>(i), 0x01010101u * i + (i % 2 != 0 ? 0x80000000u : 0));
+    shell_test::fill_registers(ctx, 0x01010101);
     set32(R::sp, kStack);
     set32(R::ra, 0x8802ad80);
-  }
-  // Every register but at is as before.
-  void expect_kept(const u64 (&before)[32]) {
-    u64 expected[32];
-    std::copy(std::begin(before), std::end(before), std::begin(expected));
-    expected[R::at] = ctx.gpr[R::at];
-    EXPECT_TRUE(same_registers(expected, ctx.gpr));
   }
   // The values the flip wrote to the video register.
   static std::vector<u64> video_writes(const Result& r) {
@@ -80,8 +74,7 @@ TEST_F(Page, FlipSwapsTheDrawnAndShownPagesAndCountsToFifty) {
       EXPECT_EQ(peek8(kPageFlipFlag), 0);
       EXPECT_EQ(peek16(kPageFlipCount), static_cast<u16>(c.count));
     }
-    u64 before[32];
-    std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(before));
+    const Registers before(ctx);
     const Result r = run(func_8802c8ec);
     ASSERT_FALSE(r.fault);
     EXPECT_EQ(r.returned_to, 0x8802ad80u);
@@ -94,7 +87,7 @@ TEST_F(Page, FlipSwapsTheDrawnAndShownPagesAndCountsToFifty) {
     ASSERT_FALSE(r.accesses.empty());
     EXPECT_EQ(r.accesses.front().kind, 'r');
     EXPECT_EQ(r.accesses.front().address, kRegDipSwitches & 0x1fffffff);
-    expect_kept(before);
+    EXPECT_TRUE(before.kept_except(ctx, {R::at}));
   }
 }
 
@@ -125,12 +118,11 @@ TEST_F(Page, FiftyOneFlipsBringTheCountBackAndTwoFlipsThePages) {
 
 TEST_F(Page, ResetKeepsEveryRegisterButAt) {
   fill_registers();
-  u64 before[32];
-  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(before));
+  const Registers before(ctx);
   const Result r = run(func_8802c8b0);
   ASSERT_FALSE(r.fault);
   EXPECT_EQ(r.returned_to, 0x8802ad80u);
-  expect_kept(before);
+  EXPECT_TRUE(before.kept_except(ctx, {R::at}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "gen/functions.h"
 #include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/shell/support.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
 using R = kit::Cpu;
+using shell_test::Registers;
 
 constexpr u32 kStack = 0x88087258;
 
@@ -24,15 +26,6 @@ class ShellUtility : public GuestTest {
     set32(R::sp, kStack);
     set32(R::ra, 0x88023500);
   }
-  void snapshot() { std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(before)); }
-  // Every register is as before except the ones listed.
-  void expect_kept_except(std::initializer_list<Reg> changed) {
-    u64 expected[32];
-    std::copy(std::begin(before), std::end(before), std::begin(expected));
-    for (const Reg reg : changed) expected[reg] = ctx.gpr[reg];
-    EXPECT_TRUE(same_registers(expected, ctx.gpr));
-  }
-  u64 before[32] = {};
 };
 
 // The generator step, bit by bit: bit 32 of the working value copies bit 31, the 33 bits rotate
@@ -56,16 +49,16 @@ TEST_F(ShellUtility, RandomStepsTheSeedAndLeavesThe33BitValueInT9) {
     u32 stored;
   };
   const Case cases[] = {{0xaaaaaaaa, 0x7ffff2aa, 0x7ffff2aa}, {1, 0x100001000, 0x00001000}, {0, 0, 0}};
-  for (u32 i = 1; i < 32; ++i) set32(static_cast<Reg>(i), 0x03030303u * i);
+  shell_test::fill_registers(ctx, 0x03030303);
   set32(R::sp, kStack);
   for (const Case& c : cases) {
     poke32(kShellRandomSeed, c.seed);
-    snapshot();
+    const Registers before(ctx);
     const Result r = run(func_880259b0);
     ASSERT_FALSE(r.fault);
     EXPECT_EQ(reg(R::t9), c.t9) << std::hex << c.seed;
     EXPECT_EQ(peek32(kShellRandomSeed), c.stored) << std::hex << c.seed;
-    expect_kept_except({R::t9, R::at});
+    EXPECT_TRUE(before.kept_except(ctx, {R::t9, R::at}));
   }
   std::mt19937 random(7);
   for (int i = 0; i < 4000; ++i) {
@@ -94,13 +87,13 @@ TEST_F(ShellUtility, ColourPackingSpreadsTheFieldsAndMarksTheNonZeroOnes) {
     poke32(kSource, colour);
     poke32(kResult, 0xdeadbeef);
     poke32(kResult + 4, 0xdeadbeef);
-    snapshot();
+    const Registers before(ctx);
     const Result r = run(func_88026128);
     ASSERT_FALSE(r.fault);
     EXPECT_EQ(peek32(kResult), packed) << std::hex << colour;
     EXPECT_EQ(peek32(kResult + 4), 0xdeadbeefu);
     EXPECT_EQ(r.returned_to, 0x88023500u);
-    expect_kept_except({R::at, R::v0, R::v1});
+    EXPECT_TRUE(before.kept_except(ctx, {R::at}));
   }
 }
 
