@@ -1,4 +1,6 @@
-// Guest variables of the fighter state machine: the object records and their state table.
+// Guest variables of the fighter state machine: the object records and their state table, and
+// the layout of one record (kRec... are byte offsets into a record, with the widths the fight
+// code uses in the trailing comments).
 #pragma once
 
 #include "runtime/runtime.h"
@@ -8,5 +10,88 @@ namespace vt::gen {
 inline constexpr u32 kFighterStateTable = 0x8803416c;  // handler per state byte (+0 of a record)
 inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 bytes each
 inline constexpr u32 kObjectRecord1 = 0x8808bd00;  // record 1, the second fighter
+inline constexpr u32 kObjectRecord2 = 0x8808be00;  // record 2, the first one the allocator hands out
+inline constexpr u32 kObjectRecord31 = 0x8808db00;  // record 31, the allocator's last resort
+inline constexpr u32 kObjectRecordSize = 256;
+inline constexpr u32 kObjectRecordCount = 32;
+
+// ObjectRecord fields.
+inline constexpr u32 kRecState = 0;  // u8: state or type (0 = free); a fighter's character id
+inline constexpr u32 kRecX = 4;  // s32: x position, 8 fractional bits
+inline constexpr u32 kRecY = 8;  // s32: y position, 8 fractional bits
+inline constexpr u32 kRecHeight = 12;  // s32: height, 8 fractional bits, larger = higher
+inline constexpr u32 kRecVelocity = 16;  // s32: vertical velocity per frame, positive = up
+inline constexpr u32 kRecFrame = 20;  // u8: animation frame
+inline constexpr u32 kRecTimer = 24;  // u32: animation timer
+inline constexpr u32 kRecEntryParam = 28;  // u8: byte +4 of the animation entry started
+inline constexpr u32 kRecEntryParam2 = 29;  // u8: written by the animation starts
+inline constexpr u32 kRecLastMove = 30;  // u8: fighters: index of the last started move
+inline constexpr u32 kRecScript = 32;  // u32: script address (0 = none or ended)
+inline constexpr u32 kRecFacing = 36;  // s8: +2 or -2
+inline constexpr u32 kRecBonusCountdown = 38;  // u8
+inline constexpr u32 kRecSpeed = 40;  // s16: fighters: speed along the stored direction
+inline constexpr u32 kRecContactModifier = 41;  // u8
+inline constexpr u32 kRecSpeedStep = 42;  // s16: per-call step of the speed
+inline constexpr u32 kRecFlags = 44;  // u8, u16: flags; bit 6 mirrors the animation's x offsets
+inline constexpr u32 kRecPrevFlags = 45;  // u8
+inline constexpr u32 kRecLanding = 46;  // u8, u16: bit 0 landing pending, bit 1 tested
+inline constexpr u32 kRecEntryWord = 52;  // u32, u8: byte +4 of the animation entry
+inline constexpr u32 kRecParent = 56;  // u32, u8: objects: parent record, counter or state
+inline constexpr u32 kRecReferenced = 57;  // u8: objects: index of the referenced record
+inline constexpr u32 kRecPushCounter = 58;  // s8: fighters: +2 per strong push while below 8
+inline constexpr u32 kRecGravity = 60;  // s16: subtracted from the velocity each frame
+inline constexpr u32 kRecTimeScale = 64;  // u16: 8.8, 256 = normal
+inline constexpr u32 kRecScriptSpeed = 66;  // u16
+inline constexpr u32 kRecStepCounter = 68;  // u16: set by the speed step
+inline constexpr u32 kRecTimeScaleBase = 76;  // u16
+inline constexpr u32 kRecScriptSpeedBase = 78;  // u16
+inline constexpr u32 kRecButtonMask = 80;  // u32: halfwords +80, +82, allowed-button mask
+inline constexpr u32 kRecOwner = 84;  // u16, u8: fighters: halfword; objects: owner index
+inline constexpr u32 kRecCharacter = 85;  // u8: objects: the character whose lists it uses
+inline constexpr u32 kRecScaleX = 88;  // u16: 4.12 draw scale (0 = unscaled)
+inline constexpr u32 kRecScaleY = 90;  // u16
+inline constexpr u32 kRecLink = 92;  // u8: index + 1 of a linked record (0 = none)
+inline constexpr u32 kRecFollowUpIndex = 93;  // u8
+inline constexpr u32 kRecLink2 = 94;  // u8: a second record reference (index + 1)
+inline constexpr u32 kRecLinkCountdown = 95;  // u8
+inline constexpr u32 kRecBranchCondition = 96;  // s16, u8
+inline constexpr u32 kRecClass = 97;  // u8: objects: class
+inline constexpr u32 kRecPressed = 98;  // u16, u8
+inline constexpr u32 kRecSubKind = 99;  // u8
+inline constexpr u32 kRecBranchScript = 100;  // u32, u16
+inline constexpr u32 kRecAxisPosition = 104;  // s32: fighters: position along the common axis
+inline constexpr u32 kRecScreenX = 106;  // s16: integer part of +104
+inline constexpr u32 kRecDepth = 112;  // s32: compared for the draw order
+inline constexpr u32 kRecDirectionX = 116;  // s32: copy of the first fighter_direction word
+inline constexpr u32 kRecDirectionY = 120;  // s32: copy of the second fighter_direction word
+inline constexpr u32 kRecPushX = 124;  // s16: push direction x, 8.8
+inline constexpr u32 kRecPushImpulse = 126;  // u16: one-frame push scale
+inline constexpr u32 kRecPushY = 128;  // s16: push direction y, 8.8
+inline constexpr u32 kRecPushScale = 132;  // u16: lasting push scale
+inline constexpr u32 kRecPushDecay = 134;  // u16: decrease of the lasting scale per push
+inline constexpr u32 kRecFollowUp = 136;  // u8: follow-up index last started
+inline constexpr u32 kRecColourTable = 140;  // u8
+inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
+inline constexpr u32 kRecParticleColour = 142;  // u8
+inline constexpr u32 kRecSpecialFlag = 145;  // u8
+inline constexpr u32 kRecSpecialCountdown = 146;  // u16
+inline constexpr u32 kRecDrawMode = 148;  // u8
+inline constexpr u32 kRecOutFlags = 149;  // u8
+inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 = on it)
+inline constexpr u32 kRecAirCounter = 158;  // s16
+inline constexpr u32 kRecNodeValue = 160;  // s32
+inline constexpr u32 kRecContactFlags = 165;  // u8
+inline constexpr u32 kRecSequenceState = 168;  // u8, s32: move-sequence state
+inline constexpr u32 kRecStoredMove = 169;  // u8: stored move request
+inline constexpr u32 kRecStoredMove2 = 171;  // u8: the stored request's second byte
+inline constexpr u32 kRecPendingScript = 176;  // u32
+inline constexpr u32 kRecScore = 180;  // s32
+inline constexpr u32 kRecMoveParam = 184;  // u8, u16
+inline constexpr u32 kRecCharacterChange = 188;  // u8
+inline constexpr u32 kRecQueuedMove = 191;  // u8
+inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
+inline constexpr u32 kRecNoticeValue = 215;  // u8
+inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
+inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 
 }  // namespace vt::gen

@@ -5,4 +5,7 @@
 
 namespace vt::gen {
 
+inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fields): mode 5's rope bridge
+inline constexpr u32 kBridgeNodeSize = 48;
+
 }  // namespace vt::gen
