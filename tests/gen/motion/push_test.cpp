@@ -90,7 +90,9 @@ TEST_F(MotionPush, LastingPushRunsOutAfter143Frames) {
     call(func_88004188);
     moved += scale;
     ++frames;
-    if (frames == 142) EXPECT_EQ(peek16(rec() + kRecPushScale), 2);
+    if (frames == 142) {
+      EXPECT_EQ(peek16(rec() + kRecPushScale), 2);
+    }
   }
   EXPECT_EQ(frames, 143);
   EXPECT_EQ(x(), 100000 + moved);

@@ -62,7 +62,9 @@ TEST_F(MotionRecords, AllocatorHandsOutTheFirstFreeRecordOrRecord31) {
     EXPECT_EQ(reg32(R::t0), c.t0);
     EXPECT_TRUE(cleared(c.expected));
     for (u32 n = 0; n < 32; ++n) {
-      if (n != c.expected) EXPECT_TRUE(untouched(n, states[n])) << "record " << n;
+      if (n != c.expected) {
+        EXPECT_TRUE(untouched(n, states[n])) << "record " << n;
+      }
     }
   }
 }
@@ -74,7 +76,9 @@ TEST_F(MotionRecords, ReleaseClearsOnlyItsRecord) {
   call(func_880054d0);
   EXPECT_TRUE(cleared(9));
   for (u32 n = 0; n < 32; ++n) {
-    if (n != 9) EXPECT_TRUE(untouched(n, 7)) << "record " << n;
+    if (n != 9) {
+      EXPECT_TRUE(untouched(n, 7)) << "record " << n;
+    }
   }
   EXPECT_EQ(reg32(R::a2), record(10));
   EXPECT_EQ(reg32(R::a3), record(10));
@@ -96,7 +100,9 @@ TEST_F(MotionRecords, ClearingLoopsServiceTheBoardOnTheWay) {
   EXPECT_EQ(reg32(R::a2), record(5));
   EXPECT_TRUE(cleared(5));
   for (u32 n = 0; n < 32; ++n) {
-    if (n != 12 && n != 5) EXPECT_TRUE(untouched(n, 7)) << "record " << n;
+    if (n != 12 && n != 5) {
+      EXPECT_TRUE(untouched(n, 7)) << "record " << n;
+    }
   }
 }
 
@@ -135,7 +141,9 @@ TEST_F(MotionRecords, AttackCancelFreesTheRecordsLiveEntries) {
     EXPECT_EQ(peek8(kAttackTable + 12 * e), en.owner) << "entry " << e;
     EXPECT_EQ(peek8(kAttackTable + 12 * e + 2), frames) << "entry " << e;
     for (u32 i = 1; i < 12; ++i) {
-      if (i != 2) EXPECT_EQ(peek8(kAttackTable + 12 * e + i), 0x30 + i + e) << "entry " << e << " byte " << i;
+      if (i != 2) {
+        EXPECT_EQ(peek8(kAttackTable + 12 * e + i), 0x30 + i + e) << "entry " << e << " byte " << i;
+      }
     }
   }
   EXPECT_EQ(peek8(kAttackTable + 12 * 32 + 2), 0x77);

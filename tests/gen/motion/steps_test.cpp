@@ -32,7 +32,9 @@ TEST_F(MotionSteps, RandomMixesTheSeedWithCount) {
     EXPECT_EQ(reg(R::a2), kit::sx32(expected));
     EXPECT_EQ(peek32(kRandomSeed), expected);
     EXPECT_EQ(reg32(R::t0), c.seed << 23);
-    if (c.seed == 0) EXPECT_EQ(reg32(R::a2), count);
+    if (c.seed == 0) {
+      EXPECT_EQ(reg32(R::a2), count);
+    }
   }
 }
 
