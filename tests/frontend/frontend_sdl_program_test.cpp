@@ -260,11 +260,9 @@ class NormalModeTest : public ::testing::Test {
   // The child is forked from this process, so it writes into this test's temporary folder.
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 
-  // `signal_at_box` (unless 0) arrives while the first message box is up; `signal_after` (unless
-  // 0) sends SIGTERM that long after the start.
+  // `signal_at_box` (unless 0) arrives while the first message box is up.
   [[noreturn]] static void run_normal(const std::string& data_home, std::vector<std::string> args,
-                                      std::vector<u8> rom, int signal_at_box = 0,
-                                      std::chrono::milliseconds signal_after = {}) {
+                                      std::vector<u8> rom, int signal_at_box = 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
@@ -284,12 +282,6 @@ class NormalModeTest : public ::testing::Test {
       std::fprintf(stderr, "[box] %s\n", text.c_str());
       if (signal_at_box != 0) raise(signal_at_box);
     };
-    if (signal_after.count() > 0) {
-      std::thread([signal_after] {
-        std::this_thread::sleep_for(signal_after);
-        kill(getpid(), SIGTERM);
-      }).detach();
-    }
     args.insert(args.begin(), "vorthane");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -335,11 +327,10 @@ TEST_F(NormalModeTest, ASignalWhileTheFirstBoxIsUpEndsTheProgramAsTheSignalDoes)
 }
 
 TEST_F(NormalModeTest, ASignalDuringARunFlushesThePendingDiskWritesFirst) {
-  // The stub writes sector 5 in its second frame; the journal's own flushes come at frames 0 and
-  // 600, so only the signal's flush can have written it half a second in.
+  // The stub writes sector 5 in its second frame and gets SIGTERM in its fourth; the journal's
+  // own flushes come at frames 0 and 600, so only the signal's flush can have written it.
   const std::string pref = dir.file("data/morvid/DEZerorezare/");
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Never, 0, 5), 0,
-                         std::chrono::milliseconds(500)),
+  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
               ::testing::KilledBySignal(SIGTERM), "");
   const std::string journal = read_text(pref + "disk_writes.bin");
   ASSERT_EQ(journal.size(), 516u);

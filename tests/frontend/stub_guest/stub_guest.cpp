@@ -1,5 +1,7 @@
 #include "tests/frontend/stub_guest/stub_guest.h"
 
+#include <signal.h>
+
 #include <new>
 
 #include "board/board.h"
@@ -72,6 +74,10 @@ void func_880007e8(Context& ctx) {
       case End::MissingTarget:
         vt::tail_indirect(ctx, kMissing, 0x880007e8);
         return;
+      case End::Signal:
+        set_ram_word(ctx, kEnd, static_cast<u32>(End::Never));
+        ::raise(SIGTERM);
+        break;
     }
   }
   ctx.gpr[31] = 0x880009a4;

@@ -21,6 +21,7 @@ enum class End : u32 {
   Fault = 2,          // a BREAK guest fault
   BadAlloc = 3,       // a host allocation failure
   MissingTarget = 4,  // an indirect jump to an address without translation
+  Signal = 5,         // the process gets SIGTERM once, from inside the run, which then goes on
 };
 
 inline constexpr u32 kNoSector = 0xffffffff;
