@@ -24,6 +24,7 @@ inline constexpr u32 kCoinInputs = 0x8803c4c0;  // u32[]
 inline constexpr u32 kDrawPage = 0x88040dc8;  // u32
 inline constexpr u32 kWorldPoints = 0x88084c00;
 inline constexpr u32 kScreenPoints = 0x880856e0;
+inline constexpr u32 kFrameScaleBlock = 0x880861c0;  // view record, 13 words
 inline constexpr u32 kCameraX = 0x880861c0;  // u32
 inline constexpr u32 kCameraHeight = 0x880861c4;  // u32
 inline constexpr u32 kCameraDepth = 0x880861c8;  // u32

@@ -5,4 +5,7 @@
 
 namespace vt::gen {
 
+inline constexpr u32 kMathsConstants = 0x88035de0;  // f32[], read-only
+inline constexpr u32 kViewTransform = 0x88035e30;  // f32[12]
+
 }  // namespace vt::gen
