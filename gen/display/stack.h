@@ -1,0 +1,44 @@
+// Register frames of the display routines on the guest stack: the words a routine stores at its
+// start and loads back before it returns, so that its callers see those registers unchanged (as
+// the sign-extended 32-bit words that were stored).
+#pragma once
+
+#include <span>
+
+#include "gen/guest.h"
+
+namespace vt::gen::display {
+
+using Reg = kit::Cpu::Reg;
+
+// sp lowered by one word per register, then the registers' low words stored at sp + 0, 4, ... by
+// the instructions from `first_pc` on.
+inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+  const u32 count = static_cast<u32>(regs.size());
+  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - 4 * count);
+  u32 offset = 0;
+  for (const Reg reg : regs) {
+    cpu.at_pc(first_pc + offset);
+    cpu.store32(cpu.r(kit::Cpu::sp) + offset, cpu.r(reg));
+    offset += 4;
+  }
+  cpu.charge(1 + count);
+}
+
+// The saved words loaded back by the instructions from `first_pc` on, then the return, whose
+// delay slot raises sp again.
+inline void restore(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+  const u32 count = static_cast<u32>(regs.size());
+  const u32 base = cpu.r(kit::Cpu::sp);
+  u32 offset = 0;
+  for (const Reg reg : regs) {
+    cpu.at_pc(first_pc + offset);
+    const u32 word = cpu.load32(base + offset);
+    cpu.set(reg, word);
+    offset += 4;
+  }
+  cpu.set(kit::Cpu::sp, base + 4 * count);
+  cpu.charge(count + 2);
+}
+
+}  // namespace vt::gen::display
