@@ -12,7 +12,9 @@ namespace vt::gen {
 namespace {
 
 using display::Reg;
+using display::call_and_return;
 using display::restore;
+using display::restore_and_return;
 using display::save;
 using R = kit::Cpu;
 
@@ -46,8 +48,7 @@ struct Glyph final : kit::Routine<0x88012fc4, 0x880131dc> {
  private:
   // The common end: the saved registers back.
   kit::Exit finish() {
-    restore(*this, 0x8801313c, kGlyphFrame);
-    return ret();
+    return restore_and_return(*this, 0x8801313c, kGlyphFrame);
   }
   // A console message instead of the glyph; its block branches back to the common end.
   kit::Exit message(u32 text, u32 return_address) {
@@ -299,9 +300,7 @@ kit::Exit print_fixed(kit::Cpu& cpu, u32 entry, u32 code) {
   save(cpu, entry + 4, kFixedFrame);
   cpu.set(R::a0, code);
   cpu.charge(2);
-  if (!cpu.call(func_88012dd8, entry + 20)) return cpu.in_turn();
-  restore(cpu, entry + 20, kFixedFrame);
-  return cpu.ret();
+  return call_and_return(cpu, func_88012dd8, entry + 20, kFixedFrame);
 }
 
 }  // namespace
@@ -312,9 +311,7 @@ VT_ROUTINE(print_character, 0x88012dd8, 0x88012e10) {
   lhu(a1, kTextFgColour);
   lhu(a2, kTextBgColour);
   charge(5);
-  if (!call(func_88012e10, 0x88012dfc)) return in_turn();
-  restore(*this, 0x88012dfc, kPrintFrame);
-  return ret();
+  return call_and_return(*this, func_88012e10, 0x88012dfc, kPrintFrame);
 }
 VT_ENTRY(88012dd8, print_character)
 
@@ -385,8 +382,7 @@ VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
     flush();
     check(0x88012d20);
   }
-  restore(*this, 0x88012dbc, kStringFrame);
-  return ret();
+  return restore_and_return(*this, 0x88012dbc, kStringFrame);
 }
 VT_ENTRY(88012cc4, print_string)
 
@@ -418,8 +414,7 @@ VT_ROUTINE(guarded_message, 0x880131dc, 0x88013244) {
   }
   ram8(kTextMessageGuard, 0);
   charge(2);
-  restore(*this, 0x88013230, kMessageFrame);
-  return ret();
+  return restore_and_return(*this, 0x88013230, kMessageFrame);
 }
 VT_ENTRY(880131dc, guarded_message)
 

@@ -9,7 +9,7 @@ namespace vt::gen {
 namespace {
 
 using display::Reg;
-using display::restore;
+using display::restore_and_return;
 using display::save;
 using R = kit::Cpu;
 
@@ -80,6 +80,15 @@ bool cell_rows(kit::Cpu& cpu, const CellLoop& loop, u32 row_edge, Line line) {
   }
 }
 
+// One pixel row of a cell, 16 bytes at p and at q, set to `fill` by the stores from `pc` on.
+void fill_line(kit::Cpu& cpu, u32 p, u32 q, u64 fill, u32 pc) {
+  const u32 targets[] = {p, q, p + 8, q + 8};
+  for (u32 i = 0; i < 4; ++i) {
+    cpu.at_pc(pc + 4 * i);
+    cpu.store64(targets[i], fill);
+  }
+}
+
 // The window's left, right and bottom in t0, a1 and a2.
 void load_window(kit::Cpu& cpu) {
   cpu.lb(R::t0, kTextWindowLeft);
@@ -111,8 +120,7 @@ kit::Exit invert_in_phase(kit::Cpu& cpu, u32 entry, bool inverted) {
   const bool phase_inverted = cpu.s64_(R::s4) >= 64;
   cpu.charge(3);
   if (phase_inverted == inverted && !invert_cursor(cpu, entry + 36)) return cpu.in_turn();
-  restore(cpu, entry + 44, kBlinkFrame);
-  return cpu.ret();
+  return restore_and_return(cpu, entry + 44, kBlinkFrame);
 }
 
 }  // namespace
@@ -149,8 +157,7 @@ VT_ROUTINE(set_cursor, 0x880133b0, 0x88013504) {
   ram8(kTextCursorColumn, static_cast<u8>(column));
   ram8(kTextCursorRow, static_cast<u8>(row));
   charge(3);
-  restore(*this, 0x880134e8, kCursorFrame);
-  return ret();
+  return restore_and_return(*this, 0x880134e8, kCursorFrame);
 }
 VT_ENTRY(880133b0, set_cursor)
 
@@ -160,8 +167,7 @@ VT_ROUTINE(cursor_home, 0x88013504, 0x880135fc) {
   ram8(kTextCursorColumn, 0);
   ram8(kTextCursorRow, 0);
   charge(3);
-  restore(*this, 0x8801351c, kHomeFrame);
-  return ret();
+  return restore_and_return(*this, 0x8801351c, kHomeFrame);
 }
 VT_ENTRY(88013504, cursor_home)
 
@@ -186,8 +192,7 @@ VT_ROUTINE(cell_address, 0x88013728, 0x8801377c) {
   at_pc(0x8801375c);
   add(t2, t2, v0);
   charge(12);
-  restore(*this, 0x88013768, kAddressFrame);
-  return ret();
+  return restore_and_return(*this, 0x88013768, kAddressFrame);
 }
 VT_ENTRY(88013728, cell_address)
 
@@ -200,19 +205,10 @@ VT_ROUTINE(window_clear, 0x880124a0, 0x880125d4) {
   lb(a3, kTextWindowTop);
   charge(1);
   constexpr CellLoop kLoop = {0x88012504, 0x88012508, 7, 0x8801251c, 0x8801252c};
-  const bool back = cell_rows(*this, kLoop, 0x8801253c, [this, fill](u32 p, u32 q, u32 pc) {
-    at_pc(pc);
-    store64(p, fill);
-    at_pc(pc + 4);
-    store64(q, fill);
-    at_pc(pc + 8);
-    store64(p + 8, fill);
-    at_pc(pc + 12);
-    store64(q + 8, fill);
-  });
+  const bool back = cell_rows(*this, kLoop, 0x8801253c,
+                              [this, fill](u32 p, u32 q, u32 pc) { fill_line(*this, p, q, fill, pc); });
   if (!back) return in_turn();
-  restore(*this, 0x88012544, kClearFrame);
-  return ret();
+  return restore_and_return(*this, 0x88012544, kClearFrame);
 }
 VT_ENTRY(880124a0, window_clear)
 
@@ -252,18 +248,10 @@ VT_ROUTINE(scroll, 0x880135fc, 0x88013728) {
   charge(1);
   constexpr CellLoop kClear = {0x880136c4, 0x880136c8, 7, 0x880136dc, 0x880136ec};
   const bool cleared = cell_row(*this, kClear, [this, fill](u32 p, u32 q, u32 pc) {
-    at_pc(pc);
-    store64(p - kCellRowBytes, fill);
-    at_pc(pc + 4);
-    store64(q - kCellRowBytes, fill);
-    at_pc(pc + 8);
-    store64(p + 8 - kCellRowBytes, fill);
-    at_pc(pc + 12);
-    store64(q + 8 - kCellRowBytes, fill);
+    fill_line(*this, p - kCellRowBytes, q - kCellRowBytes, fill, pc);
   });
   if (!cleared) return in_turn();
-  restore(*this, 0x880136f4, kScrollFrame);
-  return ret();
+  return restore_and_return(*this, 0x880136f4, kScrollFrame);
 }
 VT_ENTRY(880135fc, scroll)
 
@@ -302,8 +290,7 @@ VT_ROUTINE(cell_invert, 0x88013868, 0x88013984) {
   }
   set(t1, p);
   set(t2, q);
-  restore(*this, 0x880138e4, kInvertFrame);
-  return ret();
+  return restore_and_return(*this, 0x880138e4, kInvertFrame);
 }
 VT_ENTRY(88013868, cell_invert)
 
@@ -325,8 +312,7 @@ VT_ROUTINE(cursor_blink, 0x8801377c, 0x880137e8) {
     set(s4, 0);
     charge(1);
   }
-  restore(*this, 0x880137d0, kBlinkFrame);
-  return ret();
+  return restore_and_return(*this, 0x880137d0, kBlinkFrame);
 }
 VT_ENTRY(8801377c, cursor_blink)
 

@@ -12,7 +12,8 @@ namespace vt::gen {
 namespace {
 
 using display::Reg;
-using display::restore;
+using display::call_and_return;
+using display::restore_and_return;
 using display::save;
 using R = kit::Cpu;
 using Fpr = kit::Cpu::Fpr;
@@ -111,8 +112,7 @@ VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
       check(0x88012960);
     }
   }
-  restore(*this, 0x88012968, kDecimalFrame);
-  return ret();
+  return restore_and_return(*this, 0x88012968, kDecimalFrame);
 }
 VT_ENTRY(88012898, print_decimal)
 
@@ -140,9 +140,7 @@ VT_ROUTINE(print_hex_digit, 0x88012c80, 0x88012cc4) {
   }
   addiu(a0, a0, '0');
   charge(2);
-  if (!call(func_88012dd8, 0x88012cac)) return in_turn();
-  restore(*this, 0x88012cac, kDigitFrame);
-  return ret();
+  return call_and_return(*this, func_88012dd8, 0x88012cac, kDigitFrame);
 }
 VT_ENTRY(88012c80, print_hex_digit)
 
@@ -155,9 +153,7 @@ VT_ROUTINE(print_hex_byte, 0x88012c4c, 0x88012c80) {
   if (!call(func_88012c80, 0x88012c64)) return in_turn();
   sll(a0, v1, 0);
   charge(2);
-  if (!call(func_88012c80, 0x88012c6c)) return in_turn();
-  restore(*this, 0x88012c6c, kByteFrame);
-  return ret();
+  return call_and_return(*this, func_88012c80, 0x88012c6c, kByteFrame);
 }
 VT_ENTRY(88012c4c, print_hex_byte)
 
@@ -171,8 +167,7 @@ VT_ROUTINE(print_hex_word, 0x88012760, 0x880127c8) {
     charge(2);
     if (!call(func_88012c80, 0x8801277c + 8 * i)) return in_turn();
   }
-  restore(*this, 0x880127b4, kWordFrame);
-  return ret();
+  return restore_and_return(*this, 0x880127b4, kWordFrame);
 }
 VT_ENTRY(88012760, print_hex_word)
 
@@ -182,9 +177,7 @@ VT_ROUTINE(print_hex_word_space, 0x880127c8, 0x88012818) {
   charge(2);
   if (!call(func_88012760, 0x880127d8)) return in_turn();
   charge(2);
-  if (!call(func_88013244, 0x880127e0)) return in_turn();
-  restore(*this, 0x880127e0, kWordSpaceFrame);
-  return ret();
+  return call_and_return(*this, func_88013244, 0x880127e0, kWordSpaceFrame);
 }
 VT_ENTRY(880127c8, print_hex_word_space)
 
@@ -197,9 +190,7 @@ VT_ROUTINE(print_hex_doubleword, 0x88012818, 0x8801285c) {
   if (!call(func_88012760, 0x88012838)) return in_turn();
   move(a0, a1);
   charge(2);
-  if (!call(func_88012760, 0x88012840)) return in_turn();
-  restore(*this, 0x88012840, kDoublewordFrame);
-  return ret();
+  return call_and_return(*this, func_88012760, 0x88012840, kDoublewordFrame);
 }
 VT_ENTRY(88012818, print_hex_doubleword)
 
@@ -360,8 +351,7 @@ kit::Exit FloatPrinter::finish() {
   }
   set(sp, r(sp) + offset);
   charge(6);
-  restore(*this, kFloatEnd + 24, kFloatFrame);
-  return ret();
+  return restore_and_return(*this, kFloatEnd + 24, kFloatFrame);
 }
 
 }  // namespace

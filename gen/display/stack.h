@@ -41,4 +41,16 @@ inline void restore(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
   cpu.charge(count + 2);
 }
 
+// The end of a routine: the saved words back, then the return to ra.
+inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+  restore(cpu, first_pc, regs);
+  return cpu.ret();
+}
+
+// A routine's last call and its end at the call's return point.
+inline kit::Exit call_and_return(kit::Cpu& cpu, GuestFn fn, u32 return_address, std::span<const Reg> regs) {
+  if (!cpu.call(fn, return_address)) return cpu.in_turn();
+  return restore_and_return(cpu, return_address, regs);
+}
+
 }  // namespace vt::gen::display
