@@ -220,7 +220,8 @@ class Adsp2105 {
   // decoded word is dropped, to be decoded again from this core's bus.
   void copy_state_from(const Adsp2105& other);
   // Whether this core may keep instructions decoded on a bus that reports program changes (the
-  // default); false fetches and decodes every instruction through the bus, for comparisons.
+  // default); false fetches every instruction through the bus and runs its group handler, for
+  // comparisons. Not to be called from inside run().
   void use_decode_cache(bool allowed);
   // Drops every decoded word.
   void forget_decoded();

@@ -408,7 +408,8 @@ Decoded decode(u32 op) {
   if (!fixed.handlers) return {kGroupHandlers[top], op, 0};
   const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
   u32 fields = o.x | o.y << 8;
-  if (top >= 0xc0) fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
+  if (top >= 0xc0)
+    fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
   return {fixed.handlers[(op >> 13) & fixed.mask], op, fields};
 }
 
