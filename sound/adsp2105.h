@@ -267,17 +267,18 @@ class Adsp2105 {
   template <bool kDecoded>
   s32 execute(s32 left);
 
-  // Computation units; each takes the instruction word or, for the ALU and MAC operations, the
-  // operation (whose function is a constant where the decoder fixed it). Defined in
-  // adsp_units.h, which the instruction handlers include, so that they are inlined there.
+  // Computation units; each takes the instruction word and the shift function (bits 11-14) or,
+  // for the ALU and MAC operations, the operation; functions are constants where the decoder
+  // fixed them. Defined in adsp_units.h, which the instruction handlers include, so that they
+  // are inlined there.
   inline void alu_op_ar(Operation o);
   inline void alu_op_af(Operation o);
   inline void divs(u32 op);
   inline void divq(u32 op);
   inline void mac_op_mr(Operation o);
   inline void mac_op_mf(Operation o);
-  inline void shift_op(u32 op);
-  inline void shift_op_imm(u32 op);
+  inline void shift_op(u32 op, u32 function);
+  inline void shift_op_imm(u32 op, u32 function);
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   bool condition(u32 code) {
@@ -300,7 +301,7 @@ class Adsp2105 {
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
   inline void mac(Operation o, bool to_mr);
-  inline void shift(u32 op, int count, bool exponents);
+  inline void shift(u32 op, u32 function, int count, bool exponents);
 
   // Memory accesses of the instructions: the internal memories directly when the bus offers
   // them, everything else through the bus.

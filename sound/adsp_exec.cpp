@@ -116,6 +116,72 @@ struct ComputeDmWrite {
   }
 };
 
+// The shifter groups, each as a handler template over the shift function (bits 11-14) and, for
+// the groups with a memory transfer, its direction (bit 15, write): kSel holds bits 11-15 when
+// the decoder fixed them, -1 takes them from the word.
+template <int kSel>
+constexpr u32 shift_function(u32 op) {
+  return kSel < 0 ? (op >> 11) & 15 : u32(kSel) & 15;
+}
+template <int kSel>
+constexpr bool shift_writes(u32 op) {
+  return kSel < 0 ? (op & 0x8000) != 0 : (kSel & 16) != 0;
+}
+
+struct CondShift {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op, u32) {
+    if (!c.condition(cond_field(op))) return;
+    c.shift_op(op, shift_function<kSel>(op));
+  }
+};
+
+struct ShiftImm {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op, u32) {
+    c.shift_op_imm(op, shift_function<kSel>(op));
+  }
+};
+
+struct ShiftMove {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op, u32) {
+    c.shift_op(op, shift_function<kSel>(op));
+    // The source is read after the shift, so SR0 or SR1 moves the new result.
+    c.write_reg0(dreg_dst(op), int(c.read_reg0(dreg_src(op))));
+  }
+};
+
+// A write runs before the shift, a read after it.
+struct ShiftPm {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op, u32) {
+    const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
+    if (shift_writes<kSel>(op)) {
+      pm_write(c, dreg, i, m);
+      c.shift_op(op, shift_function<kSel>(op));
+    } else {
+      c.shift_op(op, shift_function<kSel>(op));
+      pm_read(c, dreg, i, m);
+    }
+  }
+};
+
+template <int kBase>
+struct ShiftDm {
+  template <int kSel>
+  static void run(Adsp2105& c, u32 op, u32) {
+    const int dreg = dreg_dst(op), i = i_field(op, kBase), m = m_field(op, kBase);
+    if (shift_writes<kSel>(op)) {
+      dm_write(c, dreg, i, m);
+      c.shift_op(op, shift_function<kSel>(op));
+    } else {
+      c.shift_op(op, shift_function<kSel>(op));
+      dm_read(c, dreg, i, m);
+    }
+  }
+};
+
 // The dual read's destinations: DM to AX0, AX1, MX0, MX1 by bits 18-19, PM to AY0, AY1, MY0,
 // MY1 by bits 20-21.
 constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
@@ -160,26 +226,34 @@ constexpr std::array<DecodedHandler, 256> group_handlers(std::index_sequence<kTo
 constexpr std::array<DecodedHandler, 256> kGroupHandlers =
     group_handlers(std::make_index_sequence<256>());
 
-// Per top byte: the fixed instances of its group and the width of the selection, or none.
+// Per top byte: the fixed instances of its group and where the selection lies in the word (its
+// lowest bit and width), or none.
 struct FixedGroup {
   const DecodedHandler* handlers = nullptr;
+  u32 shift = 0;
   u32 mask = 0;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const DecodedHandler* handlers, u32 mask) {
-    for (int top = first; top <= last; ++top) t[top] = {handlers, mask};
+  const auto set = [&t](int first, int last, const DecodedHandler* handlers, u32 shift, u32 mask) {
+    for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask};
   };
-  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 0x3f);
-  set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 0x3f);
-  set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 0x3f);
-  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 0x3f);
-  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>.data(), 0x3f);
-  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 0x3f);
-  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 0x3f);
-  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 0x3f);
-  set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 0x1f);
+  set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f);
+  set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
+  set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
+  set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
+  set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
+  set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
+  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 13, 0x3f);
+  set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
+  set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
+  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
+  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>.data(), 13, 0x3f);
+  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 13, 0x3f);
+  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 13, 0x3f);
+  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 13, 0x3f);
+  set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 13, 0x1f);
   return t;
 }
 
@@ -298,51 +372,12 @@ void op_move(Adsp2105& c, u32 op) {
   c.write_reg(int((op >> 10) & 3), dreg_dst(op), int(value));
 }
 
-void op_cond_shift(Adsp2105& c, u32 op) {
-  if (!c.condition(cond_field(op))) return;
-  c.shift_op(op);
-}
-
-void op_shift_imm(Adsp2105& c, u32 op) { c.shift_op_imm(op); }
-
-void op_shift_move(Adsp2105& c, u32 op) {
-  c.shift_op(op);
-  // The source is read after the shift, so SR0 or SR1 moves the new result.
-  c.write_reg0(dreg_dst(op), int(c.read_reg0(dreg_src(op))));
-}
-
-void op_shift_pm(Adsp2105& c, u32 op) {
-  const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
-  if (op & 0x8000) {
-    pm_write(c, dreg, i, m);
-    c.shift_op(op);
-  } else {
-    c.shift_op(op);
-    pm_read(c, dreg, i, m);
-  }
-}
-
-void op_shift_dm1(Adsp2105& c, u32 op) {
-  const int dreg = dreg_dst(op), i = i_field(op, 0), m = m_field(op, 0);
-  if (op & 0x8000) {
-    dm_write(c, dreg, i, m);
-    c.shift_op(op);
-  } else {
-    c.shift_op(op);
-    dm_read(c, dreg, i, m);
-  }
-}
-
-void op_shift_dm2(Adsp2105& c, u32 op) {
-  const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
-  if (op & 0x8000) {
-    dm_write(c, dreg, i, m);
-    c.shift_op(op);
-  } else {
-    c.shift_op(op);
-    dm_read(c, dreg, i, m);
-  }
-}
+void op_cond_shift(Adsp2105& c, u32 op) { CondShift::run<-1>(c, op, 0); }
+void op_shift_imm(Adsp2105& c, u32 op) { ShiftImm::run<-1>(c, op, 0); }
+void op_shift_move(Adsp2105& c, u32 op) { ShiftMove::run<-1>(c, op, 0); }
+void op_shift_pm(Adsp2105& c, u32 op) { ShiftPm::run<-1>(c, op, 0); }
+void op_shift_dm1(Adsp2105& c, u32 op) { ShiftDm<0>::run<-1>(c, op, 0); }
+void op_shift_dm2(Adsp2105& c, u32 op) { ShiftDm<4>::run<-1>(c, op, 0); }
 
 void op_do(Adsp2105& c, u32 op) {
   c.loop_push(op & 0x3ffff);
@@ -406,11 +441,13 @@ Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const FixedGroup& fixed = kFixedGroups[top];
   if (!fixed.handlers) return {kGroupHandlers[top], op, 0};
+  const DecodedHandler handler = fixed.handlers[(op >> fixed.shift) & fixed.mask];
+  if (top < 0x20) return {handler, op, 0};  // the shifter groups have no operand fields
   const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
   u32 fields = o.x | o.y << 8;
   if (top >= 0xc0)
     fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
-  return {fixed.handlers[(op >> 13) & fixed.mask], op, fields};
+  return {handler, op, fields};
 }
 
 void op_decode(Adsp2105& c, u32, u32) {

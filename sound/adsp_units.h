@@ -269,11 +269,11 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
 // ---------------------------------------------------------------------------------------------
 // Shifter.
 
-inline void Adsp2105::shift(u32 op, int c, bool exponents) {
+[[gnu::always_inline]] inline void Adsp2105::shift(u32 op, u32 function, int c,
+                                                   bool exponents) {
   State& s = state;
   Bank& b = s.regs;
   const u32 x = b.r[kShiftX[(op >> 8) & 7]];
-  const u32 function = (op >> 11) & 15;
   const s32 xs = s16(x);
   if (function >= 12) {
     if (!exponents) return;
@@ -353,7 +353,11 @@ inline void Adsp2105::shift(u32 op, int c, bool exponents) {
   b.r[SR1] = u16(v >> 16);
 }
 
-inline void Adsp2105::shift_op(u32 op) { shift(op, s8(state.regs.r[SE]), true); }
-inline void Adsp2105::shift_op_imm(u32 op) { shift(op, s8(op & 0xff), false); }
+[[gnu::always_inline]] inline void Adsp2105::shift_op(u32 op, u32 function) {
+  shift(op, function, s8(state.regs.r[SE]), true);
+}
+[[gnu::always_inline]] inline void Adsp2105::shift_op_imm(u32 op, u32 function) {
+  shift(op, function, s8(op & 0xff), false);
+}
 
 }  // namespace adsp
