@@ -152,35 +152,31 @@ struct ShiftMove {
   }
 };
 
-// A write runs before the shift, a read after it.
-struct ShiftPm {
-  template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32) {
-    const int dreg = dreg_dst(op), i = i_field(op, 4), m = m_field(op, 4);
-    if (shift_writes<kSel>(op)) {
-      pm_write(c, dreg, i, m);
-      c.shift_op(op, shift_function<kSel>(op));
-    } else {
-      c.shift_op(op, shift_function<kSel>(op));
-      pm_read(c, dreg, i, m);
-    }
-  }
-};
-
-template <int kBase>
-struct ShiftDm {
+// A shift with a PM transfer (kProgram, through DAG2) or a DM transfer through the DAG whose
+// first register is kBase: a write runs before the shift, a read after it.
+template <bool kProgram, int kBase>
+struct ShiftTransfer {
   template <int kSel>
   static void run(Adsp2105& c, u32 op, u32) {
     const int dreg = dreg_dst(op), i = i_field(op, kBase), m = m_field(op, kBase);
     if (shift_writes<kSel>(op)) {
-      dm_write(c, dreg, i, m);
+      if constexpr (kProgram)
+        pm_write(c, dreg, i, m);
+      else
+        dm_write(c, dreg, i, m);
       c.shift_op(op, shift_function<kSel>(op));
     } else {
       c.shift_op(op, shift_function<kSel>(op));
-      dm_read(c, dreg, i, m);
+      if constexpr (kProgram)
+        pm_read(c, dreg, i, m);
+      else
+        dm_read(c, dreg, i, m);
     }
   }
 };
+using ShiftPm = ShiftTransfer<true, 4>;
+template <int kBase>
+using ShiftDm = ShiftTransfer<false, kBase>;
 
 // The dual read's destinations: DM to AX0, AX1, MX0, MX1 by bits 18-19, PM to AY0, AY1, MY0,
 // MY1 by bits 20-21.
