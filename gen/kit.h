@@ -653,9 +653,10 @@ void Cpu::fill(u32 dst, T value, u32 count) {
 }
 
 // A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
-// `turn(i)` does the work of turn i. The turns between two service points run in one go.
-template <class Turn>
-void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
+// `span(first, n)` does the work of turns first to first + n - 1, all those that lie between two
+// service points, in one go (a bulk copy<T> or fill<T>, say).
+template <class Span>
+void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
   u32 done = 0;
   while (done < count) {
     cpu.flush();
@@ -663,12 +664,20 @@ void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
     const u64 next = cpu.ctx.next_event_cycle;
     const u64 until_event = next > now ? (next - now - 1) / cost + 1 : 1;
     const u32 run = static_cast<u32>(std::min<u64>(until_event, count - done));
-    for (u32 i = 0; i < run; ++i) turn(done + i);
+    span(done, run);
     done += run;
     cpu.charge(run * cost);
     cpu.flush();
     if (done < count) cpu.check(pc);
   }
+}
+
+// The same loop with `turn(i)` doing the work of turn i.
+template <class Turn>
+void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
+  run_spans(cpu, count, cost, pc, [&](u32 first, u32 n) {
+    for (u32 i = 0; i < n; ++i) turn(first + i);
+  });
 }
 
 // A routine's code range [Base, End): the instructions that its bodies may land on.

@@ -3,6 +3,7 @@
 // on the way out, so that a caller finds s0 to s7, gp, sp and fp as it left them.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "gen/guest.h"
@@ -33,9 +34,31 @@ inline void close_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> save
   cpu.charge(1 + static_cast<u32>(saved.size()));
 }
 
+// Sets a0 to a2 for a call of another routine.
+inline void args(kit::Cpu& cpu, u32 a0, u32 a1, u32 a2) {
+  cpu.set(Reg::a0, a0);
+  cpu.set(Reg::a1, a1);
+  cpu.set(Reg::a2, a2);
+  cpu.charge(3);
+}
+
+// A byte loaded sign-extended.
+constexpr u32 signed_byte(u8 byte) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(byte))); }
+
 // The current copy, loaded as the guest loads it (a signed byte).
-inline u32 current_copy(kit::Cpu& cpu) {
-  return static_cast<u32>(static_cast<s32>(static_cast<s8>(cpu.ram8(kStoreCopy))));
+inline u32 current_copy(kit::Cpu& cpu) { return signed_byte(cpu.ram8(kStoreCopy)); }
+
+// A multi-way branch through word `index` of a guest jump table whose words lead to the case
+// entries `cases`, in order: the number of the case that the loaded target is, or -1 for any
+// other target, which is left in `target` for the indirect jump.
+template <std::size_t N>
+inline int jump_case(kit::Cpu& cpu, u32 table, u32 index, const u32 (&cases)[N], u32& target) {
+  target = cpu.load32(table + 4 * index);
+  cpu.charge(5);
+  for (std::size_t k = 0; k < N; ++k) {
+    if (cases[k] == target) return static_cast<int>(k);
+  }
+  return -1;
 }
 
 }  // namespace vt::gen::store

@@ -8,17 +8,10 @@
 namespace vt::gen {
 namespace {
 
+using store::args;
 using store::close_frame;
 using store::current_copy;
 using store::open_frame;
-
-// Sets a0 to a2 for a call of one of the store's routines.
-void args(kit::Cpu& cpu, u32 a0, u32 a1, u32 a2) {
-  cpu.set(kit::Cpu::a0, a0);
-  cpu.set(kit::Cpu::a1, a1);
-  cpu.set(kit::Cpu::a2, a2);
-  cpu.charge(3);
-}
 
 }  // namespace
 
@@ -29,11 +22,13 @@ VT_ROUTINE(store_init, 0x8802cf60, 0x8802d01c) {
   ram32(kStoreArenaBase, r(a0));
   charge(6);
   at_pc(0x8802cf80);
-  fill<u32>(kStoreBlockCache, 0, kStoreCacheEntries * StoreCacheEntry::kSize / 4);
-  charge(3 * kStoreCacheEntries * StoreCacheEntry::kSize / 4);
+  kit::run_spans(*this, kStoreCacheEntries * StoreCacheEntry::kSize / 4, 3, 0x8802cf88,
+                 [&](u32 first, u32 n) { fill<u32>(kStoreBlockCache + 4 * first, 0, n); });
+  charge(2);
   at_pc(0x8802cfc0);
-  fill<u8>(kStoreSlotUse, 0, kStoreArenaSlots);
-  charge(3 * kStoreArenaSlots + 2);
+  kit::run_spans(*this, kStoreArenaSlots, 3, 0x8802cfc8,
+                 [&](u32 first, u32 n) { fill<u8>(kStoreSlotUse + first, 0, n); });
+  charge(2);
   return ret();
 }
 VT_ENTRY(8802cf60, store_init)

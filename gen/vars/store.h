@@ -22,6 +22,32 @@ inline constexpr u32 kStoreCopyVerdicts = 0x8808f820;  // u32[3] by copy number
 inline constexpr u32 kStoreGeneration = 0x8808f82c;  // u32, the update count
 inline constexpr u32 kStoreCopyGenerations = 0x8808f830;  // u32[3] by copy number
 
+// The jump tables of the program image: the list address's cases for lists 0 to 5, and the
+// player counters' place cases for lists 0 to 5.
+inline constexpr u32 kStoreListJumpTable = 0x88033880;  // u32[6], code addresses
+inline constexpr u32 kStorePlaceJumpTable = 0x880338a0;  // u32[6], code addresses
+
+// ---- The player counters (store_slots: a word for player 1, then one for player 2) --------
+
+inline constexpr u32 kStoreSlots = 0x88040ee0;  // 40 bytes
+inline constexpr u32 kList2Count = 0x88040ee0;  // u32[2]
+inline constexpr u32 kList4Count = 0x88040ee8;  // u32[2]
+inline constexpr u32 kList3Count = 0x88040ef0;  // u32[2]
+inline constexpr u32 kPlayerCode = 0x88040ef8;  // u32[2], -1 after a reset
+inline constexpr u32 kList5Value = 0x88040f00;  // u32[2]
+inline constexpr u32 kStoreFrontFlag = 0x8808f840;  // u8
+inline constexpr u32 kStoreFrontSettings = 0x8808f844;  // 24 bytes
+inline constexpr u32 kPlayerTag = 0x8808f844;  // u32[2]
+inline constexpr u32 kCurrentPlayer = 0x8808f84c;  // s8, 0 or 1
+inline constexpr u32 kPlayerRankKey = 0x8808f84d;  // s8[2]
+inline constexpr u32 kKeyedValue = 0x8808f850;  // u32[2]
+inline constexpr u32 kList1Value = 0x8808f858;  // u32
+
+// ---- The formatted-print engines ---------------------------------------------------------
+
+inline constexpr u32 kConsoleNullText = 0x88040ed0;  // text for a string at address 0 (console)
+inline constexpr u32 kBufferNullText = 0x88040ed8;  // the same for the buffer print engine
+
 inline constexpr u32 kStoreBlockBytes = 512;
 inline constexpr u32 kStoreCopyBlockCount = 7;
 inline constexpr u32 kStoreArenaSlots = 56;

@@ -78,6 +78,13 @@ class StoreTest : public GuestTest {
     set32(R::ra, kCaller);
   }
 
+  // The list sizes of the game (10 entries in lists 1 to 5, 5 in the keyed lists) and both jump
+  // tables leading to their case entries.
+  void install_list_tables() {
+    for (u32 list = 0; list < 20; ++list) poke8(kListSizes + list, list == 0 ? 0 : list < 6 ? 10 : 5);
+    write_words(kStoreListJumpTable, {0x8802dcb8, 0x8802dcc0, 0x8802dcc8, 0x8802dcd0, 0x8802dcd8, 0x8802dce0});
+    write_words(kStorePlaceJumpTable, {0x88030578, 0x88030580, 0x880305b8, 0x880305f0, 0x88030628, 0x88030660});
+  }
   void set_copy_blocks(u32 copy1, u32 copy2) {
     poke32(kStoreCopyBlocks + 4, copy1);
     poke32(kStoreCopyBlocks + 8, copy2);
@@ -116,6 +123,64 @@ class StoreTest : public GuestTest {
     const Result r = call(func_8802d040, copy, first, count);
     EXPECT_FALSE(r.fault);
     return reg32(R::v0);
+  }
+};
+
+// A list entry: {value, packed word, rank key (keyed lists)}.
+struct E {
+  s32 value;
+  u32 word;
+  u32 key = 0;
+  bool operator==(const E&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const E& e) {
+  return out << "{" << e.value << ", 0x" << std::hex << e.word << ", " << std::dec << e.key << "}";
+}
+
+// The record lists of an open store: blocks 2 to 5 cached at the start of the arena, and the
+// list tables.
+class StoreListsTest : public StoreTest {
+ protected:
+  static constexpr u32 kLists = kArena;
+
+  StoreListsTest() {
+    set32(R::a0, kArena);
+    run(func_8802cf60);
+    poke32(kStoreBlockCache + 0, 1);
+    poke32(kStoreBlockCache + 4, 2);
+    poke32(kStoreBlockCache + 8, 6);
+    for (u32 i = 0; i < 4; ++i) poke8(kStoreSlotUse + i, 1);
+    install_list_tables();
+    set_states({0, 0, 0, 0, 0, 0, 0});
+  }
+
+  static u32 list_at(u32 list) { return kLists + (list < 6 ? (list == 0 ? 0 : 720 + 80 * list) : 840 + 60 * list); }
+  static u32 entry_at(u32 list, u32 j) { return list_at(list) + (list < 6 ? 8 : 12) * j; }
+  static u32 packed(u32 tag, u32 code, u32 high = 0) { return (high << 25) | (code << 10) | tag; }
+
+  // Entries from index 0 of a list.
+  void put_list(u32 list, const std::vector<E>& entries) {
+    for (u32 j = 0; j < entries.size(); ++j) {
+      poke32(entry_at(list, j), static_cast<u32>(entries[j].value));
+      poke32(entry_at(list, j) + 4, entries[j].word);
+      if (list >= 6) poke32(entry_at(list, j) + 8, entries[j].key);
+    }
+  }
+  E get(u32 list, u32 j) {
+    return {static_cast<s32>(peek32(entry_at(list, j))), peek32(entry_at(list, j) + 4),
+            list >= 6 ? peek32(entry_at(list, j) + 8) : 0};
+  }
+  // Find place (a0 list, a1 value, a2 rank key): its v0.
+  s32 place(u32 list, s32 value, u32 key = 0) {
+    const Result r = call(func_8802df18, list, static_cast<u32>(value), key);
+    EXPECT_FALSE(r.fault);
+    return static_cast<s32>(reg32(R::v0));
+  }
+  // Insert (list, tag, code, value) with the rank key in the caller's argument slot at sp + 16.
+  Result insert(u32 list, u32 tag, u32 code, s32 value, u32 key = 0) {
+    poke32(kStack + 16, key);
+    set32(R::a3, static_cast<u32>(value));
+    return call(func_8802e110, list, tag, code);
   }
 };
 
