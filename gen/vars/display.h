@@ -36,4 +36,7 @@ inline constexpr u32 kFloatInfText = 0x88012a40;  // char[]
 inline constexpr u32 kFloatDenormalText = 0x88012a4c;  // char[]
 inline constexpr u32 kFloatZeroText = 0x88012a54;  // char[]
 
+// Fight displays.
+inline constexpr u32 kRoundTimer = 0x880884f8;  // u32
+
 }  // namespace vt::gen

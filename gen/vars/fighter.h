@@ -12,6 +12,7 @@ inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 byte
 inline constexpr u32 kObjectRecord1 = 0x8808bd00;  // record 1, the second fighter
 inline constexpr u32 kObjectRecord2 = 0x8808be00;  // record 2, the first one the allocator hands out
 inline constexpr u32 kObjectRecord31 = 0x8808db00;  // record 31, the allocator's last resort
+inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
 inline constexpr u32 kObjectRecordSize = 256;
 inline constexpr u32 kObjectRecordCount = 32;
 
@@ -73,6 +74,7 @@ inline constexpr u32 kRecFollowUp = 136;  // u8: follow-up index last started
 inline constexpr u32 kRecColourTable = 140;  // u8
 inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
 inline constexpr u32 kRecParticleColour = 142;  // u8
+inline constexpr u32 kRecFallEnable = 143;  // u8: fighters: must be non-zero to fall out of arenas 6 to 8
 inline constexpr u32 kRecSpecialFlag = 145;  // u8
 inline constexpr u32 kRecSpecialCountdown = 146;  // u16
 inline constexpr u32 kRecDrawMode = 148;  // u8
@@ -91,6 +93,7 @@ inline constexpr u32 kRecCharacterChange = 188;  // u8
 inline constexpr u32 kRecQueuedMove = 191;  // u8
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
+inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 
