@@ -407,6 +407,16 @@ class Cpu {
   void copy(u32 dst, u32 src, u32 count);
   template <typename T>
   void fill(u32 dst, T value, u32 count);
+  // The same for loops that store a function of what they load: transform stores f(s) of the
+  // element s at src, blend f(d, s) of the elements at dst (loaded first) and src.
+  template <typename T, class F>
+  void transform(u32 dst, u32 src, u32 count, F f) {
+    combine<T, false>(dst, src, count, f);
+  }
+  template <typename T, class F>
+  void blend(u32 dst, u32 src, u32 count, F f) {
+    combine<T, true>(dst, src, count, f);
+  }
 
   // ---- Board registers at known addresses ------------------------------------------------
   VT_INLINE u64 io_load(u32 address, int size) { return vt::io_read(ctx, address, size); }
@@ -589,6 +599,9 @@ class Cpu {
   // Host bytes of [address, address + bytes) when the range lies wholly in one RAM, else null.
   u8* ram_range(u32 address, u32 bytes);
 
+  template <typename T, bool kReadsDst, class F>
+  void combine(u32 dst, u32 src, u32 count, F f);
+
   [[gnu::noinline]] void call_indirect_seamed(u32 target, u32 jalr_pc) {
     const GuestFn fn = lookup_function(target);
     if (fn == nullptr) raise_fault(ctx, Fault::Unsupported, jalr_pc, target);
@@ -650,6 +663,38 @@ void Cpu::fill(u32 dst, T value, u32 count) {
     return;
   }
   for (u32 i = 0; i < count; ++i) vt::store<T>(ctx, dst + i * static_cast<u32>(sizeof(T)), value, pc_);
+}
+
+template <typename T, bool kReadsDst, class F>
+void Cpu::combine(u32 dst, u32 src, u32 count, F f) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  const u32 bytes = count * static_cast<u32>(sizeof(T));
+  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
+  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(dst, bytes) : nullptr;
+  const u8* from = to != nullptr ? ram_range(src, bytes) : nullptr;
+  if (to != nullptr && from != nullptr) {
+    // Element by element in ascending order, so that an overlap behaves as the guest loop.
+    for (u32 i = 0; i < bytes; i += sizeof(T)) {
+      const T s = get_le<T>(from + i);
+      if constexpr (kReadsDst) {
+        put_le<T>(to + i, static_cast<T>(f(get_le<T>(to + i), s)));
+      } else {
+        put_le<T>(to + i, static_cast<T>(f(s)));
+      }
+    }
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 step_bytes = i * static_cast<u32>(sizeof(T));
+    if constexpr (kReadsDst) {
+      const T d = vt::load<T>(ctx, dst + step_bytes, pc_);
+      const T s = vt::load<T>(ctx, src + step_bytes, pc_);
+      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(d, s)), pc_);
+    } else {
+      const T s = vt::load<T>(ctx, src + step_bytes, pc_);
+      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(s)), pc_);
+    }
+  }
 }
 
 // A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;

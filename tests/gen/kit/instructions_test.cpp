@@ -256,4 +256,50 @@ TEST_F(KitBulk, MisalignedCopyFaultsOnItsFirstElement) {
   EXPECT_EQ(fault->address, 0x80000602u);
 }
 
+TEST_F(KitBulk, TransformAndBlendStoreTheirFunctionAsTheGuestLoop) {
+  write_words(0x80000800, {1, 2, 3, 4});
+  write_words(0x88000800, {10, 20, 30, 40});
+  C c(ctx, 0, kPc);
+  c.transform<u32>(0x88000900, 0x80000800, 4, [](u32 s) { return s * 3; });
+  EXPECT_EQ(peek32(0x88000900), 3u);
+  EXPECT_EQ(peek32(0x8800090c), 12u);
+  c.blend<u32>(0x88000800, 0x80000800, 3, [](u32 d, u32 s) { return d - s; });
+  EXPECT_EQ(peek32(0x88000800), 9u);
+  EXPECT_EQ(peek32(0x88000808), 27u);
+  EXPECT_EQ(peek32(0x8800080c), 40u);  // past the count
+  // In place, one element behind: each element sees the one already changed before it.
+  c.blend<u32>(0x80000804, 0x80000800, 3, [](u32 d, u32 s) { return d + s; });
+  EXPECT_EQ(peek32(0x80000804), 3u);
+  EXPECT_EQ(peek32(0x80000808), 6u);
+  EXPECT_EQ(peek32(0x8000080c), 10u);
+  EXPECT_TRUE(board.log.empty());
+}
+
+TEST_F(KitBulk, BlendPastTheRamLoadsBothElementsThenStoresAndFaultsAtTheElement) {
+  // The destination runs from the last two halfwords of the 512 KiB RAM onto the board.
+  poke16(0x8007fffc, 5);
+  poke16(0x8007fffe, 6);
+  write_bytes(0x80001000, {1, 0, 2, 0, 3, 0, 4, 0});
+  board.read_value = 100;
+  C c(ctx, 0, kPc);
+  c.blend<vt::u16>(0x8007fffc, 0x80001000, 4, [](vt::u16 d, vt::u16 s) { return d + s; });
+  EXPECT_EQ(peek16(0x8007fffc), 6u);
+  EXPECT_EQ(peek16(0x8007fffe), 8u);
+  ASSERT_EQ(board.log.size(), 4u);
+  EXPECT_EQ(board.log[0], (vt::harness::Access{'r', 0x00080000, 2, 100, 0}));
+  EXPECT_EQ(board.log[1], (vt::harness::Access{'w', 0x00080000, 2, 103, 0}));
+  EXPECT_EQ(board.log[3], (vt::harness::Access{'w', 0x00080002, 2, 104, 0}));
+  // A transform whose source leaves page 0 faults at that element, the earlier ones stored.
+  poke32(0x00000ffc, 7);
+  std::optional<vt::GuestFault> fault;
+  try {
+    c.transform<u32>(0x80001100, 0x00000ffc, 2, [](u32 s) { return s + 1; });
+  } catch (const vt::GuestFault& f) {
+    fault = f;
+  }
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->address, 0x1000u);
+  EXPECT_EQ(peek32(0x80001100), 8u);
+}
+
 }  // namespace
