@@ -6,8 +6,6 @@
 namespace vt::gen {
 namespace {
 
-constexpr u32 kFramePage0 = 0x80030000;
-constexpr u32 kFramePage1 = 0x80058000;
 // Bit 2 of the video register shows page 1.
 constexpr u32 kShowPage1 = 4;
 

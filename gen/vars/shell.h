@@ -45,7 +45,10 @@ inline constexpr u32 kInputPreviousWord2 = 0x8808f434;  // u32: raw input word 2
 inline constexpr u32 kInputPreviousWord1 = 0x8808f438;  // u32: raw input word 1 of the last poll
 inline constexpr u32 kStickReleasePairs = 0x8808f43c;  // u8[4][2] {released, held}: P1 down, P2 down, P1 up, P2 up
 
-// Pages.
+// Pages: the two framebuffer pages, 320 x 240 RGB555 pixels in 640-byte rows.
+inline constexpr u32 kFramePage0 = 0x80030000;
+inline constexpr u32 kFramePage1 = 0x80058000;
+inline constexpr u32 kPageBytes = 153600;
 inline constexpr u32 kPageFlipFlag = 0x8808f60c;  // u8, read as s8: 1 while page 1 is drawn
 inline constexpr u32 kPageFlipCount = 0x8808f60e;  // s16: 0 to 50
 
@@ -68,5 +71,38 @@ inline constexpr u32 kAuditSaveMark = 0x8808f608;  // u32: audits word +0x34 at 
 
 // Demonstration fights: a u8 count, then pairs of s8 character ids {player 1, player 2}.
 inline constexpr u32 kDemoPairTable = 0x88040dd4;
+
+// Screen buffers, in page layout (640-byte rows).
+inline constexpr u32 kPictureStreamBuffer = 0x88100000;  // 153,600-byte frames; a step's streams 512 KiB apart
+inline constexpr u32 kShellBackdrop = 0x883a0000;  // 0x30000 bytes
+inline constexpr u32 kStreamBackground = 0x883d0000;  // 0x30000 bytes
+inline constexpr u32 kSavedScreen = 0x884a0000;  // one screen, 153,600 bytes
+inline constexpr u32 kLowerScreenBank = 0x88580000;  // SpriteBank
+// The shell picture: its leading words are the shell_picture_directory of absolute addresses.
+inline constexpr u32 kShellPictureBuffer = 0x885a0000;
+
+// Disk runs by entry number: 16-byte entries {u32 first LBA, u32 sectors, u32 leading offset
+// words, u32}.
+inline constexpr u32 kStreamDirectory = 0x8803d540;
+
+// Step state of the sequence steps and their pages.
+inline constexpr u32 kStatusLineCounter = 0x8803c204;  // s16: counter of the title loop's status line
+inline constexpr u32 kStepListPosition = 0x8808f404;  // s16
+inline constexpr u32 kSequenceOverlayMode = 0x8808f406;  // u8, read as s8: non-zero adds the badge
+inline constexpr u32 kLowerClearRequest = 0x8808f40a;  // u8, read as s8
+inline constexpr u32 kSavedRestoreOff = 0x8808f410;  // u8
+inline constexpr u32 kStepFrameIndex = 0x8808f412;  // s16
+inline constexpr u32 kStepFrameTotal = 0x8808f414;  // s16
+inline constexpr u32 kStepRect = 0x8808f56e;  // s16 x0, x1, y0, y1
+inline constexpr u32 kStreamStateFlag = 0x8808f57c;  // u8
+inline constexpr u32 kStreamMoreFlag = 0x8808f57d;  // u8
+inline constexpr u32 kStepModeWord = 0x8808f584;  // u32
+inline constexpr u32 kPagePrepMode = 0x8808f5d0;  // u8, read as s8: 0 copies stream_background, else clears
+inline constexpr u32 kCueFrame = 0x8808f5d2;  // s16
+
+// The relocation block: words from the base get the base added.
+inline constexpr u32 kRelocationCount = 0x8808f618;  // u32: words to relocate, minus one
+inline constexpr u32 kRelocationBase = 0x8808f620;  // u32
+inline constexpr u32 kRelocationDone = 0x8808f628;  // u8: 1 when done
 
 }  // namespace vt::gen
