@@ -993,3 +993,25 @@ VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
 
 // Running off the end of the routine into the next routine's entry.
 #define VT_FALL(fn) return tail(fn)
+
+// ---- Lines at a computed pc ----------------------------------------------------------------
+// The same lines with the pc as a constant expression, for a sequence that is written once and
+// laid out at several addresses (a macro of lines taking its first pc).
+#define VT_I_AT(pc)              \
+  [[fallthrough]];               \
+  case case_of(pc):              \
+    step(pc);
+
+// JR ra at the constant pc `pc`, its slot at pc + 4.
+#define VT_JR_RA_AT(pc, slot)           \
+  [[fallthrough]];                      \
+  case case_of(pc):                     \
+    step(pc);                           \
+    taken_ = true;                      \
+    target_ = r(ra);                    \
+    [[fallthrough]];                    \
+  case case_of((pc) + 4):               \
+    step((pc) + 4);                     \
+    slot;                               \
+    if (taken_) return ret_to(target_); \
+    flush();

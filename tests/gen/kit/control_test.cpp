@@ -134,6 +134,22 @@ VT_ROUTINE(callee, 0x80001800, 0x80001808) {
 }
 TEST_ENTRY(t_callee, 0x80001800, callee)
 
+// ---- One sequence of lines laid out twice, at pcs computed from its first ----------------
+#define T_ADD_AND_RETURN(base)            \
+  VT_I_AT((base) + 0) addiu(v0, v0, 1);   \
+  VT_I_AT((base) + 4) lw(v1, 0, a0);      \
+  VT_JR_RA_AT((base) + 8, addiu(v0, v0, 2))
+
+VT_ROUTINE(copied_lines, 0x80001d00, 0x80001d20) {
+  VT_BEGIN
+  T_ADD_AND_RETURN(0x80001d00)
+  T_ADD_AND_RETURN(0x80001d10)
+  VT_END
+}
+TEST_ENTRY(t_copied_first, 0x80001d00, copied_lines)
+TEST_ENTRY(t_copied_second, 0x80001d10, copied_lines)
+#undef T_ADD_AND_RETURN
+
 class KitControl : public GuestTest {};
 
 TEST_F(KitControl, DelayLoopSpinsTwoCyclesPerTurnWithOneServiceCheckPerTakenTurn) {
@@ -255,6 +271,26 @@ TEST_F(KitControl, TwinEntriesShareTheBodyWithTheirOwnGuardAndEntryCheck) {
   EXPECT_EQ(b.service_pcs, (std::vector<u32>{0x80001608}));
   EXPECT_EQ(ctx.recent_entries[1], 0x80001608u);
   EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(KitControl, LinesAtComputedPcsCountCyclesAndFaultAtTheirOwnPc) {
+  set32(R::ra, 0x88001234);
+  set32(R::a0, 0x80000100);
+  poke32(0x80000100, 77);
+  for (vt::GuestFn fn : {t_copied_first, t_copied_second}) {
+    set(R::v0, 0);
+    const Result r = run(fn);
+    EXPECT_FALSE(r.fault);
+    EXPECT_EQ(reg(R::v0), 3u);
+    EXPECT_EQ(reg(R::v1), 77u);
+    EXPECT_EQ(r.cycles, 4u);
+    EXPECT_EQ(r.returned_to, 0x88001234u);
+  }
+  set32(R::a0, 0x80000102);
+  const Result r = run(t_copied_second);
+  ASSERT_TRUE(r.fault.has_value());
+  EXPECT_EQ(r.fault->kind, vt::Fault::AddressLoad);
+  EXPECT_EQ(r.fault->pc, 0x80001d14u);
 }
 
 TEST_F(KitControl, BranchLikelyRunsItsSlotOnlyWhenTaken) {

@@ -1,0 +1,63 @@
+// The register save frame of the 2-D engine's drawing routines and the epilogue that ends them.
+//
+// A drawing routine lowers sp by 120 and stores the low word of every register it may change in
+// a register_save_frame; it ends in a copy of one 32-instruction epilogue that reloads them all
+// and returns to the saved ra. The epilogue lives at several guest addresses (the shared one at
+// 0x8802524c, the picture bodies' four copies, the image blitter's twin at 0x88022acc), so its
+// lines are written once here, as a macro of lines that takes the copy's first pc.
+#pragma once
+
+#include "gen/guest.h"
+
+namespace vt::gen::engine2d {
+
+// register_save_frame: the word at kFrameOffset[r] holds register r's low 32 bits; the word at
+// +112 holds the frame's own address (sp after the decrement). r0 and at are not saved.
+inline constexpr u32 kFrameSize = 120;
+inline constexpr kit::Cpu::Reg kFrameOrder[30] = {
+    kit::Cpu::ra, kit::Cpu::v0, kit::Cpu::v1, kit::Cpu::a0, kit::Cpu::a1, kit::Cpu::a2,
+    kit::Cpu::a3, kit::Cpu::t0, kit::Cpu::t1, kit::Cpu::t2, kit::Cpu::t3, kit::Cpu::t4,
+    kit::Cpu::t5, kit::Cpu::t6, kit::Cpu::t7, kit::Cpu::s0, kit::Cpu::s1, kit::Cpu::s2,
+    kit::Cpu::s3, kit::Cpu::s4, kit::Cpu::s5, kit::Cpu::s6, kit::Cpu::s7, kit::Cpu::t8,
+    kit::Cpu::t9, kit::Cpu::k0, kit::Cpu::k1, kit::Cpu::gp, kit::Cpu::sp, kit::Cpu::fp,
+};
+static_assert(sizeof(kFrameOrder) / sizeof(kFrameOrder[0]) * 4 == kFrameSize);
+
+}  // namespace vt::gen::engine2d
+
+// The epilogue copy whose first instruction is at `hex`: 28 loads from the frame at sp, then sp
+// from +112, fp from +116 of the new sp, and the return to ra that removes the frame in its slot.
+// 32 instructions; the copy's first line carries the label L_<hex>.
+#define VT_E2D_EPILOGUE(hex)                                    \
+  VT_LABEL(hex)                                                 \
+  VT_I_AT(VT_PC(hex) + 0) lw(ra, 0, sp);                        \
+  VT_I_AT(VT_PC(hex) + 4) lw(v0, 4, sp);                        \
+  VT_I_AT(VT_PC(hex) + 8) lw(v1, 8, sp);                        \
+  VT_I_AT(VT_PC(hex) + 12) lw(a0, 12, sp);                      \
+  VT_I_AT(VT_PC(hex) + 16) lw(a1, 16, sp);                      \
+  VT_I_AT(VT_PC(hex) + 20) lw(a2, 20, sp);                      \
+  VT_I_AT(VT_PC(hex) + 24) lw(a3, 24, sp);                      \
+  VT_I_AT(VT_PC(hex) + 28) lw(t0, 28, sp);                      \
+  VT_I_AT(VT_PC(hex) + 32) lw(t1, 32, sp);                      \
+  VT_I_AT(VT_PC(hex) + 36) lw(t2, 36, sp);                      \
+  VT_I_AT(VT_PC(hex) + 40) lw(t3, 40, sp);                      \
+  VT_I_AT(VT_PC(hex) + 44) lw(t4, 44, sp);                      \
+  VT_I_AT(VT_PC(hex) + 48) lw(t5, 48, sp);                      \
+  VT_I_AT(VT_PC(hex) + 52) lw(t6, 52, sp);                      \
+  VT_I_AT(VT_PC(hex) + 56) lw(t7, 56, sp);                      \
+  VT_I_AT(VT_PC(hex) + 60) lw(s0, 60, sp);                      \
+  VT_I_AT(VT_PC(hex) + 64) lw(s1, 64, sp);                      \
+  VT_I_AT(VT_PC(hex) + 68) lw(s2, 68, sp);                      \
+  VT_I_AT(VT_PC(hex) + 72) lw(s3, 72, sp);                      \
+  VT_I_AT(VT_PC(hex) + 76) lw(s4, 76, sp);                      \
+  VT_I_AT(VT_PC(hex) + 80) lw(s5, 80, sp);                      \
+  VT_I_AT(VT_PC(hex) + 84) lw(s6, 84, sp);                      \
+  VT_I_AT(VT_PC(hex) + 88) lw(s7, 88, sp);                      \
+  VT_I_AT(VT_PC(hex) + 92) lw(t8, 92, sp);                      \
+  VT_I_AT(VT_PC(hex) + 96) lw(t9, 96, sp);                      \
+  VT_I_AT(VT_PC(hex) + 100) lw(k0, 100, sp);                    \
+  VT_I_AT(VT_PC(hex) + 104) lw(k1, 104, sp);                    \
+  VT_I_AT(VT_PC(hex) + 108) lw(gp, 108, sp);                    \
+  VT_I_AT(VT_PC(hex) + 112) lw(sp, 112, sp);                    \
+  VT_I_AT(VT_PC(hex) + 116) lw(fp, 116, sp);                    \
+  VT_JR_RA_AT(VT_PC(hex) + 120, addiu(sp, sp, 120))
