@@ -80,6 +80,10 @@ inline constexpr u32 kSavedScreen = 0x884a0000;  // one screen, 153,600 bytes
 inline constexpr u32 kLowerScreenBank = 0x88580000;  // SpriteBank
 // The shell picture: its leading words are the shell_picture_directory of absolute addresses.
 inline constexpr u32 kShellPictureBuffer = 0x885a0000;
+// image_set_pointers: the FontImageSets of image styles 0 to 3, then the set of images 42 and up.
+inline constexpr u32 kImageSetPointers = 0x885a00b4;  // 5 x u32
+// The page row from which the image blitter draws no more.
+inline constexpr u32 kImageClipBottom = 0x8803bfac;  // s32
 
 // Disk runs by entry number: 16-byte entries {u32 first LBA, u32 sectors, u32 leading offset
 // words, u32}.
