@@ -1,9 +1,9 @@
-// Guest cycles per host second of code written with the translation kit: a register-only loop
+// Guest cycles per host (thread CPU) second of code written with the translation kit: a register-only loop
 // and a sprite-row-like copy over guest RAM, each with its service check on every turn and a
 // board whose event falls due once per video frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "gen/kit.h"
 
@@ -53,11 +53,16 @@ VT_ROUTINE(row_copy, 0x80003100, 0x80003120) {
 }
 void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread in seconds: the rate of one core, also on a busy host.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
-// Guest cycles per host second, and the same as a multiple of the guest board's 100 MHz.
-void report(benchmark::State& state, const Context& ctx, u64 start, Clock::time_point began) {
-  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+// Guest cycles per thread CPU second, and the same as a multiple of the guest board's 100 MHz.
+void report(benchmark::State& state, const Context& ctx, u64 start, double began) {
+  const double seconds = thread_seconds() - began;
   const double rate = static_cast<double>(ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;
@@ -69,7 +74,7 @@ void BM_RegisterLoop(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const Clock::time_point began = Clock::now();
+  const double began = thread_seconds();
   for (auto _ : state) {
     ctx.gpr[4] = 1 << 20;
     ctx.gpr[5] = 3;
@@ -86,7 +91,7 @@ void BM_RowCopy(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const Clock::time_point began = Clock::now();
+  const double began = thread_seconds();
   for (auto _ : state) {
     // One 320-pixel row of the draw page, from a sprite in the 8 MiB RAM.
     for (int row = 0; row < 64; ++row) {

@@ -31,7 +31,7 @@ constexpr T byte_swap(T value) {
 
 // Little-endian value of sizeof(T) bytes at `bytes`.
 template <typename T>
-inline T read_le(const u8* bytes) {
+__attribute__((always_inline)) inline T read_le(const u8* bytes) {
   static_assert(std::is_unsigned_v<T>);
   T value;
   std::memcpy(&value, bytes, sizeof(T));
@@ -41,7 +41,7 @@ inline T read_le(const u8* bytes) {
 
 // Writes `value` as sizeof(T) little-endian bytes at `bytes`.
 template <typename T>
-inline void write_le(u8* bytes, T value) {
+__attribute__((always_inline)) inline void write_le(u8* bytes, T value) {
   static_assert(std::is_unsigned_v<T>);
   if constexpr (std::endian::native == std::endian::big) value = byte_swap(value);
   std::memcpy(bytes, &value, sizeof(T));
@@ -75,10 +75,12 @@ template <typename T>
 inline constexpr bool kGuestAccessType =
     std::is_same_v<T, u8> || std::is_same_v<T, u16> || std::is_same_v<T, u32> || std::is_same_v<T, u64>;
 
-// Aligned guest load of sizeof(T) bytes, zero-extended to T (LB/LBU, LH/LHU, LW, LD, LWC1).
+namespace detail {
+
+// The whole checked path of a guest load and store (alignment, translation, RAM or board, every
+// fault with `pc`), out of line: translated code reaches it only when the fast path below fails.
 template <typename T>
-T load(Context& ctx, u32 address, u32 pc) {
-  static_assert(kGuestAccessType<T>);
+[[gnu::cold, gnu::noinline]] T load_slow(Context& ctx, u32 address, u32 pc) {
   if constexpr (sizeof(T) > 1) {
     if ((address & (sizeof(T) - 1)) != 0) raise_fault(ctx, Fault::AddressLoad, pc, address);
   }
@@ -87,10 +89,8 @@ T load(Context& ctx, u32 address, u32 pc) {
   return static_cast<T>(io_read(ctx, phys, sizeof(T)));
 }
 
-// Aligned guest store of sizeof(T) bytes (SB, SH, SW, SD, SWC1).
 template <typename T>
-void store(Context& ctx, u32 address, T value, u32 pc) {
-  static_assert(kGuestAccessType<T>);
+[[gnu::cold, gnu::noinline]] void store_slow(Context& ctx, u32 address, T value, u32 pc) {
   if constexpr (sizeof(T) > 1) {
     if ((address & (sizeof(T) - 1)) != 0) raise_fault(ctx, Fault::AddressStore, pc, address);
   }
@@ -100,6 +100,54 @@ void store(Context& ctx, u32 address, T value, u32 pc) {
     return;
   }
   io_write(ctx, phys, sizeof(T), value);
+}
+
+// Host bytes of an aligned access of N bytes at guest `address` when it lies in either RAM
+// through kseg0/kseg1 or the first user page, else null (misaligned, board, bad address: the
+// slow path decides). A few host instructions: rotating the kseg offset right by log2(N) moves
+// any misaligned low bit to the top, so one compare checks both the segment and the alignment.
+template <u32 N>
+__attribute__((always_inline)) inline u8* ram_fast(Context& ctx, u32 address) {
+  constexpr int kShift = std::countr_zero(N);
+  u32 phys;
+  if (std::rotr(address - 0x80000000u, kShift) < (0x40000000u >> kShift)) [[likely]] {
+    phys = address & 0x1fffffffu;
+  } else if (std::rotr(address, kShift) <= (0xfffu >> kShift)) {
+    phys = address | kPage0Base;
+  } else {
+    return nullptr;
+  }
+  if (phys - kDramBase < kDramSize) {
+    u8* base = ctx.dram.data();
+    return base != nullptr ? base + (phys - kDramBase) : nullptr;
+  }
+  if (phys < kSramSize) {
+    u8* base = ctx.sram.data();
+    return base != nullptr ? base + phys : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace detail
+
+// Aligned guest load of sizeof(T) bytes, zero-extended to T (LB/LBU, LH/LHU, LW, LD, LWC1). RAM
+// is read inline; everything else, faults included, goes out of line with `pc`.
+template <typename T>
+__attribute__((always_inline)) inline T load(Context& ctx, u32 address, u32 pc) {
+  static_assert(kGuestAccessType<T>);
+  if (const u8* ram = detail::ram_fast<sizeof(T)>(ctx, address)) [[likely]] return read_le<T>(ram);
+  return detail::load_slow<T>(ctx, address, pc);
+}
+
+// Aligned guest store of sizeof(T) bytes (SB, SH, SW, SD, SWC1).
+template <typename T>
+__attribute__((always_inline)) inline void store(Context& ctx, u32 address, T value, u32 pc) {
+  static_assert(kGuestAccessType<T>);
+  if (u8* ram = detail::ram_fast<sizeof(T)>(ctx, address)) [[likely]] {
+    write_le<T>(ram, value);
+    return;
+  }
+  detail::store_slow<T>(ctx, address, value, pc);
 }
 
 }  // namespace vt
