@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include "bench/guest_bench.h"
 #include "gen/kit.h"
 
 namespace {
@@ -13,18 +14,7 @@ using vt::Context;
 using vt::u32;
 using vt::u64;
 
-// A board with nothing but a frame-rate event, so that the service checks fire as in the game.
-class FrameBoard : public vt::IoHandler {
- public:
-  u64 read(Context&, u32, int) override { return 0; }
-  void write(Context&, u32, int, u64) override {}
-  u32 interrupt_lines(Context&) override { return 0; }
-  u64 next_event(Context& ctx) override { return next_ > ctx.cycles ? next_ : next_ = ctx.cycles + 1695456; }
-  void update(Context& ctx) override { next_ = ctx.cycles + 1695456; }
-
- private:
-  u64 next_ = 1695456;
-};
+using vt::bench::FrameBoard;
 
 // a0 turns of arithmetic on registers only; seven instructions per turn.
 VT_ROUTINE(register_loop, 0x80003000, 0x80003028) {

@@ -3,11 +3,10 @@
 // board whose event falls due once per video frame.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <string>
 #include <vector>
 
+#include "bench/guest_bench.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
 
@@ -19,17 +18,7 @@ using vt::u32;
 using vt::u64;
 using vt::u8;
 
-class FrameBoard : public vt::IoHandler {
- public:
-  u64 read(Context&, u32, int) override { return 0; }
-  void write(Context&, u32, int, u64) override {}
-  u32 interrupt_lines(Context&) override { return 0; }
-  u64 next_event(Context& ctx) override { return next_ > ctx.cycles ? next_ : next_ = ctx.cycles + 1695456; }
-  void update(Context& ctx) override { next_ = ctx.cycles + 1695456; }
-
- private:
-  u64 next_ = 1695456;
-};
+using vt::bench::FrameBoard;
 
 constexpr u32 kPlainImage = 0x88200000;
 constexpr u32 kShadedImage = 0x88210000;
@@ -144,12 +133,7 @@ class Renderer {
   FrameBoard board;
 };
 
-// CPU time of this thread in seconds: the rate of one core, also on a busy host.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using vt::bench::thread_seconds;
 
 // 40 sprites over the page, 8 columns by 5 rows, the outer ones crossing the page's edges.
 std::vector<Sprite> frame(const std::vector<Kind>& kinds) {

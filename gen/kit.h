@@ -407,6 +407,9 @@ class Cpu {
   void copy(u32 dst, u32 src, u32 count);
   template <typename T>
   void fill(u32 dst, T value, u32 count);
+  // A loop that loads each element and stores op(element) back in its place.
+  template <typename T, class Op>
+  void modify(u32 dst, u32 count, Op op);
   // The same for loops that store a function of what they load: transform stores f(s) of the
   // element s at src, blend f(d, s) of the elements at dst (loaded first) and src.
   template <typename T, class F>
@@ -694,6 +697,27 @@ void Cpu::combine(u32 dst, u32 src, u32 count, F f) {
       const T s = vt::load<T>(ctx, src + step_bytes, pc_);
       vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(s)), pc_);
     }
+  }
+}
+
+template <typename T, class Op>
+void Cpu::modify(u32 dst, u32 count, Op op) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
+  u8* at = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
+               ? ram_range(dst, count * static_cast<u32>(sizeof(T)))
+               : nullptr;
+  if (at != nullptr) {
+    for (u32 i = 0; i < count; ++i) {
+      u8* p = at + i * sizeof(T);
+      put_le<T>(p, static_cast<T>(op(get_le<T>(p))));
+    }
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 address = dst + i * static_cast<u32>(sizeof(T));
+    const T value = vt::load<T>(ctx, address, pc_);
+    vt::store<T>(ctx, address, static_cast<T>(op(value)), pc_);
   }
 }
 

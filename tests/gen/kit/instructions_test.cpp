@@ -243,6 +243,23 @@ TEST_F(KitBulk, FillThatRunsPastTheRamGoesToTheBoardElementByElement) {
   EXPECT_EQ(board.log[1], (vt::harness::Access{'w', 0x00080002, 2, 0x5a5a, 0}));
 }
 
+TEST_F(KitBulk, ModifyInPlaceInsideRamAndAcrossItsEnd) {
+  write_words(0x88000200, {1, 2, 3});
+  C c(ctx, 0, kPc);
+  c.modify<u32>(0x88000200, 3, [](u32 v) { return v * 10 + 1; });
+  EXPECT_EQ(peek32(0x88000200), 11u);
+  EXPECT_EQ(peek32(0x88000208), 31u);
+  EXPECT_TRUE(board.log.empty());
+  // The last element lies past the small RAM: loaded from and stored to the board.
+  poke16(0x8007fffe, 0x0102);
+  board.read_value = 0x0707;
+  c.modify<vt::u16>(0x8007fffe, 2, [](vt::u16 v) { return static_cast<vt::u16>(v + 1); });
+  EXPECT_EQ(peek16(0x8007fffe), 0x0103u);
+  ASSERT_EQ(board.log.size(), 2u);
+  EXPECT_EQ(board.log[0].kind, 'r');
+  EXPECT_EQ(board.log[1], (vt::harness::Access{'w', 0x00080000, 2, 0x0708, 0}));
+}
+
 TEST_F(KitBulk, MisalignedCopyFaultsOnItsFirstElement) {
   C c(ctx, 0, kPc);
   std::optional<vt::GuestFault> fault;

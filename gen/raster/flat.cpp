@@ -1,0 +1,561 @@
+// Rasteriser family 1: triangles filled with one colour or darkened. One routine with three
+// entries (each stores its pair of span routines), the shared body that rejects, sorts and picks
+// the case, the one-row case, the three edge walkers (run in place after a local call, and
+// entries of their own) and the exit; then the six span routines, which clip each row to the
+// page and write it in aligned doublewords of four pixels, or pixel by pixel within one group.
+#include <algorithm>
+
+#include "gen/guest.h"
+#include "gen/raster/family.h"
+
+namespace vt::gen {
+namespace {
+
+using R = kit::Cpu;
+
+constexpr u32 kFirstMember = kFlatRasterState + 0x00;
+constexpr u32 kSecondMember = kFlatRasterState + 0x04;
+constexpr u32 kMiddleX = kFlatRasterState + 0x08;
+constexpr u32 kBottomX = kFlatRasterState + 0x0c;
+constexpr u32 kBottomY = kFlatRasterState + 0x10;
+constexpr u32 kLongStep = kFlatRasterState + 0x14;
+
+constexpr u32 kRowBytes = 640;
+
+// ---- Span routines ------------------------------------------------------------------------
+
+// What tells the six members apart, and the pcs of their service points and helper calls.
+struct SpanMember {
+  u32 entry;
+  bool left_in_a2;  // a second member: the left end is the edge in a2
+  bool darken;
+  bool skip_left;  // the third pair: each span starts one column right of its left end
+  u32 group_head, pixel_head, row_close;
+  u32 head_load, head_store, tail_load, tail_store;  // the loads only when darkening
+};
+
+constexpr SpanMember kFlatFirst{0x8801aa00, false, false, false, 0x8801aa9c, 0x8801aac4, 0x8801aad8,
+                                0,          0x8801aa88, 0,    0x8801aaac};
+constexpr SpanMember kFlatSecond{0x8801aaf0, true, false, false, 0x8801ab8c, 0x8801abb4, 0x8801abc8,
+                                 0,          0x8801ab78, 0,    0x8801ab9c};
+constexpr SpanMember kShadowFirst{0x8801abe0, false, true, false, 0x8801aca0, 0x8801ace8, 0x8801acfc,
+                                  0x8801ac6c, 0x8801ac7c, 0x8801acac, 0x8801acc0};
+constexpr SpanMember kShadowSecond{0x8801ad14, true, true, false, 0x8801add4, 0x8801ae1c, 0x8801ae30,
+                                   0x8801ada0, 0x8801adb0, 0x8801ade0, 0x8801adf4};
+constexpr SpanMember kOpenFirst{0x8801ae48, false, true, true, 0x8801af0c, 0x8801af54, 0x8801af68,
+                                0x8801aed8, 0x8801aee8, 0x8801af18, 0x8801af2c};
+constexpr SpanMember kOpenSecond{0x8801af80, true, true, true, 0x8801b044, 0x8801b08c, 0x8801b0a0,
+                                 0x8801b010, 0x8801b020, 0x8801b050, 0x8801b064};
+
+// The darkening of a doubleword in s4 through the mask in k0: s4 - ((k0 & s4) >> 2), the shift
+// arithmetic over all 64 bits, the subtracted part left in s5.
+void darken_doubleword(kit::Cpu& cpu) {
+  cpu.and_(R::s5, R::k0, R::s4);
+  cpu.dsra(R::s5, R::s5, 2);
+  cpu.dsubu(R::s4, R::s4, R::s5);
+}
+
+// A span over several groups, left to right: the head from l (t2) to the end of its group, the
+// whole groups between, and the tail from the start of the right group to r (t3).
+void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
+  const u32 groups = (gr - gl) / 8 - 1;
+  if (m.darken) {
+    cpu.at_pc(m.head_load);
+    cpu.ldr(R::s4, 0, R::t2);
+    darken_doubleword(cpu);
+  }
+  cpu.at_pc(m.head_store);
+  cpu.sdr(R::s4, 0, R::t2);
+  cpu.charge(m.darken ? 15 : 7);
+  if (groups != 0) {
+    cpu.at_pc(m.group_head);
+    const u64 mask = cpu.r64(R::k0);
+    u64 value = cpu.r64(R::s4);
+    u64 part = cpu.r64(R::s5);
+    // The group loop's head makes the service check before every group, the first included.
+    cpu.flush();
+    cpu.check(m.group_head);
+    kit::run_spans(cpu, groups, m.darken ? 7 : 3, m.group_head, [&](u32 first, u32 count) {
+      const u32 g = gl + 8 + 8 * first;
+      if (!m.darken) {
+        cpu.fill<u64>(g, value, count);
+        return;
+      }
+      cpu.modify<u64>(g, count, [&](u64 x) {
+        part = static_cast<u64>(static_cast<s64>(mask & x) >> 2);
+        value = x - part;
+        return value;
+      });
+    });
+    cpu.set64(R::s4, value);
+    if (m.darken) cpu.set64(R::s5, part);
+  }
+  if (m.darken) {
+    cpu.at_pc(m.tail_load);
+    cpu.ldl(R::s4, 1, R::t3);
+    darken_doubleword(cpu);
+  }
+  cpu.at_pc(m.tail_store);
+  cpu.sdl(R::s4, 1, R::t3);
+}
+
+// The pixels from l (t2) to r (t3) of one group, one halfword each.
+void pixel_span(kit::Cpu& cpu, const SpanMember& m, u32 count) {
+  cpu.charge(4);
+  for (u32 i = 0; i < count; ++i) {
+    cpu.flush();
+    cpu.check(m.pixel_head);
+    cpu.at_pc(m.pixel_head);
+    if (m.darken) {
+      cpu.lh(R::s4, 0, R::t2);
+      cpu.and_(R::s5, R::s4, R::k0);
+      cpu.sra(R::s5, R::s5, 2);
+      cpu.subu(R::s4, R::s4, R::s5);
+    }
+    cpu.sh(R::s4, 0, R::t2);
+    cpu.addiu(R::t2, R::t2, 2);
+    cpu.charge(m.darken ? 7 : 3);
+  }
+}
+
+// One row at or below row 0: the ends from the edges, the column tests and clamps, then the span.
+void span_row(kit::Cpu& cpu, const SpanMember& m) {
+  s32 left = cpu.s(m.left_in_a2 ? R::a2 : R::a0) >> 16;
+  s32 right = cpu.s(m.left_in_a2 ? R::a0 : R::a2) >> 16;
+  const u32 skip = m.skip_left ? 1 : 0;
+  left += static_cast<s32>(skip);
+  if (left > 319) {
+    cpu.charge(8 + skip);
+    return;
+  }
+  if (right < 0) {
+    cpu.charge(10 + skip);
+    return;
+  }
+  u32 fixed = 23 + (m.darken ? 1 : 0) + skip;
+  if (left < 0) {
+    left = 0;
+    fixed += 1;
+  }
+  if (right > 319) {
+    right = 319;
+    fixed += 1;
+  }
+  cpu.charge(fixed);
+  const u32 l = cpu.r(R::v1) + 2 * static_cast<u32>(left);
+  const u32 r = cpu.r(R::v1) + 2 * static_cast<u32>(right);
+  const u32 gl = l & ~7u;
+  const u32 gr = r & ~7u;
+  cpu.set(R::t2, l);
+  cpu.set(R::t3, r);
+  cpu.set(R::t8, gl);
+  cpu.set(R::t9, gr);
+  if (m.darken) cpu.ld(R::k0, kShadowMask);
+  if (gl < gr) {
+    wide_span(cpu, m, gl, gr);
+  } else if (m.skip_left ? left >= right : left > right) {
+    cpu.charge(3);
+  } else {
+    pixel_span(cpu, m, static_cast<u32>(right - left) + 1);
+  }
+}
+
+// A span routine: rows a1..min(a3, 239) between the edges a0 and a2, stepped by t0 and t1; rows
+// above the screen are stepped without drawing. ra is kept in an 8-byte frame.
+kit::Exit span_rows(kit::Cpu& cpu, const SpanMember& m) {
+  cpu.addiu(R::sp, R::sp, -8);
+  cpu.at_pc(m.entry + 4);
+  cpu.sw(R::ra, 0, R::sp);
+  if (cpu.s64_(R::a3) >= 240) {
+    cpu.set(R::a3, 239);
+    cpu.charge(1);
+  }
+  cpu.addiu(R::a3, R::a3, 1);
+  cpu.charge(8);
+  if (cpu.s64_(R::a1) < cpu.s64_(R::a3)) {
+    for (;;) {
+      // Rows above the screen: the step only, in one go up to row 0.
+      if (cpu.s64_(R::a1) < 0) {
+        const u32 above = static_cast<u32>(std::min<s64>(-cpu.s64_(R::a1), cpu.s64_(R::a3) - cpu.s64_(R::a1)));
+        u32 a1 = cpu.r(R::a1), v1 = cpu.r(R::v1), a0 = cpu.r(R::a0), a2 = cpu.r(R::a2);
+        const u32 t0 = cpu.r(R::t0), t1 = cpu.r(R::t1);
+        kit::run_turns(cpu, above, 7, m.row_close, [&](u32) {
+          a1 += 1;
+          v1 += kRowBytes;
+          a0 += t0;
+          a2 += t1;
+        });
+        cpu.set(R::a1, a1);
+        cpu.set(R::v1, v1);
+        cpu.set(R::a0, a0);
+        cpu.set(R::a2, a2);
+      } else {
+        span_row(cpu, m);
+        cpu.addiu(R::a1, R::a1, 1);
+        cpu.addiu(R::v1, R::v1, kRowBytes);
+        cpu.addu(R::a0, R::a0, R::t0);
+        cpu.addu(R::a2, R::a2, R::t1);
+        cpu.charge(5);
+        cpu.flush();
+      }
+      if (cpu.r64(R::a1) == cpu.r64(R::a3)) break;
+      cpu.check(m.row_close);
+    }
+  }
+  cpu.at_pc(m.row_close + 8);
+  cpu.lw(R::ra, 0, R::sp);
+  cpu.addiu(R::sp, R::sp, 8);
+  cpu.charge(4);
+  return cpu.ret();
+}
+
+}  // namespace
+
+// ---- Entries, shared body, walkers, exit ---------------------------------------------------
+
+namespace {
+
+// The entries' routine, with the shared body, the one-row case, the walkers and the exit. The
+// walkers are also entries of their own (at their addresses), holding the same code.
+struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
+  using Routine::Routine;
+  VT_INLINE kit::Exit run();
+
+ private:
+  // Return points of the three walker calls.
+  static constexpr u32 kGeneralReturn = 0x8801a5e8;
+  static constexpr u32 kFlatBottomReturn = 0x8801a61c;
+  static constexpr u32 kExit = 0x8801a658;
+
+  void prologue(u32 entry, u32 first, u32 second);
+  void outcodes_and_sort(bool& rejected);
+  kit::Exit exit_path();
+  kit::Exit one_row();
+  // The walkers end with their jr ra; false when a span routine did not come back.
+  bool flat_bottom_walker();
+  bool flat_top_walker();
+  bool general_walker();
+  bool span_call(u32 member_word, u32 jalr_pc) { return raster::span_call(*this, member_word, jalr_pc); }
+  kit::Exit after_walker(bool came_back);
+
+  void exchange(Reg x0, Reg y0, Reg x1, Reg y1) {
+    const u64 x = r64(x0), y = r64(y0);
+    set64(x0, r64(x1));
+    set64(y0, r64(y1));
+    set64(x1, x);
+    set64(y1, y);
+  }
+  // ((xe - xs) << 16) / d by the guest division, the quotient into `step`.
+  void edge_step(Reg step, Reg xe, Reg xs, Reg d) { raster::scaled_quotient<16>(*this, step, xe, xs, d, t2); }
+  // (x << 16) | 0x8000: an edge's start, half a pixel right of its vertex.
+  void edge_start(Reg edge, Reg x) {
+    sll(edge, x, 16);
+    ori(edge, edge, 0x8000);
+  }
+  void row_address() { raster::row_address(*this, t3, t2); }
+};
+
+// Every register but ra into the 0x80-byte frame (ra at 0, register n at 4n), the pair into
+// flat_raster_state; k1 is saved before it carries the pair's addresses.
+void FlatRaster::prologue(u32 entry, u32 first, u32 second) {
+  addiu(sp, sp, -0x80);
+  at_pc(entry + 4);
+  sw(k1, 0x6c, sp);
+  sw(at, 4, sp);
+  set(k1, first);
+  lui(at, 0x8803);
+  sw(k1, kFirstMember);
+  set(k1, second);
+  sw(ra, 0, sp);
+  raster::store_registers(*this, false);
+  sw(k1, kSecondMember);
+  charge(41);
+}
+
+// The outcodes of the three vertices (8 x < 0, else 4 x >= 320; 2 y < 0, else 1 y >= 240) and the
+// test that all three lie beyond one edge; then the sort by y with three compare-exchanges.
+void FlatRaster::outcodes_and_sort(bool& rejected) {
+  const u32 all = raster::common_outcode(*this);
+  charge(4);
+  rejected = all != 0;
+  if (rejected) return;
+  charge(2);
+  if (!(s64_(a1) < s64_(a3))) {
+    exchange(a0, a1, a2, a3);
+    charge(7);
+  }
+  charge(3);
+  if (!(s64_(a3) < s64_(t1))) {
+    exchange(a2, a3, t0, t1);
+    charge(7);
+  }
+  charge(3);
+  if (!(s64_(a1) < s64_(a3))) {
+    exchange(a0, a1, a2, a3);
+    charge(7);
+  }
+}
+
+// Every register back from the frame; sp += 0x80 as it returns.
+kit::Exit FlatRaster::exit_path() { return raster::restore_and_return(*this, kExit, 0x80); }
+
+// All three vertices on row y0: a line from the smallest to the largest x in the colour s7,
+// clamped to the page, one halfword a pixel; rows off the page draw nothing.
+kit::Exit FlatRaster::one_row() {
+  charge(6);
+  if (s64_(t0) < s64_(a0)) {
+    move(a0, t0);
+    charge(1);
+  }
+  if (s64_(a2) < s64_(t0)) {
+    move(a2, t0);
+    charge(1);
+  }
+  charge(2);
+  if (s64_(a1) < 0) {
+    flush();
+    check(0x8801a998);
+    return exit_path();
+  }
+  charge(3);
+  if (s64_(a1) >= 240) {
+    flush();
+    check(0x8801a9a4);
+    return exit_path();
+  }
+  charge(5);
+  if (s64_(a0) < 0) {
+    move(a0, zero);
+    charge(1);
+  }
+  if (s64_(a2) >= 320) {
+    set(a2, 319);
+    charge(1);
+  }
+  row_address();
+  sll(t2, a0, 1);
+  addu(t2, v1, t2);
+  sll(t3, a2, 1);
+  addu(t3, v1, t3);
+  charge(11);
+  at_pc(0x8801a9ec);
+  for (u32 column = r(a0);; ++column) {
+    sh(s7, 0, t2);
+    charge(1);
+    if (column >= r(a2)) break;
+    addiu(t2, t2, 2);
+    charge(2);
+    flush();
+    check(0x8801a9f0);
+  }
+  charge(2);
+  flush();
+  check(0x8801a9f8);
+  return exit_path();
+}
+
+// Flat bottom (y1 = y2, x2 <= x1): edges from V0 toward V2 (a0) and toward V1 (a2), rows y0..y1,
+// through the first member.
+bool FlatRaster::flat_bottom_walker() {
+  subu(at, a3, a1);
+  edge_step(t0, t0, a0, at);
+  edge_step(t1, a2, a0, at);
+  edge_start(a0, a0);
+  move(a2, a0);
+  row_address();
+  addiu(sp, sp, -8);
+  at_pc(0x8801a71c);
+  sw(ra, 0, sp);
+  charge(25);
+  if (!span_call(kFirstMember, 0x8801a738)) return false;
+  at_pc(0x8801a740);
+  lw(ra, 0, sp);
+  addiu(sp, sp, 8);
+  charge(4);
+  return true;
+}
+
+// Flat top (y0 = y1, x0 <= x1): edges from V0 toward V2 (a0) and from V1 toward V2 (a2), rows
+// y0..y2, through the first member.
+bool FlatRaster::flat_top_walker() {
+  move(a3, t1);
+  subu(at, t1, a1);
+  edge_step(t8, t0, a0, at);
+  edge_step(t1, t0, a2, at);
+  move(t0, t8);
+  edge_start(a0, a0);
+  edge_start(a2, a2);
+  row_address();
+  addiu(sp, sp, -8);
+  at_pc(0x8801a798);
+  sw(ra, 0, sp);
+  charge(27);
+  if (!span_call(kFirstMember, 0x8801a7b4)) return false;
+  at_pc(0x8801a7bc);
+  lw(ra, 0, sp);
+  addiu(sp, sp, 8);
+  charge(4);
+  return true;
+}
+
+// General (y0 < y1 < y2): the long edge V0 toward V2 in a0, the short edges in a2; the first
+// member when the long edge lies left, else the second; rows y0..y1, then the rest down to y2.
+bool FlatRaster::general_walker() {
+  sw(a2, kMiddleX);
+  sw(t0, kBottomX);
+  sw(t1, kBottomY);
+  subu(at, t1, a1);
+  edge_step(t8, t0, a0, at);  // long
+  subu(at, a3, a1);
+  edge_step(t1, a2, a0, at);  // upper short
+  const bool first = s64_(t8) < s64_(t1);
+  move(t0, t8);
+  edge_start(a0, a0);
+  move(a2, a0);
+  row_address();
+  addiu(sp, sp, -8);
+  at_pc(first ? 0x8801a840 : 0x8801a8e8);
+  sw(ra, 0, sp);
+  charge(first ? 36 : 34);
+  const u32 member = first ? kFirstMember : kSecondMember;
+  if (!span_call(member, first ? 0x8801a854 : 0x8801a8fc)) return false;
+  // The rows below the middle vertex, from the row after the last one processed.
+  sw(t0, kLongStep);
+  addiu(a1, a3, -1);  // r
+  lw(a2, kMiddleX);
+  lw(t3, kBottomX);
+  lw(a3, kBottomY);
+  subu(at, a3, a1);
+  edge_step(t1, t3, a2, at);  // lower short
+  edge_start(a2, a2);
+  addu(a2, a2, t1);
+  addiu(a1, a1, 1);
+  lw(t0, kLongStep);
+  charge(25);
+  if (!span_call(member, first ? 0x8801a8b8 : 0x8801a960)) return false;
+  at_pc(first ? 0x8801a8c0 : 0x8801a968);
+  lw(ra, 0, sp);
+  addiu(sp, sp, 8);
+  charge(4);
+  return true;
+}
+
+// A walker's jr ra: on at the return point that ra names (the first two branch to the exit in 2
+// cycles), else an ordinary return.
+kit::Exit FlatRaster::after_walker(bool came_back) {
+  if (!came_back) return in_turn();
+  const u32 target = r(ra);
+  if (target == kGeneralReturn || target == kFlatBottomReturn) {
+    charge(2);
+    return exit_path();
+  }
+  if (target == kExit) return exit_path();
+  return ret_to(target);
+}
+
+kit::Exit FlatRaster::run() {
+  switch (pc()) {
+    case 0x8801a6dc:
+      return after_walker(flat_bottom_walker());
+    case 0x8801a750:
+      return after_walker(flat_top_walker());
+    case 0x8801a7cc:
+      return after_walker(general_walker());
+    case 0x8801a280:
+      prologue(0x8801a280, 0x8801aa00, 0x8801aaf0);
+      break;
+    case 0x8801a324:
+      prologue(0x8801a324, 0x8801abe0, 0x8801ad14);
+      break;
+    default:
+      prologue(0x8801a3c8, 0x8801ae48, 0x8801af80);
+      break;
+  }
+  bool rejected;
+  outcodes_and_sort(rejected);
+  if (rejected) return exit_path();
+
+  // The colour v1 in s7, and as four pixels in s4 (on the whole 64-bit v1).
+  move(s7, v1);
+  sll(t2, v1, 16);
+  dsll(t3, t2, 16);
+  dsll32(t8, v1, 16);
+  or_(s4, v1, t2);
+  or_(s4, s4, t3);
+  or_(s4, s4, t8);
+  charge(10);
+
+  if (r64(a1) == r64(a3)) {
+    // Flat top, V0 the left one of the top pair.
+    charge(3);
+    if (s64_(a2) < s64_(a0)) {
+      exchange(a0, a1, a2, a3);
+      charge(6);
+    }
+    charge(2);
+    if (r64(a3) == r64(t1)) return one_row();
+    link(ra, kExit);
+    charge(2);
+    flush();
+    check(0x8801a650);
+    return after_walker(flat_top_walker());
+  }
+  charge(2);
+  if (r64(a3) == r64(t1)) {
+    // Flat bottom, V2 the left one of the bottom pair.
+    charge(3);
+    if (s64_(a2) < s64_(t0)) {
+      exchange(a2, a3, t0, t1);
+      charge(6);
+    }
+    link(ra, kFlatBottomReturn);
+    charge(2);
+    flush();
+    check(0x8801a614);
+    return after_walker(flat_bottom_walker());
+  }
+  link(ra, kGeneralReturn);
+  charge(2);
+  flush();
+  check(0x8801a5e0);
+  return after_walker(general_walker());
+}
+
+}  // namespace
+
+// Triangle in the colour v1.
+VT_ENTRY(8801a280, FlatRaster)
+// Triangle darkened through shadow_mask.
+VT_ENTRY(8801a324, FlatRaster)
+// Triangle darkened, each span without its left end pixel.
+VT_ENTRY(8801a3c8, FlatRaster)
+// The walkers entered at their own addresses.
+VT_ENTRY(8801a6dc, FlatRaster)
+VT_ENTRY(8801a750, FlatRaster)
+VT_ENTRY(8801a7cc, FlatRaster)
+
+// Flat, left end in a0.
+VT_ROUTINE(flat_span_first, 0x8801aa00, 0x8801aaf0) { return span_rows(*this, kFlatFirst); }
+VT_ENTRY(8801aa00, flat_span_first)
+
+// Flat, left end in a2.
+VT_ROUTINE(flat_span_second, 0x8801aaf0, 0x8801abe0) { return span_rows(*this, kFlatSecond); }
+VT_ENTRY(8801aaf0, flat_span_second)
+
+// Darkened through shadow_mask, left end in a0.
+VT_ROUTINE(shadow_span_first, 0x8801abe0, 0x8801ad14) { return span_rows(*this, kShadowFirst); }
+VT_ENTRY(8801abe0, shadow_span_first)
+
+// Darkened, left end in a2.
+VT_ROUTINE(shadow_span_second, 0x8801ad14, 0x8801ae48) { return span_rows(*this, kShadowSecond); }
+VT_ENTRY(8801ad14, shadow_span_second)
+
+// Darkened without the left end pixel, left end in a0.
+VT_ROUTINE(open_shadow_span_first, 0x8801ae48, 0x8801af80) { return span_rows(*this, kOpenFirst); }
+VT_ENTRY(8801ae48, open_shadow_span_first)
+
+// Darkened without the left end pixel, left end in a2.
+VT_ROUTINE(open_shadow_span_second, 0x8801af80, 0x8801b0c0) { return span_rows(*this, kOpenSecond); }
+VT_ENTRY(8801af80, open_shadow_span_second)
+
+}  // namespace vt::gen
