@@ -134,4 +134,41 @@ inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc) {
   return cpu.call_indirect(cpu.r(R::t9), jalr_pc, jalr_pc + 8);
 }
 
+// A walker's jr ra: on at the return point that ra names (the two that branch to the restore
+// cost 2 cycles, the restore itself none), else an ordinary return; `restore` runs the restore.
+template <class Restore>
+kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, u32 restore_pc, Restore restore) {
+  if (!came_back) return cpu.in_turn();
+  const u32 target = cpu.r(R::ra);
+  if (target == branch1 || target == branch2) {
+    cpu.charge(2);
+    return restore();
+  }
+  if (target == restore_pc) return restore();
+  return cpu.ret_to(target);
+}
+
+// The start of a span routine: sp lowered by `frame` and ra stored (the instruction after the
+// entry), a3 := min(a3, 239) + 1; 8 cycles, 9 when clamped. True when a1 is below a3.
+inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
+  cpu.set(R::sp, cpu.r(R::sp) - static_cast<u32>(frame));
+  cpu.at_pc(entry + 4);
+  cpu.sw(R::ra, 0, R::sp);
+  if (cpu.s64_(R::a3) >= 240) {
+    cpu.set(R::a3, 239);
+    cpu.charge(1);
+  }
+  cpu.addiu(R::a3, R::a3, 1);
+  cpu.charge(8);
+  return cpu.s64_(R::a1) < cpu.s64_(R::a3);
+}
+
+// The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles.
+inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
+  cpu.at_pc(pc);
+  cpu.lw(R::ra, 0, R::sp);
+  cpu.set(R::sp, cpu.r(R::sp) + static_cast<u32>(frame));
+  cpu.charge(4);
+}
+
 }  // namespace vt::gen::raster

@@ -163,16 +163,7 @@ void span_row(kit::Cpu& cpu, const SpanMember& m) {
 // A span routine: rows a1..min(a3, 239) between the edges a0 and a2, stepped by t0 and t1; rows
 // above the screen are stepped without drawing. ra is kept in an 8-byte frame.
 kit::Exit span_rows(kit::Cpu& cpu, const SpanMember& m) {
-  cpu.addiu(R::sp, R::sp, -8);
-  cpu.at_pc(m.entry + 4);
-  cpu.sw(R::ra, 0, R::sp);
-  if (cpu.s64_(R::a3) >= 240) {
-    cpu.set(R::a3, 239);
-    cpu.charge(1);
-  }
-  cpu.addiu(R::a3, R::a3, 1);
-  cpu.charge(8);
-  if (cpu.s64_(R::a1) < cpu.s64_(R::a3)) {
+  if (raster::span_rows_begin(cpu, m.entry, 8)) {
     for (;;) {
       // Rows above the screen: the step only, in one go up to row 0.
       if (cpu.s64_(R::a1) < 0) {
@@ -202,10 +193,7 @@ kit::Exit span_rows(kit::Cpu& cpu, const SpanMember& m) {
       cpu.check(m.row_close);
     }
   }
-  cpu.at_pc(m.row_close + 8);
-  cpu.lw(R::ra, 0, R::sp);
-  cpu.addiu(R::sp, R::sp, 8);
-  cpu.charge(4);
+  raster::pop_ra(cpu, m.row_close + 8, 8);
   return cpu.ret();
 }
 
@@ -236,7 +224,9 @@ struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
   bool flat_top_walker();
   bool general_walker();
   bool span_call(u32 member_word, u32 jalr_pc) { return raster::span_call(*this, member_word, jalr_pc); }
-  kit::Exit after_walker(bool came_back);
+  kit::Exit after_walker(bool came_back) {
+    return raster::after_walker(*this, came_back, kGeneralReturn, kFlatBottomReturn, kExit, [this] { return exit_path(); });
+  }
 
   void exchange(Reg x0, Reg y0, Reg x1, Reg y1) {
     const u64 x = r64(x0), y = r64(y0);
@@ -368,10 +358,7 @@ bool FlatRaster::flat_bottom_walker() {
   sw(ra, 0, sp);
   charge(25);
   if (!span_call(kFirstMember, 0x8801a738)) return false;
-  at_pc(0x8801a740);
-  lw(ra, 0, sp);
-  addiu(sp, sp, 8);
-  charge(4);
+  raster::pop_ra(*this, 0x8801a740, 8);
   return true;
 }
 
@@ -391,10 +378,7 @@ bool FlatRaster::flat_top_walker() {
   sw(ra, 0, sp);
   charge(27);
   if (!span_call(kFirstMember, 0x8801a7b4)) return false;
-  at_pc(0x8801a7bc);
-  lw(ra, 0, sp);
-  addiu(sp, sp, 8);
-  charge(4);
+  raster::pop_ra(*this, 0x8801a7bc, 8);
   return true;
 }
 
@@ -433,24 +417,8 @@ bool FlatRaster::general_walker() {
   lw(t0, kLongStep);
   charge(25);
   if (!span_call(member, first ? 0x8801a8b8 : 0x8801a960)) return false;
-  at_pc(first ? 0x8801a8c0 : 0x8801a968);
-  lw(ra, 0, sp);
-  addiu(sp, sp, 8);
-  charge(4);
+  raster::pop_ra(*this, first ? 0x8801a8c0 : 0x8801a968, 8);
   return true;
-}
-
-// A walker's jr ra: on at the return point that ra names (the first two branch to the exit in 2
-// cycles), else an ordinary return.
-kit::Exit FlatRaster::after_walker(bool came_back) {
-  if (!came_back) return in_turn();
-  const u32 target = r(ra);
-  if (target == kGeneralReturn || target == kFlatBottomReturn) {
-    charge(2);
-    return exit_path();
-  }
-  if (target == kExit) return exit_path();
-  return ret_to(target);
 }
 
 kit::Exit FlatRaster::run() {
