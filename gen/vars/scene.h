@@ -1,8 +1,55 @@
 // Guest variables of the 3D scene: scene records, models, camera paths and backdrop layers.
+//
+// One name per address. The scene's records and state words are named as the scene driver's
+// documentation names them; the data of the rasteriser side (view record, view transform, maths
+// constants, rasteriser state words, screen flashes) keeps the rasteriser's names. The other
+// documentation's names for the same things, so that nobody adds a second name:
+//   records: ModelFace = PrimitiveRecord; MeshPart ("face group") = FaceRecord; mesh node = leaf
+//     node, list node = leaf list, pair node = group node, mesh node subtype (+4) = group_kind;
+//     EdgeRef = EdgeUse; ModelEdge = EdgeRecord (share, visit, filled counts = use_count,
+//     visit_count, fill_count); screen_point = ScreenVertex; PanoramaRecord = PanoramaSprite;
+//     CaptureRecord = SceneryUpdate;
+//   areas and counts: edge_ref_area = edge_use_records, model_edges = edge_records,
+//     edge_ref_count = edge_use_count, layer_bounds = scene_model_bounds,
+//     model_table / model_count = extra_model_table / extra_model_count;
+//   words: face_back_flag = reverse_side_flag, object_pass_flag = repeat_draw_flag,
+//     colour_cycle_phase = texture_phase, backdrop_layer_list = scene_option_ptr,
+//     backdrop_scroll = panorama_angle, backdrop_scroll_extra = panorama_lateral,
+//     backdrop_vertical_offset = panorama_y_offset, the vertical reference 0x8808e03c =
+//     camera_shake, the pitch word 0x8808de5c = view_pitch, the capture list 0x8808dff8 =
+//     scenery_update_list, backdrop_picture_base = the first word of scenery_picture_table, the
+//     camera distance 0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
+//     ring_out_picture_mode, the backdrop loader's vertical position 0x8808de42 =
+//     ring_out_scroll; 0x8808de4a is overlay_anim_counter;
+//   routines: 0x8801457c is the ring-out picture sequence ("backdrop loader"), 0x88015ee8 the
+//     texture detail-level builder ("gradient table builder"), 0x8801cd40 the edge-smoothing
+//     entry ("line drawer").
 #pragma once
 
 #include "runtime/runtime.h"
 
 namespace vt::gen {
+
+// Scene description words.
+inline constexpr u32 kSceneOptionPtr = 0x8808de4c;  // u32, address of the backdrop layer list
+inline constexpr u32 kVertexArrayPointer = 0x8808de70;  // u32, address of ScreenVertex[]
+inline constexpr u32 kExtraModelCount = 0x8808de80;  // u32
+inline constexpr u32 kExtraModelTable = 0x8808de88;  // u32[28], root ModelNode addresses
+inline constexpr u32 kSceneModelTable = 0x8808def8;  // u32[29], root ModelNode addresses
+inline constexpr u32 kSceneModelCount = 0x8808df6c;  // u32
+inline constexpr u32 kSceneModelBounds = 0x8808df70;  // s32[31] as loaded, f32 after set-up
+inline constexpr u32 kModelSetupFlagPtr = 0x8808dfec;  // u32, address of the set-up flag word
+inline constexpr u32 kEdgeUseCount = 0x8808e058;  // u32
+inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
+
+// Program-image pointers of the scene.
+inline constexpr u32 kScenePointers = 0x880359d0;  // u32[10]
+inline constexpr u32 kTextureDirectory = 0x880359f0;  // u32, address of u32[32] textures by level
+inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKernel addresses
+
+// Work areas built at scene start.
+inline constexpr u32 kEdgeUseRecords = 0x8860a000;  // EdgeUse[682]
+inline constexpr u32 kEdgeRecords = 0x8860c000;  // EdgeRecord[]
+inline constexpr u32 kShadeRamps = 0x8860f000;  // u16[10][128], RGB555 ramps
 
 }  // namespace vt::gen

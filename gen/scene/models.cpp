@@ -1,0 +1,378 @@
+// Scene model preparation at scene start: pass 3 of the preprocessing, which turns the vertex
+// indices of every leaf and primitive into addresses of the vertex array, and the model set-up,
+// which turns the bounds between the scene models and the split planes of the group nodes into
+// single-precision floats.
+#include "gen/guest.h"
+#include "gen/scene/frame.h"
+
+namespace vt::gen {
+namespace {
+
+using scene::keep;
+using scene::lower_sp;
+using scene::raise_sp;
+using scene::reload;
+using R = kit::Cpu;
+
+// ---- Pass 3: vertex resolution ---------------------------------------------------------------
+
+constexpr u32 kWalk = 0x880183b4;
+constexpr u32 kListLoop = 0x88018408;
+constexpr u32 kLeafHandler = 0x88018424;
+
+// The reference at `address` (t3) made the address of its vertex when it is an index (not
+// negative): t2 + t3 times t1, the product's low word also left in LO.
+void resolve(kit::Cpu& cpu, u32 address, u32 load_pc, u32 store_pc) {
+  cpu.at_pc(load_pc);
+  cpu.set(R::t3, cpu.load32(address));
+  cpu.charge(3);
+  if (cpu.s(R::t3) < 0) return;
+  cpu.mult(R::t3, R::t1);
+  cpu.mflo(R::t3);
+  cpu.addu(R::t3, R::t3, R::t2);
+  cpu.at_pc(store_pc);
+  cpu.store32(address, cpu.r(R::t3));
+  cpu.charge(4);
+}
+
+// Reloads ra and a1 from the 8-byte frame at sp, pops it and returns.
+kit::Exit leave8(kit::Cpu& cpu, u32 first_pc) {
+  reload(cpu, first_pc, R::ra, 0);
+  reload(cpu, first_pc + 4, R::a1, 4);
+  raise_sp(cpu, 8);
+  cpu.charge(5);
+  return cpu.ret();
+}
+
+// The leaf at a0, inside a frame that holds ra and a1: its anchor, then (for a face list) the
+// four references of every primitive of every face.
+kit::Exit leaf_body(kit::Cpu& cpu) {
+  cpu.at_pc(0x88018460);
+  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
+  const u32 kind = cpu.r(R::a1);
+  cpu.set(R::at, 1);
+  cpu.charge(4);
+  if (kind == 1) {
+    // A scaled bitmap: its anchor only.
+    cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
+    cpu.set(R::t1, 12);
+    cpu.charge(2);
+    resolve(cpu, cpu.r(R::a0) + 8, 0x8801858c, 0x880185ac);
+    return leave8(cpu, 0x880185b0);
+  }
+  cpu.set(R::at, 2);
+  cpu.charge(2);
+  if (kind == 2) return leave8(cpu, 0x88018578);
+
+  // The anchor and the face count.
+  cpu.set(R::t1, 12);
+  cpu.at_pc(0x88018480);
+  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 12));
+  cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
+  cpu.charge(3);
+  resolve(cpu, cpu.r(R::a0) + 8, 0x88018478, 0x8801849c);
+  cpu.addiu(R::a0, R::a0, 16);
+  cpu.charge(1);
+
+  // A count of 0 is an empty list (the guest would count it down through 2^32).
+  while (cpu.r(R::a1) != 0) {
+    cpu.at_pc(0x880184a4);
+    cpu.set(R::a2, cpu.load32(cpu.r(R::a0)));
+    cpu.at_pc(0x880184a8);
+    cpu.set(R::a3, cpu.load32(cpu.r(R::a2) + 16));
+    cpu.addiu(R::a2, R::a2, 20);
+    cpu.charge(5);
+    if (cpu.s(R::a3) < 0) {
+      // A two-sided face: the count negated by a trapping subtraction.
+      cpu.at_pc(0x880184b8);
+      cpu.sub(R::a3, R::zero, R::a3);
+      cpu.charge(1);
+    }
+    cpu.charge(1);
+    while (cpu.r(R::a3) != 0) {
+      cpu.at_pc(0x880184c0);
+      cpu.set(R::t0, cpu.load32(cpu.r(R::a2)));
+      cpu.at_pc(0x880184c8);
+      cpu.set(R::t3, cpu.load32(cpu.r(R::t0)));
+      const u32 primitive = cpu.r(R::t3);
+      cpu.charge(5);
+      // V0 at +12 for kinds 1 and 2, at +16 for every other kind.
+      cpu.set(R::t0, cpu.r(R::t0) + (primitive == 1 || primitive == 2 ? 12 : 16));
+      cpu.charge(primitive == 1 ? 1 : 4);
+      const u32 v0 = cpu.r(R::t0);
+      resolve(cpu, v0, 0x880184f0, 0x88018508);
+      resolve(cpu, v0 + 4, 0x8801850c, 0x88018524);
+      resolve(cpu, v0 + 8, 0x88018528, 0x88018540);
+      resolve(cpu, v0 + 12, 0x88018544, 0x8801855c);
+      cpu.addiu(R::a3, R::a3, -1);
+      cpu.addiu(R::a2, R::a2, 4);
+      cpu.charge(3);
+      cpu.flush();
+      if (cpu.r(R::a3) != 0) cpu.check(0x88018564);
+    }
+    cpu.addiu(R::a1, R::a1, -1);
+    cpu.addiu(R::a0, R::a0, 4);
+    cpu.charge(3);
+    cpu.flush();
+    if (cpu.r(R::a1) != 0) cpu.check(0x88018570);
+  }
+  return leave8(cpu, 0x88018578);
+}
+
+// The entries of the leaf list at a0 (a1 of them), each through the leaf handler, inside the
+// tree walk's frame, which the end pops.
+kit::Exit list_loop(kit::Cpu& cpu) {
+  while (cpu.r(R::a1) != 0) {
+    lower_sp(cpu, 8);
+    keep(cpu, 0x8801840c, R::ra, 0);
+    keep(cpu, 0x88018410, R::a0, 4);
+    cpu.at_pc(0x88018418);
+    cpu.set(R::a0, cpu.load32(cpu.r(R::a0)));
+    cpu.charge(5);
+    if (!cpu.call(func_88018424, 0x8801841c)) return cpu.in_turn();
+    reload(cpu, 0x8801841c, R::a0, 4);
+    cpu.charge(2);
+    reload(cpu, 0x88018434, R::ra, 0);
+    raise_sp(cpu, 8);
+    cpu.addiu(R::a1, R::a1, -1);
+    cpu.addiu(R::a0, R::a0, 4);
+    cpu.charge(6);
+    cpu.flush();
+    if (cpu.r(R::a1) != 0) cpu.check(0x88018444);
+  }
+  return leave8(cpu, 0x8801844c);
+}
+
+// The node at a0: a leaf handled in the walk's own frame, a leaf list through the list loop,
+// any other kind as a group node whose two children are walked in turn.
+kit::Exit tree_walk(kit::Cpu& cpu) {
+  lower_sp(cpu, 8);
+  keep(cpu, 0x880183b8, R::ra, 0);
+  keep(cpu, 0x880183bc, R::a1, 4);
+  cpu.at_pc(0x880183c0);
+  cpu.set(R::a1, cpu.load32(cpu.r(R::a0)));
+  const u32 kind = cpu.r(R::a1);
+  cpu.set(R::at, 1);
+  cpu.charge(7);
+  if (kind == 1) return leaf_body(cpu);
+  cpu.set(R::at, 2);
+  cpu.charge(2);
+  if (kind == 2) {
+    cpu.at_pc(0x88018400);
+    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
+    cpu.addiu(R::a0, R::a0, 8);
+    cpu.charge(2);
+    return list_loop(cpu);
+  }
+  cpu.move(R::a1, R::a0);
+  cpu.at_pc(0x880183e0);
+  cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 16));
+  cpu.charge(3);
+  if (!cpu.call(func_880183b4, 0x880183e4)) return cpu.in_turn();
+  cpu.at_pc(0x880183e8);
+  cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 20));
+  cpu.charge(2);
+  if (!cpu.call(func_880183b4, 0x880183ec)) return cpu.in_turn();
+  return leave8(cpu, 0x880183ec);
+}
+
+}  // namespace
+
+// Pass 3's step for one model: the tree walk from the root node named by the table entry at v1.
+VT_ROUTINE(resolve_model, 0x88018388, 0x880183b4) {
+  lower_sp(*this, 16);
+  keep(*this, 0x8801838c, ra, 0);
+  keep(*this, 0x88018390, v1, 4);
+  keep(*this, 0x88018394, a1, 8);
+  at_pc(0x8801839c);
+  set(a0, load32(r(v1)));
+  charge(6);
+  if (!call(func_880183b4, 0x880183a0)) return in_turn();
+  reload(*this, 0x880183a0, ra, 0);
+  reload(*this, 0x880183a4, v1, 4);
+  reload(*this, 0x880183a8, a1, 8);
+  raise_sp(*this, 16);
+  charge(5);
+  return ret();
+}
+VT_ENTRY(88018388, resolve_model)
+
+// Pass 3's tree walk, entered at the walk, at its leaf-list loop or at its leaf handler.
+VT_ROUTINE(resolve_walk, 0x880183b4, 0x880185c4) {
+  switch (pc()) {
+    case kListLoop:
+      return list_loop(*this);
+    case kLeafHandler:
+      lower_sp(*this, 8);
+      keep(*this, 0x88018428, ra, 0);
+      keep(*this, 0x88018430, a1, 4);
+      charge(4);
+      return leaf_body(*this);
+    default:
+      return tree_walk(*this);
+  }
+}
+VT_ENTRY(880183b4, resolve_walk)
+VT_ENTRY(88018408, resolve_walk)
+VT_ENTRY(88018424, resolve_walk)
+
+// ---- Scene model set-up ----------------------------------------------------------------------
+
+namespace {
+
+// The registers of the 120-byte frame in the order they are stored, and their slots.
+constexpr R::Reg kSavedInOrder[] = {
+    R::a1, R::a2, R::ra, R::v0, R::v1, R::a0, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5,
+    R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0,
+    R::k1, R::gp, R::sp, R::fp,
+};
+// The order they are loaded back, sp last.
+constexpr R::Reg kReloadedInOrder[] = {
+    R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5,
+    R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0,
+    R::k1, R::gp, R::fp, R::sp,
+};
+constexpr u32 slot_of(R::Reg x) { return x == R::ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
+
+// Reloads every register of the 120-byte frame, by the loads from `first_pc` on, and pops it.
+kit::Exit leave120(kit::Cpu& cpu, u32 first_pc) {
+  u32 pc = first_pc;
+  for (const R::Reg x : kReloadedInOrder) {
+    reload(cpu, pc, x, slot_of(x));
+    pc += 4;
+  }
+  raise_sp(cpu, 120);
+  cpu.charge(32);
+  return cpu.ret();
+}
+
+}  // namespace
+
+// Scene model set-up: the bounds between the scene models from 1/250 units to floats, then,
+// the first time for this scene description only, the group nodes of the scene models.
+VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
+  lower_sp(*this, 120);
+  u32 store_pc = 0x880185c8;
+  for (const Reg x : kSavedInOrder) {
+    keep(*this, store_pc, x, slot_of(x));
+    store_pc += 4;
+  }
+  set(at, 0x437a0000);
+  mtc1(at, f2);
+  charge(38);
+
+  // The bounds: scene_model_count + 1 words, a count of 0 (a wrapped one) being none.
+  const u32 bounds = ram32(kSceneModelCount) + 1;
+  for (u32 i = 0; i < bounds; ++i) {
+    const u32 word = kSceneModelBounds + 4 * i;
+    at_pc(0x8801865c);
+    set_fw(f0, load32(word));
+    cvt_s_w(f0, f0);
+    div_s(f0, f0, f2);
+    at_pc(0x88018674);
+    store32(word, fw(f0));
+    charge(7);
+    flush();
+    if (i + 1 < bounds) check(0x88018670);
+  }
+
+  // The group nodes, once: the flag word is set before they are converted.
+  set(v1, ram32(kModelSetupFlagPtr));
+  at_pc(0x88018680);
+  set(t0, load32(r(v1)));
+  charge(5);
+  if (r(t0) != 0) return leave120(*this, 0x8801868c);
+  set(t0, 1);
+  at_pc(0x88018710);
+  store32(r(v1), 1);
+  set(a1, ram32(kSceneModelCount));
+  set(a3, kSceneModelTable);
+  charge(8);
+  while (r(a1) != 0) {
+    at_pc(0x88018728);
+    set(a2, load32(r(a3)));
+    charge(2);
+    if (!call(func_880187b8, 0x88018734)) return in_turn();
+    addiu(a3, a3, 4);
+    addiu(a1, a1, -1);
+    charge(3);
+    flush();
+    if (r(a1) != 0) check(0x88018738);
+  }
+  return leave120(*this, 0x88018740);
+}
+VT_ENTRY(880185c4, model_setup)
+
+// Group-node conversion of the subtree at a2: a kind-0 node's plane_a and plane_b from integers
+// to floats and its plane_c to a float divided by f2, then its first and its second child. The
+// recursion is the guest's own: its calls of itself keep their state in the guest stack frames.
+VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
+  constexpr u32 kNode = 0x880187b8;
+  constexpr u32 kAfterFirst = 0x8801880c;
+  constexpr u32 kAfterSecond = 0x88018814;
+  u32 from = kNode;
+  for (;;) {
+    if (from == kNode) {
+      lower_sp(*this, 16);
+      keep(*this, 0x880187bc, ra, 0);
+      keep(*this, 0x880187c0, a1, 4);
+      keep(*this, 0x880187c4, a2, 8);
+      keep(*this, 0x880187c8, a3, 12);
+      at_pc(0x880187cc);
+      set(a3, load32(r(a2)));
+      charge(8);
+      if (r(a3) == 0) {
+        const u32 node = r(a2);
+        at_pc(0x880187d8);
+        set_fw(f0, load32(node + 4));
+        cvt_s_w(f0, f0);
+        at_pc(0x880187e0);
+        store32(node + 4, fw(f0));
+        at_pc(0x880187e4);
+        set_fw(f0, load32(node + 8));
+        cvt_s_w(f0, f0);
+        at_pc(0x880187ec);
+        store32(node + 8, fw(f0));
+        at_pc(0x880187f0);
+        set_fw(f0, load32(node + 12));
+        cvt_s_w(f0, f0);
+        div_s(f0, f0, f2);
+        at_pc(0x880187fc);
+        store32(node + 12, fw(f0));
+        link(ra, kAfterFirst);
+        at_pc(0x88018808);
+        set(a2, load32(node + 16));
+        charge(13);
+        flush();
+        check(0x88018804);
+        continue;
+      }
+    } else if (from == kAfterFirst) {
+      // The callee gave back a2 as its own node: the second child is read through this
+      // node's frame.
+      link(ra, kAfterSecond);
+      reload(*this, 0x8801880c, a2, 8);
+      at_pc(0x88018810);
+      set(a2, load32(r(a2) + 20));
+      charge(2);
+      flush();
+      check(0x8801880c);
+      from = kNode;
+      continue;
+    }
+    // Restore and return, to the caller or to this routine's own call of itself.
+    reload(*this, 0x88018814, ra, 0);
+    reload(*this, 0x88018818, a1, 4);
+    reload(*this, 0x8801881c, a2, 8);
+    reload(*this, 0x88018820, a3, 12);
+    raise_sp(*this, 16);
+    charge(6);
+    const u32 back = r(ra);
+    if (back != kAfterFirst && back != kAfterSecond) return ret();
+    flush();
+    from = back;
+  }
+}
+VT_ENTRY(880187b8, convert_nodes)
+
+}  // namespace vt::gen
