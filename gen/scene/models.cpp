@@ -4,6 +4,7 @@
 // single-precision floats.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/scene/walk.h"
 
 namespace vt::gen {
 namespace {
@@ -15,10 +16,6 @@ using scene::reload;
 using R = kit::Cpu;
 
 // ---- Pass 3: vertex resolution ---------------------------------------------------------------
-
-constexpr u32 kWalk = 0x880183b4;
-constexpr u32 kListLoop = 0x88018408;
-constexpr u32 kLeafHandler = 0x88018424;
 
 // The reference at `address` (t3) made the address of its vertex when it is an index (not
 // negative): t2 + t3 times t1, the product's low word also left in LO.
@@ -35,183 +32,93 @@ void resolve(kit::Cpu& cpu, u32 address, u32 load_pc, u32 store_pc) {
   cpu.charge(4);
 }
 
-// Reloads ra and a1 from the 8-byte frame at sp, pops it and returns.
-kit::Exit leave8(kit::Cpu& cpu, u32 first_pc) {
-  reload(cpu, first_pc, R::ra, 0);
-  reload(cpu, first_pc + 4, R::a1, 4);
-  raise_sp(cpu, 8);
-  cpu.charge(5);
-  return cpu.ret();
-}
+// Pass 3's leaf: its anchor, then (for a face list) the four references of every primitive of
+// every face.
+struct Resolution {
+  static constexpr u32 kWalk = 0x880183b4;
 
-// The leaf at a0, inside a frame that holds ra and a1: its anchor, then (for a face list) the
-// four references of every primitive of every face.
-kit::Exit leaf_body(kit::Cpu& cpu) {
-  cpu.at_pc(0x88018460);
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
-  const u32 kind = cpu.r(R::a1);
-  cpu.set(R::at, 1);
-  cpu.charge(4);
-  if (kind == 1) {
-    // A scaled bitmap: its anchor only.
-    cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
-    cpu.set(R::t1, 12);
-    cpu.charge(2);
-    resolve(cpu, cpu.r(R::a0) + 8, 0x8801858c, 0x880185ac);
-    return leave8(cpu, 0x880185b0);
-  }
-  cpu.set(R::at, 2);
-  cpu.charge(2);
-  if (kind == 2) return leave8(cpu, 0x88018578);
-
-  // The anchor and the face count.
-  cpu.set(R::t1, 12);
-  cpu.at_pc(0x88018480);
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 12));
-  cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
-  cpu.charge(3);
-  resolve(cpu, cpu.r(R::a0) + 8, 0x88018478, 0x8801849c);
-  cpu.addiu(R::a0, R::a0, 16);
-  cpu.charge(1);
-
-  // A count of 0 is an empty list (the guest would count it down through 2^32).
-  while (cpu.r(R::a1) != 0) {
-    cpu.at_pc(0x880184a4);
-    cpu.set(R::a2, cpu.load32(cpu.r(R::a0)));
-    cpu.at_pc(0x880184a8);
-    cpu.set(R::a3, cpu.load32(cpu.r(R::a2) + 16));
-    cpu.addiu(R::a2, R::a2, 20);
-    cpu.charge(5);
-    if (cpu.s(R::a3) < 0) {
-      // A two-sided face: the count negated by a trapping subtraction.
-      cpu.at_pc(0x880184b8);
-      cpu.sub(R::a3, R::zero, R::a3);
-      cpu.charge(1);
+  static u32 leaf(kit::Cpu& cpu) {
+    cpu.at_pc(0x88018460);
+    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
+    const u32 kind = cpu.r(R::a1);
+    cpu.set(R::at, 1);
+    cpu.charge(4);
+    if (kind == 1) {
+      // A scaled bitmap: its anchor only.
+      cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
+      cpu.set(R::t1, 12);
+      cpu.charge(2);
+      resolve(cpu, cpu.r(R::a0) + 8, 0x8801858c, 0x880185ac);
+      return 0x880185b0;
     }
+    cpu.set(R::at, 2);
+    cpu.charge(2);
+    if (kind == 2) return 0x88018578;
+
+    // The anchor and the face count.
+    cpu.set(R::t1, 12);
+    cpu.at_pc(0x88018480);
+    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 12));
+    cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
+    cpu.charge(3);
+    resolve(cpu, cpu.r(R::a0) + 8, 0x88018478, 0x8801849c);
+    cpu.addiu(R::a0, R::a0, 16);
     cpu.charge(1);
-    while (cpu.r(R::a3) != 0) {
-      cpu.at_pc(0x880184c0);
-      cpu.set(R::t0, cpu.load32(cpu.r(R::a2)));
-      cpu.at_pc(0x880184c8);
-      cpu.set(R::t3, cpu.load32(cpu.r(R::t0)));
-      const u32 primitive = cpu.r(R::t3);
+
+    // A count of 0 is an empty list (the guest would count it down through 2^32).
+    while (cpu.r(R::a1) != 0) {
+      cpu.at_pc(0x880184a4);
+      cpu.set(R::a2, cpu.load32(cpu.r(R::a0)));
+      cpu.at_pc(0x880184a8);
+      cpu.set(R::a3, cpu.load32(cpu.r(R::a2) + 16));
+      cpu.addiu(R::a2, R::a2, 20);
       cpu.charge(5);
-      // V0 at +12 for kinds 1 and 2, at +16 for every other kind.
-      cpu.set(R::t0, cpu.r(R::t0) + (primitive == 1 || primitive == 2 ? 12 : 16));
-      cpu.charge(primitive == 1 ? 1 : 4);
-      const u32 v0 = cpu.r(R::t0);
-      resolve(cpu, v0, 0x880184f0, 0x88018508);
-      resolve(cpu, v0 + 4, 0x8801850c, 0x88018524);
-      resolve(cpu, v0 + 8, 0x88018528, 0x88018540);
-      resolve(cpu, v0 + 12, 0x88018544, 0x8801855c);
-      cpu.addiu(R::a3, R::a3, -1);
-      cpu.addiu(R::a2, R::a2, 4);
+      if (cpu.s(R::a3) < 0) {
+        // A two-sided face: the count negated by a trapping subtraction.
+        cpu.at_pc(0x880184b8);
+        cpu.sub(R::a3, R::zero, R::a3);
+        cpu.charge(1);
+      }
+      cpu.charge(1);
+      while (cpu.r(R::a3) != 0) {
+        cpu.at_pc(0x880184c0);
+        cpu.set(R::t0, cpu.load32(cpu.r(R::a2)));
+        cpu.at_pc(0x880184c8);
+        cpu.set(R::t3, cpu.load32(cpu.r(R::t0)));
+        const u32 primitive = cpu.r(R::t3);
+        cpu.charge(5);
+        // V0 at +12 for kinds 1 and 2, at +16 for every other kind.
+        cpu.set(R::t0, cpu.r(R::t0) + (primitive == 1 || primitive == 2 ? 12 : 16));
+        cpu.charge(primitive == 1 ? 1 : 4);
+        const u32 v0 = cpu.r(R::t0);
+        resolve(cpu, v0, 0x880184f0, 0x88018508);
+        resolve(cpu, v0 + 4, 0x8801850c, 0x88018524);
+        resolve(cpu, v0 + 8, 0x88018528, 0x88018540);
+        resolve(cpu, v0 + 12, 0x88018544, 0x8801855c);
+        cpu.addiu(R::a3, R::a3, -1);
+        cpu.addiu(R::a2, R::a2, 4);
+        cpu.charge(3);
+        cpu.flush();
+        if (cpu.r(R::a3) != 0) cpu.check(0x88018564);
+      }
+      cpu.addiu(R::a1, R::a1, -1);
+      cpu.addiu(R::a0, R::a0, 4);
       cpu.charge(3);
       cpu.flush();
-      if (cpu.r(R::a3) != 0) cpu.check(0x88018564);
+      if (cpu.r(R::a1) != 0) cpu.check(0x88018570);
     }
-    cpu.addiu(R::a1, R::a1, -1);
-    cpu.addiu(R::a0, R::a0, 4);
-    cpu.charge(3);
-    cpu.flush();
-    if (cpu.r(R::a1) != 0) cpu.check(0x88018570);
+    return 0x88018578;
   }
-  return leave8(cpu, 0x88018578);
-}
-
-// The entries of the leaf list at a0 (a1 of them), each through the leaf handler, inside the
-// tree walk's frame, which the end pops.
-kit::Exit list_loop(kit::Cpu& cpu) {
-  while (cpu.r(R::a1) != 0) {
-    lower_sp(cpu, 8);
-    keep(cpu, 0x8801840c, R::ra, 0);
-    keep(cpu, 0x88018410, R::a0, 4);
-    cpu.at_pc(0x88018418);
-    cpu.set(R::a0, cpu.load32(cpu.r(R::a0)));
-    cpu.charge(5);
-    if (!cpu.call(func_88018424, 0x8801841c)) return cpu.in_turn();
-    reload(cpu, 0x8801841c, R::a0, 4);
-    cpu.charge(2);
-    reload(cpu, 0x88018434, R::ra, 0);
-    raise_sp(cpu, 8);
-    cpu.addiu(R::a1, R::a1, -1);
-    cpu.addiu(R::a0, R::a0, 4);
-    cpu.charge(6);
-    cpu.flush();
-    if (cpu.r(R::a1) != 0) cpu.check(0x88018444);
-  }
-  return leave8(cpu, 0x8801844c);
-}
-
-// The node at a0: a leaf handled in the walk's own frame, a leaf list through the list loop,
-// any other kind as a group node whose two children are walked in turn.
-kit::Exit tree_walk(kit::Cpu& cpu) {
-  lower_sp(cpu, 8);
-  keep(cpu, 0x880183b8, R::ra, 0);
-  keep(cpu, 0x880183bc, R::a1, 4);
-  cpu.at_pc(0x880183c0);
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a0)));
-  const u32 kind = cpu.r(R::a1);
-  cpu.set(R::at, 1);
-  cpu.charge(7);
-  if (kind == 1) return leaf_body(cpu);
-  cpu.set(R::at, 2);
-  cpu.charge(2);
-  if (kind == 2) {
-    cpu.at_pc(0x88018400);
-    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
-    cpu.addiu(R::a0, R::a0, 8);
-    cpu.charge(2);
-    return list_loop(cpu);
-  }
-  cpu.move(R::a1, R::a0);
-  cpu.at_pc(0x880183e0);
-  cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 16));
-  cpu.charge(3);
-  if (!cpu.call(func_880183b4, 0x880183e4)) return cpu.in_turn();
-  cpu.at_pc(0x880183e8);
-  cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 20));
-  cpu.charge(2);
-  if (!cpu.call(func_880183b4, 0x880183ec)) return cpu.in_turn();
-  return leave8(cpu, 0x880183ec);
-}
+};
 
 }  // namespace
 
 // Pass 3's step for one model: the tree walk from the root node named by the table entry at v1.
-VT_ROUTINE(resolve_model, 0x88018388, 0x880183b4) {
-  lower_sp(*this, 16);
-  keep(*this, 0x8801838c, ra, 0);
-  keep(*this, 0x88018390, v1, 4);
-  keep(*this, 0x88018394, a1, 8);
-  at_pc(0x8801839c);
-  set(a0, load32(r(v1)));
-  charge(6);
-  if (!call(func_880183b4, 0x880183a0)) return in_turn();
-  reload(*this, 0x880183a0, ra, 0);
-  reload(*this, 0x880183a4, v1, 4);
-  reload(*this, 0x880183a8, a1, 8);
-  raise_sp(*this, 16);
-  charge(5);
-  return ret();
-}
+VT_ROUTINE(resolve_model, 0x88018388, 0x880183b4) { return scene::model_step(*this, func_880183b4); }
 VT_ENTRY(88018388, resolve_model)
 
 // Pass 3's tree walk, entered at the walk, at its leaf-list loop or at its leaf handler.
-VT_ROUTINE(resolve_walk, 0x880183b4, 0x880185c4) {
-  switch (pc()) {
-    case kListLoop:
-      return list_loop(*this);
-    case kLeafHandler:
-      lower_sp(*this, 8);
-      keep(*this, 0x88018428, ra, 0);
-      keep(*this, 0x88018430, a1, 4);
-      charge(4);
-      return leaf_body(*this);
-    default:
-      return tree_walk(*this);
-  }
-}
+VT_ROUTINE(resolve_walk, 0x880183b4, 0x880185c4) { return scene::walk<Resolution>(*this, pc()); }
 VT_ENTRY(880183b4, resolve_walk)
 VT_ENTRY(88018408, resolve_walk)
 VT_ENTRY(88018424, resolve_walk)

@@ -142,8 +142,12 @@ TEST_F(SceneModels, WalkOrderCyclesAndServicePoints) {
   // step 6 + 5; group 7 + 2 + 3 + 2 + 5; leaf via the walk 7 + 4 + 2 + 5; list 7 + 2 + 2,
   // per entry 5 + handler (4 + 4 + 2 + 5) + 2 + 6, end 5.
   EXPECT_EQ(result.cycles, 11u + 19 + 18 + (11 + 2 * 28 + 5));
-  EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x88018388, 0x880183b4, 0x880183b4, 0x880183b4,
-                                                  0x88018424, 0x88018444, 0x88018424}));
+  // The step's entry and its call of the walk's entry; inside the walk's routine the calls of
+  // itself and of the leaf handler check at their jumps, and the list loop at its back edge.
+  EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x88018388, 0x880183b4, 0x880183dc, 0x880183e4,
+                                                  0x88018414, 0x88018444, 0x88018414}));
+  EXPECT_EQ(reg32(R::sp), kStack);
+  EXPECT_EQ(reg32(R::ra), 0x88001234u);
 }
 
 TEST_F(SceneModels, CountsOfZeroAreEmptyAndChargeNothing) {
