@@ -7,65 +7,20 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/guest.h"
-#include "tests/gen/harness/harness.h"
+#include "tests/gen/scene/fixture.h"
 
 namespace {
 
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
-using R = kit::Cpu;
-
-constexpr u32 kStack = 0x88200000;
-constexpr u32 kVertices = 0x88400000;
+using namespace vt::scene_test;
 
 u32 fbits(float f) { return std::bit_cast<u32>(f); }
 
-class SceneModels : public GuestTest {
+class SceneModels : public SceneFixture {
  protected:
-  u32 next_ = 0x88300000;
-
-  SceneModels() {
-    set32(R::sp, kStack);
-    set32(R::ra, 0x88001234);
-    poke32(kVertexArrayPointer, kVertices);
-  }
-
-  u32 place(std::initializer_list<u32> words) {
-    const u32 at = next_;
-    write_words(at, words);
-    next_ += 4 * static_cast<u32>(words.size()) + 16;
-    return at;
-  }
-  u32 group(u32 first, u32 second, u32 a = 0, u32 b = 0, u32 c = 0) { return place({0, a, b, c, first, second}); }
-  u32 leaf_list(std::initializer_list<u32> entries) {
-    const u32 at = place({2, static_cast<u32>(entries.size())});
-    next_ = at + 8;
-    for (const u32 e : entries) poke32(next_, e), next_ += 4;
-    next_ += 16;
-    return at;
-  }
-  // A leaf node: kind 1, group_kind, anchor, face_count, the faces.
-  u32 leaf(u32 group_kind, u32 anchor, std::initializer_list<u32> faces) {
-    const u32 at = place({1, group_kind, anchor, static_cast<u32>(faces.size())});
-    next_ = at + 16;
-    for (const u32 f : faces) poke32(next_, f), next_ += 4;
-    next_ += 16;
-    return at;
-  }
-  u32 face(s32 count, std::initializer_list<u32> primitives) {
-    const u32 at = place({0, 0, 0, 0, static_cast<u32>(count)});
-    next_ = at + 20;
-    for (const u32 p : primitives) poke32(next_, p), next_ += 4;
-    next_ += 16;
-    return at;
-  }
-  // A primitive of `kind` whose words +4 to +28 are 100 + the word's index (indices, resolvable).
-  u32 primitive(u32 kind) {
-    return place({kind, 101, 102, 103, 104, 105, 106, 107, 0, 0, 0, 0});
-  }
-  u32 resolved(u32 index) const { return kVertices + 12 * index; }
+  u32 resolved(u32 index) const { return vertex(index); }
 };
 
 // ---- Pass 3 ------------------------------------------------------------------------------------
