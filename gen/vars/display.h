@@ -39,4 +39,38 @@ inline constexpr u32 kFloatZeroText = 0x88012a54;  // char[]
 // Fight displays.
 inline constexpr u32 kRoundTimer = 0x880884f8;  // u32
 
+// Colour tables and image banks.
+inline constexpr u32 kColourLoadSaveWords = 0x880359bc;  // u32[3]: v1, a0, a1 of a colour load
+inline constexpr u32 kZeroPageSource = 0x880359c8;  // u32, the colour table loaded last
+inline constexpr u32 kColourTableDirectory = 0x880359dc;  // u32, address of u32[] colour tables
+inline constexpr u32 kImageDirectory = 0x880359e0;  // u32, address of u32[] sprite banks
+inline constexpr u32 kBackgroundBufferArea = 0x88600000;  // mode 5: u32 table addresses
+inline constexpr u32 kQuarterWaveTable = 0x8800c528;  // u8[64]
+
+// Sprite objects.
+inline constexpr u32 kSpriteHeightFactor = 0x88019b88;  // f32
+inline constexpr u32 kSpriteWorldDivisor = 0x88019b90;  // f32
+inline constexpr u32 kSpriteListPointer = 0x88019cbc;  // u32
+inline constexpr u32 kSpriteKeyTimer = 0x88019cc0;  // u32
+inline constexpr u32 kSpriteKeyIndex = 0x88019cc4;  // u32
+inline constexpr u32 kSpriteSpareWord = 0x88019cc8;  // u32
+inline constexpr u32 kSpriteModeFlag = 0x88019ccc;  // u8
+inline constexpr u32 kSpriteViewStep = 0x88019cd0;  // s32
+inline constexpr u32 kSpriteViewTable = 0x88019cd4;  // s8[41]
+inline constexpr u32 kSpriteKeyTable = 0x88019d04;  // u32 count, then s32 x, z pairs
+inline constexpr u32 kSpriteObjectListLaunch = 0x88035008;  // u32 count, u32[] objects
+inline constexpr u32 kSpriteObjectListKeys = 0x8803513c;  // u32 count, u32[] objects
+inline constexpr u32 kSpriteVertexSource = 0x8808dc38;  // f32[20][3]
+inline constexpr u32 kSpriteVertexResult = 0x8808dd28;  // 20 ProjectedPoint
+inline constexpr u32 kSpriteVertexBase = 0x8808de54;  // u32
+inline constexpr u32 kVertexSourcePointer = 0x8808de6c;  // u32
+inline constexpr u32 kVertexResultPointer = 0x8808de70;  // u32
+inline constexpr u32 kSpriteInnerHeight = 0x8808dfdc;  // f32 (the kernel's kSceneHeight)
+inline constexpr u32 kSpriteBaseHeight = 0x8808dfe0;  // s32
+inline constexpr u32 kSpriteInnerHalfSize = 0x8808dfe8;  // f32
+inline constexpr u32 kSpriteObjectMode = 0x8808dff0;  // u32
+inline constexpr u32 kCameraPositionA = 0x8808e018;  // s32 x, +8 z
+inline constexpr u32 kCameraPositionB = 0x8808e02c;  // s32 x, +4 z
+inline constexpr u32 kFrameScaleBlock = 0x880861c0;  // +0x10 view angle word, +0x30 vertex count
+
 }  // namespace vt::gen
