@@ -413,7 +413,7 @@ bool FrameBody::projection(u32 mode) {
   const u32 x1 = ram32(kObjectRecord1 + 4);
   ram32(kViewLeftEdge, (((x0 << 8) + (x1 << 8)) >> 1) - 160 * ram32(kViewScale));
   const float k = std::bit_cast<float>(ram32(kCoordinateScale));
-  const float lift = mode == 6 ? std::bit_cast<float>(ram32(kSceneHeight)) : 3.0f;
+  const float lift = mode == 6 ? std::bit_cast<float>(ram32(kSpriteInnerHeight)) : 3.0f;
   charge(16);
 
   // World points: x, height, depth of each projected record, then of each live effect.

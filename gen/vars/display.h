@@ -65,12 +65,11 @@ inline constexpr u32 kSpriteVertexResult = 0x8808dd28;  // 20 ProjectedPoint
 inline constexpr u32 kSpriteVertexBase = 0x8808de54;  // u32
 inline constexpr u32 kVertexSourcePointer = 0x8808de6c;  // u32
 inline constexpr u32 kVertexResultPointer = 0x8808de70;  // u32
-inline constexpr u32 kSpriteInnerHeight = 0x8808dfdc;  // f32 (the kernel's kSceneHeight)
+inline constexpr u32 kSpriteInnerHeight = 0x8808dfdc;  // f32, also the lift of the frame body in mode 6
 inline constexpr u32 kSpriteBaseHeight = 0x8808dfe0;  // s32
 inline constexpr u32 kSpriteInnerHalfSize = 0x8808dfe8;  // f32
 inline constexpr u32 kSpriteObjectMode = 0x8808dff0;  // u32
 inline constexpr u32 kCameraPositionA = 0x8808e018;  // s32 x, +8 z
 inline constexpr u32 kCameraPositionB = 0x8808e02c;  // s32 x, +4 z
-inline constexpr u32 kFrameScaleBlock = 0x880861c0;  // +0x10 view angle word, +0x30 vertex count
 
 }  // namespace vt::gen

@@ -80,7 +80,6 @@ inline constexpr u32 kFrameStartCount = 0x88089f08;  // u32
 inline constexpr u32 kFightTableFlag = 0x88089f0c;  // u8
 inline constexpr u32 kEffectPointsStart = 0x8808a608;  // u32
 inline constexpr u32 kDipFlags = 0x8808dc20;  // u8[]
-inline constexpr u32 kSceneHeight = 0x8808dfdc;  // f32, mode 6
 inline constexpr u32 kSecondsCounter = 0x8808f3d8;  // u32
 inline constexpr u32 kLadderPosition = 0x8808f3e4;  // u8
 inline constexpr u32 kCreditCount = 0x8808f3e8;  // u32

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
 
 namespace {
@@ -12,10 +13,9 @@ namespace {
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
+using namespace vt::display_test;
 using R = kit::Cpu;
 
-constexpr u32 kStack = 0x88087258;
-constexpr u32 kReturn = 0x88001230;
 constexpr u32 kActive = 0x88090000;
 constexpr u32 kZeroPageSource = 0x880359c8;
 constexpr u32 kSaveWords = 0x880359bc;
@@ -23,11 +23,6 @@ constexpr u32 kDirectoryWord = 0x880359dc;
 constexpr u32 kTableA = 0x88300000;
 constexpr u32 kTableB = 0x88300100;
 constexpr u32 kDirectory = 0x88301000;
-constexpr u32 kWave = 0x8800c528;
-
-void fill_registers(Context& ctx) {
-  for (int i = 1; i < 32; ++i) ctx.gpr[i] = kit::sx32(0x90a0b0c0u + 0x01010101u * static_cast<u32>(i));
-}
 
 class ColourTables : public GuestTest {
  protected:
@@ -39,7 +34,7 @@ class ColourTables : public GuestTest {
     write_words(kDirectory, {kTableA, kTableB, kTableB + 4});
     poke32(kDirectoryWord, kDirectory);
     poke32(kZeroPageSource, 0x88123400);
-    fill_registers(ctx);
+    distinct_registers(ctx);
     set32(R::sp, kStack);
     set32(R::ra, kReturn);
   }
@@ -126,13 +121,12 @@ TEST_F(ColourTables, ABlockLoadedByTheKernelIsNotCopiedAgain) {
 
 // ---- Rotation -----------------------------------------------------------------------------
 
-u8 wave(u32 i) { return static_cast<u8>(250 - 3 * i); }
 
 class Rotation : public GuestTest {
  protected:
   Rotation() {
     for (u32 i = 0; i < 64; ++i) poke8(kWave + i, wave(i));
-    fill_registers(ctx);
+    distinct_registers(ctx);
     set32(R::ra, kReturn);
   }
 };
@@ -153,7 +147,7 @@ TEST_F(Rotation, EachQuadrantTakesItsSineAndCosineAndCost) {
   for (const s64 a : {128, 191}) cases.push_back({a, -p(a), -q(a), false, 0, 36});
   for (const s64 a : {192, 255, 256, 300}) cases.push_back({a, q(a), -p(a), true, 0, 35});
   for (const Case& c : cases) {
-    fill_registers(ctx);
+    distinct_registers(ctx);
     const s32 x = -1234567;
     const s32 y = 7654321;
     set32(R::a3, static_cast<u32>(x));

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
 
 namespace vt::console_test {
 
 using namespace vt::harness;
+using display_test::kReturn;
+using display_test::kStack;
 using R = kit::Cpu;
 
-constexpr u32 kStack = 0x88087258;
-constexpr u32 kReturn = 0x88001230;  // the caller's return address
 constexpr u32 kPage = 0x80030000;
 constexpr u32 kOtherPage = 0x80058000;
 constexpr u32 kDrawPageWord = 0x88040dc8;
@@ -136,7 +137,7 @@ class Console : public GuestTest {
 
   // Registers 1..31 set to distinct sign-extended words, sp and ra as the fixture has them.
   void distinct_registers() {
-    for (int i = 1; i < 32; ++i) set32(static_cast<Reg>(i), 0x80f0e1d2u + 0x01020304u * static_cast<u32>(i));
+    display_test::distinct_registers(ctx);
     set32(R::sp, kStack);
     set32(R::ra, kReturn);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
 
 namespace {
@@ -16,11 +17,9 @@ namespace {
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::gen;
+using namespace vt::display_test;
 using R = kit::Cpu;
 
-constexpr u32 kStack = 0x88087258;
-constexpr u32 kReturn = 0x88001230;
-constexpr u32 kWave = 0x8800c528;
 constexpr u32 kMode = 0x8808dff0;
 constexpr u32 kListPointer = 0x88019cbc;
 constexpr u32 kVertexBase = 0x8808de54;
@@ -51,7 +50,6 @@ constexpr u32 kSource = 0x88320000;
 constexpr u32 kResult = 0x88321000;
 
 constexpr u32 object_at(u32 i) { return kObjects + 72 * i; }
-u8 wave(u32 i) { return static_cast<u8>(250 - 3 * i); }
 
 // The rotation of (radius, 0) by `angle` (0..255) with the fixture table.
 std::pair<s32, s32> rotated(s32 radius, u32 angle) {
@@ -83,7 +81,7 @@ class Sprites : public GuestTest {
  protected:
   Sprites() {
     for (u32 i = 0; i < 64; ++i) poke8(kWave + i, wave(i));
-    for (int i = 1; i < 32; ++i) ctx.gpr[i] = kit::sx32(0x90a0b0c0u + 0x01010101u * static_cast<u32>(i));
+    distinct_registers(ctx);
     set32(R::sp, kStack);
     set32(R::ra, kReturn);
     poke32(kVertexBase, 0);
@@ -129,7 +127,7 @@ TEST_F(Sprites, InitialisationSetsTheModeListAndVerticesThenResets) {
     write_list(list, {Object{}, Object{}, Object{}});
     poke32(kKeyIndex, 5);
     poke32(kSpare, 9);
-    for (int i = 1; i < 32; ++i) ctx.gpr[i] = kit::sx32(0x90a0b0c0u + 0x01010101u * static_cast<u32>(i));
+    distinct_registers(ctx);
     set32(R::sp, kStack);
     set(R::a0, a0);
     u64 before[32];
@@ -540,7 +538,7 @@ TEST_F(Drawing, EachObjectIsDrawnAtItsVerticesWithItsImageEnd) {
   for (const u8 game_mode : {0, 5}) {
     poke8(kGameMode, game_mode);
     draws.clear();
-    for (int i = 1; i < 32; ++i) ctx.gpr[i] = kit::sx32(0x90a0b0c0u + 0x01010101u * static_cast<u32>(i));
+    distinct_registers(ctx);
     set32(R::sp, kStack);
     u64 before[32];
     std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(before));
@@ -598,7 +596,7 @@ TEST_F(Drawing, PerObjectCostsAndTheFullScreenEntry) {
   }
 
   // The entry alone: 38 cycles, the renderer, 32; every register but at back, through sp.
-  for (int i = 1; i < 32; ++i) ctx.gpr[i] = kit::sx32(0x90a0b0c0u + 0x01010101u * static_cast<u32>(i));
+  distinct_registers(ctx);
   set32(R::sp, kStack);
   u64 before[32];
   std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(before));
