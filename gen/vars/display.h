@@ -40,6 +40,8 @@ inline constexpr u32 kFloatZeroText = 0x88012a54;  // char[]
 inline constexpr u32 kRoundTimer = 0x880884f8;  // u32
 
 // Colour tables and image banks.
+inline constexpr u32 kSpriteBankWordA = 0x8809017c;  // u32, first SpriteBank of chain A
+inline constexpr u32 kSpriteBankWordB = 0x88090184;  // u32, first SpriteBank of chain B
 inline constexpr u32 kColourLoadSaveWords = 0x880359bc;  // u32[3]: v1, a0, a1 of a colour load
 inline constexpr u32 kZeroPageSource = 0x880359c8;  // u32, the colour table loaded last
 inline constexpr u32 kColourTableDirectory = 0x880359dc;  // u32, address of u32[] colour tables
@@ -71,5 +73,18 @@ inline constexpr u32 kSpriteInnerHalfSize = 0x8808dfe8;  // f32
 inline constexpr u32 kSpriteObjectMode = 0x8808dff0;  // u32
 inline constexpr u32 kCameraPositionA = 0x8808e018;  // s32 x, +8 z
 inline constexpr u32 kCameraPositionB = 0x8808e02c;  // s32 x, +4 z
+
+// Fight displays.
+inline constexpr u32 kEnergyBarScale = 0x880872e0;  // s32, 4.12
+inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 x (u8 value, u8 count)
+inline constexpr u32 kFightResultKind = 0x88089f20;  // u8: 1 a loser chosen, 2 a draw
+inline constexpr u32 kAnimationEntryTable = 0x8800da88;
+inline constexpr u32 kCharacterFrameTable = 0x8800e15f;  // u8 per character id
+inline constexpr u32 kRoundTimer = 0x880884f8;  // u8 frames, then units, tens, hundreds digits
+inline constexpr u32 kTimerSlideHalf = 0x880884fc;  // s16, 24.8
+inline constexpr u32 kFightTickWord = 0x88086224;  // u32
+inline constexpr u32 kTimerHoldByte = 0x88088521;  // u8, non-zero holds the timer
+inline constexpr u32 kTimerHoldFlag = 0x88089f10;  // u8, non-zero holds the timer
+inline constexpr u32 kTimerHoldHalf = 0x88089f12;  // u16, non-zero holds the timer
 
 }  // namespace vt::gen

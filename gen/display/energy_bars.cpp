@@ -1,0 +1,177 @@
+// The fighters' energy bars, drawn straight into the draw page: a displayed energy that eases
+// towards the fighter's energy, filled three quarters colour over a quarter background, a marker
+// at the end of the fill, an optional cycling grey outline, and the rest of the bar darkened.
+#include "gen/guest.h"
+
+namespace vt::gen {
+namespace {
+
+using R = kit::Cpu;
+
+constexpr u32 kFillGroupEdge = 0x8800b52c;
+constexpr u32 kUnfilledEdge = 0x8800b5e8;
+constexpr u32 kRowEdge = 0x8800b600;
+constexpr u32 kFullEnergy = 30720;
+
+// The cycles of the four pixels of a fill group.
+constexpr u32 kFillPixelCost[4] = {10, 7, 7, 10};
+
+struct EnergyBar final : kit::Routine<0x8800b33c, 0x8800b63c> {
+  using Routine::Routine;
+  VT_INLINE kit::Exit run();
+
+ private:
+  // The marker colour, or 0 for none.
+  u32 marker(u32 record, u32 energy, s32 filled);
+};
+
+u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
+  charge(2);
+  if (filled == 0) {
+    charge(2);
+    if (energy == 0) return 0;
+    charge(2);
+    if (energy < 128) return 0x4210;
+  }
+  charge(8);
+  const bool steady = load8(record + 228) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
+  return steady ? 0x7fff : 0;
+}
+
+// Entry 0x8800b33c opens the bars' common scale by 128 a frame first; then the bar of the
+// fighter at fp, centred on a1 (12.20), from row a2, with an outline when gp is non-zero.
+kit::Exit EnergyBar::run() {
+  if (pc() == 0x8800b33c) {
+    const s32 scale = static_cast<s32>(ram32(kEnergyBarScale));
+    charge(5);
+    if (scale != 4096) {
+      ram32(kEnergyBarScale, static_cast<u32>(scale + 128));
+      charge(2);
+    }
+    charge(1);
+  }
+
+  // Easing by an eighth of the difference.
+  const u32 record = r(fp);
+  at_pc(0x8800b35c);
+  const u32 shown = load16(record + 86);
+  const u32 energy = load16(record + 84);
+  const u32 eased = shown - static_cast<u32>(static_cast<s32>(shown - energy) >> 3);
+  store16(record + 86, static_cast<u16>(eased));
+  charge(9);
+  if (ram8(kDisplayFlag) != 0) {
+    charge(2);
+    return ret();
+  }
+
+  // Colours: the blink makes them dark at 8192 and below.
+  u32 colour = 0x03df;
+  u32 step = static_cast<u32>(-1);
+  charge(6);
+  if (load8(record + 143) != 0) {
+    colour = 0x003f;
+    step = 32;
+    charge(2);
+  }
+  charge(6);
+  if (energy < 8193 && (ram8(kFrameCounter) & 4) != 0) {
+    colour = 0;
+    step = 0;
+    charge(2);
+  }
+
+  // Geometry at the common scale S, in 12.20 fixed point.
+  const u32 scale = ram32(kEnergyBarScale);
+  const u32 width = kFullEnergy * scale;
+  const u32 left = r(a1) - (width >> 1);
+  const s32 xl = static_cast<s32>(left) >> 20;
+  const s32 filled = (static_cast<s32>(left + scale * eased) >> 20) - xl;
+  const s32 bar = (static_cast<s32>(left + width) >> 20) - xl;
+  const u32 rows = (7 * scale) >> 12;
+  const u32 page = (ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000;
+  u32 row_start = page + 2 * static_cast<u32>(xl) + 640 * r(a2);
+  charge(26);
+  if (rows == 0) {
+    charge(2);
+    return ret();
+  }
+  const bool outline = r64(gp) != 0;
+  const u32 grey = (ram8(kFrameCounter) & 0x1f) * 0x0421;
+  charge(4);
+
+  for (u32 row = 0; row < rows; ++row) {
+    u32 fill = row == 0 ? (colour >> 1) & 0x3def : colour;
+    const u32 mask = row == 0 ? 0 : 0x3def;
+    charge(6);
+
+    // The fill, four pixels a group.
+    at_pc(0x8800b4f0);
+    charge(2);
+    u32 t = 0;
+    for (s32 i = 0; i < filled; ++i) {
+      const u32 in_group = static_cast<u32>(i) & 3;
+      if (in_group == 0) t = fill - ((fill >> 2) & 0x1ce7);
+      const u32 p = row_start + 2 * static_cast<u32>(i);
+      const u32 pixel = load16(p);
+      store16(p, static_cast<u16>(t + ((pixel >> 2) & 0x1ce7)));
+      charge(kFillPixelCost[in_group]);
+      if (in_group == 3) {
+        const u32 group = static_cast<u32>(i) >> 2;
+        if (row != 0 || (group & 1) == 0) fill += step;
+        flush();
+        if (i + 1 < filled) check(kFillGroupEdge);
+      }
+    }
+
+    // The marker at the last filled pixel and the outline around it.
+    const u32 end = row_start + 2 * static_cast<u32>(filled);
+    const u32 mark = marker(record, energy, filled);
+    at_pc(0x8800b560);
+    if (mark != 0) {
+      store16(end - 2, static_cast<u16>(mark));
+      charge(1);
+    }
+    charge(2);
+    if (outline) {
+      store16(end - 4, static_cast<u16>(grey));
+      store16(end, static_cast<u16>(grey));
+      charge(5);
+      if (row == 0) {
+        store16(end - 642, static_cast<u16>(grey));
+        charge(1);
+      }
+      charge(3);
+      if (row + 1 == rows) {
+        store16(end + 638, static_cast<u16>(grey));
+        charge(1);
+      }
+    }
+
+    // The rest of the bar: black in row 0, half brightness below.
+    charge(3);
+    if (filled < bar) {
+      at_pc(0x8800b5d0);
+      for (s32 i = filled + (outline ? 1 : 0); i < bar; ++i) {
+        const u32 p = row_start + 2 * static_cast<u32>(i);
+        const u32 pixel = load16(p);
+        store16(p, static_cast<u16>((static_cast<u32>(static_cast<s32>(static_cast<s16>(pixel)) >> 1)) & mask));
+        charge(7);
+        flush();
+        if (i + 1 < bar) check(kUnfilledEdge);
+      }
+    }
+    row_start += 640;
+    charge(6);
+    flush();
+    if (row + 1 < rows) check(kRowEdge);
+  }
+  charge(2);
+  return ret();
+}
+
+}  // namespace
+
+VT_ENTRY(8800b33c, EnergyBar)
+VT_ENTRY(8800b35c, EnergyBar)
+
+}  // namespace vt::gen
