@@ -1,24 +1,18 @@
 // Fight displays around the fighters: the scene banner that grows in and shrinks away, the bar
 // flashes at the left ends of the energy bars, and the comparison of the fighters that settles a
 // round whose time has run out.
+#include "gen/display/banks.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
 namespace {
 
+using display::bank_of_chain;
 using R = kit::Cpu;
 
 constexpr u32 kFighter1 = 0x8808bc00;
 constexpr u32 kFighter2 = 0x8808bd00;
 constexpr u32 kFullEnergy = 30720;
-
-// The address of bank `n` (1 first) of the chain whose first bank is at `word`.
-u32 bank_of_chain(kit::Cpu& cpu, u32 word, u32 n, u32 pc) {
-  u32 bank = cpu.load32(word);
-  cpu.at_pc(pc);
-  for (u32 i = 1; i < n; ++i) bank += cpu.load32(bank + 4);
-  return bank;
-}
 
 }  // namespace
 
@@ -108,7 +102,7 @@ VT_ROUTINE(scene_banner, 0x8800c33c, 0x8800c470) {
   const u32 frame_words = r(sp);
   const R::Reg kept[] = {R::ra, R::v0, R::v1, R::s7, R::t8, R::t1};
   for (u32 i = 0; i < 6; ++i) store32(frame_words + 4 * i, r(kept[i]));
-  set(v1, bank_of_chain(*this, kSpriteBankWordB, 3, 0x8800c3fc));
+  set(v1, bank_of_chain(*this, kSpriteBankWordB, 3));
   set(t1, static_cast<u32>(scale));
   set(t3, static_cast<u32>(scale));
   set(s6, 0);

@@ -1,21 +1,16 @@
 // The round timer: its step (the timer's borrow countdown, its beeps, the slide of the digits and
 // a few fight counters) and its display (the digits, blinking in mode 144 in the last seconds,
 // and the timeout image), and the fighters' character images.
+#include "gen/display/banks.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
 namespace {
 
+using display::bank_of_chain;
 using R = kit::Cpu;
 
 constexpr u32 kTimerReturn = 0x8800c1c8;  // where the display's call of the step returns
-
-// The address of bank `n` (1 first) of the chain whose first bank is at `word`.
-u32 bank_of_chain(kit::Cpu& cpu, u32 word, u32 n) {
-  u32 bank = cpu.load32(word);
-  for (u32 i = 1; i < n; ++i) bank += cpu.load32(bank + 4);
-  return bank;
-}
 
 // The draw mode of the timer digits: 144 (blinking) in the last 10 units except at the unit's
 // changes, 0 otherwise.
