@@ -173,7 +173,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   charge(6);
   if (fall_test && arena != 9) {
     at_pc(0x880087f0);
-    fall_test = load8(r(fp) + kRecFallEnable) != 0 && load16(r(fp) + kRecOwner) == 0;
+    fall_test = load8(r(fp) + kRecSpawnCount) != 0 && load16(r(fp) + kRecOwner) == 0;
     charge(6);
   }
   if (fall_test) {

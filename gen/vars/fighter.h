@@ -8,11 +8,12 @@
 namespace vt::gen {
 
 inline constexpr u32 kFighterStateTable = 0x8803416c;  // handler per state byte (+0 of a record)
+inline constexpr u32 kRoundEndState = 0x88088522;  // u8 of fight_state_block: non-zero once the round is decided
+inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
 inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 bytes each
 inline constexpr u32 kObjectRecord1 = 0x8808bd00;  // record 1, the second fighter
 inline constexpr u32 kObjectRecord2 = 0x8808be00;  // record 2, the first one the allocator hands out
 inline constexpr u32 kObjectRecord31 = 0x8808db00;  // record 31, the allocator's last resort
-inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
 inline constexpr u32 kObjectRecordSize = 256;
 inline constexpr u32 kObjectRecordCount = 32;
 
@@ -71,14 +72,17 @@ inline constexpr u32 kRecPushY = 128;  // s16: push direction y, 8.8
 inline constexpr u32 kRecPushScale = 132;  // u16: lasting push scale
 inline constexpr u32 kRecPushDecay = 134;  // u16: decrease of the lasting scale per push
 inline constexpr u32 kRecFollowUp = 136;  // u8: follow-up index last started
+inline constexpr u32 kRecAltParam = 137;  // u8: byte +7 of the alternate animation entry
+inline constexpr u32 kRecEntryByte7 = 138;  // u16: byte +7 of the animation entry
 inline constexpr u32 kRecColourTable = 140;  // u8
 inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
 inline constexpr u32 kRecParticleColour = 142;  // u8
-inline constexpr u32 kRecFallEnable = 143;  // u8: fighters: must be non-zero to fall out of arenas 6 to 8
+inline constexpr u32 kRecSpawnCount = 143;  // u8: objects: type-18 spawn count; fighters: non-zero to fall out of arenas 6 to 8
 inline constexpr u32 kRecSpecialFlag = 145;  // u8
 inline constexpr u32 kRecSpecialCountdown = 146;  // u16
 inline constexpr u32 kRecDrawMode = 148;  // u8
 inline constexpr u32 kRecOutFlags = 149;  // u8
+inline constexpr u32 kRecDrift = 151;  // u8: fighters: drifting value; bits 6 and 7 set by the reaction start
 inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 = on it)
 inline constexpr u32 kRecAirCounter = 158;  // s16
 inline constexpr u32 kRecNodeValue = 160;  // s32
@@ -91,9 +95,11 @@ inline constexpr u32 kRecScore = 180;  // s32
 inline constexpr u32 kRecMoveParam = 184;  // u8, u16
 inline constexpr u32 kRecCharacterChange = 188;  // u8
 inline constexpr u32 kRecQueuedMove = 191;  // u8
+inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
+inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 

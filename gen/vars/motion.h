@@ -6,19 +6,25 @@
 namespace vt::gen {
 
 inline constexpr u32 kPlatformHalfWidths = 0x880085e0;  // u16 per arena: mode 6 platform, whole units
+inline constexpr u32 kSpawnParameterTable = 0x8800500c;  // 8-byte entries: s16 +212, +222, +180 of a type-18 record
 inline constexpr u32 kArenaLimits = 0x88008bb0;  // s32 lower, upper limit of x per game mode
 inline constexpr u32 kArenaLimits6 = 0x88008c58;  // s32 lower, upper limit per arena 6 to 9 (game mode 6)
 inline constexpr u32 kArenaCorners = 0x88008c78;  // s32 per arena 6 to 9, 8 bytes apart: corner start, whole units
 inline constexpr u32 kFallOutEntries = 0x8800de00;  // animation-table entries started when a fighter falls out
+inline constexpr u32 kCharacterAnimationLists = 0x88033ae0;  // u32 per character id: its AnimationEntry list
+inline constexpr u32 kCharacterReactionLists = 0x88033b0c;  // u32 per character id: its reaction list
+inline constexpr u32 kCharacterAltAnimationLists = 0x88033cec;  // u32 per character id: its alternate list
 inline constexpr u32 kContactWidths = 0x88033e96;  // u8 per character id: contact width
 inline constexpr u32 kContactWidthsAlt = 0x88033ea1;  // u8 per character id: contact width with flag bit 0
 inline constexpr u32 kChainCentreLoad = 0x880354d8;  // f32: a fighter's load on the node under it
 inline constexpr u32 kChainNeighbourLoad = 0x880354dc;  // f32: its load on the two neighbours
+inline constexpr u32 kAnimationTable = 0x8805e310;  // AnimationEntry by animation number
 inline constexpr u32 kArenaOutFlag = 0x88086234;  // u8: 1 once a fighter has fallen out of the arena
 inline constexpr u32 kArenaOutIndex = 0x88086235;  // u8: the record index of that fighter
 inline constexpr u32 kRandomSeed = 0x88087268;  // u32: state of the random-number step
 inline constexpr u32 kPlayerInputTable = 0x88087280;  // 16 bytes: held, newly pressed and released buttons per player
 inline constexpr u32 kPlayerReleased = 0x88087288;  // u16 per player, 4 bytes apart
+inline constexpr u32 kDrawOrderScratch = 0x880872c0;  // u8[32]: the move of the draw order builds the new order here
 inline constexpr u32 kPushStep = 0x88087b20;  // s32[2]: x and y steps of the last push
 inline constexpr u32 kArenaOutMarks = 0x88088520;  // u8[2]: both 1 when a fighter falls out
 inline constexpr u32 kGroundLevel = 0x88089f2c;  // u16: the override record's height above its ground, in 1024ths

@@ -206,7 +206,7 @@ class MotionArenaFall : public MotionArena {
     poke8(kGameMode, 6);
     poke32(kRoundTimer, 1);
     poke32(kFallOutRecord, record(0));
-    poke8(record(0) + kRecFallEnable, 1);
+    poke8(record(0) + kRecSpawnCount, 1);
     poke16(record(0) + kRecOwner, 0);
     poke8(record(0) + kRecFlags, 0x10);
   }
@@ -256,7 +256,7 @@ TEST_F(MotionArenaFall, ConditionsOfTheFall) {
     SCOPED_TRACE(c.name);
     poke8(kArenaOutFlag, 0);
     poke8(kArenaNumber, c.arena);
-    poke8(record(0) + kRecFallEnable, c.enable);
+    poke8(record(0) + kRecSpawnCount, c.enable);
     poke16(record(0) + kRecOwner, c.owner);
     poke32(kFallOutRecord, c.record_word);
     poke32(kRoundTimer, c.timer);
@@ -269,7 +269,7 @@ TEST_F(MotionArenaFall, ConditionsOfTheFall) {
   // Inside the walls nothing happens, all conditions met.
   poke8(kArenaOutFlag, 0);
   poke8(kArenaNumber, 7);
-  poke8(record(0) + kRecFallEnable, 1);
+  poke8(record(0) + kRecSpawnCount, 1);
   poke16(record(0) + kRecOwner, 0);
   poke32(kFallOutRecord, record(0));
   poke32(kRoundTimer, 1);
