@@ -109,4 +109,21 @@ inline constexpr u32 kRelocationCount = 0x8808f618;  // u32: words to relocate, 
 inline constexpr u32 kRelocationBase = 0x8808f620;  // u32
 inline constexpr u32 kRelocationDone = 0x8808f628;  // u8: 1 when done
 
+// Pictures drawn from sprite banks. The shell picture's directory words at kShellPictureBuffer:
+// +4t strip tile t, +0x38/+0x3c colour source and bank of the picture wrapper, +0x40/+0x44 the
+// centred draw's, +0x50/+0x54 the item draw's, +0x58 the row list's bank, +0x5c + 8a and
+// +0x60 + 8a the main and second layer banks of choice animation a.
+inline constexpr u32 kShellStripY = 0x8803c2b8;  // s16: top of the strip's tiles
+inline constexpr u32 kShellStripCount = 0x8803c2ba;  // s16
+inline constexpr u32 kShellStripTiles = 0x8803c2bc;  // 4-byte entries, tile number in the s16 at +2
+inline constexpr u32 kShellAnimClip = 0x8803c2b4;  // s16 left, s16 right
+inline constexpr u32 kShellAnimFrameCounts = 0x8803c394;  // s8 per animation
+inline constexpr u32 kShellAnimColourPairs = 0x8803c3ac;  // u32 per animation: {s8 block, u8 param} pairs
+inline constexpr u32 kShellItemStrings = 0x8803c684;  // u32[9]: strings of items 8 to 16
+inline constexpr u32 kShellItemRemap = 0x8803c6c3;  // s8[8]: image drawn for item n at x 161 and more
+inline constexpr u32 kShellRowIcons = 0x88040ddf;  // s8 per list value
+inline constexpr u32 kColumnSlideFlag = 0x8808f416;  // u8 (read as s8, or with the byte above as u16)
+// Block field: added to the strip's tile count.
+inline constexpr u32 kStripExtra = 0x5a;  // s8
+
 }  // namespace vt::gen
