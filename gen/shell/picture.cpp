@@ -131,7 +131,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   set(s7, 160 << 8);
   set(t8, r(t8) << 8);
   set(t1, kScaleOne);
-  set(t3, load32(r(sp) + 16));  // the caller's a1, from the register frame
+  move(t3, a1);  // the colour table loader keeps a1
   renderer_frame(*this, 2, 0, 0, 320);
   charge(6);
   if (!call(func_880107a8, 0x880275bc)) return in_turn();
