@@ -24,6 +24,7 @@ inline constexpr u32 kRecY = 8;  // s32: y position, 8 fractional bits
 inline constexpr u32 kRecHeight = 12;  // s32: height, 8 fractional bits, larger = higher
 inline constexpr u32 kRecVelocity = 16;  // s32: vertical velocity per frame, positive = up
 inline constexpr u32 kRecFrame = 20;  // u8: animation frame
+inline constexpr u32 kRecPendingMode = 22;  // u8: copy of byte +52 kept with a pending script jump
 inline constexpr u32 kRecTimer = 24;  // u32: animation timer
 inline constexpr u32 kRecEntryParam = 28;  // u8: byte +4 of the animation entry started
 inline constexpr u32 kRecEntryParam2 = 29;  // u8: written by the animation starts
@@ -45,6 +46,8 @@ inline constexpr u32 kRecGravity = 60;  // s16: subtracted from the velocity eac
 inline constexpr u32 kRecTimeScale = 64;  // u16: 8.8, 256 = normal
 inline constexpr u32 kRecScriptSpeed = 66;  // u16
 inline constexpr u32 kRecStepCounter = 68;  // u16: set by the speed step
+inline constexpr u32 kRecHoldCountdown = 71;  // u8: countdown while bit 4 of +44 is set
+inline constexpr u32 kRecCyclePhase = 72;  // s16: phase of the button-held frame cycle, 1/256 item
 inline constexpr u32 kRecTimeScaleBase = 76;  // u16
 inline constexpr u32 kRecScriptSpeedBase = 78;  // u16
 inline constexpr u32 kRecButtonMask = 80;  // u32: halfwords +80, +82, allowed-button mask
@@ -74,6 +77,7 @@ inline constexpr u32 kRecPushDecay = 134;  // u16: decrease of the lasting scale
 inline constexpr u32 kRecFollowUp = 136;  // u8: follow-up index last started
 inline constexpr u32 kRecAltParam = 137;  // u8: byte +7 of the alternate animation entry
 inline constexpr u32 kRecEntryByte7 = 138;  // u16: byte +7 of the animation entry
+inline constexpr u32 kRecMoveStartByte = 139;  // u8: cleared by the move start and the default script
 inline constexpr u32 kRecColourTable = 140;  // u8
 inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
 inline constexpr u32 kRecParticleColour = 142;  // u8
@@ -87,20 +91,26 @@ inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 
 inline constexpr u32 kRecAirCounter = 158;  // s16
 inline constexpr u32 kRecNodeValue = 160;  // s32
 inline constexpr u32 kRecContactFlags = 165;  // u8
+inline constexpr u32 kRecProjectileCount = 166;  // u8: fighters: the owner's projectiles on screen
 inline constexpr u32 kRecSequenceState = 168;  // u8, s32: move-sequence state
 inline constexpr u32 kRecStoredMove = 169;  // u8: stored move request
+inline constexpr u32 kRecStrikeGroup = 170;  // u8: equal non-zero values select the mutual-strike rules
 inline constexpr u32 kRecStoredMove2 = 171;  // u8: the stored request's second byte
 inline constexpr u32 kRecPendingScript = 176;  // u32
 inline constexpr u32 kRecScore = 180;  // s32
 inline constexpr u32 kRecMoveParam = 184;  // u8, u16
 inline constexpr u32 kRecCharacterChange = 188;  // u8
 inline constexpr u32 kRecQueuedMove = 191;  // u8
+inline constexpr u32 kRecTargetClass = 192;  // u8: column of the contact table
+inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
+inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
+inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 
 }  // namespace vt::gen

@@ -5,6 +5,10 @@
 
 namespace vt::gen {
 
+inline constexpr u32 kAnimCommandTable = 0x88033900;  // u32 per command number: its handler
+inline constexpr u32 kDefaultScriptLists = 0x88033a5c;  // u32 per type byte: {u8 n, 3 bytes, n x u32 script}
+inline constexpr u32 kFrameCycleTable = 0x88033c98;  // u32 per type byte: a frame-cycle descriptor
+inline constexpr u32 kApproachMargins = 0x88033ec1;  // u8 per character: reach taken off the fighters' distance
 inline constexpr u32 kAnimReturnSlot = 0x8808727c;  // u32: return address of the interpreter and the arena check
 inline constexpr u32 kAttackTable = 0x88089a48;  // 32 entries of 12 bytes
 inline constexpr u32 kFightFlag = 0x88089f10;  // u8 of fight_flag_bytes, set by an animation command; 90 stops contact
