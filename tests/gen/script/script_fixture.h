@@ -101,13 +101,23 @@ class Script : public harness::GuestTest {
     return result;
   }
 
-  // A command called on its own at `at` (a1); its continuation is in the result.
+  // A command called on its own at `at` (a1), with its shared tails: the interpreter's entry
+  // (or the command) that it hands back to is a recorder, and is the result's continuation.
   harness::Result command_at(GuestFn handler, u32 at) {
+    handed_to_ = nullptr;
+    for (GuestFn entry : {func_880066f8, func_880067a4, func_880067a8, func_880067e0, func_880067ec, func_88007538}) {
+      stub(entry, [this, entry](Context&) { handed_to_ = entry; });
+    }
     set32(R::a1, at);
-    return run(handler);
+    harness::Result result = run(handler, harness::Mode::Trampoline);
+    result.continuation = handed_to_;
+    return result;
   }
 
   u8 shown() { return peek8(kRecord + kRecFrame); }
+
+ private:
+  GuestFn handed_to_ = nullptr;
 };
 
 }  // namespace vt::script_test
