@@ -19,6 +19,7 @@ inline constexpr u32 kObjectRecordCount = 32;
 
 // ObjectRecord fields.
 inline constexpr u32 kRecState = 0;  // u8: state or type (0 = free); a fighter's character id
+inline constexpr u32 kRecComputerControl = 3;  // u8: fighters: non-zero while the computer controls it
 inline constexpr u32 kRecX = 4;  // s32: x position, 8 fractional bits
 inline constexpr u32 kRecY = 8;  // s32: y position, 8 fractional bits
 inline constexpr u32 kRecHeight = 12;  // s32: height, 8 fractional bits, larger = higher
@@ -90,6 +91,7 @@ inline constexpr u32 kRecDrift = 151;  // u8: fighters: drifting value; bits 6 a
 inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 = on it)
 inline constexpr u32 kRecAirCounter = 158;  // s16
 inline constexpr u32 kRecNodeValue = 160;  // s32
+inline constexpr u32 kRecHitParameter = 164;  // u8: set by script, read by the hit resolution
 inline constexpr u32 kRecContactFlags = 165;  // u8
 inline constexpr u32 kRecProjectileCount = 166;  // u8: fighters: the owner's projectiles on screen
 inline constexpr u32 kRecSequenceState = 168;  // u8, s32: move-sequence state
@@ -102,6 +104,7 @@ inline constexpr u32 kRecMoveParam = 184;  // u8, u16
 inline constexpr u32 kRecCharacterChange = 188;  // u8
 inline constexpr u32 kRecQueuedMove = 191;  // u8
 inline constexpr u32 kRecTargetClass = 192;  // u8: column of the contact table
+inline constexpr u32 kRecDriveFrames = 194;  // u8: frames left of the drive-value ramp
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed

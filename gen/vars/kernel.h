@@ -77,6 +77,7 @@ inline constexpr u32 kFadeWord = 0x88088528;  // u16
 inline constexpr u32 kFadeChannelMask = 0x8808852a;  // u16
 inline constexpr u32 kFlashLevel = 0x88088554;  // u8
 inline constexpr u32 kCameraXOffset = 0x88088568;  // u32
+inline constexpr u32 kFightMarkByte = 0x88088574;  // u8: set to 1 by one script command
 inline constexpr u32 kDisplayPassTable = 0x88088d84;  // u32[]
 inline constexpr u32 kFrameStartCount = 0x88089f08;  // u32
 inline constexpr u32 kFightTableFlag = 0x88089f0c;  // u8

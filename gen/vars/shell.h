@@ -108,6 +108,7 @@ inline constexpr u32 kCueFrame = 0x8808f5d2;  // s16
 inline constexpr u32 kRelocationCount = 0x8808f618;  // u32: words to relocate, minus one
 inline constexpr u32 kRelocationBase = 0x8808f620;  // u32
 inline constexpr u32 kRelocationDone = 0x8808f628;  // u8: 1 when done
+inline constexpr u32 kShellMoveFlag = 0x8808625c;  // u8: both marks of combo pair 6 were set at the hand-over
 
 // Pictures drawn from sprite banks. The shell picture's directory words at kShellPictureBuffer:
 // +4t strip tile t, +0x38/+0x3c colour source and bank of the picture wrapper, +0x40/+0x44 the

@@ -37,7 +37,7 @@ TEST_F(ScriptFlow, JumpsTakeTheAlignedWordOrSkipIt) {
   const auto meter = [](u16 meter, u8 second_bar, u8 knock_out = 0, u16 halt = 0) {
     return [=](ScriptFlow& t) {
       t.poke16(kRecord + kRecOwner, meter);
-      t.poke8(kRecord + kRecSecondBar, second_bar);
+      t.poke8(kRecord + kRecFallEnable, second_bar);
       t.poke8(kRecord + kRecKnockOutValue, knock_out);
       t.poke16(kFightHaltWord, halt);
     };
@@ -250,6 +250,7 @@ TEST_F(ScriptFlow, FieldCommandOnFlags) {
   };
   const Case cases[] = {{func_880081c0, 0x40, 0xc0, true}, {func_880081c0, 0x3f, 0xc0, false},
                         {func_880081cc, 0xc0, 0x80, true}, {func_880081cc, 0x40, 0x80, false}};
+  record_hand_back(func_88007538);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << int{c.flags});
     poke8(kRecord + kRecFlags, c.flags);

@@ -101,12 +101,17 @@ class Script : public harness::GuestTest {
     return result;
   }
 
-  // A command called on its own at `at` (a1), with its shared tails: the interpreter's entry
-  // (or the command) that it hands back to is a recorder, and is the result's continuation.
+  // `fn` becomes a recorder that command_at reports as the place a command handed back to.
+  void record_hand_back(GuestFn fn) {
+    stub(fn, [this, fn](Context&) { handed_to_ = fn; });
+  }
+
+  // A command called on its own at `at` (a1), with its shared tails: the interpreter's entry (or
+  // another recorder of record_hand_back) that it hands back to is the result's continuation.
   harness::Result command_at(GuestFn handler, u32 at) {
     handed_to_ = nullptr;
-    for (GuestFn entry : {func_880066f8, func_880067a4, func_880067a8, func_880067e0, func_880067ec, func_88007538}) {
-      stub(entry, [this, entry](Context&) { handed_to_ = entry; });
+    for (GuestFn entry : {func_880066f8, func_880067a4, func_880067a8, func_880067e0, func_880067ec}) {
+      record_hand_back(entry);
     }
     set32(R::a1, at);
     harness::Result result = run(handler, harness::Mode::Trampoline);
