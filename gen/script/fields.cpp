@@ -171,7 +171,7 @@ VT_ROUTINE(set_shake, 0x880074f4, 0x88007504) {
 VT_ENTRY(880074f4, set_shake)
 
 // The contact suspend flag = the byte +2.
-VT_ROUTINE(set_script_mark, 0x88007f84, 0x88007f94) {
+VT_ROUTINE(set_contact_suspend, 0x88007f84, 0x88007f94) {
   at_pc(0x88007f84);
   lbu(t0, 2, a1);
   lui(at, kContactSuspendFlag >> 16);
@@ -179,7 +179,7 @@ VT_ROUTINE(set_script_mark, 0x88007f84, 0x88007f94) {
   charge(3);
   return skip4(*this);
 }
-VT_ENTRY(88007f84, set_script_mark)
+VT_ENTRY(88007f84, set_contact_suspend)
 
 // The fight-state byte 0x88088574 = 1.
 VT_ROUTINE(set_fight_mark, 0x88008060, 0x88008070) {

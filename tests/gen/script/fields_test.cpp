@@ -74,7 +74,7 @@ TEST_F(ScriptFields, SettersWriteTheirFieldAndSkipFour) {
        [](ScriptFields& t) { EXPECT_EQ(t.peek16(kRecord + kRecOwner), 0xffce); }},
       {"shake selector", func_880074f4, {5}, [](ScriptFields& t) { t.poke16(kShakeList, 0x0303); },
        [](ScriptFields& t) { EXPECT_EQ(t.peek16(kShakeList), 5); }},
-      {"script mark byte", func_88007f84, {6}, {}, [](ScriptFields& t) { EXPECT_EQ(t.peek8(kContactSuspendFlag), 6); }},
+      {"contact suspend flag", func_88007f84, {6}, {}, [](ScriptFields& t) { EXPECT_EQ(t.peek8(kContactSuspendFlag), 6); }},
       {"fight mark byte", func_88008060, {9}, {}, [](ScriptFields& t) { EXPECT_EQ(t.peek8(kFightMarkByte), 1); }},
   };
   for (const FieldCase& c : cases) {
