@@ -230,7 +230,7 @@ VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
     charge(2);
     if (r(t0) == 0) {
       at_pc(0x880077c4);
-      lbu(t0, kRecFallEnable, fp);
+      lbu(t0, kRecSpawnCount, fp);
       charge(2);
       if (r(t0) != 0) return tail(func_880067a8);
     }
@@ -285,7 +285,7 @@ VT_ROUTINE(jump_on_meter_or_first_bar, 0x88007f5c, 0x88007f84) {
   bool taken = r(t0) != 0;
   if (!taken) {
     at_pc(0x88007f64);
-    lbu(t0, kRecFallEnable, fp);
+    lbu(t0, kRecSpawnCount, fp);
     charge(2);
     taken = r(t0) == 0;
   }

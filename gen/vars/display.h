@@ -36,9 +36,6 @@ inline constexpr u32 kFloatInfText = 0x88012a40;  // char[]
 inline constexpr u32 kFloatDenormalText = 0x88012a4c;  // char[]
 inline constexpr u32 kFloatZeroText = 0x88012a54;  // char[]
 
-// Fight displays.
-inline constexpr u32 kRoundTimer = 0x880884f8;  // u32
-
 // Colour tables and image banks.
 inline constexpr u32 kSpriteBankWordA = 0x8809017c;  // u32, first SpriteBank of chain A
 inline constexpr u32 kSpriteBankWordB = 0x88090184;  // u32, first SpriteBank of chain B

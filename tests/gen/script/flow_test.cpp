@@ -37,7 +37,7 @@ TEST_F(ScriptFlow, JumpsTakeTheAlignedWordOrSkipIt) {
   const auto meter = [](u16 meter, u8 second_bar, u8 knock_out = 0, u16 halt = 0) {
     return [=](ScriptFlow& t) {
       t.poke16(kRecord + kRecOwner, meter);
-      t.poke8(kRecord + kRecFallEnable, second_bar);
+      t.poke8(kRecord + kRecSpawnCount, second_bar);
       t.poke8(kRecord + kRecKnockOutValue, knock_out);
       t.poke16(kFightHaltWord, halt);
     };
