@@ -3,17 +3,14 @@
 // place in the draw order and a jump on a record byte. Each is entered from the interpreter's
 // dispatch with a1 = the command's address and hands back through its skip-4 or fetch entry.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 
 namespace vt::gen {
 namespace {
 
 using R = kit::Cpu;
 
-// The end of a 4-byte command.
-kit::Exit skip4(kit::Cpu& cpu) {
-  cpu.charge(2);
-  return cpu.tail(func_880067a4);
-}
+using script::skip4;
 
 // Byte operand +2 (t0) and +3 (t1).
 void byte_operands(kit::Cpu& cpu, u32 pc) {

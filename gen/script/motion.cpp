@@ -3,16 +3,14 @@
 // fighter, and the drive value +40 with the direction it applies along, set at once or ramped
 // over frames. Each is entered from the interpreter's dispatch with a1 = the command's address.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 
 namespace vt::gen {
 namespace {
 
 using R = kit::Cpu;
 
-kit::Exit skip4(kit::Cpu& cpu) {
-  cpu.charge(2);
-  return cpu.tail(func_880067a4);
-}
+using script::skip4;
 
 // Tests bit 6 of byte +44 for the conditional forms of the time-scale commands.
 bool flag6(kit::Cpu& cpu, u32 pc) {
