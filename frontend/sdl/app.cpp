@@ -45,7 +45,7 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
     return hooks.load_game_files ? hooks.load_game_files(folder, files, error, pref)
                                  : load_game_files(folder, files, error, pref);
   };
-  const FolderStep step = find_game_folder(first, load, show, video.window, video.renderer, video_delivers_drops());
+  const FolderStep step = find_game_folder(first, load, show, video.window, video.renderer, desktop_video_driver());
   if (step.end != FolderStep::End::Loaded) {
     code = step.end == FolderStep::End::NoDrops ? 1 : 0;
     if (code == 1) {

@@ -141,12 +141,19 @@ SDL_Window* box_parent(SDL_Window* window) {
 }
 
 void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window) {
+  // SDL's boxes belong to a desktop window system: with video up on another driver (dummy,
+  // offscreen) its fallback box reads that driver's state as its own and crashes.
+  const bool video_up = SDL_GetCurrentVideoDriver() != nullptr;
+  if (video_up && !desktop_video_driver()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return;
+  }
   if (SDL_ShowSimpleMessageBox(flags, kTitle, wrap_box_text(text).c_str(), box_parent(window)) != 0) {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
 }
 
-bool video_delivers_drops() {
+bool desktop_video_driver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
   for (const char* name : {"x11", "wayland", "windows", "cocoa"}) {

@@ -60,11 +60,13 @@ std::string wrap_box_text(const std::string& text, std::size_t width = kBoxLineC
 SDL_Window* box_parent(SDL_Window* window);
 
 // A simple message box titled kTitle with the text wrapped, attached to `window` (see box_parent).
-// When no box can be shown (no display), the text goes to standard error instead.
+// When no box can be shown (no display, or video up on a driver that is not a desktop's window
+// system), the text goes to standard error instead.
 void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window);
 
-// True when the video driver can deliver files dropped onto the window (a desktop's window
-// system); SDL's dummy and offscreen drivers, for one, cannot.
-bool video_delivers_drops();
+// True when the video driver is a desktop's window system, the only kind that delivers files
+// dropped onto the window and shows message boxes; SDL's dummy and offscreen drivers, for one,
+// are not.
+bool desktop_video_driver();
 
 }  // namespace vt

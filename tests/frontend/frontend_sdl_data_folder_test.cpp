@@ -132,7 +132,7 @@ TEST_F(DataFolderTest, WhereNoDropCanArriveTheStepEndsAfterTheBox) {
   // A good first folder needs no drop at all.
   EXPECT_EQ(run("/games/vorth", false), "/games/vorth");
   // SDL's dummy driver, which these tests run on, delivers no drops.
-  EXPECT_FALSE(video_delivers_drops());
+  EXPECT_FALSE(desktop_video_driver());
 }
 
 TEST(DropParent, TextBeforeTheLastSlash) {

@@ -4,6 +4,8 @@
 # the information box asking for the game folder are both on the screen; Return dismisses the
 # box, the title asks for a drop, and SIGTERM ends the program as a signal does within a second.
 # Once more, SIGINT while the box is up ends the program and the box within a second.
+# On SDL's offscreen driver with the X display still there, the box's text goes to standard error
+# (SDL's own fallback box would crash on that driver's window) and the program ends with code 1.
 # Then the program on the stub guest at scale 1: the A key held with xdotool, screenshots of the
 # window compared with the stub's pattern (a blue square while A is held, white once released),
 # and Escape, which must end the program with exit code 0.
@@ -56,6 +58,12 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+for _ in $(seq 100); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+# The window system under test: SDL must not fall back to another driver unnoticed.
+export SDL_VIDEODRIVER=x11
 
 # Waits for the program to end by itself (killing it after ten seconds) and sets its exit code.
 status=0
@@ -148,6 +156,20 @@ if xwininfo -root -tree | grep -q '"Vorthane (recompiled)"'; then
   echo "a window of the program is still on the screen after SIGINT"
   exit 1
 fi
+
+# The offscreen driver: no box, the text on standard error, exit code 1 without a crash.
+XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$program" --scale 1 \
+  >"$work/offscreen.log" 2>&1 &
+program_pid=$!
+wait_program
+[ "$status" -eq 1 ] || { echo "exit code $status on the offscreen driver"; cat "$work/offscreen.log"; exit 1; }
+cat >"$work/offscreen.expected" <<'EOF'
+Drag the folder with your 'vorth' ROM set onto this window.
+
+The folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).
+no game folder, and the video driver offscreen cannot deliver one dropped onto the window: start the program on a desktop display, or with --data <folder>
+EOF
+diff "$work/offscreen.expected" "$work/offscreen.log" || { echo "the offscreen driver's output differs"; exit 1; }
 
 # The stub's script: run until the program is ended; no sector written.
 printf '\0\0\0\0\0\0\0\0\377\377\377\377' >"$work/rom.bin"
