@@ -78,6 +78,14 @@ class MoveMatching : public Motion {
       poke16(slot + 2, entries[k].second);
     }
   }
+  // Runs `fn` and expects it to raise `kind` at `pc` for `address`.
+  void expect_fault(GuestFn fn, Fault kind, u32 pc, u32 address) {
+    const harness::Result r = run(fn, harness::Mode::Trampoline);
+    ASSERT_TRUE(r.fault);
+    EXPECT_EQ(r.fault->kind, kind);
+    EXPECT_EQ(r.fault->pc, pc);
+    EXPECT_EQ(r.fault->address, address);
+  }
   s32 walk(u32 n, u32 presses, u32 releases) {
     set32(R::a0, n);
     set32(R::v1, presses);
@@ -187,11 +195,7 @@ TEST_F(MoveMatching, AMisalignedCandidateWordFaultsAtItsLoad) {
   poke32(kMoveListTable, kLists + 1);
   set32(R::a0, 0);
   set32(R::v1, 1);
-  const harness::Result r = run(func_88005c08, harness::Mode::Trampoline);
-  ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->kind, Fault::AddressLoad);
-  EXPECT_EQ(r.fault->pc, 0x88005cd0u);
-  EXPECT_EQ(r.fault->address, kLists + 5);
+  expect_fault(func_88005c08, Fault::AddressLoad, 0x88005cd0u, kLists + 5);
 }
 
 // ---- The candidate check ---------------------------------------------------------------------
@@ -387,11 +391,7 @@ TEST_F(MoveMatching, AnUnknownSpecialAddressTakesTheIndirectJump) {
   list(0, join({entry(1, 0, 0, {candidate(0, {0xe2, 0, 0, 0xff, 1, 2})}), kLast}));
   set32(R::a0, 0);
   set32(R::v1, 1);
-  const harness::Result r = run(func_88005c08, harness::Mode::Trampoline);
-  ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->kind, Fault::Unsupported);
-  EXPECT_EQ(r.fault->pc, 0x88005f5cu);
-  EXPECT_EQ(r.fault->address, 0x88006070u);
+  expect_fault(func_88005c08, Fault::Unsupported, 0x88005f5cu, 0x88006070u);
 }
 
 // ---- The move-sequence gate ------------------------------------------------------------------
@@ -489,11 +489,7 @@ TEST_F(MoveMatching, TheDirectionTableEntriesRunTheCheck) {
 }
 
 TEST_F(MoveMatching, TheSpecialTableEntryFaultsOnItsFirstLoad) {
-  const harness::Result r = run(func_880062b0, harness::Mode::Trampoline);
-  ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->kind, Fault::BadAddress);
-  EXPECT_EQ(r.fault->pc, kSpecialTable);
-  EXPECT_EQ(r.fault->address, 0x5f64u);
+  expect_fault(func_880062b0, Fault::BadAddress, kSpecialTable, 0x5f64u);
 }
 
 TEST_F(MoveMatching, TheNoMatchEntryReturnsMinusOne) {
