@@ -569,9 +569,11 @@ class Cpu {
   // The first instruction past the written code was reached without a way out.
   [[noreturn]] void fell_off_end(u32 end) { raise_fault(ctx, Fault::Unsupported, end, end); }
 
- private:
+  // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
   static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
   static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+ private:
 
   VT_INLINE u32 ea(Simm16 off, Reg base) const { return r(base) + static_cast<u32>(off.value); }
 

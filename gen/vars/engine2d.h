@@ -23,9 +23,16 @@ inline constexpr u32 kImageShadowDark = 0x8808f2da;  // s8: 0 half-dark shadows,
 
 // The image font's tables in the program image.
 inline constexpr u32 kImageFontScales = 0x8803c172;  // s16 per style: advance scale, 4096 = 1.0
+inline constexpr u32 kPlaceValues = 0x8803c174;  // u32 per field width n: divisor of its first digit
 inline constexpr u32 kImageFontCodes = 0x8803c1a0;  // s8 per character from 32: image number, < 0 none
 inline constexpr u32 kImageFontWidths = 0x8803bfb0;  // s8 per image number: advance in pixels
 inline constexpr u32 kImageYOffsets = 0x8803c139;  // s8 per image number: added to y
 inline constexpr u32 kImageMarkMask = 0x8803bf90;  // 25 x s8: the 5 x 5 mark of image 50
+
+// The name-entry panel's tables in the program image.
+inline constexpr u32 kNameEntryGridY = 0x8803c054;  // s32: y of the grid's top row (set by the shell)
+inline constexpr u32 kNameEntryButtonTable = 0x8803c058;  // 30 x {s16 mask, u8 column, u8 row}
+inline constexpr u32 kNameEntryGrid = 0x8803c0d0;  // u32 columns, u32 rows, s16 image per cell
+inline constexpr u32 kImageXOffsets = 0x8803c110;  // s8 per image number: added to a character's x
 
 }  // namespace vt::gen
