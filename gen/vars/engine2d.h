@@ -35,4 +35,23 @@ inline constexpr u32 kNameEntryButtonTable = 0x8803c058;  // 30 x {s16 mask, u8 
 inline constexpr u32 kNameEntryGrid = 0x8803c0d0;  // u32 columns, u32 rows, s16 image per cell
 inline constexpr u32 kImageXOffsets = 0x8803c110;  // s8 per image number: added to a character's x
 
+// The rotation and scaling effect's state block in the program's initialised data.
+inline constexpr u32 kRotationAngleDivisor = 0x8803b450;  // f32: argument = angle / divisor * multiplier
+inline constexpr u32 kRotationAngleMultiplier = 0x8803b454;  // f32
+inline constexpr u32 kRotationTrigScale = 0x8803b458;  // f32: factor of each cosine and sine
+inline constexpr u32 kRotationEffectActive = 0x8803b45c;  // u32: non-zero while the effect runs
+inline constexpr u32 kRotationEffectFrame = 0x8803b460;  // s32: frame index within the effect
+inline constexpr u32 kRotationEffectMode = 0x8803b464;  // s32: 0, 2 or 3
+inline constexpr u32 kRotationForwardVector = 0x8803b470;  // 3 x s32: forward vector of the last object
+inline constexpr u32 kRotationTexturePointer = 0x8803b47c;  // u32: address of rotation_texture
+inline constexpr u32 kRotationDrawSuppress = 0x8803b480;  // u8: non-zero: no face is drawn
+inline constexpr u32 kRotationPrimaryObject = 0x8803b484;  // RotationObject of mode 0
+inline constexpr u32 kRotationSecondaryObject = 0x8803b6c4;  // RotationObject of mode 2
+inline constexpr u32 kRotationKeyframeCount = 0x8803b764;  // s32: frames of mode 0
+inline constexpr u32 kRotationKeyframes = 0x8803b768;  // 8-byte RotationKeyframe per frame of mode 0
+inline constexpr u32 kRotationPieceCount = 0x8803b920;  // s32: piece objects of mode 3
+inline constexpr u32 kRotationPieceList = 0x8803b924;  // u32 per piece: its RotationObject
+inline constexpr u32 kRotationPieceVelocities = 0x8803bec4;  // 24-byte RotationPieceVelocity per piece
+inline constexpr u32 kRotationProjectedVertices = 0x8808e460;  // 12-byte records: screen column, row
+
 }  // namespace vt::gen

@@ -1,0 +1,462 @@
+// The rotation and scaling effect: the draw page captured into a texture of 1024-byte rows, the
+// effect's objects put in their start poses, each object's mesh rotated, translated and
+// projected, its visible faces drawn as flat or textured triangles, and the per-frame driver of
+// the three modes that moves the objects after drawing them.
+#include "gen/guest.h"
+
+namespace vt::gen {
+namespace {
+
+using R = kit::Cpu;
+
+// Object words.
+constexpr u32 kVertexCount = 0;
+constexpr u32 kFaceCount = 4;
+constexpr u32 kVertices = 8;
+constexpr u32 kFaces = 12;
+constexpr u32 kPosX = 16;
+constexpr u32 kPosY = 20;
+constexpr u32 kPosZ = 24;
+constexpr u32 kYaw = 28;
+constexpr u32 kPitch = 32;
+constexpr u32 kRoll = 36;
+constexpr u32 kRestX = 40;
+constexpr u32 kRestY = 44;
+
+constexpr u32 kPageRowBytes = 640;
+constexpr u32 kTextureRowBytes = 1024;
+constexpr u32 kStartZ = 170;
+
+// Sets the six pose words of the object at `object`.
+void set_pose(R& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll) {
+  const s32 words[6] = {x, y, z, yaw, pitch, roll};
+  for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]));
+}
+
+// One rotation step of fixed point 16.16: ((a c - b s) >> 16, (a s + b c) >> 16), 32-bit wrapping.
+struct Pair {
+  u32 first, second;
+};
+Pair rotate(u32 a, u32 b, u32 c, u32 s) {
+  const auto shift = [](u32 v) { return static_cast<u32>(static_cast<s32>(v) >> 16); };
+  return {shift(a * c - b * s), shift(a * s + b * c)};
+}
+
+// The angle word at `address` plus `step`, less 360 once when the sum reaches 360 (a sum below 0
+// stays as it is); the subtraction costs one cycle.
+void add_angle(R& cpu, u32 address, u32 step) {
+  const s32 sum = static_cast<s32>(cpu.load32(address) + step);
+  if (sum >= 360) {
+    cpu.store32(address, static_cast<u32>(sum - 360));
+    cpu.charge(1);
+    return;
+  }
+  cpu.store32(address, static_cast<u32>(sum));
+}
+
+}  // namespace
+
+// Capture: 240 page rows of 640 bytes into 1024-byte texture rows with 384 zero bytes behind
+// each, 17 zero rows, the state words and every object's start pose.
+VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
+  set(sp, r(sp) - 24);
+  const u32 frame = r(sp);
+  store32(frame, r(ra));
+  store32(frame + 4, r(v1));
+  store32(frame + 8, r(a0));
+  store32(frame + 12, r(a1));
+  store32(frame + 16, r(a2));
+  store32(frame + 20, r(a3));
+  u32 src = ram32(kDrawPage);
+  u32 dst = ram32(kRotationTexturePointer);
+  charge(15);
+  for (u32 row = 0; row < 240; ++row) {
+    at_pc(0x88020ed8);
+    kit::run_spans(*this, 80, 6, 0x88020eec,
+                   [&](u32 first, u32 n) { copy<u64>(dst + 8 * first, src + 8 * first, n); });
+    src += kPageRowBytes;
+    dst += kPageRowBytes;
+    charge(1);
+    at_pc(0x88020ef8);
+    kit::run_spans(*this, 48, 4, 0x88020f00, [&](u32 first, u32 n) { fill<u64>(dst + 8 * first, 0, n); });
+    dst += kTextureRowBytes - kPageRowBytes;
+    charge(3);
+    if (row + 1 < 240) {
+      flush();
+      check(0x88020f0c);
+      charge(1);
+    }
+  }
+  charge(2);
+  for (u32 row = 0; row < 17; ++row) {
+    at_pc(0x88020f1c);
+    kit::run_spans(*this, 128, 4, 0x88020f24, [&](u32 first, u32 n) { fill<u64>(dst + 8 * first, 0, n); });
+    dst += kTextureRowBytes;
+    charge(3);
+    if (row + 1 < 17) {
+      flush();
+      check(0x88020f30);
+      charge(1);
+    }
+  }
+
+  at_pc(0x88020f38);
+  ram8(kRotationDrawSuppress, 0);
+  ram32(kRotationEffectActive, 1);
+  ram32(kRotationEffectFrame, 0);
+  ram32(kRotationEffectMode, r(s4));
+  set_pose(*this, kRotationPrimaryObject, 0, -125, static_cast<s32>(kStartZ), 0, 270, 0);
+  set_pose(*this, kRotationSecondaryObject, 0, 0, static_cast<s32>(kStartZ), 0, 0, 0);
+  u32 count = ram32(kRotationPieceCount);
+  u32 list = kRotationPieceList;
+  charge(36);
+  for (;;) {
+    at_pc(0x88020fc8);
+    const u32 piece = load32(list);
+    set_pose(*this, piece, static_cast<s32>(load32(piece + kRestX)), static_cast<s32>(load32(piece + kRestY)),
+             static_cast<s32>(kStartZ), 0, 0, 0);
+    list += 4;
+    count -= 1;
+    charge(12);
+    if (count == 0) break;
+    flush();
+    check(0x88020ff0);
+  }
+
+  set(ra, load32(frame));
+  set(v1, load32(frame + 4));
+  set(a0, load32(frame + 8));
+  set(a1, load32(frame + 12));
+  set(a2, load32(frame + 16));
+  set(a3, load32(frame + 20));
+  set(sp, frame + 24);
+  set(at, 0x88040000);
+  charge(8);
+  return ret();
+}
+VT_ENTRY(88020ea0, rotation_capture)
+
+namespace {
+
+struct RotationTransform final : kit::Routine<0x88021588, 0x880218c0> {
+  using Routine::Routine;
+  VT_INLINE kit::Exit run();
+
+ private:
+  // The cosine and sine of the pose angle at `address` as 16.16 integers; false when a call did
+  // not come back.
+  bool trig(u32 address, R::Reg cos_reg, R::Reg sin_reg, u32 cos_return, u32 sin_return, u32 before);
+};
+
+bool RotationTransform::trig(u32 address, R::Reg cos_reg, R::Reg sin_reg, u32 cos_return, u32 sin_return,
+                             u32 before) {
+  at_pc(cos_return - 8 * 4);
+  set(t9, load32(address));
+  mtc1(t9, f12);
+  cvt_s_w(f12, f12);
+  div_s(f12, f12, f20);
+  mul_s(f12, f12, f21);
+  mov_s(f23, f12);
+  charge(before);
+  if (!call(func_88019d50, cos_return)) return false;
+  mul_s(f0, f0, f22);
+  cvt_w_s(f0, f0);
+  mfc1(cos_reg, f0);
+  mov_s(f12, f23);
+  if (sin_reg == t1) move(t2, t0);  // the sine changes t0
+  charge(6);
+  if (!call(func_88019e1c, sin_return)) return false;
+  if (sin_reg == t1) move(t0, t2);
+  mul_s(f0, f0, f22);
+  cvt_w_s(f0, f0);
+  mfc1(sin_reg, f0);
+  return true;
+}
+
+// Rotates (roll, pitch, yaw), translates and projects every vertex of the object at v1 into
+// rotation_projected_vertices; the forward vector rotated into rotation_forward_vector.
+kit::Exit RotationTransform::run() {
+  set(sp, r(sp) - 8);
+  store32(r(sp), r(ra));
+  store32(r(sp) + 4, r(v1));
+  lwc1(f20, kRotationAngleDivisor);
+  lwc1(f21, kRotationAngleMultiplier);
+  lwc1(f22, kRotationTrigScale);
+  const u32 object = r(v1);
+  if (!trig(object + kYaw, a0, a1, 0x880215c4, 0x880215dc, 15)) return in_turn();
+  if (!trig(object + kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
+  if (!trig(object + kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
+  const u32 cy = r(a0), sy = r(a1), cp = r(a2), sp_ = r(a3), cr = r(t0), sr = r(t1);
+
+  at_pc(0x88021660);
+  set(s0, kRotationProjectedVertices);
+  set(s1, load32(object + kVertexCount));
+  set(s2, load32(object + kVertices));
+  set(s5, load32(object + kPosX));
+  set(s6, load32(object + kPosY));
+  set(s7, load32(object + kPosZ));
+  set(s3, 160);
+  set(s4, 120);
+  set(fp, 1);
+  charge(13);
+
+  // Roll, then pitch, then yaw: (x3, y2, z3).
+  const auto turn = [&](u32 x, u32 y, u32 z) {
+    const Pair roll = rotate(x, y, cr, sr);
+    const Pair pitch = rotate(roll.second, z, cp, sp_);
+    const Pair yaw = rotate(roll.first, pitch.second, cy, sy);
+    set(t3, yaw.first);
+    set(t4, pitch.first);
+    set(t5, yaw.second);
+  };
+  for (;;) {
+    at_pc(0x88021688);
+    const u32 vertex = r(s2);
+    turn(load32(vertex), load32(vertex + 4), load32(vertex + 8));
+    set(t3, r(t3) + r(s5));
+    set(t4, r(t4) + r(s6));
+    set(t5, r(t5) + r(s7));
+    charge(59);
+    if (s(t5) >= s(fp)) {
+      set(t6, r(t3) * 160);
+      div(t6, t5);
+      mflo(t6);
+      set(t6, r(t6) + 160);
+      set(t7, r(t4) * 160);
+      div(t7, t5);
+      mflo(t7);
+      set(t7, 120 - r(t7));
+      at_pc(0x88021790);
+      store32(r(s0), r(t6));
+      store32(r(s0) + 4, r(t7));
+      charge(18);
+    }
+    set(s2, r(s2) + 12);
+    set(s0, r(s0) + 12);
+    set(s1, r(s1) - 1);
+    charge(4);
+    if (r(s1) == 0) break;
+    flush();
+    check(0x880217c4);
+  }
+
+  at_pc(0x880217cc);
+  const u32 forward = r(s2);
+  turn(load32(forward), load32(forward + 4), load32(forward + 8));
+  ram32(kRotationForwardVector + 8, r(t5));
+  ram32(kRotationForwardVector + 4, r(t4));
+  ram32(kRotationForwardVector, r(t3));
+  set(ra, load32(r(sp)));
+  set(v1, load32(r(sp) + 4));
+  set(sp, r(sp) + 8);
+  charge(61);
+  return ret();
+}
+
+}  // namespace
+
+VT_ENTRY(88021588, RotationTransform)
+
+// Walks the faces of the object at v1: those whose projected corners turn clockwise on the
+// screen (negative cross product) are drawn, flat (kind 0) or textured from rotation_texture
+// (any kind but 2); the records are 24, 32 (kind 2) or 44 bytes.
+VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
+  set64(s0, ram8(kRotationDrawSuppress));
+  set(sp, r(sp) - 8);
+  store32(r(sp), r(ra));
+  store32(r(sp) + 4, r(v1));
+  charge(6);
+  if (r(s0) != 0) {
+    set(ra, load32(r(sp)));
+    set(v1, load32(r(sp) + 4));
+    set(sp, r(sp) + 8);
+    charge(5);
+    return ret();
+  }
+  at_pc(0x880218d8);
+  const u32 object = r(v1);
+  set(s2, kRotationProjectedVertices);
+  set(s0, load32(object + kFaces));
+  set(s1, load32(object + kFaceCount));
+  charge(4);
+  for (;;) {
+    at_pc(0x880218e8);
+    const u32 face = r(s0);
+    set(s4, r(s2) + 12 * load32(face));
+    set(s5, r(s2) + 12 * load32(face + 4));
+    set(s6, r(s2) + 12 * load32(face + 8));
+    set(a0, load32(r(s4)));
+    set(a1, load32(r(s4) + 4));
+    set(a2, load32(r(s5)));
+    set(a3, load32(r(s5) + 4));
+    set(t0, load32(r(s6)));
+    set(t1, load32(r(s6) + 4));
+    set(t2, (r(a2) - r(a0)) * (r(t1) - r(a1)));
+    set(t3, (r(a3) - r(a1)) * (r(t0) - r(a0)));
+    set(t2, r(t2) - r(t3));
+    const u32 kind = load32(face + 12);
+    set(t4, kind);
+    charge(34);
+    const u32 length = kind == 0 ? 24 : kind == 2 ? 32 : 44;
+    if (s(t2) >= 0) {
+      charge(kind == 0 ? 5 : 7);
+    } else if (kind == 0) {
+      charge(3);
+      set(v1, load32(face + 16));
+      set(v0, ram32(kDrawPage));
+      charge(10);
+      if (!call(func_8801a280, 0x88021a28)) return in_turn();
+      charge(2);
+    } else if (kind == 2) {
+      charge(6);
+    } else {
+      charge(5);
+      at_pc(0x880219a0);
+      set(t2, load32(face + 16));
+      set(t3, load32(face + 20));
+      set(t4, load32(face + 24));
+      set(t5, load32(face + 28));
+      set(t6, load32(face + 32));
+      set(t7, load32(face + 36));
+      set(v0, ram32(kDrawPage));
+      set(gp, ram32(kRotationTexturePointer));
+      set(fp, 10);
+      charge(18);
+      if (!call(func_8801b164, 0x880219f8)) return in_turn();
+      charge(2);
+    }
+    set(s0, r(s0) + length);
+    set(s1, r(s1) - 1);
+    charge(3);
+    if (r(s1) == 0) break;
+    flush();
+    check(0x88021a38);
+  }
+  set(ra, load32(r(sp)));
+  set(v1, load32(r(sp) + 4));
+  set(sp, r(sp) + 8);
+  charge(5);
+  return ret();
+}
+VT_ENTRY(880218c0, rotation_faces)
+
+namespace {
+
+// Transform and draw of the object at v1, with the two calls' return addresses.
+bool draw_object(R& cpu, u32 transform_return, u32 draw_return) {
+  if (!cpu.call(func_88021588, transform_return)) return false;
+  cpu.charge(2);
+  return cpu.call(func_880218c0, draw_return);
+}
+
+}  // namespace
+
+// One frame of the effect: the mode's object(s) drawn, then moved; the frame counted and, after
+// the mode's last frame, the effect ended.
+VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
+  set(v1, ram32(kRotationEffectMode));
+  set(sp, r(sp) - 8);
+  store32(r(sp), r(ra));
+  charge(6);
+  const s32 mode = s(v1);
+  s32 frames = 0;
+  u32 end_cost = 11;
+  if (mode == 0) {
+    set(v1, kRotationPrimaryObject);
+    charge(5);
+    if (!draw_object(*this, 0x880210c0, 0x880210c8)) return in_turn();
+    at_pc(0x880210c8);
+    const u32 key = kRotationKeyframes + 8 * ram32(kRotationEffectFrame);
+    const u32 speed = sx16(load16(key));
+    const u32 object = kRotationPrimaryObject;
+    for (u32 k = 0; k < 3; ++k) {
+      const u32 step = static_cast<u32>(static_cast<s32>(load32(kRotationForwardVector + 4 * k) * speed) >> 10);
+      store32(object + kPosX + 4 * k, load32(object + kPosX + 4 * k) + step);
+    }
+    store32(object + kYaw, sx16(load16(key + 2)));
+    store32(object + kPitch, sx16(load16(key + 4)));
+    store32(object + kRoll, sx16(load16(key + 6)));
+    charge(47);
+    frames = static_cast<s32>(ram32(kRotationKeyframeCount));
+  } else if (mode == 2) {
+    set(v1, kRotationSecondaryObject);
+    charge(11);
+    if (!draw_object(*this, 0x88021278, 0x88021280)) return in_turn();
+    at_pc(0x88021280);
+    const u32 object = kRotationSecondaryObject;
+    store32(object + kPosZ, load32(object + kPosZ) + 4);
+    store32(object + kPosX, load32(object + kPosX) + 12);
+    charge(15);
+    add_angle(*this, object + kRoll, 4);
+    charge(6);
+    add_angle(*this, object + kPitch, 4);
+    charge(4);
+    frames = 55;
+  } else if (mode == 3) {
+    charge(11);
+    set(a0, kRotationPieceList);
+    set(a1, ram32(kRotationPieceCount));
+    set(t2, kRotationPieceVelocities);
+    charge(6);
+    for (;;) {
+      set(sp, r(sp) - 16);
+      store32(r(sp), r(ra));
+      store32(r(sp) + 4, r(a0));
+      store32(r(sp) + 8, r(a1));
+      store32(r(sp) + 12, r(t2));
+      at_pc(0x88021350);
+      set(v1, load32(r(a0)));
+      charge(7);
+      if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
+      at_pc(0x88021368);
+      set(ra, load32(r(sp)));
+      set(a0, load32(r(sp) + 4));
+      set(a1, load32(r(sp) + 8));
+      set(t2, load32(r(sp) + 12));
+      set(sp, r(sp) + 16);
+      const u32 piece = r(v1);
+      const u32 velocity = r(t2);
+      for (u32 k = 0; k < 3; ++k) {
+        store32(piece + kPosX + 4 * k, load32(piece + kPosX + 4 * k) + load32(velocity + 4 * k));
+      }
+      charge(23);
+      add_angle(*this, piece + kRoll, load32(velocity + 20));
+      charge(7);
+      add_angle(*this, piece + kPitch, load32(velocity + 16));
+      charge(7);
+      add_angle(*this, piece + kYaw, load32(velocity + 12));
+      set(a0, r(a0) + 4);
+      set(t2, r(t2) + 24);
+      set(a1, r(a1) - 1);
+      charge(5);
+      if (r(a1) == 0) break;
+      flush();
+      check(0x88021414);
+    }
+    charge(6);
+    frames = 100;
+    end_cost = 7;
+  } else {
+    // The shell starts no other mode: nothing is drawn and the frame stays.
+    charge(11);
+    set(ra, load32(r(sp)));
+    set(sp, r(sp) + 8);
+    return ret();
+  }
+
+  const s32 next = static_cast<s32>(ram32(kRotationEffectFrame)) + 1;
+  if (next < frames) {
+    ram32(kRotationEffectFrame, static_cast<u32>(next));
+    charge(5);
+  } else {
+    ram32(kRotationEffectFrame, 0);
+    ram32(kRotationEffectActive, 0);
+    charge(end_cost);
+  }
+  set(ra, load32(r(sp)));
+  set(sp, r(sp) + 8);
+  return ret();
+}
+VT_ENTRY(88021048, rotation_driver)
+
+}  // namespace vt::gen
