@@ -15,4 +15,8 @@ inline constexpr u32 kFightFlag = 0x88089f10;  // u8 of fight_flag_bytes, set by
 inline constexpr u32 kContactSuspendFlag = 0x8808a578;  // u8: non-zero stops the contact pass
 inline constexpr u32 kEffectTable = 0x8808a620;  // 200 entries of 28 bytes
 
+// Animation numbers of the spawned objects, in the code segment.
+inline constexpr u32 kType22Animations = 0x8800b070;  // u32[4]: the low byte of each an animation number
+inline constexpr u32 kType26Animations = 0x8800b2d8;  // u8[8]: the first byte the animation of every type-26 record
+
 }  // namespace vt::gen
