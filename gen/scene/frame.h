@@ -1,5 +1,6 @@
-// Guest stack words of the scene's routines: sp lowered or raised, and one register kept in or
-// reloaded from the frame by the instruction at a given pc (which faults report).
+// Guest stack words of the scene's routines: sp lowered or raised, one register kept in or
+// reloaded from the frame by the instruction at a given pc (which faults report), and the
+// 120-byte frame that holds every general register but at.
 #pragma once
 
 #include "gen/guest.h"
@@ -20,6 +21,27 @@ inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
   cpu.at_pc(pc);
   const u32 word = cpu.load32(cpu.r(Reg::sp) + offset);
   cpu.set(x, word);
+}
+
+// The slot of a register in the 120-byte frame: ra at +0, then v0 to fp at +4 to +116.
+constexpr u32 slot120(Reg x) { return x == Reg::ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
+
+// Stores ra, then v0 to fp (sp as already lowered), in slot order by the stores from
+// `first_pc` on, four bytes apart.
+inline void keep_all(kit::Cpu& cpu, u32 first_pc) {
+  keep(cpu, first_pc, Reg::ra, 0);
+  for (u32 x = Reg::v0; x <= Reg::fp; ++x) {
+    keep(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
+  }
+}
+
+// Reloads them in the same order by the loads from `first_pc` on: fp is read from the frame
+// that the reloaded sp addresses.
+inline void reload_all(kit::Cpu& cpu, u32 first_pc) {
+  reload(cpu, first_pc, Reg::ra, 0);
+  for (u32 x = Reg::v0; x <= Reg::fp; ++x) {
+    reload(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
+  }
 }
 
 }  // namespace vt::gen::scene

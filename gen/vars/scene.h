@@ -21,6 +21,8 @@
 //     camera distance 0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
 //     ring_out_picture_mode, the backdrop loader's vertical position 0x8808de42 =
 //     ring_out_scroll; 0x8808de4a is overlay_anim_counter;
+//   scene_point_list (0x8808de6c) and vertex_array_pointer are kVertexSourcePointer and
+//     kVertexResultPointer of the display map (kVertexArrayPointer here);
 //   routines: 0x8801457c is the ring-out picture sequence ("backdrop loader"), 0x88015ee8 the
 //     texture detail-level builder ("gradient table builder"), 0x8801cd40 the edge-smoothing
 //     entry ("line drawer").
@@ -30,11 +32,20 @@
 
 namespace vt::gen {
 
+// Scene frame words.
+inline constexpr u32 kRepeatDrawFlag = 0x8808de3d;  // u8, 1 while the repeated copies are drawn
+inline constexpr u32 kSceneSpritesFlag = 0x8808de50;  // u32, 1 once the sprite objects are drawn
+inline constexpr u32 kTrackedWMid = 0x8808dfd0;  // s32, depth key of the sprite insertion marker
+inline constexpr u32 kReverseSideFlag = 0x8808dfd4;  // u32, 1 while a face's reverse side is drawn
+
 // Scene description words.
 inline constexpr u32 kSceneOptionPtr = 0x8808de4c;  // u32, address of the backdrop layer list
 inline constexpr u32 kVertexArrayPointer = 0x8808de70;  // u32, address of ScreenVertex[]
 inline constexpr u32 kExtraModelCount = 0x8808de80;  // u32
 inline constexpr u32 kExtraModelTable = 0x8808de88;  // u32[28], root ModelNode addresses
+inline constexpr u32 kRepeatStep = 0x8808dee8;  // s32, added to the view position per copy
+inline constexpr u32 kRepeatSavedPosition = 0x8808deec;  // s32
+inline constexpr u32 kRepeatCount = 0x8808def0;  // u32, copies of model slot 1
 inline constexpr u32 kSceneModelTable = 0x8808def8;  // u32[29], root ModelNode addresses
 inline constexpr u32 kSceneModelCount = 0x8808df6c;  // u32
 inline constexpr u32 kSceneModelBounds = 0x8808df70;  // s32[31] as loaded, f32 after set-up
