@@ -17,8 +17,6 @@ using namespace vt::harness;
 using namespace vt::gen;
 using namespace vt::scene_test;
 
-u32 fbits(float f) { return std::bit_cast<u32>(f); }
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class SceneDrawing : public SceneFixture {
  protected:
