@@ -24,19 +24,10 @@ constexpr u32 kTrackedX2 = kCameraPositionB;
 s32 s32_of(u32 word) { return static_cast<s32>(word); }
 u32 word_of(s32 value) { return static_cast<u32>(value); }
 
-// An 8-byte frame holding ra, pushed with its store at `pc` (sp lowered just before).
-void push_ra(kit::Cpu& cpu, u32 pc) {
-  lower_sp(cpu, 8);
-  keep(cpu, pc, R::ra, 0);
-}
+using scene::push_ra;
 
-// The frame popped by the ra reload at `pc` (sp raised in the return's delay slot), and back.
-kit::Exit pop_ra(kit::Cpu& cpu, u32 pc) {
-  reload(cpu, pc, R::ra, 0);
-  raise_sp(cpu, 8);
-  cpu.charge(3);
-  return cpu.ret();
-}
+// The 8-byte ra frame popped by the reload at `pc`, and back.
+kit::Exit pop_ra(kit::Cpu& cpu, u32 pc) { return scene::pop_ra(cpu, pc, 3); }
 
 // t0 brought into one turn, t1 = 0x6487e: a value of 0 or below has a turn added until it is
 // not negative (so 0 becomes a whole turn), a value of a turn or more has one subtracted until

@@ -29,8 +29,7 @@ bool draw_slot(kit::Cpu& cpu, R::Reg slot_reg, u32 back) {
 // The extra models, slots 0 to extra_model_count - 1 in table order.
 VT_ROUTINE(extra_models, 0x8801445c, 0x880144a0) {
   set(a0, ram32(kExtraModelCount));
-  lower_sp(*this, 8);
-  keep(*this, 0x88014468, ra, 0);
+  scene::push_ra(*this, 0x88014468);
   charge(6);
   if (r(a0) != 0) {
     set(a1, kExtraModelTable);
@@ -45,18 +44,14 @@ VT_ROUTINE(extra_models, 0x8801445c, 0x880144a0) {
       check(0x88014488);
     }
   }
-  reload(*this, 0x88014490, ra, 0);
-  raise_sp(*this, 8);
-  charge(4);
-  return ret();
+  return scene::pop_ra(*this, 0x88014490, 4);
 }
 VT_ENTRY(8801445c, extra_models)
 
 // The repeated model: slot 1 drawn repeat_count more times, the view position moved by one more
 // repeat_step each time and the scene's points projected again for it, then put back.
 VT_ROUTINE(repeated_model, 0x880144a0, 0x8801457c) {
-  lower_sp(*this, 8);
-  keep(*this, 0x880144b0, ra, 0);
+  scene::push_ra(*this, 0x880144b0);
   ram8(kRepeatDrawFlag, 1);
   set(t3, ram32(kViewPosition));
   set(a3, ram32(kRepeatStep));
@@ -112,8 +107,7 @@ VT_ROUTINE(split_order, 0x880148c4, 0x8801498c) {
   set_fw(f0, ram32(kViewTransform + 4));
   const u32 n = ram32(kSceneModelCount);
   set(a0, n);
-  lower_sp(*this, 8);
-  keep(*this, 0x880148d8, ra, 0);
+  scene::push_ra(*this, 0x880148d8);
   set(a2, kSceneModelBounds + 4);
   set(a1, 0);
   charge(8);
@@ -177,10 +171,7 @@ VT_ROUTINE(split_order, 0x880148c4, 0x8801498c) {
       if (!call(func_8801498c, 0x88014970)) return in_turn();
     }
   }
-  reload(*this, 0x8801497c, ra, 0);
-  raise_sp(*this, 8);
-  charge(3);
-  return ret();
+  return scene::pop_ra(*this, 0x8801497c, 3);
 }
 VT_ENTRY(880148c4, split_order)
 

@@ -23,6 +23,20 @@ inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
   cpu.set(x, word);
 }
 
+// An 8-byte frame holding ra at +0: pushed with its store at `pc`; popped by the reload at `pc`
+// and the return, whose `cycles` (the reload, the jr and its delay slot with sp raised, and any
+// instruction between them) are charged.
+inline void push_ra(kit::Cpu& cpu, u32 pc) {
+  lower_sp(cpu, 8);
+  keep(cpu, pc, Reg::ra, 0);
+}
+inline kit::Exit pop_ra(kit::Cpu& cpu, u32 pc, u32 cycles) {
+  reload(cpu, pc, Reg::ra, 0);
+  raise_sp(cpu, 8);
+  cpu.charge(cycles);
+  return cpu.ret();
+}
+
 // The slot of a register in the 120-byte frame: ra at +0, then v0 to fp at +4 to +116.
 constexpr u32 slot120(Reg x) { return x == Reg::ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
 

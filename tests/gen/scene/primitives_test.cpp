@@ -94,7 +94,9 @@ TEST_F(ScenePrimitives, FacesAreFilledOrOutlinedBySide) {
     EXPECT_EQ(filled, c.filled ? all : std::vector<u32>{});
     EXPECT_EQ(outlined, c.filled ? std::vector<u32>{} : all);
     EXPECT_EQ(peek32(kReverseSideFlag), c.flag);
-    if (c.filled) EXPECT_EQ(flags_seen.back(), c.flag);
+    if (c.filled) {
+      EXPECT_EQ(flags_seen.back(), c.flag);
+    }
     EXPECT_EQ(result.cycles, c.cycles);
     const u32 back_edge = c.filled ? 0x88014db8 : 0x88014de4;
     EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x88014d10, back_edge, back_edge}));
@@ -107,7 +109,9 @@ TEST_F(ScenePrimitives, FacesAreFilledOrOutlinedBySide) {
     EXPECT_EQ(reg32(R::s6), 0u);
     EXPECT_EQ(reg32(R::sp), kStack);
     EXPECT_EQ(reg32(R::ra), 0x88001234u);
-    if (!std::isnan(c.t)) EXPECT_EQ(static_cast<u32>(ctx.fpr[3]), fbits(0.0f + c.t));  // t in f3
+    if (!std::isnan(c.t)) {
+      EXPECT_EQ(static_cast<u32>(ctx.fpr[3]), fbits(0.0f + c.t));  // t in f3
+    }
   }
 }
 
