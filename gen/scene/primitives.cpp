@@ -4,6 +4,7 @@
 // scaled bitmap drawn through the sprite renderer.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/scene/sprite.h"
 
 namespace vt::gen {
 namespace {
@@ -228,14 +229,7 @@ VT_ROUTINE(scaled_bitmap, 0x88015a2c, 0x88015bb4) {
     // The anchor from 16.16 to 24.8, not mirrored, mode 0, the whole screen as clip.
     sra(s7, s7, 8);
     sra(t8, t8, 8);
-    set(t4, 2);
-    set(s6, 0);
-    set(a0, 0);
-    set(k0, 0);
-    set(k1, 320);
-    set(gp, 0);
-    set(fp, 240);
-    set(s2, 640);
+    scene::full_screen_sprite(*this, 0);
     charge(17);
     if (!call(func_880107a8, 0x88015b34)) return in_turn();
   }

@@ -88,6 +88,15 @@ inline constexpr u32 kScenePointers = 0x880359d0;  // u32[10]
 inline constexpr u32 kTextureDirectory = 0x880359f0;  // u32, address of u32[32] textures by level
 inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKernel addresses
 
+// Backdrop layer words of the scene state and the program image's pointers to their data.
+inline constexpr u32 kPanoramaAngle = 0x8808de58;  // s32, 16.16 rad
+inline constexpr u32 kSceneryUpdateList = 0x8808dff8;  // u32, address of the scenery update list
+inline constexpr u32 kPanoramaList = 0x8808dffc;  // u32, address of the panorama sprite list
+inline constexpr u32 kPanoramaFlashLatch = 0x8808e004;  // u32
+inline constexpr u32 kPanoramaYOffset = 0x8808e00c;  // s32, pixels
+inline constexpr u32 kPatchFrameTable = 0x880359e4;  // u32, address of u32[] frame images
+inline constexpr u32 kSceneryPictureTable = 0x880359ec;  // u32, address of u32[]: the picture first
+
 // Camera work area and camera data of the program image.
 inline constexpr u32 kCameraFocusBytes = 0x8803570a;  // u8[4]
 inline constexpr u32 kCameraFocusDistance = 0x88035710;  // s32, 16.16
