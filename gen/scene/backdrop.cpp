@@ -16,6 +16,39 @@ using R = kit::Cpu;
 
 constexpr u32 kPictureRow = 1928;  // bytes per row of the scenery picture
 
+// The 16-byte frame of a scenery update routine: ra, v1 and a0 (the list walker's entry pointer
+// and count) kept by the stores from `pc` on, and reloaded by the loads from `pc` on.
+void keep_update_frame(kit::Cpu& cpu, u32 pc) {
+  lower_sp(cpu, 16);
+  keep(cpu, pc, R::ra, 0);
+  keep(cpu, pc + 4, R::v1, 4);
+  keep(cpu, pc + 8, R::a0, 8);
+}
+kit::Exit leave_update_frame(kit::Cpu& cpu, u32 pc) {
+  reload(cpu, pc, R::ra, 0);
+  reload(cpu, pc + 4, R::v1, 4);
+  reload(cpu, pc + 8, R::a0, 8);
+  raise_sp(cpu, 16);
+  cpu.charge(5);
+  return cpu.ret();
+}
+
+// The 8-byte frame of a panorama sprite draw, ra and a1, kept by the stores from `pc` on.
+void keep_draw_frame(kit::Cpu& cpu, u32 pc) {
+  lower_sp(cpu, 8);
+  keep(cpu, pc, R::ra, 0);
+  keep(cpu, pc + 4, R::a1, 4);
+}
+// The sprite renderer called to return at `back`, then the frame reloaded from there and popped.
+kit::Exit render_and_leave(kit::Cpu& cpu, u32 back) {
+  if (!cpu.call(func_880107a8, back)) return cpu.in_turn();
+  reload(cpu, back, R::ra, 0);
+  reload(cpu, back + 4, R::a1, 4);
+  raise_sp(cpu, 8);
+  cpu.charge(4);
+  return cpu.ret();
+}
+
 }  // namespace
 
 // ---- Scenery updates -------------------------------------------------------------------------
@@ -65,10 +98,7 @@ VT_ENTRY(880160cc, scenery_updates)
 // +12 pixels by +16 rows. A width or height of 0 copies nothing (the guest's loops, which test
 // their counts after the decrement, would run through 2^32).
 VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
-  lower_sp(*this, 16);
-  keep(*this, 0x880161f0, ra, 0);
-  keep(*this, 0x880161f4, v1, 4);
-  keep(*this, 0x880161f8, a0, 8);
+  keep_update_frame(*this, 0x880161f0);
   const u32 rec = r(a1);
   at_pc(0x880161fc);
   set(t0, load32(rec + 28) + 1);
@@ -153,12 +183,7 @@ VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
       }
     }
   }
-  reload(*this, 0x880162b4, ra, 0);
-  reload(*this, 0x880162b8, v1, 4);
-  reload(*this, 0x880162bc, a0, 8);
-  raise_sp(*this, 16);
-  charge(5);
-  return ret();
+  return leave_update_frame(*this, 0x880162b4);
 }
 VT_ENTRY(880161ec, animated_patch)
 
@@ -168,10 +193,7 @@ VT_ENTRY(880161ec, animated_patch)
 VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   constexpr u32 kColumns = 58;
   constexpr u32 kRows = 39;
-  lower_sp(*this, 16);
-  keep(*this, 0x88016140, ra, 0);
-  keep(*this, 0x88016144, v1, 4);
-  keep(*this, 0x88016148, a0, 8);
+  keep_update_frame(*this, 0x88016140);
   at_pc(0x8801614c);
   set(a2, load32(r(a1) + 4));
   at_pc(0x88016150);
@@ -207,12 +229,7 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
     if (r(a1) == 0) break;
     charge(2);
   }
-  reload(*this, 0x880161d8, ra, 0);
-  reload(*this, 0x880161dc, v1, 4);
-  reload(*this, 0x880161e0, a0, 8);
-  raise_sp(*this, 16);
-  charge(5);
-  return ret();
+  return leave_update_frame(*this, 0x880161d8);
 }
 VT_ENTRY(8801613c, screen_inset)
 
@@ -288,37 +305,23 @@ VT_ENTRY(880164dc, bank_frame)
 
 // The full-screen sprite draw: the image at v1 in mode 0; a1 and ra kept on the frame.
 VT_ROUTINE(screen_sprite, 0x88016598, 0x880165dc) {
-  lower_sp(*this, 8);
-  keep(*this, 0x8801659c, ra, 0);
-  keep(*this, 0x880165a0, a1, 4);
+  keep_draw_frame(*this, 0x8801659c);
   scene::full_screen_sprite(*this, 0);
   charge(12);
-  if (!call(func_880107a8, 0x880165c8)) return in_turn();
-  reload(*this, 0x880165c8, ra, 0);
-  reload(*this, 0x880165cc, a1, 4);
-  raise_sp(*this, 8);
-  charge(4);
-  return ret();
+  return render_and_leave(*this, 0x880165c8);
 }
 VT_ENTRY(88016598, screen_sprite)
 
 // The band sprite draw: the same in mode 96 with the record's band parameter (+56) in s5 and its
 // low halfword in render_param_bytes; s4 is the caller's.
 VT_ROUTINE(band_sprite, 0x880165dc, 0x8801662c) {
-  lower_sp(*this, 8);
-  keep(*this, 0x880165e0, ra, 0);
-  keep(*this, 0x880165e4, a1, 4);
+  keep_draw_frame(*this, 0x880165e0);
   at_pc(0x880165e8);
   set(s5, load32(r(a1) + 56));
   scene::full_screen_sprite(*this, 96);
   ram16(kRenderParamBytes, static_cast<u16>(r(s5)));
   charge(15);
-  if (!call(func_880107a8, 0x88016618)) return in_turn();
-  reload(*this, 0x88016618, ra, 0);
-  reload(*this, 0x8801661c, a1, 4);
-  raise_sp(*this, 8);
-  charge(4);
-  return ret();
+  return render_and_leave(*this, 0x88016618);
 }
 VT_ENTRY(880165dc, band_sprite)
 
