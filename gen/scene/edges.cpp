@@ -173,16 +173,8 @@ bool walk_tables(kit::Cpu& cpu, GuestFn step, const TableLoops& loops) {
 }
 
 // The 8-byte frame of a driver, holding ra.
-void open_driver(kit::Cpu& cpu, u32 store_pc) {
-  lower_sp(cpu, 8);
-  keep(cpu, store_pc, R::ra, 0);
-}
-kit::Exit close_driver(kit::Cpu& cpu, u32 load_pc) {
-  reload(cpu, load_pc, R::ra, 0);
-  raise_sp(cpu, 8);
-  cpu.charge(4);
-  return cpu.ret();
-}
+void open_driver(kit::Cpu& cpu, u32 store_pc) { scene::push_ra(cpu, store_pc); }
+kit::Exit close_driver(kit::Cpu& cpu, u32 load_pc) { return scene::pop_ra(cpu, load_pc, 4); }
 
 }  // namespace
 

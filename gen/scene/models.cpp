@@ -139,13 +139,12 @@ constexpr R::Reg kReloadedInOrder[] = {
     R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0,
     R::k1, R::gp, R::fp, R::sp,
 };
-constexpr u32 slot_of(R::Reg x) { return x == R::ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
 
 // Reloads every register of the 120-byte frame, by the loads from `first_pc` on, and pops it.
 kit::Exit leave120(kit::Cpu& cpu, u32 first_pc) {
   u32 pc = first_pc;
   for (const R::Reg x : kReloadedInOrder) {
-    reload(cpu, pc, x, slot_of(x));
+    reload(cpu, pc, x, scene::slot120(x));
     pc += 4;
   }
   raise_sp(cpu, 120);
@@ -161,7 +160,7 @@ VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
   lower_sp(*this, 120);
   u32 store_pc = 0x880185c8;
   for (const Reg x : kSavedInOrder) {
-    keep(*this, store_pc, x, slot_of(x));
+    keep(*this, store_pc, x, scene::slot120(x));
     store_pc += 4;
   }
   set(at, 0x437a0000);

@@ -2,7 +2,9 @@
 // leaves, faces and primitives placed one after another from a free address.
 #pragma once
 
+#include <bit>
 #include <initializer_list>
+#include <limits>
 
 #include "gen/guest.h"
 #include "tests/gen/harness/harness.h"
@@ -13,6 +15,9 @@ using R = kit::Cpu;
 
 inline constexpr u32 kStack = 0x88200000;
 inline constexpr u32 kVertices = 0x88400000;
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+inline u32 fbits(float f) { return std::bit_cast<u32>(f); }
 
 class SceneFixture : public harness::GuestTest {
  protected:

@@ -16,7 +16,6 @@ using namespace vt::harness;
 using namespace vt::gen;
 using namespace vt::scene_test;
 
-u32 fbits(float f) { return std::bit_cast<u32>(f); }
 
 class SceneModels : public SceneFixture {
  protected:
