@@ -2,6 +2,7 @@
 // of a sprite bank, pixel step, mode, bottom clip, full-screen clip and row stride) and continue
 // one into the next, the last into the renderer, which returns to the original caller. The same
 // area holds three lone returns and the special countdown's step.
+#include "gen/display/lone_return.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -115,14 +116,6 @@ VT_ROUTINE(special_countdown, 0x8800d040, 0x8800d05c) {
 VT_ENTRY(8800d040, special_countdown)
 
 // Lone returns: the ends of the display driver, the round timer display and the countdown.
-template <u32 kAddress>
-struct LoneReturn final : kit::Routine<kAddress, kAddress + 8> {
-  using kit::Routine<kAddress, kAddress + 8>::Routine;
-  VT_INLINE kit::Exit run() {
-    this->charge(2);
-    return this->ret();
-  }
-};
 VT_ENTRY(8800b910, LoneReturn<0x8800b910>)
 VT_ENTRY(8800c334, LoneReturn<0x8800c334>)
 VT_ENTRY(8800d05c, LoneReturn<0x8800d05c>)

@@ -134,7 +134,7 @@ kit::Exit TimerStep::run() {
   }
   const u32 timer = ram32(kRoundTimer);
   charge(12);
-  if (ram8(kTimerHoldByte) != 0 || ram8(kTimerHoldFlag) != 0 || ram16(kTimerHoldHalf) != 0 || timer == 0) {
+  if (ram8(kTimerHoldByte) != 0 || ram8(kFightFlag) != 0 || ram16(kFightHaltWord) != 0 || timer == 0) {
     return leave();
   }
   charge(6);

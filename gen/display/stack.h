@@ -11,11 +11,11 @@ namespace vt::gen::display {
 
 using Reg = kit::Cpu::Reg;
 
-// sp lowered by one word per register, then the registers' low words stored at sp + 0, 4, ... by
-// the instructions from `first_pc` on.
-inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+// sp lowered by `bytes` (one word per register when 0), then the registers' low words stored at
+// sp + 0, 4, ... by the instructions from `first_pc` on.
+inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 bytes = 0) {
   const u32 count = static_cast<u32>(regs.size());
-  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - 4 * count);
+  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - (bytes != 0 ? bytes : 4 * count));
   u32 offset = 0;
   for (const Reg reg : regs) {
     cpu.at_pc(first_pc + offset);
@@ -25,9 +25,9 @@ inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
   cpu.charge(1 + count);
 }
 
-// The saved words loaded back by the instructions from `first_pc` on, then the return, whose
-// delay slot raises sp again.
-inline void restore(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+// The saved words loaded back by the instructions from `first_pc` on, then sp raised by `bytes`
+// (one word per register when 0).
+inline void load_back(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 bytes = 0) {
   const u32 count = static_cast<u32>(regs.size());
   const u32 base = cpu.r(kit::Cpu::sp);
   u32 offset = 0;
@@ -37,8 +37,14 @@ inline void restore(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
     cpu.set(reg, word);
     offset += 4;
   }
-  cpu.set(kit::Cpu::sp, base + 4 * count);
-  cpu.charge(count + 2);
+  cpu.set(kit::Cpu::sp, base + (bytes != 0 ? bytes : 4 * count));
+  cpu.charge(count + 1);
+}
+
+// The saved words loaded back, then the return, whose delay slot raises sp again.
+inline void restore(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs) {
+  load_back(cpu, first_pc, regs);
+  cpu.charge(1);
 }
 
 // The end of a routine: the saved words back, then the return to ra.

@@ -77,11 +77,25 @@ inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 x (u8 value, u8 count)
 inline constexpr u32 kFightResultKind = 0x88089f20;  // u8: 1 a loser chosen, 2 a draw
 inline constexpr u32 kAnimationEntryTable = 0x8800da88;
 inline constexpr u32 kCharacterFrameTable = 0x8800e15f;  // u8 per character id
+inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // 2 blocks of 22 bytes, interleaved 2 bytes apart
+inline constexpr u32 kBonusDrawState = 0x88087b38;  // 20 bytes: the block being drawn
+inline constexpr u32 kBonusBounceTable = 0x8800be40;  // s8[8], pixels
+inline constexpr u32 kBonusAnimTable = 0x8800be48;  // 56 x (u8 scale in 1/128, u8 burst frame, 16 none)
+inline constexpr u32 kBonusMessageTable = 0x8800beb8;  // 12 x (u16 sound, u8 frame, u8)
+inline constexpr u32 kScoreDivisorTable = 0x8800bee8;  // u32[], a 0 word ends it
 inline constexpr u32 kRoundTimer = 0x880884f8;  // u8 frames, then units, tens, hundreds digits
 inline constexpr u32 kTimerSlideHalf = 0x880884fc;  // s16, 24.8
 inline constexpr u32 kFightTickWord = 0x88086224;  // u32
 inline constexpr u32 kTimerHoldByte = 0x88088521;  // u8, non-zero holds the timer
-inline constexpr u32 kTimerHoldFlag = 0x88089f10;  // u8, non-zero holds the timer
-inline constexpr u32 kTimerHoldHalf = 0x88089f12;  // u16, non-zero holds the timer
+
+// Backgrounds.
+inline constexpr u32 kBackgroundScrollDivisors = 0x8800e424;  // u16 per game mode
+inline constexpr u32 kProjectedPoints = 0x88088980;  // ProjectedPoint[]: s32 x, s32 y (16.16), s32 scale
+inline constexpr u32 kMode5Record = 0x88034f3c;  // u32, address of the Mode5Background record
+inline constexpr u32 kMode5ScrollOffset = 0x88034f40;  // s32, bytes
+inline constexpr u32 kMode5AnimDelay = 0x88034f46;  // s8
+inline constexpr u32 kMode5SpriteList = 0x88034f98;  // u32 count, u32[] Mode5Sprite addresses
+inline constexpr u32 kMode5PanoramaList = 0x880352e0;  // u32 count, u32[] panorama layer addresses
+inline constexpr u32 kMode5AnimFrame = 0x88087b18;  // s16
 
 }  // namespace vt::gen

@@ -1,0 +1,246 @@
+// Game mode 5's sprite layers over its background: the animated sprite entries (an image and an
+// overlay drawn in mode 96, moving left and resting between their animations), the panorama
+// layers handed to the 3D scene's panorama routine, and the scene objects with the mode's own
+// projection. Each is switched on by a field of the mode's background record at fp.
+#include "gen/display/stack.h"
+#include "gen/guest.h"
+
+namespace vt::gen {
+namespace {
+
+using display::load_back;
+using display::Reg;
+using display::save;
+using R = kit::Cpu;
+
+// Fields of the Mode5Background record, signed 16-bit.
+constexpr u32 kSceneObjects = 26;
+constexpr u32 kPanoramas = 28;
+constexpr u32 kSpriteEntries = 34;
+
+// Fields of a Mode5Sprite, signed 16-bit.
+constexpr u32 kEntryX = 0;
+constexpr u32 kEntryY = 2;
+constexpr u32 kEntryDelay = 4;
+constexpr u32 kEntryPhase = 6;
+constexpr u32 kEntryPause = 8;
+constexpr u32 kEntrySpeed = 10;
+constexpr u32 kEntryScale = 12;
+
+constexpr u32 kEntryImages = kBackgroundBufferArea + 0x14;  // u32, SpriteBank of the entries' images
+constexpr u32 kEntryOverlays = kBackgroundBufferArea + 0x18;  // u32, SpriteBank of their overlays
+constexpr u32 kEntryColours = kBackgroundBufferArea + 0x1c;  // u32, their colour table
+constexpr u32 kPhases = 48;
+
+constexpr Reg kOuterFrame[] = {R::ra};
+constexpr Reg kEntryFrame[] = {R::ra, R::v1, R::a1, R::a2, R::a3, R::fp};
+constexpr Reg kDrawFrame[] = {R::ra, R::a3, R::t1, R::t3, R::s7, R::t8};
+constexpr Reg kPanoramaFrame[] = {R::ra, R::v1, R::a2, R::a3, R::fp};
+constexpr Reg kObjectFrame[] = {R::ra, R::fp};
+constexpr Reg kCountFrame[] = {R::ra, R::a3};
+
+// A signed halfword at `address`.
+s32 half(kit::Cpu& cpu, u32 address, u32 pc) {
+  cpu.at_pc(pc);
+  return static_cast<s16>(cpu.load16(address));
+}
+
+// The image `n` of the sprite bank whose address is the word at `bank_word`.
+u32 bank_image(kit::Cpu& cpu, u32 bank_word, u32 n, u32 pc) {
+  const u32 bank = cpu.load32(bank_word);
+  cpu.at_pc(pc);
+  return bank + cpu.load32(bank + 8 + 4 * n);
+}
+
+// The renderer's full-screen clip, row stride and no hotspot bias.
+void screen_clip(kit::Cpu& cpu) {
+  cpu.set(R::s2, 640);
+  cpu.set(R::k0, 0);
+  cpu.set(R::k1, 320);
+  cpu.set(R::gp, 0);
+  cpu.set(R::a0, 0);
+  cpu.set(R::fp, 240);
+}
+
+// The start of a layer: ra on the guest stack; false when the record's switch is 0.
+bool switched_on(kit::Cpu& cpu, u32 pc, u32 offset) {
+  save(cpu, pc, kOuterFrame, 8);
+  cpu.charge(3);
+  return half(cpu, cpu.r(R::fp) + offset, pc + 4) != 0;
+}
+
+// The end of a layer: ra back, sp raised, the return.
+kit::Exit layer_end(kit::Cpu& cpu, u32 pc) {
+  load_back(cpu, pc, kOuterFrame, 8);
+  cpu.charge(1);
+  return cpu.ret();
+}
+
+}  // namespace
+
+// ---- Sprite entries -----------------------------------------------------------------------
+
+// Every entry of mode5_sprite_list whose delay is 0 is drawn and its phase advanced; at the end
+// of its phases it rests for its pause less one frame.
+VT_ROUTINE(mode5_sprite_entries, 0x8800cb38, 0x8800cbdc) {
+  if (!switched_on(*this, 0x8800cb3c, kSpriteEntries)) return layer_end(*this, 0x8800cbd0);
+  set(gp, ram32(kEntryColours));
+  charge(4);
+  if (!call(func_8801905c, 0x8800cb5c)) return in_turn();
+  set(a1, kMode5SpriteList + 4);
+  set(a2, ram32(kMode5SpriteList));
+  charge(4);
+  for (;;) {
+    at_pc(0x8800cb6c);
+    set(a3, load32(r(a1)));
+    s32 delay = half(*this, r(a3) + kEntryDelay, 0x8800cb70);
+    charge(4);
+    if (delay == 0) {
+      charge(2);
+      if (!call(func_8800cbdc, 0x8800cb80)) return in_turn();
+      const u32 entry = r(a3);
+      const s32 phase = half(*this, entry + kEntryPhase, 0x8800cb80) + ram8(kDisplayFlag) + 1;
+      charge(15);
+      at_pc(0x8800cb98);
+      if (phase < static_cast<s32>(kPhases)) {
+        store16(entry + kEntryPhase, static_cast<u16>(phase));
+        delay = 1;
+      } else {
+        store16(entry + kEntryPhase, 0);
+        delay = half(*this, entry + kEntryPause, 0x8800cba4);
+        charge(1);
+      }
+    }
+    at_pc(0x8800cbb4);
+    store16(r(a3) + kEntryDelay, static_cast<u16>(delay - 1));
+    set(a2, r(a2) - 1);
+    set(a1, r(a1) + 4);
+    charge(5);
+    flush();
+    if (r64(a2) == 0) break;
+    check(0x8800cbc4);
+  }
+  return layer_end(*this, 0x8800cbd0);
+}
+VT_ENTRY(8800cb38, mode5_sprite_entries)
+
+// The entry at a3: image phase/2 of the entries' bank at its x (moved left by its speed, wrapped
+// into 0..1279 quarter pixels) and y, then the overlay image of its phase at the same place in
+// mode 96.
+VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
+  save(*this, 0x8800cbe0, kEntryFrame, 24);
+  const u32 entry = r(a3);
+  const u32 p = static_cast<u32>(half(*this, entry + kEntryPhase, 0x8800cbf8) >> 1);
+  at_pc(0x8800cc00);
+  set(v1, bank_image(*this, kEntryImages, p, 0x8800cc08));
+  s32 x = half(*this, entry + kEntryX, 0x8800cc14) - half(*this, entry + kEntrySpeed, 0x8800cc18);
+  u32 cost = 42 - 14;  // besides the two frames' stores
+  if (x < 0) {
+    x += 1280;
+    cost += 1;
+  }
+  at_pc(0x8800cc28);
+  store16(entry + kEntryX, static_cast<u16>(x));
+  set(s7, (static_cast<u32>(x) << 6) & 0xffffff00);
+  set(t8, static_cast<u32>(half(*this, entry + kEntryY, 0x8800cc34)) << 8);
+  set(t1, static_cast<u32>(half(*this, entry + kEntryScale, 0x8800cc3c)));
+  move(t3, t1);
+  set(t4, 2);
+  set(s6, 0);
+  screen_clip(*this);
+  charge(cost);
+  save(*this, 0x8800cc6c, kDrawFrame, 24);
+  if (!call(func_880107a8, 0x8800cc88)) return in_turn();
+
+  at_pc(0x8800cc88);
+  set(a3, load32(r(sp) + 4));
+  ram16(kRenderParamBytes, 2);
+  const u32 phase = static_cast<u32>(half(*this, r(a3) + kEntryPhase, 0x8800cc94));
+  at_pc(0x8800cc98);
+  set(v1, bank_image(*this, kEntryOverlays, phase, 0x8800cca4));
+  load_back(*this, 0x8800ccb0, kDrawFrame, 24);
+  set(t4, 2);
+  set(s6, 96);
+  screen_clip(*this);
+  charge(23);
+  if (!call(func_880107a8, 0x8800ccf4)) return in_turn();
+  load_back(*this, 0x8800ccf4, kEntryFrame, 24);
+  charge(1);
+  return ret();
+}
+VT_ENTRY(8800cbdc, mode5_sprite_draw)
+
+// ---- Panoramas ----------------------------------------------------------------------------
+
+// Each layer of mode5_panorama_list through the 3D scene's panorama routine, with v0 = v1.
+VT_ROUTINE(mode5_panoramas, 0x8800cac0, 0x8800cb38) {
+  if (!switched_on(*this, 0x8800cac4, kPanoramas)) return layer_end(*this, 0x8800cb28);
+  set(a2, kMode5PanoramaList + 4);
+  set(a3, ram32(kMode5PanoramaList));
+  charge(4);
+  for (;;) {
+    save(*this, 0x8800cae4, kPanoramaFrame, 24);
+    at_pc(0x8800caf8);
+    set(a1, load32(r(a2)));
+    move(v0, v1);
+    charge(3);
+    if (!call(func_8801662c, 0x8800cb04)) return in_turn();
+    load_back(*this, 0x8800cb04, kPanoramaFrame, 24);
+    set(a3, r(a3) - 1);
+    set(a2, r(a2) + 4);
+    charge(3);
+    flush();
+    if (r64(a3) == 0) break;
+    check(0x8800cb20);
+  }
+  return layer_end(*this, 0x8800cb28);
+}
+VT_ENTRY(8800cac0, mode5_panoramas)
+
+// ---- Scene objects ------------------------------------------------------------------------
+
+// The sprite objects updated (twice on frames display_flag marks), projected and drawn; the
+// point count word comes back as it was.
+VT_ROUTINE(mode5_scene_objects, 0x8800ca04, 0x8800cac0) {
+  save(*this, 0x8800ca08, kObjectFrame);
+  charge(3);
+  if (half(*this, r(fp) + kSceneObjects, 0x8800ca10) == 0) {
+    load_back(*this, 0x8800caac, kObjectFrame);
+    charge(1);
+    return ret();
+  }
+  set(a2, kFrameScaleBlock);
+  set(a3, ram32(kPointCount));
+  charge(4);
+  save(*this, 0x8800ca2c, kCountFrame);
+  if (!call(func_880194e0, 0x8800ca38)) return in_turn();
+  charge(3);
+  if (ram8(kDisplayFlag) != 0) {
+    charge(2);
+    if (!call(func_880194e0, 0x8800ca50)) return in_turn();
+  }
+  set(a0, kSpriteVertexSource);
+  set(a1, kSpriteVertexResult);
+  set(a2, kFrameScaleBlock);
+  // The key-point list's count when field +26 is 1, the launch list's otherwise: the opposite of
+  // the lists the set-up chooses from the same field.
+  const bool keys = half(*this, r(fp) + kSceneObjects, 0x8800ca64) == 1;
+  set(a3, keys ? ram32(kSpriteObjectListKeys) : ram32(kSpriteObjectListLaunch));
+  set(a3, r(a3) * 2);
+  ram32(kPointCount, r(a3));
+  charge(14);
+  if (!call(func_88019f44, 0x8800ca90)) return in_turn();
+  at_pc(0x8800ca90);
+  set(a3, load32(r(sp) + 4));
+  set(ra, load32(r(sp)));
+  set(sp, r(sp) + 8);
+  ram32(kPointCount, r(a3));
+  charge(6);
+  if (!call(func_88019150, 0x8800caac)) return in_turn();
+  load_back(*this, 0x8800caac, kObjectFrame);
+  charge(1);
+  return ret();
+}
+VT_ENTRY(8800ca04, mode5_scene_objects)
+
+}  // namespace vt::gen

@@ -1,0 +1,65 @@
+// The run-length decode shared by the shell's whole-screen pictures and game mode 5's animated
+// layer: runs of a count byte c and a big-endian RGB555 colour paint c + 1 pixels, row after row,
+// until the last row is full (inside a run if need be; the rest is not read).
+#pragma once
+
+#include "gen/guest.h"
+
+namespace vt::gen::display {
+
+// The registers and service points of one copy of the decode.
+struct RunLength {
+  kit::Cpu::Reg src, dst, rows, last, row_start, count, colour, low;
+  u32 pixel_pc, row_pc, run_pc;  // service points: pixel loop, row end, next run
+  u32 store_pc, load_pc;  // fault pcs of the pixel store and the run loads
+};
+
+// Decodes from the count byte at src on: a pixel costs 5 cycles, a run 9 more and a row end 8
+// more. `step` bytes from pixel to pixel, `last_offset` from a row's first pixel to its last; a
+// row ends only when a pixel lands exactly on its last position. Returns once rows reach 0.
+inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
+  cpu.at_pc(x.load_pc);
+  cpu.set(x.count, cpu.load8(cpu.r(x.src)));
+  for (;;) {
+    cpu.at_pc(x.load_pc + 8);
+    cpu.set(x.colour, cpu.load8(cpu.r(x.src) + 1));
+    cpu.at_pc(x.load_pc + 12);
+    cpu.set(x.low, cpu.load8(cpu.r(x.src) + 2));
+    cpu.set(x.colour, (cpu.r(x.colour) << 8) + cpu.r(x.low));
+    cpu.set(x.src, cpu.r(x.src) + 3);
+    cpu.charge(5);
+    for (;;) {
+      const u32 at = cpu.r(x.dst);
+      cpu.at_pc(x.store_pc);
+      cpu.store16(at, static_cast<u16>(cpu.r(x.colour)));
+      cpu.set(x.dst, at + step);
+      cpu.charge(3);
+      if (at == cpu.r(x.last)) {
+        cpu.set(x.row_start, cpu.r(x.row_start) + 640);
+        cpu.move(x.dst, x.row_start);
+        cpu.set(x.rows, cpu.r(x.rows) - 1);
+        cpu.set(x.last, cpu.r(x.dst) + last_offset);
+        cpu.charge(8);
+        if (cpu.r64(x.rows) == 0) return;
+        cpu.flush();
+        cpu.check(x.row_pc);
+      }
+      const s32 left = cpu.s(x.count);
+      cpu.set(x.count, static_cast<u32>(left) - 1);
+      cpu.charge(2);
+      if (left >= 1) {
+        cpu.flush();
+        cpu.check(x.pixel_pc);
+        continue;
+      }
+      cpu.at_pc(x.load_pc);
+      cpu.set(x.count, cpu.load8(cpu.r(x.src)));
+      cpu.charge(4);
+      cpu.flush();
+      cpu.check(x.run_pc);
+      break;
+    }
+  }
+}
+
+}  // namespace vt::gen::display
