@@ -10,5 +10,6 @@ inline constexpr u32 kViewTransform = 0x88035e30;  // f32[12]
 inline constexpr u32 kFlatRasterState = 0x88035e60;  // u32[6]
 inline constexpr u32 kShadowMask = 0x88035e78;  // u64
 inline constexpr u32 kTexturedRasterState = 0x88035e90;  // u32[6]
+inline constexpr u32 kIndexedRasterState = 0x88035eb0;  // u32[6]
 
 }  // namespace vt::gen
