@@ -44,6 +44,25 @@ inline void store_registers(kit::Cpu& cpu, bool with_k1) {
   cpu.sw(R::fp, 0x78, R::sp);
 }
 
+// The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
+// saved first, the pair's two addresses passed through k1 into `first_word` and `second_word`
+// (the second in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
+inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u32 second_word, u32 first,
+                          u32 second) {
+  cpu.set(R::sp, cpu.r(R::sp) - static_cast<u32>(frame));
+  cpu.at_pc(entry + 4);
+  cpu.sw(R::k1, 0x6c, R::sp);
+  cpu.sw(R::at, 4, R::sp);
+  cpu.set(R::k1, first);
+  cpu.lui(R::at, 0x8803);
+  cpu.store32(first_word, cpu.r(R::k1));
+  cpu.set(R::k1, second);
+  cpu.sw(R::ra, 0, R::sp);
+  store_registers(cpu, false);
+  cpu.store32(second_word, cpu.r(R::k1));
+  cpu.charge(41);
+}
+
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
 // by the frame's size as the routine returns: 33 cycles.
 inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
@@ -127,11 +146,11 @@ inline void scaled_quotient(kit::Cpu& cpu, R::Reg dst, R::Reg a, R::Reg b, R::Re
 }
 
 // A walker's call of the span routine whose address the word `member_word` holds, by jalr at
-// `jalr_pc` through t9; false when the guest did not come back.
-inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc) {
-  cpu.set(R::t9, cpu.load32(member_word));
+// `jalr_pc` through `via`; false when the guest did not come back.
+inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc, R::Reg via = R::t9) {
+  cpu.set(via, cpu.load32(member_word));
   cpu.link(R::ra, jalr_pc + 8);
-  return cpu.call_indirect(cpu.r(R::t9), jalr_pc, jalr_pc + 8);
+  return cpu.call_indirect(cpu.r(via), jalr_pc, jalr_pc + 8);
 }
 
 // A walker's jr ra: on at the return point that ra names (the two that branch to the restore
@@ -170,5 +189,57 @@ inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
   cpu.set(R::sp, cpu.r(R::sp) + static_cast<u32>(frame));
   cpu.charge(4);
 }
+
+// The extent of a triangle whose three vertices lie on one row, x1 <= x2: a0 := min(x1, x3),
+// a2 := max(x2, x3) (6 cycles, +1 for each end x3 replaces); then the row tests (2 cycles, 3
+// more), leaving by the backward jump to the restore at `above_pc` or `below_pc` with its service
+// check. True when the row y1 lies on the page.
+inline bool one_row_extent(kit::Cpu& cpu, u32 above_pc, u32 below_pc) {
+  cpu.charge(6);
+  if (cpu.s64_(R::t0) < cpu.s64_(R::a0)) {
+    cpu.move(R::a0, R::t0);
+    cpu.charge(1);
+  }
+  if (cpu.s64_(R::a2) < cpu.s64_(R::t0)) {
+    cpu.move(R::a2, R::t0);
+    cpu.charge(1);
+  }
+  cpu.charge(2);
+  if (cpu.s64_(R::a1) < 0) {
+    cpu.flush();
+    cpu.check(above_pc);
+    return false;
+  }
+  cpu.charge(3);
+  if (cpu.s64_(R::a1) >= 240) {
+    cpu.flush();
+    cpu.check(below_pc);
+    return false;
+  }
+  return true;
+}
+
+// The row loop of a span routine (ra kept in a 4-byte frame): rows a1..min(a3, 239), each above
+// the screen stepped for 2 cycles, any other drawn by `row`; `step` advances to the next row and
+// charges it; the loop's back-edge at `row_close` checks for service.
+template <class Row, class Step>
+kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step) {
+  if (span_rows_begin(cpu, entry, 4)) {
+    for (;;) {
+      if (cpu.s64_(R::a1) < 0) {
+        cpu.charge(2);
+      } else {
+        row();
+      }
+      step();
+      cpu.flush();
+      if (cpu.r64(R::a1) == cpu.r64(R::a3)) break;
+      cpu.check(row_close);
+    }
+  }
+  pop_ra(cpu, row_close + 8, 4);
+  return cpu.ret();
+}
+
 
 }  // namespace vt::gen::raster

@@ -246,20 +246,9 @@ struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
 };
 
 // Every register but ra into the 0x80-byte frame (ra at 0, register n at 4n), the pair into
-// flat_raster_state; k1 is saved before it carries the pair's addresses.
+// flat_raster_state.
 void FlatRaster::prologue(u32 entry, u32 first, u32 second) {
-  addiu(sp, sp, -0x80);
-  at_pc(entry + 4);
-  sw(k1, 0x6c, sp);
-  sw(at, 4, sp);
-  set(k1, first);
-  lui(at, 0x8803);
-  sw(k1, kFirstMember);
-  set(k1, second);
-  sw(ra, 0, sp);
-  raster::store_registers(*this, false);
-  sw(k1, kSecondMember);
-  charge(41);
+  raster::pair_prologue(*this, entry, 0x80, kFirstMember, kSecondMember, first, second);
 }
 
 // The outcodes of the three vertices (8 x < 0, else 4 x >= 320; 2 y < 0, else 1 y >= 240) and the
@@ -292,27 +281,7 @@ kit::Exit FlatRaster::exit_path() { return raster::restore_and_return(*this, kEx
 // All three vertices on row y0: a line from the smallest to the largest x in the colour s7,
 // clamped to the page, one halfword a pixel; rows off the page draw nothing.
 kit::Exit FlatRaster::one_row() {
-  charge(6);
-  if (s64_(t0) < s64_(a0)) {
-    move(a0, t0);
-    charge(1);
-  }
-  if (s64_(a2) < s64_(t0)) {
-    move(a2, t0);
-    charge(1);
-  }
-  charge(2);
-  if (s64_(a1) < 0) {
-    flush();
-    check(0x8801a998);
-    return exit_path();
-  }
-  charge(3);
-  if (s64_(a1) >= 240) {
-    flush();
-    check(0x8801a9a4);
-    return exit_path();
-  }
+  if (!raster::one_row_extent(*this, 0x8801a998, 0x8801a9a4)) return exit_path();
   charge(5);
   if (s64_(a0) < 0) {
     move(a0, zero);

@@ -149,27 +149,15 @@ void textured_row(kit::Cpu& cpu, const TexturedSpan& m) {
 // A span routine: rows a1..min(a3, 239), the texture coordinates carried by the edge in a0; rows
 // above the screen are stepped one by one. ra is kept in a 4-byte frame.
 kit::Exit textured_rows(kit::Cpu& cpu, const TexturedSpan& m) {
-  if (raster::span_rows_begin(cpu, m.entry, 4)) {
-    for (;;) {
-      if (cpu.s64_(R::a1) < 0) {
-        cpu.charge(2);
-      } else {
-        textured_row(cpu, m);
-      }
-      cpu.addu(R::s4, R::s4, R::s0);
-      cpu.addu(R::s5, R::s5, R::s1);
-      cpu.addiu(R::v1, R::v1, 640);
-      cpu.addu(R::a0, R::a0, R::t0);
-      cpu.addiu(R::a1, R::a1, 1);
-      cpu.addu(R::a2, R::a2, R::t1);
-      cpu.charge(7);
-      cpu.flush();
-      if (cpu.r64(R::a1) == cpu.r64(R::a3)) break;
-      cpu.check(m.row_close);
-    }
-  }
-  raster::pop_ra(cpu, m.row_close + 8, 4);
-  return cpu.ret();
+  return raster::span_rows(cpu, m.entry, m.row_close, [&] { textured_row(cpu, m); }, [&] {
+    cpu.addu(R::s4, R::s4, R::s0);
+    cpu.addu(R::s5, R::s5, R::s1);
+    cpu.addiu(R::v1, R::v1, 640);
+    cpu.addu(R::a0, R::a0, R::t0);
+    cpu.addiu(R::a1, R::a1, 1);
+    cpu.addu(R::a2, R::a2, R::t1);
+    cpu.charge(7);
+  });
 }
 
 }  // namespace

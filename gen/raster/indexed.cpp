@@ -1,0 +1,475 @@
+// Rasteriser family 3: triangles whose pixels take 16-bit entries of a colour table at an index
+// interpolated from the three vertices. One routine with three entries (each stores its pair of
+// span routines), the shared body that rejects, sorts vertices with their indices and picks the
+// shape, the zero-height code, the three edge walkers (run in place after a local call, and
+// entries of their own) and the register restore; then the six span routines, which clip each
+// row and copy the entry, or halve the page pixel where the entry is 0.
+#include <algorithm>
+
+#include "gen/guest.h"
+#include "gen/raster/family.h"
+
+namespace vt::gen {
+namespace {
+
+using R = kit::Cpu;
+using raster::row_address;
+using raster::scaled_quotient;
+
+constexpr u32 kLeftToRight = kIndexedRasterState + 0x00;
+constexpr u32 kRightToLeft = kIndexedRasterState + 0x04;
+constexpr u32 kMiddleX = kIndexedRasterState + 0x08;
+constexpr u32 kBottomX = kIndexedRasterState + 0x0c;
+constexpr u32 kBottomY = kIndexedRasterState + 0x10;
+constexpr u32 kLongStep = kIndexedRasterState + 0x14;
+
+// ---- Span routines ------------------------------------------------------------------------
+
+// What tells the six members apart: direction, pixel operation, the left pixel left out, the row
+// costs that differ (each including the 6 cycles of the step to the next row) and the pcs of the
+// loops' back-edges.
+struct IndexedSpan {
+  u32 entry;
+  bool right_to_left;
+  bool keyed;      // an entry of 0 halves the page pixel
+  bool skip_left;  // pixel xl is not drawn
+  u32 beside;      // a row found beside the screen by the left-end test; +2 by the right-end test
+  u32 reach;       // a row that reaches the pixel test
+  u32 start_cut;   // the cut at the row's starting end
+  u32 row_close;   // the row loop's back-edge
+  u32 pixel_back;  // the pixel loop's back-edge after a written entry
+  u32 half_back;   // ... after an entry of 0 (keyed members)
+};
+
+constexpr IndexedSpan kCopyLeft{0x8801c740, false, false, false, 15, 27, 7, 0x8801c808, 0x8801c7f0, 0};
+constexpr IndexedSpan kCopyRight{0x8801c820, true, false, false, 15, 28, 6, 0x8801c8e8, 0x8801c8d0, 0};
+constexpr IndexedSpan kKeyedLeft{0x8801c900, false, true, false, 15, 28, 7, 0x8801c9f8, 0x8801c9bc, 0x8801c9e0};
+constexpr IndexedSpan kKeyedRight{0x8801ca10, true, true, false, 15, 28, 6, 0x8801cb04, 0x8801cac8, 0x8801caec};
+constexpr IndexedSpan kOpenLeft{0x8801cb1c, false, true, true, 16, 29, 7, 0x8801cc18, 0x8801cbdc, 0x8801cc00};
+constexpr IndexedSpan kOpenRight{0x8801cc30, true, true, true, 15, 27, 6, 0x8801cd20, 0x8801cce4, 0x8801cd08};
+
+// The pixels from t5 to t6 (excluded), two bytes a step in the direction of drawing, the index in
+// s4 stepping by s2: each reads its table entry and writes it, or in a keyed member halves the
+// page pixel when the entry is 0. 8 cycles a pixel when copying; 10 for a written entry and 13 for
+// a halved pixel when keyed, and 2 more after the row's last pixel when it was written.
+void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
+  const u32 delta = m.right_to_left ? static_cast<u32>(-2) : 2u;
+  const u32 table_load = m.pixel_back - (m.keyed ? 0x14 : 0x0c);
+  for (;;) {
+    cpu.sra(R::s5, R::s4, 19);
+    cpu.set(R::s5, cpu.r(R::s5) & ~1u);
+    cpu.addu(R::s6, R::gp, R::s5);
+    cpu.at_pc(table_load);
+    cpu.lh(R::s7, 0, R::s6);
+    u32 back = m.pixel_back;
+    if (m.keyed && cpu.r64(R::s7) == 0) {
+      // Each 5-bit field halved, bit 15 cleared.
+      cpu.at_pc(m.half_back - 0x14);
+      cpu.lh(R::s7, 0, R::t5);
+      cpu.srl(R::s7, R::s7, 1);
+      cpu.andi(R::s7, R::s7, 0x3def);
+      cpu.at_pc(m.half_back - 0x08);
+      cpu.sh(R::s7, 0, R::t5);
+      cpu.charge(13);
+      back = m.half_back;
+    } else {
+      cpu.at_pc(m.pixel_back - 0x08);
+      cpu.sh(R::s7, 0, R::t5);
+      cpu.charge(m.keyed ? 10 : 8);
+    }
+    cpu.set(R::t5, cpu.r(R::t5) + delta);
+    cpu.addu(R::s4, R::s4, R::s2);
+    if (cpu.r64(R::t5) == cpu.r64(R::t6)) {
+      // The written path jumps over the halving path to the row step.
+      if (back == m.pixel_back && m.keyed) cpu.charge(2);
+      return;
+    }
+    cpu.flush();
+    cpu.check(back);
+  }
+}
+
+// s4 := s3 + s2 * n, n in at: the index moved to the pixel at which a cut row starts.
+void index_at_cut(kit::Cpu& cpu) {
+  cpu.mult(R::at, R::s2);
+  cpu.mflo(R::at);
+  cpu.addu(R::s4, R::s3, R::at);
+}
+
+// One row at or below row 0: the ends, the tests of a row beside the screen, the cuts at either
+// end and the span. The cycles exclude the 6 of the row step.
+void indexed_row(kit::Cpu& cpu, const IndexedSpan& m) {
+  const s32 carrying = cpu.s(R::a0) >> 16;
+  const s32 other = cpu.s(R::a2) >> 16;
+  const s32 xl = m.right_to_left ? other : carrying;
+  const s32 xr = m.right_to_left ? carrying : other;
+  cpu.set(R::t5, 2 * static_cast<u32>(carrying));
+  cpu.set(R::t6, 2 * static_cast<u32>(other));
+  cpu.move(R::s4, R::s3);
+  // The left-pixel members of the last pair find a row beside the screen from x 319 on.
+  if (2 * xl >= (m.skip_left && !m.right_to_left ? 637 : 639)) {
+    cpu.charge(m.beside - 6);
+    return;
+  }
+  if (xr < 0) {
+    cpu.charge(m.beside - 4);
+    return;
+  }
+  u32 cost = m.reach - 6;
+  if (!m.right_to_left) {
+    if (m.skip_left) cpu.addiu(R::t5, R::t5, 2);
+    // Cut at pixel 0: the index moved by the pixels cut off.
+    if ((m.skip_left ? cpu.s(R::t5) : cpu.s(R::a0)) < 0) {
+      cpu.sub(R::at, R::zero, R::t5);
+      cpu.sra(R::at, R::at, 1);
+      index_at_cut(cpu);
+      cpu.move(R::t5, R::zero);
+      cost += m.start_cut;
+    }
+    if (xr >= 320) {
+      cpu.set(R::t6, 638);
+      cost += 1;
+    }
+    cpu.addu(R::t5, R::v1, R::t5);
+    cpu.addu(R::t6, R::v1, R::t6);
+    cpu.addiu(R::t6, R::t6, 2);
+  } else {
+    // Cut at pixel 319: the index moved by the pixels cut off.
+    if (xr >= 320) {
+      cpu.sra(R::at, R::t5, 1);
+      cpu.addiu(R::at, R::at, -319);
+      index_at_cut(cpu);
+      cpu.set(R::t5, 638);
+      cost += m.start_cut;
+    }
+    const bool clipped = cpu.s(R::a2) < 0;
+    if (clipped) {
+      cpu.move(R::t6, R::zero);
+      cost += 1;
+    }
+    cpu.addu(R::t5, R::v1, R::t5);
+    cpu.addu(R::t6, R::v1, R::t6);
+    // Drawing stops before pixel xl, or past pixel xl when it is not left out.
+    if (clipped || !m.skip_left) cpu.addiu(R::t6, R::t6, -2);
+  }
+  cpu.charge(cost);
+  const bool any = m.right_to_left ? cpu.s64_(R::t6) < cpu.s64_(R::t5) : cpu.s64_(R::t5) < cpu.s64_(R::t6);
+  if (any) indexed_span(cpu, m);
+}
+
+// A span routine: rows a1..min(a3, 239), the index carried by the edge in a0; rows above the
+// screen are stepped one by one. ra is kept in a 4-byte frame.
+kit::Exit indexed_rows(kit::Cpu& cpu, const IndexedSpan& m) {
+  return raster::span_rows(cpu, m.entry, m.row_close, [&] { indexed_row(cpu, m); }, [&] {
+    cpu.addiu(R::a1, R::a1, 1);
+    cpu.addu(R::s3, R::s3, R::s1);
+    cpu.addiu(R::v1, R::v1, 640);
+    cpu.addu(R::a0, R::a0, R::t0);
+    cpu.addu(R::a2, R::a2, R::t1);
+    cpu.charge(6);
+  });
+}
+
+}  // namespace
+
+// Copy, left to right.
+VT_ROUTINE(indexed_span_copy_left, 0x8801c740, 0x8801c820) { return indexed_rows(*this, kCopyLeft); }
+VT_ENTRY(8801c740, indexed_span_copy_left)
+
+// Copy, right to left.
+VT_ROUTINE(indexed_span_copy_right, 0x8801c820, 0x8801c900) { return indexed_rows(*this, kCopyRight); }
+VT_ENTRY(8801c820, indexed_span_copy_right)
+
+// Keyed half-bright, left to right.
+VT_ROUTINE(indexed_span_keyed_left, 0x8801c900, 0x8801ca10) { return indexed_rows(*this, kKeyedLeft); }
+VT_ENTRY(8801c900, indexed_span_keyed_left)
+
+// Keyed half-bright, right to left.
+VT_ROUTINE(indexed_span_keyed_right, 0x8801ca10, 0x8801cb1c) { return indexed_rows(*this, kKeyedRight); }
+VT_ENTRY(8801ca10, indexed_span_keyed_right)
+
+// Keyed half-bright without the row's left pixel, left to right.
+VT_ROUTINE(indexed_span_open_left, 0x8801cb1c, 0x8801cc30) { return indexed_rows(*this, kOpenLeft); }
+VT_ENTRY(8801cb1c, indexed_span_open_left)
+
+// Keyed half-bright without the row's left pixel, right to left.
+VT_ROUTINE(indexed_span_open_right, 0x8801cc30, 0x8801cd40) { return indexed_rows(*this, kOpenRight); }
+VT_ENTRY(8801cc30, indexed_span_open_right)
+
+// ---- Entries, shared body, walkers, restore -----------------------------------------------
+
+namespace {
+
+// The entries' routine with the shared body, the zero-height code, the walkers and the restore;
+// the walkers are also entries of their own.
+struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
+  using Routine::Routine;
+  VT_INLINE kit::Exit run();
+
+ private:
+  static constexpr u32 kGeneralReturn = 0x8801c210;
+  static constexpr u32 kFlatBottomReturn = 0x8801c250;
+  static constexpr u32 kRestore = 0x8801c298;
+
+  // The general walker's code after the member choice, one copy per member: the pcs of its two
+  // span calls and of its return.
+  struct GeneralTail {
+    u32 member_word;
+    u32 upper_cost;
+    u32 upper_jalr, lower_jalr;
+  };
+  static constexpr GeneralTail kLongLeft{kLeftToRight, 17, 0x8801c594, 0x8801c5f4};
+  static constexpr GeneralTail kLongRight{kRightToLeft, 15, 0x8801c640, 0x8801c6a0};
+
+  bool flat_bottom_walker();
+  bool flat_top_walker();
+  bool general_walker();
+  kit::Exit zero_height();
+  kit::Exit after_walker(bool came_back) {
+    return raster::after_walker(*this, came_back, kGeneralReturn, kFlatBottomReturn, kRestore, [this] { return restore(); });
+  }
+  kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
+
+  // Vertices i and j (0, 1, 2) exchange x, y and index through s0.
+  void swap_vertices(int i, int j) {
+    static constexpr Reg kVertex[3][3] = {{a0, a1, t2}, {a2, a3, t3}, {t0, t1, t4}};
+    for (int k = 0; k < 3; ++k) {
+      move(s0, kVertex[i][k]);
+      move(kVertex[i][k], kVertex[j][k]);
+      move(kVertex[j][k], s0);
+    }
+    charge(9);
+  }
+  // (x << 16) + 0x8000: an edge's start, half a pixel right of its vertex.
+  void edge_start(Reg edge, Reg x) {
+    sll(edge, x, 16);
+    ori(edge, edge, 0x8000);
+  }
+  // The carrying edge and index on the top row: a0 = the edge of vertex 1, v1 = the page address
+  // of row y1, s3 = i1 << 20.
+  void top_of_walk() {
+    edge_start(a0, a0);
+    row_address(*this, at, s0);
+    sll(s3, t2, 20);
+  }
+  // s2 := ((ia - ib) << 20) / s1 when s1 (a width) is not 0, else 0; 6 cycles more when dividing.
+  void pixel_step(Reg ia, Reg ib) {
+    move(s2, zero);
+    if (r64(s1) == 0) return;
+    scaled_quotient<20>(*this, s2, ia, ib, s1, at);
+    charge(6);
+  }
+  // The walker's frame for ra, the call of the member in `member_word` by jalr at `jalr_pc`
+  // (ra stored 12 bytes before it); false when the guest did not come back.
+  bool push_and_call(u32 member_word, u32 jalr_pc, u32 cost) {
+    addiu(sp, sp, -4);
+    at_pc(jalr_pc - 12);
+    sw(ra, 0, sp);
+    charge(cost);
+    return raster::span_call(*this, member_word, jalr_pc, at);
+  }
+};
+
+// Flat bottom (y1 < y2 = y3, x2 >= x3): the left edge from vertex 1 to 3, the right edge from 1
+// to 2, the index along the bottom edge per pixel and along the left edge per row.
+bool IndexedRaster::flat_bottom_walker() {
+  subu(s1, a2, t0);
+  subu(s3, a3, a1);
+  scaled_quotient<16>(*this, t0, t0, a0, s3, at);
+  scaled_quotient<16>(*this, t1, a2, a0, s3, at);
+  pixel_step(t3, t4);
+  scaled_quotient<20>(*this, s1, t4, t2, s3, at);
+  top_of_walk();
+  move(a2, a0);
+  if (!push_and_call(kLeftToRight, 0x8801c3b4, 34)) return false;
+  raster::pop_ra(*this, 0x8801c3bc, 4);
+  return true;
+}
+
+// Flat top (y1 = y2 < y3, x1 <= x2): the left edge from vertex 1 to 3, the right edge from 2 to
+// 3, the index along the top edge per pixel and along the left edge per row.
+bool IndexedRaster::flat_top_walker() {
+  move(a3, t1);
+  subu(s3, t1, a1);
+  scaled_quotient<16>(*this, s0, t0, a0, s3, at);
+  scaled_quotient<16>(*this, t1, t0, a2, s3, at);
+  move(t0, s0);
+  subu(s1, a2, a0);
+  pixel_step(t3, t2);
+  scaled_quotient<20>(*this, s1, t4, t2, s3, at);
+  edge_start(a2, a2);
+  top_of_walk();
+  if (!push_and_call(kLeftToRight, 0x8801c46c, 36)) return false;
+  raster::pop_ra(*this, 0x8801c474, 4);
+  return true;
+}
+
+// General (y1 < y2 < y3): the long edge from vertex 1 to 3 carries the index; the width at row
+// y2 gives the step per pixel towards vertex 2; rows y1..y2, then the rest to y3, both through
+// the member that starts rows on the long edge's side.
+bool IndexedRaster::general_walker() {
+  sw(a2, kMiddleX);
+  sw(t0, kBottomX);
+  sw(t1, kBottomY);
+  subu(s3, t1, a1);
+  scaled_quotient<16>(*this, t0, t0, a0, s3, at);
+  subu(s4, a3, a1);
+  scaled_quotient<16>(*this, t1, a2, a0, s4, at);
+  scaled_quotient<20>(*this, s1, t4, t2, s3, at);
+  // The index on the long edge at row y2.
+  mult(s4, s1);
+  mflo(at);
+  sll(s6, t2, 20);
+  addu(s6, s6, at);
+  // The width at row y2, made positive.
+  mult(s4, t0);
+  mflo(s5);
+  sra(s5, s5, 16);
+  mult(s4, t1);
+  mflo(at);
+  sra(at, at, 16);
+  subu(s7, s5, at);
+  charge(41);
+  if (s64_(s7) <= 0) {
+    sub(s7, zero, s7);
+    charge(1);
+  }
+  move(s2, zero);
+  charge(2);
+  if (r64(s7) != 0) {
+    sll(at, t3, 20);
+    subu(at, at, s6);
+    div(at, s7);
+    mflo(s2);
+    charge(6);
+  }
+  // The member: left to right when the long edge lies left.
+  charge(3);
+  const GeneralTail& tail = s64_(t0) < s64_(t1) ? kLongLeft : kLongRight;
+  // Upper part.
+  top_of_walk();
+  move(a2, a0);
+  if (!push_and_call(tail.member_word, tail.upper_jalr, tail.upper_cost)) return false;
+  // Lower part, from the registers as the span routine left them.
+  sw(t0, kLongStep);
+  addiu(a1, a3, -1);
+  lw(a2, kMiddleX);
+  lw(t0, kBottomX);
+  lw(a3, kBottomY);
+  subu(s0, a3, a1);
+  scaled_quotient<16>(*this, t1, t0, a2, s0, at);
+  edge_start(a2, a2);
+  addu(a2, a2, t1);
+  lw(t0, kLongStep);
+  addiu(a1, a1, 1);
+  charge(24);
+  if (!raster::span_call(*this, tail.member_word, tail.lower_jalr, at)) return false;
+  raster::pop_ra(*this, tail.lower_jalr + 8, 4);
+  return true;
+}
+
+// All three vertices on one row: on a row of the page, a counter steps two bytes at a time over
+// the extent of the x values, clamped in byte offsets; nothing is read or drawn.
+kit::Exit IndexedRaster::zero_height() {
+  if (!raster::one_row_extent(*this, 0x8801c6d8, 0x8801c6e4)) return restore();
+  // The raise and the lowering in byte offsets.
+  sll(a0, a0, 1);
+  sll(a2, a2, 1);
+  charge(2);
+  if (s64_(a0) < 0) {
+    move(a0, zero);
+    charge(1);
+  }
+  charge(3);
+  if (s64_(a2) >= 639) {
+    set(a2, 638);
+    charge(1);
+  }
+  // The counter: 3 cycles a test, the backward branch taken while it lies below the right end.
+  move(t5, a0);
+  charge(9);
+  for (;;) {
+    const bool below = s64_(t5) < s64_(a2);
+    addiu(t5, t5, 2);
+    charge(3);
+    if (!below) break;
+    flush();
+    check(0x8801c730);
+  }
+  charge(2);
+  flush();
+  check(0x8801c738);
+  return restore();
+}
+
+kit::Exit IndexedRaster::run() {
+  switch (pc()) {
+    case 0x8801c31c:
+      return after_walker(flat_bottom_walker());
+    case 0x8801c3cc:
+      return after_walker(flat_top_walker());
+    case 0x8801c484:
+      return after_walker(general_walker());
+    case 0x8801beb0:
+      raster::pair_prologue(*this, 0x8801beb0, 124, kLeftToRight, kRightToLeft, 0x8801c740, 0x8801c820);
+      break;
+    case 0x8801bf54:
+      raster::pair_prologue(*this, 0x8801bf54, 124, kLeftToRight, kRightToLeft, 0x8801c900, 0x8801ca10);
+      break;
+    default:
+      raster::pair_prologue(*this, 0x8801bff8, 124, kLeftToRight, kRightToLeft, 0x8801cb1c, 0x8801cc30);
+      break;
+  }
+  if (raster::common_outcode(*this) != 0) {
+    charge(4);
+    return restore();
+  }
+  // The sort by y, vertices whole.
+  charge(6);
+  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
+  charge(3);
+  if (!(s64_(a3) < s64_(t1))) swap_vertices(1, 2);
+  charge(3);
+  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
+
+  if (r64(a1) == r64(a3)) {
+    // Flat top: vertex 1 the left one.
+    if (s64_(a2) < s64_(a0)) swap_vertices(0, 1);
+    charge(7);
+    if (r64(a3) == r64(t1)) return zero_height();
+    link(ra, kRestore);
+    charge(2);
+    flush();
+    check(0x8801c290);
+    return after_walker(flat_top_walker());
+  }
+  if (r64(a3) == r64(t1)) {
+    // Flat bottom: vertex 3 the left one.
+    if (s64_(a2) < s64_(t0)) swap_vertices(1, 2);
+    link(ra, kFlatBottomReturn);
+    charge(9);
+    flush();
+    check(0x8801c248);
+    return after_walker(flat_bottom_walker());
+  }
+  link(ra, kGeneralReturn);
+  charge(6);
+  flush();
+  check(0x8801c208);
+  return after_walker(general_walker());
+}
+
+}  // namespace
+
+// Triangle in table colours, copied.
+VT_ENTRY(8801beb0, IndexedRaster)
+// Triangle in table colours, an entry of 0 halving the page.
+VT_ENTRY(8801bf54, IndexedRaster)
+// The same, each row without its leftmost pixel.
+VT_ENTRY(8801bff8, IndexedRaster)
+// The walkers entered at their own addresses.
+VT_ENTRY(8801c31c, IndexedRaster)
+VT_ENTRY(8801c3cc, IndexedRaster)
+VT_ENTRY(8801c484, IndexedRaster)
+
+}  // namespace vt::gen
