@@ -8,6 +8,12 @@
 namespace vt::gen {
 
 inline constexpr u32 kFighterStateTable = 0x8803416c;  // handler per state byte (+0 of a record)
+inline constexpr u32 kWalkFrameTables = 0x88033a88;  // u32 per character id: {u8 cycle length / 256, u8, u8 frame per 256 phase steps}
+inline constexpr u32 kMovementTables = 0x88033ab4;  // u32 per character id: its movement record (s16 speed pairs at +0 and +4)
+inline constexpr u32 kDrawPairClasses = 0x880353df;  // u8 per character id: its row and column of draw_pair_matrix
+inline constexpr u32 kDrawPairMatrix = 0x880353eb;  // u8[11][11]: 0 own record, 1 the other in front, 2 no change
+inline constexpr u32 kFrameMoveFlag = 0x880884f4;  // u8: 0x80 | flag bit 0 once the first fighter kept the draw order
+inline constexpr u32 kFrontRecordRequest = 0x880884f6;  // u8: bit 0 the record the second fighter brings to the front
 inline constexpr u32 kRoundEndState = 0x88088522;  // u8 of fight_state_block: non-zero once the round is decided
 inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
 inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 bytes each
@@ -40,6 +46,7 @@ inline constexpr u32 kRecFlags = 44;  // u8, u16: flags; bit 6 mirrors the anima
 inline constexpr u32 kRecPrevFlags = 45;  // u8
 inline constexpr u32 kRecLanding = 46;  // u8, u16: bit 0 landing pending, bit 1 tested
 inline constexpr u32 kRecEntryWord = 52;  // u32, u8: byte +4 of the animation entry
+inline constexpr u32 kRecWalkPhase = 56;  // s16: fighters: walk phase, high byte the walk frame
 inline constexpr u32 kRecParent = 56;  // u32, u8: objects: parent record, counter or state
 inline constexpr u32 kRecReferenced = 57;  // u8: objects: index of the referenced record
 inline constexpr u32 kRecPushCounter = 58;  // s8: fighters: +2 per strong push while below 8
@@ -105,15 +112,19 @@ inline constexpr u32 kRecCharacterChange = 188;  // u8
 inline constexpr u32 kRecQueuedMove = 191;  // u8
 inline constexpr u32 kRecTargetClass = 192;  // u8: column of the contact table
 inline constexpr u32 kRecDriveFrames = 194;  // u8: frames left of the drive-value ramp
+inline constexpr u32 kRecSpawnCountdown = 196;  // u8: fighters: frames left of the timed spawner
+inline constexpr u32 kRecSpawnPacing = 197;  // u8: low nibble the period, high nibble frames since the last spawn
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
+inline constexpr u32 kRecCharacterCountdown = 225;  // u8: character 8: counted down by the move state
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
+inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 
 }  // namespace vt::gen

@@ -1,0 +1,75 @@
+// The guest code of a controlled fighter's move start, move state and state tail (0x88003838 to
+// 0x88003d7b), written once as blocks keyed by the pc at which each begins. Every function that
+// holds this code (gen/fighter/code.md) runs it through run_from(), from the block of its own
+// entry; each transfer between blocks goes through the same runner, which makes the service check
+// of a backward one.
+#pragma once
+
+#include "gen/guest.h"
+
+namespace vt::gen::fighter {
+
+class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
+ public:
+  using Routine::Routine;
+
+  // The blocks, by their first pc; a block that a call returns to begins at the return address.
+  static constexpr u32 kMoveStart = 0x88003838;  // to the front, move entry a2 applied
+  static constexpr u32 kStartTime = 0x88003840;  // halfword +246 from frame_counter
+  static constexpr u32 kMoveState = 0x8800384c;  // the animation script
+  static constexpr u32 kFrontRequest = 0x88003854;  // the second fighter's front request
+  static constexpr u32 kFrontRestore = 0x88003874;  // gp back to 1
+  static constexpr u32 kPush = 0x88003878;  // byte +166 cleared, the push
+  static constexpr u32 kSteering = 0x88003884;  // character 7's steering, the move flags
+  static constexpr u32 kDrawPair = 0x880038f4;  // the draw order of the two fighters
+  static constexpr u32 kDrawPairRestore = 0x88003960;  // gp back, frame_move_flag written
+  static constexpr u32 kDirection = 0x88003970;  // direction copy, walk set-up, walking or standing
+  static constexpr u32 kMovement = 0x88003ae4;  // speed product, the direction towards the other
+  static constexpr u32 kQuarterTurn = 0x88003b10;  // the direction turned by 90 degrees in game mode 6
+  static constexpr u32 kMove = 0x88003b44;  // x and y moved by the speed, the flags again
+  static constexpr u32 kFrameSelect = 0x88003b8c;  // the walk frame set directly
+  static constexpr u32 kTail = 0x88003be4;  // s7 = word +4, over the clamp
+  static constexpr u32 kClamp = 0x88003bec;  // s7 kept inside the visible playfield
+  static constexpr u32 kStore = 0x88003c24;  // word +4 stored, character 7's particle
+  static constexpr u32 kAfterParticle = 0x88003c7c;  // on to the exit
+  static constexpr u32 kCharacterEffects = 0x88003c84;  // characters 8 and 5
+  static constexpr u32 kRandomTest = 0x88003ca0;  // character 8's random object
+  static constexpr u32 kAfterObject = 0x88003cb4;  // on to the rising ground
+  static constexpr u32 kRisingGround = 0x88003cdc;  // the ground of record 11 rises
+  static constexpr u32 kSpawner = 0x88003d10;  // the timed spawner
+  static constexpr u32 kExit = 0x88003d6c;  // to the fighter post-update
+  static constexpr u32 kBackBranch = 0x88003d74;  // the branch back to the tail
+  static constexpr u32 kAfterExit = 0x88003d78;  // its empty delay slot, then the next routine
+
+  // Runs the code from `block` until it leaves: to the post-update, into the next routine, or
+  // wherever a callee that did not come back has sent the guest.
+  kit::Exit run_from(u32 block);
+
+ private:
+  // Where a block goes: the next block, the pc of a branch or jump that leads there (0 when it
+  // runs straight on), and a function called first, which returns to `block`.
+  struct Next {
+    u32 block;
+    u32 from = 0;
+    GuestFn call = nullptr;
+  };
+
+  void start_time();
+  Next front_request();
+  Next steering();
+  Next draw_pair();
+  void draw_pair_restore();
+  Next walk();
+  void movement();
+  void quarter_turn();
+  Next travel();
+  void frame_select();
+  void clamp();
+  Next store();
+  Next character_effects();
+  Next random_test();
+  Next rising_ground();
+  Next spawner();
+};
+
+}  // namespace vt::gen::fighter
