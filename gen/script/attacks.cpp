@@ -35,6 +35,17 @@ bool find_free_attack(kit::Cpu& cpu) {
 // The record index of fp: (fp - record 0) >> 8.
 u32 own_index(kit::Cpu& cpu) { return (cpu.r(R::fp) - kObjectRecords) >> 8; }
 
+// rd = ((candidate t0's word - fp's word) >> 8) squared, the low word of the product; `scratch`
+// holds fp's word.
+void axis_square(kit::Cpu& cpu, R::Reg rd, R::Reg scratch, u32 offset) {
+  cpu.set(rd, cpu.load32(cpu.r(R::t0) + offset));
+  cpu.set(scratch, cpu.load32(cpu.r(R::fp) + offset));
+  cpu.subu(rd, rd, scratch);
+  cpu.sra(rd, rd, 8);
+  cpu.mult(rd, rd);
+  cpu.mflo(rd);
+}
+
 }  // namespace
 
 // Attack registration: the first free entry of attack_table takes the record's index, its owner
@@ -120,18 +131,8 @@ VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
     }
     if (!skip) {
       at_pc(0x88006a64);
-      lw(t1, kRecX, t0);
-      lw(t2, kRecX, fp);
-      subu(t1, t1, t2);
-      sra(t1, t1, 8);
-      mult(t1, t1);
-      mflo(t1);
-      lw(t2, kRecY, t0);
-      lw(t3, kRecY, fp);
-      subu(t2, t2, t3);
-      sra(t2, t2, 8);
-      mult(t2, t2);
-      mflo(t2);
+      axis_square(*this, R::t1, R::t2, kRecX);
+      axis_square(*this, R::t2, R::t3, kRecY);
       addu(t1, t1, t2);
       slt(at, a2, t1);
       charge(16);
