@@ -117,7 +117,9 @@ inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 wh
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
+inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
+inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
 
 }  // namespace vt::gen
