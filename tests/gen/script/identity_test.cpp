@@ -28,11 +28,6 @@ class ScriptIdentity : public Script {
     poke32(record + kRecCharacterChange, 0);
   }
 
-  void runner(u32 record, u32 index) {
-    set32(R::fp, record);
-    set32(R::gp, index);
-  }
-
   harness::Result take(u8 column) {
     write_bytes(kAt, {0, 0, column, 0xff});
     return command_at(func_880078e8, kAt);
@@ -53,7 +48,7 @@ TEST_F(ScriptIdentity, TakeBorrowsTheOtherFightersIdentity) {
     SCOPED_TRACE(c.index);
     fighter(kRecord, 2, 0x11);
     fighter(kRecordB, 7, 0x23);
-    runner(c.record, c.index);
+    as_fighter(c.index);
     const harness::Result result = take(3);
     ASSERT_FALSE(result.fault.has_value());
     EXPECT_EQ(result.continuation, &func_880067a4);
@@ -67,7 +62,7 @@ TEST_F(ScriptIdentity, TakeBorrowsTheOtherFightersIdentity) {
 }
 
 TEST_F(ScriptIdentity, RestoreWithNothingSavedGoesOn) {
-  runner(kRecordB, 1);
+  as_fighter(1);
   poke8(kRecordB + kRecSavedColourTable, 0x44);
   const std::vector<u8> before = read_bytes(kRecordB, 256);
   const harness::Result result = restore(9);
@@ -78,7 +73,7 @@ TEST_F(ScriptIdentity, RestoreWithNothingSavedGoesOn) {
 }
 
 TEST_F(ScriptIdentity, RestoreAfterTakeGivesTheOwnIdentityBack) {
-  runner(kRecordB, 1);
+  as_fighter(1);
   take(3);
   restore(9);
   ASSERT_EQ(calls_of(func_88003838).size(), 1u);
@@ -92,7 +87,7 @@ TEST_F(ScriptIdentity, RestoreAfterTakeGivesTheOwnIdentityBack) {
 }
 
 TEST_F(ScriptIdentity, TwoTakesSaveTheBorrowedIdentity) {
-  runner(kRecordB, 1);
+  as_fighter(1);
   take(3);
   take(3);
   EXPECT_EQ(peek8(kRecordB + kRecCharacterChange), 2);
@@ -103,7 +98,7 @@ TEST_F(ScriptIdentity, TwoTakesSaveTheBorrowedIdentity) {
 }
 
 TEST_F(ScriptIdentity, StateChangeSetsTheStateAndStartsTheMove) {
-  runner(kRecord, 0);
+  as_fighter(0);
   poke32(kRecord + kRecCharacterChange, 0x0000ab00);  // nothing saved, +189 = 0xab
   set32(R::a3, 5);
   set32(R::a2, 17);
@@ -154,7 +149,7 @@ TEST_F(ScriptIdentity, RestoreLeavesTheRunAndTheHandler) {
   });
   command(kCmdTake, 0x880078e8);
   command(kCmdRestore, 0x8800793c);
-  runner(kRecordB, 1);
+  as_fighter(1);
   set32(R::k1, kPlayerInputTable + 4);
   poke16(kRecordB + kRecScriptSpeed, 256);
   write_bytes(kScript, {0, kCmdTake, 3, 0, 0, kCmdRestore, 9, 0});

@@ -17,11 +17,6 @@ class ScriptScreen : public Script {
  protected:
   ScriptScreen() { set32(R::sp, kStack); }
 
-  void runner(u32 index) {
-    set32(R::fp, index == 0 ? kRecord : kRecordB);
-    set32(R::gp, index);
-  }
-
   // The three services as recorders of the order they are called in; each clobbers what the
   // real one may change.
   void record_services() {
@@ -71,7 +66,7 @@ TEST_F(ScriptScreen, EffectStartSetsFlagsMarksAndIssuesTheDiskCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     order_.clear();
-    runner(c.index);
+    as_fighter(c.index);
     const u32 own = reg32(R::fp);
     const u32 other = c.index == 0 ? kRecordB : kRecord;
     poke8(own + kRecCount, c.count);
@@ -120,7 +115,7 @@ TEST_F(ScriptScreen, EffectStartAgainstTheRealDisk) {
   DiskLog disk;
   ctx.io = &disk;
   schedule(ctx);
-  runner(1);
+  as_fighter(1);
   poke8(kRecordB + kRecCount, 0);
   effect_start(3);
   EXPECT_EQ(disk.ide_writes, (std::vector<std::pair<u32, u64>>{{0x10000110, 50}, {0x10000138, 0xf9}}));
@@ -137,7 +132,7 @@ TEST_F(ScriptScreen, SpecialModeStepOverThreeCalls) {
     bool marks;
   };
   const Step steps[] = {{1, true}, {2, false}, {1, true}};
-  runner(1);
+  as_fighter(1);
   poke16(kFightHaltWord, 0);
   write_bytes(kAt, {0, 0});
   int i = 0;

@@ -36,11 +36,6 @@ class ScriptSounds : public Script {
     });
   }
 
-  void runner(u32 index) {
-    set32(R::fp, index == 0 ? kRecord : kRecordB);
-    set32(R::gp, index);
-  }
-
   // Runs `handler` on the sound command with operand `s`; checks that it goes on behind it with
   // ra as it was.
   harness::Result sound_command(GuestFn handler, u16 s) {
@@ -86,7 +81,7 @@ TEST_F(ScriptSounds, PlainSoundsAndThePairOverRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sent_.clear();
-    runner(c.index);
+    as_fighter(c.index);
     poke8(kSoundBlockTimer, 9);
     expect_fetch_next(sound_command(c.handler, c.s));
     EXPECT_EQ(sent_, c.sent);
@@ -136,7 +131,7 @@ TEST_F(ScriptSounds, CharacterSoundsPickCharacterAndPlayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     groups_.clear();
-    runner(c.index);
+    as_fighter(c.index);
     expect_fetch_next(sound_command(c.handler, 0x1234));
     EXPECT_EQ(groups_, std::vector<Group>{c.expected});
     EXPECT_EQ(reg32(R::fp), c.index == 0 ? kRecord : kRecordB);
@@ -149,7 +144,7 @@ TEST_F(ScriptSounds, BlockStartPairDropsTheBlockableIdWhileABlockRuns) {
   board.read_value = 0xffffffff;
   poke8(kSoundDisable, 0);
   poke8(kSoundResetHoldoff, 0);
-  runner(1);
+  as_fighter(1);
   const auto ids = [](const harness::Result& result) {
     std::vector<u32> out;
     std::vector<u64> bytes;

@@ -22,11 +22,6 @@ class ScriptTables : public Script {
     set32(R::sp, kStack);
   }
 
-  void runner(u32 index) {
-    set32(R::fp, index == 0 ? kRecord : kRecordB);
-    set32(R::gp, index);
-  }
-
   // Runs a 4-byte command with operand byte `p`; checks that it goes on behind it with ra, a1 and
   // sp as they were.
   harness::Result table_command(GuestFn handler, u8 p) {
@@ -63,7 +58,7 @@ TEST_F(ScriptTables, TableCommandsStartTheChosenTable) {
   std::size_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    runner(c.index);
+    as_fighter(c.index);
     table_command(c.handler, 5);
     ASSERT_EQ(starts().size(), ++n);
     EXPECT_EQ(start_reg(n - 1, R::s4), c.record);
@@ -99,7 +94,7 @@ TEST_F(ScriptTables, FinishingCommandRaisesTheMarkerOnce) {
     SCOPED_TRACE(index);
     poke8(kRoundEndState, 0);
     poke8(kFightFlag, 1);
-    runner(index);
+    as_fighter(index);
     table_command(func_88007ed8, 150);
     EXPECT_EQ(peek8(kRoundEndState), index == 0 ? 9 : 8);
     EXPECT_EQ(peek8(kRoundEndCountdown), 230);
@@ -136,7 +131,7 @@ TEST_F(ScriptTables, FlightSetsThePathOfTheOtherFighter) {
     poke32(other + kRecAxisPosition + 4, static_cast<u32>(c.y));
     poke32(other + kRecDepth, 0x4321);
     for (u32 a = kFlightRunning; a < kFlightStepZ + 4; a += 4) poke32(a, 0xeeeeeeee);
-    runner(c.index);
+    as_fighter(c.index);
     table_command(func_88007fc8, 0);
     EXPECT_EQ(peek8(kFlightRunning), 1);
     EXPECT_EQ(peek8(kFlightRecord), 1 - c.index);
