@@ -1,4 +1,6 @@
-// How a script command hands control back to the interpreter.
+// How a script command hands control back to the interpreter, and the small pieces that several
+// commands share: the other fighter found from gp, and the two-word frame of ra and a1 that the
+// commands which call out keep on the guest stack.
 #pragma once
 
 #include "gen/guest.h"
@@ -9,6 +11,30 @@ namespace vt::gen::script {
 inline kit::Exit skip4(kit::Cpu& cpu) {
   cpu.charge(2);
   return cpu.tail(func_880067a4);
+}
+
+// The other fighter as 0x8808bd00 - 256 x gp (for a record other than the fighters, whatever
+// lies there).
+inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(kit::Cpu::gp); }
+
+// sp - 8, ra at sp, a1 at sp + 4; `pc` is the pc of the stores.
+inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {
+  using R = kit::Cpu;
+  cpu.addiu(R::sp, R::sp, -8);
+  cpu.at_pc(pc);
+  cpu.sw(R::ra, 0, R::sp);
+  cpu.sw(R::a1, 4, R::sp);
+  cpu.charge(3);
+}
+
+// ra and a1 back from the stack, sp + 8.
+inline void pop_ra_a1(kit::Cpu& cpu, u32 pc) {
+  using R = kit::Cpu;
+  cpu.at_pc(pc);
+  cpu.lw(R::ra, 0, R::sp);
+  cpu.lw(R::a1, 4, R::sp);
+  cpu.addiu(R::sp, R::sp, 8);
+  cpu.charge(3);
 }
 
 }  // namespace vt::gen::script

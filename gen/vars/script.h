@@ -9,11 +9,56 @@ inline constexpr u32 kAnimCommandTable = 0x88033900;  // u32 per command number:
 inline constexpr u32 kDefaultScriptLists = 0x88033a5c;  // u32 per type byte: {u8 n, 3 bytes, n x u32 script}
 inline constexpr u32 kFrameCycleTable = 0x88033c98;  // u32 per type byte: a frame-cycle descriptor
 inline constexpr u32 kApproachMargins = 0x88033ec1;  // u8 per character: reach taken off the fighters' distance
+inline constexpr u32 kAnimTableList = 0x8800d960;  // 8 bytes per table number: u32 animation table, 4 bytes
+inline constexpr u32 kFinishEntries = 0x8800da30;  // animation table of the finishing command and the round end
 inline constexpr u32 kAnimReturnSlot = 0x8808727c;  // u32: return address of the interpreter and the arena check
+inline constexpr u32 kFlightRunning = 0x88088530;  // u8 of effect_param_block: flight frame count, 0 = none
+inline constexpr u32 kFlightRecord = 0x88088531;  // u8: index of the record on the flight path
+inline constexpr u32 kFlightX = 0x88088534;  // s32: x value, then its step per frame at +4
+inline constexpr u32 kFlightStepX = 0x88088538;  // s32
+inline constexpr u32 kFlightY = 0x8808853c;  // s32
+inline constexpr u32 kFlightStepY = 0x88088540;  // s32
+inline constexpr u32 kFlightHeight = 0x88088544;  // s32
+inline constexpr u32 kFlightStepHeight = 0x88088548;  // s32
+inline constexpr u32 kFlightZ = 0x8808854c;  // s32
+inline constexpr u32 kFlightStepZ = 0x88088550;  // s32
 inline constexpr u32 kAttackTable = 0x88089a48;  // 32 entries of 12 bytes
+inline constexpr u32 kAttackTableEnd = 0x88089bc8;  // the first address past attack_table
 inline constexpr u32 kFightFlag = 0x88089f10;  // u8 of fight_flag_bytes, set by an animation command; 90 stops contact
 inline constexpr u32 kContactSuspendFlag = 0x8808a578;  // u8: non-zero stops the contact pass
 inline constexpr u32 kEffectTable = 0x8808a620;  // 200 entries of 28 bytes
+inline constexpr u32 kEffectTableEnd = 0x8808bc00;  // the first address past effect_table
+inline constexpr u32 kIdentityByteTable = 0x880340aa;  // u8[16] per character id
+
+// An attack_table entry. The corners are halfwords {s8 x, u8 y}; the registration stores each
+// command corner plus kAttackCornerBias, so the stored y byte read as s8 minus 0x3f gives the
+// vertical offset.
+inline constexpr u32 kAttackEntrySize = 12;
+inline constexpr u32 kAttackCount = 32;
+inline constexpr u32 kAttackAttacker = 0;  // u8: record index of the registering record
+inline constexpr u32 kAttackOwner = 1;  // u8: fighter the attack counts for (+84 of a type-18 attacker)
+inline constexpr u32 kAttackFrames = 2;  // u8: frames left, 0 = free, 240 = until a hit or a cancel
+inline constexpr u32 kAttackDescriptor = 3;  // u8: hit descriptor number
+inline constexpr u32 kAttackCorners = 4;  // u16[4]: corner points 0 to 3, joined 0-1-2-3-0
+inline constexpr u32 kAttackCornerBias = 0x3f00;
+
+// An effect_table entry. A free entry is all zero; every freeing clears its 28 bytes.
+inline constexpr u32 kEffectEntrySize = 28;
+inline constexpr u32 kEffectCount = 200;
+inline constexpr u32 kEffectState = 0;  // u8: bits 0-6 state (0 free, 1 burst, 2 drift, 3 circling, 4), bit 7 projected
+inline constexpr u32 kEffectLifetime = 1;  // u8: particles: frames left; circling: the circled record's index
+inline constexpr u32 kEffectSlot = 2;  // u8: circling: slot number 1 to 5, bit 7 fading
+inline constexpr u32 kEffectColour = 3;  // u8: bit 7 set = colour block in bits 0-6, else a colour value
+inline constexpr u32 kEffectX = 4;  // s32: 8 fractional bits
+inline constexpr u32 kEffectY = 8;  // s32: ground plane, 8 fractional bits
+inline constexpr u32 kEffectHeight = 12;  // s32: 8 fractional bits
+inline constexpr u32 kEffectRise = 16;  // s16: particles: vertical speed; circling: s32 smoothed height
+inline constexpr u32 kEffectGravity = 18;  // s16: particles: taken off +16 each frame
+inline constexpr u32 kEffectSpeedX = 20;  // s16: particles: x speed; circling: u8 angle offset
+inline constexpr u32 kEffectRadius = 21;  // u8: circling: radius in whole units
+inline constexpr u32 kEffectSpeedY = 22;  // s16: particles: y speed
+inline constexpr u32 kEffectAge = 24;  // u8: particles: age, +1 a frame; circling: phase, -1 a frame mod 64
+inline constexpr u32 kEffectSmoothedHeight = kEffectRise;  // s32: circling effects
 
 // Animation numbers of the spawned objects, in the code segment.
 inline constexpr u32 kType22Animations = 0x8800b070;  // u32[4]: the low byte of each an animation number

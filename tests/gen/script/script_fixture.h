@@ -59,6 +59,12 @@ class Script : public harness::GuestTest {
     random(0);
   }
 
+  // Fighter `index` (0 or 1) runs the commands.
+  void as_fighter(u32 index) {
+    set32(R::fp, index == 0 ? kRecord : kRecordB);
+    set32(R::gp, index);
+  }
+
   void command(u8 number, u32 handler) { poke32(kAnimCommandTable + 4 * number, handler); }
 
   // The random step answers `value` in a2.

@@ -1,0 +1,148 @@
+// Animation-script commands of the screen effects: the start of a screen effect (flags, marks on
+// both fighters, a sound for kind 5, the cache flush and the disk command 0xF9), the two-step
+// special-mode command, the fade parameters, and the helper that the first two share.
+#include "gen/guest.h"
+#include "gen/script/handback.h"
+
+namespace vt::gen {
+namespace {
+
+using R = kit::Cpu;
+
+constexpr u32 kEffectSound = 5520;  // sent by the start of a kind-5 effect
+constexpr u32 kKindWithSound = 5;
+
+}  // namespace
+
+// Fade command: the fade bytes 0x88088528/0x88088529 and the component mask from the operands.
+VT_ROUTINE(fade_parameters, 0x88007cb8, 0x88007cdc) {
+  at_pc(0x88007cb8);
+  lbu(t0, 2, a1);
+  lbu(t1, 3, a1);
+  lhu(t2, 4, a1);
+  ram8(kFadeWord, static_cast<u8>(r(t0)));
+  ram8(kFadeWord + 1, static_cast<u8>(r(t1)));
+  ram16(kFadeChannelMask, static_cast<u16>(r(t2)));
+  addiu(a1, a1, 6);
+  charge(9);
+  return tail(func_880067a8);
+}
+VT_ENTRY(88007cb8, fade_parameters)
+
+// Screen-effect start: the effect kind byte +2 in 0x88089f10; while +141 is below 3, +38 = 250
+// with the sound 5520 and 0x88086231 = 100 for kind 5, else 100; the other fighter's +146 = 200
+// and +244 = 0, the record's +164 = 200; sound_block_timer cleared; the helper; the focus record
+// gp XOR 17; the data cache flushed twice and the disk command 0xF9 issued, with ra, v1, a0 and
+// a1 kept on the stack around those three calls.
+VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
+  set(at, 1);
+  ram8(kScreenEffectStage, 1);
+  at_pc(0x88007d98);
+  lbu(t0, 2, a1);
+  ram8(kFightFlag, static_cast<u8>(r(t0)));
+  at_pc(0x88007da4);
+  lbu(t1, kRecCount, fp);
+  sltiu(at, t1, 3);
+  charge(8);
+  if (r(at) != 0) {
+    set(at, kKindWithSound);
+    charge(2);
+    if (r(t0) == r(at)) {
+      set(at, 100);
+      ram8(kScreenEffectExtra, 100);
+      set(a0, kEffectSound);
+      charge(4);
+      if (!call(func_88003e24, 0x88007dcc)) return in_turn();
+      set(at, 250);
+      at_pc(0x88007dd0);
+      sb(at, kRecBonusCountdown, fp);
+      charge(2);
+    } else {
+      set(at, 100);
+      at_pc(0x88007ddc);
+      sb(at, kRecBonusCountdown, fp);
+      charge(2);
+    }
+  }
+  set(t0, script::other_by_index(*this));
+  set(at, 200);
+  at_pc(0x88007df0);
+  sh(at, kRecSpecialCountdown, t0);
+  sb(at, kRecHitParameter, fp);
+  sb(zero, kRecSpecialPhase, t0);
+  ram8(kSoundBlockTimer, 0);
+  charge(10);
+  if (!call(func_88007e50, 0x88007e10)) return in_turn();
+  addiu(sp, sp, -16);
+  at_pc(0x88007e14);
+  sw(ra, 0, sp);
+  sw(v1, 4, sp);
+  sw(a0, 8, sp);
+  sw(a1, 12, sp);
+  xori(t0, gp, 17);
+  ram8(kFightFocusRecord, static_cast<u8>(r(t0)));
+  charge(8);
+  if (!call(func_880125d4, 0x88007e34)) return in_turn();
+  charge(1);
+  if (!call(func_880125d4, 0x88007e38)) return in_turn();
+  charge(1);
+  if (!call(func_8802d90c, 0x88007e3c)) return in_turn();
+  at_pc(0x88007e3c);
+  lw(ra, 0, sp);
+  lw(v1, 4, sp);
+  lw(a0, 8, sp);
+  lw(a1, 12, sp);
+  addiu(sp, sp, 16);
+  charge(5);
+  return script::skip4(*this);
+}
+VT_ENTRY(88007d90, screen_effect)
+
+// Helper: 0x8808622d = 255, and round_timer = 1 when it is 0.
+VT_ROUTINE(screen_effect_marks, 0x88007e50, 0x88007e80) {
+  set(a0, 255);
+  ram8(kEffectHoldoff, 255);
+  set(at, ram32(kRoundTimer));
+  charge(6);
+  if (r(at) == 0) {
+    set(a0, 1);
+    ram32(kRoundTimer, 1);
+    charge(3);
+  }
+  charge(2);
+  return ret();
+}
+VT_ENTRY(88007e50, screen_effect_marks)
+
+// Special-mode step: 0x88089f12 at 1 becomes 2; otherwise +38 = 200, the other fighter's +244 = 0,
+// 0x88086230 = 3, the helper, and 0x88089f12 = 1. Two bytes long.
+VT_ROUTINE(special_mode_step, 0x88007e80, 0x88007ed8) {
+  set(t0, ram16(kFightHaltWord));
+  set(at, 1);
+  charge(4);
+  if (r(t0) == r(at)) {
+    set(t0, 2);
+    ram16(kFightHaltWord, 2);
+    charge(2);
+  } else {
+    set(at, 200);
+    at_pc(0x88007e98);
+    sb(at, kRecBonusCountdown, fp);
+    set(t0, script::other_by_index(*this));
+    at_pc(0x88007ea4);
+    sb(zero, kRecSpecialPhase, t0);
+    set(at, 3);
+    ram8(kScreenEffectStage, 3);
+    charge(9);
+    if (!call(func_88007e50, 0x88007ebc)) return in_turn();
+    set(t0, 1);
+    ram16(kFightHaltWord, 1);
+    charge(3);
+  }
+  addiu(a1, a1, 2);
+  charge(2);
+  return tail(func_880067a8);
+}
+VT_ENTRY(88007e80, special_mode_step)
+
+}  // namespace vt::gen
