@@ -103,6 +103,30 @@ inline constexpr u32 kStreamMoreFlag = 0x8808f57d;  // u8
 inline constexpr u32 kStepModeWord = 0x8808f584;  // u32
 inline constexpr u32 kPagePrepMode = 0x8808f5d0;  // u8, read as s8: 0 copies stream_background, else clears
 inline constexpr u32 kCueFrame = 0x8808f5d2;  // s16
+inline constexpr u32 kStepRectOffset = 0x8808f578;  // u32: 640 y0 + 2 x0, the picture's byte offset in the page
+inline constexpr u32 kStreamMoreCount = 0x8808f57e;  // u8: further stream blocks still to open
+inline constexpr u32 kStreamAddress = 0x8808f580;  // u32: the stream block being played
+inline constexpr u32 kStepParamWord = 0x8808f588;  // u32: the step's zoom record address, or 0
+inline constexpr u32 kStepIndex = 0x8808f5c4;  // s16
+inline constexpr u32 kCueTablePointer = 0x8808f5c8;  // u32: {s16 frame, s16 sound} entries, a negative frame ends them
+inline constexpr u32 kStopwatchPeriod = 0x8808f5cc;  // u32, compared as s32: minimum Count ticks of a frame
+inline constexpr u32 kStopwatchStart = 0x8808f5d4;  // u32: Count at the frame's start
+// typer_state: the text typer's script and counters.
+inline constexpr u32 kTyperState = 0x8808f5d8;  // u32: address of the typer script, 0 for none
+inline constexpr u32 kTyperRevealCount = 0x8808f5dc;  // s16: characters revealed of the line being typed
+inline constexpr u32 kTyperLinesDone = 0x8808f5de;  // s16: completed lines
+inline constexpr u32 kTyperPausing = 0x8808f5e0;  // u8: 1 while the typed line is complete and pausing
+inline constexpr u32 kTyperCountdown = 0x8808f5e1;  // s8: frames
+// Steps 87 to 96 take their script from kStepScriptTable while this byte is 0.
+inline constexpr u32 kScriptTableOff = 0x8808f407;  // u8, read as s8
+// 28-byte entries {u16 flags, s16 first stream entry, u32 stopwatch period, u32 cue table,
+// u32 typer script, u32 mode word, u32 rectangle index, u32 parameter word}.
+inline constexpr u32 kSequenceStepTable = 0x8803dc10;
+inline constexpr u32 kStepRectTable = 0x8803da74;  // 8-byte entries {s16 x0, y0, x1, y1}
+inline constexpr u32 kStepScriptTable = 0x88040c70;  // u32[10]: typer scripts of steps 87 to 96
+// The zoom: {s16 width, s16 rows, 4 bytes, u32 source, s32 x, y, magnification, end x, end y,
+// end magnification, steps left, x, y and magnification increments}, 16.16 values.
+inline constexpr u32 kZoomDescriptor = 0x8808f590;
 
 // The relocation block: words from the base get the base added.
 inline constexpr u32 kRelocationCount = 0x8808f618;  // u32: words to relocate, minus one
