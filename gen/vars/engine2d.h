@@ -28,4 +28,7 @@ inline constexpr u32 kImageFontWidths = 0x8803bfb0;  // s8 per image number: adv
 inline constexpr u32 kImageYOffsets = 0x8803c139;  // s8 per image number: added to y
 inline constexpr u32 kImageMarkMask = 0x8803bf90;  // 25 x s8: the 5 x 5 mark of image 50
 
+// Non-zero while the rotation and scaling effect runs each frame.
+inline constexpr u32 kRotationEffectActive = 0x8803b45c;  // u32
+
 }  // namespace vt::gen
