@@ -39,6 +39,15 @@ inline constexpr u32 kCentreAnimFrame = 0x8808f3c8;  // s32
 inline constexpr u32 kCentreAnimDelay = 0x8808f3d2;  // s16
 inline constexpr u32 kColumnSlide = 0x8803d53a;  // s16
 
+inline constexpr u32 kSelectTimer = 0x8808f2d0;  // s16: frames left for the choice
+inline constexpr u32 kStreamPlaying = 0x8808f3c3;  // u8: non-zero: no selection backdrop
+inline constexpr u32 kOpponentOrder = 0x8808f428;  // s8[11]: a permutation of 0..7, then 8, 9, 10
+inline constexpr u32 kBackdropFrameCounter = 0x8808f5fc;  // s16: 0 idle, 1..19 in a pass
+inline constexpr u32 kBackdropWait = 0x8808f5fe;  // s16: frames until the next pass
+inline constexpr u32 kBackdropFlicker = 0x8808f600;  // s8: 0..63; below 3 shows picture 2
+inline constexpr u32 kCountdownMark = 0x8808f604;  // u32: 0xffff once the countdown digit has run
+inline constexpr u32 kBackdropPictures = 0x885a00d4;  // u32[5] in the shell picture: run-length pictures
+
 // Input poll.
 inline constexpr u32 kInputLockoutTimer = 0x8808f3d0;  // u8, read as s8: non-zero blanks the press flags
 inline constexpr u32 kInputPreviousWord2 = 0x8808f434;  // u32: raw input word 2 of the last poll
@@ -93,6 +102,24 @@ inline constexpr u32 kStreamDirectory = 0x8803d540;
 inline constexpr u32 kStatusLineCounter = 0x8803c204;  // s16: counter of the title loop's status line
 inline constexpr u32 kStepListPosition = 0x8808f404;  // s16
 inline constexpr u32 kSequenceOverlayMode = 0x8808f406;  // u8, read as s8: non-zero adds the badge
+// The attract sequence's command lists: an s16 count just before the s16 entries.
+inline constexpr u32 kAttractList0 = 0x8803daf8;
+inline constexpr u32 kAttractList1 = 0x8803db38;
+inline constexpr u32 kAttractPositionBytes = 0x8803db5b;  // s8 per list position: its frame style
+inline constexpr u32 kAttractListSelect = 0x8808f407;  // u8: 0 list 0, else list 1
+inline constexpr u32 kAttractListWrapped = 0x8808f408;  // u8
+inline constexpr u32 kAttractSoundCounter = 0x8803cf38;  // s8: 0, 1, 2 in turn
+inline constexpr u32 kSelectionNumber = 0x8808f40e;  // s16: the current selection
+inline constexpr u32 kSelectionItems = 0x8803c488;  // s8 per selection: its item
+// The counter line's text, 8 bytes inside the program image.
+inline constexpr u32 kCounterLineText = 0x88023314;
+inline constexpr u32 kCounterLineLabel = 0x8803c677;  // string
+// Volume: the level wanted and the level last sent (0 stops sending), the ramp's phase and switch.
+inline constexpr u32 kVolumeTarget = 0x8808f40c;  // s16
+inline constexpr u32 kVolumeSent = 0x8808f5e8;  // s16
+inline constexpr u32 kVolumeRampPhase = 0x8808f5e6;  // u16: 0 to 3
+inline constexpr u32 kVolumeRampEnable = 0x8808f40b;  // u8
+inline constexpr u32 kStepListWrapped = 0x8808f409;  // u8: set when a step list wraps; the player clears it
 inline constexpr u32 kLowerClearRequest = 0x8808f40a;  // u8, read as s8
 inline constexpr u32 kSavedRestoreOff = 0x8808f410;  // u8
 inline constexpr u32 kStepFrameIndex = 0x8808f412;  // s16
@@ -103,6 +130,34 @@ inline constexpr u32 kStreamMoreFlag = 0x8808f57d;  // u8
 inline constexpr u32 kStepModeWord = 0x8808f584;  // u32
 inline constexpr u32 kPagePrepMode = 0x8808f5d0;  // u8, read as s8: 0 copies stream_background, else clears
 inline constexpr u32 kCueFrame = 0x8808f5d2;  // s16
+inline constexpr u32 kStepRectOffset = 0x8808f578;  // u32: 640 y0 + 2 x0, the picture's byte offset in the page
+inline constexpr u32 kStreamMoreCount = 0x8808f57e;  // u8: further stream blocks still to open
+inline constexpr u32 kStreamAddress = 0x8808f580;  // u32: the stream block being played
+inline constexpr u32 kStepParamWord = 0x8808f588;  // u32: the step's zoom record address, or 0
+inline constexpr u32 kStepIndex = 0x8808f5c4;  // s16
+inline constexpr u32 kCueTablePointer = 0x8808f5c8;  // u32: {s16 frame, s16 sound} entries, a negative frame ends them
+inline constexpr u32 kStopwatchPeriod = 0x8808f5cc;  // u32, compared as s32: minimum Count ticks of a frame
+inline constexpr u32 kStopwatchStart = 0x8808f5d4;  // u32: Count at the frame's start
+// typer_state: the text typer's script and counters.
+inline constexpr u32 kTyperState = 0x8808f5d8;  // u32: address of the typer script, 0 for none
+inline constexpr u32 kTyperRevealCount = 0x8808f5dc;  // s16: characters revealed of the line being typed
+inline constexpr u32 kTyperLinesDone = 0x8808f5de;  // s16: completed lines
+inline constexpr u32 kTyperPausing = 0x8808f5e0;  // u8: 1 while the typed line is complete and pausing
+inline constexpr u32 kTyperCountdown = 0x8808f5e1;  // s8: frames
+// Steps 87 to 96 take their script from kStepScriptTable while this byte is 0.
+inline constexpr u32 kScriptTableOff = kAttractListSelect;  // u8, read as s8
+// 28-byte entries {u16 flags, s16 first stream entry, u32 stopwatch period, u32 cue table,
+// u32 typer script, u32 mode word, u32 rectangle index, u32 parameter word}.
+inline constexpr u32 kSequenceStepTable = 0x8803dc10;
+inline constexpr u32 kStepRectTable = 0x8803da74;  // 8-byte entries {s16 x0, y0, x1, y1}
+inline constexpr u32 kStepScriptTable = 0x88040c70;  // u32[10]: typer scripts of steps 87 to 96
+// The zoom: {s16 width, s16 rows, 4 bytes, u32 source, s32 x, y, magnification, end x, end y,
+// end magnification, steps left, x, y and magnification increments}, 16.16 values.
+inline constexpr u32 kZoomDescriptor = 0x8808f590;
+// Consecutive 32-byte tables mapping a 5-bit colour component to its shaded value.
+inline constexpr u32 kShadeMapTables = 0x8803cde3;
+// The text typer's colours: RGB555 halfwords, read as s16.
+inline constexpr u32 kTyperColourTable = 0x8803daec;
 
 // The relocation block: words from the base get the base added.
 inline constexpr u32 kRelocationCount = 0x8808f618;  // u32: words to relocate, minus one

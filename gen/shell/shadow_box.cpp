@@ -1,0 +1,122 @@
+// The shadow-box renderer: a rectangle of the page recoloured in place through a series of
+// component tables whose number rises from the box's edges towards its inside, except for the
+// part that a picture will cover.
+#include "gen/guest.h"
+
+namespace vt::gen {
+namespace {
+
+constexpr u32 kRowBytes = 640;
+constexpr u32 kTableBytes = 32;
+
+}  // namespace
+
+// In: the box [a0, a1) x [a2, a3) of the page at t1, the tables at t9 (table max(t0, 0) in use),
+// ramps of s2 columns and s3 rows, the untouched part of columns < s0 in rows < s1.
+VT_ROUTINE(shadow_box, 0x880294d0, 0x88029e04) {
+  enum class Band { top, middle, bottom };
+
+  // The level and the table move together: table max(t0, 0).
+  const auto level_up = [&] {
+    if (s64_(t0) >= 0) addiu(t9, t9, kTableBytes);
+    addi(t0, t0, 1);
+    charge(4);
+  };
+  const auto level_down = [&] {
+    addi(t0, t0, -1);
+    if (s64_(t0) >= 0) addiu(t9, t9, -static_cast<s32>(kTableBytes));
+    charge(4);
+  };
+  // The pixel at t1 (column t2) through the table at t9, unless it lies in the untouched part.
+  const auto pixel = [&](bool untouched_row) {
+    charge(2);
+    if (untouched_row && s(t2) < s(s0)) return;
+    at_pc(0x88029520);
+    const u32 v = load16(r(t1));
+    const u32 table = r(t9);
+    const u32 blue = load8(table + (v & 31));
+    const u32 red = load8(table + ((v >> 10) & 31));
+    const u32 green = load8(table + ((v >> 5) & 31));
+    set(t6, v);
+    set(t7, blue | red << 10 | green << 5);
+    store16(r(t1), static_cast<u16>(r(t7)));
+    charge(18);
+  };
+  // The next column: t4 counts down the columns left, t2 up the column.
+  const auto next_column = [&] {
+    addi(t4, t4, -1);
+    addi(t2, t2, 1);
+    set(t1, r(t1) + 2);
+    charge(4);
+    flush();
+    return r64(t4) == 0;
+  };
+
+  // Set-up: W and H by trapping subtractions, the first pixel's address, the counters.
+  sub(t4, a1, a0);
+  sub(t5, a3, a2);
+  const u32 width = r(t4);
+  sll(a0, a0, 1);
+  sll(a1, t4, 1);
+  set(a2, r(a2) * kRowBytes);
+  set(a3, r(a3) * kRowBytes);
+  set(t1, r(t1) + r(a0) + r(a2));
+  set(t2, 0);
+  set(t3, 0);
+  charge(16);
+
+  Band band = Band::top;
+  for (;;) {
+    const bool untouched_row = s(t3) < s(s1);
+    charge(2);
+    // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.
+    bool row_done = false;
+    for (;;) {
+      pixel(untouched_row);
+      charge(2);
+      if (beq(t2, s2)) break;
+      level_up();
+      if ((row_done = next_column())) break;
+      check(0x88029580);
+    }
+    while (!row_done) {
+      charge(2);
+      if (beq(t4, s2)) break;
+      if ((row_done = next_column())) break;
+      pixel(untouched_row);
+      check(0x880295c0);
+    }
+    while (!row_done) {
+      level_down();
+      if ((row_done = next_column())) break;
+      pixel(untouched_row);
+      check(0x88029600);
+    }
+
+    // Row end: the next row's first pixel; the level by the vertical band.
+    set(t1, r(t1) + kRowBytes - r(a1));
+    set(t4, width);
+    set(t2, 0);
+    charge(5);
+    if (band == Band::top && beq(t3, s3)) band = Band::middle;
+    if (band == Band::top) {
+      level_up();
+    } else if (band == Band::middle) {
+      charge(2);
+      if (beq(t5, s3)) band = Band::bottom;
+    } else {
+      level_down();
+    }
+    addi(t5, t5, -1);
+    addi(t3, t3, 1);
+    charge(4);
+    flush();
+    if (r64(t5) == 0) break;
+    check(0x88029640);
+  }
+  charge(2);
+  return ret();
+}
+VT_ENTRY(880294d0, shadow_box)
+
+}  // namespace vt::gen

@@ -1,0 +1,149 @@
+// The shadow-box renderer with tables in which table n maps every component to n, so that each
+// pixel shows the table it went through: the level map of whole boxes (against the ramps as the
+// rows and columns climb and fall), the untouched part, narrow rows and spilling table entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "gen/functions.h"
+#include "gen/vars.h"
+#include "tests/gen/harness/harness.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::harness;
+using namespace vt::gen;
+using R = kit::Cpu;
+
+constexpr u32 kCaller = 0x8802b500;
+constexpr u32 kPage = 0x80030000;
+constexpr u16 kUntouched = 0x7fff;
+
+struct Box {
+  s32 x0, x1, y0, y1;
+  s32 untouched_x, untouched_y;
+  s32 ramp, level;
+};
+
+class ShellShadowBox : public GuestTest {
+ protected:
+  void SetUp() override {
+    for (u32 n = 0; n < 12; ++n) {
+      for (u32 v = 0; v < 32; ++v) poke8(kShadeMapTables + 32 * n + v, static_cast<u8>(n));
+    }
+    for (u32 p = 0; p < kPageBytes; p += 2) poke16(kPage + p, kUntouched);
+    set32(R::ra, kCaller);
+  }
+  Result draw(const Box& b) {
+    set32(R::a0, static_cast<u32>(b.x0));
+    set32(R::a1, static_cast<u32>(b.x1));
+    set32(R::a2, static_cast<u32>(b.y0));
+    set32(R::a3, static_cast<u32>(b.y1));
+    set32(R::s0, static_cast<u32>(b.untouched_x));
+    set32(R::s1, static_cast<u32>(b.untouched_y));
+    set32(R::s2, static_cast<u32>(b.ramp));
+    set32(R::s3, static_cast<u32>(b.ramp));
+    set32(R::t0, static_cast<u32>(b.level));
+    set32(R::t1, kPage);
+    set32(R::t9, kShadeMapTables);
+    return run(func_880294d0);
+  }
+  // The table that pixel (c, r) of the box went through, or -1 when it is unchanged.
+  int table_at(const Box& b, s32 c, s32 r) {
+    const u16 v = peek16(kPage + 640 * static_cast<u32>(b.y0 + r) + 2 * static_cast<u32>(b.x0 + c));
+    if (v == kUntouched) return -1;
+    EXPECT_EQ(v, (v & 31) * 0x421) << "pixel " << c << ", " << r;
+    return v & 31;
+  }
+  // The ramps for a box of at least 2 ramps each way: a row starts at the level t0 + min(r, s3,
+  // H - r + 1) and column c adds min(c, s2, W - c).
+  static int expected_table(const Box& b, s32 c, s32 r) {
+    const s32 w = b.x1 - b.x0;
+    const s32 h = b.y1 - b.y0;
+    const s32 row = b.level + std::min({r, b.ramp, h - r + 1});
+    return std::max(0, row + std::min({c, b.ramp, w - c}));
+  }
+  std::vector<int> row_tables(const Box& b, s32 r) {
+    std::vector<int> tables;
+    for (s32 c = 0; c < b.x1 - b.x0; ++c) tables.push_back(table_at(b, c, r));
+    return tables;
+  }
+};
+
+TEST_F(ShellShadowBox, FixedBoxRampsFromTheEdgesToTheCentre) {
+  const Box b{17, 46, 185, 222, 0, 0, 8, -8};
+  const Result r = draw(b);
+  ASSERT_FALSE(r.fault);
+  for (s32 y = 0; y < 37; ++y) {
+    for (s32 x = 0; x < 29; ++x) ASSERT_EQ(table_at(b, x, y), expected_table(b, x, y)) << x << ", " << y;
+  }
+  EXPECT_EQ(table_at(b, 0, 0), 0);
+  EXPECT_EQ(peek16(kPage + 640 * 200 + 2 * 30), 0x2108u);  // the centre, table 8
+  std::vector<int> row8 = {0, 1, 2, 3, 4, 5, 6, 7};
+  row8.insert(row8.end(), 14, 8);
+  for (int t = 7; t >= 1; --t) row8.push_back(t);
+  EXPECT_EQ(row_tables(b, 8), row8);
+  std::vector<int> last(7, 0);
+  last.push_back(1);
+  last.insert(last.end(), 14, 2);
+  last.push_back(1);
+  last.insert(last.end(), 6, 0);
+  EXPECT_EQ(row_tables(b, 36), last);
+  // Nothing outside the box.
+  for (const auto& [x, y] : {std::pair{16, 185}, {46, 185}, {17, 184}, {17, 222}, {45, 222}}) {
+    EXPECT_EQ(peek16(kPage + 640 * y + 2 * x), kUntouched) << x << ", " << y;
+  }
+  EXPECT_EQ(reg(R::a0), 34u);
+  EXPECT_EQ(reg(R::a1), 58u);
+  EXPECT_EQ(reg(R::a2), 118'400u);
+  EXPECT_EQ(reg(R::a3), 142'080u);
+  EXPECT_EQ(reg(R::t3), 37u);
+  EXPECT_EQ(reg(R::t4), 29u);
+  EXPECT_EQ(reg(R::t2), 0u);
+  EXPECT_EQ(reg(R::t5), 0u);
+  EXPECT_EQ(reg(R::s2), 8u);
+  EXPECT_EQ(r.returned_to, kCaller);
+}
+
+TEST_F(ShellShadowBox, TheWindowsShadowChangesOnlyTheRightAndBottomStrips) {
+  const Box b{52, 296, 38, 214, 244 - 24, 176 - 16, 6, -6};
+  ASSERT_FALSE(draw(b).fault);
+  for (s32 y = 0; y < 176; ++y) {
+    for (s32 x = 0; x < 244; ++x) {
+      const int expected = x < b.untouched_x && y < b.untouched_y ? -1 : expected_table(b, x, y);
+      ASSERT_EQ(table_at(b, x, y), expected) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(reg(R::s0), 220u);
+  EXPECT_EQ(reg(R::s1), 160u);
+}
+
+TEST_F(ShellShadowBox, ARowNarrowerThanTwoRampsGetsNoRightRampAndLeavesTheLevelRaised) {
+  const Box b{100, 110, 50, 51, 0, 0, 6, 0};
+  set32(R::s3, 0);
+  set32(R::a0, 100);
+  set32(R::a1, 110);
+  set32(R::a2, 50);
+  set32(R::a3, 51);
+  set32(R::s0, 0);
+  set32(R::s1, 0);
+  set32(R::s2, 6);
+  set32(R::t0, 0);
+  set32(R::t1, kPage);
+  set32(R::t9, kShadeMapTables);
+  ASSERT_FALSE(run(func_880294d0).fault);
+  EXPECT_EQ(row_tables(b, 0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6}));
+  EXPECT_EQ(reg(R::t0), 6u);
+  EXPECT_EQ(reg32(R::t9), kShadeMapTables + 6 * 32);
+}
+
+TEST_F(ShellShadowBox, ATableEntryAbove31SpillsIntoTheNeighbouringComponent) {
+  for (u32 v = 0; v < 32; ++v) poke8(kShadeMapTables + v, 40);
+  const Box b{0, 1, 0, 1, 0, 0, 0, 0};
+  ASSERT_FALSE(draw(b).fault);
+  EXPECT_EQ(peek16(kPage), static_cast<u16>(40 | 40 << 10 | 40 << 5));
+}
+
+}  // namespace
