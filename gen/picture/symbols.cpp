@@ -9,48 +9,58 @@ namespace {
 
 // The dequantiser tables of one channel: luma from the first base table with divisors a1 (DC)
 // and a0 (AC), chroma from the second with a3 (DC) and a2 (AC) and the scale t0. Quotients are
-// the guest's (a zero divisor leaves LO as it was); AC factors are raised to 2.
+// the guest's (a zero divisor leaves LO as it was); AC factors are raised to 2. v1 walks the
+// base tables, t1 the tables written (ending just past the chroma table), v0 holds each factor.
 kit::Exit build_dequantisers(kit::Cpu& cpu, u32 luma, u32 chroma, u32 luma_back_edge, u32 chroma_back_edge) {
   using R = kit::Cpu;
-  const auto quotient = [&](u32 base, R::Reg divisor) {
-    cpu.set(R::t1, static_cast<u32>(static_cast<s8>(cpu.load8(base))) << 3);
-    cpu.div(R::t1, divisor);
-    cpu.mflo(R::t1);
+  const auto quotient = [&](R::Reg divisor) {
+    cpu.set(R::v0, static_cast<u32>(static_cast<s8>(cpu.load8(cpu.r(R::v1)))) << 3);
+    cpu.div(R::v0, divisor);
+    cpu.mflo(R::v0);
   };
   const auto raise = [&] {
-    if (cpu.s(R::t1) < 2) {
-      cpu.set(R::t1, 2);
+    cpu.slti(R::at, R::v0, 2);
+    if (cpu.r64(R::at) != 0) {
+      cpu.set(R::v0, 2);
       cpu.charge(1);
     }
   };
   const auto scale = [&] {
-    cpu.mult(R::t1, R::t0);
-    cpu.mflo(R::t1);
-    cpu.srl(R::t1, R::t1, 8);
+    cpu.mult(R::v0, R::t0);
+    cpu.mflo(R::v0);
+    cpu.srl(R::v0, R::v0, 8);
+  };
+  const auto store_and_step = [&] {
+    cpu.store8(cpu.r(R::t1), static_cast<u8>(cpu.r(R::v0)));
+    cpu.addiu(R::t1, R::t1, 1);
+    cpu.addiu(R::v1, R::v1, 1);
   };
   cpu.at_pc(0x88031504);
   // Luma: entry 0 by the DC divisor, then the AC entries.
-  quotient(kPictureQuantBase, R::a1);
-  cpu.store8(luma, static_cast<u8>(cpu.r(R::t1)));
+  cpu.set(R::v1, kPictureQuantBase);
+  cpu.set(R::t1, luma);
+  quotient(R::a1);
+  store_and_step();
   cpu.charge(10);
   for (u32 i = 1; i < 64; ++i) {
-    quotient(kPictureQuantBase + i, R::a0);
+    quotient(R::a0);
     raise();
-    cpu.store8(luma + i, static_cast<u8>(cpu.r(R::t1)));
+    store_and_step();
     cpu.charge(10);
     cpu.flush();
     if (i < 63) cpu.check(luma_back_edge);
   }
   // Chroma: the same with its own divisors, each factor scaled by t0 / 256.
-  quotient(kPictureQuantBase + 64, R::a3);
+  cpu.set(R::t1, chroma);
+  quotient(R::a3);
   scale();
-  cpu.store8(chroma, static_cast<u8>(cpu.r(R::t1)));
+  store_and_step();
   cpu.charge(12);
   for (u32 i = 1; i < 64; ++i) {
-    quotient(kPictureQuantBase + 64 + i, R::a2);
+    quotient(R::a2);
     raise();
     scale();
-    cpu.store8(chroma + i, static_cast<u8>(cpu.r(R::t1)));
+    store_and_step();
     cpu.charge(13);
     cpu.flush();
     if (i < 63) cpu.check(chroma_back_edge);

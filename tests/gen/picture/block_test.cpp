@@ -43,12 +43,12 @@ constexpr std::array<std::array<s32, 8>, 8> kWeights = {{
 
 s32 t16(s32 x) { return static_cast<s16>(static_cast<u16>(x)); }
 
-class Block : public GuestTest {
+class PictureBlock : public GuestTest {
  protected:
   std::array<u8, 64> scan{};
   std::array<u8, 64> quant{};
 
-  Block() {
+  PictureBlock() {
     set32(R::sp, kStack);
     set32(R::ra, kCallerRa);
     write_words(kTrees, {kDcTree, kAcTree});
@@ -107,7 +107,7 @@ class Block : public GuestTest {
   }
 };
 
-TEST_F(Block, FlatBlocksFromTheDcAlone) {
+TEST_F(PictureBlock, FlatBlocksFromTheDcAlone) {
   struct Case {
     s16 dc;
     u8 quant0;
@@ -139,7 +139,7 @@ TEST_F(Block, FlatBlocksFromTheDcAlone) {
 
 // Symbol sequences: each AC symbol's step moves the scan index, its level times the dequantiser
 // entry lands at the scan position; level 0 only advances, step 0 overwrites the current place.
-TEST_F(Block, CoefficientsFollowTheScanOrder) {
+TEST_F(PictureBlock, CoefficientsFollowTheScanOrder) {
   struct Case {
     const char* name;
     std::vector<s16> symbols;  // DC, then AC up to the terminating 0
@@ -181,7 +181,7 @@ TEST_F(Block, CoefficientsFollowTheScanOrder) {
 
 // The calls: the DC tree, then the AC tree for every AC symbol; sixteen transform calls returning
 // to 0x88031d44 + 68m; own cycles 315 + 18 per AC symbol; the loop's service check.
-TEST_F(Block, CallsAndCycles) {
+TEST_F(PictureBlock, CallsAndCycles) {
   feed({1, 65, 66, 0});
   stub(&func_88032330);
   service_everywhere();

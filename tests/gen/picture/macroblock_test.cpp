@@ -26,9 +26,9 @@ struct Samples {
   s32 db, dr;
 };
 
-class Macroblock : public GuestTest {
+class PictureMacroblock : public GuestTest {
  protected:
-  Macroblock() {
+  PictureMacroblock() {
     set32(R::sp, kStack);
     set32(R::ra, kCallerRa);
     set32(R::t0, kPictureCodeTreesA);
@@ -63,7 +63,7 @@ class Macroblock : public GuestTest {
   u16 pixel(u32 address) { return peek16(address); }
 };
 
-TEST_F(Macroblock, BlankMacroblockIsBlack) {
+TEST_F(PictureMacroblock, BlankMacroblockIsBlack) {
   for (const bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored);
     const u32 k0 = kPage + 640 * 16 + 64;
@@ -91,7 +91,7 @@ TEST_F(Macroblock, BlankMacroblockIsBlack) {
 }
 
 // Flat macroblocks through the colour conversion: the pixel and the clamps' cost per pair.
-TEST_F(Macroblock, ColourConversionAndClamps) {
+TEST_F(PictureMacroblock, ColourConversionAndClamps) {
   struct Case {
     s32 luma, dr, db;
     u16 pixel;
@@ -136,7 +136,7 @@ TEST_F(Macroblock, ColourConversionAndClamps) {
 }
 
 // Channel B writes the mirror image of channel A's macroblock to the left of its k0.
-TEST_F(Macroblock, ChannelBMirrors) {
+TEST_F(PictureMacroblock, ChannelBMirrors) {
   const auto luma = [](u32 x, u32 y) { return static_cast<s32>(8 * x + 128 * (y % 2) + 3 * y); };
   blocks({luma, 3, -2});
   flag_next(1);

@@ -22,9 +22,9 @@ constexpr u32 kStack = 0x88087258;
 constexpr u32 kCallerRa = 0x88031c80;
 constexpr u32 kStream = 0x88100000;
 
-class Picture : public GuestTest {
+class PictureReader : public GuestTest {
  protected:
-  Picture() {
+  PictureReader() {
     set32(R::sp, kStack);
     set32(R::ra, kCallerRa);
   }
@@ -50,7 +50,7 @@ class Picture : public GuestTest {
 
 // ---- Bit reader ----------------------------------------------------------------------------
 
-TEST_F(Picture, InitialiseParksTheReaderAndLoadStoreMoveIt) {
+TEST_F(PictureReader, InitialiseParksTheReaderAndLoadStoreMoveIt) {
   random_bytes(kStream, 32, 1);
   set(R::s0, 0x1234);
   set(R::s1, 0x5678);
@@ -90,7 +90,7 @@ TEST_F(Picture, InitialiseParksTheReaderAndLoadStoreMoveIt) {
 
 // Fields of random widths from a random stream, against the host's bit order; 13 cycles when the
 // buffered bits suffice, 15 with the refill.
-TEST_F(Picture, ReadsFollowTheStreamBitByBit) {
+TEST_F(PictureReader, ReadsFollowTheStreamBitByBit) {
   random_bytes(kStream, 4096, 2);
   start_reader(kStream + 1);
   std::mt19937 random(3);
@@ -111,7 +111,7 @@ TEST_F(Picture, ReadsFollowTheStreamBitByBit) {
   }
 }
 
-TEST_F(Picture, FixedWidthEntriesAndByteCases) {
+TEST_F(PictureReader, FixedWidthEntriesAndByteCases) {
   random_bytes(kStream, 64, 4);
   poke8(kStream + 19, 0x80);  // bit 31 of the 32-bit field read below
   // Read 32 with nothing buffered: the 32 bits at s1, zero-extended; s1 7 bytes on, count -24.
@@ -154,7 +154,7 @@ TEST_F(Picture, FixedWidthEntriesAndByteCases) {
   EXPECT_EQ(reg(R::v1), peek64(kStream + 23));
 }
 
-TEST_F(Picture, RestartAndBytePosition) {
+TEST_F(PictureReader, RestartAndBytePosition) {
   random_bytes(kStream, 64, 5);
   set32(R::v0, kStream + 5);
   const Result restart = run(&func_88032268);
@@ -181,7 +181,7 @@ TEST_F(Picture, RestartAndBytePosition) {
 
 // The loads run up to 15 bytes ahead of the last bit taken: at the end of page 0 that is an
 // address no RAM holds, and the load faults.
-TEST_F(Picture, LoadsAheadOfTheStreamFaultOffTheRam) {
+TEST_F(PictureReader, LoadsAheadOfTheStreamFaultOffTheRam) {
   random_bytes(0x00000f00, 0x100, 6);
   set32(R::v0, 0x00000ff0);
   ASSERT_FALSE(run(&func_88032268).fault);
@@ -200,7 +200,7 @@ TEST_F(Picture, LoadsAheadOfTheStreamFaultOffTheRam) {
 
 constexpr u32 kTree = 0x88110000;
 
-TEST_F(Picture, SymbolsWalkTheTreeOneBitPerNode) {
+TEST_F(PictureReader, SymbolsWalkTheTreeOneBitPerNode) {
   struct Case {
     const char* name;
     std::vector<u8> tree;
@@ -242,7 +242,7 @@ TEST_F(Picture, SymbolsWalkTheTreeOneBitPerNode) {
 
 // The bit taken when none is buffered is bit 0 of the byte at s1; then the buffer refills from
 // there (count -55, s1 7 bytes on): after a read of 8 with 8 buffered.
-TEST_F(Picture, OneBitTakeRefillsAfterTheBufferEmpties) {
+TEST_F(PictureReader, OneBitTakeRefillsAfterTheBufferEmpties) {
   random_bytes(kStream, 64, 7);
   poke8(kStream + 9, static_cast<u8>(peek8(kStream + 9) | 1));
   write_bytes(kTree, {3, 0, 1, 0, 0, 2, 0});  // bit 1: offset 1, bit 0: offset 4
@@ -261,7 +261,7 @@ TEST_F(Picture, OneBitTakeRefillsAfterTheBufferEmpties) {
   EXPECT_EQ(result.cycles, 4u + 3 + 5 + 2 + 8);
 }
 
-TEST_F(Picture, TableHeaderPlacesTheTableAndSkipsIt) {
+TEST_F(PictureReader, TableHeaderPlacesTheTableAndSkipsIt) {
   for (const u32 length : {5u, 0u, 300u}) {
     SCOPED_TRACE(length);
     random_bytes(kStream, 512, length);
@@ -291,7 +291,7 @@ struct QuantCase {
   u32 d_ac, d_dc, c_ac, c_dc, scale;
 };
 
-TEST_F(Picture, DequantisersFromTheBaseTables) {
+TEST_F(PictureReader, DequantisersFromTheBaseTables) {
   std::array<s8, 128> base{};
   std::mt19937 random(8);
   for (s8& b : base) b = static_cast<s8>(random() % 256);
@@ -347,6 +347,7 @@ TEST_F(Picture, DequantisersFromTheBaseTables) {
       EXPECT_EQ(result.cycles, cycles);
       EXPECT_EQ(reg(R::a0), c.d_ac);
       EXPECT_EQ(reg(R::t0), c.scale);
+      EXPECT_EQ(reg32(R::t1), chroma + 64);  // the tables' pointer, just past the chroma table
       EXPECT_EQ(peek8(other), 0xee);
     }
   }
@@ -378,7 +379,7 @@ constexpr std::array<std::array<s32, 8>, 8> kWeights = {{
 constexpr R::Reg kInputs[8] = {R::t1, R::t2, R::t3, R::t4, R::t5, R::t6, R::t7, R::s3};
 constexpr R::Reg kOutputs[8] = {R::s4, R::t2, R::s5, R::s6, R::s7, R::t8, R::t1, R::t9};
 
-class Transform : public Picture {
+class PictureTransform : public PictureReader {
  protected:
   Result transform(const std::array<s32, 8>& x) {
     for (int n = 0; n < 8; ++n) set(kInputs[n], kit::sx32(static_cast<u32>(x[n])));
@@ -395,7 +396,7 @@ class Transform : public Picture {
   }
 };
 
-TEST_F(Transform, KnownVectors) {
+TEST_F(PictureTransform, KnownVectors) {
   struct Case {
     std::array<s32, 8> x;
     std::array<s32, 8> y;
@@ -421,7 +422,7 @@ TEST_F(Transform, KnownVectors) {
 }
 
 // Random inputs, some zero, against the weight table; the scratch registers and HI, LO kept.
-TEST_F(Transform, RandomVectorsAndScratchRegisters) {
+TEST_F(PictureTransform, RandomVectorsAndScratchRegisters) {
   std::mt19937 random(9);
   for (int i = 0; i < 300; ++i) {
     std::array<s32, 8> x{};
@@ -449,7 +450,7 @@ TEST_F(Transform, RandomVectorsAndScratchRegisters) {
   }
 }
 
-TEST_F(Transform, OverflowTrapsAtItsOwnInstruction) {
+TEST_F(PictureTransform, OverflowTrapsAtItsOwnInstruction) {
   const Result result = transform({0x7fffffff / 8 + 1, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(result.fault);
   EXPECT_EQ(result.fault->kind, Fault::Overflow);
