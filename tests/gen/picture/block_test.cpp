@@ -86,7 +86,7 @@ class PictureBlock : public GuestTest {
   s32 sample(u32 row, u32 column) { return static_cast<s16>(peek16(kBlock + 32 * row + 2 * column)); }
   s32 scratch(u32 row, u32 column) { return static_cast<s16>(peek16(kBlock + 256 + 32 * row + 2 * column)); }
 
-  // The samples the Part's two passes give for the coefficients F.
+  // The samples of the coefficients F: the columns' pass, then the rows', each shifted by 6 and cut to 16 bits.
   static std::array<std::array<s32, 8>, 8> samples_of(const std::array<std::array<s32, 8>, 8>& f) {
     std::array<std::array<s32, 8>, 8> p{}, s{};
     for (int c = 0; c < 8; ++c) {
