@@ -170,7 +170,7 @@ TEST_F(Background, SelectionSetsTheDecoderStateAndKeepsTheRegisters) {
     const Result result = run(&func_88031004);
     ASSERT_FALSE(result.fault);
     EXPECT_EQ(result.cycles, 34u);
-    const u32 product = static_cast<u32>(c.picture * static_cast<s32>(kPictureBytes));
+    const u32 product = static_cast<u32>(c.picture) * kPictureBytes;  // modulo 2^32
     EXPECT_EQ(fw(R::f0), entry(1) + 4);
     EXPECT_EQ(fw(R::f1), 0u);
     EXPECT_EQ(fw(R::f2), kPictureBase + product);
