@@ -359,8 +359,25 @@ class Cpu {
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
   VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwl(ctx, r64(rt), ea(off, base), pc_)); }
   VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwr(ctx, r64(rt), ea(off, base), pc_)); }
-  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) { set64(rt, vt::ldl(ctx, r64(rt), ea(off, base), pc_)); }
-  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) { set64(rt, vt::ldr(ctx, r64(rt), ea(off, base), pc_)); }
+  // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM.
+  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    if (const u8* ram = vt::detail::ram_fast<8>(ctx, address & ~7u)) [[likely]] {
+      const unsigned shift = 8 * (7 - (address & 7));
+      set64(rt, (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1)));
+      return;
+    }
+    set64(rt, vt::ldl(ctx, r64(rt), address, pc_));
+  }
+  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    if (const u8* ram = vt::detail::ram_fast<8>(ctx, address & ~7u)) [[likely]] {
+      const unsigned shift = 8 * (address & 7);
+      set64(rt, (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift)));
+      return;
+    }
+    set64(rt, vt::ldr(ctx, r64(rt), address, pc_));
+  }
   VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) { vt::sdl(ctx, r64(rt), ea(off, base), pc_); }
   VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) { vt::sdr(ctx, r64(rt), ea(off, base), pc_); }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
@@ -1027,6 +1044,24 @@ VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
   [[fallthrough]];               \
   case case_of(pc):              \
     step(pc);
+
+// A branch at the constant pc `pc`, its slot at pc + 4 (VT_BRANCH for a sequence of lines laid
+// out at several addresses; its transfer is usually a goto to a label the sequence names).
+#define VT_BRANCH_AT(pc, cond, slot, transfer)          \
+  [[fallthrough]];                                      \
+  case case_of(pc):                                     \
+    step(pc);                                           \
+    taken_ = (cond);                                    \
+    [[fallthrough]];                                    \
+  case case_of((pc) + 4):                               \
+    step((pc) + 4);                                     \
+    slot;                                               \
+    flush();                                            \
+    if (taken_) {                                       \
+      taken_ = false;                                   \
+      [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc); \
+      transfer;                                         \
+    }
 
 // JR ra at the constant pc `pc`, its slot at pc + 4.
 #define VT_JR_RA_AT(pc, slot)           \

@@ -83,8 +83,8 @@ VT_ROUTINE(picture_copy, 0x8800cd9c, 0x8800ce30) {
   set(t0, load16(kBackgroundScrollDivisors + 2 * r(a2)));
   set(a1, ram32(kCameraX));
   if (r64(t0) != 0) div(a1, t0);
-  set(s7, ram32(kScaleTableArea + 4));
-  set(gp, ram32(kScaleTableArea + 8));
+  set(s7, ram32(kBackgroundDirectory + 4));
+  set(gp, ram32(kBackgroundDirectory + 8));
   mflo(k1);
   charge(33);
   if (!call(func_88030ac0, 0x8800ce20)) return in_turn();

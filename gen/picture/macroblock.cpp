@@ -1,0 +1,195 @@
+// The picture decoder's 16 by 16 macroblock, as stored (channel A) and mirrored left to right
+// (channel B): the coded flag; a blank macroblock painted black; a coded one decoded as four luma
+// and two colour-difference blocks into picture_block_buffer and converted 2 by 2 pixels at a
+// time into RGB555 in 640-byte rows at k0.
+#include "gen/guest.h"
+#include "gen/picture/reader.h"
+
+namespace vt::gen {
+namespace {
+
+constexpr u32 kRowBytes = 640;
+
+// What the twins differ in: where they write, how k0 moves, their tables and the guest pcs of
+// their calls and back edges.
+struct Twin {
+  bool mirrored;
+  u32 luma_table;
+  u32 chroma_table;
+  u32 black_back_edge;
+  u32 pair_back_edge;
+  u32 span_back_edge;
+  u32 first_block_return;  // the luma calls return 24 bytes apart, the chroma ones 28
+};
+
+constexpr Twin kChannelA = {false, kPictureQuantA, kPictureQuantAChroma, 0x880316e4, 0x88031950, 0x88031960,
+                            0x88031714};
+constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319c8, 0x88031c38, 0x88031c48,
+                            0x880319f8};
+
+// A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
+// NOT((x >> 16) OR -256); `cost` is the clamp's instructions.
+u32 clamp(kit::Cpu& cpu, u32 x, u32 cost) {
+  if ((x & 0xff00) == 0) return x;
+  cpu.charge(cost);
+  return ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+}
+
+// One 2 by 2 group: four luma samples at a3, the colour differences at s3 + 512 (Db) and
+// s3 + 528 (Dr); the four pixels in store order into t1 to t4.
+void convert_pair(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
+  const u32 y_at = cpu.r(R::a3);
+  const u32 c_at = cpu.r(R::s3);
+  const u32 y[4] = {
+      static_cast<u32>(static_cast<s16>(cpu.load16(y_at))),
+      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 2))),
+      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 32))),
+      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 34))),
+  };
+  const u32 dr = static_cast<u32>(static_cast<s16>(cpu.load16(c_at + 528)));
+  const u32 db = static_cast<u32>(static_cast<s16>(cpu.load16(c_at + 512)));
+  const u32 red_add = 2 * dr;
+  const u32 green_sub = (red_add >> 1) + db;
+  const u32 blue_add = 4 * db;
+  const R::Reg red[4] = {R::t1, R::t2, R::t3, R::t4};
+  const R::Reg green[4] = {R::t5, R::t6, R::t7, R::a2};
+  const R::Reg blue[4] = {R::v0, R::v1, R::a0, R::a1};
+  cpu.charge(86);
+  for (int i = 0; i < 4; ++i) {
+    const u32 r = clamp(cpu, y[i] + red_add, 2);
+    const u32 g = clamp(cpu, y[i] - green_sub, 2);
+    const u32 b = clamp(cpu, y[i] + blue_add, 1);
+    cpu.set(green[i], g);
+    cpu.set(blue[i], b);
+    cpu.set(red[i], (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+  }
+  const u32 k0 = cpu.r(R::k0);
+  const s32 offsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
+  for (int i = 0; i < 4; ++i) {
+    cpu.store16(k0 + static_cast<u32>(offsets[twin.mirrored][i]), static_cast<u16>(cpu.r(red[i])));
+  }
+  if (twin.mirrored) {
+    cpu.addiu(R::k0, R::k0, -4);
+  } else {
+    cpu.addi(R::k0, R::k0, 4);
+  }
+  cpu.addi(R::a3, R::a3, 4);
+  cpu.addi(R::s3, R::s3, 2);
+}
+
+// From 16 rows below the macroblock's first pixel to the next macroblock's (32 bytes on, or back).
+void back_to_next(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
+  if (twin.mirrored) {
+    cpu.addi(R::k0, R::k0, -10272);
+  } else {
+    cpu.addi(R::k0, R::k0, -10208);
+  }
+}
+
+// Everything after the coded flag's take: the flag in a2, a3 at picture_block_buffer.
+kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
+  const bool coded = cpu.r64(R::a2) != 0;
+  cpu.charge(2);
+  if (!coded) {
+    // Black: 16 rows of 32 zero bytes, four doublewords a row.
+    cpu.addiu(R::a2, R::k0, 10240);
+    cpu.charge(1);
+    const s32 first = twin.mirrored ? -32 : 0;
+    for (;;) {
+      for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(R::k0) + static_cast<u32>(first + 8 * d), 0);
+      cpu.addiu(R::k0, R::k0, static_cast<s32>(kRowBytes));
+      cpu.charge(7);
+      cpu.flush();
+      if (cpu.r64(R::k0) == cpu.r64(R::a2)) break;
+      cpu.check(twin.black_back_edge);
+    }
+    cpu.ld(R::ra, 0, R::sp);
+    cpu.addiu(R::sp, R::sp, 8);
+    back_to_next(cpu, twin);
+    cpu.charge(4);
+    return cpu.ret();
+  }
+  // The six blocks: four luma, then Db and Dr with the next tree pairs.
+  const u32 block_offsets[6] = {0, 16, 256, 272, 512, 528};
+  for (u32 b = 0; b < 6; ++b) {
+    if (b >= 4) cpu.addi(R::t0, R::t0, 8);
+    cpu.set(R::a2, b < 4 ? twin.luma_table : twin.chroma_table);
+    cpu.set(R::t3, b < 4 ? 991 : 0);
+    cpu.set(R::a3, kPictureBlockBuffer + block_offsets[b]);
+    cpu.charge(b < 4 ? 6 : 7);
+    const u32 return_address = twin.first_block_return + (b < 4 ? 24 * b : 100 + 28 * (b - 4));
+    if (!cpu.call(&func_88031c58, return_address)) return cpu.in_turn();
+  }
+  // Colour conversion: 8 spans of two output rows, 8 pairs a span.
+  cpu.addi(R::t0, R::t0, -16);
+  cpu.set(R::a3, kPictureBlockBuffer);
+  cpu.set(R::s3, kPictureBlockBuffer);
+  cpu.set(R::s4, static_cast<u32>(-256));
+  cpu.addi(R::s6, R::k0, 10240);
+  cpu.charge(twin.mirrored ? 7 : 6);
+  for (u32 span = 0;; ++span) {
+    if (twin.mirrored) {
+      cpu.addiu(R::s5, R::k0, -32);
+    } else {
+      cpu.addi(R::s5, R::k0, 32);
+    }
+    if (!twin.mirrored || span != 0) cpu.charge(1);
+    for (;;) {
+      convert_pair(cpu, twin);
+      cpu.flush();
+      if (cpu.r64(R::k0) == cpu.r64(R::s5)) break;
+      cpu.check(twin.pair_back_edge);
+    }
+    cpu.addi(R::a3, R::a3, 32);
+    if (twin.mirrored) {
+      cpu.addi(R::k0, R::k0, 1312);
+    } else {
+      cpu.addi(R::k0, R::k0, 1248);
+    }
+    cpu.addi(R::s3, R::s3, 16);
+    cpu.charge(4);
+    cpu.flush();
+    if (cpu.r64(R::k0) == cpu.r64(R::s6)) break;
+    cpu.check(twin.span_back_edge);
+  }
+  back_to_next(cpu, twin);
+  cpu.ld(R::ra, 0, R::sp);
+  cpu.addiu(R::sp, R::sp, 8);
+  cpu.charge(5);
+  return cpu.ret();
+}
+
+}  // namespace
+
+// Channel A: the macroblock as stored, k0 its top-left pixel, then 32 bytes on.
+VT_ROUTINE(macroblock_a, 0x88031690, 0x88031974) {
+  VT_BEGIN
+  VT_I(88031690) addiu(sp, sp, -8);
+  VT_I(88031694) sd(ra, 0, sp);
+  VT_I(88031698) andi(a2, s0, 1);
+  VT_I(8803169c) lui(a3, 0x8804);
+  VT_I(880316a0) ori(a3, a3, 0x0f70);
+  VT_PICTURE_TAKE_BIT(0x880316a4, flag_taken)
+  return macroblock_body(*this, kChannelA);
+  VT_END
+}
+VT_ENTRY(88031690, macroblock_a)
+
+// Channel B: the macroblock mirrored, k0 just right of its top-right pixel, then 32 bytes back.
+VT_ROUTINE(macroblock_b, 0x88031974, 0x88031c58) {
+  VT_BEGIN
+  VT_I(88031974) addiu(sp, sp, -8);
+  VT_I(88031978) sd(ra, 0, sp);
+  VT_I(8803197c) andi(a2, s0, 1);
+  VT_I(88031980) lui(a3, 0x8804);
+  VT_I(88031984) ori(a3, a3, 0x0f70);
+  VT_PICTURE_TAKE_BIT(0x88031988, flag_taken)
+  return macroblock_body(*this, kChannelB);
+  VT_END
+}
+VT_ENTRY(88031974, macroblock_b)
+
+}  // namespace vt::gen

@@ -1,0 +1,128 @@
+// The picture decoder's code tables: the header that places a table in the stream, the walk of
+// a code tree in place (one inner node per stream bit), and the two channels' dequantiser
+// tables derived from the stream header's divisors.
+#include "gen/guest.h"
+#include "gen/picture/reader.h"
+
+namespace vt::gen {
+namespace {
+
+// The dequantiser tables of one channel: luma from the first base table with divisors a1 (DC)
+// and a0 (AC), chroma from the second with a3 (DC) and a2 (AC) and the scale t0. Quotients are
+// the guest's (a zero divisor leaves LO as it was); AC factors are raised to 2. v1 walks the
+// base tables, t1 the tables written (ending just past the chroma table), v0 holds each factor.
+kit::Exit build_dequantisers(kit::Cpu& cpu, u32 luma, u32 chroma, u32 luma_back_edge, u32 chroma_back_edge) {
+  using R = kit::Cpu;
+  const auto quotient = [&](R::Reg divisor) {
+    cpu.set(R::v0, static_cast<u32>(static_cast<s8>(cpu.load8(cpu.r(R::v1)))) << 3);
+    cpu.div(R::v0, divisor);
+    cpu.mflo(R::v0);
+  };
+  const auto raise = [&] {
+    cpu.slti(R::at, R::v0, 2);
+    if (cpu.r64(R::at) != 0) {
+      cpu.set(R::v0, 2);
+      cpu.charge(1);
+    }
+  };
+  const auto scale = [&] {
+    cpu.mult(R::v0, R::t0);
+    cpu.mflo(R::v0);
+    cpu.srl(R::v0, R::v0, 8);
+  };
+  const auto store_and_step = [&] {
+    cpu.store8(cpu.r(R::t1), static_cast<u8>(cpu.r(R::v0)));
+    cpu.addiu(R::t1, R::t1, 1);
+    cpu.addiu(R::v1, R::v1, 1);
+  };
+  cpu.at_pc(0x88031504);
+  // Luma: entry 0 by the DC divisor, then the AC entries.
+  cpu.set(R::v1, kPictureQuantBase);
+  cpu.set(R::t1, luma);
+  quotient(R::a1);
+  store_and_step();
+  cpu.charge(10);
+  for (u32 i = 1; i < 64; ++i) {
+    quotient(R::a0);
+    raise();
+    store_and_step();
+    cpu.charge(10);
+    cpu.flush();
+    if (i < 63) cpu.check(luma_back_edge);
+  }
+  // Chroma: the same with its own divisors, each factor scaled by t0 / 256.
+  cpu.set(R::t1, chroma);
+  quotient(R::a3);
+  scale();
+  store_and_step();
+  cpu.charge(12);
+  for (u32 i = 1; i < 64; ++i) {
+    quotient(R::a2);
+    raise();
+    scale();
+    store_and_step();
+    cpu.charge(13);
+    cpu.flush();
+    if (i < 63) cpu.check(chroma_back_edge);
+  }
+  cpu.charge(2);
+  return cpu.ret();
+}
+
+}  // namespace
+
+// Table header: a 16-bit length L; the table's first byte (the next whole byte) stored at [a2];
+// the reader restarted on the byte after the table.
+VT_ROUTINE(table_header, 0x880314d0, 0x88031504) {
+  VT_BEGIN
+  VT_I(880314d0) addiu(sp, sp, -8);
+  VT_I(880314d4) sd(ra, 0, sp);
+  VT_JAL(880314d8, &func_880321e8, nop())
+  VT_JAL(880314e0, &func_8803227c, move(a1, v0))
+  VT_I(880314e8) sw(v0, 0, a2);
+  VT_JAL(880314ec, &func_88032268, addu(v0, v0, a1))
+  VT_I(880314f4) ld(ra, 0, sp);
+  VT_I(880314f8) addiu(sp, sp, 8);
+  VT_JR_RA(880314fc, nop())
+  VT_END
+}
+VT_ENTRY(880314d0, table_header)
+
+// Channel A's dequantiser tables.
+VT_ROUTINE(dequantisers_a, 0x88031504, 0x880315c8) {
+  return build_dequantisers(*this, kPictureQuantA, kPictureQuantAChroma, 0x88031550, 0x880315b8);
+}
+VT_ENTRY(88031504, dequantisers_a)
+
+// Channel B's dequantiser tables.
+VT_ROUTINE(dequantisers_b, 0x880315c8, 0x88031690) {
+  return build_dequantisers(*this, kPictureQuantB, kPictureQuantBChroma, 0x88031614, 0x8803167c);
+}
+VT_ENTRY(880315c8, dequantisers_b)
+
+// Decode one symbol: walk the tree at v0, one stream bit per inner node (1 to the subtree right
+// after the node, 0 to the one a0 bytes further), up to a leaf; v0 is then its value's address.
+VT_ROUTINE(decode_symbol, 0x8803228c, 0x88032330) {
+  VT_BEGIN
+  VT_L(8803228c) lb(a0, 0, v0);
+  VT_I(88032290) addi(v0, v0, 1);
+  VT_BRANCH(88032294, bgtz(a0), andi(a1, s0, 1), VT_GOTO(880322b4))
+  VT_BRANCH(8803229c, beq(a0, zero), andi(a0, a0, 127), VT_GOTO(880322e4))
+  // A long offset: its low byte follows.
+  VT_I(880322a4) sll(a0, a0, 8);
+  VT_I(880322a8) lbu(at, 0, v0);
+  VT_I(880322ac) add(a0, a0, at);
+  VT_I(880322b0) addi(v0, v0, 1);
+  // The node's bit, then its child.
+  VT_LABEL(880322b4)
+  VT_PICTURE_TAKE_BIT(0x880322b4, bit_taken)
+  VT_BRANCH(880322d4, bne(a1, zero), nop(), VT_GOTO(8803228c))
+  VT_J(880322dc, add(v0, v0, a0), VT_GOTO(8803228c))
+  // A leaf.
+  VT_LABEL(880322e4)
+  VT_JR_RA(880322e4, nop())
+  VT_END
+}
+VT_ENTRY(8803228c, decode_symbol)
+
+}  // namespace vt::gen

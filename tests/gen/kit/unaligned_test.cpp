@@ -1,0 +1,73 @@
+// The kit's unaligned doubleword halves (LDL, LDR): the inline RAM path gives what the runtime's
+// helpers give for every byte offset, in both RAMs and page 0, and at a RAM's end, where the
+// other half reaches the board through the runtime.
+#include <gtest/gtest.h>
+
+#include "gen/kit.h"
+#include "tests/gen/harness/harness.h"
+
+namespace {
+
+using vt::Context;
+using vt::u32;
+using vt::u64;
+using namespace vt::harness;
+
+// v0 = LDR at a0 and LDL at a0 + 7 over v0's old value; v1 = LDL alone, a1 = LDR alone over v1's.
+VT_ROUTINE(unaligned_pair, 0x80001a00, 0x80001a1c) {
+  VT_BEGIN
+  VT_I(80001a00) ldr(v0, 0, a0);
+  VT_I(80001a04) ldl(v0, 7, a0);
+  VT_I(80001a08) move(a1, v1);
+  VT_I(80001a0c) ldl(v1, 0, a0);
+  VT_I(80001a10) ldr(a1, 0, a0);
+  VT_JR_RA(80001a14, nop())
+  VT_END
+}
+void t_unaligned_pair(Context& ctx) { vt::kit::enter<unaligned_pair>(ctx, 0x80001a00, &t_unaligned_pair); }
+
+class Unaligned : public GuestTest {};
+
+TEST_F(Unaligned, InlineHalvesMatchTheRuntime) {
+  const u32 bases[] = {0x80000100, 0xa8001000, 0x00000040, 0x8007fff0, 0x887ffff0};
+  u64 fill = 0x0123456789abcdefu;
+  for (const u32 base : bases) {
+    for (u32 i = 0; i < 16; ++i) {
+      poke8(base + i, static_cast<vt::u8>(fill));
+      fill = fill * 6364136223846793005u + 1442695040888963407u;
+    }
+  }
+  for (const u32 base : bases) {
+    for (u32 k = 0; k < 16; ++k) {
+      SCOPED_TRACE(testing::Message() << std::hex << base + k);
+      const u32 a = base + k;
+      const u64 old = 0xfedcba9876543210u ^ k;
+      set32(Reg::a0, a);
+      set(Reg::v0, old);
+      set(Reg::v1, ~old);
+      const Result result = run(&t_unaligned_pair);
+      ASSERT_FALSE(result.fault);
+      EXPECT_EQ(reg(Reg::v0), vt::ldl(ctx, vt::ldr(ctx, old, a, 0), a + 7, 0));
+      EXPECT_EQ(reg(Reg::v1), vt::ldl(ctx, ~old, a, 0));
+      EXPECT_EQ(reg(Reg::a1), vt::ldr(ctx, ~old, a, 0));
+    }
+  }
+  // At the 512 KiB RAM's end the doubleword after it is the board's (which answers 0).
+  set32(Reg::a0, 0x8007fffd);
+  set(Reg::v0, 0);
+  const Result edge = run(&t_unaligned_pair);
+  ASSERT_FALSE(edge.fault);
+  EXPECT_EQ(reg(Reg::v0), peek64(0x8007fff8) >> 40);
+  ASSERT_EQ(edge.accesses.size(), 1u);
+  EXPECT_EQ(edge.accesses[0].address, 0x00080000u);
+}
+
+TEST_F(Unaligned, BadAddressFaultsAtTheHalfThatReachesIt) {
+  set32(Reg::a0, 0x00001ff9);  // neither page 0 nor kseg0/kseg1
+  const Result result = run(&t_unaligned_pair);
+  ASSERT_TRUE(result.fault);
+  EXPECT_EQ(result.fault->kind, vt::Fault::BadAddress);
+  EXPECT_EQ(result.fault->pc, 0x80001a00u);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The picture macroblock twins: a blank macroblock painted black; a coded one, with the block
+// decoder replaced by a recorder that fills picture_block_buffer, converted to RGB555 with the
+// clamps; channel B's mirrored placement against channel A's output.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gen/functions.h"
+#include "gen/vars.h"
+#include "tests/gen/harness/harness.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::harness;
+using namespace vt::gen;
+using R = kit::Cpu;
+
+constexpr u32 kStack = 0x88087258;
+constexpr u32 kCallerRa = 0x88031290;
+constexpr u32 kPage = 0x80030000;
+constexpr u32 kStream = 0x88100000;
+
+struct Samples {
+  std::function<s32(u32 x, u32 y)> luma;  // 16 by 16
+  s32 db, dr;
+};
+
+class PictureMacroblock : public GuestTest {
+ protected:
+  PictureMacroblock() {
+    set32(R::sp, kStack);
+    set32(R::ra, kCallerRa);
+    set32(R::t0, kPictureCodeTreesA);
+    for (u32 i = 0; i < 240 * 640; i += 8) poke64(kPage + i, 0x5555555555555555u);
+  }
+  // The reader with the coded flag `flag` next and more bits buffered.
+  void flag_next(u32 flag) {
+    set(R::s0, 0xaaaaaaa0u | flag);
+    set32(R::s1, kStream);
+    set(R::s2, kit::sx32(static_cast<u32>(-30)));
+  }
+  // The block decoder replaced: each call fills its 8 by 8 block at a3 from `samples`.
+  void blocks(const Samples& samples) {
+    stub(&func_88031c58, [this, samples](Context& c) {
+      const u32 a3 = static_cast<u32>(c.gpr[R::a3]);
+      const u32 offset = a3 - kPictureBlockBuffer;
+      for (u32 j = 0; j < 8; ++j) {
+        for (u32 i = 0; i < 8; ++i) {
+          s32 value;
+          if (offset == 512) {
+            value = samples.db;
+          } else if (offset == 528) {
+            value = samples.dr;
+          } else {
+            value = samples.luma(i + (offset % 32) / 2, j + offset / 32);
+          }
+          write_le<u16>(c.dram.data() + (a3 - 0x88000000u) + 32 * j + 2 * i, static_cast<u16>(value));
+        }
+      }
+    });
+  }
+  u16 pixel(u32 address) { return peek16(address); }
+};
+
+TEST_F(PictureMacroblock, BlankMacroblockIsBlack) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    const u32 k0 = kPage + 640 * 16 + 64;
+    flag_next(0);
+    set32(R::k0, k0);
+    poke16(kPictureBlockBuffer, 0x1234);
+    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    ASSERT_FALSE(result.fault);
+    const u32 left = mirrored ? k0 - 32 : k0;
+    for (u32 y = 0; y < 16; ++y) {
+      for (u32 x = 0; x < 32; x += 8) ASSERT_EQ(peek64(left + 640 * y + x), 0u) << y << " " << x;
+      ASSERT_EQ(peek64(left + 640 * y - 8), 0x5555555555555555u);
+      ASSERT_EQ(peek64(left + 640 * y + 32), 0x5555555555555555u);
+    }
+    EXPECT_EQ(peek64(left + 640 * 16), 0x5555555555555555u);
+    EXPECT_EQ(reg32(R::k0), mirrored ? k0 - 32 : k0 + 32);
+    EXPECT_EQ(reg(R::s0), 0xaaaaaaa0u >> 1);
+    EXPECT_EQ(static_cast<s32>(reg(R::s2)), -29);
+    EXPECT_EQ(peek16(kPictureBlockBuffer), 0x1234);
+    EXPECT_EQ(reg32(R::sp), kStack);
+    EXPECT_EQ(reg32(R::ra), kCallerRa);
+    EXPECT_EQ(result.cycles, 8u + 2 + 1 + 16 * 7 + 4);
+    for (u32 y = 0; y < 16; ++y) poke64(left + 640 * y, 0x5555555555555555u);
+  }
+}
+
+// Flat macroblocks through the colour conversion: the pixel and the clamps' cost per pair.
+TEST_F(PictureMacroblock, ColourConversionAndClamps) {
+  struct Case {
+    s32 luma, dr, db;
+    u16 pixel;
+    u32 clamp_cycles;  // per pixel
+  };
+  const Case cases[] = {
+      {128, 0, 0, 0x4210, 0},
+      {250, 10, 0, 0x7fdf, 2},  // red 270 clamps to 255; green 240, blue 250
+      {5, 0, -10, 32, 1},       // blue -35 clamps to 0; green 15
+      {300, 0, 0, 0x7fff, 5},   // every sum clamps to 255
+      {-20, 0, 0, 0, 5},        // and to 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.luma);
+    blocks({[&](u32, u32) { return c.luma; }, c.db, c.dr});
+    flag_next(1);
+    const u32 k0 = kPage + 64;
+    set32(R::k0, k0);
+    const Result result = run(&func_88031690);
+    ASSERT_FALSE(result.fault);
+    for (u32 y = 0; y < 16; ++y) {
+      for (u32 x = 0; x < 16; ++x) ASSERT_EQ(pixel(k0 + 640 * y + 2 * x), c.pixel) << x << " " << y;
+      ASSERT_EQ(pixel(k0 + 640 * y + 32), 0x5555);
+    }
+    EXPECT_EQ(reg32(R::k0), k0 + 32);
+    EXPECT_EQ(reg32(R::t0), kPictureCodeTreesA);
+    EXPECT_EQ(static_cast<s32>(reg(R::s4)), -256);
+    EXPECT_EQ(result.cycles, 8u + 2 + 4 * 6 + 2 * 7 + 6 + 8 * (1 + 8 * 86 + 4) + 5 + 256 * c.clamp_cycles);
+  }
+  // The six calls: tables, blocks, tree pairs and DC offsets.
+  const auto& calls = calls_of(&func_88031c58);
+  ASSERT_GE(calls.size(), 6u);
+  const u32 offsets[6] = {0, 16, 256, 272, 512, 528};
+  for (u32 b = 0; b < 6; ++b) {
+    const Call& call = calls[calls.size() - 6 + b];
+    EXPECT_EQ(static_cast<u32>(call.reg(R::a3)), kPictureBlockBuffer + offsets[b]) << b;
+    EXPECT_EQ(static_cast<u32>(call.reg(R::a2)), b < 4 ? kPictureQuantA : kPictureQuantAChroma) << b;
+    EXPECT_EQ(static_cast<u32>(call.reg(R::t0)), kPictureCodeTreesA + (b < 4 ? 0 : 8 * (b - 3))) << b;
+    EXPECT_EQ(call.reg(R::t3), b < 4 ? 991u : 0u) << b;
+    EXPECT_EQ(static_cast<s32>(call.reg(R::s2)), -29) << b;  // the flag was taken first
+  }
+}
+
+// Channel B writes the mirror image of channel A's macroblock to the left of its k0.
+TEST_F(PictureMacroblock, ChannelBMirrors) {
+  const auto luma = [](u32 x, u32 y) { return static_cast<s32>(8 * x + 128 * (y % 2) + 3 * y); };
+  blocks({luma, 3, -2});
+  flag_next(1);
+  const u32 a = kPage + 640 * 20 + 96;
+  set32(R::k0, a);
+  ASSERT_FALSE(run(&func_88031690).fault);
+  flag_next(1);
+  set32(R::t0, kPictureCodeTreesB);
+  const u32 b = kPage + 640 * 40 + 320;
+  set32(R::k0, b);
+  const Result result = run(&func_88031974);
+  ASSERT_FALSE(result.fault);
+  EXPECT_EQ(reg32(R::k0), b - 32);
+  for (u32 y = 0; y < 16; ++y) {
+    for (u32 x = 0; x < 16; ++x) {
+      ASSERT_EQ(pixel(b + 640 * y - 2 - 2 * x), pixel(a + 640 * y + 2 * x)) << x << " " << y;
+    }
+    ASSERT_EQ(pixel(b + 640 * y), 0x5555);
+    ASSERT_EQ(pixel(b + 640 * y - 34), 0x5555);
+  }
+  EXPECT_EQ(pixel(b - 2), pixel(a));        // the top-left sample's pixel
+  EXPECT_EQ(pixel(b - 32), pixel(a + 30));  // the top-right sample's
+  const auto& calls = calls_of(&func_88031c58);
+  EXPECT_EQ(static_cast<u32>(calls.back().reg(R::a2)), kPictureQuantBChroma);
+  EXPECT_EQ(static_cast<u32>(calls[calls.size() - 6].reg(R::a2)), kPictureQuantB);
+}
+
+}  // namespace
