@@ -12,6 +12,27 @@ using store::close_frame;
 using store::open_frame;
 using store::signed_byte;
 
+// A hand-written routine's frame: sp lowered by `size` and `saved` kept in 32-bit slots from sp
+// upward (the first at sp + 0); pop_frame restores them, sign-extending each slot, and raises sp.
+inline void push_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
+  cpu.set(Reg::sp, cpu.r(Reg::sp) - size);
+  u32 slot = cpu.r(Reg::sp);
+  for (const Reg x : saved) {
+    cpu.store32(slot, cpu.r(x));
+    slot += 4;
+  }
+  cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
+  u32 slot = cpu.r(Reg::sp);
+  for (const Reg x : saved) {
+    cpu.set(x, cpu.load32(slot));
+    slot += 4;
+  }
+  cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
+  cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+
 // Settings word n.
 constexpr u32 settings_word(u32 n) { return kSettings + 4 * n; }
 
