@@ -70,4 +70,32 @@ struct MenuCommand {
   static constexpr u32 kRoutine = 8;  // u32, routine of kinds 3 and 6
 };
 
+// MenuField: a text on a box, in console cells and pixels; the zero-terminated text from +6.
+struct MenuField {
+  static constexpr u32 kColumn = 0;  // s8, text column; box centre x = 7 (column + 2) - 4
+  static constexpr u32 kRow = 1;  // s8, text row; box centre y = 8 (row + 2) + 4
+  static constexpr u32 kFgIndex = 2;  // s8, menu colour of the text
+  static constexpr u32 kBgIndex = 3;  // s8, menu colour of the text background and the box
+  static constexpr u32 kHalfWidth = 4;  // s8, pixels
+  static constexpr u32 kHalfHeight = 5;  // s8, pixels
+  static constexpr u32 kText = 6;
+};
+
+// MenuFrame: an outline from (7 (left + 2), 8 (top + 2)) to (7 (right + 2), 8 (bottom + 2)), exclusive.
+struct MenuFrame {
+  static constexpr u32 kLeft = 0;  // s8
+  static constexpr u32 kTop = 1;  // s8
+  static constexpr u32 kRight = 2;  // s8
+  static constexpr u32 kBottom = 3;  // s8
+  static constexpr u32 kColourIndex = 4;  // s8
+  static constexpr u32 kThickness = 5;  // s8, pixels
+};
+
+// FieldList, FrameList (and EntryList): an s32 count, then that many u32 record addresses; a
+// frame address of 0 stands for the banner strip.
+struct RecordList {
+  static constexpr u32 kCount = 0;  // s32
+  static constexpr u32 kAddresses = 4;  // u32[count]
+};
+
 }  // namespace vt::gen
