@@ -1,13 +1,101 @@
-// Guest variables of the test mode: settings, audits and their requests.
+// Guest variables of the test mode: settings, audits and their requests, the preset tables and
+// the switch decoding, the menu state words, the menu tree's records and the pattern tables.
 #pragma once
 
 #include "runtime/runtime.h"
 
 namespace vt::gen {
 
+// ---- Menu state ----------------------------------------------------------------------------
+
+inline constexpr u32 kAppliedPreset = 0x88039aec;  // u32, settings word 7 last applied by a preset page
 inline constexpr u32 kTestModeRequest = 0x88039af0;  // u32
+inline constexpr u32 kTestPageToggle = 0x88039af4;  // u32, 0: the next flip draws frame_page_1
+inline constexpr u32 kMenuColourPointer = 0x88039af8;  // u32, the current phase in menu_colour_table
+inline constexpr u32 kMenuRepeatCount = 0x88039afc;  // s32, 0..15
+inline constexpr u32 kMenuValue = 0x88039b00;  // s32, selected entry or value being edited
+inline constexpr u32 kMenuCommand = 0x88039b04;  // u32, MenuCommand posted this frame, 0 = none
+inline constexpr u32 kMenuPage = 0x88039b08;  // u32, the current MenuPage
+inline constexpr u32 kTestModeExit = 0x88039b0c;  // s32, non-zero ends the test mode
+inline constexpr u32 kMenuColourPhase = 0x88039b10;  // s32, 0..31
+inline constexpr u32 kMenuButtonHeld = 0x88039b14;  // s32, 1 until bits 0 to 5 are all released
+inline constexpr u32 kMenuPageSwitched = 0x88039b1c;  // u8
+inline constexpr u32 kMenuKeepValue = 0x88039b1f;  // u8
+inline constexpr u32 kMenuValueChanged = 0x88039b20;  // u8
+inline constexpr u32 kPresetGuard = 0x88039b21;  // u8
+inline constexpr u32 kMenuColourTable = 0x88039b32;  // u16[8] phases per menu colour, colour k at +16 k
+
+// ---- Pattern tables ------------------------------------------------------------------------
+
+inline constexpr u32 kCrosshatchColumnTable = 0x88036122;  // s16 count, then s16 pixel columns
+inline constexpr u32 kCrosshatchRowTable = 0x8803612e;  // s16 count, then s16 pixel rows
+inline constexpr u32 kColourChartTable = 0x8803a042;  // s16[15][8]
+inline constexpr u32 kBannerSource = 0x885a0034;  // u32 in shell_picture_buffer: 35 rows of 320 pixels
+
+// ---- Settings and audits -------------------------------------------------------------------
+
+inline constexpr u32 kSwitchOptionField = 0x88036170;  // u16, the option field last decoded (0..3)
 inline constexpr u32 kSettings = 0x8803a150;  // u32[22], record 1 of the block store
 inline constexpr u32 kAudits = 0x8803a1b8;  // u32[21]
+inline constexpr u32 kSettingsPresetTable = 0x8803a210;  // s8[16] rows, row k for settings word 7 = k
+inline constexpr u32 kSwitchPresetMap = 0x8803b424;  // u32[4], addresses of u8 tables of preset indices
 inline constexpr u32 kAuditTable = 0x8808e090;  // u32[242]
+
+inline constexpr u32 kSettingsWords = 22;
+inline constexpr u32 kAuditWords = 21;
+inline constexpr u32 kAuditTableWords = 242;
+// The audits on the disk: three sectors from disk block 2, audit_table at +0x60 of the buffer.
+inline constexpr u32 kAuditFirstBlock = 2;
+inline constexpr u32 kAuditSectors = 3;
+inline constexpr u32 kAuditTableOffset = 0x60;
+
+// ---- Menu records (field offsets in bytes) -------------------------------------------------
+
+// MenuPage: six words; +16 and +20 differ between a list page (kind 0) and an item page (kind 1).
+struct MenuPage {
+  static constexpr u32 kKind = 0;  // s32: 0 list page, 1 item page
+  static constexpr u32 kFrameList = 4;  // u32, FrameList
+  static constexpr u32 kFieldList = 8;  // u32, FieldList
+  static constexpr u32 kEntries = 12;  // u32: EntryList (list page), MenuItem (item page)
+  static constexpr u32 kListItemTable = 16;  // u32, ItemTable (list page)
+  static constexpr u32 kButtonCommand = 16;  // u32, MenuCommand a button posts (item page)
+  static constexpr u32 kRememberedIndex = 20;  // s32, entry selected when last left (list page)
+  static constexpr u32 kItemTable = 20;  // u32, ItemTable (item page)
+};
+
+// MenuCommand: what a button press posts into menu_command.
+struct MenuCommand {
+  static constexpr u32 kKind = 0;  // s32
+  static constexpr u32 kTarget = 4;  // u32, MenuPage (or routine, kind 22)
+  static constexpr u32 kRoutine = 8;  // u32, routine of kinds 3 and 6
+};
+
+// MenuField: a text on a box, in console cells and pixels; the zero-terminated text from +6.
+struct MenuField {
+  static constexpr u32 kColumn = 0;  // s8, text column; box centre x = 7 (column + 2) - 4
+  static constexpr u32 kRow = 1;  // s8, text row; box centre y = 8 (row + 2) + 4
+  static constexpr u32 kFgIndex = 2;  // s8, menu colour of the text
+  static constexpr u32 kBgIndex = 3;  // s8, menu colour of the text background and the box
+  static constexpr u32 kHalfWidth = 4;  // s8, pixels
+  static constexpr u32 kHalfHeight = 5;  // s8, pixels
+  static constexpr u32 kText = 6;
+};
+
+// MenuFrame: an outline from (7 (left + 2), 8 (top + 2)) to (7 (right + 2), 8 (bottom + 2)), exclusive.
+struct MenuFrame {
+  static constexpr u32 kLeft = 0;  // s8
+  static constexpr u32 kTop = 1;  // s8
+  static constexpr u32 kRight = 2;  // s8
+  static constexpr u32 kBottom = 3;  // s8
+  static constexpr u32 kColourIndex = 4;  // s8
+  static constexpr u32 kThickness = 5;  // s8, pixels
+};
+
+// FieldList, FrameList (and EntryList): an s32 count, then that many u32 record addresses; a
+// frame address of 0 stands for the banner strip.
+struct RecordList {
+  static constexpr u32 kCount = 0;  // s32
+  static constexpr u32 kAddresses = 4;  // u32[count]
+};
 
 }  // namespace vt::gen

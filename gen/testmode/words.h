@@ -1,0 +1,69 @@
+// Pieces shared by the test mode's routines: the address of a settings word, word copies and
+// clears written as the guest's loops, and the delay loops that read the switch word.
+#pragma once
+
+#include "gen/guest.h"
+#include "gen/store/frame.h"
+
+namespace vt::gen::testmode {
+
+using Reg = kit::Cpu::Reg;
+using store::close_frame;
+using store::open_frame;
+using store::signed_byte;
+
+// A hand-written routine's frame: sp lowered by `size` and `saved` kept in 32-bit slots from sp
+// upward (the first at sp + 0); pop_frame restores them, sign-extending each slot, and raises sp.
+inline void push_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
+  cpu.set(Reg::sp, cpu.r(Reg::sp) - size);
+  u32 slot = cpu.r(Reg::sp);
+  for (const Reg x : saved) {
+    cpu.store32(slot, cpu.r(x));
+    slot += 4;
+  }
+  cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
+  u32 slot = cpu.r(Reg::sp);
+  for (const Reg x : saved) {
+    cpu.set(x, cpu.load32(slot));
+    slot += 4;
+  }
+  cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
+  cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+
+// Settings word n.
+constexpr u32 settings_word(u32 n) { return kSettings + 4 * n; }
+
+// A loop of five instructions a word copying `count` words from src to dst in ascending order;
+// its back-edge at `back_pc` makes the service check.
+inline void copy_words(kit::Cpu& cpu, u32 dst, u32 src, u32 count, u32 back_pc) {
+  cpu.at_pc(back_pc - 12);
+  kit::run_spans(cpu, count, 5, back_pc,
+                 [&](u32 first, u32 n) { cpu.copy<u32>(dst + 4 * first, src + 4 * first, n); });
+}
+
+// The same loop of three instructions a word storing zero.
+inline void clear_words(kit::Cpu& cpu, u32 dst, u32 count, u32 back_pc) {
+  cpu.at_pc(back_pc - 8);
+  kit::run_spans(cpu, count, 3, back_pc, [&](u32 first, u32 n) { cpu.fill<u32>(dst + 4 * first, 0, n); });
+}
+
+// A delay of `count` passes of a loop of three instructions, each pass a read of the switch word
+// into at whose value is discarded; the count runs down in v0 and the back-edge at `back_pc`
+// makes the service check.
+inline void switch_read_delay(kit::Cpu& cpu, u32 count, u32 back_pc) {
+  cpu.set(Reg::v0, count);
+  cpu.charge(2);
+  cpu.flush();
+  for (u32 left = count; left != 0; --left) {
+    cpu.set(Reg::at, static_cast<u32>(cpu.io_load(kRegDipSwitches, 4)));
+    cpu.charge(3);
+    cpu.flush();
+    if (left != 1) cpu.check(back_pc);
+  }
+  cpu.set(Reg::v0, 0);
+}
+
+}  // namespace vt::gen::testmode

@@ -1,0 +1,195 @@
+// The menu's fields and frames on the real draw page, the console routines replaced by recorders
+// of cursor, colours and strings: a field's box and centred text, the field-list walker's saved
+// registers, frame outlines of several thicknesses, and a frame list with the banner strip.
+#include "tests/gen/testmode/fixture.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::gen;
+using namespace vt::testmode_test;
+
+constexpr u32 kPage = 0x80030000;
+constexpr u32 kRecords = 0x88072000;
+constexpr u32 kLists = 0x88073000;
+constexpr u16 kFg = 0x1234;
+constexpr u16 kBg = 0x0321;
+constexpr u16 kOutline = 0x7c1f;
+
+class Fields : public TestModeTest {
+ protected:
+  Fields() {
+    // Colour index 2 is kFg, 3 kBg, 5 kOutline in phase 1 (other phases differ); pointer at phase 1.
+    for (u32 k = 0; k < 8; ++k)
+      for (u32 p = 0; p < 8; ++p) poke16(kMenuColourTable + 16 * k + 2 * p, static_cast<u16>(0x100 * k + p));
+    poke16(kMenuColourTable + 16 * 2 + 2, kFg);
+    poke16(kMenuColourTable + 16 * 3 + 2, kBg);
+    poke16(kMenuColourTable + 16 * 5 + 2, kOutline);
+    poke32(kMenuColourPointer, kMenuColourTable + 2);
+    poke32(kDrawPage, kPage);
+    for (u32 a = kPage; a < kPage + kPageBytes; a += 4) poke32(a, 0);
+    stub(func_88013360, [this](Context& c) {
+      console.push_back("colours " + hex(c.gpr[R::a0]) + " " + hex(c.gpr[R::a1]));
+    });
+    stub(func_880133b0, [this](Context& c) {
+      console.push_back("cursor " + std::to_string(static_cast<s32>(c.gpr[R::a0])) + " " +
+                        std::to_string(static_cast<s32>(c.gpr[R::a1])));
+    });
+    stub(func_88012cc4, [this](Context& c) {
+      std::string text;
+      for (u32 a = static_cast<u32>(c.gpr[R::a0]); peek8(a) != 0; ++a) text += static_cast<char>(peek8(a));
+      console.push_back("print \"" + text + "\"");
+    });
+    for (u32 i = 1; i < 32; ++i) set32(static_cast<Reg>(i), 0x01010101u * i);
+    set32(R::sp, kStack);
+    set32(R::ra, kCaller);
+  }
+  static std::string hex(u64 v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+    return text;
+  }
+  void field(u32 at, s8 column, s8 row, s8 half_width, s8 half_height, const std::string& text) {
+    write_bytes(at, {static_cast<u8>(column), static_cast<u8>(row), 2, 3, static_cast<u8>(half_width),
+                     static_cast<u8>(half_height)});
+    for (u32 i = 0; i <= text.size(); ++i) poke8(at + 6 + i, i < text.size() ? static_cast<u8>(text[i]) : 0);
+  }
+  void frame(u32 at, s8 left, s8 top, s8 right, s8 bottom, s8 thickness) {
+    write_bytes(at, {static_cast<u8>(left), static_cast<u8>(top), static_cast<u8>(right), static_cast<u8>(bottom), 5,
+                     static_cast<u8>(thickness)});
+  }
+  void list(u32 at, s32 count, std::initializer_list<u32> addresses) {
+    poke32(at, static_cast<u32>(count));
+    u32 slot = at + 4;
+    for (const u32 a : addresses) poke32(slot, a), slot += 4;
+  }
+  // The pixels of the page that are not 0, with their colour.
+  std::map<std::pair<u32, u32>, u16> drawn() {
+    std::map<std::pair<u32, u32>, u16> out;
+    for (u32 y = 0; y < 240; ++y)
+      for (u32 x = 0; x < 320; ++x)
+        if (const u16 p = peek16(kPage + 640 * y + 2 * x); p != 0) out[{x, y}] = p;
+    return out;
+  }
+  static std::map<std::pair<u32, u32>, u16> rect(u32 x0, u32 y0, u32 w, u32 h, u16 colour) {
+    std::map<std::pair<u32, u32>, u16> out;
+    for (u32 y = y0; y < y0 + h; ++y)
+      for (u32 x = x0; x < x0 + w; ++x) out[{x, y}] = colour;
+    return out;
+  }
+  std::vector<std::string> console;
+};
+
+TEST_F(Fields, AFieldIsABoxWithItsTextCentredOnTheColumn) {
+  struct Case {
+    const char* name;
+    s8 half_width, half_height;
+    std::string text;
+    s32 cursor_column;
+    std::map<std::pair<u32, u32>, u16> pixels;
+  };
+  const Case cases[] = {
+      {"empty text, no size", 0, 0, "", 9, {{{80, 60}, kBg}}},
+      {"4 bytes", 6, 3, "ABCD", 7, rect(74, 57, 12, 6, kBg)},
+      {"5 bytes", 6, 3, "ABCDE", 7, rect(74, 57, 12, 6, kBg)},
+      {"3 bytes", 1, 0, "ABC", 8, rect(79, 60, 2, 1, kBg)},
+  };
+  for (const Case& c : cases) {
+    for (u32 a = kPage; a < kPage + kPageBytes; a += 4) poke32(a, 0);
+    console.clear();
+    field(kRecords, 10, 5, c.half_width, c.half_height, c.text);
+    set32(R::v1, kRecords);
+    u64 before[32];
+    std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+    const Result r = run(func_8801fd20);
+    ASSERT_FALSE(r.fault) << c.name;
+    EXPECT_EQ(r.returned_to, kCaller) << c.name;
+    for (const Reg x : {R::a0, R::a1, R::a2, R::v1, R::ra, R::sp, R::s0, R::s7}) EXPECT_EQ(reg(x), before[x]) << c.name;
+    EXPECT_EQ(console, (std::vector<std::string>{"colours 1234 321", "cursor " + std::to_string(c.cursor_column) + " 5",
+                                                 "print \"" + c.text + "\""}))
+        << c.name;
+    EXPECT_EQ(drawn(), c.pixels) << c.name;
+  }
+}
+
+TEST_F(Fields, TheFieldListWalkerDrawsEveryFieldAndKeepsEveryRegister) {
+  field(kRecords, 10, 5, 0, 0, "X");
+  field(kRecords + 32, 20, 10, 0, 0, "");
+  for (const s32 count : {2, 0, -1}) {
+    console.clear();
+    list(kLists, count, {kRecords, kRecords + 32});
+    set32(R::a1, kLists);
+    u64 before[32];
+    std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+    const Result r = run(func_8801fc00);
+    ASSERT_FALSE(r.fault) << count;
+    EXPECT_EQ(r.returned_to, kCaller) << count;
+    before[R::at] = ctx.gpr[R::at];
+    EXPECT_TRUE(same_registers(before, ctx.gpr)) << count;
+    EXPECT_EQ(console.size(), count == 2 ? 6u : 0u) << count;
+  }
+  EXPECT_EQ(peek16(kPage + 640 * 60 + 2 * 80), kBg);
+  EXPECT_EQ(peek16(kPage + 640 * 100 + 2 * 150), kBg);  // (7 * 22 - 4, 8 * 12 + 4)
+}
+
+TEST_F(Fields, FramesAreOutlinesOfTheirThickness) {
+  auto outline = [](u32 x0, u32 y0, u32 x1, u32 y1) {
+    std::map<std::pair<u32, u32>, u16> out;
+    for (u32 y = y0; y < y1; ++y)
+      for (u32 x = x0; x < x1; ++x)
+        if (x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1) out[{x, y}] = kOutline;
+    return out;
+  };
+  auto thick = outline(14, 16, 42, 48);
+  for (const auto& [p, colour] : outline(15, 17, 41, 47)) thick[p] = colour;
+  struct Case {
+    const char* name;
+    s8 left, top, right, bottom, thickness;
+    std::map<std::pair<u32, u32>, u16> pixels;
+  };
+  const Case cases[] = {
+      {"(0, 0)-(2, 2), thickness 1", 0, 0, 2, 2, 1, outline(14, 16, 28, 32)},
+      {"(0, 0)-(4, 4), thickness 2", 0, 0, 4, 4, 2, thick},
+      {"thickness 0", 0, 0, 2, 2, 0, {}},
+      {"right = 1, thickness 7: top band only", 0, 0, 1, 2, 7, rect(14, 16, 7, 7, kOutline)},
+      {"height twice the thickness: top band only", 0, 0, 2, 1, 4, rect(14, 16, 14, 4, kOutline)},
+      {"no width", 3, 0, 3, 2, 1, {}},
+  };
+  EXPECT_EQ(outline(14, 16, 28, 32).size(), 56u);
+  for (const Case& c : cases) {
+    for (u32 a = kPage; a < kPage + kPageBytes; a += 4) poke32(a, 0);
+    frame(kRecords, c.left, c.top, c.right, c.bottom, c.thickness);
+    set32(R::v1, kRecords);
+    u64 before[32];
+    std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+    const Result r = run(func_8801fea4);
+    ASSERT_FALSE(r.fault) << c.name;
+    EXPECT_EQ(r.returned_to, kCaller) << c.name;
+    for (const Reg x : {R::a0, R::a1, R::v1, R::ra, R::sp, R::s0}) EXPECT_EQ(reg(x), before[x]) << c.name;
+    EXPECT_EQ(drawn(), c.pixels) << c.name;
+  }
+}
+
+TEST_F(Fields, AFrameAddressOf0CopiesTheBannerAndTheWalkerGoesOn) {
+  constexpr u32 kStrip = 0x88600000;
+  for (u32 i = 0; i < 35 * 320; ++i) poke16(kStrip + 2 * i, static_cast<u16>(0x4000 + i));
+  poke32(kBannerSource, kStrip);
+  frame(kRecords, 0, 10, 2, 12, 1);  // rows 96 to 111
+  list(kLists, 2, {0, kRecords});
+  set32(R::a1, kLists);
+  u64 before[32];
+  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+  const Result r = run(func_8801fe54, Mode::Trampoline);
+  ASSERT_FALSE(r.fault);
+  EXPECT_EQ(r.returned_to, kCaller);
+  for (const Reg x : {R::v1, R::a0, R::a1, R::ra, R::sp}) EXPECT_EQ(reg(x), before[x]);
+  auto expected = rect(0, 0, 0, 0, 0);
+  for (u32 y = 18; y <= 52; ++y)
+    for (u32 x = 0; x < 320; ++x) expected[{x, y}] = static_cast<u16>(0x4000 + (y - 18) * 320 + x);
+  for (u32 y = 96; y < 112; ++y)
+    for (u32 x = 14; x < 28; ++x)
+      if (x == 14 || x == 27 || y == 96 || y == 111) expected[{x, y}] = kOutline;
+  EXPECT_EQ(drawn(), expected);
+}
+
+}  // namespace
