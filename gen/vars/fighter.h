@@ -8,12 +8,18 @@
 namespace vt::gen {
 
 inline constexpr u32 kFighterStateTable = 0x8803416c;  // handler per state byte (+0 of a record)
+inline constexpr u32 kScoreBonusTable = 0x88002fe4;  // u16[14]: bonus amounts by bonus index 0 to 13
+inline constexpr u32 kMatchResultWords = 0x88086204;  // s32[7]: result code, scores, bonus indices, gain maxima
+inline constexpr u32 kGainMaximum0 = 0x88086218;  // s32: match_result_words +0x14, highest gain of record 0
+inline constexpr u32 kGainMaximumOther = 0x8808621c;  // s32: match_result_words +0x18, of every other record
+inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // two blocks interleaved 2 bytes apart, record 0 first
 inline constexpr u32 kWalkFrameTables = 0x88033a88;  // u32 per character id: {u8 cycle length / 256, u8, u8 frame per 256 phase steps}
 inline constexpr u32 kMovementTables = 0x88033ab4;  // u32 per character id: its movement record (s16 speed pairs at +0 and +4)
 inline constexpr u32 kDrawPairClasses = 0x880353df;  // u8 per character id: its row and column of draw_pair_matrix
 inline constexpr u32 kDrawPairMatrix = 0x880353eb;  // u8[11][11]: 0 own record, 1 the other in front, 2 no change
 inline constexpr u32 kFrameMoveFlag = 0x880884f4;  // u8: 0x80 | flag bit 0 once the first fighter kept the draw order
 inline constexpr u32 kFrontRecordRequest = 0x880884f6;  // u8: bit 0 the record the second fighter brings to the front
+inline constexpr u32 kSavedInputWord = 0x8808851c;  // u32: the player's input word kept by the controlled-fighter handler
 inline constexpr u32 kRoundEndState = 0x88088522;  // u8 of fight_state_block: non-zero once the round is decided
 inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
 inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 bytes each
@@ -127,10 +133,12 @@ inline constexpr u32 kRecCharacterCountdown = 225;  // u8: character 8: counted 
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
+inline constexpr u32 kRecBonusIndex = 231;  // u8: fighters: highest bonus index reached
 inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
 inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
 inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
-inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move
+inline constexpr u32 kRecScoreReference = 252;  // u32: low 24 bits the score from which the round's gain counts
+inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move; the bonus display flags
 
 }  // namespace vt::gen
