@@ -12,7 +12,6 @@ inline constexpr u32 kScoreBonusTable = 0x88002fe4;  // u16[14]: bonus amounts b
 inline constexpr u32 kMatchResultWords = 0x88086204;  // s32[7]: result code, scores, bonus indices, gain maxima
 inline constexpr u32 kGainMaximum0 = 0x88086218;  // s32: match_result_words +0x14, highest gain of record 0
 inline constexpr u32 kGainMaximumOther = 0x8808621c;  // s32: match_result_words +0x18, of every other record
-inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // two blocks interleaved 2 bytes apart, record 0 first
 inline constexpr u32 kWalkFrameTables = 0x88033a88;  // u32 per character id: {u8 cycle length / 256, u8, u8 frame per 256 phase steps}
 inline constexpr u32 kMovementTables = 0x88033ab4;  // u32 per character id: its movement record (s16 speed pairs at +0 and +4)
 inline constexpr u32 kDrawPairClasses = 0x880353df;  // u8 per character id: its row and column of draw_pair_matrix
