@@ -10,8 +10,6 @@ namespace {
 using display::bank_of_chain;
 using R = kit::Cpu;
 
-constexpr u32 kFighter1 = 0x8808bc00;
-constexpr u32 kFighter2 = 0x8808bd00;
 constexpr u32 kFullEnergy = 30720;
 
 }  // namespace
@@ -130,7 +128,7 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   store32(r(sp), r(ra));
   store32(r(sp) + 4, r(a0));
   set(gp, 1);
-  set(fp, kFighter2);
+  set(fp, kObjectRecord1);
   set(s4, 1);
   charge(6);
 
@@ -143,8 +141,8 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
     }
     return static_cast<s32>(e);
   };
-  s32 e1 = effective(kFighter1);
-  s32 e2 = effective(kFighter2);
+  s32 e1 = effective(kObjectRecords);
+  s32 e2 = effective(kObjectRecord1);
   charge(2);
   bool decide = true;
   if (e1 == e2) {
@@ -155,16 +153,16 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
       decide = false;
     } else if (ram8(kPlayer2Drive) != 0) {
       set(gp, 0);
-      set(fp, kFighter1);
+      set(fp, kObjectRecords);
       charge(2);
       decide = false;
     } else {
-      e1 = static_cast<s32>(load32(kFighter1 + 180));
-      e2 = static_cast<s32>(load32(kFighter2 + 180));
+      e1 = static_cast<s32>(load32(kObjectRecords + 180));
+      e2 = static_cast<s32>(load32(kObjectRecord1 + 180));
       charge(4);
       if (e1 == e2) {
         charge(3);
-        if (load16(kFighter2 + 84) == kFullEnergy) {
+        if (load16(kObjectRecord1 + 84) == kFullEnergy) {
           set(s4, 2);
           charge(1);
           decide = false;
@@ -176,7 +174,7 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
     charge(2);
     if (e1 < e2) {
       set(gp, 0);
-      set(fp, kFighter1);
+      set(fp, kObjectRecords);
       charge(2);
     }
   }
