@@ -109,6 +109,9 @@ inline constexpr u32 kRecSavedColourTable = 189;  // u8: own +140 while borrowin
 inline constexpr u32 kRecQueuedMove = 191;  // u8
 inline constexpr u32 kRecTargetClass = 192;  // u8: column of the contact table
 inline constexpr u32 kRecDriveFrames = 194;  // u8: frames left of the drive-value ramp
+inline constexpr u32 kRecCatchValue = 196;  // u8: objects: the catch command's operand
+inline constexpr u32 kRecCatchCountdown = 197;  // u8: objects: 25 when caught
+inline constexpr u32 kRecLaunchByte = 198;  // u8: objects: cleared at launch
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
