@@ -32,6 +32,7 @@ inline constexpr u32 kIdentityByteTable = 0x880340aa;  // u8[16] per character i
 inline constexpr u32 kCueIndexMap = 0x880353d3;  // u8[11]: chance_table index of cue numbers 0 to 10
 inline constexpr u32 kCaughtObjectScript = 0x8806d49e;  // script given to a caught owned object
 inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // two pop-up entries, interleaved halfword by halfword
+inline constexpr u32 kRecoveryDefault = 0x8808625e;  // u8: non-zero gives the recovery set-up the code 39
 inline constexpr u32 kBonusAwardFlag = 0x88088577;  // u8 of fight_state_block: 1 once the fixed bonus was awarded
 
 // An attack_table entry. The corners are halfwords {s8 x, u8 y}; the registration stores each
