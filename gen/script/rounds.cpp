@@ -1,6 +1,7 @@
 // Animation-script commands of a fight's turning points: the exhaustion command and the recovery
 // set-up that it shares with the fighter state machine.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 
 namespace vt::gen {
 namespace {
@@ -10,9 +11,6 @@ using R = kit::Cpu;
 constexpr u32 kCharacterWithoutRecovery = 11;  // neither fighter may be this character for code 40
 constexpr u32 kRecoveryCue = 40;
 constexpr u32 kDefaultCue = 39;
-
-// The other fighter as found by comparing fp with record 0.
-u32 other_by_record(kit::Cpu& cpu) { return cpu.r(R::fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords; }
 
 }  // namespace
 
@@ -58,7 +56,7 @@ VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
   at_pc(0x88007288);
   sw(a1, 4, sp);
   sw(ra, 0, sp);
-  set(a1, other_by_record(*this));
+  set(a1, script::other_by_record(*this));
   charge(6);
   if (!call(func_88005bdc, 0x880072a4)) return in_turn();
   set(a0, kDefaultCue);
