@@ -3,6 +3,7 @@
 // default script and the button-held frame cycle. Each is entered from the interpreter's
 // dispatch with a1 = the command's address and hands back through one of its entries.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 
 namespace vt::gen {
 namespace {
@@ -48,8 +49,6 @@ kit::Exit wait(kit::Cpu& cpu) {
   return cpu.tail(func_880067e0);
 }
 
-// The other fighter: record 1 for record 0, else record 0.
-u32 other_fighter(kit::Cpu& cpu) { return cpu.r(R::fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords; }
 }  // namespace
 
 // Mask-test jump: jumps when the held buttons at k1 have a bit of the mask byte +2.
@@ -311,7 +310,7 @@ VT_ROUTINE(wait_for_approach, 0x88008130, 0x880081c0) {
   lh(t2, kRecSpeed, fp);
   charge(2);
   if (s(t2) >= 0) return tail(func_880067a4);
-  const u32 other = other_fighter(*this);
+  const u32 other = script::other_by_record(*this);
   set(t3, other);
   at_pc(0x88008168);
   lw(t2, kRecAboveGround, t3);

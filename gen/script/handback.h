@@ -1,5 +1,5 @@
 // How a script command hands control back to the interpreter, and the small pieces that several
-// commands share: the other fighter found from gp, and the two-word frame of ra and a1 that the
+// commands share: the other fighter found from gp or from fp, and the two-word frame of ra and a1 that the
 // commands which call out keep on the guest stack.
 #pragma once
 
@@ -16,6 +16,11 @@ inline kit::Exit skip4(kit::Cpu& cpu) {
 // The other fighter as 0x8808bd00 - 256 x gp (for a record other than the fighters, whatever
 // lies there).
 inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(kit::Cpu::gp); }
+
+// The other fighter as found by comparing fp with record 0.
+inline u32 other_by_record(kit::Cpu& cpu) {
+  return cpu.r(kit::Cpu::fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
+}
 
 // sp - 8, ra at sp, a1 at sp + 4; `pc` is the pc of the stores.
 inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {

@@ -1,6 +1,7 @@
 // Animation-script commands that reach beyond the running record: placing it next to the other
-// fighter, writing a byte of the other fighter, and the hold loop that repeats frames while a
-// button is held and then releases the record's owned objects.
+// fighter, writing a byte of the other fighter, cueing the computer opponent, the hold loop that
+// repeats frames while a button is held and then releases the record's owned objects, catching and
+// launching an owned object, and the fixed bonus with its display.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
 
@@ -10,6 +11,37 @@ namespace {
 using R = kit::Cpu;
 
 constexpr u32 kOwnedType = 18;  // type byte of a projectile or effect object
+constexpr u32 kFreeClass = 20;  // classes of an owned object
+constexpr u32 kCaughtClass = 21;
+constexpr u32 kLaunchedClass = 22;
+constexpr u32 kCatchReach = 0x3400;  // half the side of the square around the stored position
+constexpr u32 kFixedBonus = 50000;
+
+// Walks records 2 to 31 in a0 and runs `visit` on each of type 18 owned by gp, until it returns
+// true; `pc` is the walk's back-edge.
+template <class Visit>
+void walk_owned(kit::Cpu& cpu, u32 pc, Visit visit) {
+  cpu.set(R::a0, kObjectRecord2);
+  cpu.set(R::a3, kObjectRecords + kObjectRecordCount * kObjectRecordSize);
+  cpu.charge(4);
+  for (;;) {
+    cpu.at_pc(pc - 0x24);
+    cpu.lbu(R::t0, kRecState, R::a0);
+    cpu.set(R::at, kOwnedType);
+    cpu.charge(3);
+    if (cpu.r(R::t0) == cpu.r(R::at)) {
+      cpu.at_pc(pc - 0x18);
+      cpu.lbu(R::t1, kRecOwner, R::a0);
+      cpu.charge(2);
+      if (cpu.r(R::t1) == cpu.r(R::gp) && visit(cpu.r(R::a0))) return;
+    }
+    cpu.addiu(R::a0, R::a0, kObjectRecordSize);
+    cpu.charge(2);
+    if (cpu.r(R::a0) == cpu.r(R::a3)) return;
+    cpu.flush();
+    cpu.check(pc);
+  }
+}
 
 }  // namespace
 
@@ -105,32 +137,164 @@ VT_ROUTINE(hold_loop, 0x88007710, 0x88007778) {
     charge(1);
     return tail(func_880067a8);
   }
-  set(a0, kObjectRecord2);
-  set(a3, kObjectRecords + kObjectRecordCount * kObjectRecordSize);
-  charge(4);
-  for (;;) {
-    at_pc(0x88007740);
-    lbu(t0, kRecState, a0);
-    set(at, kOwnedType);
-    charge(3);
-    if (r(t0) == r(at)) {
-      at_pc(0x8800774c);
-      lbu(t1, kRecOwner, a0);
-      charge(2);
-      if (r(t1) == r(gp)) {
-        at_pc(0x88007754);
-        sb(zero, kRecBranchCondition, a0);
-        charge(1);
-      }
-    }
-    addiu(a0, a0, kObjectRecordSize);
-    charge(2);
-    if (r(a0) == r(a3)) break;
-    flush();
-    check(0x88007764);
-  }
+  walk_owned(*this, 0x88007764, [this](u32) {
+    at_pc(0x88007754);
+    sb(zero, kRecBranchCondition, a0);
+    charge(1);
+    return false;
+  });
   return script::skip4(*this);
 }
 VT_ENTRY(88007710, hold_loop)
+
+// Cue for the computer opponent: with a random draw r, the cue's index i (cue_index_map for cue
+// numbers below 11), its odds c and value v in chance_table: when (r AND 255) <= c the other
+// fighter gets i in +214 and v in +215, and v loses an eighth; the odds rise by an eighth of what
+// is left to 256, plus 4, at most 255.
+VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
+  addiu(sp, sp, -8);
+  at_pc(0x880079b8);
+  sw(ra, 0, sp);
+  sw(v1, 4, sp);
+  charge(3);
+  if (!call(func_88005bdc, 0x880079c8)) return in_turn();
+  at_pc(0x880079c8);
+  lw(ra, 0, sp);
+  lw(v1, 4, sp);
+  addiu(sp, sp, 8);
+  lbu(t0, 2, a1);
+  sltiu(at, t0, 11);
+  charge(6);
+  if (r(at) != 0) {
+    at_pc(0x880079e0);
+    set(t0, load8(kCueIndexMap + r(t0)));
+    charge(3);
+  }
+  const u32 odds = kChanceTable + r(t0);
+  const u32 value = kChanceTable + 64 + r(t0);
+  at_pc(0x880079ec);
+  set(t1, load8(odds));
+  andi(a2, a2, 255);
+  sltu(at, t1, a2);
+  charge(5);
+  if (r(at) == 0) {
+    set(a0, script::other_by_index(*this));
+    at_pc(0x88007a08);
+    sb(t0, kRecNoticeIndex, a0);
+    set(a3, load8(value));
+    sb(a3, kRecNoticeValue, a0);
+    srl(t4, a3, 3);
+    subu(a3, a3, t4);
+    store8(value, static_cast<u8>(r(a3)));
+    charge(11);
+  }
+  set(t4, 256);
+  subu(t4, t4, t1);
+  srl(t4, t4, 3);
+  addu(t1, t1, t4);
+  addiu(t1, t1, 4);
+  sltiu(at, t1, 256);
+  charge(7);
+  if (r(at) == 0) {
+    set(t1, 255);
+    charge(1);
+  }
+  at_pc(0x88007a50);
+  store8(odds, static_cast<u8>(r(t1)));
+  charge(1);
+  return script::skip4(*this);
+}
+VT_ENTRY(880079b4, cue_opponent)
+
+// Catch: the first free (class 20) owned object whose stored position (+168, +160) lies within
+// 0x3400 of the record on both axes becomes caught (class 21), with the countdown 25, the operand
+// byte +2, the caught-object script and the record's facing step.
+VT_ROUTINE(catch_owned, 0x88007a64, 0x88007b28) {
+  const u32 record = r(fp);
+  walk_owned(*this, 0x88007b10, [this, record](u32 object) {
+    at_pc(0x88007a84);
+    lbu(t1, kRecClass, a0);
+    charge(3);
+    if (r(t1) != kFreeClass) return false;
+    at_pc(0x88007a90);
+    set(t1, load32(record + kRecX) - load32(object + kRecSequenceState) + kCatchReach);
+    set(t4, load32(record + kRecY) - load32(object + kRecNodeValue) + kCatchReach);
+    charge(10);
+    if (r(t1) > 2 * kCatchReach || r(t4) > 2 * kCatchReach) return false;
+    at_pc(0x88007ac0);
+    set(t1, kCaughtClass);
+    sb(t1, kRecClass, a0);
+    set(t1, 25);
+    sb(t1, kRecCatchCountdown, a0);
+    lbu(t1, 2, a1);
+    sb(t1, kRecCatchValue, a0);
+    set(t1, kCaughtObjectScript);
+    sw(t1, kRecScript, a0);
+    lbu(t1, kRecFacing, fp);
+    sb(t1, kRecFacing, a0);
+    charge(12);
+    return true;
+  });
+  return script::skip4(*this);
+}
+VT_ENTRY(88007a64, catch_owned)
+
+// Launch: the first caught (class 21) owned object is launched (class 22) from its stored
+// position, with +132 = 512, no vertical motion, +198 cleared and +100 = 16 x the byte +3.
+VT_ROUTINE(launch_owned, 0x88007b28, 0x88007bb4) {
+  walk_owned(*this, 0x88007ba4, [this](u32) {
+    at_pc(0x88007b48);
+    lbu(t1, kRecClass, a0);
+    charge(3);
+    if (r(t1) != kCaughtClass) return false;
+    at_pc(0x88007b54);
+    set(t1, kLaunchedClass);
+    sb(t1, kRecClass, a0);
+    set(t1, 512);
+    sw(t1, kRecPushScale, a0);
+    sw(zero, kRecVelocity, a0);
+    sb(zero, kRecLaunchByte, a0);
+    lbu(t1, 3, a1);
+    sll(t1, t1, 4);
+    sw(t1, kRecBranchScript, a0);
+    lw(t1, kRecSequenceState, a0);
+    sw(t1, kRecX, a0);
+    lw(t1, kRecNodeValue, a0);
+    sw(t1, kRecY, a0);
+    charge(15);
+    return true;
+  });
+  return script::skip4(*this);
+}
+VT_ENTRY(88007b28, launch_owned)
+
+// Fixed bonus: 50,000 points to +180, shown by the record's own bonus_display_blocks entry
+// (0x88087b60 + 2 x gp) as kind 99, and 0x88088577 = 1. Two bytes long.
+VT_ROUTINE(fixed_bonus, 0x88007bd8, 0x88007c38) {
+  sll(t0, gp, 1);
+  set(t0, r(t0) + kBonusDisplayBlocks);
+  set(t1, 160);
+  at_pc(0x88007be8);
+  sb(t1, kBonusTime, t0);
+  set(t1, 0x500);
+  sh(t1, kBonusMotionA, t0);
+  set(t1, 0x800);
+  sh(t1, kBonusMotionB, t0);
+  set(t1, 99);
+  sb(t1, kBonusKind, t0);
+  set(t1, 1);
+  ram8(kBonusAwardFlag, 1);
+  at_pc(0x88007c10);
+  lw(t1, kRecScore, fp);
+  set(t1, r(t1) + kFixedBonus);
+  sw(t1, kRecScore, fp);
+  set(t1, kFixedBonus & 0xffff);
+  sh(t1, kBonusAmountLow, t0);
+  sh(zero, kBonusAmountHigh, t0);
+  addiu(a1, a1, 2);
+  charge(24);
+  return tail(func_880067a8);
+}
+VT_ENTRY(88007bd8, fixed_bonus)
 
 }  // namespace vt::gen

@@ -122,12 +122,17 @@ inline constexpr u32 kRecQueuedMove = 191;  // u8
 inline constexpr u32 kRecTargetClass = 192;  // u8: column of the contact table
 inline constexpr u32 kRecDriveFrames = 194;  // u8: frames left of the drive-value ramp
 inline constexpr u32 kRecSpawnCountdown = 196;  // u8: fighters: frames left of the timed spawner
+inline constexpr u32 kRecCatchValue = 196;  // u8: objects: the catch command's operand
 inline constexpr u32 kRecSpawnPacing = 197;  // u8: low nibble the period, high nibble frames since the last spawn
+inline constexpr u32 kRecCatchCountdown = 197;  // u8: objects: 25 when caught
+inline constexpr u32 kRecLaunchByte = 198;  // u8: objects: cleared at launch
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
+inline constexpr u32 kRecExhaustionHold = 221;  // u8: fighters: while non-zero hits do not raise +146
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
+inline constexpr u32 kRecRecovering = 223;  // u8: fighters: set to 1 by the recovery set-up
 inline constexpr u32 kRecCharacterCountdown = 225;  // u8: character 8: counted down by the move state
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state

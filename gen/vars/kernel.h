@@ -91,6 +91,7 @@ inline constexpr u32 kFightFocusRecord = 0x88089f18;  // u8: a record index plus
 inline constexpr u32 kFightCountdown = 0x88089f1a;  // u16: counted down each frame while the fight flag 0x88089f10 is set
 inline constexpr u32 kEffectPointsStart = 0x8808a608;  // u32
 inline constexpr u32 kDipFlags = 0x8808dc20;  // u8[]
+inline constexpr u32 kOpponentLevel = 0x8808dc2c;  // u8: the computer opponent's level, 1 to 50
 inline constexpr u32 kSecondsCounter = 0x8808f3d8;  // u32
 inline constexpr u32 kLadderPosition = 0x8808f3e4;  // u8
 inline constexpr u32 kCreditCount = 0x8808f3e8;  // u32

@@ -29,6 +29,9 @@ inline constexpr u32 kContactSuspendFlag = 0x8808a578;  // u8: non-zero stops th
 inline constexpr u32 kEffectTable = 0x8808a620;  // 200 entries of 28 bytes
 inline constexpr u32 kEffectTableEnd = 0x8808bc00;  // the first address past effect_table
 inline constexpr u32 kIdentityByteTable = 0x880340aa;  // u8[16] per character id
+inline constexpr u32 kCueIndexMap = 0x880353d3;  // u8[11]: chance_table index of cue numbers 0 to 10
+inline constexpr u32 kCaughtObjectScript = 0x8806d49e;  // script given to a caught owned object
+inline constexpr u32 kBonusAwardFlag = 0x88088577;  // u8 of fight_state_block: 1 once the fixed bonus was awarded
 
 // An attack_table entry. The corners are halfwords {s8 x, u8 y}; the registration stores each
 // command corner plus kAttackCornerBias, so the stored y byte read as s8 minus 0x3f gives the
@@ -41,6 +44,14 @@ inline constexpr u32 kAttackFrames = 2;  // u8: frames left, 0 = free, 240 = unt
 inline constexpr u32 kAttackDescriptor = 3;  // u8: hit descriptor number
 inline constexpr u32 kAttackCorners = 4;  // u16[4]: corner points 0 to 3, joined 0-1-2-3-0
 inline constexpr u32 kAttackCornerBias = 0x3f00;
+
+// A bonus_display_blocks entry p: its fields at kBonusDisplayBlocks + 2 x p + the offset.
+inline constexpr u32 kBonusTime = 0;  // u8: display frames left
+inline constexpr u32 kBonusKind = 1;  // u8: the combo's hit count, or 99 for the fixed bonus
+inline constexpr u32 kBonusMotionA = 4;  // u16
+inline constexpr u32 kBonusMotionB = 8;  // u16
+inline constexpr u32 kBonusAmountLow = 16;  // u16: bits 0 to 15 of the amount
+inline constexpr u32 kBonusAmountHigh = 20;  // u16: bits 16 to 31 of the amount
 
 // An effect_table entry. A free entry is all zero; every freeing clears its 28 bytes.
 inline constexpr u32 kEffectEntrySize = 28;
