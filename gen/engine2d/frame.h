@@ -7,6 +7,8 @@
 // lines are written once here, as a macro of lines that takes the copy's first pc.
 #pragma once
 
+#include <initializer_list>
+
 #include "gen/guest.h"
 
 namespace vt::gen::engine2d {
@@ -22,6 +24,27 @@ inline constexpr kit::Cpu::Reg kFrameOrder[30] = {
     kit::Cpu::t9, kit::Cpu::k0, kit::Cpu::k1, kit::Cpu::gp, kit::Cpu::sp, kit::Cpu::fp,
 };
 static_assert(sizeof(kFrameOrder) / sizeof(kFrameOrder[0]) * 4 == kFrameSize);
+
+// A routine's own small frame: sp lowered by `bytes`, then the registers' low words stored at
+// sp + 0, 4, ... in order. pop loads them back from the same words and raises sp again. Their
+// guest cycles belong to the caller's blocks.
+inline void push(kit::Cpu& cpu, std::initializer_list<kit::Cpu::Reg> regs, u32 bytes) {
+  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - bytes);
+  u32 offset = 0;
+  for (const kit::Cpu::Reg reg : regs) {
+    cpu.store32(cpu.r(kit::Cpu::sp) + offset, cpu.r(reg));
+    offset += 4;
+  }
+}
+inline void pop(kit::Cpu& cpu, std::initializer_list<kit::Cpu::Reg> regs, u32 bytes) {
+  const u32 frame = cpu.r(kit::Cpu::sp);
+  u32 offset = 0;
+  for (const kit::Cpu::Reg reg : regs) {
+    cpu.set(reg, cpu.load32(frame + offset));
+    offset += 4;
+  }
+  cpu.set(kit::Cpu::sp, frame + bytes);
+}
 
 }  // namespace vt::gen::engine2d
 

@@ -1,6 +1,7 @@
 // The three-character name-entry panel: one frame of input, cursor and selection on a working
 // copy of the shell's record, the grid of character images, the cursor box and the underlines
 // written straight into the page, the name with its blinking slot, and the countdown digit.
+#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -75,8 +76,7 @@ VT_ENTRY(880220a0, name_entry_copy_out)
 VT_ROUTINE(name_entry_countdown, 0x880220d4, 0x88022154) {
   set(a2, ram32(kNameEntryTimer));
   ram32(kImageClipTop, 0);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  engine2d::push(*this, {ra}, 8);
   set(a1, 2);
   ram32(kImageStyle, 2);
   set(t0, 900);
@@ -97,8 +97,7 @@ VT_ROUTINE(name_entry_countdown, 0x880220d4, 0x88022154) {
       }
     }
   }
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra}, 8);
   charge(4);
   return ret();
 }
@@ -108,8 +107,7 @@ VT_ENTRY(880220d4, name_entry_countdown)
 // the fixed layout; t3 = columns and t4 = rows are left for the caller.
 VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
   ram8(kImageFixedLayout, 1);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  engine2d::push(*this, {ra}, 8);
   ram32(kImageStyle, 1);
   set(t3, ram32(kNameEntryGrid));
   set(t4, ram32(kNameEntryGrid + 4));
@@ -147,8 +145,7 @@ VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
     flush();
     check(0x880221f0);
   }
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra}, 8);
   set(a3, 25);
   ram8(kImageFixedLayout, 0);
   charge(5);
@@ -312,8 +309,7 @@ void NameEntryFrame::end_entry() {
 }
 
 kit::Exit NameEntryFrame::run() {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  engine2d::push(*this, {ra}, 8);
   charge(3);
   if (!call(func_8802206c, 0x88021ac0)) return in_turn();
   ram32(kImageLevelBias, 0);
@@ -385,9 +381,7 @@ kit::Exit NameEntryFrame::run() {
   const s32 n = k < 3 ? k + 1 : 3;
   charge(8);
   for (s32 i = 0; i < n; ++i) {
-    set(sp, r(sp) - 8);
-    store32(r(sp), r(ra));
-    store32(r(sp) + 4, r(v1));
+    engine2d::push(*this, {ra, v1}, 8);
     at_pc(0x88021fe0);
     set(a2, sx8(load8(kWorkName + static_cast<u32>(i))));
     set(v1, static_cast<u32>(x0 + 50 + 20 * i) + sx8(load8(kImageXOffsets + r(a2))));
@@ -398,9 +392,7 @@ kit::Exit NameEntryFrame::run() {
       charge(2);
       if (!call(func_880227b8, 0x88022038)) return in_turn();
     }
-    set(ra, load32(r(sp)));
-    set(v1, load32(r(sp) + 4));
-    set(sp, r(sp) + 8);
+    engine2d::pop(*this, {ra, v1}, 8);
     charge(5);
     if (i + 1 < n) {
       flush();
@@ -410,8 +402,7 @@ kit::Exit NameEntryFrame::run() {
 
   charge(2);
   if (!call(func_880220a0, 0x8802205c)) return in_turn();
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra}, 8);
   charge(3);
   return ret();
 }

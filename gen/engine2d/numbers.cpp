@@ -1,6 +1,7 @@
 // Numbers and times in the image font: a number drawn as a fixed count of digit positions, left
 // to right, leading zeros blank except in the positions always shown; four entries that fix the
 // field; and a frame count drawn as seconds and hundredths through them.
+#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -14,16 +15,15 @@ constexpr u32 kSeparatorImage = 37;
 using R = kit::Cpu;
 
 // The registers that the number drawer keeps in its 48-byte frame, by frame offset / 4.
-constexpr R::Reg kNumberFrame[12] = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3,
-                                     R::t0, R::t1, R::t2, R::s1, R::s2, R::s3};
+constexpr std::initializer_list<R::Reg> kNumberFrame = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3,
+                                                       R::t0, R::t1, R::t2, R::s1, R::s2, R::s3};
 
 }  // namespace
 
 // Draws the value a2 from x v1 at y a0 in t7 positions, the last s0 always shown: unsigned digits
 // by the place values, each clamped to 0..9 for the blitter; a negative value shows one 0.
 VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
-  set(sp, r(sp) - 48);
-  for (u32 k = 0; k < 12; ++k) store32(r(sp) + 4 * k, r(kNumberFrame[k]));
+  engine2d::push(*this, kNumberFrame, 48);
   set(s3, sx16(load16(kImageFontScales + 2 * ram32(kImageStyle))));
   move(t0, a2);
   charge(23);
@@ -97,8 +97,7 @@ VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
     clamp_digit();
     if (!call(func_880227b8, kLastReturn)) return in_turn();
   }
-  for (u32 k = 0; k < 12; ++k) set(kNumberFrame[k], load32(r(sp) + 4 * k));
-  set(sp, r(sp) + 48);
+  engine2d::pop(*this, kNumberFrame, 48);
   charge(14);
   return ret();
 }
@@ -112,19 +111,12 @@ template <u32 Entry, u32 Positions, u32 Shown>
 struct NumberField final : kit::Routine<Entry, Entry + 48> {
   using kit::Routine<Entry, Entry + 48>::Routine;
   VT_INLINE kit::Exit run() {
-    this->set(R::sp, this->r(R::sp) - 16);
-    const u32 frame = this->r(R::sp);
-    this->store32(frame, this->r(R::ra));
-    this->store32(frame + 4, this->r(R::t7));
-    this->store32(frame + 8, this->r(R::s0));
+    engine2d::push(*this, {R::ra, R::t7, R::s0}, 16);
     this->set(R::t7, Positions);
     this->set(R::s0, Shown);
     this->charge(7);
     if (!this->call(func_8802235c, Entry + 28)) return this->in_turn();
-    this->set(R::ra, this->load32(frame));
-    this->set(R::t7, this->load32(frame + 4));
-    this->set(R::s0, this->load32(frame + 8));
-    this->set(R::sp, frame + 16);
+    engine2d::pop(*this, {R::ra, R::t7, R::s0}, 16);
     this->charge(5);
     return this->ret();
   }
@@ -149,9 +141,7 @@ VT_ROUTINE(time_draw, 0x8802220c, 0x8802229c) {
   ram32(kImageStyle, 1);
   set(at, 60);
   div(a2, at);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  store32(r(sp) + 4, r(v1));
+  engine2d::push(*this, {ra, v1}, 8);
   set(v1, r(v1) + 60);
   mfhi(a1);
   mflo(a2);
@@ -176,9 +166,7 @@ VT_ROUTINE(time_draw, 0x8802220c, 0x8802229c) {
   charge(12);
   if (!call(func_8802229c, 0x88022288)) return in_turn();
 
-  set(ra, load32(r(sp)));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra, v1}, 8);
   charge(5);
   return ret();
 }

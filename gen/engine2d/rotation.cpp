@@ -2,6 +2,7 @@
 // effect's objects put in their start poses, each object's mesh rotated, translated and
 // projected, its visible faces drawn as flat or textured triangles, and the per-frame driver of
 // the three modes that moves the objects after drawing them.
+#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -59,14 +60,7 @@ void add_angle(R& cpu, u32 address, u32 step) {
 // Capture: 240 page rows of 640 bytes into 1024-byte texture rows with 384 zero bytes behind
 // each, 17 zero rows, the state words and every object's start pose.
 VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
-  set(sp, r(sp) - 24);
-  const u32 frame = r(sp);
-  store32(frame, r(ra));
-  store32(frame + 4, r(v1));
-  store32(frame + 8, r(a0));
-  store32(frame + 12, r(a1));
-  store32(frame + 16, r(a2));
-  store32(frame + 20, r(a3));
+  engine2d::push(*this, {ra, v1, a0, a1, a2, a3}, 24);
   u32 src = ram32(kDrawPage);
   u32 dst = ram32(kRotationTexturePointer);
   charge(15);
@@ -123,13 +117,7 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
     check(0x88020ff0);
   }
 
-  set(ra, load32(frame));
-  set(v1, load32(frame + 4));
-  set(a0, load32(frame + 8));
-  set(a1, load32(frame + 12));
-  set(a2, load32(frame + 16));
-  set(a3, load32(frame + 20));
-  set(sp, frame + 24);
+  engine2d::pop(*this, {ra, v1, a0, a1, a2, a3}, 24);
   set(at, 0x88040000);
   charge(8);
   return ret();
@@ -176,9 +164,7 @@ bool RotationTransform::trig(u32 address, R::Reg cos_reg, R::Reg sin_reg, u32 co
 // Rotates (roll, pitch, yaw), translates and projects every vertex of the object at v1 into
 // rotation_projected_vertices; the forward vector rotated into rotation_forward_vector.
 kit::Exit RotationTransform::run() {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  store32(r(sp) + 4, r(v1));
+  engine2d::push(*this, {ra, v1}, 8);
   lwc1(f20, kRotationAngleDivisor);
   lwc1(f21, kRotationAngleMultiplier);
   lwc1(f22, kRotationTrigScale);
@@ -246,9 +232,7 @@ kit::Exit RotationTransform::run() {
   ram32(kRotationForwardVector + 8, r(t5));
   ram32(kRotationForwardVector + 4, r(t4));
   ram32(kRotationForwardVector, r(t3));
-  set(ra, load32(r(sp)));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra, v1}, 8);
   charge(61);
   return ret();
 }
@@ -262,14 +246,10 @@ VT_ENTRY(88021588, RotationTransform)
 // (any kind but 2); the records are 24, 32 (kind 2) or 44 bytes.
 VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
   set64(s0, ram8(kRotationDrawSuppress));
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  store32(r(sp) + 4, r(v1));
+  engine2d::push(*this, {ra, v1}, 8);
   charge(6);
   if (r(s0) != 0) {
-    set(ra, load32(r(sp)));
-    set(v1, load32(r(sp) + 4));
-    set(sp, r(sp) + 8);
+    engine2d::pop(*this, {ra, v1}, 8);
     charge(5);
     return ret();
   }
@@ -332,9 +312,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
     flush();
     check(0x88021a38);
   }
-  set(ra, load32(r(sp)));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra, v1}, 8);
   charge(5);
   return ret();
 }
@@ -355,8 +333,7 @@ bool draw_object(R& cpu, u32 transform_return, u32 draw_return) {
 // the mode's last frame, the effect ended.
 VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
   set(v1, ram32(kRotationEffectMode));
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  engine2d::push(*this, {ra}, 8);
   charge(6);
   const s32 mode = s(v1);
   s32 frames = 0;
@@ -399,21 +376,13 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     set(t2, kRotationPieceVelocities);
     charge(6);
     for (;;) {
-      set(sp, r(sp) - 16);
-      store32(r(sp), r(ra));
-      store32(r(sp) + 4, r(a0));
-      store32(r(sp) + 8, r(a1));
-      store32(r(sp) + 12, r(t2));
+      engine2d::push(*this, {ra, a0, a1, t2}, 16);
       at_pc(0x88021350);
       set(v1, load32(r(a0)));
       charge(7);
       if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
       at_pc(0x88021368);
-      set(ra, load32(r(sp)));
-      set(a0, load32(r(sp) + 4));
-      set(a1, load32(r(sp) + 8));
-      set(t2, load32(r(sp) + 12));
-      set(sp, r(sp) + 16);
+      engine2d::pop(*this, {ra, a0, a1, t2}, 16);
       const u32 piece = r(v1);
       const u32 velocity = r(t2);
       for (u32 k = 0; k < 3; ++k) {
@@ -439,8 +408,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
   } else {
     // The shell starts no other mode: nothing is drawn and the frame stays.
     charge(11);
-    set(ra, load32(r(sp)));
-    set(sp, r(sp) + 8);
+    engine2d::pop(*this, {ra}, 8);
     return ret();
   }
 
@@ -453,8 +421,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     ram32(kRotationEffectActive, 0);
     charge(end_cost);
   }
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 8);
+  engine2d::pop(*this, {ra}, 8);
   return ret();
 }
 VT_ENTRY(88021048, rotation_driver)
