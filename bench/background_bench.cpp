@@ -10,7 +10,7 @@
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
-#include "gen/vars.h"
+#include "gen/vars/picture.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 // The routines are written from their behaviour; each block charges the instructions it stands
 // for, and service checks sit at the back-edges with the pc of the branch that closes the loop.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/boot.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,11 @@
 // 44 images placed at the screen points the game projects each frame.
 #include "gen/display/lone_return.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/picture.h"
+#include "gen/vars/renderer.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

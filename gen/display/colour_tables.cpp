@@ -2,6 +2,8 @@
 // sprite renderer looks its pixels up, unless it is the one loaded last. The caller's v1, a0
 // and a1 wait in three fixed words meanwhile.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

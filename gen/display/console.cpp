@@ -7,6 +7,8 @@
 
 #include "gen/display/stack.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,7 @@
 // doubleword, in both clear targets.
 #include "gen/display/stack.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
 
 namespace vt::gen {
 namespace {

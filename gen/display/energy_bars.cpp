@@ -2,6 +2,8 @@
 // towards the fighter's energy, filled three quarters colour over a quarter background, a marker
 // at the end of the fill, an optional cycling grey outline, and the rest of the bar darkened.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,9 @@
 // round whose time has run out.
 #include "gen/display/banks.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

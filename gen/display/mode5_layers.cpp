@@ -4,6 +4,8 @@
 // reads its parameters from the mode's background record at fp.
 #include "gen/display/run_length.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

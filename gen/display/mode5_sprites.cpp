@@ -4,6 +4,8 @@
 // projection. Each is switched on by a field of the mode's background record at fp.
 #include "gen/display/stack.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "gen/display/stack.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
 
 namespace vt::gen {
 namespace {

@@ -1,6 +1,7 @@
 // The shell's whole-screen run-length pictures, painted into a frame page or a page-sized buffer.
 #include "gen/display/run_length.h"
 #include "gen/guest.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,8 @@
 // area holds three lone returns and the special countdown's step.
 #include "gen/display/lone_return.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -1,6 +1,7 @@
 // Vector rotation: (a3, t0) turned by angle t1 in 256ths of a turn, with sine and cosine in 8-bit
 // fixed point from the quarter-wave table behind the routine.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
 
 namespace vt::gen {
 

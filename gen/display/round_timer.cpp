@@ -3,6 +3,9 @@
 // and the timeout image), and the fighters' character images.
 #include "gen/display/banks.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

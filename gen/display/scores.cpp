@@ -8,6 +8,9 @@
 #include "gen/display/banks.h"
 #include "gen/display/stack.h"
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

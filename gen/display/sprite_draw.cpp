@@ -2,6 +2,8 @@
 // vertex and, outside game mode 5, again in mode 48 at its second, through a full-screen entry
 // into the sprite renderer that keeps every register but at.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

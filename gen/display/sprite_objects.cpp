@@ -5,6 +5,8 @@
 #include <bit>
 
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

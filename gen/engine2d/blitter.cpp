@@ -7,6 +7,9 @@
 // each piece; the step, the mark and the epilogue instruction by instruction.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,8 @@
 // written straight into the page, the name with its blinking slot, and the countdown digit.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

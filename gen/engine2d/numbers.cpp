@@ -3,6 +3,7 @@
 // field; and a frame count drawn as seconds and hundredths through them.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
+#include "gen/vars/engine2d.h"
 
 namespace vt::gen {
 namespace {

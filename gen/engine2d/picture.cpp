@@ -16,6 +16,8 @@
 // routine's caller when reached through the routine, the frame's ra when entered on its own.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 

@@ -4,6 +4,8 @@
 // the three modes that moves the objects after drawing them.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -6,6 +6,7 @@
 // Each routine is its own function; the jumps between them are tail transfers (the set-up at
 // 0x88022518 is reached by three style entries' jumps and by 0x88022508 running into it).
 #include "gen/guest.h"
+#include "gen/vars/engine2d.h"
 
 namespace vt::gen {
 namespace {

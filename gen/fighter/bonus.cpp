@@ -2,6 +2,8 @@
 // while its gain is below 15000 and keeps the bonus index and gain maxima, and the bonus with
 // display, which measures the round's gain and fills the fighter's bonus display block.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,9 @@
 // written once as the blocks of fighter::MoveCode; the five entries below run it from their own
 // block (gen/fighter/code.md says what each holds).
 #include "gen/fighter/move_code.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen::fighter {
 namespace {

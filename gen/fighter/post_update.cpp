@@ -3,6 +3,8 @@
 // the arena-limit check, the position snapshot for the next frame, the contact pass and the
 // facing step, which returns into the next-record step. Records 2 to 31 pass straight on.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -1,5 +1,7 @@
 // The entry of the timed special state of a controlled fighter.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

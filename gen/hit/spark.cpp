@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 

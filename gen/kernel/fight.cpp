@@ -4,6 +4,8 @@
 // is sent before the frame loop takes over. Reached by jumps from the game shell and by the
 // start-up commands running into it; it never returns.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -11,6 +11,12 @@
 #include <bit>
 
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

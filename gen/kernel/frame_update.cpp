@@ -4,6 +4,8 @@
 // the frame counter. The drawing routines it calls skip their drawing themselves while
 // display_flag is set (the catch-up step of a short frame).
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -8,6 +8,9 @@
 // instruction that the description implies, charged block by block. The stubs are written
 // instruction by instruction.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

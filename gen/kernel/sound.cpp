@@ -7,6 +7,9 @@
 // counts, charged block by block, and their service points are the local calls of the delay
 // subroutine, its loop and the poll loops.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,7 @@
 // releases the sound board and jumps to the game shell. The shell jumps back to the restart
 // entry whenever the game restarts; that entry reloads the guest stack and never returns.
 #include "gen/guest.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

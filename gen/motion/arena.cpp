@@ -2,6 +2,11 @@
 // game mode, the octagon of game mode 6 with its walls and cut corners, the push-back of the
 // other fighter, and the fall out of the arena of game mode 6; and the clamp of one coordinate.
 #include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

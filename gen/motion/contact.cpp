@@ -2,6 +2,10 @@
 // speed step of a fighter moving along its stored direction, and the stretch of data inside the
 // code that decodes as a trap.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

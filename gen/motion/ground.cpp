@@ -2,6 +2,10 @@
 // nodes of mode 5, the platform of mode 6, the ground override), and the load that a record
 // standing on the bridge of mode 5 puts on the nodes under it.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
 
 namespace vt::gen {
 namespace {

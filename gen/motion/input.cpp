@@ -1,6 +1,8 @@
 // The per-frame input poll: the two players' board words, active low, become the held, newly
 // pressed and released button sets of player_input_table.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen {
 

@@ -23,6 +23,9 @@
 // The gate's inner points 0x88005d2c and 0x88005da4 and the check 0x88005e0c have no functions of
 // their own: the functions above reach them.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen {
 namespace {

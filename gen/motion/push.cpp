@@ -1,6 +1,8 @@
 // The positional push: the record's direction pair (+124, +128, 8.8) times a scale, added to
 // its position in the ground plane, with the steps also left in push_step.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen {
 

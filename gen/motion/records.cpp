@@ -1,6 +1,8 @@
 // Object records as a whole: the allocator of records 2 to 31, the release of a record, the
 // cancel of the attacks a record has registered, and the drop of every link to a record.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

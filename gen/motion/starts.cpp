@@ -2,6 +2,10 @@
 // animation starts from the shared table and the per-character lists, the alternate start, the
 // move start with its notice step, the reaction start and the spawn of a type-18 record.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
 
 namespace vt::gen {
 namespace {

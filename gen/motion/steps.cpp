@@ -1,5 +1,6 @@
 // The fight's random-number step and the easing step that lets a value follow a target.
 #include "gen/guest.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen {
 

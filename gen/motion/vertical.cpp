@@ -2,6 +2,7 @@
 // speed), the bounce, and the landing clamps that put a record back on the ground. All work on
 // the record at fp in its height format (8 fractional bits), with 32-bit wrap-around.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
 
 namespace vt::gen {
 namespace {

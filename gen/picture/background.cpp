@@ -9,6 +9,8 @@
 // alone. The block code is written once in the block_*.inc fragments; code.md says which
 // function holds which of them.
 #include "gen/guest.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/picture.h"
 
 namespace vt::gen {
 namespace {

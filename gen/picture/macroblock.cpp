@@ -4,6 +4,7 @@
 // time into RGB555 in 640-byte rows at k0.
 #include "gen/guest.h"
 #include "gen/picture/reader.h"
+#include "gen/vars/picture.h"
 
 namespace vt::gen {
 namespace {

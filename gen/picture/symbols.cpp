@@ -3,6 +3,7 @@
 // tables derived from the stream header's divisors.
 #include "gen/guest.h"
 #include "gen/picture/reader.h"
+#include "gen/vars/picture.h"
 
 namespace vt::gen {
 namespace {

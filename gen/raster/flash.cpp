@@ -3,6 +3,8 @@
 // while flash_suppress is set.
 #include "gen/guest.h"
 #include "gen/raster/additive.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
 
 namespace vt::gen {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
+#include "gen/vars/raster.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,7 @@
 // the distance and direction between two points. All arithmetic is single precision, one guest
 // operation at a time in the guest's order; conversions to integers round by the FCSR mode.
 #include "gen/guest.h"
+#include "gen/vars/raster.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,9 @@
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
 #include "gen/scene/sprite.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,11 @@
 // pitch, the lateral offset of the eye and the conversions of the projected fighter points.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/raster.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,10 @@
 // of a model tree, far side first at group nodes and leaf lists sorted by depth.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

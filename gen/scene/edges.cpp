@@ -5,6 +5,7 @@
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
 #include "gen/scene/walk.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

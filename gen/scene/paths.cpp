@@ -4,6 +4,7 @@
 // a path running, waiting or ending spends about 900,000 guest cycles in a busy wait.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,8 @@
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
 #include "gen/scene/sprite.h"
+#include "gen/vars/display.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

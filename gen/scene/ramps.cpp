@@ -2,6 +2,7 @@
 // colour toward an end colour, each ramp framed by ten copies of its first colour below it and
 // ten of its last above it.
 #include "gen/guest.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,7 @@
 // and entered into the texture directory.
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {

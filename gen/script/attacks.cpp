@@ -4,6 +4,8 @@
 // radius of the record. Both are entered from the interpreter's dispatch with a1 = the command.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

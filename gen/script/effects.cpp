@@ -2,6 +2,8 @@
 // entry, and the animation command that asks for one more such effect (at most five).
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

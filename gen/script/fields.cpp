@@ -4,6 +4,10 @@
 // dispatch with a1 = the command's address and hands back through its skip-4 or fetch entry.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,9 @@
 // dispatch with a1 = the command's address and hands back through one of its entries.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
 
 namespace vt::gen::script {
 

@@ -4,6 +4,8 @@
 // fighter from then on: neither the script run nor the state handler that started it resumes.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

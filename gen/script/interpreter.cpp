@@ -5,6 +5,9 @@
 // routine's end (gen/script/code.md), so every block is written once below and run in place by
 // every function that holds it.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,8 @@
 // over frames. Each is entered from the interpreter's dispatch with a1 = the command's address.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

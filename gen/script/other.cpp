@@ -4,6 +4,12 @@
 // launching an owned object, and the fixed bonus with its display.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

@@ -2,6 +2,9 @@
 // set-up that it shares with the fighter state machine.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
 
 namespace vt::gen {
 namespace {

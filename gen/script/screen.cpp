@@ -3,6 +3,10 @@
 // special-mode command, the fade parameters, and the helper that the first two share.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

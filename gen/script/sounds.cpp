@@ -4,6 +4,8 @@
 // kernel's sound routines send the ids. Across those calls t2 holds the next item's address and t3
 // the return address, which the sound routines leave alone.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {

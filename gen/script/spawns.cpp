@@ -3,6 +3,11 @@
 // fighters' direction, type 32 at the other fighter, a spark), and the spawners of the type-22,
 // type-29 and type-26 objects with their shared tail.
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,10 @@
 // path that it then follows. The entry start itself belongs to the mode set-up.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,10 @@
 // replay's first frames and the counter line.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

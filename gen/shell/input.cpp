@@ -4,6 +4,8 @@
 // The input words are active low: bits 0-5 the buttons, 6 up, 7 down, 8 left, 9 right, 10 start.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/board.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -2,6 +2,9 @@
 // shown, kept in draw_page, draw_page_bit and the shell's flip flag and count.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,8 @@
 // t3 and ra, so each routine keeps on the guest stack exactly the registers it promises.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

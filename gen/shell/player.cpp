@@ -5,6 +5,8 @@
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

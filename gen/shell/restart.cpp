@@ -5,6 +5,10 @@
 // callers.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gen/kit.h"
-#include "gen/vars.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen::shell {
 

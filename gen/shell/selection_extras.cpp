@@ -2,6 +2,8 @@
 // backdrop with its passes and flicker, and the pulsing countdown digit of an open choice.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

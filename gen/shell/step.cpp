@@ -2,6 +2,7 @@
 // and opening the first), the typer start, the timed sound cues and the frame stopwatch.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,9 @@
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,8 @@
 // after each line.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

@@ -2,6 +2,7 @@
 // packing of an RGB555 colour into its spread form, and the clear of the input-combination flags.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 

@@ -2,6 +2,11 @@
 // the setting scaled by a level, and the operator's volume screen.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/board.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

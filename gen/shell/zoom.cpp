@@ -2,6 +2,7 @@
 // nearest-neighbour copy between 640-byte-row pages that draws each frame.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {

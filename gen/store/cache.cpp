@@ -3,6 +3,7 @@
 // the routines over the per-block state bytes, and the list index of a record tag.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,7 @@
 // validation of a copy's header with it.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

@@ -3,6 +3,7 @@
 // that builds the default image and writes it to a copy, and the byte fill and copy they use.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

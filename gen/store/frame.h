@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "gen/guest.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen::store {
 

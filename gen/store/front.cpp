@@ -4,6 +4,7 @@
 // the writers that insert a player's results and counters into the record lists.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,7 @@
 // and stamped into both headers), and the close.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

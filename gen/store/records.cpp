@@ -4,6 +4,7 @@
 // accessors of store block 1, the settings record.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

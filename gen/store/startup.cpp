@@ -3,6 +3,7 @@
 // when neither is good), and the state left ready for the first open.
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,9 @@
 // shell's service words and the factory restore of settings, audits and store together.
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

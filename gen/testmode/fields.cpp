@@ -4,6 +4,8 @@
 // clips: every store goes through the checked path, where the guest would store.
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

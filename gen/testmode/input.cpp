@@ -5,6 +5,8 @@
 // highlight colours; the preset guard and the settings page leave turn a preset off after an edit.
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

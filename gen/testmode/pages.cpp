@@ -4,6 +4,10 @@
 // 240 rows of 320 RGB555 pixels; every store goes through the checked path, so nothing clips.
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

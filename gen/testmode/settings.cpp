@@ -5,6 +5,10 @@
 // board's switch word into the preset index and settings word 0.
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

@@ -4,6 +4,8 @@
 
 #include "gen/guest.h"
 #include "gen/store/frame.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::gen::testmode {
 

@@ -9,6 +9,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/display/fight_fixture.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "gen/functions.h"
 #include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/display.h"
 
 namespace {
 

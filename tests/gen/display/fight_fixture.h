@@ -9,6 +9,7 @@
 #include "gen/functions.h"
 #include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::display_test {
 
@@ -21,7 +22,6 @@ constexpr u32 kSavedFp = 0x88087278;
 constexpr u32 kSavedK1 = 0x88087274;
 constexpr u32 kCountdown = 0x88088524;
 constexpr u32 kRenderBytes = 0x880861fc;
-constexpr u32 kDisplayFlag = 0x8808622c;
 constexpr u32 kBankA1 = 0x88400000;
 constexpr u32 kBankB1 = 0x88410000;
 constexpr u32 kFighter1 = 0x8808bc00;

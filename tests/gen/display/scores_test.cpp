@@ -12,6 +12,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/display/fight_fixture.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "gen/functions.h"
 #include "tests/gen/display/support.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

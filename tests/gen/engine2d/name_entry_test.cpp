@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/engine2d.h"
 
 namespace {
 

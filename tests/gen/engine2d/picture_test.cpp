@@ -9,8 +9,9 @@
 
 #include "gen/engine2d/frame.h"
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

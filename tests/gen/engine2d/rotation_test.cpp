@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The score bonus: the bonus step's gain limit, index clamp and maxima, and the bonus with
 // display filling the interleaved display blocks.
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The entry of the timed special state: its fields, the press count by distance, the sound
 // sent past the block it has just set, and the registers kept on the guest stack.
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -4,6 +4,12 @@
 #include <bit>
 
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/script.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/motion.h"
 
 namespace {
 

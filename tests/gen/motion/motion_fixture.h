@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/motion.h"
 
 namespace vt::motion_test {
 

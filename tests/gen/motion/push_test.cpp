@@ -1,6 +1,8 @@
 // The positional push: the scale by entry (impulse read signed or unsigned, the lasting scale,
 // the caller's), the decay of the lasting scale, and the steps left in push_step.
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/motion.h"
 
 namespace {
 

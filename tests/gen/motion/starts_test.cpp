@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The random-number step against the Count it reads, and the easing step over its table of
 // gaps and limits.
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/motion.h"
 
 namespace {
 

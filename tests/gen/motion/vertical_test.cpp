@@ -1,6 +1,7 @@
 // MotionVertical motion: the step with and without the speed cap over a table of (time scale,
 // gravity, velocity, height), the bounce, and both landing clamps on, at and above the ground.
 #include "tests/gen/motion/motion_fixture.h"
+#include "gen/vars/fighter.h"
 
 namespace {
 

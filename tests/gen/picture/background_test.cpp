@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/picture.h"
 
 namespace {
 

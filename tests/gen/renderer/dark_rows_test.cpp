@@ -8,6 +8,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/renderer/fixture.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

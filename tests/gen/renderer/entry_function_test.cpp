@@ -10,6 +10,8 @@
 #include "gen/functions.h"
 #include "gen/renderer/code.h"
 #include "tests/gen/renderer/fixture.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

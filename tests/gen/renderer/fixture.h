@@ -10,6 +10,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/kernel.h"
 
 namespace vt::harness::renderer {
 

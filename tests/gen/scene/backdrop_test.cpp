@@ -7,6 +7,9 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

@@ -9,6 +9,11 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/raster.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

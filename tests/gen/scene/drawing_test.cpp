@@ -9,6 +9,10 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "gen/guest.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/scene.h"
 
 namespace vt::scene_test {
 

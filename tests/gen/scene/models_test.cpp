@@ -8,6 +8,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

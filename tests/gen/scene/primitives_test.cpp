@@ -11,6 +11,8 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

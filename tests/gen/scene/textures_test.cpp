@@ -9,6 +9,7 @@
 #include "gen/functions.h"
 #include "gen/guest.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/scene.h"
 
 namespace {
 

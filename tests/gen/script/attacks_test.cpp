@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/script.h"
 
 namespace {
 

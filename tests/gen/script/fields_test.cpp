@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
 
 namespace {
 

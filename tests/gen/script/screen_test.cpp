@@ -5,6 +5,10 @@
 
 #include "board/board.h"
 #include "tests/gen/script/script_fixture.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 
 namespace {
 

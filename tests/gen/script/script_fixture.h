@@ -10,6 +10,9 @@
 #include "gen/functions.h"
 #include "gen/guest.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::script_test {
 

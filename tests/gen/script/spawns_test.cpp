@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace {
 

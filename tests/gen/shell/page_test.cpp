@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/shell/support.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

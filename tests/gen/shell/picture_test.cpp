@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/renderer/fixture.h"
 #include "tests/gen/shell/support.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

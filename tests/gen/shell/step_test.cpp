@@ -7,8 +7,8 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

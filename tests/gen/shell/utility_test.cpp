@@ -6,9 +6,9 @@
 #include <random>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/shell/support.h"
+#include "gen/vars/shell.h"
 
 namespace {
 

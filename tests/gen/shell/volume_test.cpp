@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/board.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

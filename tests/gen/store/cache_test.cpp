@@ -2,6 +2,7 @@
 // upward, hits for either copy, partial overlaps, the limits of 32 entries and 56 slots, slot
 // counts that stop at 255; the fetch for write; the state routines and the list index.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

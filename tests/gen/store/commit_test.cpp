@@ -2,6 +2,7 @@
 // and mirrored, the lagging blocks written to the other copy, copies alternating), the format's
 // default image, and the byte fill and copy.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

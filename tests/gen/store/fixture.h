@@ -11,8 +11,8 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
-#include "gen/vars.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/vars/store.h"
 
 namespace vt::store_test {
 

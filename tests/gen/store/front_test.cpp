@@ -2,6 +2,7 @@
 // epilogue, the qualification test against the other player, the writers, and a pass of a
 // result loop over the real disk from the format to the lists read back.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

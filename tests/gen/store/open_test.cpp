@@ -1,6 +1,7 @@
 // Opening and closing the store: the init, the areas preloaded for each current copy, and the
 // update count reconciled and advanced from the stamps of a copy on the real board's disk.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

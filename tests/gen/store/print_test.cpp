@@ -3,6 +3,7 @@
 // registers, nested null texts, formats that end inside a directive), and the console engine
 // through a recorder of the print-character routine that clobbers what that routine may.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

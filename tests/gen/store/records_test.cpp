@@ -2,6 +2,7 @@
 // the insert with its remapping, moves and packed words, the read into rows, and the settings
 // record accessors.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // wrapping generations, ties, damaged copies, both damaged and formatted, a read error), what it
 // records, and the power-on road through an open, a commit and a second pass.
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/store.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 // real board's disk, the load of whatever the sectors hold, the reset, the two clear groups and
 // the factory restore of service words, store, settings and audits.
 #include "tests/gen/testmode/fixture.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

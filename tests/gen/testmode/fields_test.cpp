@@ -2,6 +2,9 @@
 // of cursor, colours and strings: a field's box and centred text, the field-list walker's saved
 // registers, frame outlines of several thicknesses, and a frame list with the banner strip.
 #include "tests/gen/testmode/fixture.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

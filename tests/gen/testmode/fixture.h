@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "tests/gen/store/fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 
 namespace vt::testmode_test {
 

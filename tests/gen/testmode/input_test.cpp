@@ -3,6 +3,8 @@
 // their clamps and wraps, the colour phase step, and the settings page leave with the preset
 // guard on and off.
 #include "tests/gen/testmode/fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 // a misaligned page, the colour chart's blocks, the crosshatch with its lines and dots (and a
 // table of no lines), the plotters without clipping, and the banner strip.
 #include "tests/gen/testmode/fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 // reads, the factory block committed to the other copy), the save, the preset copy and test,
 // and the decoding of the switch word.
 #include "tests/gen/testmode/fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 
