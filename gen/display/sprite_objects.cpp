@@ -7,6 +7,7 @@
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {
@@ -64,7 +65,7 @@ VT_ROUTINE(sprite_reset, 0x88019c3c, 0x88019cbc) {
     return ret();
   }
   set(v1, ram32(kSpriteBaseHeight) + 0x4ccc);
-  set(a1, ram32(kVertexResultPointer) + 12 * ram32(kSpriteVertexBase));
+  set(a1, ram32(kVertexArrayPointer) + 12 * ram32(kSpriteVertexBase));
   ram32(kSpriteKeyIndex, 0);
   ram32(kSpriteSpareWord, 0);
   set(a0, ram32(kSpriteListPointer));
@@ -100,7 +101,7 @@ VT_ROUTINE(sprite_init, 0x88019b94, 0x88019c3c) {
   charge(6);
   ram32(kSpriteVertexBase, 0);
   ram32(kVertexSourcePointer, kSpriteVertexSource);
-  ram32(kVertexResultPointer, kSpriteVertexResult);
+  ram32(kVertexArrayPointer, kSpriteVertexResult);
   ram32(kSpriteInnerHalfSize, 0);
   ram32(kSpriteInnerHeight, 0x40400000);
   ram32(kSpriteBaseHeight, 0x30000);

@@ -14,7 +14,6 @@ namespace {
 u32 other_fighter(u32 own) { return own == kObjectRecords ? kObjectRecord1 : kObjectRecords; }
 
 s32 sbyte(u8 value) { return static_cast<s8>(value); }
-s32 shalf(u16 value) { return static_cast<s16>(value); }
 
 // The contact width of fighter `record` from the table its flag bit 0 selects.
 u32 contact_width(kit::Cpu& c, u32 record) {

@@ -63,7 +63,6 @@ inline constexpr u32 kSpriteVertexSource = 0x8808dc38;  // f32[20][3]
 inline constexpr u32 kSpriteVertexResult = 0x8808dd28;  // 20 ProjectedPoint
 inline constexpr u32 kSpriteVertexBase = 0x8808de54;  // u32
 inline constexpr u32 kVertexSourcePointer = 0x8808de6c;  // u32
-inline constexpr u32 kVertexResultPointer = 0x8808de70;  // u32
 inline constexpr u32 kSpriteInnerHeight = 0x8808dfdc;  // f32, also the lift of the frame body in mode 6
 inline constexpr u32 kSpriteBaseHeight = 0x8808dfe0;  // s32
 inline constexpr u32 kSpriteInnerHalfSize = 0x8808dfe8;  // f32

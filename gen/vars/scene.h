@@ -21,8 +21,7 @@
 //     camera distance 0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
 //     ring_out_picture_mode, the backdrop loader's vertical position 0x8808de42 =
 //     ring_out_scroll; 0x8808de4a is overlay_anim_counter;
-//   scene_point_list (0x8808de6c) and vertex_array_pointer are kVertexSourcePointer and
-//     kVertexResultPointer of the display map (kVertexArrayPointer here);
+//   scene_point_list (0x8808de6c) is kVertexSourcePointer of the display map;
 //   named in other maps: tracked_x1 and tracked_x2 are kCameraPositionA and kCameraPositionB
 //     (display), scene_ref_level_f and scene_ref_level kSpriteInnerHeight and kSpriteBaseHeight
 //     (display), ring_out_flag and ring_out_fighter kArenaOutFlag and kArenaOutIndex (motion),

@@ -275,7 +275,9 @@ TEST_F(Textured, GeneralWalkerRegistersStateAndCycles) {
   };
   for (const Expect& e : expect) {
     EXPECT_EQ(calls[0].reg(e.reg), kit::sx32(e.upper)) << "upper " << kGpr[e.reg];
-    if (e.reg != R::v1) EXPECT_EQ(calls[1].reg(e.reg), kit::sx32(e.lower)) << "lower " << kGpr[e.reg];
+    if (e.reg != R::v1) {
+      EXPECT_EQ(calls[1].reg(e.reg), kit::sx32(e.lower)) << "lower " << kGpr[e.reg];
+    }
   }
   // HI and LO: the lower short edge's division.
   EXPECT_EQ(ctx.lo, kit::sx32(static_cast<u32>(-131072)));

@@ -328,7 +328,7 @@ class ShadowRows : public RendererTest {
     const Result r = entry != nullptr ? draw(*entry) : run(&gen::func_88010c2c, Mode::Trampoline);
     ASSERT_FALSE(r.fault.has_value()) << std::hex << r.fault->pc;
     EXPECT_EQ(r.returned_to, kCallerRa);
-    if (entry == nullptr) EXPECT_EQ(r.cycles, e.cycles);
+    if (entry == nullptr) { EXPECT_EQ(r.cycles, e.cycles); }
     EXPECT_EQ(peek32(kSaveArea + 0x10), e.fraction);
     int wrong = 0;
     u32 i = 0;

@@ -272,7 +272,7 @@ class AdditiveRows : public RendererTest {
     const Result r = entry != nullptr ? draw(*entry) : run(&gen::func_88010cbc, Mode::Trampoline);
     ASSERT_FALSE(r.fault.has_value()) << std::hex << r.fault->pc;
     EXPECT_EQ(r.returned_to, kCallerRa);
-    if (entry == nullptr) EXPECT_EQ(r.cycles, e.cycles);
+    if (entry == nullptr) { EXPECT_EQ(r.cycles, e.cycles); }
     int wrong = 0;
     for (u32 a = 0x80030000 + 80 * 640, i = 0; a < 0x80030000 + 130 * 640; a += 2, ++i) {
       const auto it = e.pixels.find(a);

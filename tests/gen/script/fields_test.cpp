@@ -173,7 +173,7 @@ TEST_F(ScriptFields, MoveFieldOfEitherRecord) {
     EXPECT_EQ(peek32(c.target + kRecButtonMask), c.masks);
     EXPECT_EQ(peek8(c.target + kRecSequenceState), c.move);
     const u32 untouched = c.target == kRecord ? kRecordB : kRecord;
-    if (untouched != own) EXPECT_EQ(peek8(untouched + kRecSequenceState), 0x99);
+    if (untouched != own) { EXPECT_EQ(peek8(untouched + kRecSequenceState), 0x99); }
   }
 }
 

@@ -137,7 +137,7 @@ TEST_F(ScriptFlow, TwoByteCommandsPassRepeatOrLeave) {
     ASSERT_FALSE(result.fault.has_value());
     EXPECT_EQ(result.continuation, c.continuation);
     EXPECT_EQ(reg32(R::a1), at + static_cast<u32>(c.advance));
-    if (c.continuation == &func_880067e0) EXPECT_EQ(reg32(R::a0), 256u);
+    if (c.continuation == &func_880067e0) { EXPECT_EQ(reg32(R::a0), 256u); }
   }
   EXPECT_EQ(peek32(kRecord + kRecScript), 0u);
   // The last wait test watched record 1 and left it in s4 with its halfword in a2.
@@ -238,7 +238,7 @@ TEST_F(ScriptFlow, ApproachWaitsWhileEveryTestHolds) {
     const harness::Result result = command_at(func_88008130, at);
     EXPECT_EQ(result.continuation, c.waits ? &func_880067e0 : &func_880067a4);
     EXPECT_EQ(reg32(R::a1), at);
-    if (c.waits) EXPECT_EQ(reg32(R::a0), 256u);
+    if (c.waits) { EXPECT_EQ(reg32(R::a0), 256u); }
   }
   // Own height 300 with a limit of 1 (256): skipped at once.
   write_bytes(at, {0, 0, 9, 1});

@@ -122,7 +122,7 @@ TEST_F(ScriptMotion, FacingByBit26OfTheDifference) {
 }
 
 TEST_F(ScriptMotion, HalvingRoundsTowardsMinusInfinity) {
-  for (const auto [before, after] : {std::pair<s16, s16>{-3, -2}, {5, 2}, {-1, -1}, {-32768, -16384}}) {
+  for (const auto& [before, after] : {std::pair<s16, s16>{-3, -2}, {5, 2}, {-1, -1}, {-32768, -16384}}) {
     SCOPED_TRACE(before);
     poke16(kRecord + kRecSpeed, static_cast<u16>(before));
     EXPECT_EQ(command_at(func_88006c6c, kAt).continuation, &func_880067a8);

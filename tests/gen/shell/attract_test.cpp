@@ -132,7 +132,7 @@ TEST_F(ShellAttract, RandomItemsNeverRepeatTheSelection) {
       ASSERT_FALSE(step().fault);
       ASSERT_EQ(items.size(), 1u);
       EXPECT_NE(items[0], 87 + selection);
-      if (r == 9 && selection == 9) EXPECT_EQ(items[0], 87);
+      if (r == 9 && selection == 9) { EXPECT_EQ(items[0], 87); }
     }
   }
 }
@@ -170,7 +170,9 @@ TEST_F(ShellAttract, TheSavedScreenBlendRunsOverAReplaysFirstFrames) {
     const std::size_t before = calls_of(func_880230fc).size();
     ASSERT_FALSE(step().fault);
     ASSERT_EQ(calls_of(func_880230fc).size(), before + (c.blended ? 1 : 0));
-    if (c.blended) EXPECT_EQ(calls_of(func_880230fc).back().reg(R::a0), kit::sx32(static_cast<u32>(c.frame)));
+    if (c.blended) {
+      EXPECT_EQ(calls_of(func_880230fc).back().reg(R::a0), kit::sx32(static_cast<u32>(c.frame)));
+    }
   }
 }
 

@@ -258,7 +258,7 @@ TEST_F(ShellPicture, ItemDrawRemapsImagesFromX161AndDrawsStringsOffset) {
     ASSERT_FALSE(run(func_88028b10).fault);
     EXPECT_EQ(calls_of(func_880107a8).size() - draws, c.image != 0 ? 1u : 0u);
     EXPECT_EQ(calls_of(func_8802254c).size() - strings, c.string != 0 ? 1u : 0u);
-    if (c.image != 0) EXPECT_EQ(calls_of(func_880107a8).back().reg(R::v1), kit::sx32(c.image));
+    if (c.image != 0) { EXPECT_EQ(calls_of(func_880107a8).back().reg(R::v1), kit::sx32(c.image)); }
     if (c.string != 0) {
       const Call& s = calls_of(func_8802254c).back();
       EXPECT_EQ(s.reg(R::a2), kit::sx32(c.string));

@@ -55,7 +55,7 @@ TEST_F(ShellRestart, TestSwitchCheckRecordsThePressAndRestartsWhileARequestIsSet
     EXPECT_EQ(reg(R::a0), c.a0);
     EXPECT_EQ(reg(R::v1), kit::sx32(c.request_after));
     EXPECT_EQ(r.continuation, c.restart ? &func_88000294 : nullptr);
-    if (!c.restart) EXPECT_EQ(r.returned_to, kCaller);
+    if (!c.restart) { EXPECT_EQ(r.returned_to, kCaller); }
     ASSERT_EQ(r.accesses.size(), 1u);
     EXPECT_EQ(r.accesses[0].address, kRegDipSwitches & 0x1fffffff);
     EXPECT_EQ(r.accesses[0].size, 4);
@@ -70,7 +70,7 @@ TEST_F(ShellRestart, RestartCheckRestartsOnTheRequest) {
     ASSERT_FALSE(r.fault);
     EXPECT_EQ(reg(R::v1), kit::sx32(request));
     EXPECT_EQ(r.continuation, request != 0 ? &func_88000294 : nullptr);
-    if (request == 0) EXPECT_EQ(r.returned_to, kCaller);
+    if (request == 0) { EXPECT_EQ(r.returned_to, kCaller); }
     EXPECT_TRUE(r.accesses.empty());
   }
 }

@@ -53,9 +53,9 @@ TEST_F(ShellStepPage, PreparationCopiesTheBackgroundOrClearsUnlessTheRectangleIs
     ASSERT_FALSE(r.fault);
     EXPECT_EQ(r.returned_to, kCaller);
     const std::vector<u8> after = read_bytes(kFramePage1, kPageBytes);
-    if (c.expect == 'k') EXPECT_EQ(after, before);
-    if (c.expect == 'c') EXPECT_EQ(after, read_bytes(kStreamBackground, kPageBytes));
-    if (c.expect == '0') EXPECT_EQ(after, std::vector<u8>(kPageBytes, 0));
+    if (c.expect == 'k') { EXPECT_EQ(after, before); }
+    if (c.expect == 'c') { EXPECT_EQ(after, read_bytes(kStreamBackground, kPageBytes)); }
+    if (c.expect == '0') { EXPECT_EQ(after, std::vector<u8>(kPageBytes, 0)); }
     EXPECT_EQ(peek16(kFramePage1 + kPageBytes), static_cast<u16>(11 + kPageBytes * 7));  // past the page
   }
 }

@@ -113,7 +113,9 @@ TEST_F(StoreCommit, TwoCommitsAfterOneChangeWriteTheBlockOnceToEachCopy) {
     const CopyImage image = copy_on_disk(copy);
     EXPECT_EQ(image.get32(3 * 512 + 40), 0xfeedfaceu) << copy;
     for (u32 i = 512; i < 3072; ++i) {
-      if (i < 3 * 512 + 40 || i >= 3 * 512 + 44) ASSERT_EQ(image.bytes[i], before.bytes[i]) << copy << " " << i;
+      if (i < 3 * 512 + 40 || i >= 3 * 512 + 44) {
+        ASSERT_EQ(image.bytes[i], before.bytes[i]) << copy << " " << i;
+      }
     }
   }
 }

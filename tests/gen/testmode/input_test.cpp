@@ -168,7 +168,7 @@ TEST_F(MenuInput, LeavingASettingsPageTurnsThePresetOffAfterAnEditOnAGuardedPage
     poke8(kMenuValueChanged, 0);
     set32(R::ra, kCaller);
     ASSERT_FALSE(run(c.guard).fault) << c.name;
-    if (c.guard == func_8801ecfc) EXPECT_EQ(reg(R::v1), 1u) << c.name;
+    if (c.guard == func_8801ecfc) { EXPECT_EQ(reg(R::v1), 1u) << c.name; }
     EXPECT_EQ(peek8(kPresetGuard), c.guard == func_8801ecfc ? 1 : 0) << c.name;
     if (c.step) {
       poke32(kMenuValue, 3);

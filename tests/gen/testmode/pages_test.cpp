@@ -90,7 +90,7 @@ TEST_F(Pages, TheFillsCoverThePageWithTheirColour) {
     set32(R::v0, kPage0);
     const bool is_clear = c.fn == func_88020654;
     run_keeping(c.fn, is_clear ? std::initializer_list<Reg>{} : std::initializer_list<Reg>{R::t2});
-    if (!is_clear) EXPECT_EQ(reg(R::t2), c.pattern);
+    if (!is_clear) { EXPECT_EQ(reg(R::t2), c.pattern); }
     EXPECT_EQ(reg32(R::v0), kPage0);
     for (u32 k = 0; k < 19200; ++k) ASSERT_EQ(peek64(kPage0 + 8 * k), c.pattern) << k;
     EXPECT_TRUE(scribbled(kPage0 - 4));
