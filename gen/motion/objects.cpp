@@ -24,11 +24,6 @@ constexpr u32 kShrinkStepSlow = 0x01000100;
 constexpr s32 kBottomRow = 291;
 constexpr u32 kUngrounded = 8192;
 
-// Calls `fn` with return address `back`; false when the guest went elsewhere.
-bool calls(kit::Cpu& c, GuestFn fn, u32 back) {
-  c.charge(2);  // the jump and its delay slot
-  return c.call(fn, back);
-}
 
 // The script check of a handler outside the shared body: freed through 0x880045ac when the
 // script has ended, else the common exit.
@@ -45,7 +40,7 @@ kit::Exit script_check(kit::Cpu& c, u32 pc) {
 kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
   c.at_pc(pc);
   c.lbu(R::t8, kRecOwner, R::fp);
-  if (!calls(c, func_88006314, back)) return c.in_turn();
+  if (!objects::call_at(c, func_88006314, back)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -65,14 +60,14 @@ kit::Exit display_tail(kit::Cpu& c) {
 namespace objects {
 
 kit::Exit free_record(kit::Cpu& c) {
-  if (!calls(c, func_880054d0, 0x880045b4)) return c.in_turn();
+  if (!objects::call_at(c, func_880054d0, 0x880045b4)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
 
 kit::Exit script_body(kit::Cpu& c, bool push_first) {
-  if (push_first && !calls(c, func_88004188, 0x88004574)) return c.in_turn();
-  if (!calls(c, func_88006670, 0x8800457c)) return c.in_turn();
+  if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
+  if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
   c.at_pc(0x8800457c);
   c.lw(R::t0, kRecScript, R::fp);
   c.charge(3);
@@ -101,7 +96,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     lbu(s0, kRecScript, fp);
     move(t2, fp);
     charge(1);
-    if (!calls(*this, func_880063ac, 0x88004414)) return in_turn();
+    if (!objects::call_at(*this, func_880063ac, 0x88004414)) return in_turn();
     at_pc(0x88004414);
     set(t0, kObjectDrawMode);
     sb(t0, kRecDrawMode, fp);
@@ -129,7 +124,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     subu(t1, t0, t1);
     set(t8, s(t1) < 0 ? 28 : 1);
     charge(12);
-    if (!calls(*this, func_88006314, 0x88004470)) return in_turn();
+    if (!objects::call_at(*this, func_88006314, 0x88004470)) return in_turn();
   }
 
   // The shrink of both scale halfwords as one word, by the operator setting.
@@ -181,7 +176,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   charge(3);
   if (s(t0) >= kBottomRow) return objects::free_record(*this);
 
-  if (!calls(*this, func_8800842c, 0x880044f8)) return in_turn();
+  if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
 
   // The ground only while falling or outside the fight flag, and never in game mode 5.
   at_pc(0x880044f8);
@@ -190,8 +185,8 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   const bool grounded = falling_or_free && ram8(kGameMode) != 5;
   charge(9);
   if (grounded) {
-    if (!calls(*this, func_880085f4, 0x88004534)) return in_turn();
-    if (!calls(*this, func_88008754, 0x8800453c)) return in_turn();
+    if (!objects::call_at(*this, func_880085f4, 0x88004534)) return in_turn();
+    if (!objects::call_at(*this, func_88008754, 0x8800453c)) return in_turn();
   } else {
     set(t0, kUngrounded);
     at_pc(0x88004548);
@@ -208,7 +203,7 @@ VT_ENTRY(880045ac, object_code)
 // Sliding, falling object: pushed before and after its vertical step; a negative speed turns into
 // the reversed direction, and on the ground the push stops.
 VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
-  if (!calls(*this, func_88004188, 0x88004d98)) return in_turn();
+  if (!objects::call_at(*this, func_88004188, 0x88004d98)) return in_turn();
   at_pc(0x88004d98);
   lh(t0, kRecPushScale, fp);
   charge(3);
@@ -228,11 +223,11 @@ VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
     sw(zero, kRecPushScale, fp);
     charge(1);
   }
-  if (!calls(*this, func_8800842c, 0x88004ddc)) return in_turn();
-  if (!calls(*this, func_880085f4, 0x88004de4)) return in_turn();
-  if (!calls(*this, func_88008754, 0x88004dec)) return in_turn();
-  if (!calls(*this, func_88004188, 0x88004df4)) return in_turn();
-  if (!calls(*this, func_88006670, 0x88004dfc)) return in_turn();
+  if (!objects::call_at(*this, func_8800842c, 0x88004ddc)) return in_turn();
+  if (!objects::call_at(*this, func_880085f4, 0x88004de4)) return in_turn();
+  if (!objects::call_at(*this, func_88008754, 0x88004dec)) return in_turn();
+  if (!objects::call_at(*this, func_88004188, 0x88004df4)) return in_turn();
+  if (!objects::call_at(*this, func_88006670, 0x88004dfc)) return in_turn();
   return script_check(*this, 0x88004dfc);
 }
 VT_ENTRY(88004d90, sliding_object)
@@ -242,18 +237,18 @@ VT_ROUTINE(held_object, 0x88004e10, 0x88004e54) {
   at_pc(0x88004e10);
   lw(a0, kRecHeight, fp);
   charge(1);
-  if (!calls(*this, func_880085f4, 0x88004e1c)) return in_turn();
-  if (!calls(*this, func_88008754, 0x88004e24)) return in_turn();
-  if (!calls(*this, func_88006670, 0x88004e2c)) return in_turn();
+  if (!objects::call_at(*this, func_880085f4, 0x88004e1c)) return in_turn();
+  if (!objects::call_at(*this, func_88008754, 0x88004e24)) return in_turn();
+  if (!objects::call_at(*this, func_88006670, 0x88004e2c)) return in_turn();
   return script_check(*this, 0x88004e2c);
 }
 VT_ENTRY(88004e10, held_object)
 
 // Rising, stretching object: pushed and moved vertically, its y scale growing by 128 a frame.
 VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
-  if (!calls(*this, func_88004180, 0x88004e5c)) return in_turn();
-  if (!calls(*this, func_8800842c, 0x88004e64)) return in_turn();
-  if (!calls(*this, func_88006670, 0x88004e6c)) return in_turn();
+  if (!objects::call_at(*this, func_88004180, 0x88004e5c)) return in_turn();
+  if (!objects::call_at(*this, func_8800842c, 0x88004e64)) return in_turn();
+  if (!objects::call_at(*this, func_88006670, 0x88004e6c)) return in_turn();
   at_pc(0x88004e6c);
   lhu(t0, kRecScaleY, fp);
   addiu(t0, t0, 128);
@@ -315,16 +310,16 @@ VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   charge(3);
   if (r(s0) != 0) {
     move(t2, fp);
-    if (!calls(*this, func_880063ac, 0x88004f28)) return in_turn();
+    if (!objects::call_at(*this, func_880063ac, 0x88004f28)) return in_turn();
     at_pc(0x88004f28);
     sb(zero, kRecRequestedAnimation, fp);
     charge(1);
   }
-  if (!calls(*this, func_8800842c, 0x88004f34)) return in_turn();
-  if (!calls(*this, func_880085f4, 0x88004f3c)) return in_turn();
-  if (!calls(*this, func_88008754, 0x88004f44)) return in_turn();
-  if (!calls(*this, func_88004180, 0x88004f4c)) return in_turn();
-  if (!calls(*this, func_88006670, 0x88004f54)) return in_turn();
+  if (!objects::call_at(*this, func_8800842c, 0x88004f34)) return in_turn();
+  if (!objects::call_at(*this, func_880085f4, 0x88004f3c)) return in_turn();
+  if (!objects::call_at(*this, func_88008754, 0x88004f44)) return in_turn();
+  if (!objects::call_at(*this, func_88004180, 0x88004f4c)) return in_turn();
+  if (!objects::call_at(*this, func_88006670, 0x88004f54)) return in_turn();
   at_pc(0x88004f54);
   lw(t0, kRecScript, fp);
   charge(3);
@@ -379,7 +374,7 @@ VT_ROUTINE(sweeping_object, 0x88004fd8, 0x88004ffc) {
   charge(5);
   // The byte is stored, but the register keeps the unmasked count: 255 + 1 moves to position 256.
   if (r(t8) == r(t9)) return tail(func_880045ac);
-  if (!calls(*this, func_88006314, 0x88004ff4)) return in_turn();
+  if (!objects::call_at(*this, func_88006314, 0x88004ff4)) return in_turn();
   charge(2);
   return tail(func_88002088);
 }
@@ -387,8 +382,8 @@ VT_ENTRY(88004fd8, sweeping_object)
 
 // Object that only moves: its vertical step and the push, which returns to 0x8800500c.
 VT_ROUTINE(moving_object, 0x88004ffc, 0x8800500c) {
-  if (!calls(*this, func_8800842c, 0x88005004)) return in_turn();
-  if (!calls(*this, func_88004188, 0x8800500c)) return in_turn();
+  if (!objects::call_at(*this, func_8800842c, 0x88005004)) return in_turn();
+  if (!objects::call_at(*this, func_88004188, 0x8800500c)) return in_turn();
   charge(2);
   return tail(func_88002088);
 }

@@ -8,6 +8,13 @@
 
 namespace vt::gen::objects {
 
+// A call of `fn` that returns to `back`, its jump and delay slot charged; false when the guest
+// went elsewhere (the caller then ends in turn).
+inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
+  cpu.charge(2);
+  return cpu.call(fn, back);
+}
+
 // 0x880045ac: the record at fp cleared, then the common exit 0x88002088.
 kit::Exit free_record(kit::Cpu& cpu);
 

@@ -29,10 +29,6 @@ constexpr s32 kLiftedOwnerAbove = 0x7000;
 constexpr u32 kWideRadius = 20480;
 constexpr u32 kDescentRadius = 1024;
 
-bool calls(kit::Cpu& c, GuestFn fn, u32 back) {
-  c.charge(2);
-  return c.call(fn, back);
-}
 
 u32 owner_of(kit::Cpu& c) {
   return kObjectRecords + (c.load8(c.r(R::fp) + kRecOwner) << 8);
@@ -52,7 +48,7 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
   }
   c.set(R::t1, c.load32(record + anchor));
   c.charge(1);
-  if (!calls(c, func_880053c4, back)) return false;
+  if (!objects::call_at(c, func_880053c4, back)) return false;
   c.at_pc(back);
   c.store32(c.r(R::fp) + anchor, c.r(R::t1));
   c.charge(1);
@@ -61,11 +57,11 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
 
 // 8. Kept at or above the ground, the velocity left alone; then the common exit.
 kit::Exit orbit_ground(kit::Cpu& c) {
-  if (!calls(c, func_880085f4, 0x880053a4)) return c.in_turn();
+  if (!objects::call_at(c, func_880085f4, 0x880053a4)) return c.in_turn();
   c.at_pc(0x880053a4);
   c.set(R::a0, c.load32(c.r(R::fp) + kRecHeight));
   c.charge(1);
-  if (!calls(c, func_8800877c, 0x880053b0)) return c.in_turn();
+  if (!objects::call_at(c, func_8800877c, 0x880053b0)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -91,7 +87,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.charge(3);
   }
   c.at_pc(0x880050e4);
-  if (!calls(c, func_88006670, 0x880050ec)) return c.in_turn();
+  if (!objects::call_at(c, func_88006670, 0x880050ec)) return c.in_turn();
 
   // 2. The class: 21 descends while its frame count lasts, then turns into 20.
   c.at_pc(0x880050ec);
@@ -117,7 +113,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.store32(record + kRecScript, kOrbitScript);
       c.store32(record + kRecTimer, 0);
       c.charge(5);
-      if (!calls(c, func_88005430, 0x88005140)) return c.in_turn();
+      if (!objects::call_at(c, func_88005430, 0x88005140)) return c.in_turn();
     }
   }
 
@@ -152,7 +148,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store16(record + kRecGravity, static_cast<u16>(static_cast<s32>(goal) < h ? 96 : -96));
     c.set(R::t1, kHoverSpeedCap);
     c.charge(4);
-    if (!calls(c, func_88008474, 0x880051c8)) return c.in_turn();
+    if (!objects::call_at(c, func_88008474, 0x880051c8)) return c.in_turn();
   }
 
   // 4. The scale steps by 64 towards its target, both factors alike.
@@ -173,7 +169,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   const s32 depth = static_cast<s32>(c.load32(record + kRecDepth));
   c.set(R::t8, owner_depth < depth ? 1 : 30);
   c.charge(9);
-  if (!calls(c, func_88006314, 0x8800521c)) return c.in_turn();
+  if (!objects::call_at(c, func_88006314, 0x8800521c)) return c.in_turn();
 
   // 6. The launch countdown: pushed while 26 or more, the push speed cleared when it runs out.
   c.at_pc(0x8800521c);
@@ -186,7 +182,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.set(R::s6, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecLaunchSpeed)))));
       c.charge(3);
       if (c.r(R::s6) != 0) {
-        if (!calls(c, func_880041a0, 0x88005250)) return c.in_turn();
+        if (!objects::call_at(c, func_880041a0, 0x88005250)) return c.in_turn();
         c.at_pc(0x88005250);
         c.store32(record + kRecAnchorX, c.load32(record + kRecX));
         c.store32(record + kRecAnchorY, c.load32(record + kRecY));
@@ -235,7 +231,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   c.set(R::t0, 0);
   c.set(R::t1, (phase >> 8) & 0xff);
   c.charge(8);
-  if (!calls(c, func_8800c470, 0x8800534c)) return c.in_turn();
+  if (!objects::call_at(c, func_8800c470, 0x8800534c)) return c.in_turn();
   c.at_pc(0x8800534c);
   c.store32(record + kRecX, c.load32(record + kRecAnchorX) + c.r(R::a3));
   c.store32(record + kRecY, c.load32(record + kRecAnchorY) + c.r(R::t0));

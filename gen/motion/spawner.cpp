@@ -2,6 +2,7 @@
 // around the record it references, with a random launch angle, speed and upward velocity, until
 // its count (capped by the operator setting) runs out or that record is in state 3.
 #include "gen/guest.h"
+#include "gen/motion/objects.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
@@ -17,8 +18,7 @@ constexpr u32 kObjectGravity = 80;
 
 // The low byte of a fresh random number times the spread byte at `field` of the spawner, / 16.
 bool spread(kit::Cpu& c, u32 field, u32 back, u32& out) {
-  c.charge(2);
-  if (!c.call(func_88005bdc, back)) return false;
+  if (!objects::call_at(c, func_88005bdc, back)) return false;
   c.at_pc(back);
   c.set(kit::Cpu::t1, c.load8(c.r(kit::Cpu::fp) + field));
   out = ((c.r(kit::Cpu::a2) & 0xff) * c.r(kit::Cpu::t1)) >> 4;
@@ -35,8 +35,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   if (!spread(*this, kRecSpeedSpread, 0x8800422c, speed_spread)) return in_turn();
 
   // The launch angle: +118 plus the third random byte's share of the range up to +119.
-  charge(2);
-  if (!call(func_88005bdc, 0x88004244)) return in_turn();
+  if (!objects::call_at(*this, func_88005bdc, 0x88004244)) return in_turn();
   const u32 q = r(a2) & 0xff;
   at_pc(0x88004244);
   lbu(t0, kRecAngleLow, fp);
@@ -58,14 +57,12 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   lbu(t3, kRecState, s1);
   charge(7);
   if (r(t3) == kStopState) {
-    charge(2);
-    if (!call(func_880054d0, 0x88004288)) return in_turn();
+    if (!objects::call_at(*this, func_880054d0, 0x88004288)) return in_turn();
     charge(2);
     return tail(func_880021c8);
   }
 
-  charge(2);
-  if (!call(func_880053f4, 0x88004298)) return in_turn();
+  if (!objects::call_at(*this, func_880053f4, 0x88004298)) return in_turn();
   const u32 n = r(a2);
   at_pc(0x88004298);
   set(t3, kBurstObject);
@@ -175,8 +172,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   store8(r(fp) + kRecParent, static_cast<u8>(count));
   charge(3);
   if (count == 0) {
-    charge(2);
-    if (!call(func_880054d0, 0x880043f8)) return in_turn();
+    if (!objects::call_at(*this, func_880054d0, 0x880043f8)) return in_turn();
   }
   charge(2);
   return tail(func_880021c8);
