@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gen/guest.h"
+#include "gen/vars/fighter.h"
 
 namespace vt::gen::objects {
 
@@ -13,6 +14,11 @@ namespace vt::gen::objects {
 inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
   cpu.charge(2);
   return cpu.call(fn, back);
+}
+
+// The record that owns the object at fp: the record whose index is byte +84.
+inline u32 owner_of(kit::Cpu& cpu) {
+  return kObjectRecords + (cpu.load8(cpu.r(kit::Cpu::fp) + kRecOwner) << 8);
 }
 
 // 0x880045ac: the record at fp cleared, then the common exit 0x88002088.

@@ -12,6 +12,7 @@ namespace vt::gen {
 namespace {
 
 using R = kit::Cpu;
+using objects::owner_of;
 
 constexpr u32 kDescending = 21;
 constexpr u32 kOrbiting = 20;
@@ -29,10 +30,6 @@ constexpr s32 kLiftedOwnerAbove = 0x7000;
 constexpr u32 kWideRadius = 20480;
 constexpr u32 kDescentRadius = 1024;
 
-
-u32 owner_of(kit::Cpu& c) {
-  return kObjectRecords + (c.load8(c.r(R::fp) + kRecOwner) << 8);
-}
 
 // One axis of the anchor: eased a sixteenth of the way towards the owner's coordinate (offset by
 // 64 direction units for class 21, towards the owner's far side for owner 1).
