@@ -203,11 +203,13 @@ kit::Exit visible_frame(kit::Cpu& c) {
     c.at_pc(0x88004910);
     c.charge(4);
     if (c.ram8(kGameMode) == 6) {
+      // Compared as the guest's 32-bit signed values; -L of -2^31 wraps to itself.
       const s32 limit = static_cast<s32>(c.load32(kArenaSquareLimits + 4 * (c.ram8(kArenaNumber) - 6u)));
+      const s32 negated = static_cast<s32>(0u - static_cast<u32>(limit));
       const s32 x = static_cast<s32>(c.load32(record + kRecX));
       const s32 y = static_cast<s32>(c.load32(record + kRecY));
       c.charge(16);
-      if (x < -limit || x > limit || y < -limit || y >= limit) {
+      if (x < negated || x > limit || y < negated || y >= limit) {
         c.store8(record + kRecFlags, static_cast<u8>(c.load8(record + kRecFlags) | kImpact));
         c.charge(3);
       }
