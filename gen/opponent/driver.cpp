@@ -34,6 +34,15 @@ constexpr u32 kThreatLoop = 0x8800f160;
 
 constexpr u32 kNoObject = 0x10000000;  // the object scan's distance when nothing counts
 
+// The end of the run: ra and v1 from the driver's frame, which is popped; the return follows.
+void pop_driver_frame(kit::Cpu& cpu) {
+  using R = kit::Cpu;
+  cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 0));
+  cpu.set(R::v1, cpu.load32(cpu.r(R::sp) + 4));
+  cpu.set(R::sp, cpu.r(R::sp) + 8);
+  cpu.charge(4);
+}
+
 // The three dispatching functions of the machine, over the guest code from the driver's return
 // code to the last continue handler; a register jump lands in place on carried code only.
 struct Machine final : kit::Routine<0x8800eb98, 0x88010598> {
@@ -629,12 +638,8 @@ kit::Exit Machine::run() {
         break;
       case kDriverReturn:
       case kEndRun:
-        // The end of the run: ra and v1 from the driver's frame.
         at_pc(next.block);
-        set(ra, load32(r(sp) + 0));
-        set(v1, load32(r(sp) + 4));
-        set(sp, r(sp) + 8);
-        charge(4);
+        pop_driver_frame(*this);
         return ret();
       default:
         next = run_handler(*this, next.block);
@@ -651,10 +656,7 @@ VT_ENTRY(8800f3c4, Machine)
 
 // The end of a run, the same code as the driver's own return: ra and v1 from the driver's frame.
 VT_ROUTINE(end_of_run, 0x8800f3ec, 0x8800f400) {
-  set(ra, load32(r(sp) + 0));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(4);
+  pop_driver_frame(*this);
   return ret();
 }
 VT_ENTRY(8800f3ec, end_of_run)
