@@ -9,4 +9,60 @@ inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fi
 inline constexpr u32 kBridgeNodeSize = 48;
 inline constexpr u32 kChanceTable = 0x8808a588;  // u8[64] notice chances by move-usage index, then u8[64] notice values
 
+// ---- Computer opponent ----------------------------------------------------------------------
+// Tables of the decision programs in the code segment (game data).
+inline constexpr u32 kOpcodeStartTable = 0x8800f634;  // u32 per opcode: start handler
+inline constexpr u32 kOpcodeContinueTable = 0x8800f6d0;  // u32 per opcode: continue handler (entry 0 is start entry 39)
+inline constexpr u32 kButtonChoiceTable = 0x8800f914;  // u8[24]: button bits of the hold builder's choice
+inline constexpr u32 kAutoReactionRanges = 0x88010054;  // u8[4] per character: ranges of the automatic reaction
+inline constexpr u32 kCloseRangePairs = 0x8801059a;  // u8[2] per character: +191 value, range of hold_close_in
+// Character tables of the game data.
+inline constexpr u32 kReactionListTable = 0x88033d9c;  // u32 per character: its reaction lists by code
+inline constexpr u32 kCloseInBias = 0x88033e8b;  // u8 per character: added to the close-in distance
+inline constexpr u32 kCharacterReach = 0x88033eac;  // u8 per character: its reach (opponent_reach_byte)
+inline constexpr u32 kCloseInChance = 0x88033eee;  // u8 per character: chance of staying close
+inline constexpr u32 kCloseCodeChance = 0x88033efa;  // u8 per character: bit 0 ground exception, bits 1..7 chance of code 2
+inline constexpr u32 kMarkMoveByte = 0x88033f06;  // u8 per character: +191 value of the random mark
+inline constexpr u32 kFixedReactionProgram = 0x88034f34;  // the decision program of reaction code 40
+// State.
+inline constexpr u32 kComputerSignal = 0x8808623c;  // u8 of game_flag_bytes: set by the driver, read by the shell
+inline constexpr u32 kReactionTakenFlag = 0x88087b78;  // u8: a reaction was started by an instruction this run
+inline constexpr u32 kOpponentReachByte = 0x88088518;  // u8: the other character's reach
+inline constexpr u32 kOpponentStateBlocks = 0x88089cc8;  // 32 bytes per player
+inline constexpr u32 kOpponentStateSize = 32;
+inline constexpr u32 kThreatRing = 0x88089d08;  // u8[128] per player, 128 bytes apart
+inline constexpr u32 kFlagsRingOffset = 256;  // flags_ring = threat_ring + 256
+inline constexpr u32 kRingMask = 0x7f;
+inline constexpr u32 kReactionStats = 0x88089f18;  // {s8 score, u8 uses << 4 | hold-off}[16] per code at +32 code
+inline constexpr u32 kReactionStatsFirst = 0x88089f38;  // the pairs of code 1, where the decay starts
+inline constexpr u32 kReactionStatsPairs = 800;  // codes 1 to 50
+inline constexpr u32 kDelayedThreat = 0x88089f24;  // u8: the threat entry eight runs older
+inline constexpr u32 kReactionWatchPointer = 0x8808a580;  // u32: pair of the last adaptive choice, 0 none
+inline constexpr u32 kReactionWatchTimer = 0x8808a584;  // u8: runs left to credit it
+inline constexpr u32 kStatsDecayCounter = 0x8808a586;  // u16: runs past the early exits
+
+// opponent_state_blocks fields.
+inline constexpr u32 kStateProgramPointer = 0;  // u32: the instruction run or resumed, 0 none
+inline constexpr u32 kStateCurrentOpcode = 4;  // u8 (the word +4 clears +4 to +7)
+inline constexpr u32 kStateContinueFrames = 5;  // u8: frames the current instruction still lasts
+inline constexpr u32 kStateHoldInput = 8;  // u32: held buttons low half, newly pressed high half
+inline constexpr u32 kStateHoldPressedLow = 10;  // u8: low byte of the newly pressed half
+inline constexpr u32 kStateReactionRange = 12;  // u8 (the word +12 clears +12 to +15)
+inline constexpr u32 kStateReactionCode = 13;  // u8: code of hold_react, 0 none, 5 automatic
+inline constexpr u32 kStateParameter = 14;  // u8: parameter of the current action
+inline constexpr u32 kStateFlagsHistory = 16;  // u32: own +44 of the last four runs, newest low
+inline constexpr u32 kStateNearCount = 20;  // u8 (the word +20 clears +20 to +23)
+inline constexpr u32 kStateWatchCount = 21;  // u8: frame counter of hold_watch_other
+inline constexpr u32 kStateMoveA = 22;  // u8: moves of wait_while_move
+inline constexpr u32 kStateMoveB = 23;  // u8
+inline constexpr u32 kStateRunningCode = 24;  // u16 store: running_reaction_code, clears +25
+inline constexpr u32 kStateMarkCount = 25;  // u8: waiting count of mark_on_move
+inline constexpr u32 kStateSelectedCode = 26;  // u8: selected_reaction_code
+
+// ObjectRecord fields that belong to the opponent.
+inline constexpr u32 kRecRingIndex = 212;  // u8: index of this run in the rings, 0 to 127
+inline constexpr u32 kRecPendingReaction = 214;  // u8 (the u16 +214 clears +215 too)
+inline constexpr u32 kRecPendingDelay = 215;  // u8
+inline constexpr u32 kRecReactionHoldOff = 216;  // u8
+
 }  // namespace vt::gen

@@ -1,0 +1,662 @@
+// The continue handlers that exist only inside the machine's three dispatching functions, with
+// the common exits they end in, and the list of them that the functions' register jumps land on
+// in place. Each runs with t9 = program_pointer and ends the run or goes on in the fetch.
+#include "gen/guest.h"
+#include "gen/opponent/machine.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/script.h"
+
+namespace vt::gen::opponent {
+namespace {
+
+using R = kit::Cpu;
+
+// The common exits.
+constexpr u32 kHold = 0x88010270;
+constexpr u32 kOutput = 0x88010274;
+constexpr u32 kFinish = 0x88010384;
+constexpr u32 kFinishAndEnd = 0x8801038c;
+constexpr u32 kGuard = 0x88010450;
+// The continue handlers.
+constexpr u32 kHoldUntilObjectNear = 0x8800fe0c;
+constexpr u32 kHoldUntilOtherLow = 0x8800ff98;
+constexpr u32 kHoldUntilNear = 0x8800ffc8;
+constexpr u32 kWaitLanded = 0x88010328;
+constexpr u32 kWaitWhileMove = 0x8801033c;
+constexpr u32 kWaitReady = 0x88010360;
+constexpr u32 kHoldTaggedGuard = 0x88010394;
+constexpr u32 kSetReaction = 0x8800faf0;
+constexpr u32 kReactionCheck = 0x8800fff8;
+constexpr u32 kHoldWatchOther = 0x8801028c;
+constexpr u32 kMarkAfterLanding = 0x8800f92c;
+constexpr u32 kMarkOnMove = 0x8800f948;
+constexpr u32 kHoldAirWatch = 0x880103e8;
+constexpr u32 kAirWatch = 0x880103ec;
+constexpr u32 kHoldAirWatchShort = 0x880103b8;
+constexpr u32 kHoldCloseIn = 0x8801047c;
+
+constexpr u32 kAutomatic = 5;
+constexpr u32 kWatchLimit = 35;
+constexpr u32 kMarkWaitLimit = 170;
+constexpr u32 kSequenceWalk = 0x8800f9a0;  // back-edge of the walk over a move's sequence
+constexpr u32 kChoiceReturn = 0x8801001c;
+constexpr u32 kGateRandomReturn = 0x8801020c;
+constexpr u32 kMarkRandomReturn = 0x8800fa7c;
+constexpr u32 kMarkFacingReturn = 0x8800fad0;
+
+constexpr u32 kNoObject = 0x10000000;
+constexpr u32 kObjectScanReturn = 0x8800fe14;
+
+// OUTPUT: s4 as the held and newly pressed halves, nothing released, one frame counted.
+Next output(kit::Cpu& cpu) {
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kOutput);
+  cpu.store32(cpu.r(R::a0), cpu.r(R::s4));
+  cpu.store16(cpu.r(R::a0) + 8, 0);
+  cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.load8(state + kStateContinueFrames) - 1));
+  cpu.charge(6);
+  return {kEndRun};
+}
+
+// HOLD: the action's whole input word again.
+Next hold(kit::Cpu& cpu) {
+  cpu.at_pc(kHold);
+  cpu.set(R::s4, cpu.load32(cpu.r(R::k1) + kStateHoldInput));
+  cpu.charge(1);
+  return output(cpu);
+}
+
+// FINISH: the action ends; the next instruction is fetched in this run.
+Next finish(kit::Cpu& cpu) {
+  cpu.at_pc(kFinish);
+  cpu.store8(cpu.r(R::k1) + kStateContinueFrames, 0);
+  cpu.charge(2);
+  return {kFetchReload};
+}
+
+// FINISH_AND_END: the action ends with no input this run.
+Next finish_and_end(kit::Cpu& cpu) {
+  cpu.at_pc(kFinishAndEnd);
+  cpu.store8(cpu.r(R::k1) + kStateContinueFrames, 0);
+  cpu.charge(2);
+  return {kEndRun};
+}
+
+// GUARD: the held direction away from the other fighter (0x0100, or 0x0200 for a negative
+// facing), 0x0080 as well when the other's +44 has bit 0; nothing newly pressed.
+Next guard(kit::Cpu& cpu) {
+  cpu.at_pc(kGuard);
+  u32 input = 0x0100;
+  const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+  cpu.charge(4);
+  if ((other_flags & 1) != 0) {
+    input |= 0x0080;
+    cpu.charge(1);
+  }
+  const s8 facing = static_cast<s8>(cpu.load8(cpu.r(R::fp) + kRecFacing));
+  cpu.charge(3);
+  if (facing < 0) {
+    input ^= 0x0300;
+    cpu.charge(1);
+  }
+  cpu.set(R::s4, input);
+  return output(cpu);
+}
+
+// Opcode 5, and the landing step of opcodes 35 and 36: no input while the fighter is not ready.
+Next wait_ready(kit::Cpu& cpu) {
+  const u32 record = cpu.r(R::fp);
+  cpu.at_pc(kWaitReady);
+  const u32 buttons = cpu.load8(record + kRecButtonMask) & 0x3f;
+  const u32 flags = cpu.load8(record + kRecFlags);
+  cpu.charge(6);
+  if (buttons == 0 && (flags & 0x04) != 0) return hold(cpu);
+  return finish(cpu);
+}
+
+// Opcode 8: until the fighters are within the parameter plus the reach.
+Next hold_until_near(kit::Cpu& cpu) {
+  cpu.at_pc(kHoldUntilNear);
+  const u32 range = (cpu.load8(cpu.r(R::k1) + kStateParameter) + cpu.ram8(kOpponentReachByte)) << 8;
+  const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
+  cpu.charge(9);
+  if (distance < static_cast<s32>(range)) return finish(cpu);
+  return hold(cpu);
+}
+
+// Opcode 9: until an approaching object, or without one the other fighter, is near; state byte
+// +20 counts the runs without an object.
+Next hold_until_object_near(kit::Cpu& cpu) {
+  cpu.charge(1);
+  if (!cpu.call(func_8800fe68, kObjectScanReturn)) return {kLost};
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kObjectScanReturn);
+  cpu.charge(2);
+  if (cpu.r(R::t3) == kNoObject) {
+    cpu.store8(state + kStateNearCount, static_cast<u8>(cpu.load8(state + kStateNearCount) + 1));
+    cpu.set(R::s5, static_cast<u32>(static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8));
+    cpu.mult(R::s5, R::s5);
+    cpu.mflo(R::s5);
+    cpu.charge(8);
+  } else {
+    cpu.store8(state + kStateNearCount, 0);
+    cpu.charge(1);
+  }
+  cpu.charge(2);
+  if (cpu.s(R::s5) < cpu.s(R::s4)) return finish(cpu);
+  return hold(cpu);
+}
+
+// Opcode 10: until the other fighter is low (at most the parameter times 256) and falling.
+Next hold_until_other_low(kit::Cpu& cpu) {
+  cpu.at_pc(kHoldUntilOtherLow);
+  const s32 limit = static_cast<s32>(cpu.load8(cpu.r(R::k1) + kStateParameter) << 8);
+  const s32 height = static_cast<s32>(cpu.load32(cpu.r(R::gp) + kRecAboveGround));
+  cpu.charge(6);
+  if (limit >= height) {
+    const s32 motion = static_cast<s32>(cpu.load32(cpu.r(R::gp) + kRecVelocity));
+    cpu.charge(3);
+    if (motion < -511) return finish(cpu);
+  }
+  return hold(cpu);
+}
+
+// Opcode 15: stops on the other's flag 0x40, guards while own +95 is set.
+Next hold_tagged_guard(kit::Cpu& cpu) {
+  cpu.at_pc(kHoldTaggedGuard);
+  const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+  cpu.charge(3);
+  if ((other_flags & 0x40) != 0) return finish(cpu);
+  const u32 guarding = cpu.load8(cpu.r(R::fp) + kRecLinkCountdown);
+  cpu.charge(3);
+  if (guarding != 0) return guard(cpu);
+  return hold(cpu);
+}
+
+// Opcode 36: no input while airborne, then as opcode 5.
+Next wait_landed(kit::Cpu& cpu) {
+  cpu.at_pc(kWaitLanded);
+  const u32 height = cpu.load32(cpu.r(R::fp) + kRecAboveGround);
+  cpu.charge(3);
+  if (height != 0) return hold(cpu);
+  return wait_ready(cpu);
+}
+
+// Opcode 35: no input while the fighter performs move A or B, then as opcode 5.
+Next wait_while_move(kit::Cpu& cpu) {
+  cpu.at_pc(kWaitWhileMove);
+  const u32 move = cpu.load8(cpu.r(R::fp) + kRecSequenceState);
+  cpu.charge(3);
+  if (move == 0) return wait_ready(cpu);
+  const u32 move_a = cpu.load8(cpu.r(R::k1) + kStateMoveA);
+  const u32 move_b = cpu.load8(cpu.r(R::k1) + kStateMoveB);
+  cpu.charge(6);
+  if (move != move_a && move != move_b) return wait_ready(cpu);
+  return hold(cpu);
+}
+
+
+// Any of the four pause values is set: the marks wait.
+bool paused(kit::Cpu& cpu) {
+  cpu.charge(12);
+  return cpu.ram8(kTimerHoldByte) != 0 || cpu.ram8(kMatchFlashFlag) != 0 || cpu.ram16(kFightHaltWord) != 0 ||
+         cpu.ram16(kFightFlag) != 0;
+}
+
+// set_reaction: the range (the operand plus the reach, a byte) and code of hold_react.
+Next set_reaction(kit::Cpu& cpu) {
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kSetReaction);
+  const u32 range = cpu.load8(cpu.r(R::t9) + 1) + cpu.ram8(kOpponentReachByte);
+  cpu.store8(state + kStateReactionRange, static_cast<u8>(range));
+  cpu.at_pc(0x8800fb04);
+  cpu.store8(state + kStateReactionCode, cpu.load8(cpu.r(R::t9) + 2));
+  cpu.set(R::t9, cpu.r(R::t9) + 4);
+  cpu.charge(9);
+  return {kFetch};
+}
+
+// The code and range of the automatic reaction against an airborne other fighter, by its +40
+// and its course; t4, t5 and ra are kept on the guest stack around it.
+void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
+  const u32 own = cpu.r(R::fp);
+  const u32 other = cpu.r(R::gp);
+  cpu.at_pc(0x88010070);
+  cpu.set(R::sp, cpu.r(R::sp) - 12);
+  cpu.store32(cpu.r(R::sp) + 0, cpu.r(R::t4));
+  cpu.store32(cpu.r(R::sp) + 4, cpu.r(R::t5));
+  cpu.store32(cpu.r(R::sp) + 8, cpu.r(R::ra));
+  const s32 speed = static_cast<s16>(cpu.load16(other + kRecSpeed));
+  cpu.charge(7);
+  if (speed < 0) {
+    code = 27;
+    cpu.charge(1);
+  } else {
+    code = 12;
+    const s32 facing = static_cast<s8>(cpu.load8(other + kRecFacing));
+    const u32 offset = cpu.load32(other + kRecAxisPosition) - cpu.load32(own + kRecAxisPosition);
+    const s32 motion = static_cast<s32>(cpu.load32(other + kRecVelocity));
+    cpu.charge(9);
+    if ((facing ^ static_cast<s32>(offset)) < 0) {
+      cpu.charge(2);
+      if (speed == 0) {
+        code = motion >= 1281 ? 26 : 21;
+        cpu.charge(3);
+      } else {
+        const s32 d = static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8;
+        const s32 h = static_cast<s32>(cpu.load32(other + kRecAboveGround));
+        const bool low_and_near = d < 89 && h < 14337;
+        cpu.charge(9);
+        if (low_and_near) code = 26;
+        if (motion < 0) {
+          code = (h >> 8) - 64 < d ? 21 : 12;
+          cpu.charge(5);
+        } else if (!low_and_near) {
+          code = d < 68 ? 12 : 21;
+          cpu.charge(3);
+        }
+      }
+    }
+  }
+  const u32 column = speed > 0 ? 0 : speed == 0 ? 1 : 2;
+  cpu.at_pc(0x88010040);
+  range = cpu.load8(kAutoReactionRanges + 4 * cpu.load8(own + kRecState) + column);
+  cpu.set(R::t4, cpu.load32(cpu.r(R::sp) + 0));
+  cpu.set(R::t5, cpu.load32(cpu.r(R::sp) + 4));
+  cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 8));
+  cpu.set(R::sp, cpu.r(R::sp) + 12);
+  cpu.charge(12);
+}
+
+// The reaction check of hold_react, on every frame of the action: a reaction of the set code
+// (or, for code 5, of one chosen from the situation) once the other fighter comes within the
+// set range; the action's input otherwise.
+Next reaction_check(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kReactionCheck);
+  u32 code = cpu.load8(state + kStateReactionCode);
+  cpu.charge(3);
+  if (code == 0) return hold(cpu);
+  u32 range = cpu.load8(state + kStateReactionRange);
+  cpu.charge(3);
+  if (code == kAutomatic) {
+    const u32 height = cpu.load32(own + kRecAboveGround);
+    bool rising = false;
+    cpu.charge(3);
+    if (height == 0) {
+      rising = static_cast<s32>(cpu.load32(own + kRecVelocity)) > 0;
+      cpu.charge(3);
+      if (!rising) {
+        const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+        cpu.charge(3);
+        if ((other_flags & 1) != 0) return hold(cpu);
+      }
+    }
+    if (!rising) {
+      const u32 delay = cpu.load8(own + kRecPendingDelay);
+      cpu.charge(4);
+      if (delay >= 1 && delay <= 24) return hold(cpu);
+      const u32 other_height = cpu.load32(cpu.r(R::gp) + kRecAboveGround);
+      cpu.charge(4);
+      if (height == 0 && other_height != 0) {
+        const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+        cpu.charge(3);
+        if ((other_flags & 0x10) != 0) return hold(cpu);
+        automatic_choice(cpu, code, range);
+      }
+    }
+  }
+  cpu.set(R::s4, range);
+
+  // The level gate: below 31 only one check in 16, 8 or 4 goes on.
+  const u32 level = cpu.ram8(kOpponentLevel);
+  cpu.charge(4);
+  if (level < 31) {
+    cpu.at_pc(0x880101f8);
+    cpu.set(R::sp, cpu.r(R::sp) - 16);
+    cpu.store32(cpu.r(R::sp) + 0, cpu.r(R::a2));
+    cpu.store32(cpu.r(R::sp) + 4, cpu.r(R::a3));
+    cpu.store32(cpu.r(R::sp) + 8, cpu.r(R::t0));
+    cpu.store32(cpu.r(R::sp) + 12, cpu.r(R::ra));
+    cpu.charge(5);
+    if (!cpu.call(func_88005bdc, kGateRandomReturn)) return {kLost};
+    const u32 mask = level < 18 ? 15 : level < 24 ? 7 : 3;
+    const bool passes = (cpu.r(R::a2) & mask) == 0;
+    cpu.at_pc(kGateRandomReturn);
+    cpu.set(R::a2, cpu.load32(cpu.r(R::sp) + 0));
+    cpu.set(R::a3, cpu.load32(cpu.r(R::sp) + 4));
+    cpu.set(R::t0, cpu.load32(cpu.r(R::sp) + 8));
+    cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 12));
+    cpu.set(R::sp, cpu.r(R::sp) + 16);
+    cpu.charge(12);
+    if (!passes) return hold(cpu);
+  }
+  cpu.charge(3);
+  if (cpu.ram8(kReactionTakenFlag) != 0) return hold(cpu);
+
+  u32 reach = cpu.ram8(kOpponentReachByte);
+  cpu.at_pc(0x88010000);
+  const u32 airborne = cpu.load32(own + kRecAboveGround);
+  cpu.charge(5);
+  if (airborne != 0) {
+    reach += 32;
+    cpu.charge(1);
+  }
+  const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
+  cpu.charge(6);
+  if (distance < static_cast<s32>((cpu.r(R::s4) + reach) << 8)) {
+    cpu.ram8(kReactionTakenFlag, 1);
+    cpu.set(R::t3, code);
+    cpu.charge(3);
+    if (!cpu.call(func_8800f400, kChoiceReturn)) return {kLost};
+    return {kFetch};
+  }
+  return hold(cpu);
+}
+
+// Opcode 4: holds until the other's +84 and +228 are both 0, or, while the action presses a
+// button and both fighters are on the ground, for 35 more frames (own bits 6 and 7 restart it).
+Next hold_watch_other(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  const u32 other = cpu.r(R::gp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kHoldWatchOther);
+  const bool idle = cpu.load16(other + kRecOwner) == 0 && cpu.load8(other + kRecPressCount) == 0;
+  cpu.charge(6);
+  if (!idle) {
+    const u32 pressed = cpu.load8(state + kStateHoldPressedLow) & 0x3f;
+    cpu.charge(3);
+    if (pressed == 0) return hold(cpu);
+    cpu.charge(6);
+    if (cpu.load32(own + kRecAboveGround) != 0 || cpu.load32(other + kRecAboveGround) != 0) return hold(cpu);
+    const u32 flags = cpu.load8(own + kRecFlags);
+    cpu.charge(3);
+    if ((flags & 0xc0) != 0) {
+      cpu.store8(state + kStateWatchCount, 0);
+      cpu.charge(1);
+    }
+    const u32 count = cpu.load8(state + kStateWatchCount);
+    cpu.store8(state + kStateWatchCount, static_cast<u8>(count + 1));
+    cpu.charge(5);
+    if (count < kWatchLimit) return hold(cpu);
+  }
+  // STOP, unless own +96 is negative.
+  cpu.at_pc(0x88010300);
+  const s16 branch = static_cast<s16>(cpu.load16(own + kRecBranchCondition));
+  cpu.charge(3);
+  if (branch < 0) return hold(cpu);
+  cpu.store32(own + kRecBranchCondition, 0);
+  cpu.charge(1);
+  return finish_and_end(cpu);
+}
+
+// The airborne watch of opcodes 37 and 38 (t3 = 1: finish rather than drop the program).
+Next air_watch(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  const u32 other = cpu.r(R::gp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kAirWatch);
+  const u32 guarding = cpu.load8(own + kRecLinkCountdown);
+  cpu.charge(3);
+  if (guarding != 0) return guard(cpu);
+  const s32 limit = static_cast<s32>(cpu.load8(state + kStateParameter) << 8);
+  const s32 height = static_cast<s32>(cpu.load32(other + kRecAboveGround));
+  cpu.charge(6);
+  if (limit >= height) {
+    cpu.charge(2);
+    if (height == 0) return finish(cpu);
+    const s32 motion = static_cast<s32>(cpu.load32(other + kRecVelocity));
+    cpu.charge(4);
+    if (motion < -511) {
+      cpu.charge(2);
+      if (cpu.r(R::t3) != 0) return finish(cpu);
+      const u32 own_height = cpu.load32(own + kRecAboveGround);
+      cpu.charge(3);
+      if (own_height == 0) {
+        // The program is dropped: no resume address, no opcode, no frames.
+        cpu.store32(state + kStateCurrentOpcode, 0);
+        cpu.store32(state + kStateProgramPointer, 0);
+        cpu.charge(2);
+        return {kEndRun};
+      }
+    }
+  }
+  cpu.set(R::s4, cpu.load32(state + kStateHoldInput) & 0xffff);
+  cpu.charge(3);
+  return output(cpu);
+}
+
+Next hold_air_watch(kit::Cpu& cpu) {
+  cpu.set(R::t3, 1);
+  cpu.charge(1);
+  return air_watch(cpu);
+}
+
+// Opcode 38: against a 0x40 other (flags +44 & 0xc0), the hold is cut to 3 frames (the count
+// compared as a signed byte) and the watch finishes rather than drop the program.
+Next hold_air_watch_short(kit::Cpu& cpu) {
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kHoldAirWatchShort);
+  const u32 flags = cpu.load8(cpu.r(R::gp) + kRecFlags) & 0xc0;
+  cpu.set(R::t3, 0);
+  cpu.charge(5);
+  if (flags == 0x40) {
+    const s8 frames = static_cast<s8>(cpu.load8(state + kStateContinueFrames));
+    cpu.charge(3);
+    if (frames > 3) {
+      cpu.store8(state + kStateContinueFrames, 3);
+      cpu.charge(2);
+    }
+    cpu.set(R::t3, 1);
+    cpu.charge(1);
+  }
+  return air_watch(cpu);
+}
+
+// Opcode 39: walks to the character's range of the other fighter, marks the fighter within 8 of
+// it, and walks back (the held direction swapped) when closer.
+Next hold_close_in(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  const u32 other = cpu.r(R::gp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kHoldCloseIn);
+  const u32 special = cpu.load8(other + kRecSpecialFlag);
+  cpu.charge(3);
+  if (special == 0) return finish(cpu);
+  const u32 presses = cpu.load8(other + kRecPressCount);
+  cpu.charge(3);
+  if (presses == 0) return finish(cpu);
+  const u32 countdown = cpu.load16(other + kRecSpecialCountdown);
+  cpu.charge(3);
+  if (countdown < 80) return finish(cpu);
+  const u32 pair = kCloseRangePairs + 2 * cpu.load8(own + kRecState);
+  const s32 range = cpu.load8(pair + 1);
+  const s32 bias = cpu.load8(kCloseInBias + cpu.load8(other + kRecState));
+  const s32 gap = (static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8) - range + bias;
+  cpu.charge(14);
+  if (gap >= 0) return hold(cpu);
+  if (gap >= -8) {
+    cpu.charge(3);
+    const bool ready = cpu.load32(own + kRecAboveGround) == 0 && cpu.load32(other + kRecAboveGround) == 0 &&
+                       static_cast<s32>(cpu.load32(own + kRecVelocity)) < 257 &&
+                       (cpu.load8(own + kRecButtonMask) & 0x3f) != 0;
+    cpu.charge(12);
+    if (ready && !paused(cpu)) {
+      cpu.at_pc(0x88010530);
+      cpu.store8(own + kRecQueuedMove, cpu.load8(pair));
+      cpu.store8(own + kRecHoldCountdown, 150);
+      cpu.store8(state + kStateContinueFrames, 0);
+      cpu.charge(6);
+    }
+    return {kEndRun};
+  }
+  const u32 walling = cpu.load8(own + kRecWallCountdown);
+  cpu.charge(3);
+  if (walling != 0) return finish(cpu);
+  cpu.set(R::s4, (cpu.load32(state + kStateHoldInput) & 0xffff) ^ 0x0300);
+  cpu.charge(4);
+  return output(cpu);
+}
+
+// MARK of opcodes 6 and 12: byte +191 := x, the other's +71 marked while it is in its flag-4
+// state, then the program moves on to the next instruction for the next frame.
+Next mark(kit::Cpu& cpu, u32 x) {
+  const u32 own = cpu.r(R::fp);
+  const u32 other = cpu.r(R::gp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(0x8800fa28);
+  cpu.store8(own + kRecQueuedMove, static_cast<u8>(x));
+  const u32 count = cpu.load8(own + kRecCount);
+  cpu.charge(5);
+  if (count >= 3 && (cpu.load8(other + kRecFlags) & 0x10) != 0) {
+    u32 value = 12;
+    cpu.charge(8);
+    const bool open = cpu.load8(other + kRecPressCount) == 0 && cpu.load32(other + kRecAboveGround) == 0 &&
+                      cpu.load8(other + kRecSpawnCount) != 0 && cpu.load16(other + kRecOwner) < 8192;
+    cpu.charge(12);
+    if (open) {
+      if (!cpu.call(func_88005bdc, kMarkRandomReturn)) return {kLost};
+      cpu.at_pc(kMarkRandomReturn);
+      const u32 character = cpu.load8(own + kRecState);
+      cpu.charge(5);
+      if ((cpu.r(R::a2) & 7) == 0 && character != 11) {
+        cpu.store8(own + kRecQueuedMove, cpu.load8(kMarkMoveByte + character));
+        value = 40;
+        cpu.charge(4);
+      }
+    }
+    cpu.at_pc(0x8800fab0);
+    cpu.store8(other + kRecHoldCountdown, static_cast<u8>(value));
+    cpu.charge(1);
+  }
+  cpu.set(R::t9, cpu.r(R::t9) + 2);
+  cpu.at_pc(0x8800fabc);
+  cpu.store8(state + kStateContinueFrames, 0);
+  cpu.store8(state + kStateMarkCount, 0);
+  cpu.store32(state + kStateProgramPointer, cpu.r(R::t9));
+  cpu.charge(5);
+  if (!cpu.call(func_880058a0, kMarkFacingReturn)) return {kLost};
+  return {kEndRun};
+}
+
+// Opcode 12: waits until the fighter is ready and nothing pauses the fight, then marks when its
+// move's sequence holds x (for a move below 128; without x from 128 on), or after 170 frames.
+Next mark_on_move(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  const u32 state = cpu.r(R::k1);
+  cpu.at_pc(kMarkOnMove);
+  const u32 x = cpu.load8(cpu.r(R::t9) + 1);
+  const u32 buttons = cpu.load8(own + kRecButtonMask) & 0x3f;
+  cpu.charge(6);
+  if (buttons == 0) return {kEndRun};
+  if (paused(cpu)) return {kEndRun};
+  cpu.at_pc(0x8800f978);
+  const u32 move = cpu.load8(own + kRecSequenceState);
+  cpu.charge(3);
+  if (move == 0) return mark(cpu, x);
+  const u32 row = cpu.load32(kMoveSequenceTable + 4 * cpu.load8(own + kRecState));
+  u32 at = cpu.load32(row + 4 * (move & 0x3f));
+  cpu.charge(10);
+  bool marks;
+  for (;;) {
+    cpu.at_pc(0x8800f990);
+    const u32 b = cpu.load8(at);
+    cpu.charge(3);
+    if (move < 128) {
+      if (b == 0) {
+        marks = false;
+        break;
+      }
+      if (b == x) {
+        marks = true;
+        break;
+      }
+    } else {
+      if (b == x) {
+        marks = false;
+        break;
+      }
+      if (b == 0) {
+        marks = true;
+        break;
+      }
+    }
+    at += 1;
+    cpu.charge(3);
+    cpu.flush();
+    cpu.check(kSequenceWalk);
+  }
+  if (!marks) {
+    // COUNT: the waiting count up to 170 frames.
+    cpu.at_pc(0x8800fa10);
+    const u32 count = cpu.load8(state + kStateMarkCount);
+    cpu.store8(state + kStateMarkCount, static_cast<u8>(count + 1));
+    cpu.charge(5);
+    if (count < kMarkWaitLimit) return {kEndRun};
+  }
+  return mark(cpu, x);
+}
+
+// Opcode 6: waits while the fighter is in the air or rising, then as opcode 12.
+Next mark_after_landing(kit::Cpu& cpu) {
+  const u32 own = cpu.r(R::fp);
+  cpu.at_pc(kMarkAfterLanding);
+  const u32 height = cpu.load32(own + kRecAboveGround);
+  cpu.charge(3);
+  if (height != 0) return {kEndRun};
+  const s32 motion = static_cast<s32>(cpu.load32(own + kRecVelocity));
+  cpu.charge(3);
+  if (motion >= 257) return {kEndRun};
+  return mark_on_move(cpu);
+}
+
+}  // namespace
+
+bool carries_handler(u32 target) {
+  switch (target) {
+    case kHold: case kOutput: case kFinish: case kFinishAndEnd: case kGuard:
+    case kHoldUntilObjectNear: case kHoldUntilOtherLow: case kHoldUntilNear:
+    case kWaitLanded: case kWaitWhileMove: case kWaitReady: case kHoldTaggedGuard:
+    case kSetReaction: case kReactionCheck: case kHoldWatchOther: case kMarkAfterLanding:
+    case kMarkOnMove: case kHoldAirWatch: case kAirWatch: case kHoldAirWatchShort: case kHoldCloseIn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Next run_handler(kit::Cpu& cpu, u32 block) {
+  switch (block) {
+    case kHold: return hold(cpu);
+    case kOutput: return output(cpu);
+    case kFinish: return finish(cpu);
+    case kFinishAndEnd: return finish_and_end(cpu);
+    case kGuard: return guard(cpu);
+    case kHoldUntilObjectNear: return hold_until_object_near(cpu);
+    case kHoldUntilOtherLow: return hold_until_other_low(cpu);
+    case kHoldUntilNear: return hold_until_near(cpu);
+    case kWaitLanded: return wait_landed(cpu);
+    case kWaitWhileMove: return wait_while_move(cpu);
+    case kWaitReady: return wait_ready(cpu);
+    case kHoldTaggedGuard: return hold_tagged_guard(cpu);
+    case kSetReaction: return set_reaction(cpu);
+    case kReactionCheck: return reaction_check(cpu);
+    case kHoldWatchOther: return hold_watch_other(cpu);
+    case kMarkAfterLanding: return mark_after_landing(cpu);
+    case kMarkOnMove: return mark_on_move(cpu);
+    case kHoldAirWatch: return hold_air_watch(cpu);
+    case kAirWatch: return air_watch(cpu);
+    case kHoldAirWatchShort: return hold_air_watch_short(cpu);
+    case kHoldCloseIn: return hold_close_in(cpu);
+    default: break;
+  }
+  // Only carried handlers are dispatched here.
+  raise_fault(cpu.ctx, Fault::Unsupported, block, block);
+}
+
+}  // namespace vt::gen::opponent

@@ -1,0 +1,689 @@
+// The computer opponent's driver and its decision program machine: the per-frame run for one
+// computer-driven player (its input cleared, the statistics decayed and credited, the flags
+// history and the two rings kept), the reaction checks that may start a reaction program, the
+// program selection and start, the fetch and dispatch of instructions through the two opcode
+// tables, the continue dispatch and the end of the run. The driver, the fetch and the continue
+// dispatch are three entries of one body: each runs from its own address and holds the carried
+// code it reaches (gen/opponent/code.md). Also here: the copy of the end of the run at 0x8800f3ec,
+// the branch tail of the test instructions and the two opcode tables, which are data.
+#include "gen/guest.h"
+#include "gen/opponent/machine.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/script.h"
+
+namespace vt::gen {
+namespace {
+
+using opponent::Next;
+using namespace opponent;  // the block addresses
+
+// Return addresses of the calls.
+constexpr u32 kStageOneRandomReturn = 0x8800ee48;
+constexpr u32 kStageThreeRandomReturn = 0x8800eed0;
+constexpr u32 kThreatScanReturn = 0x8800f1d0;
+constexpr u32 kSelectionRandomReturn = 0x8800f2bc;
+constexpr u32 kSelectionSecondRandomReturn = 0x8800f2f8;
+constexpr u32 kChoiceReturn = 0x8800f38c;
+// Back-edges of the loops.
+constexpr u32 kDecayLoop = 0x8800ed2c;
+constexpr u32 kQuietLoop = 0x8800f0d8;
+constexpr u32 kThreatLoop = 0x8800f160;
+
+constexpr u32 kNoObject = 0x10000000;  // the object scan's distance when nothing counts
+
+// The end of the run: ra and v1 from the driver's frame, which is popped; the return follows.
+void pop_driver_frame(kit::Cpu& cpu) {
+  using R = kit::Cpu;
+  cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 0));
+  cpu.set(R::v1, cpu.load32(cpu.r(R::sp) + 4));
+  cpu.set(R::sp, cpu.r(R::sp) + 8);
+  cpu.charge(4);
+}
+
+// The three dispatching functions of the machine, over the guest code from the driver's return
+// code to the last continue handler; a register jump lands in place on carried code only.
+struct Machine final : kit::Routine<0x8800eb98, 0x88010598> {
+  using Routine::Routine;
+  VT_INLINE kit::Exit run();
+
+ private:
+  u32 level() { return ram8(kOpponentLevel); }
+  // The random step; false when the guest did not come back.
+  bool random(u32 return_address) { return call(func_88005bdc, return_address); }
+
+  Next set_up();
+  Next stages();
+  Next reaction_checks();
+  Next quiet_and_threat_checks();
+  Next hand_over();
+  Next selection();
+  Next program_start(bool with_hold_off);
+  Next fetch(bool reload);
+  Next continue_dispatch(bool store);
+  Next start(u32 code, u32 hold_off) {
+    set(t3, code);
+    set(t4, hold_off);
+    charge(2);
+    return {kProgramStartHeld};
+  }
+  bool lands(u32 target) const {
+    switch (target) {
+      case kHandOver: case kSelection: case kProgramStart: case kProgramStartHeld:
+      case kFetchReload: case kFetch: case kContinue: case kContinueNoStore: case kEndRun:
+        return true;
+      default:
+        return carries_handler(target);
+    }
+  }
+};
+
+// Step 1: the player's input cleared, the registers of the run, ra and v1 pushed.
+Next Machine::set_up() {
+  const u32 player = r(v1);
+  ram8(kReactionTakenFlag, 0);
+  set(a0, kPlayerInputTable + 4 * player);
+  at_pc(0x8800ebbc);
+  store32(r(a0), 0);
+  store16(r(a0) + 8, 0);
+  set(gp, kObjectRecord1 - 256 * player);
+  ram8(kComputerSignal, 0);
+  set(sp, r(sp) - 8);
+  at_pc(0x8800ebd8);
+  store32(r(sp) + 0, r(ra));
+  store32(r(sp) + 4, r(v1));
+  set(fp, kObjectRecords + 256 * player);
+  set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
+  charge(16);
+
+  // Step 2: the signal byte, when the other fighter is in its state of +143 with +84 low. The two
+  // computer-control bytes are read on the way but decide nothing.
+  at_pc(0x8800ebf4);
+  const u32 other_state = load8(r(gp) + kRecSpawnCount);
+  charge(3);
+  if (other_state != 0) {
+    const u32 other_word = load16(r(gp) + kRecOwner);
+    charge(3);
+    if (other_word < 0x2000) {
+      const u32 first = ram8(kPlayer1Drive);
+      charge(3);
+      if (first != 0) {
+        (void)ram8(kPlayer2Drive);
+        charge(2);
+      }
+      ram8(kComputerSignal, 1);
+      charge(2);
+    }
+  }
+
+  // Step 3: the early exits, with the input still cleared.
+  charge(3);
+  if (ram8(kSceneFlag) >= 33) return {kDriverReturn};
+  charge(3);
+  if (ram8(kRoundEndState) != 0) return {kDriverReturn};
+  charge(3);
+  if (ram8(kFightFlag) != 0) return {kDriverReturn};
+  return stages();
+}
+
+// Steps 4 to 7: decay and credit of the reaction scores, the flags history and the rings.
+Next Machine::stages() {
+  const u16 runs = static_cast<u16>(ram16(kStatsDecayCounter) + 1);
+  ram16(kStatsDecayCounter, runs);
+  charge(5);
+  if ((runs & 0x3f) == 0) {
+    // Each pair: a hold-off counts down first; only then does the score move towards 0.
+    charge(2);
+    at_pc(0x8800ed10);
+    for (u32 i = 0; i < kReactionStatsPairs; ++i) {
+      const u32 pair = kReactionStatsFirst + 2 * i;
+      const u8 uses = load8(pair + 1);
+      charge(4);
+      if ((uses & 0x0f) != 0) {
+        store8(pair + 1, static_cast<u8>(uses - 1));
+        charge(2);
+      } else {
+        const s8 score = static_cast<s8>(load8(pair));
+        charge(2);
+        if (score > 0) {
+          store8(pair, static_cast<u8>(score - 1));
+          charge(2);
+        } else if (score < 0) {
+          store8(pair, static_cast<u8>(score + 1));
+          charge(3);
+        }
+      }
+      charge(2);
+      flush();
+      if (i + 1 < kReactionStatsPairs) check(kDecayLoop);
+    }
+  }
+
+  // The credit of the last adaptive choice: the other fighter's bit 5 scores it up, the own one
+  // down; either ends the watch, as does a timer that has run out.
+  const u32 pointer = ram32(kReactionWatchPointer);
+  charge(3);
+  if (pointer != 0) {
+    const u8 timer = ram8(kReactionWatchTimer);
+    charge(3);
+    if (timer == 0) {
+      ram32(kReactionWatchPointer, 0);
+      charge(1);
+    } else {
+      ram8(kReactionWatchTimer, static_cast<u8>(timer - 1));
+      at_pc(0x8800ed68);
+      u8 score = load8(pointer);
+      const u32 other_flags = load8(r(gp) + kRecFlags);
+      charge(6);
+      if ((other_flags & 0x20) != 0) {
+        ram32(kReactionWatchPointer, 0);
+        score = static_cast<u8>(score + 8);
+        charge(2);
+      }
+      const u32 own_flags = load8(r(fp) + kRecFlags);
+      charge(3);
+      if ((own_flags & 0x20) != 0) {
+        ram32(kReactionWatchPointer, 0);
+        score = static_cast<u8>(score - 8);
+        charge(2);
+      }
+      at_pc(0x8800eda0);
+      store8(pointer, score);
+      charge(1);
+    }
+  }
+
+  // The flags history, newest in the low byte.
+  at_pc(0x8800edac);
+  const u32 own_flags = load8(r(fp) + kRecFlags);
+  store32(r(k1) + kStateFlagsHistory, (load32(r(k1) + kStateFlagsHistory) << 8) | own_flags);
+  charge(5);
+
+  // The rings: this run's threat byte and flags, and the threat eight runs back.
+  set(t9, (load8(r(fp) + kRecRingIndex) + 1) & kRingMask);
+  store8(r(fp) + kRecRingIndex, static_cast<u8>(r(t9)));
+  charge(4);
+  u32 threat = 0;
+  const u32 linked = load8(r(fp) + kRecLinkCountdown);
+  charge(3);
+  if (linked != 0 && load8(r(fp) + kRecLink) != 0) {
+    charge(3);
+    if (load8(r(fp) + kRecMarkedAirborne) == 0) {
+      threat = load8(r(fp) + kRecFollowUpIndex) | 0x10;
+      charge(4);
+    }
+  }
+  set(k0, kThreatRing + 128 * r(v1));
+  at_pc(0x8800ee00);
+  store8(r(k0) + r(t9), static_cast<u8>(threat));
+  ram8(kDelayedThreat, load8(r(k0) + ((r(t9) - 8) & kRingMask)));
+  const u32 flags = (load8(r(fp) + kRecFlags) & 0xf0) | (load8(r(gp) + kRecFlags) & 0x0f);
+  store8(r(k0) + kFlagsRingOffset + r(t9), static_cast<u8>(flags));
+  charge(16);
+  return reaction_checks();
+}
+
+// Stages 1 to 6 of the reaction checks: the flag-4 state, the random press, the character
+// checks, the pending start and the hold-off.
+Next Machine::reaction_checks() {
+  const u32 record = r(fp);
+  at_pc(0x8800ee20);
+  const u32 flags = load8(record + kRecFlags);
+  charge(3);
+  if ((flags & 0x10) != 0) {
+    // Stage 1: in some moves a chance of code 34, rising with the level.
+    const u32 move = load8(record + kRecSequenceState) & 0x3f;
+    charge(10);
+    if ((move == 8 || move == 9 || move == 10 || move == 14) && load16(record + kRecOwner) != 0) {
+      if (!random(kStageOneRandomReturn)) return {kLost};
+      const u32 draw = r(a2) & 0xff;
+      const u32 d = level();
+      charge(5);
+      if (d < 21) return {kDriverReturn};
+      u32 chance = 1;
+      charge(3);
+      if (d >= 33) {
+        chance = 2;
+        charge(3);
+        if (d >= 46) {
+          chance = load8(r(fp)) == 11 ? 5 : 4;
+          charge(4);
+        }
+      }
+      charge(4);
+      if (ram32(kFocusFighterAddress) == r(gp)) {
+        const u32 first = chance;
+        chance = 2 * first;
+        charge(4);
+        if (static_cast<s8>(ram8(kDipSigned)) >= 11) {
+          chance = 8 * first;
+          charge(1);
+        }
+      }
+      charge(2);
+      if (draw < chance) return start(34, 20);
+      return {kDriverReturn};
+    }
+    // Stage 2: the program held while the fighter is not ready.
+    at_pc(0x8800ee90);
+    const u32 buttons = load8(record + kRecButtonMask) & 0x3f;
+    charge(4);
+    if (buttons == 0 && (load8(record + kRecLanding) & 0x02) == 0) {
+      const u32 running = load8(r(k1) + kStateRunningCode);
+      charge(7);
+      if (running != 6 && running != 7) {
+        store32(r(k1) + kStateProgramPointer, 0);
+        store32(r(k1) + kStateCurrentOpcode, 0);
+        charge(2);
+      }
+      charge(2);
+      if ((flags & 0x20) != 0) {
+        store16(record + kRecPendingReaction, 0);
+        charge(1);
+      }
+      const u32 delay = load8(record + kRecPendingDelay);
+      charge(3);
+      if (delay >= 2) {
+        store8(record + kRecPendingDelay, static_cast<u8>(delay - 1));
+        charge(2);
+      }
+      return {kDriverReturn};
+    }
+  }
+
+  // Stage 3: a random press of button bit 0, more likely the higher the level. The second value
+  // derived from +228 is never compared.
+  at_pc(0x8800eec0);
+  const u32 special = load8(record + kRecSpecialFlag);
+  charge(3);
+  if (special != 0) {
+    if (!random(kStageThreeRandomReturn)) return {kLost};
+    const u32 draw = r(a2) & 0xff;
+    const u32 d = level();
+    at_pc(0x8800eed8);
+    (void)load8(r(fp) + kRecPressCount);
+    charge(9);
+    if (draw <= 2 * d) {
+      store16(r(a0) + 2, 1);
+      charge(2);
+    }
+    return {kDriverReturn};
+  }
+
+  // Stage 4: nothing while +84 is 0; the other character's reach; character 11's own exits.
+  at_pc(0x8800ef00);
+  const s32 word84 = static_cast<s16>(load16(record + kRecOwner));
+  charge(3);
+  if (word84 == 0) return {kDriverReturn};
+  ram8(kOpponentReachByte, load8(kCharacterReach + load8(r(gp) + kRecState)));
+  const u32 character = load8(record + kRecState);
+  charge(8);
+  if (character == 11 && load8(record + kRecEntryWord) == 32) {
+    charge(9);
+    const bool far_and_calm = (load8(r(gp) + kRecFlags) & 0x10) == 0 &&
+                              (static_cast<s32>(ram32(kFighterDistance)) >> 8) < 256;
+    if (static_cast<u32>(word84 & 0xffff) >= 0x7800 || load8(record + kRecPendingDelay) != 0 ||
+        load8(record + kRecPressCount) != 0 || far_and_calm) {
+      store32(record + kRecScript, 0);
+      charge(2);
+      return {kDriverReturn};
+    }
+  }
+
+  // Stage 5: the queued reaction, once its delay has run out.
+  at_pc(0x8800ef80);
+  const u32 delay = load8(record + kRecPendingDelay);
+  charge(3);
+  if (delay != 0) {
+    const u32 left = delay - 1;
+    charge(2);
+    if (left != 0) {
+      store8(record + kRecPendingDelay, static_cast<u8>(left));
+      charge(1);
+    } else if (static_cast<s16>(load16(record + kRecBranchCondition)) < 0) {
+      store8(record + kRecPendingDelay, 0);
+      charge(4);
+    } else if (load32(record + kRecAboveGround) != 0) {
+      charge(6);  // stays 1: tried again in the next run
+    } else {
+      const u32 code = load8(record + kRecPendingReaction);
+      store16(record + kRecPendingReaction, 0);
+      store32(record + kRecBranchCondition, 0);
+      charge(10);
+      return start(code, 250);
+    }
+  }
+
+  // Stage 6: the hold-off, and nothing more while either fighter is busy or airborne.
+  at_pc(0x8800efd0);
+  const u32 hold_off = load8(record + kRecReactionHoldOff);
+  charge(3);
+  if (hold_off != 0) {
+    store8(record + kRecReactionHoldOff, static_cast<u8>(hold_off - 1));
+    charge(3);
+    if (hold_off - 1 != 0) return {kHandOver};
+  }
+  charge(9);
+  if (static_cast<s16>(load16(record + kRecBranchCondition)) < 0 || load32(record + kRecAboveGround) != 0 ||
+      load32(r(gp) + kRecAboveGround) != 0) {
+    return {kHandOver};
+  }
+  return quiet_and_threat_checks();
+}
+
+// Stages 7 to 9: a quiet stretch in the rings starts code 4; a threat some frames back (the
+// fewer the higher the level) starts code 6, 7 or, for an approaching object, 9.
+Next Machine::quiet_and_threat_checks() {
+  const u32 record = r(fp);
+  const u32 d = level();
+  at_pc(0x8800f010);
+  const u32 character = load8(record + kRecState);
+  const u32 selected = load8(r(k1) + kStateSelectedCode);
+  charge(6);
+  if (selected != 4 && (static_cast<s32>(ram32(kFighterDistance)) >> 8) < 0x10f) {
+    u32 count = (character == 11 ? 69 : 59) - d;
+    u32 i = r(t9);
+    charge(6);
+    at_pc(0x8800f0b0);
+    for (;;) {
+      const u32 threat = load8(r(k0) + i);
+      const u32 flags = load8(r(k0) + kFlagsRingOffset + i);
+      charge(6);
+      if (threat != 0 || (flags & 1) == 0) break;
+      count -= 1;
+      charge(2);
+      if (count == 0) {
+        store32(record + kRecBranchCondition, 0);
+        charge(1);
+        return start(4, 12);
+      }
+      i = (i - 1) & kRingMask;
+      charge(2);
+      flush();
+      check(kQuietLoop);
+    }
+  }
+
+  at_pc(0x8800f100);
+  const u32 linked = load8(record + kRecLinkCountdown);
+  charge(3);
+  if (linked == 0) return {kHandOver};
+  u32 back = 61 - d;
+  charge(3);
+  if (d == 50 && character == 11) {
+    back = 3;
+    charge(1);
+  }
+  u32 i = (r(t9) - back) & kRingMask;
+  u32 threat = 0;
+  charge(3);
+  at_pc(0x8800f140);
+  for (u32 n = 0; n < 18; ++n) {
+    threat = load8(r(k0) + i);
+    charge(3);
+    if (threat != 0) break;
+    i = (i - 1) & kRingMask;
+    charge(3);
+    flush();
+    if (n + 1 < 18) check(kThreatLoop);
+  }
+  if (threat == 0) return {kHandOver};
+
+  at_pc(0x8800f180);
+  store32(record + kRecBranchCondition, 0);
+  const u32 other_flags = load8(r(gp) + kRecFlags);
+  charge(4);
+  if ((other_flags & 0x10) != 0) return {kHandOver};
+  u32 code;
+  charge(2);
+  if (threat == 26) {
+    if (!call(func_8800fe68, kThreatScanReturn)) return {kLost};
+    charge(2);
+    if (r(t3) == kNoObject) return {kHandOver};
+    code = 9;
+  } else {
+    at_pc(0x8800f1e0);
+    const u32 height = load32(r(gp) + kRecAboveGround);
+    charge(3);
+    if (height != 0) return {kHandOver};
+    code = 6 + (load8(r(gp) + kRecFlags) & 1);
+    charge(3);
+  }
+  at_pc(0x8800f204);
+  store32(r(k1) + kStateReactionRange, 0);
+  charge(1);
+  return start(code, 12);
+}
+
+// The hand-over to the machine: continue the current instruction, fetch at program_pointer, or
+// select a program when there is none.
+Next Machine::hand_over() {
+  at_pc(kHandOver);
+  const u32 frames = load8(r(k1) + kStateContinueFrames);
+  charge(3);
+  if (frames != 0) return {kContinueNoStore};
+  set(t9, load32(r(k1) + kStateProgramPointer));
+  charge(3);
+  if (r(t9) == 0) return {kSelection};
+  at_pc(0x8800f228);
+  const u32 opcode = load8(r(t9));
+  charge(3);
+  if (opcode == 0) return {kSelection};
+  return {kFetchReload};
+}
+
+// The program selection: a code from the distance and the fighters' state, started with no
+// hold-off. t9 is the 0 opcode that ended the program, or 0 when there was none.
+Next Machine::selection() {
+  const u32 record = r(fp);
+  at_pc(kSelection);
+  store8(r(k1) + kStateSelectedCode, 0);
+  store8(record + kRecReactionHoldOff, 0);
+  const u32 distance = ram32(kFighterDistance);
+  charge(6);
+  u32 code = 0;
+  if (distance < 0x13100) {
+    at_pc(0x8800f250);
+    const u32 chance = load8(kCloseCodeChance + load8(record + kRecState));
+    charge(6);
+    const bool ground_exception = (chance & 1) != 0 && load32(r(gp) + kRecAboveGround) == 0;
+    if (!ground_exception) {
+      const u32 other_flags = load8(r(gp) + kRecFlags);
+      charge(4);
+      if ((other_flags & 0x10) != 0) {
+        code = 2;
+      } else {
+        at_pc(0x8800f290);
+        const u32 after = load8(r(t9) + 1);
+        charge(3);
+        if (after == 1) {
+          if (!random(kSelectionRandomReturn)) return {kLost};
+          charge(4);
+          if ((r(a2) & 0xff) < (chance & 0xfe)) code = 2;
+        }
+      }
+    }
+  }
+  if (code == 0) {
+    at_pc(0x8800f2c0);
+    charge(3);
+    if (load32(r(fp) + kRecAboveGround) != 0) {
+      code = 1;
+    } else {
+      const u32 delay = load8(r(fp) + kRecPendingDelay);
+      charge(4);
+      if (delay >= 1 && delay <= 24) code = 1;
+    }
+  }
+  if (code == 0) {
+    if (!random(kSelectionSecondRandomReturn)) return {kLost};
+    const u32 draw = r(a2) & 0xff;
+    at_pc(0x8800f2f8);
+    u32 chance = load8(kCloseInChance + load8(r(fp) + kRecState));
+    const s32 now = static_cast<s32>(ram32(kFighterDistance));
+    charge(8);
+    if (now < 0x4801) {
+      chance += chance >> 1;
+      charge(2);
+    }
+    charge(2);
+    if (chance < draw) {
+      code = 1;
+    } else {
+      charge(3);
+      if ((load8(r(fp) + kRecButtonMask) & 0x3f) == 0) {
+        code = 1;
+      } else {
+        charge(4);
+        code = now < 0x4800 ? 17 : now < 0x9000 ? 18 : 19;
+      }
+    }
+  }
+  set(t3, code);
+  charge(1);
+  return {kProgramStart};
+}
+
+// The program start: the hold-off stored, the reaction program chosen (its address in t9) and
+// made the program pointer; the fetch follows.
+Next Machine::program_start(bool with_hold_off) {
+  if (!with_hold_off) {
+    set(t4, 0);
+    charge(1);
+  }
+  at_pc(kProgramStartHeld);
+  store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(t4)));
+  charge(2);
+  if (!call(func_8800f400, kChoiceReturn)) return {kLost};
+  at_pc(kChoiceReturn);
+  store32(r(k1) + kStateProgramPointer, r(t9));
+  charge(1);
+  return {kFetchReload};
+}
+
+// The fetch: opcode 0 ends the program; any other goes to its start handler with s7 = the
+// opcode, s6 = 4 times it and t8 = the handler.
+Next Machine::fetch(bool reload) {
+  if (reload) {
+    at_pc(kFetchReload);
+    set(t9, load32(r(k1) + kStateProgramPointer));
+    charge(1);
+  }
+  at_pc(kFetch);
+  set(s7, load8(r(t9)));
+  charge(3);
+  if (r(s7) == 0) return {kSelection};
+  at_pc(0x8800f3a0);
+  store8(r(k1) + kStateCurrentOpcode, static_cast<u8>(r(s7)));
+  set(s6, r(s7) << 2);
+  // The table read is the guest's: an opcode above 39 reads whatever follows the tables.
+  at_pc(0x8800f3b0);
+  set(t8, load32(kOpcodeStartTable + r(s6)));
+  store32(r(k1) + kStateProgramPointer, r(t9));
+  charge(7);
+  return {r(t8), kFetchJump};
+}
+
+// The continue dispatch: the handler of the current opcode, entered with t9 = program_pointer.
+Next Machine::continue_dispatch(bool store) {
+  if (store) {
+    at_pc(kContinue);
+    store32(r(k1) + kStateProgramPointer, r(t9));
+    charge(1);
+  }
+  at_pc(kContinueNoStore);
+  const u32 opcode = load8(r(k1) + kStateCurrentOpcode);
+  at_pc(0x8800f3d8);
+  set(t8, load32(kOpcodeContinueTable + 4 * opcode));
+  at_pc(0x8800f3dc);
+  set(t9, load32(r(k1) + kStateProgramPointer));
+  charge(7);
+  return {r(t8), kContinueJump};
+}
+
+kit::Exit Machine::run() {
+  Next next{pc()};
+  for (;;) {
+    if (next.jump_pc != 0) {
+      flush();
+      check(next.jump_pc);
+      if (index_of(next.block) >= kCount || !lands(next.block)) return jr(next.block, next.jump_pc);
+      next.jump_pc = 0;
+    }
+    switch (next.block) {
+      case kLost:
+        return in_turn();
+      case kDriver:
+        next = set_up();
+        break;
+      case kHandOver:
+        next = hand_over();
+        break;
+      case kSelection:
+        next = selection();
+        break;
+      case kProgramStart:
+      case kProgramStartHeld:
+        next = program_start(next.block == kProgramStartHeld);
+        break;
+      case kFetchReload:
+      case kFetch:
+        next = fetch(next.block == kFetchReload);
+        break;
+      case kContinue:
+      case kContinueNoStore:
+        next = continue_dispatch(next.block == kContinue);
+        break;
+      case kDriverReturn:
+      case kEndRun:
+        at_pc(next.block);
+        pop_driver_frame(*this);
+        return ret();
+      default:
+        next = run_handler(*this, next.block);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+VT_ENTRY(8800ebac, Machine)
+VT_ENTRY(8800f394, Machine)
+VT_ENTRY(8800f3c4, Machine)
+
+// The end of a run, the same code as the driver's own return: ra and v1 from the driver's frame.
+VT_ROUTINE(end_of_run, 0x8800f3ec, 0x8800f400) {
+  pop_driver_frame(*this);
+  return ret();
+}
+VT_ENTRY(8800f3ec, end_of_run)
+
+// The branch tail of the test instructions: s5 >= s6 (signed) takes the target word after the
+// instruction, otherwise the instruction after that word; the fetch goes on there.
+VT_ROUTINE(branch_tail, 0x8800fb6c, 0x8800fb88) {
+  const u32 next = (r(t9) + 8) & ~3u;
+  charge(4);
+  if (s(s5) < s(s6)) {
+    set(t9, next);
+    charge(1);
+  } else {
+    at_pc(0x8800fb80);
+    set(t9, load32(next - 4));
+    charge(2);
+  }
+  return tail(func_8800f394);
+}
+VT_ENTRY(8800fb6c, branch_tail)
+
+// The two opcode tables are data that the function table lists because their bytes were taken
+// for code: entering them is the missing-translation fault at their own address.
+VT_ROUTINE(opcode_tables, 0x8800f634, 0x8800f770) {
+  raise_fault(ctx, Fault::Unsupported, pc(), pc());
+}
+VT_ENTRY(8800f634, opcode_tables)
+VT_ENTRY(8800f6d0, opcode_tables)
+
+}  // namespace vt::gen
