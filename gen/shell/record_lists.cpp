@@ -397,7 +397,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
         set(v1, 115);
         charge(3);
         if (!call(func_8802220c, 0x88027450)) return in_turn();
-      } else if (format < 6) {
+      } else if (format != 0 && format < 6) {
         set(v1, 155);
         set(a2, load32(r(t2) + 8));
         charge(3);
