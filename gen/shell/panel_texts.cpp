@@ -2,6 +2,7 @@
 // players' store counters, the half-screen messages, and the title overlay with its picture call.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/sequence.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -29,18 +30,6 @@ bool draw_at(R& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
   cpu.set(R::a0, y);
   cpu.charge(6);
   return cpu.call(fn, back);
-}
-
-// The address just past the zero byte that ends the string at `text`.
-u32 past_string(R& cpu, u32 text, u32 pc) {
-  cpu.at_pc(pc);
-  while (true) {
-    const u8 byte = cpu.load8(text);
-    text += 1;
-    cpu.charge(3);
-    if (byte == 0) return text;
-    cpu.check(pc);
-  }
 }
 
 }  // namespace
@@ -72,7 +61,7 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
       // Each string starts after the zero byte of the one before.
       constexpr u32 kRows[3][2] = {{167, 0x88023388}, {178, 0x880233a4}, {189, 0x880233c0}};
       for (u32 i = 0; i < 3; ++i) {
-        if (i != 0) text = past_string(*this, text, kRows[i - 1][1]);
+        if (i != 0) text = shell::past_string(*this, text, kRows[i - 1][1]);
         if (!draw_at(*this, func_8802257c, text, 160, kRows[i][0], kRows[i][1])) return in_turn();
       }
     }

@@ -3,6 +3,7 @@
 // in pairs over a streamed picture; the row drawer; and the record-store call stubs they use.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/sequence.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -30,14 +31,6 @@ bool store_call(R& cpu, GuestFn fn, u32 back) {
   cpu.charge(1);
   shell::pop(cpu, 8, {R::ra});
   return true;
-}
-
-// The vertical-blank wait and the page flip that start every frame.
-bool frame_start(R& cpu, u32 back) {
-  cpu.charge(1);
-  if (!cpu.call(func_88012614, back)) return false;
-  cpu.charge(1);
-  return cpu.call(func_8802c8ec, back + 8);
 }
 
 // A restart or test-mode request.
@@ -181,7 +174,7 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
   charge(8);
 
   while (true) {
-    if (!frame_start(*this, 0x88026d5c)) return in_turn();
+    if (!shell::wait_and_flip(*this, 0x88026d5c)) return in_turn();
     if (restart_requested(*this)) {
       if (!call(func_88025fe0, 0x88026d84)) return in_turn();
       if (!call(func_880125d4, 0x88026d8c)) return in_turn();
@@ -280,7 +273,7 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
   charge(8);
 
   while (true) {
-    if (!frame_start(*this, 0x88027078)) return in_turn();
+    if (!shell::wait_and_flip(*this, 0x88027078)) return in_turn();
     if (restart_requested(*this)) {
       if (!call(func_88025fe0, 0x880270a0)) return in_turn();
       if (!call(func_880125d4, 0x880270a8)) return in_turn();
