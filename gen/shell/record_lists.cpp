@@ -33,10 +33,27 @@ bool store_call(R& cpu, GuestFn fn, u32 back) {
   return true;
 }
 
-// A restart or test-mode request.
-bool restart_requested(R& cpu) {
+// How a frame of the screens begins.
+enum class Head { Draw, Ended, Restart, Gone };
+
+// The vertical-blank wait and the page flip; then a restart or test-mode request closes the
+// store and writes the cache back before the restart, and the break byte ends the screens.
+Head frame_head(R& cpu, u32 back) {
+  if (!shell::wait_and_flip(cpu, back)) return Head::Gone;
   cpu.charge(5);
-  return (cpu.ram32(kSoundStatusFlag) | cpu.ram32(kTestModeRequest)) != 0;
+  if ((cpu.ram32(kSoundStatusFlag) | cpu.ram32(kTestModeRequest)) != 0) {
+    if (!cpu.call(func_88025fe0, back + 0x28)) return Head::Gone;
+    if (!cpu.call(func_880125d4, back + 0x30)) return Head::Gone;
+    cpu.charge(1);
+    return Head::Restart;
+  }
+  cpu.charge(3);
+  if (static_cast<s8>(cpu.ram8(kCoinEventByte)) != 0) {
+    cpu.ram8(kCoinEventByte, 0);
+    cpu.charge(1);
+    return Head::Ended;
+  }
+  return Head::Draw;
 }
 
 // list_colour_phase one step on, which is also the level bias of the drawing.
@@ -174,19 +191,10 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
   charge(8);
 
   while (true) {
-    if (!shell::wait_and_flip(*this, 0x88026d5c)) return in_turn();
-    if (restart_requested(*this)) {
-      if (!call(func_88025fe0, 0x88026d84)) return in_turn();
-      if (!call(func_880125d4, 0x88026d8c)) return in_turn();
-      charge(1);
-      return tail(func_88000294);
-    }
-    charge(3);
-    if (static_cast<s8>(ram8(kCoinEventByte)) != 0) {
-      ram8(kCoinEventByte, 0);
-      charge(1);
-      break;
-    }
+    const Head head = frame_head(*this, 0x88026d5c);
+    if (head == Head::Gone) return in_turn();
+    if (head == Head::Restart) return tail(func_88000294);
+    if (head == Head::Ended) break;
     set(v1, 0);
     set(a1, kListBackground);
     charge(3);
@@ -273,19 +281,10 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
   charge(8);
 
   while (true) {
-    if (!shell::wait_and_flip(*this, 0x88027078)) return in_turn();
-    if (restart_requested(*this)) {
-      if (!call(func_88025fe0, 0x880270a0)) return in_turn();
-      if (!call(func_880125d4, 0x880270a8)) return in_turn();
-      charge(1);
-      return tail(func_88000294);
-    }
-    charge(3);
-    if (static_cast<s8>(ram8(kCoinEventByte)) != 0) {
-      ram8(kCoinEventByte, 0);
-      charge(1);
-      break;
-    }
+    const Head head = frame_head(*this, 0x88027078);
+    if (head == Head::Gone) return in_turn();
+    if (head == Head::Restart) return tail(func_88000294);
+    if (head == Head::Ended) break;
     set(a0, 0);
     charge(2);
     if (!call(func_8802cdbc, 0x880270d8)) return in_turn();

@@ -18,6 +18,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
+#include "tests/gen/shell/support.h"
 
 namespace {
 
@@ -423,19 +424,11 @@ TEST_F(ShellWinnerBanner, OnlyTheWinnersButtonEndsItAfterOneMoreFrame) {
 }
 
 // The shell picture load against the real board's disk and the guest IDE driver.
-constexpr u32 disk_word(u32 sector, u32 i) { return sector * 0x1000 + i; }
-
-std::vector<u8> make_disk(u32 sectors) {
-  std::vector<u8> disk(std::size_t{sectors} * 512);
-  for (u32 n = 0; n < sectors; ++n) {
-    for (u32 i = 0; i < 128; ++i) write_le<u32>(disk.data() + 512 * n + 4 * i, disk_word(n, i));
-  }
-  return disk;
-}
+using shell_test::disk_word;
 
 class ShellPictureLoad : public GuestTest {
  protected:
-  VorthBoard disk{make_disk(2656), {}};
+  VorthBoard disk{shell_test::make_disk(2656), {}};
   void SetUp() override {
     ctx.io = &disk;
     schedule(ctx);
