@@ -232,4 +232,32 @@ inline constexpr u32 kBannerRightX = 0x8803c208;  // s16
 inline constexpr u32 kBannerCountdown = 0x8803c20a;  // s16: frames left of the step
 inline constexpr u32 kBannerImage = 0x8803c20c;  // s16: image of the left banner
 
+// ---- Selection screen: choice panels, streams, colour choice, glyphs, centre animation --------
+// Block fields, as offsets from a block's start.
+inline constexpr u32 kStreamState = 0x18;  // u32: 0 not loaded, 1 loaded and open
+inline constexpr u32 kStreamArmed = 0x3c;  // s16
+inline constexpr u32 kStreamDone = 0x40;  // s16: 1 once the stream's last frame is decoded
+inline constexpr u32 kPlayer1FixedFirst = 0x8808f3cc;  // s32
+inline constexpr u32 kModeKeyBits = 0x8808f418;  // u32: keeps t9 across the choice picture call
+inline constexpr u32 kNameFadeStep = 0x8808f41c;  // u8: 0 to 126
+inline constexpr u32 kPanelXSave = 0x8808f420;  // s16
+inline constexpr u32 kSlideSoundDone = 0x8808f424;  // u8
+inline constexpr u32 kChoiceHoldTimer = 0x8808f426;  // s16: streams arm and play only while 0
+// Choice names: 8-byte entries {u32 passed in a1, u32 address of the name}.
+inline constexpr u32 kChoiceNames = 0x8803c2ec;
+inline constexpr u32 kSlideOutSounds = 0x88040d9a;  // s16 per player_choice
+inline constexpr u32 kSelectGlyphs = 0x8808f3dc;  // u8[2], read as s8: 0 = no glyph
+inline constexpr u32 kSelectGlyphX = 0x8808f3de;  // s16[2]: centre x of each player's glyph
+inline constexpr u32 kGlyphIndexTable = 0x88040e34;  // s8 per glyph: its tile in the glyph bank
+// The glyph bank: big-endian u32 tile offsets from +12; a tile's 30 rows of 40 pixels from
+// 8 bytes past its offset.
+inline constexpr u32 kGlyphBank = 0x885a00d0;  // u32 in the shell picture
+inline constexpr u32 kMarkerColours = 0x885a00f4;  // u32 in the shell picture
+inline constexpr u32 kMarkerBank = 0x885a00f8;  // u32 in the shell picture
+inline constexpr u32 kJoinMessageText = 0x88040df5;  // string
+inline constexpr u32 kShellSoundLatch = 0x8808f3e2;  // u8: sound 231 goes out only while 0
+inline constexpr u32 kCentreAnimColours = 0x885a0048;  // u32 in the shell picture
+inline constexpr u32 kCentreAnimBank = 0x885a004c;  // u32 in the shell picture
+inline constexpr u32 kOpponentTileTable = 0x8803d52f;  // s8 per opponent id
+
 }  // namespace vt::gen
