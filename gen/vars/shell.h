@@ -182,4 +182,82 @@ inline constexpr u32 kColumnSlideFlag = 0x8808f416;  // u8 (read as s8, or with 
 // Block field: added to the strip's tile count.
 inline constexpr u32 kStripExtra = 0x5a;  // s8
 
+// ---- Settings panel, per-player texts, title overlay and record-list screens ----------------
+inline constexpr u32 kPanelLabelFirst = 0x8803c1dd;  // string: label of settings word +0x04
+inline constexpr u32 kPanelLabelSecond = 0x8803c1ef;  // string: label of settings word +0x08
+inline constexpr u32 kPlayerCounterLabel = 0x8803c23c;  // string: label of a player's store counter
+inline constexpr u32 kTitlePicture = 0x885a00e8;  // u32 in the shell picture: the title's run-length picture
+inline constexpr u32 kTitleBlinkPhase = 0x8803c20e;  // u16: 0 to 31, the prompt shows below 13
+inline constexpr u32 kPromptInsertCoin = 0x8803c210;  // string: the prompt while credits are short
+inline constexpr u32 kPromptPressStart = 0x8803c21c;  // string: the prompt once a start is paid
+inline constexpr u32 kFreePlayText = 0x8803c22c;  // string
+// list_screen_table: 16-byte entries {u32 record id, u32 rows, u32 aux word, u32 title image}.
+inline constexpr u32 kListScreenTable = 0x8803c568;
+inline constexpr u32 kListRowCount = 0x8803c564;  // s32: rows of the shown entry
+inline constexpr u32 kListTimer = 0x8808f4d4;  // s32: frame countdown
+inline constexpr u32 kListInputGuard = 0x8808f4d8;  // s16: frames during which presses are ignored
+inline constexpr u32 kListIndex = 0x8808f4dc;  // u32: entry of list_screen_table shown
+inline constexpr u32 kListReloadFlag = 0x8808f4e0;  // u32: non-zero loads entry list_index next frame
+inline constexpr u32 kListColourPhase = 0x8808f4e4;  // u32: 0 to 60 in steps of 4
+inline constexpr u32 kListRecordId = 0x8808f4e8;  // u32: its low halfword, as s16, is the row format
+inline constexpr u32 kListObjectWord = 0x8808f4ec;  // u32: title image of the shown entry
+inline constexpr u32 kListAuxWord = 0x8808f4f0;  // u32
+inline constexpr u32 kListZoom = 0x8808f4f4;  // s16: vertical scale of the title image, 4.12
+inline constexpr u32 kListFade = 0x8808f4f6;  // s16: 62 falling by 2 to 0
+inline constexpr u32 kListScroll = 0x8808f4f8;  // s32: pixels the rows have scrolled up
+inline constexpr u32 kListSecondRecordId = 0x8808f4fc;  // u32
+inline constexpr u32 kListSecondObjectWord = 0x8808f500;  // u32
+inline constexpr u32 kListPairFlag = 0x8808f504;  // u32: 0 when an entry has no partner
+inline constexpr u32 kInitialsText = 0x8808f508;  // 4 bytes: a row's initials as text
+// Rows of 12 bytes {u32 packed initials, u32 value, u32 first part of a two-part value}.
+inline constexpr u32 kRecordListBuffer = 0x88550000;
+inline constexpr u32 kRecordListBuffer2 = 0x88550fa0;  // the second list of a pair
+inline constexpr u32 kListBackground = 0x885a00ec;  // u32 in the shell picture: a run-length picture
+inline constexpr u32 kListStream = 0x885a00f0;  // u32 in the shell picture: a picture stream
+
+// ---- Sequence screens: scrolling text, item lists, step lists and the winner banner -------------
+// The scrolling text: zero-terminated lines, each further zero an empty line, 0x80 ends it.
+inline constexpr u32 kScrollText = 0x8803cf39;
+inline constexpr u32 kScrollMeanMask = 0x8803cf28;  // u64: the lowest bit of each colour field
+inline constexpr u32 kScrollCarryMask = 0x8803cf30;  // u64: clears those bits' carries
+inline constexpr u32 kScrollTextMark = 0x88900000;  // u32, past the 8 MiB RAM: y of the first line
+// Item lists: an s16 count, then s16 item numbers.
+inline constexpr u32 kItemListA = 0x8803dba8;
+inline constexpr u32 kItemListB = 0x8803dbb0;
+inline constexpr u32 kStepListPointer = 0x8808f5f8;  // u32: the list in use
+inline constexpr u32 kStepListTable = 0x8803da7c;  // u32 per player_choice: its step list
+inline constexpr u32 kWinnerSpriteBank = 0x88300000;  // SpriteBank, 56 sectors from LBA 2650
+inline constexpr u32 kBannerLeftX = 0x8803c206;  // s16
+inline constexpr u32 kBannerRightX = 0x8803c208;  // s16
+inline constexpr u32 kBannerCountdown = 0x8803c20a;  // s16: frames left of the step
+inline constexpr u32 kBannerImage = 0x8803c20c;  // s16: image of the left banner
+
+// ---- Selection screen: choice panels, streams, colour choice, glyphs, centre animation --------
+// Block fields, as offsets from a block's start.
+inline constexpr u32 kStreamState = 0x18;  // u32: 0 not loaded, 1 loaded and open
+inline constexpr u32 kStreamArmed = 0x3c;  // s16
+inline constexpr u32 kStreamDone = 0x40;  // s16: 1 once the stream's last frame is decoded
+inline constexpr u32 kPlayer1FixedFirst = 0x8808f3cc;  // s32
+inline constexpr u32 kModeKeyBits = 0x8808f418;  // u32: keeps t9 across the choice picture call
+inline constexpr u32 kNameFadeStep = 0x8808f41c;  // u8: 0 to 126
+inline constexpr u32 kPanelXSave = 0x8808f420;  // s16
+inline constexpr u32 kSlideSoundDone = 0x8808f424;  // u8
+inline constexpr u32 kChoiceHoldTimer = 0x8808f426;  // s16: streams arm and play only while 0
+// Choice names: 8-byte entries {u32 passed in a1, u32 address of the name}.
+inline constexpr u32 kChoiceNames = 0x8803c2ec;
+inline constexpr u32 kSlideOutSounds = 0x88040d9a;  // s16 per player_choice
+inline constexpr u32 kSelectGlyphs = 0x8808f3dc;  // u8[2], read as s8: 0 = no glyph
+inline constexpr u32 kSelectGlyphX = 0x8808f3de;  // s16[2]: centre x of each player's glyph
+inline constexpr u32 kGlyphIndexTable = 0x88040e34;  // s8 per glyph: its tile in the glyph bank
+// The glyph bank: big-endian u32 tile offsets from +12; a tile's 30 rows of 40 pixels from
+// 8 bytes past its offset.
+inline constexpr u32 kGlyphBank = 0x885a00d0;  // u32 in the shell picture
+inline constexpr u32 kMarkerColours = 0x885a00f4;  // u32 in the shell picture
+inline constexpr u32 kMarkerBank = 0x885a00f8;  // u32 in the shell picture
+inline constexpr u32 kJoinMessageText = 0x88040df5;  // string
+inline constexpr u32 kShellSoundLatch = 0x8808f3e2;  // u8: sound 231 goes out only while 0
+inline constexpr u32 kCentreAnimColours = 0x885a0048;  // u32 in the shell picture
+inline constexpr u32 kCentreAnimBank = 0x885a004c;  // u32 in the shell picture
+inline constexpr u32 kOpponentTileTable = 0x8803d52f;  // s8 per opponent id
+
 }  // namespace vt::gen

@@ -1,0 +1,91 @@
+// The sliding choice glyphs of the selection screen. The main program carries its own copy of
+// this code, reached by local calls from its selection loop; both it and the separate entries
+// 0x8802b3f0 and 0x8802b55c run these bodies.
+#pragma once
+
+#include "gen/guest.h"
+#include "gen/shell/frame.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+
+namespace vt::gen::shell {
+
+inline constexpr u32 kGlyphRows = 30;
+inline constexpr u32 kGlyphPixels = 40;
+
+// The glyph copier: glyph a2 of the glyph bank, 40 by 30 pixels, onto the draw page at
+// draw_page + 512 a3 + 2 a1, rows 640 bytes apart. The bank's tile offsets are big-endian.
+inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
+  using R = kit::Cpu;
+  cpu.at_pc(pc);
+  const u32 tile = static_cast<u32>(static_cast<s32>(static_cast<s8>(cpu.load8(kGlyphIndexTable + cpu.r(R::a2)))));
+  const u32 bank = cpu.ram32(kGlyphBank);
+  const u32 at = bank + 12 + 4 * tile;
+  u32 offset = 0;
+  for (u32 i = 0; i < 4; ++i) offset = offset << 8 | cpu.load8(at + i);
+  u32 source = bank + offset + 8;
+  u32 destination = cpu.ram32(kDrawPage) + cpu.r(R::a3) * 512 + 2 * cpu.r(R::a1);
+  cpu.charge(22);
+  for (u32 row = 0; row < kGlyphRows; ++row) {
+    cpu.copy<u16>(destination, source, kGlyphPixels);
+    source += 2 * kGlyphPixels;
+    destination += 640;
+    cpu.charge(kGlyphPixels * 5 + 4);
+    cpu.flush();
+    if (row + 1 < kGlyphRows) cpu.check(pc + 0x60);
+  }
+  cpu.set(R::s0, source);
+  cpu.set(R::s1, destination);
+  cpu.set(R::t0, 0);
+  cpu.set(R::s4, 0);
+}
+
+// The glyph step: while neither stream plays and both players have joined, each player's glyph
+// slides towards the middle (player 1 from the left by 13 a frame, player 2 from the right by 8)
+// and is drawn with `copy` (true when the guest came back), player 2's with the marker picture
+// under it. Return addresses are `base` onwards.
+template <class Copy>
+bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
+  using R = kit::Cpu;
+  cpu.charge(8);
+  if (cpu.ram8(kStreamPlaying) != 0 || static_cast<s16>(cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined)) != 1 ||
+      static_cast<s16>(cpu.ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 1) {
+    return true;
+  }
+  const s32 glyph1 = static_cast<s8>(cpu.ram8(kSelectGlyphs));
+  cpu.charge(2);
+  if (glyph1 != 0) {
+    const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX));
+    const s32 x = was < 147 ? was + 13 : 160;
+    cpu.ram16(kSelectGlyphX, static_cast<u16>(x));
+    const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyphs + 1));
+    cpu.set(R::a2, static_cast<u32>(glyph1 == 11 && glyph2 != 11 ? 13 : glyph1));
+    cpu.set(R::a1, static_cast<u32>(x - 20 < 0 ? 0 : x - 20));
+    cpu.set(R::a3, 85);
+    cpu.charge(16);
+    if (!copy(base)) return false;
+  }
+  const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyphs + 1));
+  cpu.charge(2);
+  if (glyph2 != 0) {
+    const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX + 2));
+    const s32 x = was < 169 ? 160 : was - 8;
+    cpu.ram16(kSelectGlyphX + 2, static_cast<u16>(x));
+    const s32 glyph1_now = static_cast<s8>(cpu.ram8(kSelectGlyphs));
+    cpu.set(R::a2, static_cast<u32>(glyph2 == 11 && glyph1_now != 11 ? 8 : glyph2));
+    cpu.set(R::a1, static_cast<u32>(x - 20 >= 280 ? 280 : x - 20));
+    cpu.set(R::a3, 130);
+    cpu.charge(16);
+    if (!copy(base + 0x60)) return false;
+    cpu.set(R::v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.ram16(kSelectGlyphX + 2)))));
+    cpu.set(R::a0, 140);
+    cpu.set(R::a1, 0);
+    cpu.set(R::gp, cpu.ram32(kMarkerColours));
+    cpu.set(R::a2, cpu.ram32(kMarkerBank));
+    cpu.charge(9);
+    if (!cpu.call(func_88025ac8, base + 0x90)) return false;
+  }
+  return true;
+}
+
+}  // namespace vt::gen::shell
