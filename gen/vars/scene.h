@@ -90,11 +90,13 @@ inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKerne
 
 // Backdrop layer words of the scene state and the program image's pointers to their data.
 inline constexpr u32 kPanoramaAngle = 0x8808de58;  // s32, 16.16 rad
+inline constexpr u32 kViewPitch = 0x8808de5c;  // s32, 16.16 rad, within one turn
 inline constexpr u32 kSceneryUpdateList = 0x8808dff8;  // u32, address of the scenery update list
 inline constexpr u32 kPanoramaList = 0x8808dffc;  // u32, address of the panorama sprite list
 inline constexpr u32 kPanoramaFlashLatch = 0x8808e004;  // u32
 inline constexpr u32 kPanoramaYOffset = 0x8808e00c;  // s32, pixels
 inline constexpr u32 kPatchFrameTable = 0x880359e4;  // u32, address of u32[] frame images
+inline constexpr u32 kPanoramaVariants = 0x880359e8;  // u32, address of u32[4] pictures by x & 3
 inline constexpr u32 kSceneryPictureTable = 0x880359ec;  // u32, address of u32[]: the picture first
 
 // Camera work area and camera data of the program image.
