@@ -42,6 +42,7 @@ inline constexpr u32 kRepeatDrawFlag = 0x8808de3d;  // u8, 1 while the repeated 
 inline constexpr u32 kSceneSpritesFlag = 0x8808de50;  // u32, 1 once the sprite objects are drawn
 inline constexpr u32 kTrackedWMid = 0x8808dfd0;  // s32, depth key of the sprite insertion marker
 inline constexpr u32 kReverseSideFlag = 0x8808dfd4;  // u32, 1 while a face's reverse side is drawn
+inline constexpr u32 kTexturePhase = 0x8808dfd8;  // u32, 0..126, a byte offset into the cycling colours
 
 // Camera words of the scene state.
 inline constexpr u32 kCameraPathYaw = 0x8808de20;  // s32, 16.16 rad
@@ -86,6 +87,8 @@ inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
 // Program-image pointers of the scene.
 inline constexpr u32 kScenePointers = 0x880359d0;  // u32[10]
 inline constexpr u32 kTextureDirectory = 0x880359f0;  // u32, address of u32[32] textures by level
+inline constexpr u32 kIndexedColourTables = 0x880359f8;  // u32[20], colour tables of indexed faces
+inline constexpr u32 kCyclingColourTable = 0x88035a64;  // u16[], RGB555, read from texture_phase on
 inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKernel addresses
 
 // Backdrop layer words of the scene state and the program image's pointers to their data.
