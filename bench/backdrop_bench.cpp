@@ -5,7 +5,6 @@
 // cycles per second).
 #include <benchmark/benchmark.h>
 
-#include <string>
 
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
@@ -69,22 +68,11 @@ void BM_BackdropAndFlashFrame(benchmark::State& state) {
     for (const vt::GuestFn fn : {vt::gen::func_8801882c, vt::gen::func_88018994}) {
       ctx.gpr[29] = vt::kit::sx32(kStack);
       ctx.gpr[31] = vt::kit::sx32(kCallerRa);
-      try {
-        fn(ctx);
-        vt::kit::trampoline(ctx);
-      } catch (const vt::GuestFault& f) {
-        state.SkipWithError(("guest fault at pc " + std::to_string(f.pc)).c_str());
-        return;
-      }
+      if (!vt::bench::run_guest(state, ctx, fn)) return;
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  const double seconds = vt::bench::thread_seconds() - began;
-  const double rate = static_cast<double>(ctx.cycles - start) / seconds;
-  state.counters["guest_cycles_per_s"] = rate;
-  state.counters["x_real_time"] = rate / 100e6;
-  state.counters["guest_cycles_per_frame"] =
-      static_cast<double>(ctx.cycles - start) / static_cast<double>(state.iterations());
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
 }
 BENCHMARK(BM_BackdropAndFlashFrame);
 

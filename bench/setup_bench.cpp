@@ -6,8 +6,6 @@
 // guest's real time (2e9 guest cycles per second).
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
 
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
@@ -109,22 +107,11 @@ void BM_ModelFrame(benchmark::State& state) {
       ctx.gpr[23] = vt::kit::sx32(kFaces + 80 * i);  // s7
       ctx.gpr[29] = vt::kit::sx32(kStack);
       ctx.gpr[31] = vt::kit::sx32(kCallerRa);
-      try {
-        vt::gen::func_88014dfc(ctx);
-        vt::kit::trampoline(ctx);
-      } catch (const vt::GuestFault& f) {
-        state.SkipWithError(("guest fault at pc " + std::to_string(f.pc)).c_str());
-        return;
-      }
+      if (!vt::bench::run_guest(state, ctx, vt::gen::func_88014dfc)) return;
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  const double seconds = vt::bench::thread_seconds() - began;
-  const double rate = static_cast<double>(ctx.cycles - start) / seconds;
-  state.counters["guest_cycles_per_s"] = rate;
-  state.counters["x_real_time"] = rate / 100e6;
-  state.counters["guest_cycles_per_frame"] =
-      static_cast<double>(ctx.cycles - start) / static_cast<double>(state.iterations());
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
 }
 BENCHMARK(BM_ModelFrame);
 
