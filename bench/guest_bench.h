@@ -3,8 +3,12 @@
 // that of one core also on a busy host.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <string>
+
+#include "gen/kit.h"
 #include "runtime/runtime.h"
 
 namespace vt::bench {
@@ -26,6 +30,28 @@ inline double thread_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs one translated function and its continuations; a guest fault ends the benchmark with an
+// error and gives false.
+inline bool run_guest(benchmark::State& state, Context& ctx, GuestFn fn) {
+  try {
+    fn(ctx);
+    kit::trampoline(ctx);
+  } catch (const GuestFault& f) {
+    state.SkipWithError(("guest fault at pc " + std::to_string(f.pc)).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The counters of a run that added `cycles` guest cycles in `seconds` of thread CPU time: the
+// rate, the rate as a multiple of the guest board's 100 MHz, the cycles per iteration.
+inline void report_rate(benchmark::State& state, u64 cycles, double seconds) {
+  const double rate = static_cast<double>(cycles) / seconds;
+  state.counters["guest_cycles_per_s"] = rate;
+  state.counters["x_real_time"] = rate / 100e6;
+  state.counters["guest_cycles_per_frame"] = static_cast<double>(cycles) / static_cast<double>(state.iterations());
 }
 
 }  // namespace vt::bench

@@ -1,11 +1,14 @@
 // Backdrop layers of the 3D scene: the scenery update list with its animated patches, which copy
-// the frames of a small animation into a rectangle of the scenery picture, and the panorama's
-// sprite helpers: the frame lookup in a sprite bank and the two full-screen sprite draws.
+// the frames of a small animation into a rectangle of the scenery picture; the panorama sprite
+// list with its helpers (the frame lookup in a sprite bank and the two full-screen sprite
+// draws); and the panorama backdrop, a picture added onto the page.
 #include "gen/guest.h"
+#include "gen/raster/additive.h"
 #include "gen/scene/frame.h"
 #include "gen/scene/sprite.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
 namespace vt::gen {
@@ -327,5 +330,414 @@ VT_ROUTINE(band_sprite, 0x880165dc, 0x8801662c) {
   return render_and_leave(*this, 0x88016618);
 }
 VT_ENTRY(880165dc, band_sprite)
+
+// ---- Panorama sprite list ----------------------------------------------------------------------
+
+namespace {
+
+constexpr u32 kListTail = 0x880163ac;
+constexpr u32 kPanoramaWidth = 960;
+constexpr u32 kPageRow = 640;  // bytes per row of the page
+constexpr s32 kFlashLeft = -7680;  // the anchor at -30.0 pixels (24.8)
+constexpr s32 kFlashRight = 89600;  // +350.0
+
+// The panorama anchor called to return at `back`.
+bool anchor(kit::Cpu& cpu, u32 back) { return cpu.call(func_88016504, back); }
+
+// Frame t2 of the bank in the record word at `bank_offset` looked up (the load in the delay slot
+// at `jal_pc` + 4), returning at `jal_pc` + 8.
+bool lookup(kit::Cpu& cpu, u32 jal_pc, u32 bank_offset) {
+  cpu.link(R::ra, jal_pc + 8);
+  cpu.at_pc(jal_pc + 4);
+  cpu.set(R::t3, cpu.load32(cpu.r(R::a1) + bank_offset));
+  cpu.charge(2);
+  return cpu.call_linked(func_880164dc, jal_pc + 8);
+}
+
+// The colour table of record word +12 loaded (the load in the delay slot at `jal_pc` + 4).
+bool colour_table(kit::Cpu& cpu, u32 jal_pc) {
+  cpu.link(R::ra, jal_pc + 8);
+  cpu.at_pc(jal_pc + 4);
+  cpu.set(R::gp, cpu.load32(cpu.r(R::a1) + 12));
+  cpu.charge(2);
+  return cpu.call_linked(func_880190d0, jal_pc + 8);
+}
+
+}  // namespace
+
+// The panorama sprite list: for each PanoramaSprite of panorama_list, a hidden run (drift along
+// the panorama, countdown) or a visible one (tick and frame advanced; drawn by kind: 1 two
+// images, 2 the band image with the flash trigger, 3 the panorama backdrop, which continues at
+// the loop tail, any other kind one image). The list entry keeps ra in an 8-byte frame; each pass
+// keeps ra, v1 (the list slot) and a0 (slots left) in a 16-byte frame, which the loop tail pops.
+VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
+  u32 entry = pc();
+  if (entry == 0x880162c8) {
+    set(v1, ram32(kPanoramaList));
+    scene::push_ra(*this, 0x880162d4);
+    at_pc(0x880162d8);
+    set(a0, load32(r(v1)));
+    charge(7);
+    if (r(a0) == 0) return scene::pop_ra(*this, 0x880163c8, 3);
+    addiu(v1, v1, 4);
+    charge(1);
+    entry = 0x880162e8;
+  }
+  for (;;) {
+    if (entry == 0x880162e8) {
+      // Loop head: the pass's frame and the record's counters.
+      at_pc(0x880162e8);
+      set(a1, load32(r(v1)));
+      const u32 rec = r(a1);
+      lower_sp(*this, 16);
+      keep(*this, 0x880162f0, ra, 0);
+      keep(*this, 0x880162f4, v1, 4);
+      keep(*this, 0x880162f8, a0, 8);
+      at_pc(0x880162fc);
+      set(t0, load32(rec + 36));
+      at_pc(0x88016300);
+      set(t1, load32(rec + 16));
+      at_pc(0x88016304);
+      set(t3, load32(rec + 20));
+      at_pc(0x88016308);
+      set(t4, load32(rec + 24));
+      at_pc(0x88016310);
+      set(t2, load32(rec + 28));
+      charge(11);
+      entry = kListTail;
+      if (r(t0) != 0) {
+        // Hidden: drift, wrapping once past 959 (never below 0), count down, clear the latch.
+        at_pc(0x88016314);
+        set(t5, load32(rec));
+        at_pc(0x88016318);
+        set(t6, load32(rec + 44));
+        addiu(t0, t0, -1);
+        addu(t5, t5, t6);
+        slti(at, t5, kPanoramaWidth);
+        charge(12);
+        if (r(at) == 0) {
+          addiu(t5, t5, -static_cast<s32>(kPanoramaWidth));
+          charge(1);
+        }
+        at_pc(0x88016334);
+        store32(rec, r(t5));
+        at_pc(0x88016338);
+        store32(rec + 36, r(t0));
+        ram32(kPanoramaFlashLatch, 0);
+      } else {
+        // Visible: the tick, and on its wrap the frame (on the frame's wrap the hidden phase).
+        addiu(t4, t4, 1);
+        slt(at, t4, t3);
+        set(t5, 0);
+        charge(4);
+        if (r(at) == 0) {
+          set(t4, 0);
+          addiu(t5, t2, 1);
+          slt(at, t5, t1);
+          at_pc(0x88016368);
+          set(t6, load32(rec + 32));
+          charge(5);
+          if (r(at) == 0) {
+            set(t5, 0);
+            at_pc(0x88016370);
+            store32(rec + 36, r(t6));
+            charge(2);
+          }
+          at_pc(0x88016374);
+          store32(rec + 28, r(t5));
+          charge(1);
+        }
+        at_pc(0x88016378);
+        set(t0, load32(rec + 40));
+        set(at, 1);
+        at_pc(0x88016380);
+        store32(rec + 24, r(t4));
+        move(s4, t5);
+        move(s5, t4);
+        charge(6);
+        const u32 kind = r(t0);
+        if (kind == 1) {
+          // Kind 1: the first bank's image in mode 0, then the second bank's in mode 96, both
+          // with the frame on entry, which the lookups overwrite in t2 and the frame keeps.
+          lower_sp(*this, 8);
+          keep(*this, 0x88016488, ra, 0);
+          keep(*this, 0x8801648c, t2, 4);
+          charge(3);
+          if (!colour_table(*this, 0x88016490)) return in_turn();
+          if (!lookup(*this, 0x88016498, 48)) return in_turn();
+          charge(2);
+          if (!anchor(*this, 0x880164a8)) return in_turn();
+          charge(2);
+          if (!call(func_88016598, 0x880164b0)) return in_turn();
+          reload(*this, 0x880164b0, ra, 0);
+          reload(*this, 0x880164b4, t2, 4);
+          raise_sp(*this, 8);
+          charge(3);
+          if (!lookup(*this, 0x880164bc, 52)) return in_turn();
+          charge(2);
+          if (!anchor(*this, 0x880164cc)) return in_turn();
+          charge(3);
+          if (!call(func_880165dc, kListTail)) return in_turn();
+        } else {
+          set(at, 2);
+          charge(3);
+          if (kind == 2) {
+            // Kind 2: the second bank's image, the flash trigger inside the window, the draw
+            // unless scene_flag or flash_suppress is set.
+            charge(1);
+            if (!lookup(*this, 0x88016400, 52)) return in_turn();
+            charge(2);
+            if (!anchor(*this, 0x88016410)) return in_turn();
+            const s32 x = s(s7);
+            charge(3);
+            if (x >= kFlashLeft) {
+              charge(3);
+              if (x <= kFlashRight) {
+                set(t1, ram32(kPanoramaFlashLatch));
+                charge(3);
+                if (r(t1) == 0) {
+                  set(t1, 10);
+                  ram32(kPanoramaFlashLatch, 10);
+                  set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kSceneFlag)))));
+                  charge(5);
+                  if (r(t6) == 0) {
+                    ram32(kScreenFlashCounter, 10);
+                    charge(1);
+                  }
+                }
+              }
+            }
+            // Each flag set branches back to the loop tail.
+            u32 skip = 0;
+            set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kSceneFlag)))));
+            charge(4);
+            if (r(t6) != 0) {
+              skip = 0x88016458;
+            } else {
+              set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kFlashSuppress)))));
+              charge(4);
+              if (r(t6) != 0) skip = 0x88016468;
+            }
+            if (skip == 0) {
+              charge(3);
+              if (!call(func_880165dc, kListTail)) return in_turn();
+            } else {
+              flush();
+              check(skip);
+            }
+          } else {
+            set(at, 3);
+            charge(2);
+            // Kind 3: the panorama backdrop, by a branch; it continues at the loop tail.
+            if (kind == 3) return tail(func_8801662c);
+            // Any other kind: the first bank's image in mode 0.
+            charge(3);
+            if (!colour_table(*this, 0x880163d8)) return in_turn();
+            if (!lookup(*this, 0x880163e0, 48)) return in_turn();
+            charge(2);
+            if (!anchor(*this, 0x880163f0)) return in_turn();
+            charge(3);
+            if (!call(func_88016598, kListTail)) return in_turn();
+          }
+        }
+      }
+    }
+    // Loop tail: the pass's frame popped, the next slot, or the list's return.
+    reload(*this, 0x880163ac, a0, 8);
+    reload(*this, 0x880163b0, v1, 4);
+    reload(*this, 0x880163b4, ra, 0);
+    raise_sp(*this, 16);
+    addiu(a0, a0, -1);
+    addiu(v1, v1, 4);
+    charge(7);
+    if (r(a0) == 0) return scene::pop_ra(*this, 0x880163c8, 3);
+    flush();
+    check(0x880163c0);
+    entry = 0x880162e8;
+  }
+}
+VT_ENTRY(880162c8, panorama_list)
+VT_ENTRY(880162e8, panorama_list)
+VT_ENTRY(880163ac, panorama_list)
+
+// ---- Panorama backdrop -----------------------------------------------------------------------
+
+// The panorama picture of the record at a1 added onto draw_page at its position (the record's x,
+// row and speed; in game mode 5 as screen coordinates, otherwise through the panorama anchor),
+// then moved by its speed. Picture doublewords of 0 leave the page as it is; the others are
+// added with the screen flash's saturating formula. ra and a1 are kept in an 8-byte frame. In
+// game mode 5 it returns; otherwise it goes on at the panorama list's loop tail.
+VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
+  set(v0, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kGameMode)))));
+  lower_sp(*this, 8);
+  keep(*this, 0x88016638, ra, 0);
+  keep(*this, 0x8801663c, a1, 4);
+  set(at, 5);
+  charge(7);
+  const bool mode5 = r(v0) == 5;
+  const u32 rec = r(a1);
+  u32 table;
+  if (mode5) {
+    // Screen coordinates; the centre steps by the speed through [-120, 440).
+    at_pc(0x8801664c);
+    set(s7, load32(rec));
+    at_pc(0x88016650);
+    set(t8, load32(rec + 4));
+    at_pc(0x88016654);
+    set(t0, load32(rec + 44));
+    addu(t0, s7, t0);
+    slti(at, t0, 440);
+    charge(15);
+    if (r(at) == 0) {
+      addiu(t0, t0, -560);
+      charge(1);
+    }
+    if (s(t0) < -120) {
+      addiu(t0, t0, 560);
+      charge(1);
+    }
+    at_pc(0x88016680);
+    store32(rec, r(t0));
+    table = kBackgroundBufferArea + 0x30;
+  } else {
+    // The 3D scene: the anchor's position; the panorama x steps by the speed through [0, 960).
+    charge(2);
+    if (!call(func_88016504, 0x8801669c)) return in_turn();
+    sra(s7, s7, 8);
+    sra(t8, t8, 8);
+    at_pc(0x880166a8);
+    set(t0, load32(rec));
+    at_pc(0x880166ac);
+    set(t2, load32(rec + 44));
+    addu(t0, t0, t2);
+    slti(at, t0, static_cast<s32>(kPanoramaWidth));
+    charge(15);
+    if (r(at) == 0) {
+      addiu(t0, t0, -static_cast<s32>(kPanoramaWidth));
+      charge(1);
+    }
+    if (s(t0) < 0) {
+      addiu(t0, t0, static_cast<s32>(kPanoramaWidth));
+      charge(1);
+    }
+    at_pc(0x880166cc);
+    store32(rec, r(t0));
+    table = ram32(kPanoramaVariants);
+  }
+  auto leave = [&] {
+    reload(*this, 0x88016830, ra, 0);
+    reload(*this, 0x88016834, a1, 4);
+    raise_sp(*this, 8);
+    if (mode5) {
+      charge(9);
+      return ret();
+    }
+    charge(7);
+    return tail(func_880163ac);
+  };
+
+  // The picture for x's place in its group of four, the left edge, the visibility tests.
+  const s32 x = s(s7);
+  s32 y = s(t8);
+  at_pc(0x880166dc);
+  set(a2, load32(rec + 48));
+  at_pc(0x880166e0);
+  set(a3, load32(rec + 52));
+  const s32 w = s(a2);
+  s32 h = s(a3);
+  at_pc(0x880166ec);
+  set(v1, load32(table + 4 * (static_cast<u32>(x) & 3)) + 8);
+  const s32 left = static_cast<s32>(static_cast<u32>(x) - static_cast<u32>(w >> 1));
+  set(t9, static_cast<u32>(left));
+  addu(t0, t8, a3);
+  charge(11);
+  if (s(t0) < 1) return leave();
+  charge(3);
+  if (left >= 320) return leave();
+  charge(3);
+  if (static_cast<s32>(static_cast<u32>(left) + static_cast<u32>(w)) < 1) return leave();
+  charge(5);
+  if (s(t0) > 239) return leave();
+  charge(2);
+
+  // Top clip.
+  if (y < 0) {
+    at_pc(0x8801670c);
+    sub(t1, zero, t8);
+    mult(a2, t1);
+    mflo(t1);
+    sll(t1, t1, 1);
+    addu(v1, v1, t1);
+    move(a3, t0);
+    h = s(a3);
+    set(t8, 0);
+    y = 0;
+    charge(7);
+  }
+  // Columns: the destination group, cut on the left and right of the screen.
+  set(t2, static_cast<u32>(left) & ~3u);
+  move(t3, a2);  // the width drawn
+  set(t4, 0);  // source pixels skipped per row
+  charge(6);
+  if (s(t2) < 0) {
+    addu(t3, t3, t2);
+    subu(t4, zero, t2);
+    sll(t1, t4, 1);
+    addu(v1, v1, t1);
+    set(t2, 0);
+    charge(6);
+  }
+  addu(t1, t2, t3);
+  charge(5);
+  if (s(t1) > 320) {
+    set(t4, r(t4) + (r(t1) - 320));
+    set(t3, 320 - r(t2));
+    charge(2);
+  }
+  lw(v0, kDrawPage);
+  set(v0, r(v0) + kPageRow * static_cast<u32>(y) + 2 * r(t2));
+  sra(t9, t3, 2);  // groups per row
+  sll(t4, t4, 1);
+  set(t3, kPageRow - 2 * r(t3));
+  set64(s6, 0x8420842084208420u);
+  charge(12);
+  const u32 groups = r(t9);
+  if (groups == 0) return leave();
+  charge(6);
+
+  // Rows of groups of four pixels: a picture doubleword of 0 is skipped, any other added.
+  for (s32 row = h; row > 0; --row) {
+    for (u32 g = 0; g < groups; ++g) {
+      at_pc(0x880167c0);
+      const u64 picture = load64(r(v1));
+      set64(s3, picture);
+      charge(3);
+      if (picture != 0) {
+        at_pc(0x880167cc);
+        const u64 page = load64(r(v0));
+        const u64 sum = raster::add_rgb555x4(page, picture);
+        at_pc(0x880167ec);
+        store64(r(v0), sum);
+        set64(s5, sum);
+        charge(10);
+      }
+      addiu(v1, v1, 8);
+      addiu(v0, v0, 8);
+      charge(4);
+      flush();
+      if (g + 1 < groups) check(0x880167f8);
+    }
+    addu(v0, v0, t3);
+    addu(v1, v1, t4);
+    charge(4);
+    if (row > 1) {
+      charge(1);
+      flush();
+      check(0x8801680c);
+    }
+  }
+  return leave();
+}
+VT_ENTRY(8801662c, panorama_backdrop)
 
 }  // namespace vt::gen

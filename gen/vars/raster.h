@@ -8,6 +8,8 @@ namespace vt::gen {
 inline constexpr u32 kFlashSoundCountdown = 0x8803599c;  // s32, frames until the follow-up sound
 inline constexpr u32 kScreenFlashCounter = 0x880359a0;  // s32, 10 = the white frame
 inline constexpr u32 kFlashColourTable = 0x880359a4;  // s16[11], RGB555 by counter value
+inline constexpr u32 kMirrorPictureFrame = 0x880359b6;  // s16, 0..49
+inline constexpr u32 kBackdropFirstStripFlag = 0x880359b8;  // u8, 1 once a picture strip is drawn
 inline constexpr u32 kMathsConstants = 0x88035de0;  // f32[], read-only
 inline constexpr u32 kViewTransform = 0x88035e30;  // f32[12]
 inline constexpr u32 kFlatRasterState = 0x88035e60;  // u32[6]

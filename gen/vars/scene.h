@@ -41,6 +41,7 @@ inline constexpr u32 kRepeatDrawFlag = 0x8808de3d;  // u8, 1 while the repeated 
 inline constexpr u32 kSceneSpritesFlag = 0x8808de50;  // u32, 1 once the sprite objects are drawn
 inline constexpr u32 kTrackedWMid = 0x8808dfd0;  // s32, depth key of the sprite insertion marker
 inline constexpr u32 kReverseSideFlag = 0x8808dfd4;  // u32, 1 while a face's reverse side is drawn
+inline constexpr u32 kTexturePhase = 0x8808dfd8;  // u32, 0..126, a byte offset into the cycling colours
 
 // Camera words of the scene state.
 inline constexpr u32 kCameraPathYaw = 0x8808de20;  // s32, 16.16 rad
@@ -85,15 +86,19 @@ inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
 // Program-image pointers of the scene.
 inline constexpr u32 kScenePointers = 0x880359d0;  // u32[10]
 inline constexpr u32 kTextureDirectory = 0x880359f0;  // u32, address of u32[32] textures by level
+inline constexpr u32 kIndexedColourTables = 0x880359f8;  // u32[20], colour tables of indexed faces
+inline constexpr u32 kCyclingColourTable = 0x88035a64;  // u16[], RGB555, read from texture_phase on
 inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKernel addresses
 
 // Backdrop layer words of the scene state and the program image's pointers to their data.
 inline constexpr u32 kPanoramaAngle = 0x8808de58;  // s32, 16.16 rad
+inline constexpr u32 kViewPitch = 0x8808de5c;  // s32, 16.16 rad, within one turn
 inline constexpr u32 kSceneryUpdateList = 0x8808dff8;  // u32, address of the scenery update list
 inline constexpr u32 kPanoramaList = 0x8808dffc;  // u32, address of the panorama sprite list
 inline constexpr u32 kPanoramaFlashLatch = 0x8808e004;  // u32
 inline constexpr u32 kPanoramaYOffset = 0x8808e00c;  // s32, pixels
 inline constexpr u32 kPatchFrameTable = 0x880359e4;  // u32, address of u32[] frame images
+inline constexpr u32 kPanoramaVariants = 0x880359e8;  // u32, address of u32[4] pictures by x & 3
 inline constexpr u32 kSceneryPictureTable = 0x880359ec;  // u32, address of u32[]: the picture first
 
 // Camera work area and camera data of the program image.
