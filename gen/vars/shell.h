@@ -182,4 +182,44 @@ inline constexpr u32 kColumnSlideFlag = 0x8808f416;  // u8 (read as s8, or with 
 // Block field: added to the strip's tile count.
 inline constexpr u32 kStripExtra = 0x5a;  // s8
 
+// ---- Selection screen, join step and fight-frame driver ----------------------------------
+// Block fields of the carousel and the selection step.
+inline constexpr u32 kStripFine = 0x00;  // s32: fine offset of the strip within its cell, -43 to 43
+inline constexpr u32 kConfirmWord = 0x04;  // s32: 50 at confirmation
+inline constexpr u32 kMoveStep = 0x08;  // s32: pixels a frame of the move in progress
+inline constexpr u32 kStripScroll = 0x0c;  // s32: coarse offset of the strip, 0 to its width
+inline constexpr u32 kMoveActive = 0x10;  // s32: the move's step while a move runs, else 0
+inline constexpr u32 kStickIdle = 0x14;  // u8: 1 when the last carousel call found the stick idle
+inline constexpr u32 kStreamState = 0x18;  // u32
+inline constexpr u32 kStreamArmed = 0x3c;  // s16
+inline constexpr u32 kStreamDone = 0x40;  // s16
+inline constexpr u32 kPanelPictureParam = 0x48;  // s16: a0 of the panel's picture driver
+inline constexpr u32 kStickMode = 0x54;  // u8: 0 stick honoured, 1 stick ignored, 2 confirmed
+inline constexpr u32 kCollectedPresses = 0x56;  // u8: OR of the new presses over frames
+inline constexpr u32 kRollActive = 0x57;  // u8: non-zero while a random roll runs
+inline constexpr u32 kRollLeft = 0x58;  // u8, read as s8: frames left of the roll
+inline constexpr u32 kRollLength = 0x59;  // u8, read as s8: the roll's length
+inline constexpr u32 kRollAvoid = 0x5b;  // s8: the entry the roll avoids
+// Shell words.
+inline constexpr u32 kPreviousLadderPosition = 0x8808f2dc;  // s32
+inline constexpr u32 kPlayerJoinWords = 0x8808f3b0;  // s32[2]: -1 for a player who joins
+inline constexpr u32 kJoinedPlayerMark = 0x8808f3bc;  // u8: the number of a player who joined from 2
+inline constexpr u32 kSlotCountHigh = 0x8808f3be;  // s16[2]
+inline constexpr u32 kPlayer1FixedFirst = 0x8808f3cc;  // s32
+inline constexpr u32 kSelectTimeUp = 0x8808f3d4;  // u8: 1 once select_timer has run out
+inline constexpr u32 kSelectGlyph = 0x8808f3dc;  // u8[2]: the stick-button codes of the two confirmations
+inline constexpr u32 kSelectGlyphX = 0x8808f3de;  // s16[2]
+inline constexpr u32 kShellSoundLatch = 0x8808f3e2;  // u8: 2 once the title loop has sent sound 9
+inline constexpr u32 kFightJoinWord = 0x8808f3f8;  // s16: 0 at a join in a fight
+inline constexpr u32 kFightJoinX = 0x8808f3fa;  // s16: the prompt x of the player who joined
+inline constexpr u32 kNameFadeStep = 0x8808f41c;  // u8: fade-in step of the name, 0 to 126
+inline constexpr u32 kSlideSoundDone = 0x8808f424;  // u8
+inline constexpr u32 kSelectionParamWord = 0x8808f62c;  // u32: 35 from the selection set-up
+inline constexpr u32 kSelectionMarkWord = 0x88040dd0;  // s32: -1 from the selection set-up
+// Program data of the selection screen.
+inline constexpr u32 kCarouselEase = 0x8803c238;  // f32: the roll's ease constant
+inline constexpr u32 kChoiceNames = 0x8803c2ec;  // 8-byte entries {u32, u32 name string} per choice
+inline constexpr u32 kRollLengths = 0x8803c39f;  // u8 per distance to the roll's target
+inline constexpr u32 kSelectionSounds = 0x88040d9a;  // s16 sound command per choice
+
 }  // namespace vt::gen
