@@ -5,6 +5,7 @@
 // selection's choice-fixing tail.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/board.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
@@ -16,21 +17,21 @@ namespace {
 
 using Cpu = kit::Cpu;
 
-constexpr u32 kFreePlay = kSettings + 0x00;
-constexpr u32 kStartCost = kSettings + 0x04;
+using shell::block_of;
+using shell::kFreePlay;
+using shell::kJoinSound;
+using shell::kStartCost;
+
 constexpr u32 kAuditPlayerTime = kAudits + 0x30;
 constexpr u32 kAuditFightsLeft = kAudits + 0x40;
 constexpr u32 kStartOrButton = 0x43f;
 constexpr u32 kStart = 0x400;
-constexpr u32 kJoinSound = 1417;
 constexpr u32 kPromptShown = 13;
 constexpr u32 kPromptColours = 74;
 constexpr u32 kImageJoin = 23;
 constexpr u32 kImageInsertCredit = 24;
 constexpr u32 kImageBlocked = 25;
 constexpr u32 kCaptureMode = 2;
-
-constexpr u32 block_of(u32 player) { return player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock; }
 
 // Whether a start is paid for: always under free play (credits counted as 1000, the price 0).
 bool affordable(Cpu& cpu) {
@@ -73,9 +74,7 @@ bool join(Cpu& cpu, u32 prompt_x) {
     cpu.ram32(kCreditCount, cpu.ram32(kCreditCount) - cpu.ram32(kStartCost));
     cpu.charge(6);
   }
-  cpu.set(Cpu::a0, kJoinSound);
-  cpu.charge(3);
-  if (!cpu.call(func_88003e08, 0x88023664)) return false;
+  if (!shell::send_sound(cpu, kJoinSound, 0x88023664)) return false;
   cpu.at_pc(0x88023664);
   cpu.ram16(kSelectRequest, 1);
   cpu.ram16(kFightJoinWord, 0);

@@ -5,6 +5,7 @@
 // that draw the name of the current choice.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/display.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -15,7 +16,11 @@ namespace {
 
 using Cpu = kit::Cpu;
 
-constexpr s32 kCellWidth = 46;
+using shell::kCellWidth;
+using shell::s16_at;
+using shell::s8_at;
+using shell::send_sound;
+
 constexpr s32 kBaseSpeed = 4;
 constexpr u32 kStickUp = 0x40;
 constexpr u32 kStickLeft = 0x100;
@@ -28,20 +33,10 @@ constexpr u32 kLeftPanelSounds = 2000;  // added to the choice sound of a panel 
 constexpr u32 kRollTries = 10;
 constexpr s32 kPanelY = 139;
 
-s32 s16_at(Cpu& cpu, u32 address) { return static_cast<s16>(cpu.load16(address)); }
-s32 s8_at(Cpu& cpu, u32 address) { return static_cast<s8>(cpu.load8(address)); }
-
 // Entries of the block's strip: the strip's tile count plus the block's strip_extra.
 s32 entry_count(Cpu& cpu, u32 block) {
   cpu.charge(5);
   return static_cast<s16>(cpu.ram16(kShellStripCount)) + s8_at(cpu, block + kStripExtra);
-}
-
-// Sound command `command` through the kernel's sender, returning to `return_pc`.
-bool send_sound(Cpu& cpu, u32 command, u32 return_pc) {
-  cpu.set(Cpu::a0, command);
-  cpu.charge(2);
-  return cpu.call(func_88003e08, return_pc);
 }
 
 // The strip drawer with the block's strip position; the block back in t9 from the frame.

@@ -3,38 +3,31 @@
 // loop, and its two small helpers (the column-slide preparation and the set-up's marker words).
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
 
 using Cpu = kit::Cpu;
 
-constexpr u32 kFreePlay = kSettings + 0x00;
-constexpr u32 kStartCost = kSettings + 0x04;
-constexpr u32 kJoinSound = 1417;
 constexpr u32 kNewGameSound = 3135;
 constexpr u32 kSelectionSound = 9;
 constexpr s32 kSelectFrames = 1500;
 constexpr s32 kJoinMessageFrames = 120;
-constexpr s32 kCellWidth = 46;
 constexpr s32 kLadderLength = 11;
 
-constexpr u32 block_of(u32 player) { return player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock; }
-
-s32 s16_at(Cpu& cpu, u32 address) { return static_cast<s16>(cpu.load16(address)); }
-
-// Sound command `command` through the kernel's sender, returning to `return_pc`.
-bool send_sound(Cpu& cpu, u32 command, u32 return_pc) {
-  cpu.set(Cpu::a0, command);
-  cpu.charge(2);
-  return cpu.call(func_88003e08, return_pc);
-}
+using shell::block_of;
+using shell::kCellWidth;
+using shell::kFreePlay;
+using shell::kJoinSound;
+using shell::kStartCost;
+using shell::s16_at;
+using shell::send_sound;
 
 // The join step's frame: ra, the joining player's earlier shell_player_joined, the working
 // credits and cost, and credit_count as it was under free play.
