@@ -221,5 +221,27 @@ inline constexpr u32 kCarouselEase = 0x8803c238;  // f32: the roll's ease consta
 inline constexpr u32 kChoiceNames = 0x8803c2ec;  // 8-byte entries {u32, u32 name string} per choice
 inline constexpr u32 kRollLengths = 0x8803c39f;  // u8 per distance to the roll's target
 inline constexpr u32 kSelectionSounds = 0x88040d9a;  // s16 sound command per choice
+// After-fight screens: the common words the per-frame loops load for each player.
+inline constexpr u32 kResultRowList = 0x8808f1b0;  // u32 count, then 4-byte rows
+inline constexpr u32 kEntrySlotPointer = 0x8808f460;  // u32: the player's slot word for the packed letters
+inline constexpr u32 kCaptionLayoutFlag = 0x8808f510;  // s8: 0 caption at (x + 80, 35) style 1, else (160, 25) style 0
+inline constexpr u32 kAfterFightInput = 0x8808f520;  // u32: address of the player's input word register
+inline constexpr u32 kEntrySlotValue = 0x8808f52c;  // s32: negative while the letters are to be entered
+inline constexpr u32 kAfterFightX = 0x8808f530;  // u32: x base of the player's half
+inline constexpr u32 kAfterFightStage = 0x8808f534;  // s8: 0 result stage, else the continue countdown
+inline constexpr u32 kEntryRecordPointer = 0x8808f538;  // u32: the player's NameEntryRecord
+inline constexpr u32 kResultButtonCopy = 0x8808f53c;  // s16: non-zero ends the result stage
+inline constexpr u32 kCountdownValue = 0x8808f544;  // s32: the digit shown
+inline constexpr u32 kCountdownCreditSeen = 0x8808f550;  // u32: credit_count at the last frame
+inline constexpr u32 kCountdownTicks = 0x8808f554;  // s32: 0 to 89
+// Program data of the after-fight screens.
+inline constexpr u32 kCreditPromptShort = 0x8803c210;  // string: credits below the cost
+inline constexpr u32 kCreditPromptReady = 0x8803c21c;  // string: credits enough
+inline constexpr u32 kCountdownCaption = 0x8803c658;  // string
+inline constexpr u32 kOwnWinCaption = 0x8803c661;  // string
+inline constexpr u32 kDrawCaption = 0x8803c668;  // string
+inline constexpr u32 kLossCaption = 0x8803c66d;  // string
+inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another
+inline constexpr u32 kContinueTakenLine = 0x88040dfd;  // string: second line of a taken continue
 
 }  // namespace vt::gen

@@ -417,7 +417,9 @@ TEST_F(ShellSelection, PressesWaitForTheStripAndForShellPictureOff) {
     frame(func_880244fc);
     EXPECT_EQ(peek8(kP1 + kCollectedPresses), c.collected_after);
     EXPECT_EQ(h(kP1 + kChoiceFixed), c.state_after);
-    if (c.state_after == 0) EXPECT_TRUE(sounds.empty());
+    if (c.state_after == 0) {
+      EXPECT_TRUE(sounds.empty());
+    }
   }
   // Collected presses confirm once the strip rests.
   poke32(kShellPictureOff, 0);
