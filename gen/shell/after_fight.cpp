@@ -332,7 +332,7 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   const bool enough = credits >= cost;
   charge(12);
   if ((ram32(kCountdownTicks) & 31) >= 13) {
-    if (!draw_string(*this, func_880224f4, enough ? kCreditPromptReady : kCreditPromptShort, 115, 0x880287d8)) {
+    if (!draw_string(*this, func_880224f4, enough ? kPromptPressStart : kPromptInsertCoin, 115, 0x880287d8)) {
       return in_turn();
     }
   }

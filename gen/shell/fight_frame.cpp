@@ -9,6 +9,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/opponent.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
@@ -50,7 +51,7 @@ bool prompt(Cpu& cpu, u32 x, u32 y, bool paid) {
   cpu.charge(6);
   if (phase < kPromptShown) return true;
   u32 image = kImageInsertCredit;
-  if (paid) image = static_cast<s8>(cpu.ram8(kFightJoinBlock)) != 0 ? kImageBlocked : kImageJoin;
+  if (paid) image = static_cast<s8>(cpu.ram8(kComputerSignal)) != 0 ? kImageBlocked : kImageJoin;
   cpu.set(Cpu::v1, x);
   cpu.set(Cpu::a0, y);
   cpu.set(Cpu::a1, image);
@@ -165,7 +166,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
     at_pc(0x88023590);
     u32 input = static_cast<u32>(load32(input_register));
     charge(3);
-    if (static_cast<s8>(ram8(kFightJoinBlock)) != 0) {
+    if (static_cast<s8>(ram8(kComputerSignal)) != 0) {
       input = 0xffff;
       charge(1);
     }

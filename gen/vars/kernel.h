@@ -46,7 +46,6 @@ inline constexpr u32 kDisplayFlag = 0x8808622c;  // u8
 inline constexpr u32 kGameMode = 0x88086238;  // u8
 inline constexpr u32 kGameModeDrawn = 0x8808623a;  // u8
 inline constexpr u32 kArenaNumber = kGameModeDrawn;  // the same byte: the arena of game mode 6 (6 to 9)
-inline constexpr u32 kFightJoinBlock = 0x8808623c;  // s8: non-zero: nobody joins a fight, the prompt shows image 25
 inline constexpr u32 kFlashSuppress = 0x8808623d;  // u8
 inline constexpr u32 kChainMode = 0x88086240;  // non-zero: the mode chain is active
 inline constexpr u32 kChainIndex = 0x88086241;  // u8

@@ -235,8 +235,8 @@ inline constexpr u32 kCountdownValue = 0x8808f544;  // s32: the digit shown
 inline constexpr u32 kCountdownCreditSeen = 0x8808f550;  // u32: credit_count at the last frame
 inline constexpr u32 kCountdownTicks = 0x8808f554;  // s32: 0 to 89
 // Program data of the after-fight screens.
-inline constexpr u32 kCreditPromptShort = 0x8803c210;  // string: credits below the cost
-inline constexpr u32 kCreditPromptReady = 0x8803c21c;  // string: credits enough
+inline constexpr u32 kPromptInsertCoin = 0x8803c210;  // string: the prompt while credits are short
+inline constexpr u32 kPromptPressStart = 0x8803c21c;  // string: the prompt once a start is paid
 inline constexpr u32 kCountdownCaption = 0x8803c658;  // string
 inline constexpr u32 kOwnWinCaption = 0x8803c661;  // string
 inline constexpr u32 kDrawCaption = 0x8803c668;  // string

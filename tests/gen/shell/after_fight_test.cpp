@@ -353,7 +353,7 @@ TEST_F(ShellContinueCountdown, ACreditPutsTheDigitBackAndPaysAContinue) {
   tick();
   EXPECT_EQ(digits, (std::vector<u32>{9}));
   EXPECT_EQ(peek32(kCountdownCreditSeen), 1u);
-  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kCreditPromptReady}));
+  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kPromptPressStart}));
   EXPECT_EQ(peek32(kAfterFightChoice), 0u);
   // Start with the credit: a continue, the cost taken.
   poke16(kPlayerShellBlocks + kStartPressed, 1);
@@ -369,7 +369,7 @@ TEST_F(ShellContinueCountdown, ACreditPutsTheDigitBackAndPaysAContinue) {
   poke32(kCountdownTicks, 20);
   tick();
   EXPECT_EQ(peek32(kAfterFightChoice), 0u);
-  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kCreditPromptShort}));
+  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kPromptInsertCoin}));
   // Player 2's start counts for player 2 only.
   poke32(kCreditCount, 1);
   poke32(kCountdownCreditSeen, 1);
@@ -386,7 +386,7 @@ TEST_F(ShellContinueCountdown, FreePlayLayoutAndTheOpeningSound) {
   poke32(kCountdownTicks, 20);
   poke16(kPlayerShellBlocks + kStartPressed, 1);
   tick();
-  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kCreditPromptReady}));
+  EXPECT_EQ(strings, (std::vector<u32>{kCountdownCaption, kPromptPressStart}));
   EXPECT_EQ(peek32(kAfterFightChoice), 1u);
   EXPECT_EQ(peek32(kCreditCount), 0u);
   EXPECT_TRUE(sounds.empty());

@@ -12,6 +12,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/opponent.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
@@ -157,7 +158,7 @@ TEST_F(ShellFightFrame, ThePromptImageFollowsFreePlayCreditsAndTheJoinBlock) {
     poke32(kDemoFightTimer, 500);
     poke32(kSettings, c.free_play);
     poke32(kCreditCount, c.credits);
-    poke8(kFightJoinBlock, c.blocked);
+    poke8(kComputerSignal, c.blocked);
     poke32(kPromptPhase, 12);
     ASSERT_TRUE(frame());
     EXPECT_EQ(draws, (std::vector<Draw>{{160, 30, c.image}}));
@@ -169,7 +170,7 @@ TEST_F(ShellFightFrame, ThePromptImageFollowsFreePlayCreditsAndTheJoinBlock) {
   poke16(kP2 + kShellPlayerJoined, 2);
   for (const auto& [credits, blocked, image] : {std::tuple{0u, 0, 24u}, std::tuple{1u, 0, 23u}, std::tuple{1u, 1, 25u}}) {
     poke32(kCreditCount, credits);
-    poke8(kFightJoinBlock, static_cast<u8>(blocked));
+    poke8(kComputerSignal, static_cast<u8>(blocked));
     poke32(kPromptPhase, 31);  // wraps to 0: nothing drawn
     ASSERT_TRUE(frame());
     EXPECT_TRUE(draws.empty());
@@ -274,7 +275,7 @@ TEST_F(ShellFightFrame, NoJoinWithoutCreditsWhileBlockedOrWithNobodyWaiting) {
     poke8(kRandomModeOnly, 0);
     poke32(kSettings, 0);
     poke32(kCreditCount, c.credits);
-    poke8(kFightJoinBlock, c.blocked);
+    poke8(kComputerSignal, c.blocked);
     poke16(kP1 + kShellPlayerJoined, static_cast<u16>(c.joined1));
     poke16(kP2 + kShellPlayerJoined, static_cast<u16>(c.joined2));
     poke32(kPromptPhase, 20);
