@@ -41,11 +41,11 @@ std::vector<u8> make_disk() {
   return disk;
 }
 
-class FightSetup : public GuestTest {
+class ModeSetup : public GuestTest {
  protected:
   VorthBoard disk{make_disk(), {}};
 
-  FightSetup() {
+  ModeSetup() {
     ctx.io = &disk;
     schedule(ctx);
     set32(R::ra, kCaller);
@@ -78,7 +78,7 @@ class FightSetup : public GuestTest {
 
 // ---- Per-mode set-up ----------------------------------------------------------------------
 
-TEST_F(FightSetup, ModeSetupReadsTheModesFirstLoadInOneChunk) {
+TEST_F(ModeSetup, ModeSetupReadsTheModesFirstLoadInOneChunk) {
   struct Case {
     const char* name;
     u8 mode;
@@ -115,7 +115,7 @@ TEST_F(FightSetup, ModeSetupReadsTheModesFirstLoadInOneChunk) {
   }
 }
 
-TEST_F(FightSetup, TheChunkReadsAtMostItsMaximumAndNothingWhenNoneIsPending) {
+TEST_F(ModeSetup, TheChunkReadsAtMostItsMaximumAndNothingWhenNoneIsPending) {
   stub(func_8802d940, [](Context& c) { c.gpr[R::v0] = 0x21; });
   // 50001 sectors: one chunk of 50000, one left.
   mode_entry(2, 0x88400000, 7, 50001, 0);
@@ -151,7 +151,7 @@ TEST_F(FightSetup, TheChunkReadsAtMostItsMaximumAndNothingWhenNoneIsPending) {
   EXPECT_EQ(reg(R::v0), 0x1234u);
 }
 
-TEST_F(FightSetup, ALoadThatLeavesRamFaultsAtTheFirstStoreBeyondIt) {
+TEST_F(ModeSetup, ALoadThatLeavesRamFaultsAtTheFirstStoreBeyondIt) {
   // A destination in the zero-page alias (guest 0 to 0xfff): its last 256 bytes are stored, the
   // next store, at 0x1000, is the guest fault.
   mode_entry(3, 0xf00, 10, 2, 0);
@@ -164,7 +164,7 @@ TEST_F(FightSetup, ALoadThatLeavesRamFaultsAtTheFirstStoreBeyondIt) {
   EXPECT_EQ(peek16(0x88090ffe), disk_word(10, 127));
 }
 
-TEST_F(FightSetup, ModeBlockLoadsIntoTheModeArea) {
+TEST_F(ModeSetup, ModeBlockLoadsIntoTheModeArea) {
   write_words(kModeBlockTable + 8 * 5, {40, 0xabcd0002});
   write_words(kModeBlockTable + 8 * 20, {50, 0x00000001});
   for (const u8 mode : {u8{5}, u8{20}}) {
@@ -186,7 +186,7 @@ TEST_F(FightSetup, ModeBlockLoadsIntoTheModeArea) {
 
 // ---- Character blocks ---------------------------------------------------------------------
 
-TEST_F(FightSetup, CharacterBlocksLoadOnceForOneCharacterAndTwiceForTwo) {
+TEST_F(ModeSetup, CharacterBlocksLoadOnceForOneCharacterAndTwiceForTwo) {
   write_words(kCharacterBlockTable + 12 * 3, {30, 2, 0x40});
   write_words(kCharacterBlockTable + 12 * 7, {40, 1, 0x80});
   struct Case {
@@ -229,7 +229,7 @@ TEST_F(FightSetup, CharacterBlocksLoadOnceForOneCharacterAndTwiceForTwo) {
 
 // ---- Object placement ---------------------------------------------------------------------
 
-TEST_F(FightSetup, ObjectPlacementFillsTheRecordsFromTheModesList) {
+TEST_F(ModeSetup, ObjectPlacementFillsTheRecordsFromTheModesList) {
   constexpr u32 kList = 0x88300000;
   poke8(kGameMode, 4);
   poke32(kModeObjectLists + 16, kList);
@@ -306,7 +306,7 @@ TEST_F(FightSetup, ObjectPlacementFillsTheRecordsFromTheModesList) {
 
 // ---- Fighter records ----------------------------------------------------------------------
 
-TEST_F(FightSetup, FighterSetupCompletesBothRecords) {
+TEST_F(ModeSetup, FighterSetupCompletesBothRecords) {
   write_words(kStreamOffsetTable, {0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700, 0x800, 0x900, 0xa00, 0xb00});
   struct Case {
     const char* name;
@@ -381,7 +381,7 @@ TEST_F(FightSetup, FighterSetupCompletesBothRecords) {
 
 // ---- Fighter stream start -----------------------------------------------------------------
 
-TEST_F(FightSetup, StreamStartTakesTheEntryOfTheRecordsType) {
+TEST_F(ModeSetup, StreamStartTakesTheEntryOfTheRecordsType) {
   constexpr u32 kTable = 0x8800da30;
   write_words(kTable, {100, 0x00000000, 200, 0xffff0030, 300, 61});  // entries of types 1, 2, 3
   struct Case {
@@ -435,7 +435,7 @@ TEST_F(FightSetup, StreamStartTakesTheEntryOfTheRecordsType) {
   }
 }
 
-TEST_F(FightSetup, StreamStartFaultsAtTheAccessThatIsMisaligned) {
+TEST_F(ModeSetup, StreamStartFaultsAtTheAccessThatIsMisaligned) {
   poke8(kFightTableFlag, 1);
   poke8(kFighter1 + kRecState, 1);
   struct Case {
@@ -459,7 +459,7 @@ TEST_F(FightSetup, StreamStartFaultsAtTheAccessThatIsMisaligned) {
   }
 }
 
-TEST_F(FightSetup, TheTablesTakenForCodeAreNeverEntered) {
+TEST_F(ModeSetup, TheTablesTakenForCodeAreNeverEntered) {
   for (const auto& [fn, pc] : {std::pair{&func_8800e528, 0x8800e528u}, std::pair{&func_8800e740, 0x8800e740u}}) {
     const Result r = call(fn, Mode::Alone);
     ASSERT_TRUE(r.fault);
