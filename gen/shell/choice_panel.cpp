@@ -102,7 +102,7 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
         charge(8);
         if (ram8(kColumnSlideFlag) == 0 && ram8(kSlideSoundDone) == 0) {
           at_pc(0x880242c4);
-          s32 sound = signed16(load16(kSlideOutSounds + 2 * static_cast<u32>(signed16(load16(block + kPlayerChoice)))));
+          s32 sound = signed16(load16(kSelectionSounds + 2 * static_cast<u32>(signed16(load16(block + kPlayerChoice)))));
           if (signed16(load16(block + kPanelSideX)) < 160) sound += 2000;
           set(a0, static_cast<u32>(sound));
           charge(12);

@@ -52,26 +52,26 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
       static_cast<s16>(cpu.ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 1) {
     return true;
   }
-  const s32 glyph1 = static_cast<s8>(cpu.ram8(kSelectGlyphs));
+  const s32 glyph1 = static_cast<s8>(cpu.ram8(kSelectGlyph));
   cpu.charge(2);
   if (glyph1 != 0) {
     const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX));
     const s32 x = was < 147 ? was + 13 : 160;
     cpu.ram16(kSelectGlyphX, static_cast<u16>(x));
-    const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyphs + 1));
+    const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyph + 1));
     cpu.set(R::a2, static_cast<u32>(glyph1 == 11 && glyph2 != 11 ? 13 : glyph1));
     cpu.set(R::a1, static_cast<u32>(x - 20 < 0 ? 0 : x - 20));
     cpu.set(R::a3, 85);
     cpu.charge(16);
     if (!copy(base)) return false;
   }
-  const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyphs + 1));
+  const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyph + 1));
   cpu.charge(2);
   if (glyph2 != 0) {
     const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX + 2));
     const s32 x = was < 169 ? 160 : was - 8;
     cpu.ram16(kSelectGlyphX + 2, static_cast<u16>(x));
-    const s32 glyph1_now = static_cast<s8>(cpu.ram8(kSelectGlyphs));
+    const s32 glyph1_now = static_cast<s8>(cpu.ram8(kSelectGlyph));
     cpu.set(R::a2, static_cast<u32>(glyph2 == 11 && glyph1_now != 11 ? 8 : glyph2));
     cpu.set(R::a1, static_cast<u32>(x - 20 >= 280 ? 280 : x - 20));
     cpu.set(R::a3, 130);

@@ -21,6 +21,16 @@ inline constexpr u32 kStringEndX = 0x8808f2d6;  // u16: pen x after the last str
 inline constexpr u32 kStringEndY = 0x8808f2d8;  // u16: y of the last string
 inline constexpr u32 kImageShadowDark = 0x8808f2da;  // s8: 0 half-dark shadows, else black
 
+// NameEntryRecord: 13 words kept by the shell, one per letter entry; fields as offsets.
+inline constexpr u32 kNameEntryDelay = 0;  // s32: 0 takes input, 1 the entry is over
+inline constexpr u32 kNameEntryCount = 8;  // s32: characters entered, 0 to 3
+inline constexpr u32 kNameEntryName = 12;  // s8[4]: the characters' image numbers
+inline constexpr u32 kNameEntryColumn = 24;  // s32: cursor column
+inline constexpr u32 kNameEntryRow = 28;  // s32: cursor row
+inline constexpr u32 kNameEntryXBase = 36;  // s32: x origin of the panel
+inline constexpr u32 kNameEntryInputPtr = 40;  // u32: address of the player's input word
+inline constexpr u32 kNameEntryArmed = 44;  // s32
+
 // The image font's tables in the program image.
 inline constexpr u32 kImageFontScales = 0x8803c172;  // s16 per style: advance scale, 4096 = 1.0
 inline constexpr u32 kPlaceValues = 0x8803c174;  // u32 per field width n: divisor of its first digit

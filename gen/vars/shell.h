@@ -245,8 +245,8 @@ inline constexpr u32 kSlideSoundDone = 0x8808f424;  // u8
 inline constexpr u32 kChoiceHoldTimer = 0x8808f426;  // s16: streams arm and play only while 0
 // Choice names: 8-byte entries {u32 passed in a1, u32 address of the name}.
 inline constexpr u32 kChoiceNames = 0x8803c2ec;
-inline constexpr u32 kSlideOutSounds = 0x88040d9a;  // s16 per player_choice
-inline constexpr u32 kSelectGlyphs = 0x8808f3dc;  // u8[2], read as s8: 0 = no glyph
+inline constexpr u32 kSelectionSounds = 0x88040d9a;  // s16 per player_choice
+inline constexpr u32 kSelectGlyph = 0x8808f3dc;  // u8[2], read as s8: 0 = no glyph
 inline constexpr u32 kSelectGlyphX = 0x8808f3de;  // s16[2]: centre x of each player's glyph
 inline constexpr u32 kGlyphIndexTable = 0x88040e34;  // s8 per glyph: its tile in the glyph bank
 // The glyph bank: big-endian u32 tile offsets from +12; a tile's 30 rows of 40 pixels from
@@ -259,5 +259,54 @@ inline constexpr u32 kShellSoundLatch = 0x8808f3e2;  // u8: sound 231 goes out o
 inline constexpr u32 kCentreAnimColours = 0x885a0048;  // u32 in the shell picture
 inline constexpr u32 kCentreAnimBank = 0x885a004c;  // u32 in the shell picture
 inline constexpr u32 kOpponentTileTable = 0x8803d52f;  // s8 per opponent id
+
+// ---- Selection screen, join step and fight-frame driver ----------------------------------
+// Block fields of the carousel and the selection step.
+inline constexpr u32 kStripFine = 0x00;  // s32: fine offset of the strip within its cell, -43 to 43
+inline constexpr u32 kConfirmWord = 0x04;  // s32: 50 at confirmation
+inline constexpr u32 kMoveStep = 0x08;  // s32: pixels a frame of the move in progress
+inline constexpr u32 kStripScroll = 0x0c;  // s32: coarse offset of the strip, 0 to its width
+inline constexpr u32 kMoveActive = 0x10;  // s32: the move's step while a move runs, else 0
+inline constexpr u32 kStickIdle = 0x14;  // u8: 1 when the last carousel call found the stick idle
+inline constexpr u32 kPanelPictureParam = 0x48;  // s16: a0 of the panel's picture driver
+inline constexpr u32 kStickMode = 0x54;  // u8: 0 stick honoured, 1 stick ignored, 2 confirmed
+inline constexpr u32 kCollectedPresses = 0x56;  // u8: OR of the new presses over frames
+inline constexpr u32 kRollActive = 0x57;  // u8: non-zero while a random roll runs
+inline constexpr u32 kRollLeft = 0x58;  // u8, read as s8: frames left of the roll
+inline constexpr u32 kRollLength = 0x59;  // u8, read as s8: the roll's length
+inline constexpr u32 kRollAvoid = 0x5b;  // s8: the entry the roll avoids
+// Shell words.
+inline constexpr u32 kPreviousLadderPosition = 0x8808f2dc;  // s32
+inline constexpr u32 kPlayerJoinWords = 0x8808f3b0;  // s32[2]: -1 for a player who joins
+inline constexpr u32 kJoinedPlayerMark = 0x8808f3bc;  // u8: the number of a player who joined from 2
+inline constexpr u32 kSlotCountHigh = 0x8808f3be;  // s16[2]
+inline constexpr u32 kSelectTimeUp = 0x8808f3d4;  // u8: 1 once select_timer has run out
+inline constexpr u32 kFightJoinWord = 0x8808f3f8;  // s16: 0 at a join in a fight
+inline constexpr u32 kFightJoinX = 0x8808f3fa;  // s16: the prompt x of the player who joined
+inline constexpr u32 kSelectionParamWord = 0x8808f62c;  // u32: 35 from the selection set-up
+inline constexpr u32 kSelectionMarkWord = 0x88040dd0;  // s32: -1 from the selection set-up
+// Program data of the selection screen.
+inline constexpr u32 kCarouselEase = 0x8803c238;  // f32: the roll's ease constant
+inline constexpr u32 kRollLengths = 0x8803c39f;  // u8 per distance to the roll's target
+// After-fight screens: the common words the per-frame loops load for each player.
+inline constexpr u32 kResultRowList = 0x8808f1b0;  // u32 count, then 4-byte rows
+inline constexpr u32 kEntrySlotPointer = 0x8808f460;  // u32: the player's slot word for the packed letters
+inline constexpr u32 kCaptionLayoutFlag = 0x8808f510;  // s8: 0 caption at (x + 80, 35) style 1, else (160, 25) style 0
+inline constexpr u32 kAfterFightInput = 0x8808f520;  // u32: address of the player's input word register
+inline constexpr u32 kEntrySlotValue = 0x8808f52c;  // s32: negative while the letters are to be entered
+inline constexpr u32 kAfterFightX = 0x8808f530;  // u32: x base of the player's half
+inline constexpr u32 kAfterFightStage = 0x8808f534;  // s8: 0 result stage, else the continue countdown
+inline constexpr u32 kEntryRecordPointer = 0x8808f538;  // u32: the player's NameEntryRecord
+inline constexpr u32 kResultButtonCopy = 0x8808f53c;  // s16: non-zero ends the result stage
+inline constexpr u32 kCountdownValue = 0x8808f544;  // s32: the digit shown
+inline constexpr u32 kCountdownCreditSeen = 0x8808f550;  // u32: credit_count at the last frame
+inline constexpr u32 kCountdownTicks = 0x8808f554;  // s32: 0 to 89
+// Program data of the after-fight screens.
+inline constexpr u32 kCountdownCaption = 0x8803c658;  // string
+inline constexpr u32 kOwnWinCaption = 0x8803c661;  // string
+inline constexpr u32 kDrawCaption = 0x8803c668;  // string
+inline constexpr u32 kLossCaption = 0x8803c66d;  // string
+inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another
+inline constexpr u32 kContinueTakenLine = 0x88040dfd;  // string: second line of a taken continue
 
 }  // namespace vt::gen

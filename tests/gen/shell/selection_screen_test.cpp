@@ -86,8 +86,8 @@ class ShellChoicePanel : public ShellSelection {
     poke16(kP1 + kPanelSideX, 100);
     poke32(kSettings + 0x04, 1);
     poke32(kCreditCount, 0);
-    write_words(kSlideOutSounds & ~3u, {0, 0, 0});
-    poke16(kSlideOutSounds + 4, 300);
+    write_words(kSelectionSounds & ~3u, {0, 0, 0});
+    poke16(kSelectionSounds + 4, 300);
   }
   void phase(s32 p) { poke32(kPromptPhase, static_cast<u32>(p)); }
   // Player 1's panel step, with a1 and a2 clear so that the recorders see only what it sets.
@@ -402,8 +402,8 @@ class ShellGlyphs : public ShellSelection {
     poke32(kMarkerBank, 0x88302000);
   }
   void glyphs(s8 g1, s8 g2, s16 x1, s16 x2) {
-    poke8(kSelectGlyphs, static_cast<u8>(g1));
-    poke8(kSelectGlyphs + 1, static_cast<u8>(g2));
+    poke8(kSelectGlyph, static_cast<u8>(g1));
+    poke8(kSelectGlyph + 1, static_cast<u8>(g2));
     poke16(kSelectGlyphX, static_cast<u16>(x1));
     poke16(kSelectGlyphX + 2, static_cast<u16>(x2));
   }
