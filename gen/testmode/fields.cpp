@@ -11,17 +11,12 @@ namespace vt::gen {
 namespace {
 
 using kit::Cpu;
+using testmode::menu_colour;
 using testmode::pop_frame;
 using testmode::push_frame;
+using testmode::signed_byte;
 
 constexpr u32 kRowBytes = 640;
-
-constexpr u32 signed_byte(u8 byte) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(byte))); }
-
-// Menu colour k of the current phase, sign-extended.
-u32 menu_colour(Cpu& c, u32 k) {
-  return static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(c.ram32(kMenuColourPointer) + 16 * k))));
-}
 
 // `rows` rows of `width` pixels of `colour` from `first`, 640 bytes apart, as loops of `cost`
 // instructions a pixel with their back-edges at `pixel_back` and `row_back`.

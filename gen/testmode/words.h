@@ -1,5 +1,6 @@
-// Pieces shared by the test mode's routines: the address of a settings word, word copies and
-// clears written as the guest's loops, and the delay loops that read the switch word.
+// Pieces shared by the test mode's routines: the menu colours, the address of a settings word,
+// word copies and clears written as the guest's loops, and the delay loops that read the switch
+// word.
 #pragma once
 
 #include "gen/guest.h"
@@ -33,6 +34,36 @@ inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved)
   }
   cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
   cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+
+// Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
+inline u32 menu_colour(kit::Cpu& cpu, u32 k) {
+  return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k))));
+}
+
+// The console calls of the menu drawers, the arguments in a0 and a1 and the return address given:
+// false when the guest did not come back there.
+inline bool console_cursor(kit::Cpu& cpu, u32 column, u32 row, u32 return_address) {
+  cpu.set(Reg::a0, column);
+  cpu.set(Reg::a1, row);
+  cpu.charge(2);
+  return cpu.call(func_880133b0, return_address);
+}
+inline bool console_colours(kit::Cpu& cpu, u32 foreground, u32 background, u32 return_address) {
+  cpu.set(Reg::a0, foreground);
+  cpu.set(Reg::a1, background);
+  cpu.charge(2);
+  return cpu.call(func_88013360, return_address);
+}
+inline bool console_print(kit::Cpu& cpu, u32 text, u32 return_address) {
+  cpu.set(Reg::a0, text);
+  cpu.charge(1);
+  return cpu.call(func_88012cc4, return_address);
+}
+inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
+  cpu.set(Reg::a0, value);
+  cpu.charge(1);
+  return cpu.call(func_88012898, return_address);
 }
 
 // Settings word n.

@@ -25,6 +25,28 @@ inline constexpr u32 kMenuValueChanged = 0x88039b20;  // u8
 inline constexpr u32 kPresetGuard = 0x88039b21;  // u8
 inline constexpr u32 kMenuColourTable = 0x88039b32;  // u16[8] phases per menu colour, colour k at +16 k
 
+// ---- Menu texts and tables (guest data of the program image) ------------------------------
+
+inline constexpr u32 kPresetLineRows = 0x880399b0;  // s8[4], rows of the preset page's description lines
+inline constexpr u32 kPresetLineLabels = 0x880399b4;  // u32[4], texts labelling those lines
+inline constexpr u32 kTextAfterNumber = 0x880399e8;  // text after a number (display kinds 2 and 6)
+inline constexpr u32 kTextAfterNumberKind3 = 0x880399f0;  // text after a number (display kind 3)
+inline constexpr u32 kTextFlagSet = 0x880399fa;  // display kind 1, a value other than 0
+inline constexpr u32 kTextFlagClear = 0x88039a07;  // display kind 1, the value 0
+inline constexpr u32 kTextNoPreset = 0x88039a15;  // the preset page with settings word 7 = 0
+inline constexpr u32 kTextWord1Label = 0x88039a31;  // before settings word 1
+inline constexpr u32 kTextWord2Label = 0x88039a39;  // before settings word 2
+inline constexpr u32 kTextWord3Label = 0x88039a41;  // before settings word 3
+inline constexpr u32 kTextSwitchNotice = 0x88039a4f;
+inline constexpr u32 kTextsBySettingsWord6 = 0x88039a5c;  // u32[], display kind 4
+inline constexpr u32 kTextsBySettingsWord5 = 0x88039aac;  // u32[], display kind 5
+inline constexpr u32 kTimeSeparator = 0x88039b1d;  // text between the parts of a time item
+inline constexpr u32 kTextZeroKind6 = 0x88039b22;  // display kind 6, the value 0
+inline constexpr u32 kTextPresetModified = 0x88039b2d;  // mark after a preset name the settings differ from
+inline constexpr u32 kItemIconMasks = 0x88039b92;  // u8[3][20][20], icon k at +400 k
+inline constexpr u32 kPresetNames = 0x8803a5e0;  // u32[], by settings word 7: name, then four texts
+inline constexpr u32 kSettingsWord7Table = 0x8803ac18;  // u32[], by settings word 7: three texts
+
 // ---- Pattern tables ------------------------------------------------------------------------
 
 inline constexpr u32 kCrosshatchColumnTable = 0x88036122;  // s16 count, then s16 pixel columns
@@ -91,8 +113,39 @@ struct MenuFrame {
   static constexpr u32 kThickness = 5;  // s8, pixels
 };
 
-// FieldList, FrameList (and EntryList): an s32 count, then that many u32 record addresses; a
-// frame address of 0 stands for the banner strip.
+// MenuItem: a word bound to a range, shown in a display kind with its own fields and frames.
+struct MenuItem {
+  static constexpr u32 kValueAddress = 0;  // u32, the bound word; 0 = none
+  static constexpr u32 kMinimum = 4;  // s32 (the clamp takes 1 as 0)
+  static constexpr u32 kMaximum = 8;  // s32
+  static constexpr u32 kDisplayKind = 12;  // s32, 0 to 6
+  static constexpr u32 kFieldList = 16;  // u32, FieldList
+  static constexpr u32 kFrameList = 20;  // u32, FrameList
+};
+
+// MenuEntry: one entry of a list page's EntryList; the words after the label are for the
+// selected entry only, 0 = none.
+struct MenuEntry {
+  static constexpr u32 kLabel = 4;  // u32, MenuField
+  static constexpr u32 kFrameList = 8;  // u32, FrameList
+  static constexpr u32 kFieldList = 12;  // u32, FieldList
+  static constexpr u32 kAction = 16;  // u32, MenuCommand for the button routine
+  static constexpr u32 kItem = 20;  // u32, MenuItem
+};
+
+// PageItem: one display item of an ItemTable (which has the list form below).
+struct PageItem {
+  static constexpr u32 kType = 0;  // u32: 0, 1, 3, 4, 5, 6, 7, 8, 9 or 22
+  static constexpr u32 kX = 4;  // u32: column, icon centre x, routine (22) or flag byte (4)
+  static constexpr u32 kY = 8;  // u32: row, icon top, or flag byte (3, 4)
+  static constexpr u32 kColour = 12;  // u32: menu colour, RGB555 (1) or MenuCommand (4)
+  static constexpr u32 kValue = 16;  // u32: value word, or icon byte (1)
+  static constexpr u32 kValue2 = 20;  // u32: second value word (5, 7)
+  static constexpr u32 kValue3 = 24;  // u32: third value word (7)
+};
+
+// FieldList, FrameList, EntryList and ItemTable: an s32 count, then that many u32 record
+// addresses; a frame address of 0 stands for the banner strip.
 struct RecordList {
   static constexpr u32 kCount = 0;  // s32
   static constexpr u32 kAddresses = 4;  // u32[count]
