@@ -3,8 +3,6 @@
 // byte, a field shown while a flag byte is set, a command posted while two flag bytes are set,
 // or a routine of the item's own. The walk draws every item of a table, the drawer one item,
 // the icon plotter one 20 by 20 mask.
-#include <iterator>
-
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
 #include "gen/vars/kernel.h"
@@ -19,7 +17,7 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
-using testmode::pop_frame;
+using testmode::leave_frame;
 using testmode::push_frame;
 using testmode::signed_byte;
 
@@ -126,10 +124,7 @@ VT_ROUTINE(item_table_walk, 0x88020040, 0x88020084) {
     flush();
     if (s(a0) > 0) check(0x88020058);
   }
-  at_pc(0x88020074);
-  pop_frame(*this, 8, {ra, a0});
-  charge(1);
-  return ret();
+  return leave_frame(*this, 0x88020074, 8, {ra, a0});
 }
 VT_ENTRY(88020040, item_table_walk)
 
@@ -137,20 +132,13 @@ VT_ENTRY(88020040, item_table_walk)
 // a0 and a1 (also across a routine item's routine).
 VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
   push_frame(*this, 16, {ra, a0, a1});
-  const auto leave = [&] {
-    at_pc(0x88020434);
-    pop_frame(*this, 16, {ra, a0, a1});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return leave_frame(*this, 0x88020434, 16, {ra, a0, a1}); };
   const u32 item = r(a2);
   at_pc(0x88020094);
   const u32 type = load32(item + PageItem::kType);
   set(v0, type);
   charge(1);
-  u32 tests = 0;
-  while (tests < std::size(kTypeOrder) && kTypeOrder[tests] != type) tests += 1;
-  charge(2 * std::min<u32>(tests + 1, std::size(kTypeOrder)));
+  charge(testmode::case_chain_cost(kTypeOrder, type));
   switch (type) {
     case 8:
     case 0:

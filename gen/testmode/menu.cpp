@@ -4,8 +4,6 @@
 // settings word 7); the item page body edits the bound word; the entry-list routine draws a list
 // page's labels with the selected one highlighted and the selected entry's extras; the switch
 // notice and the preset description are the renderer's two small helpers.
-#include <iterator>
-
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
 #include "gen/vars/board.h"
@@ -20,7 +18,7 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
-using testmode::pop_frame;
+using testmode::leave_frame;
 using testmode::push_frame;
 using testmode::settings_word;
 using testmode::signed_byte;
@@ -114,6 +112,11 @@ bool preset_page(Cpu& c) {
   return true;
 }
 
+// The value in decimal, then the text after it; the calls return to `return_address` and 12 on.
+bool number_then(Cpu& c, u32 value, u32 text, u32 return_address) {
+  return console_decimal(c, value, return_address) && console_print(c, text, return_address + 12);
+}
+
 // The display kinds in the order the renderer tests them.
 constexpr s32 kKindOrder[] = {2, 6, 3, 1, 4, 5, 0};
 
@@ -124,12 +127,7 @@ constexpr s32 kKindOrder[] = {2, 6, 3, 1, 4, 5, 0};
 // frames, and the value at (26, 17) in its display kind. Keeps a0, a2, a3 and ra.
 VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   push_frame(*this, 16, {ra, a0, a2, a3});
-  const auto leave = [&] {
-    at_pc(0x8801fa08);
-    pop_frame(*this, 16, {ra, a0, a2, a3});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return leave_frame(*this, 0x8801fa08, 16, {ra, a0, a2, a3}); };
   const u32 item = r(a1);
   charge(2);
   if (item == 0) return leave();
@@ -178,13 +176,10 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   set(t1, static_cast<u32>(kind));
   set(t0, v);
   charge(4);
-  u32 tests = 0;
-  while (tests < std::size(kKindOrder) && kKindOrder[tests] != kind) tests += 1;
-  charge(2 * std::min<u32>(tests + 1, std::size(kKindOrder)));
+  charge(testmode::case_chain_cost(kKindOrder, kind));
   switch (kind) {
     case 2:
-      if (!console_decimal(*this, v, 0x8801f724)) return in_turn();
-      if (!console_print(*this, kTextAfterNumber, 0x8801f730)) return in_turn();
+      if (!number_then(*this, v, kTextAfterNumber, 0x8801f724)) return in_turn();
       break;
     case 6:
       charge(1);
@@ -192,12 +187,10 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
         if (!console_print(*this, kTextZeroKind6, 0x8801f750)) return in_turn();
         break;
       }
-      if (!console_decimal(*this, v, 0x8801f75c)) return in_turn();
-      if (!console_print(*this, kTextAfterNumber, 0x8801f768)) return in_turn();
+      if (!number_then(*this, v, kTextAfterNumber, 0x8801f75c)) return in_turn();
       break;
     case 3:
-      if (!console_decimal(*this, v, 0x8801f784)) return in_turn();
-      if (!console_print(*this, kTextAfterNumberKind3, 0x8801f790)) return in_turn();
+      if (!number_then(*this, v, kTextAfterNumberKind3, 0x8801f784)) return in_turn();
       break;
     case 1:
       charge(2);
@@ -229,12 +222,7 @@ VT_ENTRY(8801f66c, item_render)
 // ra.
 VT_ROUTINE(item_page_body, 0x8801f61c, 0x8801f66c) {
   push_frame(*this, 8, {ra, a0});
-  const auto leave = [&] {
-    at_pc(0x8801f660);
-    pop_frame(*this, 8, {ra, a0});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return leave_frame(*this, 0x8801f660, 8, {ra, a0}); };
   const u32 item = r(a1);
   at_pc(0x8801f628);
   set(t0, load32(item + MenuItem::kValueAddress));
@@ -272,10 +260,7 @@ VT_ROUTINE(switch_notice, 0x8801fa28, 0x8801fa8c) {
   if (!console_colours(*this, colour, 0, 0x8801fa5c)) return in_turn();
   if (!console_cursor(*this, 27, 14, 0x8801fa68)) return in_turn();
   if (!console_print(*this, kTextSwitchNotice, 0x8801fa74)) return in_turn();
-  at_pc(0x8801fa74);
-  pop_frame(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return leave_frame(*this, 0x8801fa74, 8, {ra});
 }
 VT_ENTRY(8801fa28, switch_notice)
 
@@ -285,12 +270,7 @@ VT_ENTRY(8801fa28, switch_notice)
 // its frames, fields, button command and item. Keeps a0, a1 and ra.
 VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
   push_frame(*this, 16, {ra, a0, a1});
-  const auto leave = [&] {
-    at_pc(0x8801fb90);
-    pop_frame(*this, 16, {ra, a0, a1});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return leave_frame(*this, 0x8801fb90, 16, {ra, a0, a1}); };
   const u32 list = r(a1);
   ram32(kMenuCommand, 0);
   at_pc(0x8801fa9c);
@@ -354,12 +334,7 @@ VT_ENTRY(8801fa8c, entry_list)
 // printed for word 7 = 0 (the colours stay set).
 VT_ROUTINE(preset_description, 0x8801dce4, 0x8801dd68) {
   push_frame(*this, 8, {ra});
-  const auto leave = [&] {
-    at_pc(0x8801dd58);
-    pop_frame(*this, 8, {ra});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return leave_frame(*this, 0x8801dd58, 8, {ra}); };
   if (!console_colours(*this, r(t5), r(t6), 0x8801dcf8)) return in_turn();
   const u32 w7 = ram32(settings_word(7));
   set(t2, w7);

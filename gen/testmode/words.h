@@ -1,7 +1,10 @@
-// Pieces shared by the test mode's routines: the menu colours, the address of a settings word,
-// word copies and clears written as the guest's loops, and the delay loops that read the switch
-// word.
+// Pieces shared by the test mode's routines: stack frames and the way out through them, the
+// menu's console calls and colours, the cost of a chain of case tests, the address of a settings
+// word, word copies and clears written as the guest's loops, and the delay loops that read the
+// switch word.
 #pragma once
+
+#include <cstddef>
 
 #include "gen/guest.h"
 #include "gen/store/frame.h"
@@ -34,6 +37,24 @@ inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved)
   }
   cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
   cpu.charge(1 + static_cast<u32>(saved.size()));
+}
+
+// The way out of a routine with such a frame: from `pc` on, the registers restored, the frame
+// closed and JR ra.
+inline kit::Exit leave_frame(kit::Cpu& cpu, u32 pc, u32 size, std::initializer_list<Reg> saved) {
+  cpu.at_pc(pc);
+  pop_frame(cpu, size, saved);
+  cpu.charge(1);
+  return cpu.ret();
+}
+
+// The cycles of a chain of tests of `value` against the cases in `order`, two instructions each:
+// up to the matching case, or all of them when none matches.
+template <typename T, std::size_t N>
+constexpr u32 case_chain_cost(const T (&order)[N], T value) {
+  u32 tests = 1;
+  for (std::size_t k = 0; k + 1 < N && order[k] != value; ++k) tests += 1;
+  return 2 * tests;
 }
 
 // Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
