@@ -87,6 +87,35 @@ inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
   return cpu.call(func_88012898, return_address);
 }
 
+// The menu's page change: the page left remembers `keep` when it is a list page; then `page`
+// becomes the current page, and menu_value the entry it remembers (a list page) or its item's
+// bound word (an item page whose item has one), else stays. v0 and v1 are scratch; loads
+// report `pc`.
+inline void change_page(kit::Cpu& cpu, u32 keep, u32 page, u32 pc) {
+  cpu.at_pc(pc);
+  const u32 old = cpu.ram32(kMenuPage);
+  cpu.set(Reg::v0, cpu.load32(old + MenuPage::kKind));
+  cpu.charge(3);
+  if (cpu.r(Reg::v0) == 0) {
+    cpu.store32(old + MenuPage::kRememberedIndex, keep);
+    cpu.charge(1);
+  }
+  cpu.ram32(kMenuPage, page);
+  cpu.set(Reg::v0, cpu.load32(page + MenuPage::kKind));
+  cpu.charge(5);
+  if (cpu.r(Reg::v0) == 0) {
+    cpu.ram32(kMenuValue, cpu.load32(page + MenuPage::kRememberedIndex));
+    cpu.charge(3);
+  } else if (cpu.r(Reg::v0) == 1) {
+    cpu.set(Reg::v1, cpu.load32(cpu.load32(page + MenuPage::kEntries) + MenuItem::kValueAddress));
+    cpu.charge(5);
+    if (cpu.r(Reg::v1) != 0) {
+      cpu.ram32(kMenuValue, cpu.load32(cpu.r(Reg::v1)));
+      cpu.charge(3);
+    }
+  }
+}
+
 // Settings word n.
 constexpr u32 settings_word(u32 n) { return kSettings + 4 * n; }
 

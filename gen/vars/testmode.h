@@ -47,6 +47,20 @@ inline constexpr u32 kItemIconMasks = 0x88039b92;  // u8[3][20][20], icon k at +
 inline constexpr u32 kPresetNames = 0x8803a5e0;  // u32[], by settings word 7: name, then four texts
 inline constexpr u32 kSettingsWord7Table = 0x8803ac18;  // u32[], by settings word 7: three texts
 
+// ---- Menu tree, disk text and audit pages --------------------------------------------------
+
+inline constexpr u32 kRootMenuPage = 0x880363b8;  // MenuPage, the test menu's first page
+inline constexpr u32 kAuditPagesAfterLast = 0x88038398;  // MenuPage reached by stepping past block 10
+inline constexpr u32 kAuditPagesBeforeFirst = 0x88038444;  // MenuPage reached by stepping back from block 0
+inline constexpr u32 kAuditPageHeader = 0x88036000;  // AuditPageHeader
+inline constexpr u32 kAuditPageNames = 0x8803600c;  // u32[11], title text of each block
+inline constexpr u32 kTextAuditFirstTitle = 0x88036074;  // the title after a header reset
+inline constexpr u32 kTextBlockHeading1 = 0x88036038;  // upper heading line of the block page
+inline constexpr u32 kTextBlockHeading2 = 0x8803604e;  // lower heading line of the block page
+inline constexpr u32 kTextPercent = 0x88035ffc;  // after every percentage of the audit pages
+inline constexpr u32 kTextDiskLine = 0x880363a8;  // the line of the disk-text screen
+inline constexpr u32 kDiskTextLength = 31;  // bytes of disk sector 0 shown as a text
+
 // ---- Pattern tables ------------------------------------------------------------------------
 
 inline constexpr u32 kCrosshatchColumnTable = 0x88036122;  // s16 count, then s16 pixel columns
@@ -143,6 +157,26 @@ struct PageItem {
   static constexpr u32 kValue2 = 20;  // u32: second value word (5, 7)
   static constexpr u32 kValue3 = 24;  // u32: third value word (7)
 };
+
+// AuditPageHeader: the block of audit_table that the block page shows.
+struct AuditPageHeader {
+  static constexpr u32 kTitle = 0;  // u32, title text
+  static constexpr u32 kIndex = 4;  // u32, block 0..10
+  static constexpr u32 kBlock = 8;  // u32, audit_table + 88 index
+};
+
+// AuditEntry: one of the 11 entries of an 88-byte block of audit_table; the block page reads each
+// half as one unsigned word (count low, part high), the summary page the four halves signed.
+struct AuditEntry {
+  static constexpr u32 kCountA = 0;  // u16
+  static constexpr u32 kPartA = 2;  // u16
+  static constexpr u32 kCountB = 4;  // u16
+  static constexpr u32 kPartB = 6;  // u16
+  static constexpr u32 kBytes = 8;
+};
+inline constexpr u32 kAuditBlocks = 11;
+inline constexpr u32 kAuditBlockEntries = 11;
+inline constexpr u32 kAuditBlockBytes = 88;
 
 // FieldList, FrameList, EntryList and ItemTable: an s32 count, then that many u32 record
 // addresses; a frame address of 0 stands for the banner strip.
