@@ -149,4 +149,29 @@ inline void switch_read_delay(kit::Cpu& cpu, u32 count, u32 back_pc) {
   cpu.set(Reg::v0, 0);
 }
 
+// A wait of `count` turns of a loop of four instructions (at := 0xb0000000, a0 := a0 - 1, a read
+// of the switch word whose value is discarded, the branch back at `back_pc`); a0 ends at 0.
+inline void switch_wait(kit::Cpu& cpu, u32 count, u32 back_pc) {
+  cpu.set(Reg::a0, count);
+  cpu.charge(2);
+  cpu.flush();
+  for (u32 left = count; left != 0; --left) {
+    cpu.set(Reg::at, 0xb0000000);
+    cpu.set(Reg::a0, left - 1);
+    (void)cpu.io_load(kRegDipSwitches, 4);
+    cpu.charge(4);
+    cpu.flush();
+    if (left != 1) cpu.check(back_pc);
+  }
+}
+
+// A countdown of `count` turns of a loop of three instructions in a0 (a0 := a0 - 1, the branch
+// back at `back_pc` and its slot); a0 ends at 0.
+inline void countdown(kit::Cpu& cpu, u32 count, u32 back_pc) {
+  cpu.set(Reg::a0, count);
+  cpu.charge(2);
+  kit::run_spans(cpu, count, 3, back_pc, [](u32, u32) {});
+  cpu.set(Reg::a0, 0);
+}
+
 }  // namespace vt::gen::testmode

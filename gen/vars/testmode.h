@@ -61,6 +61,17 @@ inline constexpr u32 kTextPercent = 0x88035ffc;  // after every percentage of th
 inline constexpr u32 kTextDiskLine = 0x880363a8;  // the line of the disk-text screen
 inline constexpr u32 kDiskTextLength = 31;  // bytes of disk sector 0 shown as a text
 
+// ---- Sound tests and the memory test -------------------------------------------------------
+
+inline constexpr u32 kSoundTestIndex = 0x88035f78;  // u8, 0..3, 0xff after the page action
+inline constexpr u32 kSoundTestCommands = 0x88035f7a;  // s16[4], the test sounds
+inline constexpr u32 kSoundTestNames = 0x88035f88;  // u32[4], their names (index -1 at -4)
+inline constexpr u32 kParameterPage = 0x880398f4;  // MenuPage rewritten by the parameter-page action
+inline constexpr u32 kRamTestFailText = 0x88035fde;
+inline constexpr u32 kRamTestPassText = 0x88035ff4;
+inline constexpr u32 kTestSwitchNoticeText = 0x880360fb;
+inline constexpr u32 kRamTestPasses = 0x8803a200;  // u32, audits word 18: RAM test runs passed
+
 // ---- Pattern tables ------------------------------------------------------------------------
 
 inline constexpr u32 kCrosshatchColumnTable = 0x88036122;  // s16 count, then s16 pixel columns

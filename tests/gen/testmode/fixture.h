@@ -31,6 +31,32 @@ class CountingBoard : public VorthBoard {
   }
 };
 
+// A board for the long waits: every read answers `value` (all ones: no input, every switch open)
+// and only the reads of the switch word are counted; writes are kept with the count of switch
+// reads made before them.
+class QuietBoard : public IoHandler {
+ public:
+  struct Write {
+    u32 address;
+    int size;
+    u64 value;
+    u64 switch_reads;
+    bool operator==(const Write&) const = default;
+  };
+  u64 value = ~u64{0};
+  u64 next = ~u64{0};  // 0: every service check fires
+  u64 switch_reads = 0;
+  std::vector<Write> writes;
+  u64 read(Context&, u32 address, int size) override {
+    if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
+    return size == 8 ? value : value & ((u64{1} << (8 * size)) - 1);
+  }
+  void write(Context&, u32 address, int size, u64 v) override { writes.push_back({address, size, v, switch_reads}); }
+  u32 interrupt_lines(Context&) override { return 0; }
+  u64 next_event(Context&) override { return next; }
+  void update(Context&) override {}
+};
+
 // A block that passes every range check.
 inline Settings valid_settings() {
   return {1, 3, 5, 50, 200, 2, 4, 12, 20, 1, 2, 3, 4, 300, 5, 6, 7, 8, 9, 10, 15, 12345};
