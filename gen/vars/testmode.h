@@ -72,6 +72,37 @@ inline constexpr u32 kRamTestPassText = 0x88035ff4;
 inline constexpr u32 kTestSwitchNoticeText = 0x880360fb;
 inline constexpr u32 kRamTestPasses = 0x8803a200;  // u32, audits word 18: RAM test runs passed
 
+// ---- Input and switch screens --------------------------------------------------------------
+
+inline constexpr u32 kInputTestFlags = 0x8803613a;  // u8[33], 1 per input bit reading 0
+inline constexpr u32 kSwitchTestFlags = 0x88036160;  // u8[16], byte k = 1 when switch bit k reads 0
+inline constexpr u32 kSwitchOptionTexts = 0x88036174;  // u32[5]
+inline constexpr u32 kSwitchBits01Texts = 0x880361c8;  // u32[4]
+inline constexpr u32 kSwitchLineTable = 0x88036218;  // u32 count, then SwitchLine[count]
+inline constexpr u32 kTextSwitchWord0 = 0x880362d8;  // settings line while settings word 0 is set
+inline constexpr u32 kTextSwitchBit8 = 0x88036390;  // settings line while switch bit 8 reads 0
+
+// ---- Disk test ----------------------------------------------------------------------------
+
+inline constexpr u32 kDiskTestArea = 0x88200000;  // sector 0, then sector 1; its copy at +0x200
+inline constexpr u32 kDiskTestSums = 0x88200400;  // u32[128], the chunks' computed checksums
+inline constexpr u32 kDiskChunkBuffer = 0x88300000;  // one chunk of 1982 sectors
+inline constexpr u32 kDiskTestResultPtr = 0x88035f70;  // u32, where the next checksum goes
+inline constexpr u32 kDiskTestLba = 0x88035f74;  // u32, first sector of the next chunk
+inline constexpr u32 kTextDiskSector0After = 0x88035ee6;  // at (14, 6) after the sector-0 text
+inline constexpr u32 kTextDiskCopyMismatch = 0x88035f28;
+inline constexpr u32 kTextDiskCheckStart = 0x88035f0e;
+inline constexpr u32 kTextDiskRowLead = 0x88035f47;  // before each row of chunk numbers
+inline constexpr u32 kTextDiskAborted = 0x88035f51;
+inline constexpr u32 kTextDiskAllGood = 0x88035ed0;
+inline constexpr u32 kTextDiskBadChunks = 0x88035eda;  // after the number of bad chunks
+inline constexpr u32 kTextDiskPrompt = 0x88035ef4;
+inline constexpr u32 kDiskChunkFirstLba = 2200;
+inline constexpr u32 kDiskChunkSectors = 1982;
+inline constexpr u32 kDiskChunkLastLba = 255896;  // no chunk is read from beyond it
+inline constexpr u32 kDiskCopyLba = 255919;  // the copy of sector 1
+inline constexpr u32 kDiskChunks = 128;
+
 // ---- Pattern tables ------------------------------------------------------------------------
 
 inline constexpr u32 kCrosshatchColumnTable = 0x88036122;  // s16 count, then s16 pixel columns
@@ -188,6 +219,15 @@ struct AuditEntry {
 inline constexpr u32 kAuditBlocks = 11;
 inline constexpr u32 kAuditBlockEntries = 11;
 inline constexpr u32 kAuditBlockBytes = 88;
+
+// SwitchLine: one on/off line of the switch screen, from 0x8803621c.
+struct SwitchLine {
+  static constexpr u32 kClearText = 0;  // u32, shown while the flag byte is 0
+  static constexpr u32 kSetText = 4;  // u32, shown while it is not
+  static constexpr u32 kRow = 8;  // u32
+  static constexpr u32 kFlagAddress = 12;  // u32, a flag byte
+  static constexpr u32 kBytes = 16;
+};
 
 // FieldList, FrameList, EntryList and ItemTable: an s32 count, then that many u32 record
 // addresses; a frame address of 0 stands for the banner strip.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,9 +49,16 @@ class QuietBoard : public IoHandler {
   u64 next = ~u64{0};  // 0: every service check fires
   u64 switch_reads = 0;
   std::vector<Write> writes;
+  std::map<u32, std::deque<u64>> replies;  // answered first, by physical address
+  void reply(u32 address, u64 v) { replies[address & 0x1fffffff].push_back(v); }
   u64 read(Context&, u32 address, int size) override {
     if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
-    return size == 8 ? value : value & ((u64{1} << (8 * size)) - 1);
+    u64 answer = value;
+    if (auto found = replies.find(address); found != replies.end() && !found->second.empty()) {
+      answer = found->second.front();
+      found->second.pop_front();
+    }
+    return size == 8 ? answer : answer & ((u64{1} << (8 * size)) - 1);
   }
   void write(Context&, u32 address, int size, u64 v) override { writes.push_back({address, size, v, switch_reads}); }
   u32 interrupt_lines(Context&) override { return 0; }
