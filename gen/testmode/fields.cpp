@@ -11,17 +11,13 @@ namespace vt::gen {
 namespace {
 
 using kit::Cpu;
+using testmode::menu_colour;
+using testmode::leave_frame;
 using testmode::pop_frame;
 using testmode::push_frame;
+using testmode::signed_byte;
 
 constexpr u32 kRowBytes = 640;
-
-constexpr u32 signed_byte(u8 byte) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(byte))); }
-
-// Menu colour k of the current phase, sign-extended.
-u32 menu_colour(Cpu& c, u32 k) {
-  return static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(c.ram32(kMenuColourPointer) + 16 * k))));
-}
 
 // `rows` rows of `width` pixels of `colour` from `first`, 640 bytes apart, as loops of `cost`
 // instructions a pixel with their back-edges at `pixel_back` and `row_back`.
@@ -123,11 +119,7 @@ VT_ROUTINE(field_list_draw, 0x8801fc00, 0x8801fd20) {
   push_frame(*this, 120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1,
                           s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra});
   if (!walk_list(*this, func_8801fd20, 0x8801fc98, 0x8801fca0)) return in_turn();
-  at_pc(0x8801fcac);
-  pop_frame(*this, 120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1,
-                         s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra});
-  charge(1);
-  return ret();
+  return leave_frame(*this, 0x8801fcac, 120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra});
 }
 VT_ENTRY(8801fc00, field_list_draw)
 
@@ -199,10 +191,7 @@ VT_ENTRY(8801fea4, frame_draw)
 VT_ROUTINE(frame_list_draw, 0x8801fe54, 0x8801fea4) {
   push_frame(*this, 16, {ra, v1, a0, a1});
   if (!walk_list(*this, func_8801fea4, 0x8801fe84, 0x8801fe8c)) return in_turn();
-  at_pc(0x8801fe94);
-  pop_frame(*this, 16, {ra, v1, a0, a1});
-  charge(1);
-  return ret();
+  return leave_frame(*this, 0x8801fe94, 16, {ra, v1, a0, a1});
 }
 VT_ENTRY(8801fe54, frame_list_draw)
 

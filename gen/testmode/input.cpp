@@ -170,10 +170,7 @@ VT_ROUTINE(settings_page_leave, 0x8801ed0c, 0x8801ed58) {
     }
   }
   if (!call(func_88020bdc, 0x8801ed48)) return in_turn();
-  at_pc(0x8801ed48);
-  testmode::pop_frame(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return testmode::leave_frame(*this, 0x8801ed48, 8, {ra});
 }
 VT_ENTRY(8801ed0c, settings_page_leave)
 

@@ -1,6 +1,10 @@
-// Pieces shared by the test mode's routines: the address of a settings word, word copies and
-// clears written as the guest's loops, and the delay loops that read the switch word.
+// Pieces shared by the test mode's routines: stack frames and the way out through them, the
+// menu's console calls and colours, the cost of a chain of case tests, the address of a settings
+// word, word copies and clears written as the guest's loops, and the delay loops that read the
+// switch word.
 #pragma once
+
+#include <cstddef>
 
 #include "gen/guest.h"
 #include "gen/store/frame.h"
@@ -35,6 +39,83 @@ inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved)
   cpu.charge(1 + static_cast<u32>(saved.size()));
 }
 
+// The way out of a routine with such a frame: from `pc` on, the registers restored, the frame
+// closed and JR ra.
+inline kit::Exit leave_frame(kit::Cpu& cpu, u32 pc, u32 size, std::initializer_list<Reg> saved) {
+  cpu.at_pc(pc);
+  pop_frame(cpu, size, saved);
+  cpu.charge(1);
+  return cpu.ret();
+}
+
+// The cycles of a chain of tests of `value` against the cases in `order`, two instructions each:
+// up to the matching case, or all of them when none matches.
+template <typename T, std::size_t N>
+constexpr u32 case_chain_cost(const T (&order)[N], T value) {
+  u32 tests = 1;
+  for (std::size_t k = 0; k + 1 < N && order[k] != value; ++k) tests += 1;
+  return 2 * tests;
+}
+
+// Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
+inline u32 menu_colour(kit::Cpu& cpu, u32 k) {
+  return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k))));
+}
+
+// The console calls of the menu drawers, the arguments in a0 and a1 and the return address given:
+// false when the guest did not come back there.
+inline bool console_cursor(kit::Cpu& cpu, u32 column, u32 row, u32 return_address) {
+  cpu.set(Reg::a0, column);
+  cpu.set(Reg::a1, row);
+  cpu.charge(2);
+  return cpu.call(func_880133b0, return_address);
+}
+inline bool console_colours(kit::Cpu& cpu, u32 foreground, u32 background, u32 return_address) {
+  cpu.set(Reg::a0, foreground);
+  cpu.set(Reg::a1, background);
+  cpu.charge(2);
+  return cpu.call(func_88013360, return_address);
+}
+inline bool console_print(kit::Cpu& cpu, u32 text, u32 return_address) {
+  cpu.set(Reg::a0, text);
+  cpu.charge(1);
+  return cpu.call(func_88012cc4, return_address);
+}
+inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
+  cpu.set(Reg::a0, value);
+  cpu.charge(1);
+  return cpu.call(func_88012898, return_address);
+}
+
+// The menu's page change: the page left remembers `keep` when it is a list page; then `page`
+// becomes the current page, and menu_value the entry it remembers (a list page) or its item's
+// bound word (an item page whose item has one), else stays. v0 and v1 are scratch; loads
+// report `pc`.
+inline void change_page(kit::Cpu& cpu, u32 keep, u32 page, u32 pc) {
+  cpu.at_pc(pc);
+  const u32 old = cpu.ram32(kMenuPage);
+  cpu.set(Reg::v0, cpu.load32(old + MenuPage::kKind));
+  cpu.charge(3);
+  if (cpu.r(Reg::v0) == 0) {
+    cpu.store32(old + MenuPage::kRememberedIndex, keep);
+    cpu.charge(1);
+  }
+  cpu.ram32(kMenuPage, page);
+  cpu.set(Reg::v0, cpu.load32(page + MenuPage::kKind));
+  cpu.charge(5);
+  if (cpu.r(Reg::v0) == 0) {
+    cpu.ram32(kMenuValue, cpu.load32(page + MenuPage::kRememberedIndex));
+    cpu.charge(3);
+  } else if (cpu.r(Reg::v0) == 1) {
+    cpu.set(Reg::v1, cpu.load32(cpu.load32(page + MenuPage::kEntries) + MenuItem::kValueAddress));
+    cpu.charge(5);
+    if (cpu.r(Reg::v1) != 0) {
+      cpu.ram32(kMenuValue, cpu.load32(cpu.r(Reg::v1)));
+      cpu.charge(3);
+    }
+  }
+}
+
 // Settings word n.
 constexpr u32 settings_word(u32 n) { return kSettings + 4 * n; }
 
@@ -66,6 +147,31 @@ inline void switch_read_delay(kit::Cpu& cpu, u32 count, u32 back_pc) {
     if (left != 1) cpu.check(back_pc);
   }
   cpu.set(Reg::v0, 0);
+}
+
+// A wait of `count` turns of a loop of four instructions (at := 0xb0000000, a0 := a0 - 1, a read
+// of the switch word whose value is discarded, the branch back at `back_pc`); a0 ends at 0.
+inline void switch_wait(kit::Cpu& cpu, u32 count, u32 back_pc) {
+  cpu.set(Reg::a0, count);
+  cpu.charge(2);
+  cpu.flush();
+  for (u32 left = count; left != 0; --left) {
+    cpu.set(Reg::at, 0xb0000000);
+    cpu.set(Reg::a0, left - 1);
+    (void)cpu.io_load(kRegDipSwitches, 4);
+    cpu.charge(4);
+    cpu.flush();
+    if (left != 1) cpu.check(back_pc);
+  }
+}
+
+// A countdown of `count` turns of a loop of three instructions in a0 (a0 := a0 - 1, the branch
+// back at `back_pc` and its slot); a0 ends at 0.
+inline void countdown(kit::Cpu& cpu, u32 count, u32 back_pc) {
+  cpu.set(Reg::a0, count);
+  cpu.charge(2);
+  kit::run_spans(cpu, count, 3, back_pc, [](u32, u32) {});
+  cpu.set(Reg::a0, 0);
 }
 
 }  // namespace vt::gen::testmode

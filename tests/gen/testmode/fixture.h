@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,39 @@ class CountingBoard : public VorthBoard {
     if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
     return VorthBoard::read(ctx, address, size);
   }
+};
+
+// A board for the long waits: every read answers `value` (all ones: no input, every switch open)
+// and only the reads of the switch word are counted; writes are kept with the count of switch
+// reads made before them.
+class QuietBoard : public IoHandler {
+ public:
+  struct Write {
+    u32 address;
+    int size;
+    u64 value;
+    u64 switch_reads;
+    bool operator==(const Write&) const = default;
+  };
+  u64 value = ~u64{0};
+  u64 next = ~u64{0};  // 0: every service check fires
+  u64 switch_reads = 0;
+  std::vector<Write> writes;
+  std::map<u32, std::deque<u64>> replies;  // answered first, by physical address
+  void reply(u32 address, u64 v) { replies[address & 0x1fffffff].push_back(v); }
+  u64 read(Context&, u32 address, int size) override {
+    if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
+    u64 answer = value;
+    if (auto found = replies.find(address); found != replies.end() && !found->second.empty()) {
+      answer = found->second.front();
+      found->second.pop_front();
+    }
+    return size == 8 ? answer : answer & ((u64{1} << (8 * size)) - 1);
+  }
+  void write(Context&, u32 address, int size, u64 v) override { writes.push_back({address, size, v, switch_reads}); }
+  u32 interrupt_lines(Context&) override { return 0; }
+  u64 next_event(Context&) override { return next; }
+  void update(Context&) override {}
 };
 
 // A block that passes every range check.
