@@ -425,8 +425,8 @@ kit::Exit SelectionStep::fix_choice() {
   store8(block + kStickMode, 2);
   const u32 code = load8(block + kStickButtonCode);
   charge(6);
-  const bool first = ram8(kSelectGlyph) == 0;
-  store8(first ? kSelectGlyph : kSelectGlyph + 1, static_cast<u8>(code));
+  const bool first = ram8(kSelectGlyphs) == 0;
+  store8(first ? kSelectGlyphs : kSelectGlyphs + 1, static_cast<u8>(code));
   charge(5);
   if (code != 0) {
     const u32 return_pc = first ? 0x88024784 : 0x880247a0;
@@ -438,7 +438,7 @@ kit::Exit SelectionStep::fix_choice() {
   charge(6);
   if (blocked == 0 && s16_at(*this, block + kShellPlayerJoined) != 2) {
     const u32 choice = static_cast<u32>(s16_at(*this, block + kPlayerChoice));
-    u32 sound = static_cast<u32>(s16_at(*this, kSelectionSounds + 2 * choice));
+    u32 sound = static_cast<u32>(s16_at(*this, kSlideOutSounds + 2 * choice));
     charge(6);
     if (side < kScreenMiddle) {
       sound += kLeftPanelSounds;

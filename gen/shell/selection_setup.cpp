@@ -69,7 +69,7 @@ bool join_player(Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
   const u8 colours = cpu.load8(other + kColourPairIndex) == 0 ? 1 : 0;
   cpu.store8(block + kColourPairIndex, colours);
   cpu.charge(10);
-  cpu.ram16(kSelectGlyph, 0);
+  cpu.ram16(kSelectGlyphs, 0);
   cpu.ram8(kColumnSlideFlag, 0);
   cpu.store16(block + kStreamArmed, 0);
   cpu.ram8(kStreamPlaying, 0);
@@ -244,8 +244,8 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   ram8(p2 + kRollActive, 0);
   ram8(p1 + kRollLeft, 0);
   ram8(p2 + kRollLeft, 0);
-  ram8(kSelectGlyph, 0);
-  ram8(kSelectGlyph + 1, 0);
+  ram8(kSelectGlyphs, 0);
+  ram8(kSelectGlyphs + 1, 0);
   ram16(kSelectGlyphX, static_cast<u16>(-20));
   ram16(kSelectGlyphX + 2, 300);
   charge(60);

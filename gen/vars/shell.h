@@ -207,7 +207,7 @@ inline constexpr u32 kJoinedPlayerMark = 0x8808f3bc;  // u8: the number of a pla
 inline constexpr u32 kSlotCountHigh = 0x8808f3be;  // s16[2]
 inline constexpr u32 kPlayer1FixedFirst = 0x8808f3cc;  // s32
 inline constexpr u32 kSelectTimeUp = 0x8808f3d4;  // u8: 1 once select_timer has run out
-inline constexpr u32 kSelectGlyph = 0x8808f3dc;  // u8[2]: the stick-button codes of the two confirmations
+inline constexpr u32 kSelectGlyphs = 0x8808f3dc;  // u8[2]: the stick-button codes of the two confirmations
 inline constexpr u32 kSelectGlyphX = 0x8808f3de;  // s16[2]
 inline constexpr u32 kShellSoundLatch = 0x8808f3e2;  // u8: 2 once the title loop has sent sound 9
 inline constexpr u32 kFightJoinWord = 0x8808f3f8;  // s16: 0 at a join in a fight
@@ -220,7 +220,7 @@ inline constexpr u32 kSelectionMarkWord = 0x88040dd0;  // s32: -1 from the selec
 inline constexpr u32 kCarouselEase = 0x8803c238;  // f32: the roll's ease constant
 inline constexpr u32 kChoiceNames = 0x8803c2ec;  // 8-byte entries {u32, u32 name string} per choice
 inline constexpr u32 kRollLengths = 0x8803c39f;  // u8 per distance to the roll's target
-inline constexpr u32 kSelectionSounds = 0x88040d9a;  // s16 sound command per choice
+inline constexpr u32 kSlideOutSounds = 0x88040d9a;  // s16 sound command per choice
 // After-fight screens: the common words the per-frame loops load for each player.
 inline constexpr u32 kResultRowList = 0x8808f1b0;  // u32 count, then 4-byte rows
 inline constexpr u32 kEntrySlotPointer = 0x8808f460;  // u32: the player's slot word for the packed letters

@@ -317,7 +317,7 @@ TEST_F(ShellFightFrame, TheTailReturnsToTheFightFramesCaller) {
   poke16(kP2 + kShellPlayerJoined, 1);
   poke16(kP2 + kPanelSideX, 191);
   poke16(kP2 + kPlayerChoice, 0);
-  poke16(kSelectionSounds, 321);
+  poke16(kSlideOutSounds, 321);
   set32(R::sp, kStack);
   set32(R::ra, kCaller);
   set32(R::t9, kP2);

@@ -153,13 +153,13 @@ TEST_F(ShellSelectionSetup, JoinStepClearsTheSharedSelectionBytes) {
   poke32(kSettings + 4, 1);
   poke32(kCreditCount, 1);
   poke16(kP1 + kStartPressed, 1);
-  poke16(kSelectGlyph, 0x0505);
+  poke16(kSelectGlyphs, 0x0505);
   poke8(kColumnSlideFlag, 0xff);
   poke8(kStreamPlaying, 1);
-  poke8(kSelectGlyph + 2, 0x77);  // the glyph x beyond the two bytes stays
+  poke8(kSelectGlyphs + 2, 0x77);  // the glyph x beyond the two bytes stays
   call(func_88023f1c);
-  EXPECT_EQ(peek16(kSelectGlyph), 0);
-  EXPECT_EQ(peek8(kSelectGlyph + 2), 0x77);
+  EXPECT_EQ(peek16(kSelectGlyphs), 0);
+  EXPECT_EQ(peek8(kSelectGlyphs + 2), 0x77);
   EXPECT_EQ(peek8(kColumnSlideFlag), 0);
   EXPECT_EQ(peek8(kStreamPlaying), 0);
   EXPECT_EQ(order, (std::vector<std::string>{"counters 0", "sound 1417"}));
@@ -228,7 +228,7 @@ TEST_F(ShellSelectionSetupRun, ClearsTheSelectionStateAndPollsOnce) {
   poke16(kSelectRequest, 1);
   poke32(kSecondsCounter, 99);
   poke32(kImageClipTop, 99);
-  poke16(kSelectGlyph, 0x1111);
+  poke16(kSelectGlyphs, 0x1111);
   poke8(kInputLockoutTimer, 0);
   poke32(kSelectionMarkWord, 0);
   call(func_88022d10);
@@ -252,7 +252,7 @@ TEST_F(ShellSelectionSetupRun, ClearsTheSelectionStateAndPollsOnce) {
   EXPECT_EQ(h(kP1 + kLeavingPanelX), -46);
   EXPECT_EQ(h(kP2 + kPanelSideX), 245);
   EXPECT_EQ(h(kP2 + kLeavingPanelX), 245);
-  EXPECT_EQ(peek16(kSelectGlyph), 0);
+  EXPECT_EQ(peek16(kSelectGlyphs), 0);
   EXPECT_EQ(h(kSelectGlyphX), -20);
   EXPECT_EQ(h(kSelectGlyphX + 2), 300);
   EXPECT_EQ(peek32(kSelectionParamWord), 35u);

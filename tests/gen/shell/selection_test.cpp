@@ -328,7 +328,7 @@ TEST_F(ShellSelection, TheRollsTargetAndLength) {
 }
 
 TEST_F(ShellSelection, ARunningRollCountsDownToAPressThatConfirms) {
-  poke16(kSelectionSounds + 2 * 3, 600);
+  poke16(kSlideOutSounds + 2 * 3, 600);
   poke16(kP1 + kPanelSideX, 4);
   poke8(kP1 + kRollActive, 1);
   poke8(kP1 + kRollLeft, 2);
@@ -345,7 +345,7 @@ TEST_F(ShellSelection, ARunningRollCountsDownToAPressThatConfirms) {
 }
 
 TEST_F(ShellSelection, ConfirmationKeepsTheButtonCodesAndSendsTheSounds) {
-  write_bytes(kSelectionSounds, {0x10, 0x01, 0x20, 0x02, 0x30, 0x03, 0x40, 0x04});  // 0x110 ... 0x440
+  write_bytes(kSlideOutSounds, {0x10, 0x01, 0x20, 0x02, 0x30, 0x03, 0x40, 0x04});  // 0x110 ... 0x440
   struct Case {
     const char* name;
     u32 block;
@@ -365,8 +365,8 @@ TEST_F(ShellSelection, ConfirmationKeepsTheButtonCodesAndSendsTheSounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sounds.clear();
-    poke8(kSelectGlyph, c.glyph1);
-    poke8(kSelectGlyph + 1, 0);
+    poke8(kSelectGlyphs, c.glyph1);
+    poke8(kSelectGlyphs + 1, 0);
     poke16(c.block + kPanelSideX, static_cast<u16>(c.side));
     poke16(c.block + kChoiceFixed, 0);
     poke8(c.block + kStickMode, 0);
@@ -378,8 +378,8 @@ TEST_F(ShellSelection, ConfirmationKeepsTheButtonCodesAndSendsTheSounds) {
     poke32(kCentreAnimFrame, 9);
     frame(func_880244fc, c.block);
     EXPECT_EQ(sounds, c.sounds);
-    EXPECT_EQ(peek8(kSelectGlyph), c.glyph1_after);
-    EXPECT_EQ(peek8(kSelectGlyph + 1), c.glyph2_after);
+    EXPECT_EQ(peek8(kSelectGlyphs), c.glyph1_after);
+    EXPECT_EQ(peek8(kSelectGlyphs + 1), c.glyph2_after);
     EXPECT_EQ(h(c.block + kChoiceFixed), 1);
     EXPECT_EQ(peek8(c.block + kStickMode), 2);
     EXPECT_EQ(w(c.block + kConfirmWord), 50);
@@ -473,7 +473,7 @@ TEST_F(ShellSelection, TheChosenPanelLeavesAndOnlyJoinedChoosersRun) {
 
 TEST_F(ShellSelection, TheTailFixesTheChoiceAndReturnsThroughTheFrame) {
   constexpr u32 kFrameRa = 0x8800b700;
-  poke16(kSelectionSounds + 2 * 5, 700);
+  poke16(kSlideOutSounds + 2 * 5, 700);
   struct Case {
     const char* name;
     s16 joined;
@@ -488,7 +488,7 @@ TEST_F(ShellSelection, TheTailFixesTheChoiceAndReturnsThroughTheFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sounds.clear();
-    poke8(kSelectGlyph, 0);
+    poke8(kSelectGlyphs, 0);
     poke16(kP2 + kShellPlayerJoined, static_cast<u16>(c.joined));
     poke32(kShellPictureOff, c.picture_off);
     poke16(kP2 + kPlayerChoice, 5);
@@ -508,7 +508,7 @@ TEST_F(ShellSelection, TheTailFixesTheChoiceAndReturnsThroughTheFrame) {
     EXPECT_EQ(reg32(R::ra), kFrameRa);
     EXPECT_EQ(reg32(R::sp), kStack);
     EXPECT_EQ(sounds, c.sounds);
-    EXPECT_EQ(peek8(kSelectGlyph), 4);
+    EXPECT_EQ(peek8(kSelectGlyphs), 4);
     EXPECT_EQ(h(kP2 + kChoiceFixed), 1);
     EXPECT_EQ(peek8(kP2 + kStickMode), 2);
     EXPECT_EQ(w(kP2 + kConfirmWord), 50);
