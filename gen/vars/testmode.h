@@ -118,8 +118,6 @@ inline constexpr u32 kAudits = 0x8803a1b8;  // u32[21]
 inline constexpr u32 kSettingsPresetTable = 0x8803a210;  // s8[16] rows, row k for settings word 7 = k
 inline constexpr u32 kSwitchPresetMap = 0x8803b424;  // u32[4], addresses of u8 tables of preset indices
 inline constexpr u32 kAuditTable = 0x8808e090;  // u32[242]
-// settings_word7_table: u32 per value of settings word +0x1c, the address of three strings in a row.
-inline constexpr u32 kSettingsWord7Table = 0x8803ac18;
 
 inline constexpr u32 kSettingsWords = 22;
 inline constexpr u32 kAuditWords = 21;

@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
              << std::dec << ")";
 }
 
-class ShellSelection : public GuestTest {
+class ShellSelectionScreen : public GuestTest {
  protected:
   std::vector<Seen> seen;
   void record(GuestFn fn, const char* what, Reg x, Reg y) {
@@ -69,7 +69,7 @@ class ShellSelection : public GuestTest {
 
 // ---- Choice panel step ----------------------------------------------------------------------
 
-class ShellChoicePanel : public ShellSelection {
+class ShellChoicePanel : public ShellSelectionScreen {
  protected:
   static constexpr u32 kName = 0x88300000;
   void SetUp() override {
@@ -244,7 +244,7 @@ TEST_F(ShellChoicePanel, ThePromptFollowsCreditsAndFreePlay) {
 
 // ---- Stream step ------------------------------------------------------------------------------
 
-class ShellStreamStep : public ShellSelection {
+class ShellStreamStep : public ShellSelectionScreen {
  protected:
   s32 frames_left = 5;
   void step(u32 block) {
@@ -316,7 +316,7 @@ TEST_F(ShellStreamStep, LoadsOpensThenDecodesAFrameEachCall) {
 
 // ---- Colour choice and combination marks ----------------------------------------------------
 
-TEST_F(ShellSelection, TheColourChoiceStepsPastTheOtherPlayersValue) {
+TEST_F(ShellSelectionScreen, TheColourChoiceStepsPastTheOtherPlayersValue) {
   constexpr u32 kDown1 = kStickReleasePairs, kDown2 = kStickReleasePairs + 2;
   constexpr u32 kUp1 = kStickReleasePairs + 4, kUp2 = kStickReleasePairs + 6;
   struct Case {
@@ -352,7 +352,7 @@ TEST_F(ShellSelection, TheColourChoiceStepsPastTheOtherPlayersValue) {
   }
 }
 
-TEST_F(ShellSelection, CombinationMarksNumberEveryMatchInTurn) {
+TEST_F(ShellSelectionScreen, CombinationMarksNumberEveryMatchInTurn) {
   constexpr u32 kMarks = 0x88300000;
   poke32(kInputComboTable, 2);
   write_words(kInputComboTable + 4, {0x041, kMarks + 0, kMarks + 1, 0x400, kMarks + 2, kMarks + 3});
@@ -391,7 +391,7 @@ TEST_F(ShellSelection, CombinationMarksNumberEveryMatchInTurn) {
 
 // ---- Sliding glyphs -------------------------------------------------------------------------
 
-class ShellGlyphs : public ShellSelection {
+class ShellGlyphs : public ShellSelectionScreen {
  protected:
   void SetUp() override {
     record(func_8802b55c, "glyph", R::a1, R::a3);
@@ -464,7 +464,7 @@ TEST_F(ShellGlyphs, DrawsBothGlyphsClampedWithTheMarkerUnderPlayerTwos) {
   }
 }
 
-TEST_F(ShellSelection, TheGlyphCopierCopiesThirtyRowsFromTheBigEndianBank) {
+TEST_F(ShellSelectionScreen, TheGlyphCopierCopiesThirtyRowsFromTheBigEndianBank) {
   constexpr u32 kBank = 0x88300000;
   constexpr u32 kOffset = 0x1230;
   poke32(kGlyphBank, kBank);
@@ -492,7 +492,7 @@ TEST_F(ShellSelection, TheGlyphCopierCopiesThirtyRowsFromTheBigEndianBank) {
 
 // ---- Join message, centre animation, skip -----------------------------------------------------
 
-TEST_F(ShellSelection, TheJoinMessageRisesOverItsLastSixtyFrames) {
+TEST_F(ShellSelectionScreen, TheJoinMessageRisesOverItsLastSixtyFrames) {
   record(func_880224e0, "text1", R::v1, R::a0);
   using Level = std::pair<u32, u32>;
   for (const auto& [left, level] : {Level{120, 0}, Level{60, 0}, Level{59, 0}, Level{58, 1}, Level{1, 29}}) {
@@ -506,7 +506,7 @@ TEST_F(ShellSelection, TheJoinMessageRisesOverItsLastSixtyFrames) {
   }
 }
 
-TEST_F(ShellSelection, TheCentreAnimationWaitsThenPlaysTwoFramesAStep) {
+TEST_F(ShellSelectionScreen, TheCentreAnimationWaitsThenPlaysTwoFramesAStep) {
   record(func_88025ac8, "frame", R::a1, R::v1);
   record(func_88003e08, "sound", R::a0, R::zero);
   poke32(kCentreAnimColours, 0x88301000);
@@ -546,7 +546,7 @@ TEST_F(ShellSelection, TheCentreAnimationWaitsThenPlaysTwoFramesAStep) {
   EXPECT_EQ(seen, (std::vector<Seen>{{"frame", 41, 160, 41, 0x88302000}}));
 }
 
-TEST_F(ShellSelection, TheSkipStepEndsBothStreamsAndShowsTheFrame) {
+TEST_F(ShellSelectionScreen, TheSkipStepEndsBothStreamsAndShowsTheFrame) {
   std::vector<std::string> order;
   stub(func_88012614, [&](Context&) {
     order.push_back(half(kP1 + kStreamDone) == 1 && half(kP2 + kStreamDone) == 1 ? "vblank after" : "vblank before");
@@ -564,7 +564,7 @@ TEST_F(ShellSelection, TheSkipStepEndsBothStreamsAndShowsTheFrame) {
 
 // ---- Opponent column and drop shadow --------------------------------------------------------
 
-class ShellOpponentColumn : public ShellSelection {
+class ShellOpponentColumn : public ShellSelectionScreen {
  protected:
   void SetUp() override {
     record(func_880250f4, "tile", R::a2, R::a3);
