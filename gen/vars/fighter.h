@@ -28,6 +28,13 @@ inline constexpr u32 kObjectRecord31 = 0x8808db00;  // record 31, the allocator'
 inline constexpr u32 kObjectRecordSize = 256;
 inline constexpr u32 kObjectRecordCount = 32;
 
+// The record update's effect walk, match flow and effect drawing.
+inline constexpr u32 kOrbitAngleTable = 0x880057d8;  // u8 rows of 8: the target angle of slot s (1 to 5) in row r at +8r + s - 1
+inline constexpr u32 kFightFrameByte = 0x88088500;  // u8 of fight_state_block: frames counted while the round timer is 0
+inline constexpr u32 kEffectDrawPass = 0x8808a610;  // s32 of effect_draw_words: the pass selector t2 of the current drawing
+inline constexpr u32 kEffectDrawReturn = 0x8808a614;  // u32: the drawing's return address
+inline constexpr u32 kEffectReferenceDepth = 0x8808a618;  // s32: the fighters' depths added, << 8
+
 // ObjectRecord fields.
 inline constexpr u32 kRecState = 0;  // u8: state or type (0 = free); a fighter's character id
 inline constexpr u32 kRecComputerControl = 3;  // u8: fighters: non-zero while the computer controls it
@@ -66,6 +73,7 @@ inline constexpr u32 kRecTimeScaleBase = 76;  // u16
 inline constexpr u32 kRecScriptSpeedBase = 78;  // u16
 inline constexpr u32 kRecButtonMask = 80;  // u32: halfwords +80, +82, allowed-button mask
 inline constexpr u32 kRecOwner = 84;  // u16, u8: fighters: halfword; objects: owner index
+inline constexpr u32 kRecVitality = 84;  // u16: fighters: vitality, 30720 one full bar
 inline constexpr u32 kRecCharacter = 85;  // u8: objects: the character whose lists it uses
 inline constexpr u32 kRecScaleX = 88;  // u16: 4.12 draw scale (0 = unscaled)
 inline constexpr u32 kRecScaleY = 90;  // u16
@@ -96,10 +104,13 @@ inline constexpr u32 kRecColourTable = 140;  // u8
 inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
 inline constexpr u32 kRecParticleColour = 142;  // u8
 inline constexpr u32 kRecSpawnCount = 143;  // u8: objects: type-18 spawn count; fighters: non-zero to fall out of arenas 6 to 8
+inline constexpr u32 kRecSecondBar = 143;  // u8: fighters: 0 while on the first vitality bar, 1 after it ran out
 inline constexpr u32 kRecSpecialFlag = 145;  // u8
 inline constexpr u32 kRecSpecialCountdown = 146;  // u16
+inline constexpr u32 kRecStunCounter = 144;  // u32, u8: fighters: stun counter; the knock-out clears the word
 inline constexpr u32 kRecDrawMode = 148;  // u8
 inline constexpr u32 kRecOutFlags = 149;  // u8
+inline constexpr u32 kRecOrbitHold = 150;  // u8: non-zero keeps the record's circling effects wide
 inline constexpr u32 kRecDrift = 151;  // u8: fighters: drifting value; bits 6 and 7 set by the reaction start
 inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 = on it)
 inline constexpr u32 kRecAirCounter = 158;  // s16
@@ -130,6 +141,8 @@ inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
+inline constexpr u32 kRecKnockOutMark = 219;  // u8: fighters: cleared at the first knock-out
+inline constexpr u32 kRecComboMark = 220;  // u16: fighters: cleared with the hit counter +141 when a combo ends
 inline constexpr u32 kRecExhaustionHold = 221;  // u8: fighters: while non-zero hits do not raise +146
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
 inline constexpr u32 kRecRecovering = 223;  // u8: fighters: set to 1 by the recovery set-up
@@ -141,7 +154,8 @@ inline constexpr u32 kRecBonusIndex = 231;  // u8: fighters: highest bonus index
 inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
 inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
-inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
+inline constexpr u32 kRecMoveStartTime = 246;
+inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check  // u16: low halfword of frame_counter at the last move start
 inline constexpr u32 kRecScoreReference = 252;  // u32: low 24 bits the score from which the round's gain counts
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move; the bonus display flags
 

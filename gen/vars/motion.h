@@ -30,6 +30,7 @@ inline constexpr u32 kPlayerReleased = 0x88087288;  // u16 per player, 4 bytes a
 inline constexpr u32 kDrawOrderScratch = 0x880872c0;  // u8[32]: the move of the draw order builds the new order here
 inline constexpr u32 kPushStep = 0x88087b20;  // s32[2]: x and y steps of the last push
 inline constexpr u32 kArenaOutMarks = 0x88088520;  // u8[2]: both 1 when a fighter falls out
+inline constexpr u32 kFightHoldFlag = kArenaOutMarks;  // the same byte: 20 while the knock-out waits, 1 in the special mode
 inline constexpr u32 kGroundLevel = 0x88089f2c;  // u16: the override record's height above its ground, in 1024ths
 inline constexpr u32 kGroundOverrideRecord = 0x88089f2e;  // u8: record index of the override record
 inline constexpr u32 kGroundOverrideFlag = 0x88089f2f;  // u8: non-zero: the ground override is on
