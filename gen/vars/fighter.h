@@ -154,8 +154,8 @@ inline constexpr u32 kRecBonusIndex = 231;  // u8: fighters: highest bonus index
 inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
 inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
-inline constexpr u32 kRecMoveStartTime = 246;
-inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check  // u16: low halfword of frame_counter at the last move start
+inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
+inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check
 inline constexpr u32 kRecScoreReference = 252;  // u32: low 24 bits the score from which the round's gain counts
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move; the bonus display flags
 
