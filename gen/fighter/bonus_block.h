@@ -60,4 +60,22 @@ inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
   return true;
 }
 
+// The stun meter +146 halved after a paid combo: min(+146 read as s16, shifted right logically
+// by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
+inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
+  using R = kit::Cpu;
+  c.at_pc(pc);
+  c.lh(R::a0, kRecSpecialCountdown, R::fp);
+  c.srl(R::a0, R::a0, 1);
+  c.sltiu(R::at, R::a0, 150);
+  c.charge(3);
+  if (c.r(R::at) == 0) {
+    c.set(R::a0, 150);
+    c.charge(1);
+  }
+  c.at_pc(pc + 0x10);
+  c.sh(R::a0, kRecSpecialCountdown, R::fp);
+  c.charge(1);
+}
+
 }  // namespace vt::gen::fighter

@@ -59,7 +59,11 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // address, else through the indirect jump.
   kit::Exit jump();
 
- private:
+ protected:
+  // Set by the controlled-fighter handler, whose functions hold the decoder but not the move
+  // start and the move state: the decoder's two ends become tail jumps to their functions.
+  bool in_handler_ = false;
+
   // Where a block goes: the next block, the pc of a branch or jump that leads there (0 when it
   // runs straight on), and a function called first, which returns to `block`.
   struct Next {

@@ -486,6 +486,9 @@ kit::Exit MoveCode::run_from(u32 block) {
       flush();
       check(next.from);
     }
+    if (in_handler_ && (next.block == kMoveStart || next.block == kMoveState)) {
+      return tail(next.block == kMoveStart ? func_88003838 : func_8800384c);
+    }
     switch (next.block) {
       case kJump:
         return jump();

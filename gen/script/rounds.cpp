@@ -36,7 +36,6 @@ constexpr s32 kLandingSpeed = -1536;
 constexpr u32 kLandingScale = 0x00800080;  // +64 and +66: half gravity, half script speed
 constexpr u32 kLandingMark = 100;
 constexpr u32 kComboCount = 3;  // hits from which a combo earns its bonus
-constexpr u32 kExhaustionCap = 150;
 
 // The other player's computer flag for gp (player 2's for fighter 0) and the own one.
 u32 other_drive(kit::Cpu& c) { return c.r(R::gp) == 0 ? kPlayer2Drive : kPlayer1Drive; }
@@ -265,18 +264,7 @@ VT_ROUTINE(combo_bonus, 0x88007128, 0x880071f8) {
   charge(6);
   if (r(at) == 0) {
     if (!fighter::fill_bonus_block(*this, 0x88007144, 0x88007194)) return in_turn();
-    at_pc(0x880071a4);
-    lh(a0, kRecSpecialCountdown, fp);
-    srl(a0, a0, 1);
-    sltiu(at, a0, kExhaustionCap);
-    charge(3);
-    if (r(at) == 0) {
-      set(a0, kExhaustionCap);
-      charge(1);
-    }
-    at_pc(0x880071b4);
-    sh(a0, kRecSpecialCountdown, fp);
-    charge(1);
+    fighter::halve_stun_meter(*this, 0x880071a4);
   }
   at_pc(0x880071b8);
   sb(zero, kRecCount, t2);

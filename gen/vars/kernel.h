@@ -77,6 +77,7 @@ inline constexpr u32 kShakeIndex = 0x880884e9;  // u8
 inline constexpr u32 kShakeValue = 0x880884eb;  // u8
 inline constexpr u32 kScrollTarget = 0x880884ec;  // u32
 inline constexpr u32 kKnockOutWaitCounter = 0x88088501;  // u8: counts the knock-out's waits for the other fighter, up to 100
+inline constexpr u32 kQueuedSound = 0x88088509;  // u8: a sound command sent with the first low-energy warning of the second bar
 inline constexpr u32 kRoundEndSound = 0x8808850b;  // u8: sound command of the round-end event
 inline constexpr u32 kDrawSwapFlag = 0x8808851b;  // u8
 inline constexpr u32 kMatchFlashFlag = 0x88088523;  // u8
