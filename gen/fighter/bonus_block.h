@@ -1,5 +1,6 @@
-// The bonus display block filled around the bonus step, as the bonus with display and the combo
-// bonus command both do it: the block of the fighter at t2 (0x88087b62 - 2 x gp, gp the other
+// What a paid combo does, shared by the bonus with display, the combo bonus command and the
+// controlled-fighter handler: the bonus display block filled around the bonus step, and the stun
+// meter halved. The block of the fighter at t2 (0x88087b62 - 2 x gp, gp the other
 // fighter's index) shows bonus index a3 rising from 2048 at speed 1280 for 160 frames; the gain
 // since the score reference, after the bonus step, goes into its halfword +16 and byte +20, and
 // byte +21 takes the fighter's display flags +255. ra is kept on the stack around the call.

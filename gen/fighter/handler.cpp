@@ -7,6 +7,7 @@
 // from their own block.
 #include "gen/fighter/bonus_block.h"
 #include "gen/fighter/handler_code.h"
+#include "gen/script/handback.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -62,9 +63,6 @@ constexpr u32 kPartnerClass = 20;
 constexpr u32 kPoseCountdown = 190;
 constexpr u32 kPoseReturn = 0x8800376c;
 constexpr u32 kDraw = 2;
-
-// The other fighter as 0x8808bd00 - 256 x gp.
-u32 other_by_index(kit::Cpu& c) { return kObjectRecord1 - kObjectRecordSize * c.r(kit::Cpu::gp); }
 
 }  // namespace
 
@@ -134,7 +132,7 @@ void HandlerCode::push_target() {
     charge(3);
     return;
   }
-  set(a1, other_by_index(*this));
+  set(a1, script::other_by_index(*this));
   at_pc(0x880027e4);
   lbu(a2, kRecState, a1);
   sll(t0, a0, 2);
@@ -859,7 +857,7 @@ MoveCode::Next HandlerCode::air_count() {
   if (r64(a0) == 0 || r64(a1) != 0 || r64(a2) == 0) return {kStoredMove};
   set(a1, kRight);
   set(a2, kLeft);
-  set(t1, other_by_index(*this));
+  set(t1, script::other_by_index(*this));
   at_pc(0x88003350);
   lw(t1, kRecAxisPosition, t1);
   lw(t2, kRecAxisPosition, fp);
@@ -956,7 +954,7 @@ MoveCode::Next HandlerCode::stored_move() {
       start = s(a0) < 0;
     }
     if (!start) {
-      set(a1, other_by_index(*this));
+      set(a1, script::other_by_index(*this));
       at_pc(0x88003484);
       lw(a1, kRecAxisPosition, a1);
       lw(a2, kRecAxisPosition, fp);
