@@ -9,7 +9,6 @@
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
-#include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"

@@ -1,5 +1,6 @@
-// The guest code of a controlled fighter's move start, move state and state tail (0x88003838 to
-// 0x88003d7b), written once as blocks keyed by the pc at which each begins. Every function that
+// The guest code of the jump routine, the move decoder and a controlled fighter's move start,
+// move state and state tail (0x88003774 to 0x88003d7b), written once as blocks keyed by the pc at
+// which each begins. Every function that
 // holds this code (gen/fighter/code.md) runs it through run_from(), from the block of its own
 // entry; each transfer between blocks goes through the same runner, which makes the service check
 // of a backward one.
@@ -14,6 +15,15 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   using Routine::Routine;
 
   // The blocks, by their first pc; a block that a call returns to begins at the return address.
+  static constexpr u32 kJump = 0x88003774;  // jr t2
+  static constexpr u32 kJumpSlot = 0x88003778;  // its empty delay slot, then the decoder
+  static constexpr u32 kDecoder = 0x8800377c;  // new presses and releases
+  static constexpr u32 kPending = 0x880037a0;  // the pending move sequence (calls func_88005d10)
+  static constexpr u32 kPendingReturn = 0x880037b8;  // its move, if any
+  static constexpr u32 kCharacter11 = 0x880037c0;  // character 11, the crouch
+  static constexpr u32 kListMatch = 0x880037e4;  // list 3, 2 or 0 (calls func_88005c08)
+  static constexpr u32 kLookupReturn = 0x8800381c;  // nothing matched: the move state
+  static constexpr u32 kOperand = 0x88003824;  // the other fighter's byte +71, on into the move start
   static constexpr u32 kMoveStart = 0x88003838;  // to the front, move entry a2 applied
   static constexpr u32 kStartTime = 0x88003840;  // halfword +246 from frame_counter
   static constexpr u32 kMoveState = 0x8800384c;  // the animation script
@@ -45,7 +55,15 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // wherever a callee that did not come back has sent the guest.
   kit::Exit run_from(u32 block);
 
- private:
+  // The jump routine: jr t2 to any block of this code, back to the caller for its own return
+  // address, else through the indirect jump.
+  kit::Exit jump();
+
+ protected:
+  // Set by the controlled-fighter handler, whose functions hold the decoder but not the move
+  // start and the move state: the decoder's two ends become tail jumps to their functions.
+  bool in_handler_ = false;
+
   // Where a block goes: the next block, the pc of a branch or jump that leads there (0 when it
   // runs straight on), and a function called first, which returns to `block`.
   struct Next {
@@ -53,6 +71,17 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
     u32 from = 0;
     GuestFn call = nullptr;
   };
+
+  // Whether `target` is a block head of this code (the jump routine's table, bound-checked).
+  static bool lands(u32 target);
+
+  Next decode();
+  Next pending();
+  Next pending_return();
+  Next character_11();
+  Next list_match();
+  Next lookup_return();
+  void operand();
 
   void start_time();
   Next front_request();

@@ -486,7 +486,38 @@ kit::Exit MoveCode::run_from(u32 block) {
       flush();
       check(next.from);
     }
+    if (in_handler_ && (next.block == kMoveStart || next.block == kMoveState)) {
+      return tail(next.block == kMoveStart ? func_88003838 : func_8800384c);
+    }
     switch (next.block) {
+      case kJump:
+        return jump();
+      case kJumpSlot:
+        charge(1);
+        next = {kDecoder};
+        break;
+      case kDecoder:
+        next = decode();
+        break;
+      case kPending:
+        next = pending();
+        break;
+      case kPendingReturn:
+        next = pending_return();
+        break;
+      case kCharacter11:
+        next = character_11();
+        break;
+      case kListMatch:
+        next = list_match();
+        break;
+      case kLookupReturn:
+        next = lookup_return();
+        break;
+      case kOperand:
+        operand();
+        next = {kMoveStart};
+        break;
       case kMoveStart:
         charge(2);
         next = {kStartTime, 0, func_880063ec};

@@ -3,8 +3,8 @@
 // in place. Each runs with t9 = program_pointer and ends the run or goes on in the fetch.
 #include "gen/guest.h"
 #include "gen/opponent/machine.h"
-#include "gen/vars/fighter.h"
 #include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"

@@ -257,7 +257,7 @@ Next Machine::reaction_checks() {
         const u32 first = chance;
         chance = 2 * first;
         charge(4);
-        if (static_cast<s8>(ram8(kDipSigned)) >= 11) {
+        if (static_cast<s8>(ram8(kOpponentStrength)) >= 11) {
           chance = 8 * first;
           charge(1);
         }

@@ -7,6 +7,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
@@ -230,7 +231,7 @@ VT_ENTRY(8800e76c, object_placement)
 // a0 and a3 the two rows' values, LO = 5 x the level and HI = 0.
 VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   ram8(kFighter2 + kRecFacing, 0xfe);
-  const u32 speeds = ram8(kFastFighters) != 0 ? kFastSpeeds : kSlowSpeeds;
+  const u32 speeds = ram8(kShellSequenceByte) != 0 ? kFastSpeeds : kSlowSpeeds;
   set(a1, speeds);
   ram32(kFighter1 + kRecTimeScale, speeds);
   ram32(kFighter2 + kRecTimeScale, speeds);

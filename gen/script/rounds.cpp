@@ -1,10 +1,14 @@
-// Animation-script commands of a fight's turning points: the exhaustion command and the recovery
+// Animation-script commands of a fight's turning points: the knock-out command and the round-end
+// event it raises, the landing check and the combo bonus, the exhaustion command and the recovery
 // set-up that it shares with the fighter state machine.
+#include "gen/fighter/bonus_block.h"
 #include "gen/guest.h"
 #include "gen/script/handback.h"
+#include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace vt::gen {
 namespace {
@@ -15,7 +19,260 @@ constexpr u32 kCharacterWithoutRecovery = 11;  // neither fighter may be this ch
 constexpr u32 kRecoveryCue = 40;
 constexpr u32 kDefaultCue = 39;
 
+constexpr u32 kFullVitality = 30720;
+constexpr u32 kKnockOutFlags = 111;  // both scene flags at a first knock-out while the timer runs
+constexpr u32 kWaitLimit = 100;  // waits for the other fighter's +52 before the round end goes on
+constexpr u32 kWaitMark = 20;
+constexpr u32 kWaitFrames = 768;  // the timer entry's a0 for three frames
+constexpr u32 kFirstBarMark = 3;
+constexpr u32 kAnnouncement = 1384;  // the knock-out's announcement when a player drives the other
+constexpr u32 kAnnouncementOffset = 4000;
+constexpr u32 kAnnouncementHoldoff = 80;
+constexpr u32 kRoundEndBase = 8;
+constexpr u32 kRoundEndFrames = 240;
+constexpr u32 kDraw = 2;
+constexpr u32 kLandingCharacter = 11;
+constexpr s32 kLandingSpeed = -1536;
+constexpr u32 kLandingScale = 0x00800080;  // +64 and +66: half gravity, half script speed
+constexpr u32 kLandingMark = 100;
+constexpr u32 kComboCount = 3;  // hits from which a combo earns its bonus
+
+// The other player's computer flag for gp (player 2's for fighter 0) and the own one.
+u32 other_drive(kit::Cpu& c) { return c.r(R::gp) == 0 ? kPlayer2Drive : kPlayer1Drive; }
+u32 own_drive(kit::Cpu& c) { return c.r(R::gp) == 0 ? kPlayer1Drive : kPlayer2Drive; }
+
+// a1 moved by `delta`, then the fetch.
+kit::Exit fetch_at(kit::Cpu& c, s32 delta) {
+  c.set(R::a1, c.r(R::a1) + static_cast<u32>(delta));
+  c.charge(2);
+  return c.tail(func_880067a8);
+}
+
 }  // namespace
+
+// Knock-out: at no vitality on the first bar the bar is refilled (the scene flags set to 111 while
+// the timer runs, 0x8808622a = gp); on the second bar, unless a round end is under way, the other
+// fighter's script is stopped (after waiting up to 100 times three frames for its +52) and, with
+// a knock-out value, the round-end event is raised, announced when a player drives the other
+// fighter; the command then backs up to the frame pair before it.
+VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
+  at_pc(0x88006df0);
+  lhu(a0, kRecVitality, fp);
+  sb(zero, kRecWidthOverride, fp);
+  charge(3);
+  if (r(a0) != 0) return fetch_at(*this, 2);
+  sb(zero, kFrontRecordRequest);
+  at_pc(0x88006e08);
+  lbu(a0, kRecSecondBar, fp);
+  sb(zero, kRecHitParameter, fp);
+  sw(zero, kRecStunCounter, fp);
+  charge(6);
+  if (r(a0) == 0) {
+    set(a0, 1);
+    at_pc(0x88006e1c);
+    sb(a0, kRecSecondBar, fp);
+    set(a0, kFullVitality);
+    sh(a0, kRecVitality, fp);
+    charge(4);
+    script::push_ra_a1(*this, 0x88006e2c);
+    at_pc(0x88006e34);
+    sb(zero, kRecKnockOutMark, fp);
+    lw(a0, kRoundTimer);
+    charge(4);
+    if (r(a0) != 0) {
+      set(a0, kKnockOutFlags);
+      sb(a0, kSceneFlag);
+      sb(a0, kSceneFlagHold);
+      charge(4);
+    }
+    script::pop_ra_a1(*this, 0x88006e50);
+    sb(gp, kKnockedOutIndex);
+    charge(2);
+    return fetch_at(*this, 2);
+  }
+  lbu(a0, kRoundEndState);
+  charge(3);
+  if (r(a0) != 0) return fetch_at(*this, -2);
+  set(a2, script::other_by_index(*this));
+  at_pc(0x88006e84);
+  lbu(a0, kRecEntryWord, a2);
+  charge(5);
+  if (r(a0) != 0) {
+    lbu(a0, kKnockOutWaitCounter);
+    addiu(a0, a0, 1);
+    sb(a0, kKnockOutWaitCounter);
+    set(at, kWaitLimit);
+    charge(6);
+    if (r64(a0) != r64(at)) {
+      set(a0, kWaitMark);
+      sb(a0, kFightHoldFlag);
+      set(a0, kWaitFrames);
+      charge(5);
+      return tail(func_880067e0);
+    }
+    at_pc(0x88006eb4);
+    sb(zero, kRecEntryWord, a2);
+    sb(zero, kRecFrame, a2);
+    charge(2);
+  }
+  at_pc(0x88006ebc);
+  sw(zero, kRecScript, a2);
+  lbu(a0, kRecSecondBar, a2);
+  charge(3);
+  if (r(a0) == 0) {
+    set(a0, kFirstBarMark);
+    sb(a0, kScreenEffectStage);
+    charge(3);
+  }
+  lhu(a0, kFightHaltWord);
+  charge(3);
+  if (r(a0) != 0) {
+    set(a0, 1);
+    sb(a0, kFightHoldFlag);
+    at_pc(0x88006ef0);
+    sb(a0, kRecKnockOutValue, fp);
+    charge(4);
+  }
+  at_pc(0x88006ef4);
+  lbu(a0, kRecKnockOutValue, fp);
+  charge(2);
+  if (r(a0) == 0) return fetch_at(*this, 2);
+  move(a0, zero);
+  set(a2, load8(other_drive(*this)));
+  charge(6);
+  if (r(a2) == 0) {
+    set(a0, kAnnouncement);
+    charge(1);
+  }
+  charge(2);
+  if (!call(func_88006f5c, 0x88006f54)) return in_turn();
+  return fetch_at(*this, -2);
+}
+VT_ENTRY(88006df0, knock_out)
+
+// Round-end event: unless a round end is under way, the announcement a0 + 4000 (not in the special
+// mode, not for a0 = 0; then the sound block for 80 frames), the round-end sound, round_end_state
+// = gp + 8 with the countdown at 240, and the other fighter's entry of the finish table (the draw
+// table after a draw). ra and v1 are kept on the stack.
+VT_ROUTINE(round_end_event, 0x88006f5c, 0x8800700c) {
+  addiu(sp, sp, -8);
+  at_pc(0x88006f60);
+  sw(ra, 0, sp);
+  sw(v1, 4, sp);
+  lbu(a2, kRoundEndState);
+  charge(7);
+  if (r(a2) == 0) {
+    lhu(a2, kFightHaltWord);
+    charge(5);
+    if (r(a2) == 0 && r64(a0) != 0) {
+      addiu(a0, a0, kAnnouncementOffset);
+      charge(2);
+      if (!call(func_88003e24, 0x88006f98)) return in_turn();
+      set(a2, kAnnouncementHoldoff);
+      sb(a2, kSoundBlockTimer);
+      charge(3);
+    }
+    lbu(a0, kRoundEndSound);
+    charge(4);
+    if (!call(func_88003e08, 0x88006fb4)) return in_turn();
+    addiu(a2, gp, kRoundEndBase);
+    sb(a2, kRoundEndState);
+    set(a2, kRoundEndFrames);
+    sb(a2, kRoundEndCountdown);
+    sll(a0, gp, 8);
+    set(s4, kObjectRecord1);
+    subu(s4, s4, a0);
+    lbu(a2, kFightResultKind);
+    charge(13);
+    set(a2, r(a2) == kDraw ? kAnimationEntryTable : kFinishEntries);
+    charge(5);
+    if (!call(func_8800d8f0, 0x88006ff8)) return in_turn();
+  }
+  at_pc(0x88006ff8);
+  lw(ra, 0, sp);
+  lw(v1, 4, sp);
+  addiu(sp, sp, 8);
+  charge(4);
+  return ret();
+}
+VT_ENTRY(88006f5c, round_end_event)
+
+// Landing check: the script goes back by the operand byte +2 until the fighter falls (+16 < 0) at
+// or below the height limit byte +3 x 256; then, in the special mode, a computer-driven character
+// 11 lands softly: the ground selector set to it, half gravity and script speed, and the combo
+// bonus with a1 - 4, so that the frame pair before the command is shown again.
+VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
+  at_pc(0x88006bac);
+  lw(a0, kRecAboveGround, fp);
+  lbu(a2, 3, a1);
+  sll(a2, a2, 8);
+  slt(at, a2, a0);
+  lw(a3, kRecVelocity, fp);
+  charge(6);
+  if (r(at) != 0 || s(a3) >= 0) {
+    at_pc(0x88006bcc);
+    lbu(a2, 2, a1);
+    subu(a1, a1, a2);
+    charge(4);
+    return tail(func_880067a8);
+  }
+  lhu(a0, kFightHaltWord);
+  charge(3);
+  if (r(a0) == 0) return script::skip4(*this);
+  at_pc(0x88006be8);
+  lbu(a0, kRecState, fp);
+  set(at, kLandingCharacter);
+  charge(3);
+  if (r64(a0) != r64(at)) return script::skip4(*this);
+  set(a0, load8(own_drive(*this)));
+  charge(5);
+  if (r(a0) == 0) return script::skip4(*this);
+  slti(at, a3, kLandingSpeed);
+  charge(2);
+  if (r(at) != 0) {
+    set(a3, static_cast<u32>(kLandingSpeed));
+    at_pc(0x88006c14);
+    sw(a3, kRecVelocity, fp);
+    charge(2);
+  }
+  sh(gp, kGroundOverrideRecord);
+  set(a0, 1);
+  sh(a0, kGroundLevel);
+  sb(a0, kGroundOverrideFlag);
+  set(a0, kLandingScale);
+  at_pc(0x88006c38);
+  sw(a0, kRecTimeScale, fp);
+  lbu(a0, kRecOutFlags, fp);
+  ori(a0, a0, 2);
+  sb(a0, kRecOutFlags, fp);
+  addiu(a1, a1, -4);
+  set(a0, kLandingMark);
+  sb(a0, kRecLandingHold, fp);
+  charge(19);
+  return tail(func_88007128);
+}
+VT_ENTRY(88006bac, landing_check)
+
+// Combo bonus: a combo of 3 or more hits of the other fighter shows its points (with the bonus of
+// the count added by the bonus step) in the other fighter's bonus display block and halves the own
+// exhaustion counter, at most 150; the other's hit counter +141 and +220 are cleared in any case.
+VT_ROUTINE(combo_bonus, 0x88007128, 0x880071f8) {
+  set(t2, script::other_by_record(*this));
+  at_pc(0x88007138);
+  lbu(a3, kRecCount, t2);
+  sltiu(at, a3, kComboCount);
+  charge(6);
+  if (r(at) == 0) {
+    if (!fighter::fill_bonus_block(*this, 0x88007144, 0x88007194)) return in_turn();
+    fighter::halve_stun_meter(*this, 0x880071a4);
+  }
+  at_pc(0x880071b8);
+  sb(zero, kRecCount, t2);
+  sh(zero, kRecComboMark, t2);
+  charge(4);
+  return tail(func_88006e6c);
+}
+VT_ENTRY(88007128, combo_bonus)
 
 // Exhaustion: a fighter on its second bar with no vitality left enters the timed special state
 // (unless the special mode 0x88089f12 runs); with +146 at 300 or more the recovery set-up runs and

@@ -4,7 +4,6 @@
 #include "gen/guest.h"
 #include "gen/shell/choice_names.h"
 #include "gen/shell/frame.h"
-#include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"

@@ -5,7 +5,6 @@
 #include "gen/guest.h"
 #include "gen/testmode/words.h"
 #include "gen/vars/kernel.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {

@@ -28,8 +28,24 @@ inline constexpr u32 kObjectRecord31 = 0x8808db00;  // record 31, the allocator'
 inline constexpr u32 kObjectRecordSize = 256;
 inline constexpr u32 kObjectRecordCount = 32;
 
+// The record update's effect walk, match flow and effect drawing.
+inline constexpr u32 kOrbitAngleTable = 0x880057d8;  // u8 rows of 8: the target angle of slot s (1 to 5) in row r at +8r + s - 1
+inline constexpr u32 kFightFrameByte = 0x88088500;  // u8 of fight_state_block: frames counted while the round timer is 0
+inline constexpr u32 kEffectDrawPass = 0x8808a610;  // s32 of effect_draw_words: the pass selector t2 of the current drawing
+inline constexpr u32 kEffectDrawReturn = 0x8808a614;  // u32: the drawing's return address
+inline constexpr u32 kEffectReferenceDepth = 0x8808a618;  // s32: the fighters' depths added, << 8
+
+// The controlled-fighter handler's tables.
+inline constexpr u32 kCharacterVariantTable = 0x8800265c;  // 16 bytes per column (variant low nibble): {u8 id, u8 colour} per row
+inline constexpr u32 kPosesDecided = 0x8800e147;  // u8 per character id: round-end pose of the decided fighter
+inline constexpr u32 kPosesOther = 0x8800e153;  // u8 per character id: round-end pose of the other, or after a draw
+inline constexpr u32 kAerialLandingScripts = 0x88033c40;  // u32 per character id: script of an aerial move's landing
+inline constexpr u32 kStunEndScripts = 0x88033c6c;  // u32 per character id: script that ends a stun
+inline constexpr u32 kPartnerMoveTables = 0x88033cc0;  // u32 per character id: {u8 entry, u8 entry with down held} pairs
+
 // ObjectRecord fields.
 inline constexpr u32 kRecState = 0;  // u8: state or type (0 = free); a fighter's character id
+inline constexpr u32 kRecToggleByte = 2;  // u8: fighters: toggled by a press of button bit 10 (entry 0x88002a00)
 inline constexpr u32 kRecComputerControl = 3;  // u8: fighters: non-zero while the computer controls it
 inline constexpr u32 kRecX = 4;  // s32: x position, 8 fractional bits
 inline constexpr u32 kRecY = 8;  // s32: y position, 8 fractional bits
@@ -60,12 +76,14 @@ inline constexpr u32 kRecGravity = 60;  // s16: subtracted from the velocity eac
 inline constexpr u32 kRecTimeScale = 64;  // u16: 8.8, 256 = normal
 inline constexpr u32 kRecScriptSpeed = 66;  // u16
 inline constexpr u32 kRecStepCounter = 68;  // u16: set by the speed step
+inline constexpr u32 kRecJumpCooldown = 70;  // u8: fighters: counted down; non-zero blocks the jump start
 inline constexpr u32 kRecHoldCountdown = 71;  // u8: countdown while bit 4 of +44 is set
 inline constexpr u32 kRecCyclePhase = 72;  // s16: phase of the button-held frame cycle, 1/256 item
 inline constexpr u32 kRecTimeScaleBase = 76;  // u16
 inline constexpr u32 kRecScriptSpeedBase = 78;  // u16
 inline constexpr u32 kRecButtonMask = 80;  // u32: halfwords +80, +82, allowed-button mask
 inline constexpr u32 kRecOwner = 84;  // u16, u8: fighters: halfword; objects: owner index
+inline constexpr u32 kRecVitality = 84;  // u16: fighters: vitality, 30720 one full bar
 inline constexpr u32 kRecCharacter = 85;  // u8: objects: the character whose lists it uses
 inline constexpr u32 kRecScaleX = 88;  // u16: 4.12 draw scale (0 = unscaled)
 inline constexpr u32 kRecScaleY = 90;  // u16
@@ -96,10 +114,13 @@ inline constexpr u32 kRecColourTable = 140;  // u8
 inline constexpr u32 kRecCount = 141;  // u8: fighters: count tested against 3
 inline constexpr u32 kRecParticleColour = 142;  // u8
 inline constexpr u32 kRecSpawnCount = 143;  // u8: objects: type-18 spawn count; fighters: non-zero to fall out of arenas 6 to 8
+inline constexpr u32 kRecSecondBar = 143;  // u8: fighters: 0 while on the first vitality bar, 1 after it ran out
 inline constexpr u32 kRecSpecialFlag = 145;  // u8
 inline constexpr u32 kRecSpecialCountdown = 146;  // u16
+inline constexpr u32 kRecStunCounter = 144;  // u32, u8: fighters: stun counter; the knock-out clears the word
 inline constexpr u32 kRecDrawMode = 148;  // u8
 inline constexpr u32 kRecOutFlags = 149;  // u8
+inline constexpr u32 kRecOrbitHold = 150;  // u8: non-zero keeps the record's circling effects wide
 inline constexpr u32 kRecDrift = 151;  // u8: fighters: drifting value; bits 6 and 7 set by the reaction start
 inline constexpr u32 kRecAboveGround = 152;  // s32: height above the ground (0 = on it)
 inline constexpr u32 kRecAirCounter = 158;  // s16
@@ -107,6 +128,7 @@ inline constexpr u32 kRecNodeValue = 160;  // s32
 inline constexpr u32 kRecHitParameter = 164;  // u8: set by script, read by the hit resolution
 inline constexpr u32 kRecContactFlags = 165;  // u8
 inline constexpr u32 kRecProjectileCount = 166;  // u8: fighters: the owner's projectiles on screen
+inline constexpr u32 kRecVariant = 167;  // u8: fighters: low nibble column, high nibble row of character_variant_table
 inline constexpr u32 kRecSequenceState = 168;  // u8, s32: move-sequence state
 inline constexpr u32 kRecStoredMove = 169;  // u8: stored move request
 inline constexpr u32 kRecStrikeGroup = 170;  // u8: equal non-zero values select the mutual-strike rules
@@ -126,22 +148,33 @@ inline constexpr u32 kRecCatchValue = 196;  // u8: objects: the catch command's 
 inline constexpr u32 kRecSpawnPacing = 197;  // u8: low nibble the period, high nibble frames since the last spawn
 inline constexpr u32 kRecCatchCountdown = 197;  // u8: objects: 25 when caught
 inline constexpr u32 kRecLaunchByte = 198;  // u8: objects: cleared at launch
+inline constexpr u32 kRecPushTarget = 200;  // u32: fighters: push target (x, << 16 when the other stands to the right)
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
+inline constexpr u32 kRecPushRow = 206;  // s8: fighters: row of the push table; > 0 sets the target, < 0 clears it
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecNoticeIndex = 214;  // u8: move-usage index noticed
 inline constexpr u32 kRecNoticeValue = 215;  // u8
+inline constexpr u32 kRecKnockOutMark = 219;  // u8: fighters: cleared at the first knock-out
+inline constexpr u32 kRecWarningCount = 219;  // u8: fighters: low-energy warnings given (the same byte)
+inline constexpr u32 kRecComboMark = 220;  // u16: fighters: cleared with the hit counter +141 when a combo ends
 inline constexpr u32 kRecExhaustionHold = 221;  // u8: fighters: while non-zero hits do not raise +146
 inline constexpr u32 kRecWallCountdown = 222;  // u8: fighters: countdown, 21 while held at an arena limit
 inline constexpr u32 kRecRecovering = 223;  // u8: fighters: set to 1 by the recovery set-up
+inline constexpr u32 kRecCompanionCount = 224;  // u8: character 8: companions spawned, at most 3
 inline constexpr u32 kRecCharacterCountdown = 225;  // u8: character 8: counted down by the move state
 inline constexpr u32 kRecPressCount = 228;  // u8: fighters: press counter of the special state
 inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the timed special state
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
 inline constexpr u32 kRecBonusIndex = 231;  // u8: fighters: highest bonus index reached
 inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
+inline constexpr u32 kRecStreamDestination = 236;  // u32: fighters: guest address of the next chunk streamed
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
+inline constexpr u32 kRecStreamFirst = 242;  // u8: fighters: non-zero until the first chunk is registered
+inline constexpr u32 kRecStreamRate = 243;  // u8: fighters: sectors streamed per frame
 inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
 inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
+inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check
+inline constexpr u32 kRecTrailCountdown = 249;  // u8: fighters: frames of trail copies left
 inline constexpr u32 kRecScoreReference = 252;  // u32: low 24 bits the score from which the round's gain counts
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move; the bonus display flags
 

@@ -26,7 +26,6 @@ inline constexpr u32 kPendingDiskLoad = 0x88087b28;  // u32 next block, u32 dest
 inline constexpr u32 kFightSetupByte = 0x880884e4;  // u8: fight_state_block +0
 inline constexpr u32 kModeBlockByte = 0x8808623b;  // u8: the low byte of the mode block's sector word
 inline constexpr u32 kComputerSignal = 0x8808623c;  // u8 of game_flag_bytes: set by the driver, read by the shell
-inline constexpr u32 kFastFighters = 0x8808625d;  // u8: non-zero gives the fighters the fast speed words
 inline constexpr u32 kModeAreaWord = 0x8809013c;  // u32 of zero_page: mode_area, for modes with more objects
 // ObjectRecord fields set up for a fight.
 inline constexpr u32 kRecMirror = 1;  // u8: 0x80 = mirrored by the object list

@@ -36,7 +36,6 @@ inline constexpr u32 kBonusAwardFlag = 0x88088577;  // u8 of fight_state_block: 
 // The projectile scans and the particle fills.
 inline constexpr u32 kBurstParamTable = 0x8800a726;  // 6-byte rows by strength >> 7, rows 7 to 26: {u8 spread, u8 rise, s8 lift, u8 count, u8 fall, u8 lifetime}
 inline constexpr u32 kReachTable = 0x8800aa88;  // u8 per animation frame: reach of a class-11 projectile
-inline constexpr u32 kRoundEndSound = 0x8808850b;  // u8: the sound command of the round end
 inline constexpr u32 kRingParticleFlag = 0x8808623e;  // u8 of game_flag_bytes: the override flag at the last ring particle
 
 // An attack_table entry. The corners are halfwords {s8 x, u8 y}; the registration stores each

@@ -30,6 +30,8 @@ inline constexpr u32 kStickButtonCode = 0x55;  // u8: lowest held button with up
 inline constexpr u32 kColourPairIndex = 0x5d;  // s8
 
 // Selection screen.
+inline constexpr u32 kShellSequenceByte = 0x8808625d;  // u8: counted by the shell's main loops; non-zero: no bonus
+//   indices kept in the match results, and the fast speed words for the fighters at the fight set-up
 inline constexpr u32 kSelectionSkip = 0x8808f444;  // u8: 1 when the players skip the rest of the selection
 inline constexpr u32 kColumnShown = 0x8808f445;  // u8: 1 while the opponent column is drawn this frame
 inline constexpr u32 kSelectionDrawOff = 0x8808f3c2;  // u8: non-zero: the selection's centre draws nothing

@@ -8,6 +8,7 @@
 
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 
 namespace vt::motion_test {

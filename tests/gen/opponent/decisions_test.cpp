@@ -7,6 +7,9 @@
 #include <string>
 
 #include "tests/gen/opponent/fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/opponent.h"
 
 namespace {
 

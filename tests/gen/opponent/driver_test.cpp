@@ -6,6 +6,10 @@
 #include <string>
 
 #include "tests/gen/opponent/fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/script.h"
 
 namespace {
 
@@ -249,15 +253,15 @@ TEST_F(OpponentChecks, EachStageReturnsStartsOrHandsOver) {
        {0}, Outcome::Return},
       {"level 50, char 11, focus, dip 11: 40", [](O& t) {
          t.bit4(); t.poke8(t.own(kRecSequenceState), 0x8e); t.poke8(kOpponentLevel, 50);
-         t.poke8(t.own(kRecState), 11); t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kDipSigned, 11); },
+         t.poke8(t.own(kRecState), 11); t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kOpponentStrength, 11); },
        {0x127}, Outcome::Start, 34, 20},
       {"level 50, char 11, focus, dip 11: not 40", [](O& t) {
          t.bit4(); t.poke8(t.own(kRecSequenceState), 8); t.poke8(kOpponentLevel, 50);
-         t.poke8(t.own(kRecState), 11); t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kDipSigned, 11); },
+         t.poke8(t.own(kRecState), 11); t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kOpponentStrength, 11); },
        {40}, Outcome::Return},
       {"level 33, focus, dip 10: 4", [](O& t) {
          t.bit4(); t.poke8(t.own(kRecSequenceState), 10); t.poke8(kOpponentLevel, 33);
-         t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kDipSigned, 10); },
+         t.poke32(kFocusFighterAddress, 0x8808bd00); t.poke8(kOpponentStrength, 10); },
        {3}, Outcome::Start, 34, 20},
       {"level 32: 1", [](O& t) { t.bit4(); t.poke8(t.own(kRecSequenceState), 14); t.poke8(kOpponentLevel, 32); },
        {1}, Outcome::Return},
@@ -325,7 +329,7 @@ TEST_F(OpponentChecks, EachStageReturnsStartsOrHandsOver) {
     poke8(kOpponentLevel, 30);
     poke32(kFighterDistance, 0x20000);
     poke32(kFocusFighterAddress, 0);
-    poke8(kDipSigned, 0);
+    poke8(kOpponentStrength, 0);
     poke8(own(kRecState), 1);
     poke8(other(kRecState), 2);
     poke16(own(kRecOwner), 0x100);

@@ -13,6 +13,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/shell.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ TEST_F(ModeSetup, FighterSetupCompletesBothRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_bytes(kPlayer1Control, {c.select1, c.select1b, 0, c.drive1, c.select2, c.select2b, 0, c.drive2});
-    poke8(kFastFighters, c.fast);
+    poke8(kShellSequenceByte, c.fast);
     poke8(kOpponentLevel, c.level);
     for (const u32 f : {kFighter1, kFighter2}) {
       poke8(f + kRecFacing, 2);

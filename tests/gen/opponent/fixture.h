@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/harness/harness.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
-#include "gen/vars/script.h"
-#include "tests/gen/harness/harness.h"
 
 namespace vt::opponent_test {
 

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "tests/gen/opponent/fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
 
 namespace {
 

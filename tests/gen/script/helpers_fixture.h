@@ -13,7 +13,6 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
-#include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 
 namespace vt::helpers_test {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "tests/gen/script/helpers_fixture.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/script.h"
 
 namespace {
 

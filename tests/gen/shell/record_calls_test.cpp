@@ -10,7 +10,6 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/shell/support.h"
-#include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"

@@ -12,12 +12,11 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
-#include "gen/vars/board.h"
+#include "tests/gen/shell/support.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
-#include "tests/gen/shell/support.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "board/board.h"
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/shell/support.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
-#include "tests/gen/shell/support.h"
 
 namespace {
 

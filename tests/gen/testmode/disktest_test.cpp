@@ -7,6 +7,8 @@
 #include <set>
 
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -4,7 +4,11 @@
 // dispatch of every command kind (page changes with the remembered entry, actions through the
 // function table) and the four small actions.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

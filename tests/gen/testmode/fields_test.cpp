@@ -2,6 +2,8 @@
 // of cursor, colours and strings: a field's box and centred text, the field-list walker's saved
 // registers, frame outlines of several thicknesses, and a frame list with the banner strip.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

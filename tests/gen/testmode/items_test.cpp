@@ -3,6 +3,7 @@
 // ratio without a divisor, icons of every number, field and button items, routine items through
 // the function table, and the walk over a table.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // beyond the 8 MiB RAM), the report screen's one-second wait, the burn-in loop's count and saves
 // (stopped from a service callback) and the test-switch notice.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

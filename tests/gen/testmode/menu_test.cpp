@@ -3,6 +3,8 @@
 // settings word 7, the item page body, the entry list's highlight and the selected entry's
 // extras, the switch notice and the preset description.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

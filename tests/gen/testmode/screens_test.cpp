@@ -4,6 +4,9 @@
 // audit table unsigned and signed.
 #include "tests/gen/testmode/menu_fixture.h"
 #include "gen/vars/display.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // the reset pulse's two writes around exactly ten million switch reads, and the parameter-page
 // action's links.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

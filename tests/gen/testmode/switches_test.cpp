@@ -2,6 +2,8 @@
 // and the switch screen's lines, option and switch-bit texts and settings lines, the console
 // replaced by recorders.
 #include "tests/gen/testmode/menu_fixture.h"
+#include "gen/vars/board.h"
+#include "gen/vars/testmode.h"
 
 namespace {
 

@@ -1,0 +1,82 @@
+// What a paid combo does, shared by the bonus with display, the combo bonus command and the
+// controlled-fighter handler: the bonus display block filled around the bonus step, and the stun
+// meter halved. The block of the fighter at t2 (0x88087b62 - 2 x gp, gp the other
+// fighter's index) shows bonus index a3 rising from 2048 at speed 1280 for 160 frames; the gain
+// since the score reference, after the bonus step, goes into its halfword +16 and byte +20, and
+// byte +21 takes the fighter's display flags +255. ra is kept on the stack around the call.
+#pragma once
+
+#include "gen/guest.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+
+namespace vt::gen::fighter {
+
+// The fields of a block (its twin lies 2 bytes on, so the fields of the two alternate).
+inline constexpr u32 kBlockCountdown = 0;
+inline constexpr u32 kBlockIndex = 1;
+inline constexpr u32 kBlockSpeed = 4;
+inline constexpr u32 kBlockHeight = 8;
+inline constexpr u32 kBlockGainLow = 16;
+inline constexpr u32 kBlockGainHigh = 20;
+inline constexpr u32 kBlockFlags = 21;
+
+// The steps from `pc` (the load of the reference) on; the bonus step returns to `step_return`.
+// Leaves a0 = the block, a2 = 2048, t3 = the score before the bonus, t4 = byte +255. False when
+// the guest did not come back from the bonus step.
+inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
+  using R = kit::Cpu;
+  c.at_pc(pc);
+  c.lw(R::t4, kRecScoreReference, R::t2);
+  c.lui(R::at, 0xff);
+  c.ori(R::at, R::at, 0xffff);
+  c.and_(R::t4, R::t4, R::at);
+  c.sll(R::a0, R::gp, 1);
+  c.set(R::at, kBonusDisplayBlocks + 2);
+  c.subu(R::a0, R::at, R::a0);
+  c.at_pc(pc + 0x1c);
+  c.lw(R::t3, kRecScore, R::t2);
+  c.set(R::a2, 160);
+  c.at_pc(pc + 0x24);
+  c.sb(R::a2, kBlockCountdown, R::a0);
+  c.set(R::a2, 1280);
+  c.sh(R::a2, kBlockSpeed, R::a0);
+  c.set(R::a2, 2048);
+  c.sh(R::a2, kBlockHeight, R::a0);
+  c.sb(R::a3, kBlockIndex, R::a0);
+  c.set(R::sp, c.r(R::sp) - 8);
+  c.sw(R::ra, 0, R::sp);
+  c.subu(R::t4, R::t3, R::t4);
+  c.charge(20);
+  if (!c.call(func_88003004, step_return)) return false;
+  c.at_pc(step_return);
+  c.lw(R::ra, 0, R::sp);
+  c.set(R::sp, c.r(R::sp) + 8);
+  c.sh(R::t4, kBlockGainLow, R::a0);
+  c.srl(R::t4, R::t4, 16);
+  c.sh(R::t4, kBlockGainHigh, R::a0);
+  c.lbu(R::t4, kRecLastAccepted, R::t2);
+  c.sb(R::t4, kBlockFlags, R::a0);
+  c.charge(7);
+  return true;
+}
+
+// The stun meter +146 halved after a paid combo: min(+146 read as s16, shifted right logically
+// by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
+inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
+  using R = kit::Cpu;
+  c.at_pc(pc);
+  c.lh(R::a0, kRecSpecialCountdown, R::fp);
+  c.srl(R::a0, R::a0, 1);
+  c.sltiu(R::at, R::a0, 150);
+  c.charge(3);
+  if (c.r(R::at) == 0) {
+    c.set(R::a0, 150);
+    c.charge(1);
+  }
+  c.at_pc(pc + 0x10);
+  c.sh(R::a0, kRecSpecialCountdown, R::fp);
+  c.charge(1);
+}
+
+}  // namespace vt::gen::fighter

@@ -1,0 +1,166 @@
+// The move decoder, a controlled fighter's last decision of the frame: new presses or releases
+// (or a pending move sequence, or character 11) match a move list, down held crouches, anything
+// else goes on with the move state; and the jump routine, the one register jump through which the
+// controlled-fighter handler calls the move entry start, which may land on any block of this code.
+#include <array>
+
+#include "gen/fighter/move_code.h"
+#include "gen/vars/fighter.h"
+
+namespace vt::gen::fighter {
+namespace {
+
+constexpr u32 kAttackButtons = 0x3f;
+constexpr u32 kDown = 0x80;
+constexpr u32 kCrouchEntry = 11;
+constexpr u32 kAlwaysMatching = 11;  // this character matches its lists every frame
+constexpr u32 kAirList = 3;
+constexpr u32 kCrouchList = 2;
+constexpr u32 kStandList = 0;
+constexpr s32 kRising = 385;  // from this vertical motion word on the air list is matched
+
+// Every block head of the code, the places where the jump routine's register jump can land.
+constexpr std::array kBlocks{
+    MoveCode::kJump,          MoveCode::kJumpSlot,       MoveCode::kDecoder,       MoveCode::kPending,
+    MoveCode::kPendingReturn, MoveCode::kCharacter11,    MoveCode::kListMatch,     MoveCode::kLookupReturn,
+    MoveCode::kOperand,       MoveCode::kMoveStart,      MoveCode::kStartTime,     MoveCode::kMoveState,
+    MoveCode::kFrontRequest,  MoveCode::kFrontRestore,   MoveCode::kPush,          MoveCode::kSteering,
+    MoveCode::kDrawPair,      MoveCode::kDrawPairRestore, MoveCode::kDirection,    MoveCode::kMovement,
+    MoveCode::kQuarterTurn,   MoveCode::kMove,           MoveCode::kFrameSelect,   MoveCode::kTail,
+    MoveCode::kClamp,         MoveCode::kStore,          MoveCode::kAfterParticle, MoveCode::kCharacterEffects,
+    MoveCode::kRandomTest,    MoveCode::kAfterObject,    MoveCode::kRisingGround,  MoveCode::kSpawner,
+    MoveCode::kExit,          MoveCode::kBackBranch,     MoveCode::kAfterExit,
+};
+
+// One slot per instruction of 0x88003774..0x88003d7b: true at a block head.
+constexpr auto kLandings = [] {
+  std::array<bool, MoveCode::kCount> table{};
+  for (const u32 block : kBlocks) table[(block - MoveCode::kBase) / 4] = true;
+  return table;
+}();
+
+}  // namespace
+
+bool MoveCode::lands(u32 target) {
+  const u32 slot = index_of(target);
+  return slot < kCount && kLandings[slot];
+}
+
+kit::Exit MoveCode::jump() {
+  for (;;) {
+    const u32 target = r(t2);
+    charge(2);
+    flush();
+    check(kJump);
+    if (target == entry_ra_) return ret_to(target);
+    if (target == kJump) continue;
+    // A landing inside a block (or between instructions) has no place to start: the indirect jump.
+    if (lands(target)) return run_from(target);
+    return jr(target, kJump);
+  }
+}
+
+// A new press of an allowed attack button, or a release of any, matches a list.
+MoveCode::Next MoveCode::decode() {
+  srl(v1, v0, 16);
+  and_(v1, v1, t0);
+  andi(v1, v1, kAttackButtons);
+  const bool pressed = r64(v1) != 0;
+  move(t9, zero);
+  charge(5);
+  if (pressed) return {kListMatch};
+  at_pc(0x88003790);
+  lh(t9, 8, k1);
+  andi(t9, t9, kAttackButtons);
+  charge(4);
+  if (r64(t9) != 0) return {kListMatch};
+  return {kPending};
+}
+
+// A pending move sequence runs its step with a2 = byte +169 and s4 = byte +171.
+MoveCode::Next MoveCode::pending() {
+  lbu(a2, kRecStoredMove, fp);
+  charge(3);
+  if (r64(a2) == 0) return {kCharacter11};
+  at_pc(0x880037ac);
+  lbu(s4, kRecStoredMove2, fp);
+  charge(3);
+  return {kPendingReturn, 0, func_88005d10};
+}
+
+MoveCode::Next MoveCode::pending_return() {
+  charge(2);
+  return {s(a2) >= 0 ? kOperand : kCharacter11};
+}
+
+// Character 11 matches without any button change; down held and allowed crouches (entry 11,
+// byte +46 cleared); otherwise the move state goes on.
+MoveCode::Next MoveCode::character_11() {
+  lbu(a2, kRecState, fp);
+  set(at, kAlwaysMatching);
+  const bool always = r64(a2) == r64(at);
+  and_(v1, v0, t0);
+  charge(4);
+  if (always) return {kListMatch};
+  andi(v1, v1, kDown);
+  const bool crouch = r64(v1) != 0;
+  set(a2, kCrouchEntry);
+  charge(3);
+  if (!crouch) return {kMoveState};
+  at_pc(0x880037e0);
+  sb(zero, kRecLanding, fp);
+  charge(2);
+  return {kMoveStart};
+}
+
+// Off the ground or rising fast: the air list; down held (whatever t0 allows): the crouch list;
+// else the standing list.
+MoveCode::Next MoveCode::list_match() {
+  lw(t2, kRecAboveGround, fp);
+  set(a0, kAirList);
+  charge(3);
+  if (r64(t2) == 0) {
+    at_pc(0x880037f0);
+    lw(t2, kRecVelocity, fp);
+    slti(at, t2, kRising);
+    charge(4);
+    if (r(at) != 0) {
+      andi(at, v0, kDown);
+      set(a0, r(at) != 0 ? kCrouchList : kStandList);
+      charge(4);
+    }
+  }
+  charge(2);
+  return {kLookupReturn, 0, func_88005c08};
+}
+
+MoveCode::Next MoveCode::lookup_return() {
+  charge(2);
+  return {s(a2) < 0 ? kMoveState : kOperand};
+}
+
+// The matched move's operand goes to the other fighter's byte +71; the move starts this frame.
+void MoveCode::operand() {
+  sll(s6, gp, 8);
+  set(s7, kObjectRecord1);
+  subu(s7, s7, s6);
+  at_pc(0x88003834);
+  sb(s4, kRecHoldCountdown, s7);
+  charge(5);
+}
+
+}  // namespace vt::gen::fighter
+
+namespace vt::gen {
+namespace {
+
+struct jump_routine final : fighter::MoveCode {
+  using MoveCode::MoveCode;
+  kit::Exit run() { return jump(); }
+};
+
+}  // namespace
+
+VT_ENTRY(88003774, jump_routine)
+
+}  // namespace vt::gen

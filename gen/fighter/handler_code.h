@@ -1,0 +1,125 @@
+// The guest code of the controlled-fighter handler (from 0x8800271c, 0x880030ec and 0x880031f8),
+// written once as blocks keyed by the pc at which each begins (a block that a call returns to
+// begins at the return address). Its three entries run it through run_handler() from their own
+// block; it ends in the move decoder of fighter::MoveCode, which the handler's functions hold
+// too, or by tail jumps to the move start, the move state or the next-record step.
+#pragma once
+
+#include "gen/fighter/move_code.h"
+
+namespace vt::gen::fighter {
+
+class HandlerCode : public MoveCode {
+ public:
+  using MoveCode::MoveCode;
+
+  static constexpr u32 kEntry = 0x8800271c;  // the stream of a character data block
+  static constexpr u32 kFlushed = 0x88002770;  // the second cache flush
+  static constexpr u32 kRead = 0x88002778;  // the disk read of this frame's chunk
+  static constexpr u32 kRegister = 0x88002780;  // the block registered after its first chunk
+  static constexpr u32 kPushTarget = 0x880027c4;
+  static constexpr u32 kInputGate = 0x88002870;  // the input word saved, cleared or forced
+  static constexpr u32 kWarning = 0x88002994;  // the low-energy warning
+  static constexpr u32 kWarned = 0x880029c8;  // the queued sound
+  static constexpr u32 kQueuedSent = 0x880029f8;
+  static constexpr u32 kToggleEntry = 0x88002a00;  // byte +2 toggled by button bit 10
+  static constexpr u32 kDrift = 0x88002a24;  // byte +151, the hold exit
+  static constexpr u32 kVariant = 0x88002a7c;
+  static constexpr u32 kVariantEntry = 0x88002aa0;  // two button combinations change the variant
+  static constexpr u32 kVariantStore = 0x88002b04;  // the variant stored and looked up
+  static constexpr u32 kCompanions = 0x88002b38;  // character 8's companions
+  static constexpr u32 kTrail = 0x88002b68;  // the trail countdown and allocation
+  static constexpr u32 kTrailInit = 0x88002b90;  // the trail copy initialised
+  static constexpr u32 kTrailFields = 0x88002ba0;
+  static constexpr u32 kTimers = 0x88002be4;
+  static constexpr u32 kLatches = 0x88002cec;  // presses, the movement record, the reset request
+  static constexpr u32 kLatchCancelled = 0x88002d2c;
+  static constexpr u32 kLatchHeld = 0x88002d34;  // bit 4 of +44 into +45
+  static constexpr u32 kStun = 0x88002d64;  // the stun meter and the presses
+  static constexpr u32 kPressLoop = 0x88002dcc;  // head of the loop over the ten press bits
+  static constexpr u32 kGotUpSound = 0x88002e74;  // the second get-up sound
+  static constexpr u32 kGotUp = 0x88002e7c;
+  static constexpr u32 kComboEnd = 0x88002eb4;  // the frame in which bit 4 of +44 clears
+  static constexpr u32 kComboPaid = 0x88002ee8;
+  static constexpr u32 kComboClear = 0x88002f08;
+  static constexpr u32 kDizzy = 0x88002f4c;  // after the stun starter: the dizzy reaction
+  static constexpr u32 kDizzied = 0x88002f58;
+  static constexpr u32 kStateChange = 0x880030ec;
+  static constexpr u32 kNoEnergy = 0x88003100;
+  static constexpr u32 kNoEnergyDown = 0x880031f8;
+  static constexpr u32 kSpecialStarted = 0x88003244;
+  static constexpr u32 kSpecialStunned = 0x8800324c;
+  static constexpr u32 kFalling = 0x8800325c;
+  static constexpr u32 kFell = 0x8800328c;
+  static constexpr u32 kVertical = 0x88003294;
+  static constexpr u32 kGround = 0x8800329c;
+  static constexpr u32 kLand = 0x880032d4;
+  static constexpr u32 kOnGround = 0x880032e4;
+  static constexpr u32 kAirCount = 0x88003300;
+  static constexpr u32 kJumped = 0x880033b4;
+  static constexpr u32 kStoredMove = 0x880033e0;
+  static constexpr u32 kQueuedScript = 0x880034c0;
+  static constexpr u32 kAerialLanding = 0x880034f0;
+  static constexpr u32 kAerialCancelled = 0x88003528;
+  static constexpr u32 kQueuedEntry = 0x88003554;
+  static constexpr u32 kPartnerChecks = 0x88003570;
+  static constexpr u32 kPartner = 0x880035d4;
+  static constexpr u32 kPartnerFound = 0x88003694;
+  static constexpr u32 kPartnerStarted = 0x880036a4;
+  static constexpr u32 kPose = 0x880036c8;
+  static constexpr u32 kPosed = 0x8800376c;
+
+  // Runs the handler from `block` until it leaves.
+  kit::Exit run_handler(u32 block);
+
+ private:
+  // Ends of a block that are not another block of the handler.
+  static constexpr u32 kToMoveState = 1;
+  static constexpr u32 kToMoveStart = 2;
+  static constexpr u32 kToNextRecord = 3;
+  static constexpr u32 kToStateChange = 4;
+
+  Next stream();
+  Next register_block();
+  void push_target();
+  void input_gate();
+  Next warning();
+  Next warned();
+  Next toggle();
+  Next drift();
+  Next variant();
+  void variant_entry();
+  void variant_store();
+  Next companions();
+  Next trail();
+  void trail_init();
+  void trail_fields();
+  void timers();
+  Next latches();
+  Next latch_held();
+  Next stun();
+  Next got_up();
+  Next combo_end();
+  void combo_paid();
+  Next combo_clear();
+  Next state_change();
+  Next no_energy();
+  Next no_energy_down();
+  Next falling();
+  Next ground();
+  Next on_ground();
+  Next air_count();
+  void jumped();
+  Next stored_move();
+  Next queued_script();
+  Next aerial_landing();
+  Next aerial_cancelled();
+  Next queued_entry();
+  Next partner_checks();
+  Next partner();
+  Next partner_found();
+  void partner_started();
+  Next pose();
+};
+
+}  // namespace vt::gen::fighter
