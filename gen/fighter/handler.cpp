@@ -12,7 +12,6 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
-#include "gen/vars/opponent.h"
 #include "gen/vars/script.h"
 
 namespace vt::gen::fighter {
@@ -74,7 +73,7 @@ MoveCode::Next HandlerCode::stream() {
   charge(3);
   if (r64(a3) == 0) return {kPushTarget};
   at_pc(0x88002728);
-  lbu(a2, kRecStreamRate, fp);
+  lbu(a2, kRecStreamChunkSectors, fp);
   subu(t0, a3, a2);
   charge(3);
   if (s(t0) < 0) {
@@ -91,7 +90,7 @@ MoveCode::Next HandlerCode::stream() {
   sw(at, kRecStreamDestination, fp);
   addu(at, a1, a2);
   sw(at, kRecAnimTableData, fp);
-  lbu(s4, kRecStreamFirst, fp);
+  lbu(s4, kRecStreamFirstChunk, fp);
   charge(11);
   if (r64(s4) == 0) return {kRead};
   charge(2);
@@ -100,7 +99,7 @@ MoveCode::Next HandlerCode::stream() {
 
 // After the first chunk: the block's two parts entered in the character's block directory.
 MoveCode::Next HandlerCode::register_block() {
-  lbu(a0, kRecStreamFirst, fp);
+  lbu(a0, kRecStreamFirstChunk, fp);
   charge(3);
   if (r64(a0) == 0) return {kPushTarget};
   at_pc(0x8800278c);
@@ -116,7 +115,7 @@ MoveCode::Next HandlerCode::register_block() {
   lw(a2, 4, s4);
   addu(a2, s4, a2);
   sw(a2, 800, a0);
-  sb(zero, kRecStreamFirst, fp);
+  sb(zero, kRecStreamFirstChunk, fp);
   charge(14);
   return {kPushTarget};
 }

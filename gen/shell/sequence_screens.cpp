@@ -8,7 +8,6 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
-#include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {

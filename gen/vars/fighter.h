@@ -167,10 +167,12 @@ inline constexpr u32 kRecKnockOutValue = 228;  // u8: knock-out value of the tim
 inline constexpr u32 kRecWidthOverride = 229;  // s8: contact width override
 inline constexpr u32 kRecBonusIndex = 231;  // u8: fighters: highest bonus index reached
 inline constexpr u32 kRecAnimTableData = 232;  // u32: data reference of the started animation-table entry
+inline constexpr u32 kRecStreamBlock = 232;  // u32: fighters: stream_block, the next disk block to read
 inline constexpr u32 kRecStreamDestination = 236;  // u32: fighters: guest address of the next chunk streamed
 inline constexpr u32 kRecAnimTableLength = 240;  // u16: length of the started animation-table entry
-inline constexpr u32 kRecStreamFirst = 242;  // u8: fighters: non-zero until the first chunk is registered
-inline constexpr u32 kRecStreamRate = 243;  // u8: fighters: sectors streamed per frame
+inline constexpr u32 kRecStreamSectorsLeft = 240;  // u16: fighters: stream_sectors_left, 0 = idle
+inline constexpr u32 kRecStreamFirstChunk = 242;  // u8: fighters: non-zero until the first chunk is registered
+inline constexpr u32 kRecStreamChunkSectors = 243;  // u8: fighters: sectors streamed per frame, 30 or 60
 inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special state, cleared by the screen effects
 inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
 inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check

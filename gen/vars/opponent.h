@@ -31,11 +31,6 @@ inline constexpr u32 kModeAreaWord = 0x8809013c;  // u32 of zero_page: mode_area
 inline constexpr u32 kRecMirror = 1;  // u8: 0x80 = mirrored by the object list
 inline constexpr u32 kRecPlacementByte = 86;  // u8: from the object list
 inline constexpr u32 kRecSelection = 167;  // u8: character id | selection byte +1 << 4
-inline constexpr u32 kRecStreamBlock = 232;  // u32: stream_block, the next disk block to read
-inline constexpr u32 kRecStreamDestination = 236;  // u32: stream_destination
-inline constexpr u32 kRecStreamSectorsLeft = 240;  // u16: stream_sectors_left, 0 = idle
-inline constexpr u32 kRecStreamFirstChunk = 242;  // u8: stream_first_chunk
-inline constexpr u32 kRecStreamChunkSectors = 243;  // u8: stream_chunk_sectors, 30 or 60
 
 inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fields): mode 5's rope bridge
 inline constexpr u32 kBridgeNodeSize = 48;

@@ -81,6 +81,5 @@ inline constexpr u32 kType22Animations = 0x8800b070;  // u32[4]: the low byte of
 inline constexpr u32 kType26Animations = 0x8800b2d8;  // u8[8]: the first byte the animation of every type-26 record
 
 // game_flag_bytes: +8 enables the winner banner, +9 and +10 its flashes, +0x16 picks item list A.
-inline constexpr u32 kGameFlagBytes = 0x88086228;  // u8[]
 
 }  // namespace vt::gen

@@ -10,7 +10,6 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
-#include "gen/vars/opponent.h"
 #include "gen/vars/script.h"
 
 namespace {
@@ -102,8 +101,8 @@ TEST_F(FighterHandler, QuietFrameEndsInTheDecoder) {
 TEST_F(FighterHandler, StreamsABlockAndRegistersItOnce) {
   poke32(own() + kRecAnimTableData, 1000);
   poke16(own() + kRecAnimTableLength, 75);
-  poke8(own() + kRecStreamFirst, 1);
-  poke8(own() + kRecStreamRate, 30);
+  poke8(own() + kRecStreamFirstChunk, 1);
+  poke8(own() + kRecStreamChunkSectors, 30);
   poke32(own() + kRecStreamDestination, kBuffer);
   poke8(kBuffer, 7);  // the block's id
   poke32(kBuffer + 4, 0x40);
@@ -127,7 +126,7 @@ TEST_F(FighterHandler, StreamsABlockAndRegistersItOnce) {
   EXPECT_EQ(peek16(own() + kRecAnimTableLength), 0);
   EXPECT_EQ(peek32(kDirectory + 4 * 7), kBuffer);
   EXPECT_EQ(peek32(kDirectory + 800 + 4 * 7), kBuffer + 0x40);
-  EXPECT_EQ(peek8(own() + kRecStreamFirst), 0);
+  EXPECT_EQ(peek8(own() + kRecStreamFirstChunk), 0);
   frame();
   EXPECT_EQ(calls_of(func_8802d940).size(), 3u);
 }
