@@ -46,13 +46,7 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   kit::Exit run_from(u32 block);
 
  private:
-  // Where a block goes: the next block, the pc of a branch or jump that leads there (0 when it
-  // runs straight on), and a function called first, which returns to `block`.
-  struct Next {
-    u32 block;
-    u32 from = 0;
-    GuestFn call = nullptr;
-  };
+  using Next = Transfer;
 
   void start_time();
   Next front_request();
