@@ -284,6 +284,20 @@ ResolutionCode::Next ResolutionCode::own_attack() {
   return {kPointLoop, 0x88008f50};
 }
 
+// The line through (t4, t5) and (t6, t7): a3 = x1 * y2 - y1 * x2 (the intercept's numerator),
+// t0 = x1 - x2, and LO = ((y1 - y2) << 8) / t0, the slope (kept as it was for t0 = 0).
+void ResolutionCode::line() {
+  mult(t4, t7);
+  mflo(a2);
+  mult(t5, t6);
+  mflo(at);
+  subu(a3, a2, at);
+  subu(t0, t4, t6);
+  subu(t1, t5, t7);
+  sll(t1, t1, 8);
+  div(t1, t0);
+}
+
 // s1 = the rounded distance, the target's x moved by it; each edge's slope and intercept (a
 // zero x difference leaves both at the low word of x2 * y1).
 void ResolutionCode::placing() {
@@ -306,15 +320,7 @@ void ResolutionCode::placing() {
     set(t5, sx16(load16(edge + kEdgeY1)));
     at_pc(0x88008f88);
     set(t7, sx16(load16(edge + kEdgeY2)));
-    mult(t7, t4);
-    mflo(a2);
-    mult(t6, t5);
-    mflo(at);
-    subu(a3, a2, at);
-    subu(t0, t4, t6);
-    subu(t1, t5, t7);
-    sll(t1, t1, 8);
-    div(t1, t0);
+    line();
     mflo(t1);
     at_pc(0x88008fb0);
     store32(edge + kEdgeSlope, r(t1));
@@ -353,21 +359,13 @@ ResolutionCode::Next ResolutionCode::attack_edge() {
   set(t4, r(t4) + r(k0));
   at_pc(0x88008ffc);
   set(t7, r(t8) - sx8(load8(next_corner + 1)) + kCornerBias);
-  mult(t4, t7);
-  mflo(a2);
   at_pc(0x88009010);
   set(t6, sx8(load8(next_corner)));
   if (r64(t9) == kMirrored) set(t6, 0 - r(t6));
   set(t6, r(t6) + r(k0));
   at_pc(0x88009020);
   set(t5, r(t8) - sx8(load8(corner + 1)) + kCornerBias);
-  mult(t5, t6);
-  mflo(at);
-  subu(a3, a2, at);
-  subu(t0, t4, t6);
-  subu(t1, t5, t7);
-  sll(t1, t1, 8);
-  div(t1, t0);
+  line();
   mflo(a2);
   div(a3, t0);
   charge(32);
@@ -528,9 +526,62 @@ kit::Exit ResolutionCode::run_from(u32 block) {
         charge(3);
         return ret();
       case kAccept:
-        // The contact acceptance is not translated yet.
+        next = accept();
+        break;
+      case kAcceptRules:
+        next = accept_rules();
+        break;
+      case kAttackerKind:
+        next = attacker_kind();
+        break;
+      case kHitSetup:
+        hit_setup();
+        next = {kHitCredit};
+        break;
+      case kHitCredit:
+        next = hit_credit();
+        break;
+      case kAbsorbed:
+        next = absorbed();
+        break;
+      case kAbsorbedSound:
+        absorbed_sound();
+        next = {kAbsorbedDone, 0, func_88003dc0};
+        break;
+      case kAbsorbedDone:
+        absorbed_done();
+        next = {kBuilt, 0x880095fc};
+        break;
+      case kBuilt:
+        built();
+        next = {kFullHit};
+        break;
+      case kFullHit:
+        next = full_hit();
+        break;
+      case kReaction:
+        next = reaction();
+        break;
+      case kAfterReaction:
+        after_reaction();
+        next = {kNoDamageTest};
+        break;
+      case kNoDamageTest:
+        next = no_damage_test();
+        break;
+      case kBaseDamage:
+        base_damage();
+        next = {kDamage};
+        break;
+      case kDamage:
+        damage();
+        next = {kVitalitySign};
+        break;
+      case kVitalitySign:
+      case kLaunch:
+        // The reactions and the launch are not translated yet.
         flush();
-        raise_fault(ctx, Fault::Unsupported, kAccept, kAccept);
+        raise_fault(ctx, Fault::Unsupported, next.block, next.block);
       default:
         fell_off_end(next.block);
     }

@@ -1,7 +1,9 @@
 // One fixture for the tests of the hit resolution: the two fighters and further records, attack
-// entries with corners in plane coordinates, hurt polygon sets, and a run of the pass that
-// reports where it stopped (back at the caller, or at the contact acceptance with the
-// registers it was handed).
+// entries with corners in plane coordinates, hurt polygon sets, a running fight in which an
+// attack of level 1 affects class 0 with descriptor 0 (reaction 7, damage 10), recorders for the
+// reaction start, the effect allocator and the fighter sound, and a run of the pass that tells
+// whether a hit was accepted (the reaction start was called, with the registers the contact
+// handed on, which the acceptance keeps).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
@@ -30,10 +33,14 @@ constexpr u32 kCaller = 0x88000a4c;  // a return address in the frame body
 constexpr u32 kAcceptPc = 0x880091e8;
 constexpr u32 kHurtSets = 0x88100000;  // where the tests put character 0's hurt sets
 constexpr u32 kOtherHurtSets = 0x88100100;  // and every other character's
+constexpr u32 kDescriptors = 0x88100800;  // every character's HitDescriptor array
+constexpr u32 kStack = 0x88180000;
+constexpr u32 kFull = 30720;  // full vitality
 
 constexpr u32 record(u32 n) { return kObjectRecords + kObjectRecordSize * n; }
 constexpr u32 entry(u32 n) { return kAttackTable + kAttackEntrySize * n; }
 constexpr u32 edge(u32 n) { return kContactEdgeList + kEdgeSize * n; }
+constexpr u32 descriptor(u32 n) { return kDescriptors + kDescriptorSize * n; }
 
 // A point of a polygon in the plane of the test: x from the record, y from its base height.
 struct Point {
@@ -51,6 +58,22 @@ class HitResolution : public GuestTest {
       poke32(record(n) + kRecAxisPosition, n * 0x100);
     }
     fill_edges(0xaa);
+    set32(R::sp, kStack);
+    poke32(kRoundTimer, 0x000909c0);
+    for (u32 c = 0; c < 16; ++c) poke32(kHitDescriptorTables + 4 * c, kDescriptors);
+    poke8(kStunDescriptorNumbers, 5);
+    for (u32 n = 0; n <= 80; ++n) {
+      poke16(kComboScaleTable + 2 * n, 256);
+      poke16(kPlayerComboScaleTable + 2 * n, 256);
+    }
+    for (u32 n : {0u, 1u, 2u}) poke8(record(n) + 138, 1);  // attack level 1
+    poke8(kContactTable + 20, 1);  // level 1 against class 0
+    for (u32 n : {0u, 1u}) poke16(record(n) + 84, kFull);
+    poke8(descriptor(0) + kDescReaction, 7);
+    poke8(descriptor(0) + kDescDamage, 10);
+    stub(func_88006598);
+    stub(func_88007878);
+    stub(func_88003dc0);
   }
 
   // The stored y byte of a hurt point at plane height y above the base.
@@ -94,15 +117,14 @@ class HitResolution : public GuestTest {
   void square_target() { hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}); }
 
   Result pass() {
+    reactions_before_ = calls_of(func_88006598).size();
     set32(R::ra, kCaller);
     return run(func_88008cbc);
   }
 
-  // Whether the pass reached the contact acceptance (and stopped there).
-  static bool accepted(const Result& result) {
-    return result.fault && result.fault->kind == Fault::Unsupported && result.fault->pc == kAcceptPc &&
-           result.fault->address == kAcceptPc;
-  }
+  // Whether the last pass accepted a hit that started a reaction, and the registers then.
+  bool accepted(const Result&) { return calls_of(func_88006598).size() > reactions_before_; }
+  u32 contact(R::Reg r) { return static_cast<u32>(calls_of(func_88006598).at(reactions_before_).reg(r)); }
   static bool returned(const Result& result) { return !result.fault && result.returned_to == kCaller; }
 
   s16 edge16(u32 n, u32 field) { return static_cast<s16>(peek16(edge(n) + field)); }
@@ -110,6 +132,9 @@ class HitResolution : public GuestTest {
   std::vector<s16> edge_points(u32 n) {
     return {edge16(n, kEdgeX1), edge16(n, kEdgeY1), edge16(n, kEdgeX2), edge16(n, kEdgeY2)};
   }
+
+ private:
+  std::size_t reactions_before_ = 0;
 };
 
 }  // namespace vt::hit_test

@@ -62,6 +62,7 @@ TEST_F(HitWalk, TargetsSkipTheAttackerTheOwnerAndFightersThatCannotBeHit) {
                                       << c.blocked0 << c.blocked1);
     square_target();
     poke8(record(2) + kRecState, 18);
+    poke8(record(2) + kRecOwner, 5);  // the projectile's own owner, never a target here
     poke8(record(0) + kRecHitParameter, c.blocked0 ? 1 : 0);
     poke8(record(1) + kRecHitParameter, c.blocked1 ? 1 : 0);
     // An edge from above the square into it, through its top.
@@ -72,12 +73,12 @@ TEST_F(HitWalk, TargetsSkipTheAttackerTheOwnerAndFightersThatCannotBeHit) {
       continue;
     }
     ASSERT_TRUE(accepted(result));
-    EXPECT_EQ(reg32(R::a0), record(c.target));
-    EXPECT_EQ(reg32(R::a1), record(c.attacker));
-    EXPECT_EQ(reg32(R::gp), record(c.owner));
-    EXPECT_EQ(reg32(R::v0), entry(0));
-    EXPECT_EQ(reg32(R::t2), record(2));
-    EXPECT_EQ(reg32(R::t3), kAttackTableEnd);
+    EXPECT_EQ(contact(R::a0), record(c.target));
+    EXPECT_EQ(contact(R::a1), record(c.attacker));
+    EXPECT_EQ(contact(R::gp), record(c.owner));
+    EXPECT_EQ(contact(R::v0), entry(0));
+    EXPECT_EQ(contact(R::t2), record(2));
+    EXPECT_EQ(contact(R::t3), kAttackTableEnd);
     EXPECT_EQ(peek32(kRendererSaveArea), kCaller);
   }
 }
@@ -152,10 +153,10 @@ TEST_F(HitWalk, TheLastFrameClearsByte92AndMayForceTheContact) {
       continue;
     }
     ASSERT_TRUE(accepted(result));
-    EXPECT_EQ(reg32(R::s4), kContactEdgeList);
-    EXPECT_EQ(reg32(R::v1), kContactEdgeList + 16);
-    EXPECT_EQ(reg(R::s5), 0u);
-    EXPECT_EQ(reg32(R::a0), record(1));
+    EXPECT_EQ(contact(R::s4), kContactEdgeList);
+    EXPECT_EQ(contact(R::v1), kContactEdgeList + 16);
+    EXPECT_EQ(contact(R::s5), 0u);
+    EXPECT_EQ(contact(R::a0), record(1));
     EXPECT_EQ(peek8(entry(0) + kAttackFrames), 0);
     EXPECT_EQ(peek32(edge(0)), 0xaaaaaaaau) << "no polygon was built";
   }
@@ -314,33 +315,31 @@ TEST_F(HitWalk, EdgeCrossingsFindTheFirstContact) {
       continue;
     }
     ASSERT_TRUE(accepted(result));
-    EXPECT_EQ(reg32(R::s4), edge(static_cast<u32>(c.target_edge)));
-    EXPECT_EQ(reg32(R::v1), edge(4));
-    EXPECT_EQ(reg32(R::s5), c.edges_left);
-    EXPECT_EQ(reg32(R::s6), entry(0) + 4 + 2 * (3 - c.edges_left));
-    EXPECT_EQ(reg32(R::a0), record(1));
-    EXPECT_EQ(reg32(R::a1), record(0));
-    EXPECT_EQ(peek8(entry(0) + kAttackFrames), 9);
+    EXPECT_EQ(contact(R::s4), edge(static_cast<u32>(c.target_edge)));
+    EXPECT_EQ(contact(R::v1), edge(4));
+    EXPECT_EQ(contact(R::s5), c.edges_left);
+    EXPECT_EQ(contact(R::s6), entry(0) + 4 + 2 * (3 - c.edges_left));
+    EXPECT_EQ(contact(R::a0), record(1));
+    EXPECT_EQ(contact(R::a1), record(0));
   }
 }
 
-// The attack edge's registers at the contact: its box, slope and intercept, mirrored by the
-// attacker's orientation.
-TEST_F(HitWalk, TheAttackEdgeIsMirroredByTheAttackersOrientation) {
-  square_target();
-  poke8(record(0) + kRecFacing, 4);
-  attack_of_fighter({{10, 60}, {-10, 20}, {-10, 20}, {10, 60}});
-  ASSERT_TRUE(accepted(pass()));
-  EXPECT_EQ(reg32(R::s4), edge(2));
-  // The edge runs from (-10, 60) to (10, 20): y = -2x + 40.
-  EXPECT_EQ(reg(R::t4), static_cast<u64>(-10));
-  EXPECT_EQ(reg32(R::t6), 10u);
-  EXPECT_EQ(reg32(R::t5), 20u);
-  EXPECT_EQ(reg32(R::t7), 60u);
-  EXPECT_EQ(reg(R::a2), static_cast<u64>(-512));
-  EXPECT_EQ(reg32(R::a3), 40u);
-  EXPECT_EQ(reg32(R::s1), 0u);
-  EXPECT_EQ(reg32(R::k0), 0u);
+// The attack's corners are mirrored by the attacker's orientation: an edge left of the attacker
+// meets the square 0..40 x 0..40 only when mirrored.
+TEST_F(HitWalk, TheAttackIsMirroredByTheAttackersOrientation) {
+  hurt_set(0, {{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  for (u8 facing : {0, 4}) {
+    SCOPED_TRACE(+facing);
+    poke8(record(0) + kRecFacing, facing);
+    attack_of_fighter({{-30, 60}, {-10, 20}, {-10, 20}, {-30, 60}});
+    const Result result = pass();
+    if (facing == 0) {
+      EXPECT_TRUE(returned(result));
+    } else {
+      ASSERT_TRUE(accepted(result));
+      EXPECT_EQ(contact(R::s4), edge(2));
+    }
+  }
 }
 
 // A hurt set pointer outside RAM faults at the polygon choice's load of the point count.
