@@ -558,6 +558,24 @@ class Cpu {
     trampoline(ctx);
     return ctx.returned_to == return_address;
   }
+  // A transfer between the blocks of a routine written as blocks keyed by their first pc: to
+  // `block`, from the branch or jump at `from` (0 when it runs straight on), after calling `call`
+  // first (which returns to `block`).
+  struct Transfer {
+    u32 block;
+    u32 from = 0;
+    GuestFn call = nullptr;
+  };
+  // Takes such a transfer: the call with its continuations, or the service check of a jump to a
+  // block at or before the jump. False when the guest did not come back from the call.
+  VT_INLINE bool follow(const Transfer& next) {
+    if (next.call != nullptr) return call(next.call, next.block);
+    if (next.from != 0 && next.block <= next.from) {
+      flush();
+      check(next.from);
+    }
+    return true;
+  }
   // JALR once the link register is written: the target looked up, run with its continuations.
   VT_INLINE bool call_indirect(u32 target, u32 jalr_pc, u32 return_address) {
     flush();

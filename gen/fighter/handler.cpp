@@ -10,6 +10,7 @@
 #include "gen/script/handback.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"

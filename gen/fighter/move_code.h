@@ -64,13 +64,7 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // start and the move state: the decoder's two ends become tail jumps to their functions.
   bool in_handler_ = false;
 
-  // Where a block goes: the next block, the pc of a branch or jump that leads there (0 when it
-  // runs straight on), and a function called first, which returns to `block`.
-  struct Next {
-    u32 block;
-    u32 from = 0;
-    GuestFn call = nullptr;
-  };
+  using Next = Transfer;
 
   // Whether `target` is a block head of this code (the jump routine's table, bound-checked).
   static bool lands(u32 target);

@@ -480,12 +480,7 @@ MoveCode::Next MoveCode::spawner() {
 kit::Exit MoveCode::run_from(u32 block) {
   Next next{block};
   for (;;) {
-    if (next.call != nullptr) {
-      if (!call(next.call, next.block)) return in_turn();
-    } else if (next.from != 0 && next.block <= next.from) {
-      flush();
-      check(next.from);
-    }
+    if (!follow(next)) return in_turn();
     if (in_handler_ && (next.block == kMoveStart || next.block == kMoveState)) {
       return tail(next.block == kMoveStart ? func_88003838 : func_8800384c);
     }

@@ -64,7 +64,7 @@ VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
   u32 bonus = load8(entry + 5);
   charge(16);
   if (ram8(kDipFlags) == 3) {
-    bonus += load8(kSparkBonusTable + std::min<u32>(ram8(kSparkLevel), 15));
+    bonus += load8(kSparkBonusTable + std::min<u32>(ram8(kComboCount), 15));
     charge(7);
   } else if (bonus > 2) {
     bonus = 2;

@@ -129,7 +129,7 @@ VT_ENTRY(88007ff8, spawn_type32)
 // A spark from row operand +2 and pattern entry +3 through the spark spawner, its byte +56 then
 // operand +4.
 VT_ROUTINE(spawn_spark, 0x88007bb4, 0x88007bd8) {
-  ram8(kSparkLevel, 0);
+  ram8(kComboCount, 0);
   at_pc(0x88007bb8);
   set64(t6, load8(r(a1) + 2));
   set64(t5, load8(r(a1) + 3));

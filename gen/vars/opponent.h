@@ -52,7 +52,8 @@ inline constexpr u32 kCloseCodeChance = 0x88033efa;  // u8 per character: bit 0 
 inline constexpr u32 kMarkMoveByte = 0x88033f06;  // u8 per character: +191 value of the random mark
 inline constexpr u32 kFixedReactionProgram = 0x88034f34;  // the decision program of reaction code 40
 // State.
-inline constexpr u32 kReactionTakenFlag = 0x88087b78;  // u8: a reaction was started by an instruction this run
+inline constexpr u32 kReactionTakenFlag = 0x88087b78;  // u8: a reaction was started by an instruction this run;
+//   the hit resolution keeps the word here: the fighter a hit counts for
 inline constexpr u32 kOpponentReachByte = 0x88088518;  // u8: the other character's reach
 inline constexpr u32 kOpponentStateBlocks = 0x88089cc8;  // 32 bytes per player
 inline constexpr u32 kOpponentStateSize = 32;
@@ -62,7 +63,8 @@ inline constexpr u32 kRingMask = 0x7f;
 inline constexpr u32 kReactionStats = 0x88089f18;  // {s8 score, u8 uses << 4 | hold-off}[16] per code at +32 code
 inline constexpr u32 kReactionStatsFirst = 0x88089f38;  // the pairs of code 1, where the decay starts
 inline constexpr u32 kReactionStatsPairs = 800;  // codes 1 to 50
-inline constexpr u32 kDelayedThreat = 0x88089f24;  // u8: the threat entry eight runs older
+inline constexpr u32 kDelayedThreat = 0x88089f24;  // u8: the threat entry eight runs older; the hit
+//   resolution sets it to 1 for a hit in the air (cleared with the next byte)
 inline constexpr u32 kReactionWatchPointer = 0x8808a580;  // u32: pair of the last adaptive choice, 0 none
 inline constexpr u32 kReactionWatchTimer = 0x8808a584;  // u8: runs left to credit it
 inline constexpr u32 kStatsDecayCounter = 0x8808a586;  // u16: runs past the early exits

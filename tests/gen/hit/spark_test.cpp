@@ -121,7 +121,7 @@ TEST_F(HitSpark, TheBonusByTheSwitchSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting * 1000 + c.level);
     poke8(kDipFlags, c.setting);
-    poke8(kSparkLevel, c.level);
+    poke8(kComboCount, c.level);
     write_bytes(record(2), std::vector<u8>(256, 0));
     ASSERT_FALSE(spark(record(0)).fault);
     EXPECT_EQ(peek8(record(2) + 56), c.bonus);

@@ -211,13 +211,13 @@ TEST_F(Spawns, TheSparkCommandOverwritesByteFiftySixAfterTheSpawner) {
     c.gpr[R::a2] = kit::sx32(record(4));
     c.dram[(record(4) + 56) & 0x7fffff] = 2;
   });
-  poke8(kSparkLevel, 9);
+  poke8(kComboCount, 9);
   const Result r = command(func_88007bb4, {0, 9, 3, 5, 77, 0xff});
   const std::vector<Call>& calls = calls_of(func_8800a398);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].reg(R::t6), 3u);
   EXPECT_EQ(calls[0].reg(R::t5), 5u);
-  EXPECT_EQ(peek8(kSparkLevel), 0);
+  EXPECT_EQ(peek8(kComboCount), 0);
   EXPECT_EQ(peek8(record(4) + 56), 77);
   EXPECT_EQ(reg(R::a1), kit::sx32(kCommand + 6));
   EXPECT_EQ(r.continuation, func_880067a8);
