@@ -45,7 +45,7 @@ TEST_F(MotionObjects, ScriptHandlersFreeTheRecordInTheFrameTheScriptEnds) {
       frame(c.fn, kN);
       EXPECT_EQ(calls_of(func_88002088).size(), frees + 1);
       EXPECT_EQ(is_free(kN), ends);
-      if (!ends) EXPECT_EQ(peek32(at(kRecScript)), kScript);
+      if (!ends) { EXPECT_EQ(peek32(at(kRecScript)), kScript); }
     }
   }
   // Six handlers and the set-up ran the script once each frame.

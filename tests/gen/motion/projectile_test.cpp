@@ -140,7 +140,7 @@ TEST_F(MotionProjectile, SeekingHeightBand) {
     poke32(at(kRecVelocity), 77);
     run_frame();
     EXPECT_EQ(s16_at(at(kRecGravity)), c.gravity);
-    if (c.stopped) EXPECT_EQ(s32_at(at(kRecHeight)), 0x2000);
+    if (c.stopped) { EXPECT_EQ(s32_at(at(kRecHeight)), 0x2000); }
     EXPECT_EQ(s32_at(at(kRecVelocity)), c.stopped ? 0 : 77 - c.gravity);
   }
 }

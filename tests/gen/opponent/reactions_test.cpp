@@ -281,7 +281,7 @@ TEST_F(OpponentReactions, MarkOnMoveWaitsThenMarksAndMovesOn) {
     EXPECT_EQ(peek8(own(kRecQueuedMove)), c.marks ? c.x : 0);
     EXPECT_EQ(peek32(state(kStateProgramPointer)), c.marks ? kProgramArea + 2 : kProgramArea);
     EXPECT_EQ(peek8(state(kStateMarkCount)), c.marks ? 0 : 1);
-    if (c.marks) EXPECT_EQ(frame(), 0x0080u);
+    if (c.marks) { EXPECT_EQ(frame(), 0x0080u); }
   }
   EXPECT_EQ(calls_of(func_880058a0).size(), 3u);
 
@@ -323,7 +323,7 @@ TEST_F(OpponentReactions, MarkOfTheOtherFighterInItsFlagFourState) {
     u8 queued;
     u8 other_mark;
   };
-  for (const Case c : {Case{3, 0x10, 0, 1, {8}, 66, 40}, Case{3, 0x10, 0, 1, {7}, 9, 12},
+  for (const Case& c : {Case{3, 0x10, 0, 1, {8}, 66, 40}, Case{3, 0x10, 0, 1, {7}, 9, 12},
                        Case{3, 0x10, 0, 11, {16}, 9, 12},
                        Case{3, 0x10, 1, 1, {}, 9, 12}, Case{2, 0x10, 0, 1, {}, 9, 0},
                        Case{3, 0x00, 0, 1, {}, 9, 0}}) {

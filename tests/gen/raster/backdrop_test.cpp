@@ -98,8 +98,8 @@ TEST_F(Backdrop, BandFillFromItsRowDown) {
     const Result r = call(func_88018bb8);
     ASSERT_FALSE(r.fault.has_value());
     EXPECT_EQ(r.cycles, c.cycles);
-    if (c.first > 0) EXPECT_EQ(rows_not(0, c.first - 1, kSentinel), 0u);
-    if (c.first < 240) EXPECT_EQ(rows_not(c.first, 239, 0x1234), 0u);
+    if (c.first > 0) { EXPECT_EQ(rows_not(0, c.first - 1, kSentinel), 0u); }
+    if (c.first < 240) { EXPECT_EQ(rows_not(c.first, 239, 0x1234), 0u); }
     EXPECT_EQ(reg(R::t1), 0x1234123412341234u);
     EXPECT_EQ(reg32(R::a1), c.row < 0 ? 0u : u(c.row));
     EXPECT_EQ(reg32(R::sp), kStack);

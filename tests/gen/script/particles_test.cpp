@@ -218,9 +218,9 @@ TEST_F(ScriptParticles, GroundCounterStepByLevel) {
     EXPECT_EQ(peek32(kShakeList), c.shake);
     EXPECT_EQ(peek8(kFlashLevel), c.shake == 6 ? 28 : 0);
     EXPECT_EQ(peek16(kFadeChannelMask), c.level == 240 ? 0x7fff : 0);
-    if (c.level == 240) EXPECT_EQ(peek8(kFadeWord + 1), 32);
+    if (c.level == 240) { EXPECT_EQ(peek8(kFadeWord + 1), 32); }
     EXPECT_EQ(peek8(kRoundEndState), c.level == 272 ? kSelf + 8 : 0);
-    if (c.level == 272) EXPECT_EQ(peek8(kRoundEndCountdown), 120);
+    if (c.level == 272) { EXPECT_EQ(peek8(kRoundEndCountdown), 120); }
     EXPECT_EQ(peek16(record(kSelf) + kRecScriptSpeed), 260);
     EXPECT_EQ(live_entries(), 2u);
     EXPECT_EQ(reg32(R::sp), kStack);

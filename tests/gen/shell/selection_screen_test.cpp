@@ -127,7 +127,7 @@ TEST_F(ShellChoicePanel, EachPhaseDrawsItsPictureNameOrPrompt) {
       step();
       EXPECT_EQ(seen, p == 28 ? c.at28 : c.at29);
       EXPECT_EQ(half(kP1 + kPanelX), 80);
-      if (c.joined != 0 && c.fixed == 0) EXPECT_EQ(half(kP1 + kStreamArmed), 0);
+      if (c.joined != 0 && c.fixed == 0) { EXPECT_EQ(half(kP1 + kStreamArmed), 0); }
       if (c.fixed != 0) {
         EXPECT_EQ(half(kP1 + kStreamArmed), 1);
         EXPECT_EQ(peek32(kP1 + kStreamState), 0u);

@@ -144,7 +144,7 @@ TEST_F(Switches, TheSwitchScreenFollowsTheSwitchesAndTheSettings) {
     EXPECT_EQ(r.returned_to, kCaller) << c.name;
     EXPECT_EQ(reg32(R::sp), kStack) << c.name;
     Lines expected = head;
-    for (const std::string line : {std::string("print \"") + c.option + "\"", std::string("colours 1f 0"),
+    for (const std::string& line : {std::string("print \"") + c.option + "\"", std::string("colours 1f 0"),
                                    std::string("cursor 12 4"), std::string("print \"") + c.bits + "\"",
                                    std::string("cursor 12 17"), std::string("colours 1f 0")})
       expected.push_back(line);
