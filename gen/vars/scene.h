@@ -120,6 +120,32 @@ inline constexpr u32 kCameraPathTable = 0x88035768;  // u32[], CameraPath addres
 inline constexpr u32 kCameraTanTable = 0x880357b0;  // s32[90], 16.16 tangents by degree
 inline constexpr u32 kCameraSpreadFactor = 0x88035918;  // f32
 
+// Scene driver and ring-out words of the scene state.
+inline constexpr u32 kRingOutPictureMode = 0x8808de3c;  // u8, non-zero: every frame is the ring-out sequence
+inline constexpr u32 kRingOutSoundDone = 0x8808de3e;  // u8
+inline constexpr u32 kRingOutFighterY = 0x8808de40;  // s16
+inline constexpr u32 kRingOutScroll = 0x8808de42;  // s16, -1200 at scene start, up to 240
+inline constexpr u32 kRingOutPicturesLoaded = 0x8808de44;  // u8
+inline constexpr u32 kRingOutLandingCount = 0x8808de46;  // s16, tested as a byte
+inline constexpr u32 kRingOutShakeCount = 0x8808de48;  // u8
+inline constexpr u32 kOverlayAnimCounter = 0x8808de4a;  // s16
+inline constexpr u32 kViewPositionCopy = 0x8808de60;  // s32[3]
+inline constexpr u32 kRingOutLevel = 0x8808de74;  // s32, 16.16
+inline constexpr u32 kRingOutSectorCount = 0x8808df58;  // s32
+inline constexpr u32 kRingOutFirstSector = 0x8808df5c;  // s32
+inline constexpr u32 kRingOutSound = 0x8808df60;  // u32, sound command
+inline constexpr u32 kRingOutFighterLimit = 0x8808df64;  // s16
+inline constexpr u32 kRingOutFighterMode = 0x8808df66;  // s16
+inline constexpr u32 kOverlayAnimShift = 0x8808df68;  // s16
+inline constexpr u32 kOverlayAnimY = 0x8808df6a;  // s16
+inline constexpr u32 kSceneSetupIndex = 0x8808e000;  // u32, entry of scene_setup_table
+inline constexpr u32 kCameraPathRotation = 0x880356e0;  // s16, 0..5, runs on across fights
+inline constexpr u32 kSavedPointCountWord = 0x880356e4;  // u32
+inline constexpr u32 kRingOutPictureFile = 0x880359f4;  // u32, address of the picture file buffer
+inline constexpr u32 kRingOutShakeTable = 0x88035d28;  // s16[10]
+inline constexpr u32 kSceneSetupTable = 0x88035d40;  // 40-byte entries
+inline constexpr u32 kRingOutPictures = 0x88700000;  // u16[], backdrop_pictures: the first picture; the second at +0x60000
+
 // Work areas built at scene start.
 inline constexpr u32 kEdgeUseRecords = 0x8860a000;  // EdgeUse[682]
 inline constexpr u32 kEdgeRecords = 0x8860c000;  // EdgeRecord[]

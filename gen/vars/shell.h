@@ -311,4 +311,7 @@ inline constexpr u32 kLossCaption = 0x8803c66d;  // string
 inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another
 inline constexpr u32 kContinueTakenLine = 0x88040dfd;  // string: second line of a taken continue
 
+// A counter byte of the main loops, the first byte of a word in the 3D scene's state.
+inline constexpr u32 kShellCounterWord = 0x8808dff4;  // u32, its first byte counts
+
 }  // namespace vt::gen
