@@ -578,8 +578,35 @@ kit::Exit ResolutionCode::run_from(u32 block) {
         next = {kVitalitySign};
         break;
       case kVitalitySign:
+        next = vitality_sign();
+        break;
+      case kKnockedOut:
+        next = knocked_out();
+        break;
+      case kKnockOutAlternate:
+        next = knock_out_alternate();
+        break;
+      case kAlternate:
+        next = alternate();
+        break;
+      case kAlternateDone:
+        next = alternate_done();
+        break;
+      case kKnockOutFollowUp:
+        next = knock_out_follow_up();
+        break;
+      case kStunCheck:
+        next = stun_check();
+        break;
+      case kStunReaction:
+        next = stun_reaction();
+        break;
+      case kCountdownValue:
+        countdown_value();
+        next = {kLaunch};
+        break;
       case kLaunch:
-        // The reactions and the launch are not translated yet.
+        // The launch is not translated yet.
         flush();
         raise_fault(ctx, Fault::Unsupported, next.block, next.block);
       default:

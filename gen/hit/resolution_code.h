@@ -44,7 +44,15 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kNoDamageTest = 0x88009914;  // absorbed hits take no damage; +149 and +151
   static constexpr u32 kBaseDamage = 0x88009944;  // the whole and the extra part of the damage
   static constexpr u32 kDamage = 0x88009a00;  // the damage scaled, the counters, the vitality
-  static constexpr u32 kVitalitySign = 0x88009c5c;  // knock-out or standing
+  static constexpr u32 kVitalitySign = 0x88009c5c;  // knock-out or standing; a projectile's heavy combo
+  static constexpr u32 kKnockedOut = 0x88009cfc;  // vitality 0, reaction 18
+  static constexpr u32 kKnockOutAlternate = 0x88009d28;  // the built descriptor's alternate
+  static constexpr u32 kAlternate = 0x88009d44;  // the alternate descriptor and its reaction
+  static constexpr u32 kAlternateDone = 0x88009dc8;  // a2 and ra back from the stack
+  static constexpr u32 kKnockOutFollowUp = 0x88009ddc;  // the knock-out recorded
+  static constexpr u32 kStunCheck = 0x88009e98;  // the stun and exhaustion counters
+  static constexpr u32 kStunReaction = 0x88009ed0;  // the stun descriptor and its reaction
+  static constexpr u32 kCountdownValue = 0x88009ef4;  // the countdown request, the effects' descriptor
   static constexpr u32 kLaunch = 0x88009f34;  // launch and push
   static constexpr u32 kNextEntry = 0x8800a718;  // next attack entry (also after a hit)
   static constexpr u32 kNextTargetEdge = 0x8800a724;  // next target edge
@@ -87,6 +95,15 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   Next no_damage_test();
   void base_damage();
   void damage();
+  Next vitality_sign();
+  Next knocked_out();
+  Next knock_out_alternate();
+  Next alternate();
+  Next alternate_done();
+  Next knock_out_follow_up();
+  Next stun_check();
+  Next stun_reaction();
+  void countdown_value();
   Next next_target_edge();
   Next next_attack_edge();
   Next next_target();

@@ -17,6 +17,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
@@ -113,6 +114,19 @@ class HitResolution : public GuestTest {
 
   // The rectangle -20..20 x 0..40 as the target's hurt set 0 (edges: bottom, right, top, left).
   void square_target() { hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}); }
+
+  // The attack's last frame with the contact forced (level and class tests skipped).
+  void forced_attack(u8 descriptor_number = 0, u8 attacker = 0) {
+    poke8(kFightMarkByte, 1);
+    poke32(record(1) + kRecX, 0x100000);
+    attack(0, attacker, attacker == 0 ? 0 : 5, 1, far_corners(), descriptor_number);
+  }
+
+  // Whether the pass stopped at code that is not translated yet, at `pc`.
+  static bool stopped_at(const Result& result, u32 pc) {
+    return result.fault && result.fault->kind == Fault::Unsupported && result.fault->pc == pc &&
+           result.fault->address == pc;
+  }
 
   Result pass() {
     reactions_before_ = calls_of(func_88006598).size();
