@@ -606,7 +606,30 @@ kit::Exit ResolutionCode::run_from(u32 block) {
         next = {kLaunch};
         break;
       case kLaunch:
-        // The launch is not translated yet.
+        launch();
+        next = {kDamping};
+        break;
+      case kDamping:
+        damping();
+        next = {kPushDirection};
+        break;
+      case kPushDirection:
+        next = push_direction();
+        break;
+      case kRotated:
+        rotated();
+        next = {kPushStore};
+        break;
+      case kPushStore:
+        push_store();
+        next = {kAttackerLaunch};
+        break;
+      case kAttackerLaunch:
+        attacker_launch();
+        next = {kEffects};
+        break;
+      case kEffects:
+        // The effects are not translated yet.
         flush();
         raise_fault(ctx, Fault::Unsupported, next.block, next.block);
       default:

@@ -53,7 +53,13 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kStunCheck = 0x88009e98;  // the stun and exhaustion counters
   static constexpr u32 kStunReaction = 0x88009ed0;  // the stun descriptor and its reaction
   static constexpr u32 kCountdownValue = 0x88009ef4;  // the countdown request, the effects' descriptor
-  static constexpr u32 kLaunch = 0x88009f34;  // launch and push
+  static constexpr u32 kLaunch = 0x88009f34;  // the target's launch and push
+  static constexpr u32 kDamping = 0x8800a0f4;  // a flying attack's pushes damped
+  static constexpr u32 kPushDirection = 0x8800a140;  // the push direction, the rotation
+  static constexpr u32 kRotated = 0x8800a214;  // the registers back from the rotation's frame
+  static constexpr u32 kPushStore = 0x8800a240;  // the target's direction, the attacker's follow-up
+  static constexpr u32 kAttackerLaunch = 0x8800a2c4;  // the attacker's own launch
+  static constexpr u32 kEffects = 0x8800a2e4;  // effects, sounds and points
   static constexpr u32 kNextEntry = 0x8800a718;  // next attack entry (also after a hit)
   static constexpr u32 kNextTargetEdge = 0x8800a724;  // next target edge
   static constexpr u32 kNextAttackEdge = 0x8800a730;  // next attack edge
@@ -104,6 +110,12 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   Next stun_check();
   Next stun_reaction();
   void countdown_value();
+  void launch();
+  void damping();
+  Next push_direction();
+  void rotated();
+  void push_store();
+  void attacker_launch();
   Next next_target_edge();
   Next next_attack_edge();
   Next next_target();

@@ -1,8 +1,8 @@
 // The reactions of a hit that took damage: the knock-out (reaction 18 for airborne reaction 20,
 // the fight flag bytes, both fighters' +164, the character-11 sequence), the alternate reaction
 // that rewrites the built descriptor, the stun reaction by the counters, and the countdown
-// request. Whole passes with one forced contact; they stop at the launch (0x88009f34), which is
-// not translated yet.
+// request. Whole passes with one forced contact; they stop at the hit effects (0x8800a2e4), which
+// are not translated yet.
 #include <cctype>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@
 namespace vt::hit_test {
 namespace {
 
-constexpr u32 kLaunchPc = 0x88009f34;
+constexpr u32 kEffectsPc = 0x8800a2e4;
 constexpr u32 kSecondBar = 143;
 constexpr u8 kStunReaction = 55;  // reaction of the stun descriptor (number 5)
 constexpr u8 kAlternateReaction = 33;  // reaction of descriptor 2, the alternate of the tests
@@ -167,7 +167,6 @@ const Case kCases[] = {
      [](HitReactions& t) {
        EXPECT_EQ(t.peek16(kGroundLevel), 1);
        EXPECT_EQ(t.peek16(kGroundOverrideRecord), 1);
-       EXPECT_EQ(t.reg32(R::t7), 1u);
      }},
     {"computer-driven character 11, launch 3", [](HitReactions& t) {
        t.knock_out();
@@ -261,7 +260,7 @@ TEST_P(HitReactionCases, TakesTheReactionsOfTheCase) {
   const Case& c = GetParam();
   c.prepare(*this);
   const Result result = hit();
-  ASSERT_TRUE(stopped_at(result, kLaunchPc));
+  ASSERT_TRUE(stopped_at(result, kEffectsPc));
   EXPECT_EQ(reactions(), c.reactions);
   EXPECT_EQ(reg32(R::t5), c.t5);
   EXPECT_EQ(reg32(R::fp), record(1));
@@ -284,7 +283,7 @@ TEST_F(HitReactions, TheCountdownRequestAccumulates) {
     poke8(descriptor(0) + kDescCountdown, before);
     poke8(record(1) + 144, 0);
     poke16(record(1) + kRecVitality, kFull);
-    ASSERT_TRUE(stopped_at(hit(), kLaunchPc));
+    ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
     EXPECT_EQ(peek8(kFreezeRequest), static_cast<u8>(before + 10));
   }
 }
