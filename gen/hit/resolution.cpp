@@ -629,9 +629,38 @@ kit::Exit ResolutionCode::run_from(u32 block) {
         next = {kEffects};
         break;
       case kEffects:
-        // The effects are not translated yet.
-        flush();
-        raise_fault(ctx, Fault::Unsupported, next.block, next.block);
+        effects();
+        next = {kSpark};
+        break;
+      case kSpark:
+        next = spark();
+        break;
+      case kSparkDone:
+        charge(2);
+        next = {kThrown, 0x8800a390};
+        break;
+      case kThrown:
+        next = thrown();
+        break;
+      case kThrownRecord:
+        thrown_record();
+        next = {kSounds};
+        break;
+      case kSounds:
+        next = sounds();
+        break;
+      case kTargetSound:
+        target_sound();
+        next = {kAttackerSound, 0, func_88003d7c};
+        break;
+      case kAttackerSound:
+        attacker_sound();
+        next = {kSoundsDone, 0, func_88003d7c};
+        break;
+      case kSoundsDone:
+        points();
+        next = {kNextEntry, 0x8800a6b0};
+        break;
       default:
         fell_off_end(next.block);
     }

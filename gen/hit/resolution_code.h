@@ -59,7 +59,16 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kRotated = 0x8800a214;  // the registers back from the rotation's frame
   static constexpr u32 kPushStore = 0x8800a240;  // the target's direction, the attacker's follow-up
   static constexpr u32 kAttackerLaunch = 0x8800a2c4;  // the attacker's own launch
-  static constexpr u32 kEffects = 0x8800a2e4;  // effects, sounds and points
+  static constexpr u32 kEffects = 0x8800a2e4;  // the target's effect bytes
+  static constexpr u32 kSpark = 0x8800a37c;  // the spark (calls the spawner)
+  static constexpr u32 kSparkDone = 0x8800a390;  // over the spawner's code
+  static constexpr u32 kThrown = 0x8800a52c;  // the effects' descriptor back, a type-20 record?
+  static constexpr u32 kThrownRecord = 0x8800a554;  // the type-20 record set up
+  static constexpr u32 kSounds = 0x8800a630;  // the random draw
+  static constexpr u32 kTargetSound = 0x8800a65c;  // the target's character sound
+  static constexpr u32 kAttackerSound = 0x8800a67c;  // the attacker's character sound
+  static constexpr u32 kSoundsDone = 0x8800a6a4;  // the forced-contact word cleared
+  static constexpr u32 kPoints = 0x8800a6ac;  // the hit's points
   static constexpr u32 kNextEntry = 0x8800a718;  // next attack entry (also after a hit)
   static constexpr u32 kNextTargetEdge = 0x8800a724;  // next target edge
   static constexpr u32 kNextAttackEdge = 0x8800a730;  // next attack edge
@@ -116,6 +125,14 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   void rotated();
   void push_store();
   void attacker_launch();
+  void effects();
+  Next spark();
+  Next thrown();
+  void thrown_record();
+  Next sounds();
+  void target_sound();
+  void attacker_sound();
+  void points();
   Next next_target_edge();
   Next next_attack_edge();
   Next next_target();

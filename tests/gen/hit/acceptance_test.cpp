@@ -1,8 +1,7 @@
 // The hit resolution's contact acceptance, hit set-up and damage: the rejection rules, projectile
 // owners and reflection, the credited fighter, absorbed and reduced hits with the built
 // descriptor, the combo count and scale, the reaction choice, and the damage and vitality with
-// the stun and exhaustion counters. Passes stop at the hit effects (0x8800a2e4), which are
-// not translated yet.
+// the stun and exhaustion counters.
 #include <algorithm>
 #include <vector>
 
@@ -18,8 +17,9 @@
 namespace vt::hit_test {
 namespace {
 
+// Where a hit goes after its set-up: the reactions (after the damage) or straight to the launch.
 constexpr u32 kReactionsPc = 0x88009c5c;
-constexpr u32 kEffectsPc = 0x8800a2e4;
+constexpr u32 kLaunchPc = 0x88009f34;
 constexpr u32 kSecondBar = 143;
 
 class HitAccept : public HitResolution {
@@ -64,13 +64,9 @@ TEST_F(HitAccept, ContactsAreRejectedByEachRule) {
     geometric_attack();
     c.prepare(*this);
     const Result result = pass();
-    if (c.lands) {
-      EXPECT_TRUE(stopped_at(result, kEffectsPc));
-      EXPECT_EQ(peek8(entry(0) + kAttackFrames), 0);
-    } else {
-      EXPECT_TRUE(returned(result));
-      EXPECT_EQ(peek8(entry(0) + kAttackFrames), 9);
-    }
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
+    EXPECT_EQ(peek8(entry(0) + kAttackFrames), c.lands ? 0 : 9);
     // Every contact stamps the attacker's frames since its attack started.
     EXPECT_EQ(peek8(record(0) + 195), 0) << "frames since the attacker's stamp";
   }
@@ -120,7 +116,8 @@ TEST_F(HitAccept, MutualStrikesFollowTheStampsAndTheFrameParity) {
     }
     attack(0, 0, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
     const Result result = pass();
-    EXPECT_EQ(stopped_at(result, kEffectsPc), c.lands);
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
     if (!c.lands) {
       EXPECT_TRUE(returned(result));
     }
@@ -169,7 +166,8 @@ TEST_F(HitAccept, ProjectilesSpareTheirOwnerAndAreReflected) {
     // The entry counts for fighter 0; the projectile's own owner byte decides.
     attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
     const Result result = pass();
-    EXPECT_EQ(stopped_at(result, kEffectsPc), c.lands);
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
     EXPECT_EQ(peek8(entry(0) + kAttackFrames), c.spent ? 0 : 9);
     EXPECT_EQ(peek8(shot + 56), c.shot_class == 10 && c.lands ? 1 : 0);
     if (c.lands) {
@@ -217,7 +215,7 @@ TEST_F(HitAccept, TheHitIsCreditedAndItsDescriptorsChosen) {
   poke32(kRenderParamBytes, 0xffffffff);
   poke16(kDelayedThreat, 0xffff);
   geometric_attack(2);
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek32(kLastHitEntry), entry(0));
   EXPECT_EQ(peek32(kReactionTakenFlag), record(0));
   EXPECT_EQ(peek8(record(0) + 29), 77);
@@ -255,11 +253,11 @@ TEST_F(HitAccept, AbsorbedAndReducedHitsUseTheBuiltDescriptor) {
     bool built, effect_calls;
   };
   const Case cases[] = {
-      {"first absorbed", 1, 0, 7, 0, 0, kEffectsPc, 1, 1, 0, true, true},
-      {"fifth absorbed", 1, 4, 7, 0, 0, kEffectsPc, 5, 5, 0, true, true},
-      {"sixth held", 1, 5, 0, 0, 0, kEffectsPc, 5, 6, 0, true, false},
+      {"first absorbed", 1, 0, 7, 0, 0, kLaunchPc, 1, 1, 0, true, true},
+      {"fifth absorbed", 1, 4, 7, 0, 0, kLaunchPc, 5, 5, 0, true, true},
+      {"sixth held", 1, 5, 0, 0, 0, kLaunchPc, 5, 6, 0, true, false},
       {"sixth lands", 1, 5, 7, 0, 0, kReactionsPc, 5, 0, 255, false, false},
-      {"special phase", 0, 0, 7, 10, 0, kEffectsPc, 0, 0, 7, true, false},
+      {"special phase", 0, 0, 7, 10, 0, kLaunchPc, 0, 0, 7, true, false},
       {"reduced by the table", 0, 0, 7, 0, 8, kReactionsPc, 0, 0, 7, true, false},
   };
   poke8(kReducedHitTable + 8 * 0 + 3, 1);  // row 0, column 3
@@ -281,7 +279,7 @@ TEST_F(HitAccept, AbsorbedAndReducedHitsUseTheBuiltDescriptor) {
     const std::size_t effects = calls_of(func_88007878).size();
     geometric_attack(1);
     const Result result = pass();
-    ASSERT_TRUE(stopped_at(result, kEffectsPc));
+    ASSERT_TRUE(returned(result));
     EXPECT_EQ(peek16(t + 84) < kFull, c.stop == kReactionsPc) << "only hits that reach the reactions take damage";
     EXPECT_EQ(peek8(t + 187), c.absorbed_after);
     EXPECT_EQ(peek8(kRenderParamBytes + kHitAbsorbed), c.absorbed_flag);
@@ -338,7 +336,7 @@ TEST_F(HitAccept, TheComboCountsAndScales) {
     poke32(kFocusFighterAddress, c.player ? record(1) : 0);
     poke8(descriptor(0) + kDescStun, c.keep);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+    ASSERT_TRUE(returned(pass()));
     EXPECT_EQ(peek8(record(0) + kRecCount), c.expected);
     EXPECT_EQ(peek8(kComboCount), c.expected);
     EXPECT_EQ(peek16(kComboScale), c.scale);
@@ -383,7 +381,7 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
     poke16(record(1) + 84, kFull);
     const std::size_t calls = calls_of(func_88006598).size();
     forced_attack(c.number);
-    ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+    ASSERT_TRUE(returned(pass()));
     ASSERT_EQ(calls_of(func_88006598).size(), calls + 1);
     const auto& call = calls_of(func_88006598).back();
     EXPECT_EQ(static_cast<u32>(call.reg(R::a2)), c.a2);
@@ -399,12 +397,12 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
   poke8(descriptor(2) + kDescReaction, 255);
   const std::size_t calls = calls_of(func_88006598).size();
   forced_attack(2);
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(calls_of(func_88006598).size(), calls);
   poke8(record(1) + kRecState, 3);
   poke8(record(1) + 245, 255);
   forced_attack(0);
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek8(record(1) + 245), 0);
   EXPECT_EQ(peek32(record(1) + kRecScript), kAbsorbEndScript);
 }
@@ -413,7 +411,7 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
 // the base multiplier, 12 whole units after the factor, 3072 taken off.
 TEST_F(HitAccept, TheDamageOfTheWorkedExample) {
   forced_attack();
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek16(record(1) + 84), 27648);
   EXPECT_EQ(reg(R::a2), 3072u);
   EXPECT_EQ(reg32(R::sp), kStack);
@@ -470,7 +468,7 @@ TEST_F(HitAccept, VitalityCases) {
     poke8(record(0) + kSecondBar, c.other_bar);
     if (c.prepare) c.prepare(*this);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+    ASSERT_TRUE(returned(pass()));
     EXPECT_EQ(peek16(record(1) + 84), static_cast<u16>(std::max(c.after, 0))) << "a knock-out leaves 0";
     for (u32 address : {record(0) + 228, record(1) + 223, kFightFlag, kOpponentStrength, record(1) + kRecPrevFlags,
                         record(0) + kRecCount, record(0) + kRecState, record(1) + kRecState, record(1) + 3}) {
@@ -518,7 +516,7 @@ TEST_F(HitAccept, StunAndExhaustionCounters) {
     poke16(t + 84, c.vitality);
     poke16(kFightHaltWord, c.halt);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+    ASSERT_TRUE(returned(pass()));
     EXPECT_EQ(peek8(t + 144), c.stun_after);
     EXPECT_EQ(peek8(t + 145), 0);
     EXPECT_EQ(peek16(t + 146), c.exhaustion_after);

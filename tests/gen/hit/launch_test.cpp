@@ -1,8 +1,7 @@
 // The launch and push of a hit: the target's path by the descriptor's launch byte and the
 // airborne reaction, the fixed sets of reaction 20, the damping of a flying attack, the push
 // direction (an object's own, a fighter's away from it, rotated in game mode 6 only), the
-// attacker's follow-up push and its own launch. Whole passes with one forced contact; they stop
-// at the hit effects (0x8800a2e4), which are not translated yet.
+// attacker's follow-up push and its own launch. Whole passes with one forced contact.
 #include <cctype>
 #include <string>
 
@@ -16,7 +15,6 @@
 namespace vt::hit_test {
 namespace {
 
-constexpr u32 kEffectsPc = 0x8800a2e4;
 constexpr u32 kSecondBar = 143;
 constexpr u32 kTarget = record(1);
 constexpr u32 kAttacker = record(0);
@@ -42,7 +40,6 @@ class HitLaunch : public HitResolution {
     poke8(descriptor(0) + kDescGravity, 0x20);
     poke32(kDirectionX, 0x100);
     poke32(kDirectionY, 0x20);
-    stub(func_8800c470);
   }
 
   // The target in the air, hit with airborne reaction `reaction`.
@@ -133,7 +130,7 @@ const Case kCases[] = {
 TEST_P(HitLaunchCases, LaunchesAndPushesTheTarget) {
   const Case& c = GetParam();
   c.prepare(*this);
-  ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+  ASSERT_TRUE(returned(hit()));
   EXPECT_EQ(peek32(kTarget + kRecVelocity), c.expected.velocity);
   EXPECT_EQ(peek32(kTarget + kRecGravity), c.expected.gravity);
   EXPECT_EQ(peek16(kTarget + kRecPushScale), c.expected.scale);
@@ -150,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HitLaunchCases, ::testing::ValuesIn(kCases), [](
 // The chasing attacker's own motion: velocity (v + 0x300) / 2 and its speed quartered.
 TEST_F(HitLaunch, ReactionTwentyCarriesOnTheAttackersMotion) {
   chasing(0x100);
-  ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+  ASSERT_TRUE(returned(hit()));
   EXPECT_EQ(peek32(kAttacker + kRecVelocity), 0x200u);
   EXPECT_EQ(peek16(kAttacker + kRecSpeed), 0x40);
 }
@@ -172,7 +169,7 @@ TEST_F(HitLaunch, FlyingAttacksDampBothPushes) {
     poke32(kAttacker + kRecAboveGround, c.attacker_above);
     poke16(kAttacker + kRecPushScale, 0x101);
     poke16(kTarget + kRecVitality, kFull);
-    ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+    ASSERT_TRUE(returned(hit()));
     EXPECT_EQ(peek16(kTarget + kRecPushScale), c.damped ? 0x600 : 0x800);
     EXPECT_EQ(peek16(kAttacker + kRecPushScale), c.damped ? 0xc1 : 0x101);
   }
@@ -180,7 +177,7 @@ TEST_F(HitLaunch, FlyingAttacksDampBothPushes) {
 
 // The push points from the attacker towards the target; an object hands on its own direction.
 TEST_F(HitLaunch, ThePushPointsAwayFromTheAttacker) {
-  ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+  ASSERT_TRUE(returned(hit()));
   EXPECT_EQ(peek16(kTarget + kRecPushX), 0x100);
   EXPECT_EQ(peek16(kTarget + kRecPushY), 0x20);
 
@@ -190,10 +187,9 @@ TEST_F(HitLaunch, ThePushPointsAwayFromTheAttacker) {
   poke32(record(0) + kRecX, 0x100000);
   poke8(kFightMarkByte, 1);
   attack(0, 1, 1, 1, far_corners());
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek16(record(0) + kRecPushX), 0xff00);
   EXPECT_EQ(peek16(record(0) + kRecPushY), 0xffe0);
-  EXPECT_EQ(reg32(R::t6), 0xffffff00u);
 }
 
 TEST_F(HitLaunch, AnObjectHandsOnItsOwnDirection) {
@@ -209,7 +205,7 @@ TEST_F(HitLaunch, AnObjectHandsOnItsOwnDirection) {
   square_target();
   hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
   attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
-  ASSERT_TRUE(stopped_at(pass(), kEffectsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek32(kTarget + kRecPushX), 0x12345678u);
   EXPECT_EQ(peek32(kTarget + kRecPushY), 0x9abcdef0u);
 }
@@ -243,7 +239,7 @@ TEST_F(HitLaunch, TheRotationComesInGameModeSixOnly) {
     poke8(kCameraSideFlag, c.side);
     poke16(kTarget + kRecVitality, kFull);
     const std::size_t before = calls_of(func_8800c470).size();
-    ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+    ASSERT_TRUE(returned(hit()));
     ASSERT_EQ(calls_of(func_8800c470).size() - before, c.rotates ? 1u : 0u);
     EXPECT_EQ(peek16(kTarget + kRecPushX), c.rotates ? 0x77 : 0x100);
     EXPECT_EQ(peek16(kTarget + kRecPushY), c.rotates ? 0x66 : 0x20);
@@ -296,7 +292,7 @@ TEST_F(HitLaunch, TheAttackerFollowsUpAndLaunches) {
     poke8(kEffectHoldoff, 0);
     for (u32 f : {kRecPushX, kRecPushY, kRecPushScale, kRecPushImpulse, kRecPushDecay}) poke16(kAttacker + f, 0x1111);
     poke16(kTarget + kRecVitality, kFull);
-    ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+    ASSERT_TRUE(returned(hit()));
     EXPECT_EQ(peek16(kTarget + kRecPushX), 0x77) << "the target's push is rotated";
     EXPECT_EQ(peek16(kAttacker + kRecPushX), c.follows ? 0x100 : 0x1111);
     EXPECT_EQ(peek16(kAttacker + kRecPushY), c.follows ? 0x20 : 0x1111);

@@ -1,8 +1,7 @@
 // The reactions of a hit that took damage: the knock-out (reaction 18 for airborne reaction 20,
 // the fight flag bytes, both fighters' +164, the character-11 sequence), the alternate reaction
 // that rewrites the built descriptor, the stun reaction by the counters, and the countdown
-// request. Whole passes with one forced contact; they stop at the hit effects (0x8800a2e4), which
-// are not translated yet.
+// request. Whole passes with one forced contact.
 #include <cctype>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 namespace vt::hit_test {
 namespace {
 
-constexpr u32 kEffectsPc = 0x8800a2e4;
 constexpr u32 kSecondBar = 143;
 constexpr u8 kStunReaction = 55;  // reaction of the stun descriptor (number 5)
 constexpr u8 kAlternateReaction = 33;  // reaction of descriptor 2, the alternate of the tests
@@ -39,6 +37,9 @@ class HitReactions : public HitResolution {
     poke8(descriptor(5) + kDescReaction, kStunReaction);
     poke8(descriptor(2) + kDescReaction, kAlternateReaction);
     for (u32 i = 0; i < 4; ++i) poke8(descriptor(2) + kDescPush + i, static_cast<u8>(0x41 + i));
+    // The launch reads the push decay of the descriptor that the reactions leave in t5.
+    poke8(descriptor(0) + kDescPushDecay, 0x11);
+    poke8(descriptor(5) + kDescPushDecay, 0x55);
   }
 
   // Both fighters on their second bar with 3071 left: the hit of descriptor 0 (3072) knocks out.
@@ -106,7 +107,7 @@ struct Case {
   const char* name;
   void (*prepare)(HitReactions&);
   std::vector<u32> reactions;  // a2 of every reaction start, the first one's included
-  u32 t5;
+  u32 t5;  // the descriptor handed to the launch (0: a fixed launch, not seen in the push)
   u8 countdown;  // the countdown request byte afterwards
   void (*verify)(HitReactions&);
 };
@@ -126,7 +127,7 @@ const Case kCases[] = {
        t.knock_out();
        t.poke32(record(1) + kRecAboveGround, 0x1000);
        t.poke8(descriptor(0) + kDescAirReaction, 20);
-     }, {20, 18}, descriptor(0), 0,
+     }, {20, 18}, 0, 0,
      [](HitReactions& t) {
        EXPECT_EQ(t.peek8(kAirborneReaction), 240);
        EXPECT_EQ(static_cast<u32>(t.calls_of(func_88006598)[1].reg(R::ra)), 0x88009d28u);
@@ -260,9 +261,9 @@ TEST_P(HitReactionCases, TakesTheReactionsOfTheCase) {
   const Case& c = GetParam();
   c.prepare(*this);
   const Result result = hit();
-  ASSERT_TRUE(stopped_at(result, kEffectsPc));
+  ASSERT_TRUE(returned(result));
   EXPECT_EQ(reactions(), c.reactions);
-  EXPECT_EQ(reg32(R::t5), c.t5);
+  if (c.t5 != 0) EXPECT_EQ(peek16(record(1) + kRecPushDecay), peek8(c.t5 + kDescPushDecay));
   EXPECT_EQ(reg32(R::fp), record(1));
   EXPECT_EQ(reg32(R::t4), attacker());
   EXPECT_EQ(peek8(kFreezeRequest), c.countdown);
@@ -283,7 +284,7 @@ TEST_F(HitReactions, TheCountdownRequestAccumulates) {
     poke8(descriptor(0) + kDescCountdown, before);
     poke8(record(1) + 144, 0);
     poke16(record(1) + kRecVitality, kFull);
-    ASSERT_TRUE(stopped_at(hit(), kEffectsPc));
+    ASSERT_TRUE(returned(hit()));
     EXPECT_EQ(peek8(kFreezeRequest), static_cast<u8>(before + 10));
   }
 }

@@ -1,7 +1,8 @@
 // One fixture for the tests of the hit resolution: the two fighters and further records, attack
 // entries with corners in plane coordinates, hurt polygon sets, a running fight in which an
 // attack of level 1 affects class 0 with descriptor 0 (reaction 7, damage 10), recorders for the
-// reaction start, the effect allocator and the fighter sound, and a run of the pass that tells
+// reaction start, the effect allocator, the sounds, the rotation, the spark spawner, the object
+// allocator (record 20) and the random draw, and a run of the pass that tells
 // whether a hit was accepted (the reaction start was called, with the registers the contact
 // handed on, which the acceptance keeps).
 #pragma once
@@ -35,6 +36,7 @@ constexpr u32 kOtherHurtSets = 0x88100100;  // and every other character's
 constexpr u32 kDescriptors = 0x88100800;  // every character's HitDescriptor array
 constexpr u32 kStack = 0x88180000;
 constexpr u32 kFull = 30720;  // full vitality
+constexpr u32 kThrownRecord = 0x8808d000;  // record 20: what the object allocator hands out
 
 constexpr u32 record(u32 n) { return kObjectRecords + kObjectRecordSize * n; }
 constexpr u32 entry(u32 n) { return kAttackTable + kAttackEntrySize * n; }
@@ -73,6 +75,11 @@ class HitResolution : public GuestTest {
     stub(func_88006598);
     stub(func_88007878);
     stub(func_88003dc0);
+    stub(func_8800a398);
+    stub(func_880053f4, [](Context& c) { c.gpr[R::a2] = kit::sx32(kThrownRecord); });
+    stub(func_88005bdc);
+    stub(func_88003d7c);
+    stub(func_8800c470);
   }
 
   // The stored y byte of a hurt point at plane height y above the base.
