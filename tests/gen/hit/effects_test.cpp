@@ -169,17 +169,8 @@ TEST_F(HitEffects, BothFightersSoundAndTheRandomNumberIsDrawn) {
 }
 
 TEST_F(HitEffects, AProjectileSoundsAsItsOwner) {
-  const u32 shot = record(2);
-  poke8(shot + kRecState, 18);
-  poke8(shot + 138, 1);
-  poke8(shot + kRecOwner, 0);
-  poke8(shot + kRecCharacter, 6);
-  poke8(shot + kRecClass, 5);
-  poke32(shot + kRecAxisPosition, static_cast<u32>(-0x100));
-  poke8(kAttacker + kRecHitParameter, 1);
-  square_target();
-  hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
-  attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
+  projectile(6);
+  projectile_attack();
   ASSERT_TRUE(returned(pass()));
   const auto& sounds = calls_of(func_88003d7c);
   ASSERT_EQ(sounds.size(), 2u);
@@ -263,11 +254,7 @@ TEST_F(HitEffects, FaultsNameTheEffectsRange) {
     stub(func_88003d7c, [this, credited = c.credited](Context&) { poke32(kReactionTakenFlag, credited); });
     poke16(kTarget + kRecVitality, kFull);
     const Result result = hit();
-    ASSERT_TRUE(result.fault);
-    EXPECT_EQ(result.fault->kind, c.kind);
-    EXPECT_EQ(result.fault->address, c.address);
-    EXPECT_GE(result.fault->pc, 0x8800a2e4u);
-    EXPECT_LT(result.fault->pc, 0x8800a718u);
+    expect_fault(result, c.kind, c.address, 0x8800a2e4, 0x8800a718);
     EXPECT_FALSE(result.fault->pc >= 0x8800a398u && result.fault->pc < 0x8800a52cu) << "not the spawner's code";
   }
 }

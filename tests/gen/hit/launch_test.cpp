@@ -2,8 +2,6 @@
 // airborne reaction, the fixed sets of reaction 20, the damping of a flying attack, the push
 // direction (an object's own, a fighter's away from it, rotated in game mode 6 only), the
 // attacker's follow-up push and its own launch. Whole passes with one forced contact.
-#include <cctype>
-#include <string>
 
 #include "tests/gen/hit/resolution_fixture.h"
 #include "gen/vars/fighter.h"
@@ -138,11 +136,7 @@ TEST_P(HitLaunchCases, LaunchesAndPushesTheTarget) {
   EXPECT_EQ(peek16(kTarget + kRecPushDecay), c.expected.decay);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HitLaunchCases, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, HitLaunchCases, ::testing::ValuesIn(kCases), [](const auto& info) { return case_name(info.param.name); });
 
 // The chasing attacker's own motion: velocity (v + 0x300) / 2 and its speed quartered.
 TEST_F(HitLaunch, ReactionTwentyCarriesOnTheAttackersMotion) {
@@ -193,18 +187,10 @@ TEST_F(HitLaunch, ThePushPointsAwayFromTheAttacker) {
 }
 
 TEST_F(HitLaunch, AnObjectHandsOnItsOwnDirection) {
-  const u32 shot = record(2);
-  poke8(shot + kRecState, 18);
-  poke8(shot + 138, 1);
-  poke8(shot + kRecOwner, 0);
-  poke8(shot + kRecClass, 5);
-  poke32(shot + kRecAxisPosition, static_cast<u32>(-0x100));
-  poke32(shot + kRecPushX, 0x12345678);
-  poke32(shot + kRecPushY, 0x9abcdef0);
-  poke8(kAttacker + kRecHitParameter, 1);
-  square_target();
-  hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
-  attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
+  projectile();
+  poke32(record(2) + kRecPushX, 0x12345678);
+  poke32(record(2) + kRecPushY, 0x9abcdef0);
+  projectile_attack();
   ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek32(kTarget + kRecPushX), 0x12345678u);
   EXPECT_EQ(peek32(kTarget + kRecPushY), 0x9abcdef0u);
@@ -324,11 +310,7 @@ TEST_F(HitLaunch, FaultsNameTheLaunchRange) {
     poke8(kTarget + 144, 0);
     poke16(kTarget + kRecVitality, kFull);
     const Result result = hit();
-    ASSERT_TRUE(result.fault);
-    EXPECT_EQ(result.fault->kind, c.kind);
-    EXPECT_EQ(result.fault->address, c.address);
-    EXPECT_GE(result.fault->pc, 0x88009f34u);
-    EXPECT_LT(result.fault->pc, 0x8800a2e4u);
+    expect_fault(result, c.kind, c.address, 0x88009f34, 0x8800a2e4);
   }
 }
 

@@ -2,8 +2,6 @@
 // the fight flag bytes, both fighters' +164, the character-11 sequence), the alternate reaction
 // that rewrites the built descriptor, the stun reaction by the counters, and the countdown
 // request. Whole passes with one forced contact.
-#include <cctype>
-#include <string>
 #include <vector>
 
 #include "tests/gen/hit/resolution_fixture.h"
@@ -20,7 +18,6 @@ namespace {
 constexpr u32 kSecondBar = 143;
 constexpr u8 kStunReaction = 55;  // reaction of the stun descriptor (number 5)
 constexpr u8 kAlternateReaction = 33;  // reaction of descriptor 2, the alternate of the tests
-constexpr u32 kShot = record(2);
 
 class HitReactions : public HitResolution {
  public:
@@ -55,18 +52,9 @@ class HitReactions : public HitResolution {
     poke8(record(0) + kRecCount, static_cast<u8>(count - 1));
     poke8(descriptor(0) + kDescComboReaction, 7);
   }
-  // Record 2, a projectile of fighter 0, makes the attack (a crossing of record 1's polygon; record
-  // 0 is no target).
+  // Record 2, a projectile of fighter 0, makes the attack.
   void projectile() {
-    square_target();
-    hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
-    poke32(kShot + kRecAxisPosition, static_cast<u32>(-0x100));
-    poke8(record(0) + kRecHitParameter, 1);
-    poke8(kShot + kRecState, 18);
-    poke8(kShot + 138, 1);
-    poke8(kShot + kRecOwner, 0);
-    poke8(kShot + kRecCharacter, 0);
-    poke8(kShot + kRecClass, 5);
+    HitResolution::projectile();
     attacker_ = 2;
   }
   // Descriptor 1 is taken through the built descriptor (a reduced hit), with alternate 2.
@@ -85,7 +73,7 @@ class HitReactions : public HitResolution {
 
   Result hit() {
     if (attacker_ == 2) {
-      attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}}, descriptor_);
+      projectile_attack(descriptor_);
     } else {
       forced_attack(descriptor_, attacker_);
     }
@@ -270,11 +258,7 @@ TEST_P(HitReactionCases, TakesTheReactionsOfTheCase) {
   if (c.verify) c.verify(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HitReactionCases, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, HitReactionCases, ::testing::ValuesIn(kCases), [](const auto& info) { return case_name(info.param.name); });
 
 // A zero knock-out value adds 10 to the countdown request that the hit set up (descriptor +23).
 TEST_F(HitReactions, TheCountdownRequestAccumulates) {
@@ -307,11 +291,7 @@ TEST_F(HitReactions, FaultsNameTheReactionsRange) {
     poke8(kAirborneReaction, 0);
     poke16(record(1) + kRecVitality, 3071);
     const Result result = hit();
-    ASSERT_TRUE(result.fault);
-    EXPECT_EQ(result.fault->kind, c.kind);
-    EXPECT_EQ(result.fault->address, c.address);
-    EXPECT_GE(result.fault->pc, 0x88009c5cu);
-    EXPECT_LT(result.fault->pc, 0x88009f34u);
+    expect_fault(result, c.kind, c.address, 0x88009c5c, 0x88009f34);
   }
 }
 

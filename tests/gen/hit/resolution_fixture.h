@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,13 @@ constexpr u32 record(u32 n) { return kObjectRecords + kObjectRecordSize * n; }
 constexpr u32 entry(u32 n) { return kAttackTable + kAttackEntrySize * n; }
 constexpr u32 edge(u32 n) { return kContactEdgeList + kEdgeSize * n; }
 constexpr u32 descriptor(u32 n) { return kDescriptors + kDescriptorSize * n; }
+
+// A gtest name for a case described in words.
+inline std::string case_name(const char* words) {
+  std::string name;
+  for (const char* p = words; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
 
 // A point of a polygon in the plane of the test: x from the record, y from its base height.
 struct Point {
@@ -127,6 +136,33 @@ class HitResolution : public GuestTest {
     poke8(kFightMarkByte, 1);
     poke32(record(1) + kRecX, 0x100000);
     attack(0, attacker, attacker == 0 ? 0 : 5, 1, far_corners(), descriptor_number);
+  }
+
+  // Record 2, a projectile of fighter 0 (class 5, using the lists of `character`), placed to cross
+  // record 1's square polygon with projectile_attack(); record 0 is no target.
+  void projectile(u8 character = 0) {
+    const u32 shot = record(2);
+    poke8(shot + kRecState, 18);
+    poke8(shot + 138, 1);
+    poke8(shot + kRecOwner, 0);
+    poke8(shot + kRecCharacter, character);
+    poke8(shot + kRecClass, 5);
+    poke32(shot + kRecAxisPosition, static_cast<u32>(-0x100));
+    poke8(record(0) + kRecHitParameter, 1);
+    square_target();
+    hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
+  }
+  void projectile_attack(u8 descriptor = 0) {
+    attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}}, descriptor);
+  }
+
+  // The run faulted at the access to `address`, of kind `kind`, with a pc in [first, end).
+  static void expect_fault(const Result& result, Fault kind, u32 address, u32 first, u32 end) {
+    ASSERT_TRUE(result.fault);
+    EXPECT_EQ(result.fault->kind, kind);
+    EXPECT_EQ(result.fault->address, address);
+    EXPECT_GE(result.fault->pc, first);
+    EXPECT_LT(result.fault->pc, end);
   }
 
   // Whether the pass stopped at code that is not translated yet, at `pc`.
