@@ -165,12 +165,6 @@ class HitResolution : public GuestTest {
     EXPECT_LT(result.fault->pc, end);
   }
 
-  // Whether the pass stopped at code that is not translated yet, at `pc`.
-  static bool stopped_at(const Result& result, u32 pc) {
-    return result.fault && result.fault->kind == Fault::Unsupported && result.fault->pc == pc &&
-           result.fault->address == pc;
-  }
-
   Result pass() {
     reactions_before_ = calls_of(func_88006598).size();
     set32(R::ra, kCaller);
