@@ -578,10 +578,89 @@ kit::Exit ResolutionCode::run_from(u32 block) {
         next = {kVitalitySign};
         break;
       case kVitalitySign:
+        next = vitality_sign();
+        break;
+      case kKnockedOut:
+        next = knocked_out();
+        break;
+      case kKnockOutAlternate:
+        next = knock_out_alternate();
+        break;
+      case kAlternate:
+        next = alternate();
+        break;
+      case kAlternateDone:
+        next = alternate_done();
+        break;
+      case kKnockOutFollowUp:
+        next = knock_out_follow_up();
+        break;
+      case kStunCheck:
+        next = stun_check();
+        break;
+      case kStunReaction:
+        next = stun_reaction();
+        break;
+      case kCountdownValue:
+        countdown_value();
+        next = {kLaunch};
+        break;
       case kLaunch:
-        // The reactions and the launch are not translated yet.
-        flush();
-        raise_fault(ctx, Fault::Unsupported, next.block, next.block);
+        launch();
+        next = {kDamping};
+        break;
+      case kDamping:
+        damping();
+        next = {kPushDirection};
+        break;
+      case kPushDirection:
+        next = push_direction();
+        break;
+      case kRotated:
+        rotated();
+        next = {kPushStore};
+        break;
+      case kPushStore:
+        push_store();
+        next = {kAttackerLaunch};
+        break;
+      case kAttackerLaunch:
+        attacker_launch();
+        next = {kEffects};
+        break;
+      case kEffects:
+        effects();
+        next = {kSpark};
+        break;
+      case kSpark:
+        next = spark();
+        break;
+      case kSparkDone:
+        charge(2);
+        next = {kThrown, 0x8800a390};
+        break;
+      case kThrown:
+        next = thrown();
+        break;
+      case kThrownRecord:
+        thrown_record();
+        next = {kSounds};
+        break;
+      case kSounds:
+        next = sounds();
+        break;
+      case kTargetSound:
+        target_sound();
+        next = {kAttackerSound, 0, func_88003d7c};
+        break;
+      case kAttackerSound:
+        attacker_sound();
+        next = {kSoundsDone, 0, func_88003d7c};
+        break;
+      case kSoundsDone:
+        points();
+        next = {kNextEntry, 0x8800a6b0};
+        break;
       default:
         fell_off_end(next.block);
     }

@@ -44,8 +44,31 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kNoDamageTest = 0x88009914;  // absorbed hits take no damage; +149 and +151
   static constexpr u32 kBaseDamage = 0x88009944;  // the whole and the extra part of the damage
   static constexpr u32 kDamage = 0x88009a00;  // the damage scaled, the counters, the vitality
-  static constexpr u32 kVitalitySign = 0x88009c5c;  // knock-out or standing
-  static constexpr u32 kLaunch = 0x88009f34;  // launch and push
+  static constexpr u32 kVitalitySign = 0x88009c5c;  // knock-out or standing; a projectile's heavy combo
+  static constexpr u32 kKnockedOut = 0x88009cfc;  // vitality 0, reaction 18
+  static constexpr u32 kKnockOutAlternate = 0x88009d28;  // the built descriptor's alternate
+  static constexpr u32 kAlternate = 0x88009d44;  // the alternate descriptor and its reaction
+  static constexpr u32 kAlternateDone = 0x88009dc8;  // a2 and ra back from the stack
+  static constexpr u32 kKnockOutFollowUp = 0x88009ddc;  // the knock-out recorded
+  static constexpr u32 kStunCheck = 0x88009e98;  // the stun and exhaustion counters
+  static constexpr u32 kStunReaction = 0x88009ed0;  // the stun descriptor and its reaction
+  static constexpr u32 kCountdownValue = 0x88009ef4;  // the countdown request, the effects' descriptor
+  static constexpr u32 kLaunch = 0x88009f34;  // the target's launch and push
+  static constexpr u32 kDamping = 0x8800a0f4;  // a flying attack's pushes damped
+  static constexpr u32 kPushDirection = 0x8800a140;  // the push direction, the rotation
+  static constexpr u32 kRotated = 0x8800a214;  // the registers back from the rotation's frame
+  static constexpr u32 kPushStore = 0x8800a240;  // the target's direction, the attacker's follow-up
+  static constexpr u32 kAttackerLaunch = 0x8800a2c4;  // the attacker's own launch
+  static constexpr u32 kEffects = 0x8800a2e4;  // the target's effect bytes
+  static constexpr u32 kSpark = 0x8800a37c;  // the spark (calls the spawner)
+  static constexpr u32 kSparkDone = 0x8800a390;  // over the spawner's code
+  static constexpr u32 kThrown = 0x8800a52c;  // the effects' descriptor back, a type-20 record?
+  static constexpr u32 kThrownRecord = 0x8800a554;  // the type-20 record set up
+  static constexpr u32 kSounds = 0x8800a630;  // the random draw
+  static constexpr u32 kTargetSound = 0x8800a65c;  // the target's character sound
+  static constexpr u32 kAttackerSound = 0x8800a67c;  // the attacker's character sound
+  static constexpr u32 kSoundsDone = 0x8800a6a4;  // the forced-contact word cleared
+  static constexpr u32 kPoints = 0x8800a6ac;  // the hit's points
   static constexpr u32 kNextEntry = 0x8800a718;  // next attack entry (also after a hit)
   static constexpr u32 kNextTargetEdge = 0x8800a724;  // next target edge
   static constexpr u32 kNextAttackEdge = 0x8800a730;  // next attack edge
@@ -87,6 +110,29 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   Next no_damage_test();
   void base_damage();
   void damage();
+  Next vitality_sign();
+  Next knocked_out();
+  Next knock_out_alternate();
+  Next alternate();
+  Next alternate_done();
+  Next knock_out_follow_up();
+  Next stun_check();
+  Next stun_reaction();
+  void countdown_value();
+  void launch();
+  void damping();
+  Next push_direction();
+  void rotated();
+  void push_store();
+  void attacker_launch();
+  void effects();
+  Next spark();
+  Next thrown();
+  void thrown_record();
+  Next sounds();
+  void target_sound();
+  void attacker_sound();
+  void points();
   Next next_target_edge();
   Next next_attack_edge();
   Next next_target();

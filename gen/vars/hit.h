@@ -26,6 +26,10 @@ inline constexpr u32 kComboScale = 0x88087b7c;  // s16: damage scale of the runn
 inline constexpr u32 kBuiltDescriptor = 0x8808dc00;  // HitDescriptor built for absorbed and reduced hits
 inline constexpr u32 kAirborneReaction = 0x88089f25;  // u8: the airborne reaction number of the hit
 inline constexpr u32 kAbsorbEndScript = 0x88050cec;  // script given to a character-3 target whose absorbing ends
+inline constexpr u32 kHitEffectEntries = 0x88034610;  // 8-byte entries by descriptor +29 & 15: {u8 frames, u8 pacing, u8 colour bank, ...}
+inline constexpr u32 kHitEffectColours = 0x88034647;  // u8 by descriptor +29 >> 4: the effect colour byte
+inline constexpr u32 kHitPointTable = 0x880346fe;  // s16 by descriptor +27: the points of a hit
+inline constexpr u32 kHitKindTable = 0x8800a740;  // u8[16] by descriptor +24 & 15: the kind of the type-20 record
 
 // Flag bytes of render_param_bytes that the hit set-up writes.
 inline constexpr u32 kHitBuilt = 0;  // u8: 1 while the built descriptor is in use
@@ -41,7 +45,14 @@ inline constexpr u32 kDescPush = 4;  // u8: target push scales, two nibbles
 inline constexpr u32 kDescPushDecay = 5;  // u8
 inline constexpr u32 kDescLaunch = 6;  // s8: target launch velocity in 256ths (0 = none)
 inline constexpr u32 kDescGravity = 7;  // u8: half the target's gravity
+inline constexpr u32 kDescTargetSound = 8;  // u8: the target's sound group
+inline constexpr u32 kDescSparkParam = 9;  // u8: handed to the spark spawner in t5
+inline constexpr u32 kDescSpark = 11;  // u8: the spark (0 = none)
 inline constexpr u32 kDescStun = 12;  // u8: bits 0-6 stun points; bit 7 keeps the combo count
+inline constexpr u32 kDescFollowPush = 14;  // u8: the attacker's follow-up push scales, two nibbles (0 = none)
+inline constexpr u32 kDescFollowDecay = 15;  // u8
+inline constexpr u32 kDescAttackerLaunch = 16;  // s8: the attacker's launch velocity in 256ths (0 = none)
+inline constexpr u32 kDescAttackerGravity = 17;  // u8: half the attacker's gravity
 inline constexpr u32 kDescAttackerSound = 18;  // u8
 inline constexpr u32 kDescAbsorb = 19;  // u8: bit 7 absorbable, bit 6 effect height, bits 0-5 reduced-hit row
 inline constexpr u32 kDescAltReaction = 20;  // u8: ground reaction when the target's +44 has bit 0 set
@@ -51,6 +62,7 @@ inline constexpr u32 kDescCountdown = 23;  // u8: bit 7 records the target; bits
 inline constexpr u32 kDescKind = 24;  // u8
 inline constexpr u32 kDescKindSpeed = 25;  // s8
 inline constexpr u32 kDescKindHeight = 26;  // u8
+inline constexpr u32 kDescPoints = 27;  // u8: index of hit_point_table (0 = none)
 inline constexpr u32 kDescExhaustion = 28;  // u8: exhaustion points (0 = the stun points)
 inline constexpr u32 kDescEffects = 29;  // u8
 inline constexpr u32 kDescBuiltDamage = 30;  // u8: the built descriptor's damage

@@ -1,8 +1,8 @@
 // The hit resolution's contact acceptance, hit set-up and damage: the rejection rules, projectile
 // owners and reflection, the credited fighter, absorbed and reduced hits with the built
 // descriptor, the combo count and scale, the reaction choice, and the damage and vitality with
-// the stun and exhaustion counters. Passes stop at the reactions (0x88009c5c) or the launch
-// (0x88009f34), which are not translated yet.
+// the stun and exhaustion counters.
+#include <algorithm>
 #include <vector>
 
 #include "tests/gen/hit/resolution_fixture.h"
@@ -17,6 +17,7 @@
 namespace vt::hit_test {
 namespace {
 
+// Where a hit goes after its set-up: the reactions (after the damage) or straight to the launch.
 constexpr u32 kReactionsPc = 0x88009c5c;
 constexpr u32 kLaunchPc = 0x88009f34;
 constexpr u32 kSecondBar = 143;
@@ -33,17 +34,6 @@ class HitAccept : public HitResolution {
   void geometric_attack(u8 descriptor_number = 0) {
     square_target();
     attack(0, 0, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}}, descriptor_number);
-  }
-  // The attack's last frame with the contact forced (level and class tests skipped).
-  void forced_attack(u8 descriptor_number = 0, u8 attacker = 0) {
-    poke8(kFightMarkByte, 1);
-    poke32(record(1) + kRecX, 0x100000);
-    attack(0, attacker, attacker == 0 ? 0 : 5, 1, far_corners(), descriptor_number);
-  }
-
-  static bool stopped_at(const Result& result, u32 pc) {
-    return result.fault && result.fault->kind == Fault::Unsupported && result.fault->pc == pc &&
-           result.fault->address == pc;
   }
 };
 
@@ -74,13 +64,9 @@ TEST_F(HitAccept, ContactsAreRejectedByEachRule) {
     geometric_attack();
     c.prepare(*this);
     const Result result = pass();
-    if (c.lands) {
-      EXPECT_TRUE(stopped_at(result, kReactionsPc));
-      EXPECT_EQ(peek8(entry(0) + kAttackFrames), 0);
-    } else {
-      EXPECT_TRUE(returned(result));
-      EXPECT_EQ(peek8(entry(0) + kAttackFrames), 9);
-    }
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
+    EXPECT_EQ(peek8(entry(0) + kAttackFrames), c.lands ? 0 : 9);
     // Every contact stamps the attacker's frames since its attack started.
     EXPECT_EQ(peek8(record(0) + 195), 0) << "frames since the attacker's stamp";
   }
@@ -130,7 +116,8 @@ TEST_F(HitAccept, MutualStrikesFollowTheStampsAndTheFrameParity) {
     }
     attack(0, 0, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
     const Result result = pass();
-    EXPECT_EQ(stopped_at(result, kReactionsPc), c.lands);
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
     if (!c.lands) {
       EXPECT_TRUE(returned(result));
     }
@@ -179,7 +166,8 @@ TEST_F(HitAccept, ProjectilesSpareTheirOwnerAndAreReflected) {
     // The entry counts for fighter 0; the projectile's own owner byte decides.
     attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}});
     const Result result = pass();
-    EXPECT_EQ(stopped_at(result, kReactionsPc), c.lands);
+    EXPECT_TRUE(returned(result));
+    EXPECT_EQ(accepted(result), c.lands);
     EXPECT_EQ(peek8(entry(0) + kAttackFrames), c.spent ? 0 : 9);
     EXPECT_EQ(peek8(shot + 56), c.shot_class == 10 && c.lands ? 1 : 0);
     if (c.lands) {
@@ -227,7 +215,7 @@ TEST_F(HitAccept, TheHitIsCreditedAndItsDescriptorsChosen) {
   poke32(kRenderParamBytes, 0xffffffff);
   poke16(kDelayedThreat, 0xffff);
   geometric_attack(2);
-  ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek32(kLastHitEntry), entry(0));
   EXPECT_EQ(peek32(kReactionTakenFlag), record(0));
   EXPECT_EQ(peek8(record(0) + 29), 77);
@@ -291,7 +279,8 @@ TEST_F(HitAccept, AbsorbedAndReducedHitsUseTheBuiltDescriptor) {
     const std::size_t effects = calls_of(func_88007878).size();
     geometric_attack(1);
     const Result result = pass();
-    ASSERT_TRUE(stopped_at(result, c.stop));
+    ASSERT_TRUE(returned(result));
+    EXPECT_EQ(peek16(t + 84) < kFull, c.stop == kReactionsPc) << "only hits that reach the reactions take damage";
     EXPECT_EQ(peek8(t + 187), c.absorbed_after);
     EXPECT_EQ(peek8(kRenderParamBytes + kHitAbsorbed), c.absorbed_flag);
     EXPECT_EQ(peek8(t + 245), c.limit_after);
@@ -347,7 +336,7 @@ TEST_F(HitAccept, TheComboCountsAndScales) {
     poke32(kFocusFighterAddress, c.player ? record(1) : 0);
     poke8(descriptor(0) + kDescStun, c.keep);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+    ASSERT_TRUE(returned(pass()));
     EXPECT_EQ(peek8(record(0) + kRecCount), c.expected);
     EXPECT_EQ(peek8(kComboCount), c.expected);
     EXPECT_EQ(peek16(kComboScale), c.scale);
@@ -392,7 +381,7 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
     poke16(record(1) + 84, kFull);
     const std::size_t calls = calls_of(func_88006598).size();
     forced_attack(c.number);
-    ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+    ASSERT_TRUE(returned(pass()));
     ASSERT_EQ(calls_of(func_88006598).size(), calls + 1);
     const auto& call = calls_of(func_88006598).back();
     EXPECT_EQ(static_cast<u32>(call.reg(R::a2)), c.a2);
@@ -408,12 +397,12 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
   poke8(descriptor(2) + kDescReaction, 255);
   const std::size_t calls = calls_of(func_88006598).size();
   forced_attack(2);
-  ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(calls_of(func_88006598).size(), calls);
   poke8(record(1) + kRecState, 3);
   poke8(record(1) + 245, 255);
   forced_attack(0);
-  ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek8(record(1) + 245), 0);
   EXPECT_EQ(peek32(record(1) + kRecScript), kAbsorbEndScript);
 }
@@ -422,9 +411,8 @@ TEST_F(HitAccept, TheReactionFollowsThePosture) {
 // the base multiplier, 12 whole units after the factor, 3072 taken off.
 TEST_F(HitAccept, TheDamageOfTheWorkedExample) {
   forced_attack();
-  ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+  ASSERT_TRUE(returned(pass()));
   EXPECT_EQ(peek16(record(1) + 84), 27648);
-  EXPECT_EQ(reg(R::t6), 27648u);
   EXPECT_EQ(reg(R::a2), 3072u);
   EXPECT_EQ(reg32(R::sp), kStack);
   EXPECT_EQ(reg32(R::t3), kAttackTableEnd);
@@ -438,7 +426,7 @@ TEST_F(HitAccept, VitalityCases) {
     u16 vitality, other;
     u8 bar, other_bar;
     void (*prepare)(HitAccept&);
-    s32 after;  // t6: the new vitality, signed
+    s32 after;  // the new vitality, signed (a knock-out stores 0)
   };
   const Case cases[] = {
       {"both second bars, 0x4000 behind: 208", 0x3000, 0x7000, 1, 1, nullptr, 0x3000 - 2560},
@@ -480,9 +468,8 @@ TEST_F(HitAccept, VitalityCases) {
     poke8(record(0) + kSecondBar, c.other_bar);
     if (c.prepare) c.prepare(*this);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
-    EXPECT_EQ(reg32(R::t6), static_cast<u32>(c.after));
-    EXPECT_EQ(peek16(record(1) + 84), static_cast<u16>(c.after));
+    ASSERT_TRUE(returned(pass()));
+    EXPECT_EQ(peek16(record(1) + 84), static_cast<u16>(std::max(c.after, 0))) << "a knock-out leaves 0";
     for (u32 address : {record(0) + 228, record(1) + 223, kFightFlag, kOpponentStrength, record(1) + kRecPrevFlags,
                         record(0) + kRecCount, record(0) + kRecState, record(1) + kRecState, record(1) + 3}) {
       poke8(address, 0);
@@ -505,17 +492,16 @@ TEST_F(HitAccept, StunAndExhaustionCounters) {
     u16 halt;
     u8 stun_after;
     u16 exhaustion_after;
-    u32 t7;
   };
   const Case cases[] = {
-      {"adds", 0, 10, 0, 0, 0, kFull, 0, 40, 190, 40},
-      {"own exhaustion points", 7, 10, 0, 0, 0, kFull, 0, 40, 121, 40},
-      {"reset", 7, 10, 1, 0, 0, kFull, 0, 40, 30, 40},
-      {"held", 7, 10, 0, 1, 0, kFull, 0, 40, 100, 40},
-      {"second bar low", 0, 10, 0, 0, 1, 0x2fff, 0, 40, 90, 40},
-      {"second bar high", 0, 10, 0, 0, 1, 0x3000, 0, 40, 190, 40},
-      {"capped", 0, 240, 0, 0, 0, kFull, 0, 250, 190, 250},
-      {"special mode", 0, 240, 1, 0, 0, kFull, 1, 0, 0, 0},
+      {"adds", 0, 10, 0, 0, 0, kFull, 0, 40, 190},
+      {"own exhaustion points", 7, 10, 0, 0, 0, kFull, 0, 40, 121},
+      {"reset", 7, 10, 1, 0, 0, kFull, 0, 40, 30},
+      {"held", 7, 10, 0, 1, 0, kFull, 0, 40, 100},
+      {"second bar low", 0, 10, 0, 0, 1, 0x2fff, 0, 40, 90},
+      {"second bar high", 0, 10, 0, 0, 1, 0x3000, 0, 40, 190},
+      {"capped", 0, 240, 0, 0, 0, kFull, 0, 250, 190},
+      {"special mode", 0, 240, 1, 0, 0, kFull, 1, 0, 0},
   };
   poke8(descriptor(0) + kDescStun, 0x80 | 30);
   for (const Case& c : cases) {
@@ -530,11 +516,10 @@ TEST_F(HitAccept, StunAndExhaustionCounters) {
     poke16(t + 84, c.vitality);
     poke16(kFightHaltWord, c.halt);
     forced_attack();
-    ASSERT_TRUE(stopped_at(pass(), kReactionsPc));
+    ASSERT_TRUE(returned(pass()));
     EXPECT_EQ(peek8(t + 144), c.stun_after);
     EXPECT_EQ(peek8(t + 145), 0);
     EXPECT_EQ(peek16(t + 146), c.exhaustion_after);
-    EXPECT_EQ(reg32(R::t7), c.t7);
   }
 }
 

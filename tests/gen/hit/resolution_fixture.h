@@ -1,14 +1,17 @@
 // One fixture for the tests of the hit resolution: the two fighters and further records, attack
 // entries with corners in plane coordinates, hurt polygon sets, a running fight in which an
 // attack of level 1 affects class 0 with descriptor 0 (reaction 7, damage 10), recorders for the
-// reaction start, the effect allocator and the fighter sound, and a run of the pass that tells
+// reaction start, the effect allocator, the sounds, the rotation, the spark spawner, the object
+// allocator (record 20) and the random draw, and a run of the pass that tells
 // whether a hit was accepted (the reaction start was called, with the registers the contact
 // handed on, which the acceptance keeps).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
@@ -34,11 +38,19 @@ constexpr u32 kOtherHurtSets = 0x88100100;  // and every other character's
 constexpr u32 kDescriptors = 0x88100800;  // every character's HitDescriptor array
 constexpr u32 kStack = 0x88180000;
 constexpr u32 kFull = 30720;  // full vitality
+constexpr u32 kThrownRecord = 0x8808d000;  // record 20: what the object allocator hands out
 
 constexpr u32 record(u32 n) { return kObjectRecords + kObjectRecordSize * n; }
 constexpr u32 entry(u32 n) { return kAttackTable + kAttackEntrySize * n; }
 constexpr u32 edge(u32 n) { return kContactEdgeList + kEdgeSize * n; }
 constexpr u32 descriptor(u32 n) { return kDescriptors + kDescriptorSize * n; }
+
+// A gtest name for a case described in words.
+inline std::string case_name(const char* words) {
+  std::string name;
+  for (const char* p = words; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
 
 // A point of a polygon in the plane of the test: x from the record, y from its base height.
 struct Point {
@@ -72,6 +84,11 @@ class HitResolution : public GuestTest {
     stub(func_88006598);
     stub(func_88007878);
     stub(func_88003dc0);
+    stub(func_8800a398);
+    stub(func_880053f4, [](Context& c) { c.gpr[R::a2] = kit::sx32(kThrownRecord); });
+    stub(func_88005bdc);
+    stub(func_88003d7c);
+    stub(func_8800c470);
   }
 
   // The stored y byte of a hurt point at plane height y above the base.
@@ -113,6 +130,40 @@ class HitResolution : public GuestTest {
 
   // The rectangle -20..20 x 0..40 as the target's hurt set 0 (edges: bottom, right, top, left).
   void square_target() { hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}); }
+
+  // The attack's last frame with the contact forced (level and class tests skipped).
+  void forced_attack(u8 descriptor_number = 0, u8 attacker = 0) {
+    poke8(kFightMarkByte, 1);
+    poke32(record(1) + kRecX, 0x100000);
+    attack(0, attacker, attacker == 0 ? 0 : 5, 1, far_corners(), descriptor_number);
+  }
+
+  // Record 2, a projectile of fighter 0 (class 5, using the lists of `character`), placed to cross
+  // record 1's square polygon with projectile_attack(); record 0 is no target.
+  void projectile(u8 character = 0) {
+    const u32 shot = record(2);
+    poke8(shot + kRecState, 18);
+    poke8(shot + 138, 1);
+    poke8(shot + kRecOwner, 0);
+    poke8(shot + kRecCharacter, character);
+    poke8(shot + kRecClass, 5);
+    poke32(shot + kRecAxisPosition, static_cast<u32>(-0x100));
+    poke8(record(0) + kRecHitParameter, 1);
+    square_target();
+    hurt_set(0, {{-20, 0}, {20, 0}, {20, 40}, {-20, 40}}, {}, kOtherHurtSets);
+  }
+  void projectile_attack(u8 descriptor = 0) {
+    attack(0, 2, 0, 10, {{-10, 60}, {10, 20}, {10, 20}, {-10, 60}}, descriptor);
+  }
+
+  // The run faulted at the access to `address`, of kind `kind`, with a pc in [first, end).
+  static void expect_fault(const Result& result, Fault kind, u32 address, u32 first, u32 end) {
+    ASSERT_TRUE(result.fault);
+    EXPECT_EQ(result.fault->kind, kind);
+    EXPECT_EQ(result.fault->address, address);
+    EXPECT_GE(result.fault->pc, first);
+    EXPECT_LT(result.fault->pc, end);
+  }
 
   Result pass() {
     reactions_before_ = calls_of(func_88006598).size();

@@ -1,0 +1,107 @@
+// The three entries whose guest addresses fall inside the arena-limit tables just before the hit
+// resolution: the table words run as instructions (the head: 64-bit stores through t8 and ra,
+// a few register moves), then a common tail whose comparison never matches, and then a whole
+// copy of the hit resolution's body from the frame-byte store on, with the same pcs, calls and
+// exit (hit::ResolutionCode, run from 0x88008cf0). Nothing in the game enters them.
+#include "gen/hit/resolution_code.h"
+
+namespace vt::gen::hit {
+namespace {
+
+// Runs the entry's head and the common tail, then the body copy.
+struct Head : ResolutionCode {
+  using ResolutionCode::ResolutionCode;
+
+  // A 64-bit store of `value` at `address`, reporting `pc`.
+  void store_at(u32 pc, u32 address, u64 value) {
+    at_pc(pc);
+    store64(address, value);
+  }
+
+  // The twenty stores of zero through t8 with the three register effects between them.
+  void stores_88008bb0() {
+    store_at(0x88008bb0, r(t8), 0);
+    store_at(0x88008bb8, r(t8), 0);
+    set(s1, r(v1) << 16);
+    store_at(0x88008bc0, r(t8), 0);
+    store_at(0x88008bc8, r(t8), 0);
+    store_at(0x88008bd0, r(t8), 0);
+    store_at(0x88008bd8, r(ra) - 0x4000, r64(sp));
+    move(t0, v0);
+    for (u32 pc = 0x88008be0; pc <= 0x88008c50; pc += 8) store_at(pc, r(t8), 0);
+    charge(26);
+  }
+
+  // The stores through ra; the common tail then starts from at.
+  void stores_88008c58() {
+    store_at(0x88008c58, r(ra) - 0x3000, r64(sp));
+    move(a2, v0);
+    store_at(0x88008c60, r(ra), r64(fp));
+    store_at(0x88008c68, r(ra) + 0x7000, r64(fp));
+    move(s2, at);
+    store_at(0x88008c70, r(ra) - 0x1000, r64(fp));
+    const u32 shifted = r(at) << 8;
+    set(t0, shifted);
+    set(s4, shifted);
+    set(a0, shifted);
+    set(v0, shifted);
+    charge(12);
+  }
+
+  void moves_88008c98() {
+    set(t0, r(v0) << 8);
+    set(s4, r(at) << 8);
+    set(a0, r(at) << 8);
+    move(v0, t0);
+    charge(4);
+  }
+
+  // at = 255 against a value shifted left by 8: the body copy always follows at the frame-byte
+  // store; the other outcome clears the entry's frame byte and steps to the next entry.
+  kit::Exit tail() {
+    set(at, 255);
+    charge(5);
+    if (r64(at) == r64(a0)) {
+      at_pc(0x88008cb8);
+      store8(r(v0) + 2, 0);
+      return run_from(kNextEntry);
+    }
+    return run_from(kFrameStore);
+  }
+};
+
+struct head_88008bb0 final : Head {
+  using Head::Head;
+  kit::Exit run() {
+    stores_88008bb0();
+    stores_88008c58();
+    return tail();
+  }
+};
+
+struct head_88008c58 final : Head {
+  using Head::Head;
+  kit::Exit run() {
+    stores_88008c58();
+    return tail();
+  }
+};
+
+struct head_88008c98 final : Head {
+  using Head::Head;
+  kit::Exit run() {
+    moves_88008c98();
+    return tail();
+  }
+};
+
+}  // namespace
+}  // namespace vt::gen::hit
+
+namespace vt::gen {
+
+VT_ENTRY(88008bb0, hit::head_88008bb0)
+VT_ENTRY(88008c58, hit::head_88008c58)
+VT_ENTRY(88008c98, hit::head_88008c98)
+
+}  // namespace vt::gen

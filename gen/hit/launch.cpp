@@ -1,0 +1,295 @@
+// The launch and push of a hit: blocks of hit::ResolutionCode (the runner is in resolution.cpp).
+// The fighter that was hit gets a vertical launch and a push from its descriptor, or one of the
+// fixed sets of a knock-out of airborne reaction 20 or of reaction 20 itself; a flying attacker
+// may damp both pushes; the push points away from the attacker (rotated a little in game mode 6);
+// the attacker gets a follow-up push when its player holds the stick forwards, and its own launch.
+#include "gen/hit/resolution_code.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/scene.h"
+
+namespace vt::gen::hit {
+namespace {
+
+constexpr u32 kAirReaction20 = 20;
+constexpr u32 kAirReaction20KnockedOut = 240;
+constexpr u32 kObjectTypes = 16;  // record types from here on are objects, not characters
+constexpr u32 kFlyingAttack = 0x30;  // attacker +44: both bits damp the pushes in the air
+constexpr u32 kChasing = 0x04;  // attacker +44 bit 2: reaction 20 carries on the attacker's motion
+constexpr u32 kRotatingMode = 6;
+constexpr s32 kRotatingLaunch = 4;
+constexpr u32 kRotationHoldoff = 120;
+constexpr u32 kRightHeld = 0x200;
+constexpr u32 kLeftHeld = 0x100;
+
+// The fixed pushes: continuing scale (low half) and its decrease (high half), velocity, gravity.
+struct Launch {
+  u32 push;
+  u32 velocity;
+  u32 gravity;
+};
+constexpr Launch kKnockOutLaunch{0x00100500, 0x700, 0x80};
+constexpr Launch kCharacter11Launch{0x00020600, 0x500, 0x90};
+constexpr Launch kGroundLaunch{0x00080400, 0x500, 0x70};
+constexpr Launch kHeavyLaunch{0x00020300, 0x600, 0x60};
+constexpr Launch kBackLaunch{0x00080300, 0x380, 0x78};
+
+}  // namespace
+
+// The target's launch and push by the descriptor's launch byte and the airborne reaction.
+void ResolutionCode::launch() {
+  const u32 target = r(fp);
+  const u32 attacker = r(t4);
+  at_pc(kLaunch);
+  set(t6, sx8(load8(r(t5) + kDescLaunch)));
+  const u32 f = ram8(kAirborneReaction);
+  charge(6);
+  enum class Path { PushOnly, Launch, Fixed, Reaction20 } path;
+  if (s(t6) == 0) {
+    path = f == kAirReaction20KnockedOut ? Path::Fixed : f == kAirReaction20 ? Path::Reaction20 : Path::PushOnly;
+    charge(4);
+  } else if (s(t6) > 0 && s(t6) < 5) {
+    path = f == kAirReaction20 ? Path::Reaction20 : f == kAirReaction20KnockedOut ? Path::Fixed : Path::Launch;
+    charge(6);
+  } else {
+    path = Path::Launch;
+    charge(2);
+  }
+
+  const auto three_values = [&](const Launch& l) {
+    at_pc(0x88009f98);
+    store32(target + kRecPushScale, l.push);
+    at_pc(0x88009f9c);
+    store32(target + kRecVelocity, l.velocity);
+    at_pc(0x88009fa0);
+    store32(target + kRecGravity, l.gravity);
+    charge(7);
+  };
+  const auto push_only = [&] {
+    at_pc(0x88009f70);
+    const u32 b = load8(r(t5) + kDescPush);
+    at_pc(0x88009f7c);
+    store16(target + kRecPushScale, static_cast<u16>((b & 15) << 8));
+    at_pc(0x88009f84);
+    store16(target + kRecPushImpulse, static_cast<u16>((b >> 4) << 8));
+    at_pc(0x88009f88);
+    const u32 decay = load8(r(t5) + kDescPushDecay);
+    at_pc(0x88009f8c);
+    store16(target + kRecPushDecay, static_cast<u16>(decay));
+    charge(10);
+  };
+
+  switch (path) {
+    case Path::Launch: {
+      at_pc(0x88009f5c);
+      store32(target + kRecVelocity, r(t6) << 8);
+      at_pc(0x88009f64);
+      const u32 half = load8(r(t5) + kDescGravity);
+      at_pc(0x88009f6c);
+      store32(target + kRecGravity, half << 1);
+      charge(6);
+      push_only();
+      return;
+    }
+    case Path::PushOnly:
+      push_only();
+      return;
+    case Path::Fixed:
+      three_values(kKnockOutLaunch);
+      return;
+    case Path::Reaction20:
+      break;
+  }
+
+  at_pc(0x88009fb0);
+  const u32 type = load8(attacker + kRecState);
+  charge(4);
+  if (type == 11) return three_values(kCharacter11Launch);
+  at_pc(0x88009fc4);
+  const u32 above = load32(attacker + kRecAboveGround);
+  charge(5);
+  if (above == 0 || type >= 17) return three_values(kGroundLaunch);
+  at_pc(0x88009fd8);
+  const u32 gravity = load8(r(t5) + kDescGravity);
+  charge(4);
+  if (gravity == 1) return three_values(kHeavyLaunch);
+  at_pc(0x88009fe8);
+  const u32 flags = load8(attacker + kRecFlags);
+  charge(4);
+  if ((flags & kChasing) == 0) return push_only();
+
+  at_pc(0x88009ff8);
+  const s32 own = static_cast<s32>(load32(attacker + kRecVelocity));
+  at_pc(0x8800a000);
+  store32(attacker + kRecVelocity, static_cast<u32>((own + 0x300) >> 1));
+  at_pc(0x8800a004);
+  s32 v = (static_cast<s32>(load32(target + kRecVelocity)) + 0x500) >> 1;
+  if (v < 0x141) v = 0x140;
+  at_pc(0x8800a018);
+  store32(target + kRecVelocity, static_cast<u32>(v));
+  at_pc(0x8800a01c);
+  const s32 w = sx16(load16(attacker + kRecSpeed));
+  charge(14);
+  if (w < 0) return three_values(kBackLaunch);
+  at_pc(0x8800a040);
+  store16(target + kRecPushScale, static_cast<u16>(w == 0 ? 0x3c0 : (w >> 1) + 0x240));
+  at_pc(0x8800a048);
+  store16(attacker + kRecSpeed, static_cast<u16>(w >> 2));
+  at_pc(0x8800a04c);
+  store16(target + kRecPushDecay, 8);
+  at_pc(0x8800a054);
+  store32(target + kRecGravity, 0x80);
+  charge(12);
+}
+
+// A flying attack damps both pushes by a quarter while either fighter is off the ground.
+void ResolutionCode::damping() {
+  const u32 target = r(fp);
+  const u32 attacker = r(t4);
+  at_pc(kDamping);
+  const u32 flags = load8(attacker + kRecFlags);
+  charge(5);
+  if ((flags & kFlyingAttack) != kFlyingAttack) return;
+  at_pc(0x8800a108);
+  bool airborne = load32(target + kRecAboveGround) != 0;
+  charge(3);
+  if (!airborne) {
+    at_pc(0x8800a110);
+    airborne = load32(attacker + kRecAboveGround) != 0;
+    charge(3);
+  }
+  if (!airborne) return;
+  u32 pc = 0x8800a11c;
+  for (const u32 record : {target, attacker}) {
+    at_pc(pc);
+    const s32 x = sx16(load16(record + kRecPushScale));
+    at_pc(pc + 12);
+    store16(record + kRecPushScale, static_cast<u16>(x - (x >> 2)));
+    pc += 16;
+  }
+  charge(8);
+}
+
+// An object attacker hands on its own direction; a fighter's points from it towards the target,
+// rotated by a sixteenth of a turn in game mode 6 (held off by the countdown it sets).
+ResolutionCode::Next ResolutionCode::push_direction() {
+  const u32 attacker = r(t4);
+  at_pc(kPushDirection);
+  const u32 type = load8(attacker + kRecState);
+  charge(4);
+  if (type >= kObjectTypes) {
+    at_pc(0x8800a14c);
+    const u32 x = load32(attacker + kRecPushX);
+    at_pc(0x8800a150);
+    const u32 y = load32(attacker + kRecPushY);
+    at_pc(0x8800a154);
+    store32(r(fp) + kRecPushX, x);
+    at_pc(0x8800a158);
+    store32(r(fp) + kRecPushY, y);
+    charge(5);
+    return {kAttackerLaunch, 0x8800a15c};
+  }
+  set(t6, ram32(kDirectionX));
+  set(t7, ram32(kDirectionY));
+  charge(6);
+  if (attacker != kObjectRecords) {
+    set(t6, 0u - r(t6));
+    set(t7, 0u - r(t7));
+    charge(2);
+  }
+  set(a3, r(t6));
+  set(t0, r(t7));
+  charge(5);
+  if (ram8(kGameMode) != kRotatingMode) return {kPushStore, 0x8800a180};
+  at_pc(0x8800a188);
+  const s32 launch = sx8(load8(r(t5) + kDescLaunch));
+  charge(4);
+  if (launch < kRotatingLaunch) return {kPushStore, 0x8800a18c};
+  charge(3);
+  if (ram8(kEffectHoldoff) != 0) return {kPushStore, 0x8800a198};
+
+  set(sp, r(sp) - 40);
+  at_pc(0x8800a1a0);
+  store32(r(sp) + 8, r(t2));
+  set(t2, ram8(kCameraSideFlag));
+  ram8(kEffectHoldoff, kRotationHoldoff);
+  const Reg saved[] = {ra, a2, t4, s4, s5, s6, s7, t8, t9};
+  const u32 offsets[] = {0, 4, 12, 16, 20, 24, 28, 32, 36};
+  for (u32 i = 0; i < 9; ++i) {
+    at_pc(0x8800a1b0 + 4 * i);
+    store32(r(sp) + offsets[i], r(saved[i]));
+  }
+  set(t1, r(t2) != 0 ? 240 : 16);
+  charge(20);
+  return {kRotated, 0, func_8800c470};
+}
+
+// The registers back from the rotation's frame.
+void ResolutionCode::rotated() {
+  const Reg saved[] = {ra, a2, t2, t4, s4, s5, s6, s7, t8, t9};
+  const u32 offsets[] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36};
+  for (u32 i = 0; i < 10; ++i) {
+    at_pc(kRotated + 4 * i);
+    set(saved[i], load32(r(sp) + offsets[i]));
+  }
+  set(sp, r(sp) + 40);
+  charge(11);
+}
+
+// The target's push direction; the attacker's follow-up push (unrotated) when its player holds
+// the stick the way it faces.
+void ResolutionCode::push_store() {
+  const u32 target = r(fp);
+  const u32 attacker = r(t4);
+  at_pc(kPushStore);
+  store16(target + kRecPushX, static_cast<u16>(r(a3)));
+  at_pc(0x8800a244);
+  store16(target + kRecPushY, static_cast<u16>(r(t0)));
+  at_pc(0x8800a250);
+  set(a3, sx16(load16(kPlayerInputTable + ((attacker - kObjectRecords) >> 6))));
+  at_pc(0x8800a258);
+  const s32 facing = static_cast<s8>(load8(attacker + kRecFacing));
+  const u32 mask = facing > 0 ? kRightHeld : kLeftHeld;
+  charge(12);
+  if ((r(a3) & mask) == 0) return;
+  at_pc(0x8800a26c);
+  const u32 b = load8(r(t5) + kDescFollowPush);
+  charge(3);
+  if (b == 0) return;
+  at_pc(0x8800a274);
+  const u32 held = load8(target + kRecWallCountdown);
+  charge(3);
+  if (held != 0) return;
+  at_pc(0x8800a280);
+  store16(attacker + kRecPushX, static_cast<u16>(r(t6)));
+  at_pc(0x8800a284);
+  store16(attacker + kRecPushY, static_cast<u16>(r(t7)));
+  at_pc(0x8800a288);
+  const u32 decay = load8(r(t5) + kDescFollowDecay);
+  at_pc(0x8800a28c);
+  store16(attacker + kRecPushDecay, static_cast<u16>(decay));
+  at_pc(0x8800a298);
+  store16(attacker + kRecPushScale, static_cast<u16>((b & 15) << 8));
+  at_pc(0x8800a2a0);
+  store16(attacker + kRecPushImpulse, static_cast<u16>((b >> 4) << 8));
+  charge(12);
+}
+
+// The attacker's own launch.
+void ResolutionCode::attacker_launch() {
+  at_pc(kAttackerLaunch);
+  const s32 v = sx8(load8(r(t5) + kDescAttackerLaunch));
+  charge(3);
+  if (v == 0) return;
+  at_pc(0x8800a2d0);
+  store32(r(t4) + kRecVelocity, static_cast<u32>(v) << 8);
+  at_pc(0x8800a2d4);
+  const u32 half = load8(r(t5) + kDescAttackerGravity);
+  at_pc(0x8800a2dc);
+  store32(r(t4) + kRecGravity, half << 1);
+  charge(6);
+}
+
+}  // namespace vt::gen::hit
