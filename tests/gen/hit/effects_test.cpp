@@ -220,7 +220,9 @@ TEST_F(HitEffects, ThePointsGoToTheCreditedFighter) {
     } else {
       EXPECT_EQ(peek32(kAttacker + kRecScoreReference), c.reference_after) << "a whole word";
     }
-    if (c.reference_after == 0x11111111) EXPECT_EQ(peek8(kAttacker + kRecLastAccepted), c.popup_after);
+    if (c.reference_after == 0x11111111) {
+      EXPECT_EQ(peek8(kAttacker + kRecLastAccepted), c.popup_after);
+    }
   }
 }
 

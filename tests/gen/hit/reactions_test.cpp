@@ -251,7 +251,7 @@ TEST_P(HitReactionCases, TakesTheReactionsOfTheCase) {
   const Result result = hit();
   ASSERT_TRUE(returned(result));
   EXPECT_EQ(reactions(), c.reactions);
-  if (c.t5 != 0) EXPECT_EQ(peek16(record(1) + kRecPushDecay), peek8(c.t5 + kDescPushDecay));
+  if (c.t5 != 0) { EXPECT_EQ(peek16(record(1) + kRecPushDecay), peek8(c.t5 + kDescPushDecay)); }
   EXPECT_EQ(reg32(R::fp), record(1));
   EXPECT_EQ(reg32(R::t4), attacker());
   EXPECT_EQ(peek8(kFreezeRequest), c.countdown);
