@@ -34,6 +34,43 @@ inline constexpr u32 kRecSelection = 167;  // u8: character id | selection byte 
 
 inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fields): mode 5's rope bridge
 inline constexpr u32 kBridgeNodeSize = 48;
+inline constexpr u32 kBridgeNodeCount = 50;
+inline constexpr u32 kBridgeFirstMoving = 5;  // nodes 5 to 44 move; 0 to 4 and 45 to 49 are the fixed ends
+inline constexpr u32 kBridgeMovingCount = 40;
+// BridgeNode fields (f32).
+inline constexpr u32 kNodeX = 0;
+inline constexpr u32 kNodeY = 4;  // also the fighters' ground level
+inline constexpr u32 kNodeVx = 8;
+inline constexpr u32 kNodeVy = 12;
+inline constexpr u32 kNodeMass = 16;
+inline constexpr u32 kNodeSavedX = 20;  // position at the start of a pass
+inline constexpr u32 kNodeSavedY = 24;
+inline constexpr u32 kNodeRestLength = 28;
+inline constexpr u32 kNodeStiffness = 32;
+inline constexpr u32 kNodeUnit = 36;  // 1.0 after the set-up
+inline constexpr u32 kNodeForce = 40;  // external force, written by the fighter code, consumed per frame
+inline constexpr u32 kNodeInitialY = 44;
+inline constexpr u32 kBridgeVertices = 0x880885bc;  // 40 x {f32 x, f32 y, f32 1.0}: the bridge drawn
+inline constexpr u32 kBridgeVertexSize = 12;
+// fighter_float_constants (game data): the bridge's.
+inline constexpr u32 kFighterFloatConstants = 0x880354a0;  // f32[23]
+inline constexpr u32 kBridgeEndHeights = 0x880354a0;  // f32[5]: y of nodes 4 - i and 45 + i
+inline constexpr u32 kBridgeFirstX = 0x880354b4;  // f32: x of node 5
+inline constexpr u32 kBridgeSpacing = 0x880354b8;  // f32: x from node to node
+inline constexpr u32 kBridgeSagReach = 0x880354bc;  // f32: reach of a standing fighter's sag
+inline constexpr u32 kBridgeRestLength = 0x880354c0;  // f32
+inline constexpr u32 kBridgeTimeStep = 0x880354d0;  // f32
+inline constexpr u32 kBridgeMass = 0x880354d4;  // f32
+inline constexpr u32 kBridgeDamping = 0x880354e8;  // f32: fraction of the velocity lost per pass
+inline constexpr u32 kBridgeStiffness = 0x880354ec;  // f32
+inline constexpr u32 kBridgeDropHigh = 0x880354f0;  // f32: minus the next float, the y step between moving nodes
+inline constexpr u32 kBridgeDropLow = 0x880354f4;  // f32
+
+// ---- Fight set-up: view parameters and the arc flight ------------------------------------
+inline constexpr u32 kViewRecord = 0x88088580;  // u32[15]: view_record, the view transform's a0
+inline constexpr u32 kViewRecordWords = 15;
+inline constexpr u32 kMode5ViewRecord = 0x88035464;  // u32[15] (game data): view_record of game mode 5
+inline constexpr u32 kFrontRecord = 0x880884f1;  // u8 of fight_state_block: the record the arc flight shows in front
 inline constexpr u32 kChanceTable = 0x8808a588;  // u8[64] notice chances by move-usage index, then u8[64] notice values
 
 // ---- Computer opponent ----------------------------------------------------------------------
