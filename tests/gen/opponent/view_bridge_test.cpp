@@ -343,8 +343,8 @@ TEST_F(ModeBridgeTest, AFrameMovesTheChainAsTheModelDoes) {
     }
     for (int k = 5; k <= 44; ++k) {
       EXPECT_EQ(peek32(field(k, FORCE)), 0u) << k;
-      if (cs.flat) EXPECT_EQ(peek32(field(k, Y)), bits(3.0f)) << k;
-      if (cs.rest == 2.0f) EXPECT_EQ(peek32(field(k, X)), bits(before[k][X])) << k;
+      if (cs.flat) { EXPECT_EQ(peek32(field(k, Y)), bits(3.0f)) << k; }
+      if (cs.rest == 2.0f) { EXPECT_EQ(peek32(field(k, X)), bits(before[k][X])) << k; }
     }
     if (!cs.forces) {
       for (u32 j = 0; j < 40; ++j) EXPECT_EQ(peek32(kBridgeVertices + 12 * j + 4), peek32(field(5 + j, Y))) << j;
