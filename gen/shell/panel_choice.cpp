@@ -4,6 +4,7 @@
 // value to the front end.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -13,8 +14,8 @@ namespace vt::gen {
 namespace {
 
 using Cpu = kit::Cpu;
+using shell::kFreePlay;
 
-constexpr u32 kFreePlay = kSettings + 0x00;
 constexpr u32 kAuditLosses = kAudits + 0x0c;
 constexpr u32 kAuditTwoPlayerGames = kAudits + 0x10;
 constexpr u32 kAuditPlayTime = kAudits + 0x30;
