@@ -314,4 +314,21 @@ inline constexpr u32 kContinueTakenLine = 0x88040dfd;  // string: second line of
 // A counter byte of the main loops, the first byte of a word in the 3D scene's state.
 inline constexpr u32 kShellCounterWord = 0x8808dff4;  // u32, its first byte counts
 
+// Panel loops after a fight: the per-panel words saved between the drawer's passes.
+inline constexpr u32 kSecondResultRowList = 0x8808f218;  // u32 count, then 4-byte rows: player 2's list
+inline constexpr u32 kFightPlayerSide = 0x8808f50e;  // s16: 1 the one-player panel is player 1's
+inline constexpr u32 kPanelStatusPointer = 0x8808f514;  // u32: address of the panel player's status word
+inline constexpr u32 kPanelPlayerIndex = 0x8808f518;  // u32: 0 or 1
+inline constexpr u32 kPanelXOrigin = 0x8808f51c;  // u32: 80
+inline constexpr u32 kFirstPanelDone = 0x8808f524;  // u8: saved done flag of the first panel
+inline constexpr u32 kFirstPanelTimer = 0x8808f528;  // u32: saved timer of the first panel
+inline constexpr u32 kAfterFightStartCopy = 0x8808f53e;  // s16: copy of a block's start_pressed
+inline constexpr u32 kSavedCountdownValues = 0x8808f548;  // s32[2]: player 1's, player 2's
+inline constexpr u32 kSavedAfterFightChoices = 0x8808f558;  // u32[2]: player 1's, player 2's
+inline constexpr u32 kSavedCountdownTicks = 0x8808f560;  // s32[2]: player 1's, player 2's
+inline constexpr u32 kSecondPanelTimer = 0x8808f568;  // u32: saved timer of the second panel
+inline constexpr u32 kSecondPanelDone = 0x8808f56c;  // u8: saved done flag of the second panel
+inline constexpr u32 kFirstCursorRecord = 0x8803bfec;  // NameEntryRecord of the first panel
+inline constexpr u32 kSecondCursorRecord = 0x8803c020;  // NameEntryRecord of the second panel
+
 }  // namespace vt::gen
