@@ -115,7 +115,7 @@ TEST_F(ShellPanelChoice, PairingStatisticsCountBothOrdersAndCreditTheFavouredSid
     EXPECT_EQ(r.returned_to, kCaller);
     EXPECT_EQ(reg32(R::sp), kStack);
     EXPECT_EQ(read_bytes(kAuditTable, kTableBytes), expected);
-    if (c.wrap) EXPECT_EQ(peek16(kAuditTable + cell(c.row, c.column) + 4), 0);
+    if (c.wrap) { EXPECT_EQ(peek16(kAuditTable + cell(c.row, c.column) + 4), 0); }
     EXPECT_EQ(peek32(kAudits + 0x30), 0x10000010u);
     EXPECT_EQ(peek32(kAudits + 0x3c), 0x90000015u);
     EXPECT_EQ(peek32(kAudits + 0x10), 8u);
