@@ -5,6 +5,7 @@
 // t3 and ra, so each routine keeps on the guest stack exactly the registers it promises.
 #include "gen/guest.h"
 #include "gen/shell/frame.h"
+#include "gen/shell/register_frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -23,21 +24,6 @@ constexpr u32 kItemBank = kShellPictureBuffer + 0x54;
 constexpr u32 kRowListBank = kShellPictureBuffer + 0x58;
 constexpr u32 kChoiceBanks = kShellPictureBuffer + 0x5c;  // main layer; the second layer at +4
 constexpr u32 kSharedColourBlock = 74;
-constexpr u32 kRegisterFrameSize = 120;
-
-// The register_frame of the full-save routines: 30 words from sp + 0, sp as lowered, fp last.
-void save_registers(kit::Cpu& cpu) {
-  shell::push(cpu, kRegisterFrameSize,
-              {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5, R::t6,
-               R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp,
-               R::sp, R::fp});
-}
-void restore_registers(kit::Cpu& cpu) {
-  shell::pop(cpu, kRegisterFrameSize,
-             {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5, R::t6,
-              R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp,
-              R::sp, R::fp});
-}
 
 // Image `index` of the sprite bank at `bank`.
 u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index) {
@@ -66,7 +52,7 @@ void renderer_frame(kit::Cpu& cpu, u32 pixel_step, u32 mode, u32 left, u32 right
 // over the whole screen. Every register but at comes back.
 VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
   at_pc(0x88025ac8);
-  save_registers(*this);
+  shell::save_register_frame(*this);
   set(s7, r(v1) << 8);
   set(t8, r(a0) << 8);
   set(t1, kScaleOne);
@@ -88,7 +74,7 @@ VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
   charge(1);
   if (!call(func_880107a8, 0x88025bb0)) return in_turn();
   at_pc(0x88025bb0);
-  restore_registers(*this);
+  shell::restore_register_frame(*this);
   charge(1);
   return ret();
 }
@@ -122,7 +108,7 @@ VT_ENTRY(88025678, shell_picture_draw)
 // by a1 (4.12). Every register but at comes back.
 VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   at_pc(0x880274c8);
-  save_registers(*this);
+  shell::save_register_frame(*this);
   move(t8, a0);
   move(a0, v1);
   set(gp, ram32(kCentredColours));
@@ -138,7 +124,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   charge(6);
   if (!call(func_880107a8, 0x880275bc)) return in_turn();
   at_pc(0x880275bc);
-  restore_registers(*this);
+  shell::restore_register_frame(*this);
   charge(1);
   return ret();
 }
@@ -149,7 +135,7 @@ VT_ENTRY(880274c8, centred_draw)
 // up, other items nothing. Every register but at comes back.
 VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
   at_pc(0x88028b10);
-  save_registers(*this);
+  shell::save_register_frame(*this);
   const s32 item = s(t7);
   charge(3);
   if (item < 8) {
@@ -180,7 +166,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     charge(2);
   }
   at_pc(0x88028c50);
-  restore_registers(*this);
+  shell::restore_register_frame(*this);
   charge(1);
   return ret();
 }
