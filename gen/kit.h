@@ -539,6 +539,13 @@ class Cpu {
   }
   // After a call that the guest did not come back from: this function ends too.
   VT_INLINE Exit in_turn() { return Exit{}; }
+  // A jump to code that this function holds as an inline copy of another entry's body
+  // (VT_IN_PLACE): the copy runs here, and its way out is this function's.
+  VT_INLINE Exit run_copy(GuestFn copy) {
+    flush();
+    copy(ctx);
+    return Exit{};
+  }
   // ERET: the clock up to date, this instruction included; then back to the interrupted code.
   VT_INLINE Exit eret() {
     flush();
@@ -826,6 +833,15 @@ VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
   (void)body.run();
 }
 
+// The body of entry `pc` run in place, as a copy held by the function that jumped to it: the
+// routine from `pc` with the registers as they are (ra the entry's ra), without the frame guard
+// and entry check that a call through the function table makes.
+template <class R>
+VT_INLINE void run_in_place(Context& ctx, u32 pc) {
+  R body(ctx, static_cast<u32>(ctx.gpr[31]), pc);
+  (void)body.run();
+}
+
 }  // namespace vt::kit
 
 // ---- Writing routines and entries ----------------------------------------------------------
@@ -847,6 +863,12 @@ VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
   void func_##hex(::vt::Context& ctx) {                                                        \
     ::vt::kit::enter<routine, ::vt::kit::resets_stack(0x##hex##u)>(ctx, 0x##hex##u, &func_##hex); \
   }
+
+// The body of entry `hex` as a host function `in_place_<hex>` without an entry of its own (no
+// frame guard, no entry check), for a function that holds an inline copy of that entry and runs it
+// where the guest jumps to it (Cpu::run_copy). Declare it where the holder can see it.
+#define VT_IN_PLACE(hex, routine) \
+  void in_place_##hex(::vt::Context& ctx) { ::vt::kit::run_in_place<routine>(ctx, 0x##hex##u); }
 
 // ---- Instruction lines ---------------------------------------------------------------------
 // Every line of an instruction-level body starts with VT_I(pc), or VT_L(pc) at a block that a

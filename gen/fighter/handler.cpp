@@ -7,6 +7,7 @@
 // from their own block.
 #include "gen/fighter/bonus_block.h"
 #include "gen/fighter/handler_code.h"
+#include "gen/fighter/in_place.h"
 #include "gen/script/handback.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -1404,6 +1405,7 @@ struct controlled_fighter final : fighter::HandlerCode {
 }  // namespace
 
 VT_ENTRY(8800271c, controlled_fighter)
+VT_IN_PLACE(8800271c, controlled_fighter)
 VT_ENTRY(88002a00, controlled_fighter)
 VT_ENTRY(88002aa0, controlled_fighter)
 

@@ -4,6 +4,7 @@
 // counts the round's last frames, pays the winner's and the end bonus and finally stores the
 // match results and restarts the game. The code is written once as the blocks of
 // fighter::PassCode; the three entries below run it from their own block.
+#include "gen/fighter/in_place.h"
 #include "gen/fighter/pass_code.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -682,11 +683,17 @@ kit::Exit PassCode::run_from(u32 block, Holder holder) {
         const u32 target = r(a2);
         flush();
         check(kDispatchJump);
-        // The next-record step lands in place on a block it holds; any other target, and every
-        // target in the entry's function, leaves (a return when it is the entry's ra).
+        // The next-record step lands in place on a block it holds; the entry runs its inline
+        // copy of one of the 17 handlers; any other target leaves (a return when it is the
+        // entry's ra).
         if (target != entry_ra_ && holder == Holder::kNextRecordFn && holds(holder, target)) {
           next = {target};
           break;
+        }
+        if (target != entry_ra_ && holder == Holder::kEntryFn) {
+          for (const FuncEntry& handler : kInlineHandlers) {
+            if (handler.guest_pc == target) return run_copy(handler.fn);
+          }
         }
         return jr(target, kDispatchJump);
       }

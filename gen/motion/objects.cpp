@@ -3,6 +3,7 @@
 // choose a frame and a draw position, the shrinking falling object, and the common exit that
 // frees a record. Each is entered from the record update with fp = the record, gp = its index,
 // and ends with a tail jump (gen/motion/code.md lists the guest code each function holds).
+#include "gen/fighter/in_place.h"
 #include "gen/guest.h"
 #include "gen/motion/objects.h"
 #include "gen/vars/fighter.h"
@@ -196,8 +197,11 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   return objects::script_body(*this, true);
 }
 VT_ENTRY(88004408, object_code)
+VT_IN_PLACE(88004408, object_code)
 VT_ENTRY(88004434, object_code)
+VT_IN_PLACE(88004434, object_code)
 VT_ENTRY(88004574, object_code)
+VT_IN_PLACE(88004574, object_code)
 VT_ENTRY(880045ac, object_code)
 
 // Sliding, falling object: pushed before and after its vertical step; a negative speed turns into
@@ -231,6 +235,7 @@ VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
   return script_check(*this, 0x88004dfc);
 }
 VT_ENTRY(88004d90, sliding_object)
+VT_IN_PLACE(88004d90, sliding_object)
 
 // Object held on the ground: the landing clamp at its own height, then its script.
 VT_ROUTINE(held_object, 0x88004e10, 0x88004e54) {
@@ -243,6 +248,7 @@ VT_ROUTINE(held_object, 0x88004e10, 0x88004e54) {
   return script_check(*this, 0x88004e2c);
 }
 VT_ENTRY(88004e10, held_object)
+VT_IN_PLACE(88004e10, held_object)
 
 // Rising, stretching object: pushed and moved vertically, its y scale growing by 128 a frame.
 VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
@@ -257,6 +263,7 @@ VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
   return script_check(*this, 0x88004e78);
 }
 VT_ENTRY(88004e54, rising_object)
+VT_IN_PLACE(88004e54, rising_object)
 
 // Display object with its display byte from +86 (taken in the delay slot of the branch into the
 // shared tail).
@@ -267,6 +274,7 @@ VT_ROUTINE(display_object, 0x88004e8c, 0x88004e94) {
   return display_tail(*this);
 }
 VT_ENTRY(88004e8c, display_object)
+VT_IN_PLACE(88004e8c, display_object)
 
 // Display object whose frame is its 16-pixel screen column (1 to 20).
 VT_ROUTINE(column_object, 0x88004e94, 0x88004ef4) {
@@ -292,6 +300,7 @@ VT_ROUTINE(column_object, 0x88004e94, 0x88004ef4) {
   return draw_at_owner_position(*this, 0x88004ee0, 0x88004eec);
 }
 VT_ENTRY(88004e94, column_object)
+VT_IN_PLACE(88004e94, column_object)
 
 // Display object with display byte 2; its code runs on into the shared tail.
 VT_ROUTINE(display_object_2, 0x88004ef4, 0x88004f14) {
@@ -300,6 +309,7 @@ VT_ROUTINE(display_object_2, 0x88004ef4, 0x88004f14) {
   return display_tail(*this);
 }
 VT_ENTRY(88004ef4, display_object_2)
+VT_IN_PLACE(88004ef4, display_object_2)
 
 // Follower of an owner record: its own motion and script, then, while +180 is set, the owner's
 // frame, display word, mirroring and draw mode over its own; freed with its script or when the
@@ -362,6 +372,7 @@ VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   return tail(func_88002088);
 }
 VT_ENTRY(88004f14, follower)
+VT_IN_PLACE(88004f14, follower)
 
 // Display object sweeping through the draw order: positions 1 to 31 on its first 31 frames, freed
 // on the 32nd.
@@ -379,6 +390,7 @@ VT_ROUTINE(sweeping_object, 0x88004fd8, 0x88004ffc) {
   return tail(func_88002088);
 }
 VT_ENTRY(88004fd8, sweeping_object)
+VT_IN_PLACE(88004fd8, sweeping_object)
 
 // Object that only moves: its vertical step and the push, which returns to 0x8800500c.
 VT_ROUTINE(moving_object, 0x88004ffc, 0x8800500c) {
@@ -388,6 +400,7 @@ VT_ROUTINE(moving_object, 0x88004ffc, 0x8800500c) {
   return tail(func_88002088);
 }
 VT_ENTRY(88004ffc, moving_object)
+VT_IN_PLACE(88004ffc, moving_object)
 
 // The return point of the moving object's push: the jump to the common exit alone.
 VT_ROUTINE(moving_object_exit, 0x8800500c, 0x88005014) {

@@ -2,6 +2,7 @@
 // of frames at 1.25 times its size, then turns into class 20, which hovers at a height that
 // follows its owner, is pushed away while its launch countdown runs, and then circles a point
 // that eases after the owner at a radius that eases towards its target.
+#include "gen/fighter/in_place.h"
 #include "gen/guest.h"
 #include "gen/motion/objects.h"
 #include "gen/vars/fighter.h"
@@ -240,5 +241,6 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
 
 VT_ROUTINE(orbiting_object, 0x880050c4, 0x880053c4) { return objects::orbit(*this, 0x880050c4); }
 VT_ENTRY(880050c4, orbiting_object)
+VT_IN_PLACE(880050c4, orbiting_object)
 
 }  // namespace vt::gen

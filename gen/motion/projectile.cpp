@@ -2,6 +2,7 @@
 // classes 20 and 21 to the orbiting object, steers class 22 after the target until it turns into
 // a class-20 object, releases class 11 by the owner, bounces the fused sub-kind, takes impacts
 // through projectile_impact_table, and leaves trails and bursts on its visible frames.
+#include "gen/fighter/in_place.h"
 #include "gen/guest.h"
 #include "gen/motion/objects.h"
 #include "gen/vars/fighter.h"
@@ -523,6 +524,8 @@ VT_ROUTINE(projectile, 0x880045bc, 0x88004d90) {
   return body(*this);
 }
 VT_ENTRY(880045bc, projectile)
+VT_IN_PLACE(880045bc, projectile)
 VT_ENTRY(8800464c, projectile)
+VT_IN_PLACE(8800464c, projectile)
 
 }  // namespace vt::gen

@@ -1,6 +1,7 @@
 // The burst spawner: a record whose fields are a template, creating one type-17 object a frame
 // around the record it references, with a random launch angle, speed and upward velocity, until
 // its count (capped by the operator setting) runs out or that record is in state 3.
+#include "gen/fighter/in_place.h"
 #include "gen/guest.h"
 #include "gen/motion/objects.h"
 #include "gen/vars/fighter.h"
@@ -178,5 +179,6 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   return tail(func_880021c8);
 }
 VT_ENTRY(8800420c, burst_spawner)
+VT_IN_PLACE(8800420c, burst_spawner)
 
 }  // namespace vt::gen

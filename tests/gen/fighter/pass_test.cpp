@@ -26,11 +26,12 @@ class FighterPass : public Motion {
     // The round timer runs and no round ends: the match flow returns at once.
     poke32(kRoundTimer, 0x01020300);
     set32(R::v1, kSavedV1);
-    // States 1 and 2 are handlers that end in the next-record step and in the post-update.
-    table(1, 0x88004574);
-    table(2, 0x88004e94);
-    handler(func_88004574, func_880021c8);
-    handler(func_88004e94, func_88002088);
+    // States 1 and 2 are handlers that end in the next-record step and in the post-update (two
+    // entries that the update does not hold as inline copies, so that recorders can stand in).
+    table(1, 0x880045ac);
+    table(2, 0x8800500c);
+    handler(func_880045ac, func_880021c8);
+    handler(func_8800500c, func_88002088);
   }
 
   void table(u32 state, u32 address) { poke32(kFighterStateTable + 4 * state, address); }
@@ -65,7 +66,7 @@ TEST_F(FighterPass, AllFreeCosts266UpToTheEffectWalk) {
 TEST_F(FighterPass, RecordsRunInIndexOrderAndTheFrameReturns) {
   poke16(kFrameMoveFlag, 0x8181);
   u16 flag_at_first = 0xffff;
-  handler(func_88004574, func_88002088, [&](Context&) { flag_at_first = peek16(kFrameMoveFlag); });
+  handler(func_880045ac, func_88002088, [&](Context&) { flag_at_first = peek16(kFrameMoveFlag); });
   for (u32 n : {0u, 1u, 4u, 31u}) poke8(record(n), 1);
   poke8(record(2), 2);
   stub(func_88002088, [](Context& c) { c.continuation = func_880021c8; });
@@ -76,12 +77,12 @@ TEST_F(FighterPass, RecordsRunInIndexOrderAndTheFrameReturns) {
   EXPECT_EQ(result.returned_to, kCaller);
   EXPECT_EQ(reg32(R::sp), kStack);
   EXPECT_EQ(reg32(R::v1), kSavedV1);
-  for (const harness::Call& call : calls_of(func_88004574)) {
+  for (const harness::Call& call : calls_of(func_880045ac)) {
     const u32 gp = static_cast<u32>(call.reg(R::gp));
     SCOPED_TRACE(gp);
     EXPECT_EQ(static_cast<u32>(call.reg(R::fp)), record(gp));
     EXPECT_EQ(static_cast<u32>(call.reg(R::k1)), kPlayerInputTable + 4 * gp);
-    EXPECT_EQ(static_cast<u32>(call.reg(R::a2)), 0x88004574u);
+    EXPECT_EQ(static_cast<u32>(call.reg(R::a2)), 0x880045acu);
     EXPECT_EQ(static_cast<u32>(call.reg(R::a3)), kFighterStateTable);
   }
 }
@@ -107,7 +108,8 @@ TEST_F(FighterPass, RecordsMadeOrChangedDuringThePass) {
 
 TEST_F(FighterPass, DispatchTargets) {
   // The next-record step lands in place on its own blocks; the entry's dispatch of record 0
-  // sends every target through the indirect jump, the caller's address returning.
+  // sends a target that it holds no copy of through the indirect jump, the caller's address
+  // returning.
   table(5, 0x880021c8);
   poke8(record(5), 5);
   set32(R::ra, 0x880021c8);  // the address the step was entered with: a return

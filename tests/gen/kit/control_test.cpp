@@ -150,6 +150,15 @@ TEST_ENTRY(t_copied_first, 0x80001d00, copied_lines)
 TEST_ENTRY(t_copied_second, 0x80001d10, copied_lines)
 #undef T_ADD_AND_RETURN
 
+// ---- A body that holds an inline copy of another entry and runs it in place ----------------
+VT_IN_PLACE(80001608, twins)
+VT_ROUTINE(holder, 0x80001e00, 0x80001e04) {
+  addiu(v0, v0, 16);
+  charge(1);
+  return run_copy(in_place_80001608);
+}
+TEST_ENTRY(t_holder, 0x80001e00, holder)
+
 class KitControl : public GuestTest {};
 
 TEST_F(KitControl, DelayLoopSpinsTwoCyclesPerTurnWithOneServiceCheckPerTakenTurn) {
@@ -270,6 +279,19 @@ TEST_F(KitControl, TwinEntriesShareTheBodyWithTheirOwnGuardAndEntryCheck) {
   EXPECT_EQ(b.cycles, 3u);
   EXPECT_EQ(b.service_pcs, (std::vector<u32>{0x80001608}));
   EXPECT_EQ(ctx.recent_entries[1], 0x80001608u);
+  EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(KitControl, AnInlineCopyRunsTheEntrysBodyWithoutAnEntryOfItsOwn) {
+  service_everywhere();
+  set(R::ra, 0x80009000);
+  const Result result = run(t_holder);
+  EXPECT_EQ(reg(R::v0), 16u + 4 + 8);
+  EXPECT_EQ(result.cycles, 1u + 3);
+  EXPECT_EQ(result.returned_to, 0x80009000u);  // the copy's return is the holder's
+  EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x80001e00}));
+  EXPECT_EQ(ctx.entry_count, 1u);
+  EXPECT_EQ(ctx.recent_entries[0], 0x80001e00u);
   EXPECT_EQ(ctx.depth, 0u);
 }
 
