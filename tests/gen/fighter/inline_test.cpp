@@ -358,7 +358,9 @@ TEST_F(FighterInline, OtherTargetsLeaveThroughTheIndirectJump) {
     }
     ASSERT_FALSE(result.fault);
     EXPECT_EQ(result.continuation, t.continuation);
-    if (t.continuation == nullptr) EXPECT_EQ(result.returned_to, t.caller);
+    if (t.continuation == nullptr) {
+      EXPECT_EQ(result.returned_to, t.caller);
+    }
     EXPECT_EQ(reg32(R::a2), t.target);
     EXPECT_EQ(result.cycles, 20u);
   }
