@@ -9,6 +9,7 @@
 // alone. The block code is written once in the block_*.inc fragments; code.md says which
 // function holds which of them.
 #include "gen/guest.h"
+#include "gen/picture/runs.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/picture.h"
 
@@ -128,18 +129,20 @@ VT_ROUTINE(band_decoder, 0x8803108c, 0x88031170) {
     }
     set(t1, r(a2) + 2 * code);
     // The block's four rows into the strip.
-    ldr(t6, 0, t1);
-    ldl(t6, 7, t1);
-    sd(t6, 0, t2);
-    ldr(t6, 640, t1);
-    ldl(t6, 647, t1);
-    sd(t6, 640, t2);
-    ldr(t6, 1280, t1);
-    ldl(t6, 1287, t1);
-    sd(t6, 1280, t2);
-    ldr(t6, 1920, t1);
-    ldl(t6, 1927, t1);
-    sd(t6, 1920, t2);
+    if (!picture_runs::code_rows(*this)) {
+      ldr(t6, 0, t1);
+      ldl(t6, 7, t1);
+      sd(t6, 0, t2);
+      ldr(t6, 640, t1);
+      ldl(t6, 647, t1);
+      sd(t6, 640, t2);
+      ldr(t6, 1280, t1);
+      ldl(t6, 1287, t1);
+      sd(t6, 1280, t2);
+      ldr(t6, 1920, t1);
+      ldl(t6, 1927, t1);
+      sd(t6, 1920, t2);
+    }
     set(a1, position + 18);
     if (s(a1) >= 32) {
       set(a0, r(a0) + 4);

@@ -122,6 +122,25 @@ class Background : public GuestTest {
     return run(&func_88030ac0);
   }
   u32 fw(Fpr f) const { return static_cast<u32>(ctx.fpr[f]); }
+
+  // The last `bytes` of the 8 MiB RAM hold random pixels; the board answers kBoardValue there.
+  static constexpr u32 kRamEnd = 0x88800000;
+  static constexpr u64 kBoardValue = 0x3def042112340000u;  // pixels with every field below 31
+  void end_of_ram_pixels(u32 bytes) {
+    board.read_value = kBoardValue;
+    std::mt19937 random(bytes);
+    for (u32 a = kRamEnd - bytes; a < kRamEnd; a += 2) poke16(a, pixel_of(random));
+  }
+  // What the guest reads at `address`, in RAM or from the board's doubleword past its end.
+  u8 byte_at(u32 address) {
+    return address < kRamEnd ? peek8(address) : static_cast<u8>(kBoardValue >> (8 * (address - kRamEnd)));
+  }
+  u16 pixel_at(u32 address) { return static_cast<u16>(byte_at(address) | (byte_at(address + 1) << 8)); }
+  u64 dword_at(u32 address) {
+    u64 value = 0;
+    for (u32 i = 8; i-- > 0;) value = (value << 8) | byte_at(address + i);
+    return value;
+  }
 };
 
 // ---- Directory fix-up ----------------------------------------------------------------------
@@ -284,6 +303,34 @@ TEST_F(BandDecoder, StoredScreenIsReadInPlace) {
     before[R::a0] = kit::sx32(8 * 640 * band);
     before[R::gp] = kit::sx32(picture(2) + 8 * 640 * band);
     EXPECT_TRUE(same_registers(before, ctx.gpr)) << band;
+  }
+}
+
+// A code whose four rows end at the last byte of the 8 MiB RAM is copied in RAM; one byte
+// further, the last row's second load of every code reaches the board.
+TEST_F(BandDecoder, CodeRowsAtTheEndOfTheRam) {
+  end_of_ram_pixels(4096);
+  for (const u32 past : {0u, 1u}) {
+    SCOPED_TRACE(past);
+    const u32 atlas = kRamEnd - 1928 + past;  // every code 0
+    coded_state(0, atlas);
+    set32(R::k0, kPage0);
+    const Result result = run(&func_8803108c);
+    ASSERT_FALSE(result.fault);
+    EXPECT_EQ(result.cycles, band_cycles(0));
+    ASSERT_EQ(result.accesses.size(), 160 * past);
+    for (const Access& a : result.accesses) {
+      EXPECT_EQ(a.kind, 'r');
+      EXPECT_EQ(a.address, 0x08800000u);
+    }
+    for (u32 r = 0; r < 8; ++r) {
+      for (u32 group = 0; group < 80; ++group) {
+        ASSERT_EQ(peek64(kBandBuffer + 640 * r + 8 * group), dword_at(atlas + 640 * (r % 4))) << r << " " << group;
+      }
+    }
+    EXPECT_EQ(reg(R::t6), dword_at(atlas + 1920));
+    EXPECT_EQ(reg32(R::t1), atlas);
+    EXPECT_EQ(reg32(R::t2), kBandBuffer + 5120);
   }
 }
 
@@ -488,6 +535,83 @@ TEST_F(Background, EntriesReachedThroughTheTable) {
   EXPECT_EQ(unshifted.continuation, &func_88030c3c);
   EXPECT_EQ(unshifted.cycles, 66u);
   for (u32 y = 0; y < 8; ++y) EXPECT_EQ(peek64(kPage0 + 640 * y + 8), peek64(picture(0) + 640 * y + 8));
+}
+
+// A block whose source ends at the last byte of the 8 MiB RAM is loaded in RAM, plain or mixed
+// with the pixels 2 bytes on; a pixel further, only the last doubleword's second load reaches
+// the board. The cycles and the registers the loads leave are the same either way.
+TEST_F(Background, BlockLoadsAtTheEndOfTheRam) {
+  end_of_ram_pixels(8192);
+  constexpr u64 kMask = 0x7bde7bde7bde7bdeu;
+  for (const bool mixed : {false, true}) {
+    for (const u32 past : {0u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "mixed " << mixed << " past " << past);
+      const u32 source = kRamEnd - 4496 - (mixed ? 2 : 0) + past;
+      set32(R::k0, kPage0);
+      set32(R::v0, kPage0 + 640);
+      set32(R::gp, source);
+      set(R::s4, mixed ? 8 : 0);  // a shift of 1 mixes the block at its own place
+      set(R::s6, kMask);
+      set(R::fp, 0x0421042104210421u);
+      set32(R::ra, 0x88030c38);
+      ctx.continuation = nullptr;
+      const Result result = run(&func_88030c68);
+      ASSERT_FALSE(result.fault);
+      EXPECT_EQ(result.continuation, &func_88030c3c);
+      EXPECT_EQ(result.cycles, mixed ? 178u : 66u);
+      ASSERT_EQ(result.accesses.size(), past != 0 ? 1u : 0u);
+      for (const Access& a : result.accesses) {
+        EXPECT_EQ(a.kind, 'r');
+        EXPECT_EQ(a.address, 0x08800000u);
+      }
+      for (u32 y = 0; y < 8; ++y) {
+        for (u32 x = 0; x < 8; ++x) {
+          const u32 from = source + 640 * y + 2 * x;
+          const u16 expected = mixed ? mix(pixel_at(from), pixel_at(from + 2)) : pixel_at(from);
+          ASSERT_EQ(peek16(kPage0 + 640 * y + 2 * x), expected) << y << " " << x;
+        }
+      }
+      if (mixed) {
+        EXPECT_EQ(reg(R::s4), dword_at(source + 2 + 4480) & kMask);
+        EXPECT_EQ(reg(R::s5), dword_at(source + 2 + 4488) & kMask);
+      }
+    }
+  }
+}
+
+// The store of a block that ends at the last byte of the 512 KiB RAM stays in RAM; 8 bytes
+// further, its last doubleword reaches the board; a misaligned one faults at its first store.
+TEST_F(Background, BlockStoreAtTheEndOfTheRam) {
+  const Reg block[16] = {R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3,
+                         R::t4, R::t5, R::t6, R::t7, R::s0, R::s1, R::s2, R::s3};
+  for (u32 i = 0; i < 16; ++i) set(block[i], 0x0101010101010101u * (i + 1));
+  constexpr u32 kSramEnd = 0x80080000;
+  for (const u32 to : {kSramEnd - 4496, kSramEnd - 4488, kPage0 + 4}) {
+    SCOPED_TRACE(to);
+    set32(R::k0, to);
+    set32(R::ra, 0x88030c94);
+    const Result result = run(&func_88030ccc);
+    if (to % 8 != 0) {
+      ASSERT_TRUE(result.fault);
+      EXPECT_EQ(result.fault->kind, Fault::AddressStore);
+      EXPECT_EQ(result.fault->pc, 0x88030cccu);
+      EXPECT_EQ(result.fault->address, to);
+      continue;
+    }
+    ASSERT_FALSE(result.fault);
+    EXPECT_EQ(result.cycles, 17u);
+    EXPECT_EQ(result.returned_to, 0x88030c94u);
+    const bool reaches_board = to + 4496 > kSramEnd;
+    ASSERT_EQ(result.accesses.size(), reaches_board ? 1u : 0u);
+    if (reaches_board) {
+      EXPECT_EQ(result.accesses[0].kind, 'w');
+      EXPECT_EQ(result.accesses[0].address, 0x80000u);
+      EXPECT_EQ(result.accesses[0].value, 0x1010101010101010u);
+    }
+    for (u32 i = 0; i < (reaches_board ? 15u : 16u); ++i) {
+      EXPECT_EQ(peek64(to + 640 * (i / 2) + 8 * (i % 2)), 0x0101010101010101u * (i + 1)) << i;
+    }
+  }
 }
 
 // A start row of 20 in the second page: the last rows lie past the 512 KiB RAM; their stores
