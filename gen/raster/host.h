@@ -27,4 +27,29 @@ inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
 // A halfword as LH leaves it in a register: sign-extended to 32 bits.
 inline u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
+// kit::run_spans without its division when every turn ends before the next event: the turns are
+// then one span, as the kit would make them.
+template <class Span>
+void run_spans(kit::Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
+  cpu.flush();
+  const u64 now = cpu.ctx.cycles, next = cpu.ctx.next_event_cycle;
+  if (count != 0 && next > now && next - now - 1 >= static_cast<u64>(count - 1) * cost) {
+    span(0u, count);
+    cpu.charge(count * cost);
+    cpu.flush();
+    return;
+  }
+  kit::run_spans(cpu, count, cost, pc, span);
+}
+
+// SDR and SDL of `value` at `address` into the doubleword at `bytes`, which holds it.
+inline void store_right(u8* bytes, u32 address, u64 value) {
+  const unsigned shift = 8 * (address & 7);
+  write_le<u64>(bytes, (read_le<u64>(bytes) & ((u64{1} << shift) - 1)) | (value << shift));
+}
+inline void store_left(u8* bytes, u32 address, u64 value) {
+  const unsigned shift = 8 * (7 - (address & 7));
+  write_le<u64>(bytes, (read_le<u64>(bytes) & ~(~u64{0} >> shift)) | (value >> shift));
+}
+
 }  // namespace vt::gen::raster
