@@ -27,6 +27,32 @@ inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
 // A halfword as LH leaves it in a register: sign-extended to 32 bits.
 inline u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
+// The guest clock of a loop run on host locals: every cycle so far, and the clock as the kit's
+// own loop would have flushed it (at its back-edges), which is what a fault or service sees.
+class LocalClock {
+ public:
+  explicit LocalClock(kit::Cpu& cpu) : cpu_(cpu), flushed_(cpu.ctx.cycles) {
+    cpu.flush();
+    cycles_ = cpu.ctx.cycles;
+  }
+  void charge(u32 cycles) { cycles_ += cycles; }
+  // The flush before a back-edge's service check: true when the check would fire.
+  bool flush_due() {
+    flushed_ = cycles_;
+    return cycles_ >= cpu_.ctx.next_event_cycle;
+  }
+  // The clock back to the kit: flushed as the loop left it, the rest pending.
+  void hand_back() {
+    cpu_.ctx.cycles = flushed_;
+    cpu_.charge(static_cast<u32>(cycles_ - flushed_));
+  }
+
+ private:
+  kit::Cpu& cpu_;
+  u64 flushed_;
+  u64 cycles_;
+};
+
 // kit::run_spans without its division when every turn ends before the next event: the turns are
 // then one span, as the kit would make them.
 template <class Span>

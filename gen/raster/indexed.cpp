@@ -69,8 +69,7 @@ std::pair<u32, u32> table_reach(u32 index, u32 step, u32 count) {
 
 // The pixels of indexed_span on host locals, while the row and the entries it reads lie in one
 // RAM each and no service falls due: false (nothing done) when a run does not fit, else the pixels
-// up to the end of the span or the first service point, which it takes. The row's pending cycles
-// are added at the start: the caller's row step follows without an access.
+// up to the end of the span or the first service point that fires, which it takes.
 bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
   const u32 bytes = m.right_to_left ? first - end : end - first;
@@ -84,9 +83,8 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   const u8* const entries = raster::ram_run(cpu.ctx, table + reach, reach_bytes, 2);
   if (page == nullptr || entries == nullptr) return false;
   u32 offset = 0, value = 0, done = 0;
-  bool written = true;
-  cpu.flush();
-  u64 cycles = cpu.ctx.cycles;
+  bool written = true, due = false;
+  raster::LocalClock clock(cpu);
   for (;;) {
     offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
     value = raster::sx16(read_le<u16>(entries + (offset - reach)));
@@ -94,27 +92,28 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
     written = !m.keyed || value != 0;
     if (written) {
       write_le<u16>(pixel, static_cast<u16>(value));
-      cycles += m.keyed ? 10 : 8;
+      clock.charge(m.keyed ? 10 : 8);
     } else {
       value = (raster::sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
       write_le<u16>(pixel, static_cast<u16>(value));
-      cycles += 13;
+      clock.charge(13);
     }
     index += step;
     ++done;
-    if (done == count || cycles >= cpu.ctx.next_event_cycle) break;
+    if (done == count) break;
+    if ((due = clock.flush_due())) break;
   }
   cpu.set(R::s5, offset);
   cpu.set(R::s6, table + offset);
   cpu.set(R::s7, value);
   cpu.set(R::s4, index);
   cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
-  cpu.ctx.cycles = cycles;
-  finished = done == count;
-  if (finished) {
-    if (written && m.keyed) cpu.charge(2);
-  } else {
+  clock.hand_back();
+  finished = !due;
+  if (due) {
     cpu.check(written ? m.pixel_back : m.half_back);
+  } else if (written && m.keyed) {
+    cpu.charge(2);
   }
   return true;
 }

@@ -63,8 +63,7 @@ void correct(kit::Cpu& cpu, R::Reg rd, R::Reg step, bool add) {
 
 // The pixels of texel_span on host locals, while the row and the whole texture lie in one RAM
 // each and no service falls due: false (nothing done) when a run does not fit, else the pixels up
-// to the end of the span or the first service point, which it takes. The row's pending cycles are
-// added at the start: the caller's row step follows without an access.
+// to the end of the span or the first service point that fires, which it takes.
 bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
   const u32 bytes = m.right_to_left ? first - end : end - first;
@@ -79,8 +78,8 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   u32 su = cpu.r(R::s6), sv = cpu.r(R::s7);
   u32 u = 0, offset = 0, done = 0;
   u16 texel = 0;
-  cpu.flush();
-  u64 cycles = cpu.ctx.cycles;
+  bool due = false;
+  raster::LocalClock clock(cpu);
   for (;;) {
     u = (static_cast<u32>(static_cast<s32>(su) >> 20) & m.u_mask) * 2;
     offset = ((static_cast<u32>(static_cast<s32>(sv) >> 20) & m.v_mask) << shift) + u;
@@ -89,8 +88,9 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
     sv += dv;
     write_le<u16>(page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done), texel);
     ++done;
-    cycles += 14;
-    if (done == count || cycles >= cpu.ctx.next_event_cycle) break;
+    clock.charge(14);
+    if (done == count) break;
+    if ((due = clock.flush_due())) break;
   }
   cpu.set(R::t8, u);
   cpu.set(R::t9, texture + offset);
@@ -98,9 +98,9 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   cpu.set(R::s6, su);
   cpu.set(R::s7, sv);
   cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
-  cpu.ctx.cycles = cycles;
-  finished = done == count;
-  if (!finished) cpu.check(m.pixel_back);
+  clock.hand_back();
+  finished = !due;
+  if (due) cpu.check(m.pixel_back);
   return true;
 }
 
