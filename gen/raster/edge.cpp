@@ -79,12 +79,13 @@ u32 read_pixel(kit::Cpu& cpu, u32 offset, s32 row, u32 pc) {
   return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.r(R::v1) + offset + static_cast<u32>(row)))));
 }
 
-// The value a steep row writes from its pixel p and side pixel s at fraction k, if any.
-std::optional<u32> steep_value(const EdgeWalk& w, u32 k, u32 p, u32 s) {
+// Whether a steep row writes at fraction k, and the value it writes from its pixel p and side
+// pixel s.
+VT_INLINE bool steep_writes(const EdgeWalk& w, u32 k) { return k != 0 || !w.upward; }
+VT_INLINE u32 steep_value(const EdgeWalk& w, u32 k, u32 p, u32 s) {
   switch (k) {
     case 0:
-      if (!w.upward) return s;
-      return std::nullopt;
+      return s;
     case 1:
       return w.upward ? mix31(p, s) : mix31(s, p);
     case 2:
@@ -95,7 +96,7 @@ std::optional<u32> steep_value(const EdgeWalk& w, u32 k, u32 p, u32 s) {
 }
 
 // The cycles of a steep row that mixes at fraction k.
-u32 steep_cost(const EdgeWalk& w, u32 k) {
+VT_INLINE u32 steep_cost(const EdgeWalk& w, u32 k) {
   static constexpr u32 kCost[4] = {17, 25, 24, 24};
   return k == 0 && !w.upward ? 18 : kCost[k];
 }
@@ -135,9 +136,9 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
       t6 = raster::sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
       mixed = true;
       clock.charge(steep_cost(w, k));
-      if (const auto value = steep_value(w, k, t5, t6)) {
-        t5 = *value;
-        write_le<u16>(line + at, static_cast<u16>(*value));
+      if (steep_writes(w, k)) {
+        t5 = steep_value(w, k, t5, t6);
+        write_le<u16>(line + at, static_cast<u16>(t5));
       }
     }
     // The row step; X's trapping addition faults with the state of the guest's own loop.
@@ -200,12 +201,12 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
       const u32 s = read_pixel(cpu, side_at, 0, pc + 4);
       cpu.set(R::t5, p);
       cpu.set(R::t6, s);
-      const std::optional<u32> value = steep_value(w, k, p, s);
       cpu.charge(steep_cost(w, k));
-      if (value) {
-        cpu.set(R::t5, *value);
+      if (steep_writes(w, k)) {
+        const u32 value = steep_value(w, k, p, s);
+        cpu.set(R::t5, value);
         cpu.at_pc(w.steep_back - 0x0c);
-        cpu.store16(cpu.r(R::v1) + at, static_cast<u16>(*value));
+        cpu.store16(cpu.r(R::v1) + at, static_cast<u16>(value));
       }
     }
   } while (next_row(cpu, w.steep_back, true));
@@ -238,8 +239,8 @@ void end_row(kit::Cpu& cpu, const EdgeWalk& w, u32 above, u32 right, u32 left, u
 
 // The value a run pixel writes from its edge-row pixel l and neighbour-row pixel nb at fraction
 // k (1..3), and its cycles.
-u32 run_value(u32 k, u32 l, u32 nb) { return k == 1 ? mix31(nb, l) : k == 2 ? mix11(l, nb) : mix31(l, nb); }
-u32 run_cost(u32 k) { return k == 0 ? 11 : k == 1 ? 19 : 18; }
+VT_INLINE u32 run_value(u32 k, u32 l, u32 nb) { return k == 1 ? mix31(nb, l) : k == 2 ? mix11(l, nb) : mix31(l, nb); }
+VT_INLINE u32 run_cost(u32 k) { return k == 0 ? 11 : k == 1 ? 19 : 18; }
 
 // The pixels of a run from column c to `last` on host locals while both rows' columns lie in one
 // RAM each: false with c unchanged when they do not; else true after the last pixel, or false

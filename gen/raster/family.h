@@ -16,9 +16,10 @@ using R = kit::Cpu;
 // wholly in one RAM is written through its host bytes, any other store by store.
 inline void store_registers(kit::Cpu& cpu, bool with_k1) {
   if (u8* frame = ram_run(cpu.ctx, cpu.r(R::sp) + 0x08, 0x74, 4)) {
-    for (u32 reg = R::v0; reg <= R::fp; ++reg) {
-      if (reg != R::k1 || with_k1) write_le<u32>(frame + 4 * reg - 0x08, static_cast<u32>(cpu.ctx.gpr[reg]));
-    }
+    u32 words[R::ra - R::v0];
+    for (u32 i = 0; i < R::ra - R::v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[R::v0 + i]);
+    if (!with_k1) words[R::k1 - R::v0] = read_le<u32>(frame + 4 * (R::k1 - R::v0));
+    for (u32 i = 0; i < R::ra - R::v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
     return;
   }
   cpu.sw(R::v0, 0x08, R::sp);

@@ -10,16 +10,15 @@ namespace vt::gen::raster {
 // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0 or
 // kseg1 and `address` is a multiple of `align` (a power of two), else null.
 inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
-  if (bytes == 0 || (address & (align - 1)) != 0) return nullptr;
-  const u32 last = address + (bytes - 1);
-  if (last < address || address < 0x80000000u || last > 0xbfffffffu || ((address ^ last) & 0xe0000000u) != 0) {
-    return nullptr;
+  // kseg0 and kseg1 are the addresses whose top three bits are 100 or 101.
+  if (bytes == 0 || (address >> 29) - 4u > 1u || (address & (align - 1)) != 0) return nullptr;
+  const u32 phys = address & 0x1fffffffu;
+  if (phys < kSramSize && bytes <= kSramSize - phys) {
+    return ctx.sram.data() == nullptr ? nullptr : ctx.sram.data() + phys;
   }
-  const u32 first_phys = address & 0x1fffffffu;
-  const u32 last_phys = last & 0x1fffffffu;
-  if (last_phys < kSramSize) return ctx.sram.data() == nullptr ? nullptr : ctx.sram.data() + first_phys;
-  if (first_phys >= kDramBase && last_phys - kDramBase < kDramSize) {
-    return ctx.dram.data() == nullptr ? nullptr : ctx.dram.data() + (first_phys - kDramBase);
+  const u32 offset = phys - kDramBase;
+  if (offset < kDramSize && bytes <= kDramSize - offset) {
+    return ctx.dram.data() == nullptr ? nullptr : ctx.dram.data() + offset;
   }
   return nullptr;
 }
