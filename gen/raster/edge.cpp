@@ -120,6 +120,17 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
   u32 t5 = 0, t6 = 0;
   bool mixed = false, due = false, more = true;
   raster::LocalClock clock(cpu);
+  // The walk's registers and clock back to the kit.
+  auto hand_back = [&] {
+    cpu.set(R::a1, static_cast<u32>(y));
+    cpu.set(R::a0, x16);
+    cpu.set(R::v1, row);
+    if (mixed) {
+      cpu.set(R::t5, t5);
+      cpu.set(R::t6, t6);
+    }
+    clock.hand_back();
+  };
   while (more) {
     const s32 x = static_cast<s32>(x16) >> 16;
     if (y <= 0) {
@@ -145,14 +156,7 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     ++y;
     s32 next_x;
     if (__builtin_add_overflow(static_cast<s32>(x16), step, &next_x)) {
-      cpu.set(R::a1, static_cast<u32>(y));
-      cpu.set(R::a0, x16);
-      cpu.set(R::v1, row);
-      if (mixed) {
-        cpu.set(R::t5, t5);
-        cpu.set(R::t6, t6);
-      }
-      clock.hand_back();
+      hand_back();
       cpu.at_pc(w.steep_back - 8);
       cpu.add(R::a0, R::a0, R::t2);
     }
@@ -163,14 +167,7 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     more = y <= last;
     if (more && due) break;
   }
-  cpu.set(R::a1, static_cast<u32>(y));
-  cpu.set(R::a0, x16);
-  cpu.set(R::v1, row);
-  if (mixed) {
-    cpu.set(R::t5, t5);
-    cpu.set(R::t6, t6);
-  }
-  clock.hand_back();
+  hand_back();
   if (!more) return true;
   cpu.check(w.steep_back);
   return false;
@@ -258,6 +255,12 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
   u32 fraction = cpu.r(R::s3), t5 = 0;
   bool mixed = false, due = false;
   raster::LocalClock clock(cpu);
+  // The run's registers and clock back to the kit.
+  auto hand_back = [&] {
+    if (mixed) cpu.set(R::t5, t5);
+    cpu.set(R::s3, fraction);
+    clock.hand_back();
+  };
   for (;;) {
     const u32 at = 2 * static_cast<u32>(c - lo);
     const u32 k = (fraction >> 14) & 3;
@@ -271,9 +274,7 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
     clock.charge(run_cost(k));
     s32 next;
     if (__builtin_add_overflow(static_cast<s32>(fraction), step, &next)) {
-      if (mixed) cpu.set(R::t5, t5);
-      cpu.set(R::s3, fraction);
-      clock.hand_back();
+      hand_back();
       cpu.at_pc(w.pixel_back - 4);
       cpu.add(R::s3, R::s3, R::s0);
     }
@@ -282,9 +283,7 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
     c += delta;
     if ((due = clock.flush_due())) break;
   }
-  if (mixed) cpu.set(R::t5, t5);
-  cpu.set(R::s3, fraction);
-  clock.hand_back();
+  hand_back();
   if (due) cpu.check(w.pixel_back);
   return !due;
 }
