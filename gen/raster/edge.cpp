@@ -3,10 +3,12 @@
 // the ends ordered top to bottom), and the two rasterisers that walk the edge down and mix the
 // pixels already in the page with their neighbours on one side in quarter steps: one pixel a
 // row where the edge is steep, a run of pixels mixed into the neighbour row where it is shallow.
+#include <algorithm>
 #include <optional>
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
+#include "gen/raster/host.h"
 
 namespace vt::gen {
 namespace {
@@ -77,6 +79,100 @@ u32 read_pixel(kit::Cpu& cpu, u32 offset, s32 row, u32 pc) {
   return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.r(R::v1) + offset + static_cast<u32>(row)))));
 }
 
+// Whether a steep row writes at fraction k, and the value it writes from its pixel p and side
+// pixel s.
+VT_INLINE bool steep_writes(const EdgeWalk& w, u32 k) { return k != 0 || !w.upward; }
+VT_INLINE u32 steep_value(const EdgeWalk& w, u32 k, u32 p, u32 s) {
+  switch (k) {
+    case 0:
+      return s;
+    case 1:
+      return w.upward ? mix31(p, s) : mix31(s, p);
+    case 2:
+      return mix11(s, p);
+    default:
+      return w.upward ? mix31(s, p) : mix31(p, s);
+  }
+}
+
+// The cycles of a steep row that mixes at fraction k.
+VT_INLINE u32 steep_cost(const EdgeWalk& w, u32 k) {
+  static constexpr u32 kCost[4] = {17, 25, 24, 24};
+  return k == 0 && !w.upward ? 18 : kCost[k];
+}
+
+// The rows of a steep walk on host locals while the rows it mixes lie in one RAM: false (nothing
+// done) when they do not, else the rows up to the last or to the first service point that fires,
+// which it takes (true after the last row).
+bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
+  if (cpu.r64(R::a1) != kit::sx32(cpu.r(R::a1)) || cpu.r64(R::a3) != kit::sx32(cpu.r(R::a3))) return false;
+  s32 y = cpu.s(R::a1);
+  const s32 last = cpu.s(R::a3);
+  u32 x16 = cpu.r(R::a0), row = cpu.r(R::v1);
+  const s32 step = cpu.s(R::t2);
+  // The rows from 1 on are read and written: their 640 bytes each in one run.
+  const s32 first_drawn = std::max(y, 1);
+  u8* drawn = nullptr;
+  if (first_drawn <= last) {
+    drawn = raster::ram_run(cpu.ctx, row + 640 * static_cast<u32>(first_drawn - y), 640 * static_cast<u32>(last - first_drawn + 1), 2);
+    if (drawn == nullptr) return false;
+  }
+  u32 t5 = 0, t6 = 0;
+  bool mixed = false, due = false, more = true;
+  raster::LocalClock clock(cpu);
+  // The walk's registers and clock back to the kit.
+  auto hand_back = [&] {
+    cpu.set(R::a1, static_cast<u32>(y));
+    cpu.set(R::a0, x16);
+    cpu.set(R::v1, row);
+    if (mixed) {
+      cpu.set(R::t5, t5);
+      cpu.set(R::t6, t6);
+    }
+    clock.hand_back();
+  };
+  while (more) {
+    const s32 x = static_cast<s32>(x16) >> 16;
+    if (y <= 0) {
+      clock.charge(2);
+    } else if (x >= 319) {
+      clock.charge(7);
+    } else if (x <= 0) {
+      clock.charge(9);
+    } else {
+      u8* const line = drawn + 640 * static_cast<u32>(y - first_drawn);
+      const u32 k = (x16 >> 14) & 3;
+      const u32 at = 2 * static_cast<u32>(x);
+      t5 = raster::sx16(read_le<u16>(line + at));
+      t6 = raster::sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
+      mixed = true;
+      clock.charge(steep_cost(w, k));
+      if (steep_writes(w, k)) {
+        t5 = steep_value(w, k, t5, t6);
+        write_le<u16>(line + at, static_cast<u16>(t5));
+      }
+    }
+    // The row step; X's trapping addition faults with the state of the guest's own loop.
+    ++y;
+    s32 next_x;
+    if (__builtin_add_overflow(static_cast<s32>(x16), step, &next_x)) {
+      hand_back();
+      cpu.at_pc(w.steep_back - 8);
+      cpu.add(R::a0, R::a0, R::t2);
+    }
+    x16 = static_cast<u32>(next_x);
+    row += 640;
+    clock.charge(4);
+    due = clock.flush_due();
+    more = y <= last;
+    if (more && due) break;
+  }
+  hand_back();
+  if (!more) return true;
+  cpu.check(w.steep_back);
+  return false;
+}
+
 // Steep edges: on each row from 1 on whose edge column lies in 1..318, the pixel there mixed
 // with its side pixel by the quarter of the edge's fraction.
 void steep(kit::Cpu& cpu, const EdgeWalk& w) {
@@ -84,6 +180,7 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
   walk_start(cpu);
   // A contract breach (y1 below the last row) walks no row.
   if (cpu.s64_(R::a1) > cpu.s64_(R::a3)) return;
+  if (steep_run(cpu, w)) return;
   do {
     const s32 x = cpu.s(R::a0) >> 16;
     if (cpu.s64_(R::a1) <= 0) {
@@ -101,27 +198,12 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
       const u32 s = read_pixel(cpu, side_at, 0, pc + 4);
       cpu.set(R::t5, p);
       cpu.set(R::t6, s);
-      std::optional<u32> value;
-      switch (k) {
-        case 0:
-          if (!w.upward) value = s;
-          break;
-        case 1:
-          value = w.upward ? mix31(p, s) : mix31(s, p);
-          break;
-        case 2:
-          value = mix11(s, p);
-          break;
-        default:
-          value = w.upward ? mix31(s, p) : mix31(p, s);
-          break;
-      }
-      static constexpr u32 kCost[4] = {17, 25, 24, 24};
-      cpu.charge(k == 0 && !w.upward ? 18 : kCost[k]);
-      if (value) {
-        cpu.set(R::t5, *value);
+      cpu.charge(steep_cost(w, k));
+      if (steep_writes(w, k)) {
+        const u32 value = steep_value(w, k, p, s);
+        cpu.set(R::t5, value);
         cpu.at_pc(w.steep_back - 0x0c);
-        cpu.store16(cpu.r(R::v1) + at, static_cast<u16>(*value));
+        cpu.store16(cpu.r(R::v1) + at, static_cast<u16>(value));
       }
     }
   } while (next_row(cpu, w.steep_back, true));
@@ -150,6 +232,60 @@ void end_row(kit::Cpu& cpu, const EdgeWalk& w, u32 above, u32 right, u32 left, u
   const u32 n = read_pixel(cpu, at, cpu.s(R::t4), pc + 4);
   cpu.set(R::t5, mix11(l, n));
   cpu.charge(full);
+}
+
+// The value a run pixel writes from its edge-row pixel l and neighbour-row pixel nb at fraction
+// k (1..3), and its cycles.
+VT_INLINE u32 run_value(u32 k, u32 l, u32 nb) { return k == 1 ? mix31(nb, l) : k == 2 ? mix11(l, nb) : mix31(l, nb); }
+VT_INLINE u32 run_cost(u32 k) { return k == 0 ? 11 : k == 1 ? 19 : 18; }
+
+// The pixels of a run from column c to `last` on host locals while both rows' columns lie in one
+// RAM each: false with c unchanged when they do not; else true after the last pixel, or false
+// with c the next pixel after the first service point that fires, which it takes.
+bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
+  const s32 delta = w.upward ? 1 : -1;
+  if (w.upward ? last < c : last > c) return false;
+  const s32 lo = std::min(c, last), hi = std::max(c, last);
+  const u32 bytes = 2 * static_cast<u32>(hi - lo + 1);
+  const u32 edge_row = cpu.r(R::v1) + 2 * static_cast<u32>(lo);
+  const u8* const edge = raster::ram_run(cpu.ctx, edge_row, bytes, 2);
+  u8* const neighbour = raster::ram_run(cpu.ctx, edge_row + static_cast<u32>(row), bytes, 2);
+  if (edge == nullptr || neighbour == nullptr) return false;
+  const s32 step = cpu.s(R::s0);
+  u32 fraction = cpu.r(R::s3), t5 = 0;
+  bool mixed = false, due = false;
+  raster::LocalClock clock(cpu);
+  // The run's registers and clock back to the kit.
+  auto hand_back = [&] {
+    if (mixed) cpu.set(R::t5, t5);
+    cpu.set(R::s3, fraction);
+    clock.hand_back();
+  };
+  for (;;) {
+    const u32 at = 2 * static_cast<u32>(c - lo);
+    const u32 k = (fraction >> 14) & 3;
+    const u32 l = raster::sx16(read_le<u16>(edge + at));
+    const u32 nb = raster::sx16(read_le<u16>(neighbour + at));
+    if (k != 0) {
+      t5 = run_value(k, l, nb);
+      mixed = true;
+      write_le<u16>(neighbour + at, static_cast<u16>(t5));
+    }
+    clock.charge(run_cost(k));
+    s32 next;
+    if (__builtin_add_overflow(static_cast<s32>(fraction), step, &next)) {
+      hand_back();
+      cpu.at_pc(w.pixel_back - 4);
+      cpu.add(R::s3, R::s3, R::s0);
+    }
+    fraction = static_cast<u32>(next);
+    if (c == last) break;
+    c += delta;
+    if ((due = clock.flush_due())) break;
+  }
+  hand_back();
+  if (due) cpu.check(w.pixel_back);
+  return !due;
 }
 
 // One shallow row with a run: the n + 1 columns from the edge's column in the run direction,
@@ -186,20 +322,20 @@ void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.move(R::s3, R::zero);
   const s32 delta = w.upward ? 1 : -1;
   const s32 row = cpu.s(R::t4);
-  for (s32 c = first;; c += delta) {
+  s32 c = first;
+  if (run_pixels(cpu, w, c, last, row)) return;
+  for (;; c += delta) {
     const u32 at = 2 * static_cast<u32>(c);
     const u32 k = (cpu.r(R::s3) >> 14) & 3;
     const u32 l = read_pixel(cpu, at, 0, w.pixel_back - 0x3c);
     const u32 nb = read_pixel(cpu, at, row, w.pixel_back - 0x38);
-    if (k == 0) {
-      cpu.charge(11);
-    } else {
-      const u32 value = k == 1 ? mix31(nb, l) : k == 2 ? mix11(l, nb) : mix31(l, nb);
+    if (k != 0) {
+      const u32 value = run_value(k, l, nb);
       cpu.set(R::t5, value);
       cpu.at_pc(w.pixel_back - 0x08);
       cpu.store16(cpu.r(R::v1) + at + static_cast<u32>(row), static_cast<u16>(value));
-      cpu.charge(k == 1 ? 19 : 18);
     }
+    cpu.charge(run_cost(k));
     cpu.at_pc(w.pixel_back - 4);
     cpu.add(R::s3, R::s3, R::s0);
     if (c == last) return;

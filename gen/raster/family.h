@@ -6,13 +6,22 @@
 #include <utility>
 
 #include "gen/guest.h"
+#include "gen/raster/host.h"
 
 namespace vt::gen::raster {
 
 using R = kit::Cpu;
 
-// v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first.
+// v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
+// wholly in one RAM is written through its host bytes, any other store by store.
 inline void store_registers(kit::Cpu& cpu, bool with_k1) {
+  if (u8* frame = ram_run(cpu.ctx, cpu.r(R::sp) + 0x08, 0x74, 4)) {
+    u32 words[R::ra - R::v0];
+    for (u32 i = 0; i < R::ra - R::v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[R::v0 + i]);
+    if (!with_k1) words[R::k1 - R::v0] = read_le<u32>(frame + 4 * (R::k1 - R::v0));
+    for (u32 i = 0; i < R::ra - R::v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
+    return;
+  }
   cpu.sw(R::v0, 0x08, R::sp);
   cpu.sw(R::v1, 0x0c, R::sp);
   cpu.sw(R::a0, 0x10, R::sp);
@@ -64,39 +73,46 @@ inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u
 }
 
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
-// by the frame's size as the routine returns: 33 cycles.
+// by the frame's size as the routine returns: 33 cycles. A frame wholly in one RAM is read
+// through its host bytes.
 inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
   cpu.at_pc(pc);
-  cpu.lw(R::ra, 0, R::sp);
-  cpu.lw(R::at, 0x04, R::sp);
-  cpu.lw(R::v0, 0x08, R::sp);
-  cpu.lw(R::v1, 0x0c, R::sp);
-  cpu.lw(R::a0, 0x10, R::sp);
-  cpu.lw(R::a1, 0x14, R::sp);
-  cpu.lw(R::a2, 0x18, R::sp);
-  cpu.lw(R::a3, 0x1c, R::sp);
-  cpu.lw(R::t0, 0x20, R::sp);
-  cpu.lw(R::t1, 0x24, R::sp);
-  cpu.lw(R::t2, 0x28, R::sp);
-  cpu.lw(R::t3, 0x2c, R::sp);
-  cpu.lw(R::t4, 0x30, R::sp);
-  cpu.lw(R::t5, 0x34, R::sp);
-  cpu.lw(R::t6, 0x38, R::sp);
-  cpu.lw(R::t7, 0x3c, R::sp);
-  cpu.lw(R::s0, 0x40, R::sp);
-  cpu.lw(R::s1, 0x44, R::sp);
-  cpu.lw(R::s2, 0x48, R::sp);
-  cpu.lw(R::s3, 0x4c, R::sp);
-  cpu.lw(R::s4, 0x50, R::sp);
-  cpu.lw(R::s5, 0x54, R::sp);
-  cpu.lw(R::s6, 0x58, R::sp);
-  cpu.lw(R::s7, 0x5c, R::sp);
-  cpu.lw(R::t8, 0x60, R::sp);
-  cpu.lw(R::t9, 0x64, R::sp);
-  cpu.lw(R::k0, 0x68, R::sp);
-  cpu.lw(R::k1, 0x6c, R::sp);
-  cpu.lw(R::gp, 0x70, R::sp);
-  cpu.lw(R::sp, 0x74, R::sp);
+  if (const u8* saved = ram_run(cpu.ctx, cpu.r(R::sp), 0x78, 4)) {
+    // ra, at, v0..gp and sp through the frame's host bytes; fp then from the loaded sp's frame.
+    cpu.set(R::ra, read_le<u32>(saved));
+    for (u32 reg = R::at; reg <= R::sp; ++reg) cpu.set(static_cast<R::Reg>(reg), read_le<u32>(saved + 4 * reg));
+  } else {
+    cpu.lw(R::ra, 0, R::sp);
+    cpu.lw(R::at, 0x04, R::sp);
+    cpu.lw(R::v0, 0x08, R::sp);
+    cpu.lw(R::v1, 0x0c, R::sp);
+    cpu.lw(R::a0, 0x10, R::sp);
+    cpu.lw(R::a1, 0x14, R::sp);
+    cpu.lw(R::a2, 0x18, R::sp);
+    cpu.lw(R::a3, 0x1c, R::sp);
+    cpu.lw(R::t0, 0x20, R::sp);
+    cpu.lw(R::t1, 0x24, R::sp);
+    cpu.lw(R::t2, 0x28, R::sp);
+    cpu.lw(R::t3, 0x2c, R::sp);
+    cpu.lw(R::t4, 0x30, R::sp);
+    cpu.lw(R::t5, 0x34, R::sp);
+    cpu.lw(R::t6, 0x38, R::sp);
+    cpu.lw(R::t7, 0x3c, R::sp);
+    cpu.lw(R::s0, 0x40, R::sp);
+    cpu.lw(R::s1, 0x44, R::sp);
+    cpu.lw(R::s2, 0x48, R::sp);
+    cpu.lw(R::s3, 0x4c, R::sp);
+    cpu.lw(R::s4, 0x50, R::sp);
+    cpu.lw(R::s5, 0x54, R::sp);
+    cpu.lw(R::s6, 0x58, R::sp);
+    cpu.lw(R::s7, 0x5c, R::sp);
+    cpu.lw(R::t8, 0x60, R::sp);
+    cpu.lw(R::t9, 0x64, R::sp);
+    cpu.lw(R::k0, 0x68, R::sp);
+    cpu.lw(R::k1, 0x6c, R::sp);
+    cpu.lw(R::gp, 0x70, R::sp);
+    cpu.lw(R::sp, 0x74, R::sp);
+  }
   cpu.lw(R::fp, 0x78, R::sp);
   cpu.set(R::sp, cpu.r(R::sp) + static_cast<u32>(frame));
   cpu.charge(33);

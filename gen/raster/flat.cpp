@@ -7,6 +7,7 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
+#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -58,15 +59,22 @@ void darken_doubleword(kit::Cpu& cpu) {
 
 // A span over several groups, left to right: the head from l (t2) to the end of its group, the
 // whole groups between, and the tail from the start of the right group to r (t3).
+// The head and tail stores go through the row's host bytes when its doublewords lie in one RAM.
 void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
   const u32 groups = (gr - gl) / 8 - 1;
+  const u32 tail = cpu.r(R::t3) + 1;
+  u8* const row = raster::ram_run(cpu.ctx, gl, (tail & ~7u) + 8 - gl, 8);
   if (m.darken) {
     cpu.at_pc(m.head_load);
     cpu.ldr(R::s4, 0, R::t2);
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.head_store);
-  cpu.sdr(R::s4, 0, R::t2);
+  if (row != nullptr) {
+    raster::store_right(row, cpu.r(R::t2), cpu.r64(R::s4));
+  } else {
+    cpu.sdr(R::s4, 0, R::t2);
+  }
   cpu.charge(m.darken ? 15 : 7);
   if (groups != 0) {
     cpu.at_pc(m.group_head);
@@ -76,7 +84,7 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     // The group loop's head makes the service check before every group, the first included.
     cpu.flush();
     cpu.check(m.group_head);
-    kit::run_spans(cpu, groups, m.darken ? 7 : 3, m.group_head, [&](u32 first, u32 count) {
+    raster::run_spans(cpu, groups, m.darken ? 7 : 3, m.group_head, [&](u32 first, u32 count) {
       const u32 g = gl + 8 + 8 * first;
       if (!m.darken) {
         cpu.fill<u64>(g, value, count);
@@ -97,7 +105,11 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.tail_store);
-  cpu.sdl(R::s4, 1, R::t3);
+  if (row != nullptr) {
+    raster::store_left(row + ((tail & ~7u) - gl), tail, cpu.r64(R::s4));
+  } else {
+    cpu.sdl(R::s4, 1, R::t3);
+  }
 }
 
 // The pixels from l (t2) to r (t3) of one group, one halfword each.

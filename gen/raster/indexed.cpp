@@ -5,9 +5,12 @@
 // entries of their own) and the register restore; then the six span routines, which clip each
 // row and copy the entry, or halve the page pixel where the entry is 0.
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
+#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -53,9 +56,73 @@ constexpr IndexedSpan kOpenRight{0x8801cc30, true, true, true, 15, 27, 6, 0x8801
 // s4 stepping by s2: each reads its table entry and writes it, or in a keyed member halves the
 // page pixel when the entry is 0. 8 cycles a pixel when copying; 10 for a written entry and 13 for
 // a halved pixel when keyed, and 2 more after the row's last pixel when it was written.
+// The table's bytes that the indices s4, s4 + s2, ... of `count` pixels read: from the first and
+// last index when the sum does not wrap, else every entry the index's shift can reach.
+std::pair<u32, u32> table_reach(u32 index, u32 step, u32 count) {
+  const s64 a = static_cast<s32>(index);
+  const s64 b = a + static_cast<s64>(count - 1) * static_cast<s32>(step);
+  s64 lo = std::min(a, b), hi = std::max(a, b);
+  if (lo < INT32_MIN || hi > INT32_MAX) lo = INT32_MIN, hi = INT32_MAX;
+  const s32 first = static_cast<s32>(lo) >> 19 & ~1, last = static_cast<s32>(hi) >> 19 & ~1;
+  return {static_cast<u32>(first), static_cast<u32>(last - first + 2)};
+}
+
+// The pixels of indexed_span on host locals, while the row and the entries it reads lie in one
+// RAM each and no service falls due: false (nothing done) when a run does not fit, else the pixels
+// up to the end of the span or the first service point that fires, which it takes.
+bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
+  const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
+  const u32 bytes = m.right_to_left ? first - end : end - first;
+  if ((bytes & 1) != 0) return false;
+  const u32 count = bytes / 2;
+  u32 index = cpu.r(R::s4);
+  const u32 step = cpu.r(R::s2);
+  const u32 table = cpu.r(R::gp);
+  const auto [reach, reach_bytes] = table_reach(index, step, count == 0 ? 1 : count);
+  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
+  const u8* const entries = raster::ram_run(cpu.ctx, table + reach, reach_bytes, 2);
+  if (page == nullptr || entries == nullptr) return false;
+  u32 offset = 0, value = 0, done = 0;
+  bool written = true, due = false;
+  raster::LocalClock clock(cpu);
+  for (;;) {
+    offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
+    value = raster::sx16(read_le<u16>(entries + (offset - reach)));
+    u8* const pixel = page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done);
+    written = !m.keyed || value != 0;
+    if (written) {
+      write_le<u16>(pixel, static_cast<u16>(value));
+      clock.charge(m.keyed ? 10 : 8);
+    } else {
+      value = (raster::sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
+      write_le<u16>(pixel, static_cast<u16>(value));
+      clock.charge(13);
+    }
+    index += step;
+    ++done;
+    if (done == count) break;
+    if ((due = clock.flush_due())) break;
+  }
+  cpu.set(R::s5, offset);
+  cpu.set(R::s6, table + offset);
+  cpu.set(R::s7, value);
+  cpu.set(R::s4, index);
+  cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
+  clock.hand_back();
+  finished = !due;
+  if (due) {
+    cpu.check(written ? m.pixel_back : m.half_back);
+  } else if (written && m.keyed) {
+    cpu.charge(2);
+  }
+  return true;
+}
+
 void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
   const u32 delta = m.right_to_left ? static_cast<u32>(-2) : 2u;
   const u32 table_load = m.pixel_back - (m.keyed ? 0x14 : 0x0c);
+  bool finished = false;
+  if (indexed_run(cpu, m, finished) && finished) return;
   for (;;) {
     cpu.sra(R::s5, R::s4, 19);
     cpu.set(R::s5, cpu.r(R::s5) & ~1u);

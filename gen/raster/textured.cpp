@@ -8,6 +8,7 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
+#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -60,10 +61,55 @@ void correct(kit::Cpu& cpu, R::Reg rd, R::Reg step, bool add) {
   }
 }
 
+// The pixels of texel_span on host locals, while the row and the whole texture lie in one RAM
+// each and no service falls due: false (nothing done) when a run does not fit, else the pixels up
+// to the end of the span or the first service point that fires, which it takes.
+bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
+  const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
+  const u32 bytes = m.right_to_left ? first - end : end - first;
+  const u32 shift = cpu.r(R::fp) & 31;
+  if ((bytes & 1) != 0 || shift == 0 || shift > 16) return false;
+  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
+  const u32 texture = cpu.r(R::gp);
+  const u8* const texels = raster::ram_run(cpu.ctx, texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
+  if (page == nullptr || texels == nullptr) return false;
+  const u32 count = bytes / 2;
+  const u32 du = cpu.r(R::s2), dv = cpu.r(R::s3);
+  u32 su = cpu.r(R::s6), sv = cpu.r(R::s7);
+  u32 u = 0, offset = 0, done = 0;
+  u16 texel = 0;
+  bool due = false;
+  raster::LocalClock clock(cpu);
+  for (;;) {
+    u = (static_cast<u32>(static_cast<s32>(su) >> 20) & m.u_mask) * 2;
+    offset = ((static_cast<u32>(static_cast<s32>(sv) >> 20) & m.v_mask) << shift) + u;
+    texel = read_le<u16>(texels + offset);
+    su += du;
+    sv += dv;
+    write_le<u16>(page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done), texel);
+    ++done;
+    clock.charge(14);
+    if (done == count) break;
+    if ((due = clock.flush_due())) break;
+  }
+  cpu.set(R::t8, u);
+  cpu.set(R::t9, texture + offset);
+  cpu.set(R::k1, raster::sx16(texel));
+  cpu.set(R::s6, su);
+  cpu.set(R::s7, sv);
+  cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
+  clock.hand_back();
+  finished = !due;
+  if (due) cpu.check(m.pixel_back);
+  return true;
+}
+
 // The pixels from t5 to t6 (excluded), two bytes a step in the direction of drawing: each takes
 // the texel at (s6, s7), which then step by (s2, s3). 14 cycles a pixel.
 void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
   const u32 delta = m.right_to_left ? static_cast<u32>(-2) : 2u;
+  bool finished = false;
+  if (texel_run(cpu, m, finished) && finished) return;
   for (;;) {
     const u32 u = (static_cast<u32>(cpu.s(R::s6) >> 20) & m.u_mask) * 2;
     const u32 v = (static_cast<u32>(cpu.s(R::s7) >> 20) & m.v_mask) << (cpu.r(R::fp) & 31);

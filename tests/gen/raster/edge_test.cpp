@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/service_sweep.h"
 
 namespace {
 
@@ -427,6 +428,52 @@ TEST_F(Edge, EntryRestoresEveryRegisterAfterARasteriser) {
   ASSERT_TRUE(bad.fault.has_value());
   EXPECT_EQ(bad.fault->kind, Fault::AddressStore);
   EXPECT_EQ(bad.fault->pc, 0x8801cd44u);
+}
+
+// ---- Runs through host bytes --------------------------------------------------------------
+
+class EdgeRuns : public ServiceSweep<Edge> {};
+
+TEST_F(EdgeRuns, WalksStopAtEveryServicePoint) {
+  // Steep and shallow edges given either way, from above the page and past its borders.
+  struct Ends {
+    s32 x1, y1, x2, y2;
+  };
+  const Ends ends[] = {{50, 10, 53, 20}, {53, 20, 50, 10}, {10, 10, 40, 16}, {40, 16, 10, 10},
+                       {5, -3, 0, 6},    {300, 4, 330, 8},  {2, 8, -12, 5}};
+  for (const Ends& e : ends) {
+    SCOPED_TRACE(e.x1);
+    sweep([&] {
+      fill_page();
+      return edge(func_8801cd40, e.x1, e.y1, e.x2, e.y2);
+    }, [&] { return read_bytes(kPage, 640 * 24); });
+  }
+}
+
+TEST_F(EdgeRuns, RowsPastTheEndOfARamReadAndWriteThroughTheBoard) {
+  // A steep edge down column 5 whose last row lies past the end of the 512 KiB RAM (v0 placed so
+  // that row 3 starts there): rows 1 and 2 mixed in RAM, row 3 read and written through the board.
+  constexpr u32 kBase = 0x80080000 - 3 * 640;
+  for (u32 i = 0; i < 3 * 320; ++i) poke16(kBase + 2 * i, static_cast<u16>(0x1000 + i));
+  board.read_value = 0x3333;
+  set32(R::a0, 5);
+  set32(R::a1, 1);
+  set32(R::a2, 5);
+  set32(R::a3, 3);
+  set32(R::v0, kBase);
+  set32(R::sp, kStack);
+  set32(R::ra, kReturn);
+  const Result r = run(func_8801d28c);
+  ASSERT_FALSE(r.fault.has_value());
+  // Fraction 2 on every row: the average of the pixel and its right-hand neighbour.
+  for (u32 y = 1; y < 3; ++y) {
+    const u16 at = static_cast<u16>(0x1000 + 320 * y + 5), side = static_cast<u16>(at + 1);
+    EXPECT_EQ(peek16(kBase + 640 * y + 10), m11(side, at)) << y;
+  }
+  ASSERT_EQ(r.accesses.size(), 3u);
+  EXPECT_EQ(r.accesses[0], (Access{'r', 0x80000 + 10, 2, 0x3333, r.accesses[0].cycles}));
+  EXPECT_EQ(r.accesses[1], (Access{'r', 0x80000 + 12, 2, 0x3333, r.accesses[1].cycles}));
+  EXPECT_EQ(r.accesses[2], (Access{'w', 0x80000 + 10, 2, m11(0x3333, 0x3333), r.accesses[2].cycles}));
 }
 
 }  // namespace

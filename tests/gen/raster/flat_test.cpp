@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
 namespace {
@@ -468,6 +469,83 @@ TEST_F(Span, DarkeningOnTheWidePathCarriesAcrossPixels) {
         }
       }
     }
+  }
+}
+
+// ---- Runs through host bytes --------------------------------------------------------------
+
+class FlatRuns : public ServiceSweep<Span> {};
+
+TEST_F(FlatRuns, TrianglesStopAtEveryServicePoint) {
+  // Rows of several groups with heads and tails at every offset, through the three entries.
+  for (const GuestFn entry : {func_8801a280, func_8801a324, func_8801a3c8}) {
+    sweep([&] {
+      for (u32 i = 0; i < 320 * 12; ++i) poke16(kPage + 2 * i, kBackground);
+      return triangle(entry, {{{1, 0}, {30, 5}, {9, 10}}});
+    }, [&] { return read_bytes(kPage, 640 * 12); });
+  }
+}
+
+TEST_F(FlatRuns, RowEndsPastTheEndOfARamStoreThroughTheBoard) {
+  // Columns 2..9 of a row whose last group lies past the end of the 512 KiB RAM: the head and
+  // the group before it in RAM, the tail (columns 8 and 9, the doubleword's low half) through the
+  // board.
+  constexpr u32 kRow = 0x80080000 - 16;
+  for (u32 i = 0; i < 8; ++i) poke16(kRow + 2 * i, kBackground);
+  set32(R::a0, 2 << 16 | 0x8000);
+  set32(R::a2, 9 << 16 | 0x8000);
+  set32(R::t0, 0);
+  set32(R::t1, 0);
+  set32(R::a1, 7);
+  set32(R::a3, 7);
+  set32(R::v1, kRow);
+  set(R::s4, 0x1234123412341234u);
+  board.reply(0x80000, 0xaaaabbbbccccddddu);
+  const Result r = run(func_8801aa00);
+  ASSERT_FALSE(r.fault.has_value());
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(peek16(kRow + 2 * i), i < 2 ? kBackground : 0x1234) << i;
+  ASSERT_EQ(r.accesses.size(), 2u);
+  EXPECT_EQ(r.accesses[0], (Access{'r', 0x80000, 8, 0xaaaabbbbccccddddu, r.accesses[0].cycles}));
+  EXPECT_EQ(r.accesses[1], (Access{'w', 0x80000, 8, 0xaaaabbbb12341234u, r.accesses[1].cycles}));
+}
+
+TEST_F(Flat, RegisterFrameAcrossTheEndOfARamSavesAndRestoresThroughTheBoard) {
+  // The entry's frame from 0x8007ffc0: ra..t7 in RAM, s0..fp on the board, which gives each back.
+  constexpr u32 kSp = 0x80080040;
+  for (int i = 1; i < 32; ++i) {
+    if (i != R::sp && i != R::ra) set32(static_cast<Reg>(i), 0x01010101u * static_cast<u32>(i));
+  }
+  set32(R::sp, kSp);
+  u64 before[32];
+  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+  // Rejected at once (all beyond the right border): the frame is stored and read back.
+  set32(R::a0, 400);
+  set32(R::a2, 400);
+  set32(R::t0, 400);
+  before[R::a0] = before[R::a2] = before[R::t0] = ctx.gpr[R::a0];
+  std::vector<Reg> on_board = {R::k1};
+  for (int i = R::s0; i <= R::fp; ++i) {
+    if (i != R::k1) on_board.push_back(static_cast<Reg>(i));
+  }
+  for (const Reg reg : on_board) {
+    board.reply(0x80000 + 4 * reg - 0x40, reg == R::sp ? kSp - 0x80 : reg32(reg));
+  }
+  const Result r = run(func_8801a280);
+  ASSERT_FALSE(r.fault.has_value());
+  EXPECT_EQ(r.returned_to, kReturn);
+  std::vector<Access> writes;
+  for (const Access& a : r.accesses) {
+    if (a.kind == 'w') writes.push_back(a);
+  }
+  ASSERT_EQ(writes.size(), on_board.size());
+  for (std::size_t k = 0; k < on_board.size(); ++k) {
+    const Reg reg = on_board[k];
+    EXPECT_EQ(writes[k].address, 0x80000u + 4 * reg - 0x40) << k;
+    EXPECT_EQ(writes[k].value, reg == R::sp ? kSp - 0x80 : reg32(reg)) << k;
+  }
+  for (int i = R::v0; i <= R::t7; ++i) EXPECT_EQ(peek32(kSp - 0x80 + 4 * static_cast<u32>(i)), static_cast<u32>(before[i])) << i;
+  for (int i = 1; i < 32; ++i) {
+    if (i != R::ra) EXPECT_EQ(ctx.gpr[i], before[i]) << i;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
 namespace {
@@ -564,6 +565,63 @@ TEST_F(IndexedSpan, FaultsOfBadTableAndPageAddresses) {
     EXPECT_EQ(r.fault->kind, c.kind);
     EXPECT_EQ(r.fault->pc, c.pc);
   }
+}
+
+// ---- Pixel runs -----------------------------------------------------------------------------
+
+class IndexedRuns : public ServiceSweep<IndexedSpan> {};
+
+TEST_F(IndexedRuns, TrianglesStopAtEveryServicePoint) {
+  // The long edge left and right, a corner beyond the left border; the indices cross zero entries.
+  const std::array<Vertex, 3> shapes[] = {{{{2, 1, 0}, {12, 4, 30}, {4, 9, 9}}},
+                                          {{{10, 1, 0}, {1, 5, 20}, {14, 8, 40}}},
+                                          {{{-3, 2, 5}, {6, 3, 60}, {1, 7, -30}}}};
+  for (const Entry& e : kEntries) {
+    SCOPED_TRACE(e.name);
+    for (const auto& v : shapes) {
+      sweep([&] {
+        clear_page();
+        return triangle(e.fn, v);
+      }, [&] { return read_bytes(kPage, 640 * 10); });
+    }
+  }
+}
+
+TEST_F(IndexedRuns, EntriesAndPixelsPastTheEndOfARamGoThroughTheBoard) {
+  // Row 50 from column 10 to 12, indices 0..2; entry 2 lies past the end of the 8 MiB RAM.
+  constexpr u32 kEnd = 0x88800000;
+  for (s32 i = 0; i < 2; ++i) poke16(kEnd - 4 + 2 * static_cast<u32>(i), entry(i + 1));
+  board.reply(kEnd, 0x7abc);
+  Result r = row(func_8801c740, 10 << 16, 12 << 16, 0, kOne, kEnd - 4);
+  ASSERT_FALSE(r.fault.has_value());
+  EXPECT_EQ(pixel(10, 50), entry(1));
+  EXPECT_EQ(pixel(11, 50), entry(2));
+  EXPECT_EQ(pixel(12, 50), 0x7abc);
+  ASSERT_EQ(r.accesses.size(), 1u);
+  EXPECT_EQ(r.accesses[0].kind, 'r');
+  EXPECT_EQ(r.accesses[0].address, 0x08800000u);
+  EXPECT_EQ(r.accesses[0].size, 2);
+
+  // A keyed row whose last pixel, past the end of the 512 KiB RAM, is halved through the board.
+  const u32 last = 0x80080000 - 4;
+  set32(R::a0, 0);
+  set32(R::a2, 2 << 16);
+  set32(R::a1, 5);
+  set32(R::a3, 5);
+  set32(R::v1, last);
+  poke16(last, 0x1234);
+  poke16(last + 2, 0x1234);
+  for (const Reg z : {R::t0, R::t1, R::s1, R::s2}) set32(z, 0);
+  set32(R::s3, 0);  // entry 0 at every pixel: each halved
+  set32(R::gp, kTable);
+  board.reply(0x80000, 0x4210);
+  r = run(func_8801c900);
+  ASSERT_FALSE(r.fault.has_value());
+  EXPECT_EQ(peek16(last), half(0x1234));
+  EXPECT_EQ(peek16(last + 2), half(0x1234));
+  ASSERT_EQ(r.accesses.size(), 2u);
+  EXPECT_EQ(r.accesses[0], (Access{'r', 0x80000, 2, 0x4210, r.accesses[0].cycles}));
+  EXPECT_EQ(r.accesses[1], (Access{'w', 0x80000, 2, half(0x4210), r.accesses[1].cycles}));
 }
 
 }  // namespace

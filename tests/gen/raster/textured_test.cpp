@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
 namespace {
@@ -401,6 +402,50 @@ TEST_F(Textured, SpanRowsAboveAndBelowThePage) {
   EXPECT_EQ(reg(R::a1), 250u);
   EXPECT_EQ(reg32(R::a0), 0x8000u);
   expect_page([](s32, s32) { return std::nullopt; });
+}
+
+// ---- Pixel runs -----------------------------------------------------------------------------
+
+class TexturedRuns : public ServiceSweep<Textured> {};
+
+TEST_F(TexturedRuns, TrianglesStopAtEveryServicePoint) {
+  // The long edge left and right, a corner beyond the left border, both texture layouts.
+  const std::array<Vertex, 3> shapes[] = {{{{2, 1, 0, 0}, {12, 4, 20, 5}, {4, 9, 3, 30}}},
+                                          {{{10, 1, 0, 0}, {1, 5, 10, 30}, {14, 8, 40, 3}}},
+                                          {{{-3, 2, 5, 5}, {6, 3, 60, 9}, {1, 7, 7, 50}}}};
+  for (const Texture& t : kTextures) {
+    for (const auto& v : shapes) {
+      sweep([&] {
+        clear_page();
+        return triangle(t, v);
+      }, [&] { return read_bytes(kPage, 640 * 10); });
+    }
+  }
+}
+
+TEST_F(TexturedRuns, RowPastTheEndOfARamStoresThroughTheBoard) {
+  // One row of three pixels from edges on pixel boundaries, texels (0..2, 0), the last pixel past
+  // the end of the 512 KiB RAM.
+  constexpr u32 kRow = 0x80080000 - 4;
+  set32(R::a0, 0);
+  set32(R::a2, 2 << 16);
+  set32(R::a1, 5);
+  set32(R::a3, 5);
+  set32(R::v1, kRow);
+  for (const Reg z : {R::t0, R::t1, R::s0, R::s1, R::s3, R::s4, R::s5}) set32(z, 0);
+  set32(R::s2, 1 << 20);
+  set32(R::gp, kTile);
+  set32(R::fp, 7);
+  const Result r = run(func_8801b9ac);
+  ASSERT_FALSE(r.fault.has_value());
+  EXPECT_EQ(peek16(kRow), tile_texel(0, 0));
+  EXPECT_EQ(peek16(kRow + 2), tile_texel(1, 0));
+  ASSERT_EQ(r.accesses.size(), 1u);
+  EXPECT_EQ(r.accesses[0].kind, 'w');
+  EXPECT_EQ(r.accesses[0].address, 0x80000u);
+  EXPECT_EQ(r.accesses[0].size, 2);
+  EXPECT_EQ(r.accesses[0].value, tile_texel(2, 0));
+  EXPECT_EQ(r.cycles, 12u + 40 + 14 * 3);
 }
 
 }  // namespace

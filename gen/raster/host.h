@@ -1,0 +1,80 @@
+// Host access for the rasterisers' inner loops: a run of guest bytes checked once against one RAM,
+// then read and written through a host pointer. A loop whose accesses do not all fall inside such
+// a run takes its access-by-access path, which faults where the guest would.
+#pragma once
+
+#include "gen/guest.h"
+
+namespace vt::gen::raster {
+
+// Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0 or
+// kseg1 and `address` is a multiple of `align` (a power of two), else null.
+inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
+  // kseg0 and kseg1 are the addresses whose top three bits are 100 or 101.
+  if (bytes == 0 || (address >> 29) - 4u > 1u || (address & (align - 1)) != 0) return nullptr;
+  const u32 phys = address & 0x1fffffffu;
+  if (phys < kSramSize && bytes <= kSramSize - phys) {
+    return ctx.sram.data() == nullptr ? nullptr : ctx.sram.data() + phys;
+  }
+  const u32 offset = phys - kDramBase;
+  if (offset < kDramSize && bytes <= kDramSize - offset) {
+    return ctx.dram.data() == nullptr ? nullptr : ctx.dram.data() + offset;
+  }
+  return nullptr;
+}
+
+// A halfword as LH leaves it in a register: sign-extended to 32 bits.
+inline u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+// The guest clock of a loop run on host locals: every cycle so far, and the clock as the kit's
+// own loop would have flushed it (at its back-edges), which is what a fault or service sees.
+class LocalClock {
+ public:
+  explicit LocalClock(kit::Cpu& cpu) : cpu_(cpu), flushed_(cpu.ctx.cycles) {
+    cpu.flush();
+    cycles_ = cpu.ctx.cycles;
+  }
+  void charge(u32 cycles) { cycles_ += cycles; }
+  // The flush before a back-edge's service check: true when the check would fire.
+  bool flush_due() {
+    flushed_ = cycles_;
+    return cycles_ >= cpu_.ctx.next_event_cycle;
+  }
+  // The clock back to the kit: flushed as the loop left it, the rest pending.
+  void hand_back() {
+    cpu_.ctx.cycles = flushed_;
+    cpu_.charge(static_cast<u32>(cycles_ - flushed_));
+  }
+
+ private:
+  kit::Cpu& cpu_;
+  u64 flushed_;
+  u64 cycles_;
+};
+
+// kit::run_spans without its division when every turn ends before the next event: the turns are
+// then one span, as the kit would make them.
+template <class Span>
+void run_spans(kit::Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
+  cpu.flush();
+  const u64 now = cpu.ctx.cycles, next = cpu.ctx.next_event_cycle;
+  if (count != 0 && next > now && next - now - 1 >= static_cast<u64>(count - 1) * cost) {
+    span(0u, count);
+    cpu.charge(count * cost);
+    cpu.flush();
+    return;
+  }
+  kit::run_spans(cpu, count, cost, pc, span);
+}
+
+// SDR and SDL of `value` at `address` into the doubleword at `bytes`, which holds it.
+inline void store_right(u8* bytes, u32 address, u64 value) {
+  const unsigned shift = 8 * (address & 7);
+  write_le<u64>(bytes, (read_le<u64>(bytes) & ((u64{1} << shift) - 1)) | (value << shift));
+}
+inline void store_left(u8* bytes, u32 address, u64 value) {
+  const unsigned shift = 8 * (7 - (address & 7));
+  write_le<u64>(bytes, (read_le<u64>(bytes) & ~(~u64{0} >> shift)) | (value >> shift));
+}
+
+}  // namespace vt::gen::raster
