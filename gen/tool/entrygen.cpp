@@ -248,7 +248,7 @@ std::string standins(const Listed& listed, const std::map<u32, std::string>& wri
   s += "// The entries not written yet: each raises the missing-translation fault at its own address.\n";
   s += "#include \"gen/functions.h\"\n#include \"runtime/runtime.h\"\n\nnamespace vt::gen {\n\n";
   s += "namespace {\n\n";
-  s += "[[noreturn]] void missing(Context& ctx, u32 pc) {\n";
+  s += "[[noreturn, maybe_unused]] void missing(Context& ctx, u32 pc) {\n";
   s += "  FrameGuard guard(ctx, pc);\n";
   s += "  raise_fault(ctx, Fault::Unsupported, pc, pc);\n";
   s += "}\n\n}  // namespace\n\n";
