@@ -35,6 +35,19 @@ class MainProgram final : public kit::Routine<0x8802aa24, 0x8802ba30> {
   // The selection loop and the fight hand-over, which jumps out to the fight initialisation.
   u32 selection();
 
+  // head and selection helpers
+  bool head_setup();
+  bool head_threshold();
+  void head_clear_requests();
+  bool head_request(GuestFn screen, bool silence, u32 base);
+  bool per_player(GuestFn fn, u32 player, u32 return_address);
+  bool local_return(u32 return_address);
+  bool glyph_copy_local(u32 return_address);
+  bool glyph_step_local();
+  bool selection_frame();
+  void selection_reset();
+  u32 hand_over();
+
   u32 back_edge_ = 0;
 };
 
