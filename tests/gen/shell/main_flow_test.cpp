@@ -1,13 +1,19 @@
 // The main program as a whole: endless restarts from inside its loops, run from the root with the
-// real restart entry and test-switch check, keep the host stack and the nesting depth bounded.
+// real restart entry and test-switch check, keep the host stack and the nesting depth bounded;
+// and a game from power-on to the fight with the real shell routines around it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
 
 #include "gen/functions.h"
+#include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
+#include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
 #include "tests/gen/kernel/support.h"
 #include "tests/gen/shell/main_fixture.h"
@@ -55,6 +61,97 @@ TEST_F(ShellMainFlow, RestartsFromInsideTheAttractLoopKeepTheStackBounded) {
   EXPECT_EQ(ctx.depth, 0u);
   // Every restart passed through the attract loop's check.
   EXPECT_EQ(calls_of(func_88012614).size(), static_cast<std::size_t>(kRestarts - 1));
+}
+
+// ---- From power-on to the fight ------------------------------------------------------------
+
+// A cabinet whose controls are released except those a test holds, with every switch open.
+class Cabinet : public harness::RecordingBoard {
+ public:
+  u32 held1 = 0;  // active-high bits held on player 1's side
+  u32 held2 = 0;
+  u64 read(Context& c, u32 address, int size) override {
+    u64 value = 0xffffffff;
+    if (address == (kRegInput0Video & 0x1fffffff)) value = ~held1 & 0xffffffffu;
+    if (address == (kRegInput1SoundReset & 0x1fffffff)) value = ~held2 & 0xffffffffu;
+    if (size < 8) value &= (u64{1} << (8 * size)) - 1;
+    log.push_back({'r', address, size, value, c.cycles});
+    return value;
+  }
+};
+
+// The code of the subsystems around the shell that a game's way to the fight stands in for:
+// display lists (with the renderer inside their range), the rasteriser, the 2-D engine, the
+// picture decoder, the record store and the test mode, as ranges of entries.
+struct Range {
+  u32 first, last;
+};
+constexpr Range kRecordedRanges[] = {
+    {0x8800b33c, 0x8800d05c}, {0x88010798, 0x88012440}, {0x880124a0, 0x880124a0},
+    {0x88012760, 0x88013984}, {0x8801882c, 0x88018c98}, {0x8801905c, 0x88019c3c},
+    {0x88019d04, 0x8801d28c}, {0x8801d610, 0x88020db0}, {0x88020ea0, 0x88022bd8},
+    {0x880250f4, 0x880255c8}, {0x8802cf60, 0x8802d818}, {0x8802dc70, 0x88030958},
+    {0x88030ac0, 0x88032330},
+};
+
+class ShellMainGame : public MainProgramTest {
+ protected:
+  Cabinet cabinet;
+  std::map<GuestFn, u32> pcs;
+  std::vector<u32> recorded;  // the entries of those subsystems called, in order
+  ShellMainGame() {
+    ctx.io = &cabinet;
+    for (std::size_t i = 0; i < kFunctionTableSize; ++i) pcs[kFunctionTable[i].fn] = kFunctionTable[i].guest_pc;
+  }
+  bool replace(Context& c, GuestFn fn) override {
+    if (GuestTest::replace(c, fn)) return true;
+    const u32 pc = pcs[fn];
+    for (const Range& range : kRecordedRanges) {
+      if (pc >= range.first && pc <= range.last) {
+        recorded.push_back(pc);
+        c.returned_to = static_cast<u32>(c.gpr[R::ra]);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(ShellMainGame, FromPowerOnThroughACreditAndAStartToTheFight) {
+  // Frames of the way: the attract loop until a credit arrives, the title loop until player 1
+  // presses start, the selection until player 1's choice is fixed and its stream is done.
+  constexpr int kCreditFrame = 4;
+  constexpr int kStartFrame = 8;
+  int frame = 0;
+  int joined_at = 0;
+  int fixed_at = 0;
+  record(func_88012614, "vblank", [&](Context& c) {
+    frame += 1;
+    if (frame == kCreditFrame) poke32(kCreditCount, 1);
+    cabinet.held1 = frame == kStartFrame ? 0x400 : 0;
+    if (joined_at == 0 && peek16(kPlayerShellBlocks + kShellPlayerJoined) == 1) joined_at = frame;
+    if (joined_at != 0 && fixed_at == 0 && frame > joined_at + 3) {
+      fixed_at = frame;
+      poke16(kPlayerShellBlocks + kPlayerChoice, 2);
+      poke16(kPlayerShellBlocks + kChoiceFixed, 1);
+      poke16(kPlayerShellBlocks + kStreamDone, 1);
+    }
+    if (frame > 400) c.gpr[R::ra] = kit::sx32(kStopped);
+  });
+  for (const GuestFn fn : {func_88026470, func_8802d940, func_88003fb8}) stub(fn);
+  record(func_88003e08, "sound", [this](Context& c) { order.back() += " " + std::to_string(c.gpr[R::a0]); });
+  // The shell picture's directory entry: its first 64 words are made absolute when it loads.
+  write_words(kStreamDirectory, {2600, 40, 64, 0});
+  poke32(kSettings + 0x04, 1);  // a start costs one credit
+  poke32(kSettings + 0x10, 0x80);
+  write_bytes(kCharacterIdTable, {5, 1, 4, 0, 2, 3, 7, 6, 8, 9, 11});
+  const harness::Result r = enter(func_8802aa24);
+  std::set<u32> seen(recorded.begin(), recorded.end());
+  for (const u32 pc : seen) std::printf("recorded %08x\n", pc);
+  std::printf("frames %d joined %d fixed %d continuation %p returned %08x\n", frame, joined_at, fixed_at,
+              reinterpret_cast<void*>(r.continuation), r.returned_to);
+  if (r.fault) std::printf("fault kind %d pc %08x address %08x\n", static_cast<int>(r.fault->kind), r.fault->pc, r.fault->address);
+  for (const std::string& name : order) if (name.rfind("sound", 0) == 0) std::printf("%s\n", name.c_str());
 }
 
 }  // namespace
