@@ -44,6 +44,13 @@ bool call_each(Cpu& cpu, std::initializer_list<Step> steps) {
   return true;
 }
 
+// The head of a frame of either loop, from `pc`: the vertical blank, the page flip, and the test
+// switch and restart checks (either of which may restart the game).
+bool frame_head(Cpu& cpu, u32 pc) {
+  return call_each(cpu, {{func_88012614, pc + 8}, {func_8802c8ec, pc + 16}, {func_8802c580, pc + 24},
+                         {func_8802c5c0, pc + 32}});
+}
+
 // The input latch: the controls held on either side this frame (the words are active low) go to
 // front_input_latch; the result is those not held in the frame before.
 u32 latch_input(Cpu& cpu, u32 pc) {
@@ -150,11 +157,8 @@ u32 MainProgram::attract() {
     for (;;) {
       // One attract frame.
       at_pc(kAttractLoopHead);
-      if (!call_each(*this, {{func_88012614, 0x8802ade8},
-                             {func_8802c8ec, 0x8802adf0},
-                             {func_8802c580, 0x8802adf8},
-                             {func_8802c5c0, 0x8802ae00},
-                             {func_8802bfe0, 0x8802ae08},
+      if (!frame_head(*this, kAttractLoopHead)) return kLeft;
+      if (!call_each(*this, {{func_8802bfe0, 0x8802ae08},
                              {func_8802c5e0, 0x8802ae10},
                              {func_88023850, 0x8802ae18},
                              {func_8802c07c, 0x8802ae20}}))
@@ -217,11 +221,8 @@ u32 MainProgram::title() {
   for (;;) {
     // One title frame.
     at_pc(kTitleLoopHead);
-    if (!call_each(*this, {{func_88012614, 0x8802afc0},
-                           {func_8802c8ec, 0x8802afc8},
-                           {func_8802c580, 0x8802afd0},
-                           {func_8802c5c0, 0x8802afd8},
-                           {func_88024c48, 0x8802afe0},
+    if (!frame_head(*this, kTitleLoopHead)) return kLeft;
+    if (!call_each(*this, {{func_88024c48, 0x8802afe0},
                            {func_88023f1c, 0x8802afe8},
                            {func_88023e50, 0x8802aff0}}))
       return kLeft;
