@@ -70,6 +70,7 @@ bool credit_held(Cpu& cpu) {
   return cpu.ram32(kCreditCount) != 0 || cpu.ram32(kUnitsLeft) != 0;
 }
 
+// Free play (settings word +0x00 non-zero): starts cost no credits.
 bool free_play(Cpu& cpu) {
   cpu.charge(3);
   return cpu.ram32(shell::kFreePlay) != 0;
