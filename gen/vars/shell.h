@@ -203,6 +203,9 @@ inline constexpr u32 kListScreenTable = 0x8803c568;
 inline constexpr u32 kListRowCount = 0x8803c564;  // s32: rows of the shown entry
 inline constexpr u32 kListTimer = 0x8808f4d4;  // s32: frame countdown
 inline constexpr u32 kListInputGuard = 0x8808f4d8;  // s16: frames during which presses are ignored
+// The main program's attract cycle and title loop.
+inline constexpr u32 kFrontInputLatch = 0x8808f5ec;  // u32: controls held in the previous frame
+inline constexpr u32 kAttractLoopClear = 0x8808f5ea;  // u8: cleared before the attract loop
 inline constexpr u32 kListIndex = 0x8808f4dc;  // u32: entry of list_screen_table shown
 inline constexpr u32 kListReloadFlag = 0x8808f4e0;  // u32: non-zero loads entry list_index next frame
 inline constexpr u32 kListColourPhase = 0x8808f4e4;  // u32: 0 to 60 in steps of 4
