@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <map>
-#include <set>
 
 #include "gen/functions.h"
 #include "gen/vars/board.h"
@@ -119,7 +117,7 @@ class ShellMainGame : public MainProgramTest {
 
 TEST_F(ShellMainGame, FromPowerOnThroughACreditAndAStartToTheFight) {
   // Frames of the way: the attract loop until a credit arrives, the title loop until player 1
-  // presses start, the selection until player 1's choice is fixed and its stream is done.
+  // presses start, then the selection until both choices are fixed and the streams are done.
   constexpr int kCreditFrame = 4;
   constexpr int kStartFrame = 8;
   int frame = 0;
@@ -133,10 +131,13 @@ TEST_F(ShellMainGame, FromPowerOnThroughACreditAndAStartToTheFight) {
     if (joined_at != 0 && fixed_at == 0 && frame > joined_at + 3) {
       fixed_at = frame;
       poke16(kPlayerShellBlocks + kPlayerChoice, 2);
-      poke16(kPlayerShellBlocks + kChoiceFixed, 1);
-      poke16(kPlayerShellBlocks + kStreamDone, 1);
+      for (const u32 block : {kPlayerShellBlocks, kPlayer2ShellBlock}) {
+        poke16(block + kChoiceFixed, 1);
+        poke16(block + kStreamArmed, 1);
+        poke16(block + kStreamDone, 1);
+      }
     }
-    if (frame > 400) c.gpr[R::ra] = kit::sx32(kStopped);
+    if (frame > 100) c.gpr[R::ra] = kit::sx32(kStopped);  // a way that never ends fails, but stops
   });
   for (const GuestFn fn : {func_88026470, func_8802d940, func_88003fb8}) stub(fn);
   record(func_88003e08, "sound", [this](Context& c) { order.back() += " " + std::to_string(c.gpr[R::a0]); });
@@ -145,13 +146,36 @@ TEST_F(ShellMainGame, FromPowerOnThroughACreditAndAStartToTheFight) {
   poke32(kSettings + 0x04, 1);  // a start costs one credit
   poke32(kSettings + 0x10, 0x80);
   write_bytes(kCharacterIdTable, {5, 1, 4, 0, 2, 3, 7, 6, 8, 9, 11});
+
   const harness::Result r = enter(func_8802aa24);
-  std::set<u32> seen(recorded.begin(), recorded.end());
-  for (const u32 pc : seen) std::printf("recorded %08x\n", pc);
-  std::printf("frames %d joined %d fixed %d continuation %p returned %08x\n", frame, joined_at, fixed_at,
-              reinterpret_cast<void*>(r.continuation), r.returned_to);
-  if (r.fault) std::printf("fault kind %d pc %08x address %08x\n", static_cast<int>(r.fault->kind), r.fault->pc, r.fault->address);
-  for (const std::string& name : order) if (name.rfind("sound", 0) == 0) std::printf("%s\n", name.c_str());
+  EXPECT_EQ(r.continuation, &func_88000398);
+  EXPECT_EQ(joined_at, kStartFrame + 1);
+  EXPECT_EQ(frame, fixed_at);
+  // Player 1 plays character 4 (choice 2); player 2, who did not join, is the computer's with
+  // the opponent the selection gave it.
+  const u32 word1 = peek32(kPlayer1Control);
+  const u32 word2 = peek32(kPlayer2Control);
+  EXPECT_EQ(word1 & 0xff, 4u);
+  EXPECT_EQ(word1 >> 24, 0u);
+  const u32 opponent = peek16(kPlayer2ShellBlock + kPlayerChoice);
+  ASSERT_LT(opponent, 11u);
+  EXPECT_EQ(word2 & 0xff, peek8(kCharacterIdTable + opponent));
+  EXPECT_EQ(word2 >> 24, 0x10u);
+  EXPECT_EQ((word1 >> 8) & 0xff, peek8(kPlayerShellBlocks + kColourPairIndex));
+  EXPECT_EQ((word2 >> 8) & 0xff, peek8(kPlayer2ShellBlock + kColourPairIndex));
+  EXPECT_EQ(peek8(kPlayerFightFlag), 1u);
+  EXPECT_EQ(peek32(kCreditCount), 0u);  // spent on the start
+  EXPECT_EQ(peek8(kFirstRunFlag), 1u);
+  // The sounds on the way: the attract cycle's last, the title's opening and its own, the join,
+  // the new game and the fight.
+  Order sounds;
+  for (const std::string& name : order) {
+    if (name.rfind("sound", 0) == 0) sounds.push_back(name);
+  }
+  EXPECT_EQ(sounds, (Order{"sound 0", "sound 1360", "sound 9", "sound 1417", "sound 3135", "sound 1416"}));
+  // The one-time set-up reached the record store and the settings through their stand-ins.
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), 0x8802e4b0u), recorded.end());
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), 0x88020790u), recorded.end());
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(ShellMainHead, TheOneTimeSetUpRunsOncePerPowerOn) {
   poke32(kShellRandomSeed, 0x1357);
   EXPECT_EQ(head(), (Order{"volume", "picture"}));
   EXPECT_EQ(peek32(kShellRandomSeed), 0x1357u);
-  EXPECT_EQ(peek32(kLadderPosition), 4u);
+  EXPECT_EQ(peek8(kDemoPairIndex), 2u);
   EXPECT_EQ(peek8(kShellPictureLoaded), 1u);
   EXPECT_EQ(peek16(kPlayer2ShellBlock + kShellPlayerJoined), 1u);
 }
