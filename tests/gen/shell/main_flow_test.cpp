@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "gen/functions.h"
 #include "gen/vars/board.h"
@@ -78,9 +80,9 @@ class Cabinet : public harness::RecordingBoard {
   }
 };
 
-// The code of the subsystems around the shell that a game's way to the fight stands in for:
-// display lists (with the renderer inside their range), the rasteriser, the 2-D engine, the
-// picture decoder, the record store and the test mode, as ranges of entries.
+// The code around the shell that the way to the fight replaces by recorders, as ranges of
+// entries: display lists and sprite objects, the sprite renderer, the rasteriser and maths, the
+// 2-D engine, the record store, the picture decoder and the test mode.
 struct Range {
   u32 first, last;
 };
@@ -139,6 +141,7 @@ TEST_F(ShellMainGame, FromPowerOnThroughACreditAndAStartToTheFight) {
     }
     if (frame > 100) c.gpr[R::ra] = kit::sx32(kStopped);  // a way that never ends fails, but stops
   });
+  // Of the kernel: the interrupt installation, the disk reads and the sound board's commands.
   for (const GuestFn fn : {func_88026470, func_8802d940, func_88003fb8}) stub(fn);
   record(func_88003e08, "sound", [this](Context& c) { order.back() += " " + std::to_string(c.gpr[R::a0]); });
   // The shell picture's directory entry: its first 64 words are made absolute when it loads.
