@@ -7,23 +7,18 @@ namespace vt::gen {
 
 // The glyph step, calling the copier's entry for each glyph.
 VT_ROUTINE(glyph_step_entry, 0x8802b3f0, 0x8802b55c) {
-  at_pc(0x8802b3f0);
-  shell::push(*this, 8, {ra});
-  const bool back = shell::glyph_step(*this, 0x8802b478, [this](u32 return_address) {
+  const bool back = shell::glyph_step_framed(*this, [this](u32 return_address) {
     charge(1);
     return call(func_8802b55c, return_address);
   });
   if (!back) return in_turn();
-  at_pc(0x8802b54c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
   return ret();
 }
 VT_ENTRY(8802b3f0, glyph_step_entry)
 
 // Glyph a2 at left edge a1 and row base a3.
 VT_ROUTINE(glyph_copy_entry, 0x8802b55c, 0x8802ba30) {
-  shell::glyph_copy(*this, 0x8802b55c);
+  shell::glyph_copy(*this, shell::kGlyphCopyPc);
   charge(2);
   return ret();
 }

@@ -12,6 +12,8 @@ namespace vt::gen::shell {
 
 inline constexpr u32 kGlyphRows = 30;
 inline constexpr u32 kGlyphPixels = 40;
+inline constexpr u32 kGlyphStepPc = 0x8802b3f0;
+inline constexpr u32 kGlyphCopyPc = 0x8802b55c;
 
 // The glyph copier: glyph a2 of the glyph bank, 40 by 30 pixels, onto the draw page at
 // draw_page + 512 a3 + 2 a1, rows 640 bytes apart. The bank's tile offsets are big-endian.
@@ -85,6 +87,19 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
     cpu.charge(9);
     if (!cpu.call(func_88025ac8, base + 0x90)) return false;
   }
+  return true;
+}
+
+// The glyph step inside its 8-byte frame of ra, up to its closing JR ra (whose cycle it charges);
+// false when the guest left.
+template <class Copy>
+bool glyph_step_framed(kit::Cpu& cpu, Copy copy) {
+  cpu.at_pc(kGlyphStepPc);
+  push(cpu, 8, {kit::Cpu::ra});
+  if (!glyph_step(cpu, 0x8802b478, copy)) return false;
+  cpu.at_pc(0x8802b54c);
+  pop(cpu, 8, {kit::Cpu::ra});
+  cpu.charge(1);
   return true;
 }
 

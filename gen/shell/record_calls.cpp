@@ -74,6 +74,31 @@ VT_ROUTINE(store_commit, 0x88025f94, 0x88025fb8) {
 }
 VT_ENTRY(88025f94, store_commit)
 
+// The record store's start-up pass on store_arena.
+VT_ROUTINE(store_startup_pass, 0x88025fb8, 0x88025fe0) {
+  stub_enter(*this, 0x88025fb8);
+  set(a0, kStoreArena);
+  charge(1);
+  return stub_call(*this, func_8802e4b0, 0x88025fd0);
+}
+VT_ENTRY(88025fb8, store_startup_pass)
+
+// Both copies of the record store written from store_arena.
+VT_ROUTINE(store_write_copies, 0x88025e9c, 0x88025ec4) {
+  stub_enter(*this, 0x88025e9c);
+  set(a0, kStoreArena);
+  charge(1);
+  return stub_call(*this, func_8802ec88, 0x88025eb4);
+}
+VT_ENTRY(88025e9c, store_write_copies)
+
+// The session counters reset, with the caller's a0.
+VT_ROUTINE(session_counters_reset, 0x88026030, 0x88026054) {
+  stub_enter(*this, 0x88026030);
+  return stub_call(*this, func_88030140, 0x88026044);
+}
+VT_ENTRY(88026030, session_counters_reset)
+
 VT_ROUTINE(front_end_empty_call, 0x88026054, 0x88026078) {
   stub_enter(*this, 0x88026054);
   return stub_call(*this, func_8803019c, 0x88026068);

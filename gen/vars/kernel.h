@@ -107,6 +107,7 @@ inline constexpr u32 kCreditCount = 0x8808f3e8;  // u32
 inline constexpr u32 kUnitsLeft = 0x8808f3ec;  // u32
 inline constexpr u32 kCoinEventByte = 0x8808f3f0;  // u8
 inline constexpr u32 kRandomModeOnly = 0x8808f3f1;  // shell: draw the mode at random, no other rule
+inline constexpr u32 kDemoFightFlag = kRandomModeOnly;  // the same byte, as the shell names it: a demonstration fight ran
 inline constexpr u32 kSoundStatusFlag = 0x8808f3f4;  // u32
 inline constexpr u32 kIsrStack = 0x8808f4b0;  // u64, u64[]
 inline constexpr u32 kCoinSoundRequest = 0x8808f4b8;  // u32

@@ -30,7 +30,7 @@ inline constexpr u32 kStickButtonCode = 0x55;  // u8: lowest held button with up
 inline constexpr u32 kColourPairIndex = 0x5d;  // s8
 
 // Selection screen.
-inline constexpr u32 kShellSequenceByte = 0x8808625d;  // u8: counted by the shell's main loops; non-zero: no bonus
+inline constexpr u32 kShellSequenceByte = 0x8808625d;  // u8: 1 when both marks of combo pair 7 were set at the hand-over; non-zero: no bonus
 //   indices kept in the match results, and the fast speed words for the fighters at the fight set-up
 inline constexpr u32 kSelectionSkip = 0x8808f444;  // u8: 1 when the players skip the rest of the selection
 inline constexpr u32 kColumnShown = 0x8808f445;  // u8: 1 while the opponent column is drawn this frame
@@ -68,8 +68,13 @@ inline constexpr u32 kShellRandomSeed = 0x8808f448;  // u32
 // Input combinations: a u32 count, then entries of 12 bytes {u32, u32 flag address, u32 flag address}.
 inline constexpr u32 kInputComboTable = 0x8803c244;
 inline constexpr u32 kInputComboSequence = 0x8808f44c;  // u8
+// combo_marks: 8 byte pairs {player 1, player 2} that the input combinations set.
+inline constexpr u32 kComboMarks = 0x8808f44d;
+// character_id_table: s8 per player_choice, the character id of the fight's control word.
+inline constexpr u32 kCharacterIdTable = 0x88040e8e;
 
 // Steering flags that survive a restart.
+inline constexpr u32 kFirstRunFlag = 0x88040dcc;  // u8: 1 once the main program's one-time set-up has run
 inline constexpr u32 kShellPictureOff = 0x8808f3ac;  // u32
 inline constexpr u32 kSelectRequest = 0x8808f3c4;  // s16: 1: straight to the selection loop
 inline constexpr u32 kDemoFightTimer = 0x8808f400;  // u32: frames left of a demonstration fight
@@ -198,6 +203,9 @@ inline constexpr u32 kListScreenTable = 0x8803c568;
 inline constexpr u32 kListRowCount = 0x8803c564;  // s32: rows of the shown entry
 inline constexpr u32 kListTimer = 0x8808f4d4;  // s32: frame countdown
 inline constexpr u32 kListInputGuard = 0x8808f4d8;  // s16: frames during which presses are ignored
+// The main program's attract cycle and title loop.
+inline constexpr u32 kFrontInputLatch = 0x8808f5ec;  // u32: controls held in the previous frame
+inline constexpr u32 kAttractLoopClear = 0x8808f5ea;  // u8: cleared before the attract loop
 inline constexpr u32 kListIndex = 0x8808f4dc;  // u32: entry of list_screen_table shown
 inline constexpr u32 kListReloadFlag = 0x8808f4e0;  // u32: non-zero loads entry list_index next frame
 inline constexpr u32 kListColourPhase = 0x8808f4e4;  // u32: 0 to 60 in steps of 4
@@ -311,8 +319,8 @@ inline constexpr u32 kLossCaption = 0x8803c66d;  // string
 inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another
 inline constexpr u32 kContinueTakenLine = 0x88040dfd;  // string: second line of a taken continue
 
-// A counter byte of the main loops, the first byte of a word in the 3D scene's state.
-inline constexpr u32 kShellCounterWord = 0x8808dff4;  // u32, its first byte counts
+// A byte of the fight hand-over, the first byte of a word in the 3D scene's state.
+inline constexpr u32 kShellCounterWord = 0x8808dff4;  // u32: its first byte is 1 when either choice was 6 at the hand-over
 
 // Panel loops after a fight: the per-panel words saved between the drawer's passes.
 inline constexpr u32 kSecondResultRowList = 0x8808f218;  // u32 count, then 4-byte rows: player 2's list

@@ -52,6 +52,9 @@ TEST_F(ShellRecordCalls, StubsPassEveryRegisterThroughBothWays) {
   const Case cases[] = {
       {"store open for update", func_88025f6c, func_8802eaa0, true, kit::sx32(kStoreArena)},
       {"store commit", func_88025f94, func_8802eb14, false, 0},
+      {"store start-up pass", func_88025fb8, func_8802e4b0, true, kit::sx32(kStoreArena)},
+      {"store copies written", func_88025e9c, func_8802ec88, true, kit::sx32(kStoreArena)},
+      {"session counters reset", func_88026030, func_88030140, false, 0},
       {"empty call", func_88026054, func_8803019c, false, 0},
       {"empty inline", func_88026078, nullptr, false, 0},
       {"session-counter step", func_8802621c, func_88030400, false, 0},
