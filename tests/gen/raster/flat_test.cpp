@@ -545,7 +545,9 @@ TEST_F(Flat, RegisterFrameAcrossTheEndOfARamSavesAndRestoresThroughTheBoard) {
   }
   for (int i = R::v0; i <= R::t7; ++i) EXPECT_EQ(peek32(kSp - 0x80 + 4 * static_cast<u32>(i)), static_cast<u32>(before[i])) << i;
   for (int i = 1; i < 32; ++i) {
-    if (i != R::ra) EXPECT_EQ(ctx.gpr[i], before[i]) << i;
+    if (i != R::ra) {
+      EXPECT_EQ(ctx.gpr[i], before[i]) << i;
+    }
   }
 }
 
