@@ -420,22 +420,30 @@ class Cpu {
   // each access exactly as the loop's own load and store. A range that lies wholly in one RAM
   // is done on the host in one go; any other range is done element by element, so the access
   // that faults is the one the guest would fault at, with the earlier ones done.
+  // The loops themselves take the Context and the pc, not the Cpu, so that the Cpu's own state
+  // stays in host registers when they are not inlined.
   template <typename T>
-  void copy(u32 dst, u32 src, u32 count);
+  VT_INLINE void copy(u32 dst, u32 src, u32 count) {
+    copy_at<T>(ctx, pc_, dst, src, count);
+  }
   template <typename T>
-  void fill(u32 dst, T value, u32 count);
+  VT_INLINE void fill(u32 dst, T value, u32 count) {
+    fill_at<T>(ctx, pc_, dst, value, count);
+  }
   // A loop that loads each element and stores op(element) back in its place.
   template <typename T, class Op>
-  void modify(u32 dst, u32 count, Op op);
+  VT_INLINE void modify(u32 dst, u32 count, Op op) {
+    modify_at<T>(ctx, pc_, dst, count, op);
+  }
   // The same for loops that store a function of what they load: transform stores f(s) of the
   // element s at src, blend f(d, s) of the elements at dst (loaded first) and src.
   template <typename T, class F>
-  void transform(u32 dst, u32 src, u32 count, F f) {
-    combine<T, false>(dst, src, count, f);
+  VT_INLINE void transform(u32 dst, u32 src, u32 count, F f) {
+    combine<T, false>(ctx, pc_, dst, src, count, f);
   }
   template <typename T, class F>
-  void blend(u32 dst, u32 src, u32 count, F f) {
-    combine<T, true>(dst, src, count, f);
+  VT_INLINE void blend(u32 dst, u32 src, u32 count, F f) {
+    combine<T, true>(ctx, pc_, dst, src, count, f);
   }
 
   // ---- Board registers at known addresses ------------------------------------------------
@@ -587,7 +595,7 @@ class Cpu {
   VT_INLINE bool call_indirect(u32 target, u32 jalr_pc, u32 return_address) {
     flush();
     if (detail::seam != nullptr) [[unlikely]] {
-      call_indirect_seamed(target, jalr_pc);
+      call_indirect_seamed(ctx, target, jalr_pc);
     } else {
       vt::call_indirect(ctx, target, jalr_pc);
     }
@@ -609,7 +617,9 @@ class Cpu {
 
  protected:
   // The first instruction past the written code was reached without a way out.
-  [[noreturn]] void fell_off_end(u32 end) { raise_fault(ctx, Fault::Unsupported, end, end); }
+  // Inline, as every helper that raises a fault: a call that took the Cpu's address would keep
+  // its pc and cycle count in memory instead of host registers.
+  [[noreturn]] VT_INLINE void fell_off_end(u32 end) { raise_fault(ctx, Fault::Unsupported, end, end); }
 
   // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
   static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
@@ -628,7 +638,7 @@ class Cpu {
   template <typename T>
   static VT_INLINE void put_le(u8* p, T value) { vt::write_le<T>(p, value); }
 
-  [[noreturn]] void overflow() { raise_fault(ctx, Fault::Overflow, pc_, 0); }
+  [[noreturn]] VT_INLINE void overflow() { raise_fault(ctx, Fault::Overflow, pc_, 0); }
   VT_INLINE void trap_if(bool condition) {
     if (condition) raise_fault(ctx, Fault::Trap, pc_, 0);
   }
@@ -644,12 +654,18 @@ class Cpu {
   }
 
   // Host bytes of [address, address + bytes) when the range lies wholly in one RAM, else null.
-  u8* ram_range(u32 address, u32 bytes);
+  static u8* ram_range(Context& ctx, u32 address, u32 bytes);
 
+  template <typename T>
+  static void copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count);
+  template <typename T>
+  static void fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count);
+  template <typename T, class Op>
+  static void modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op);
   template <typename T, bool kReadsDst, class F>
-  void combine(u32 dst, u32 src, u32 count, F f);
+  static void combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f);
 
-  [[gnu::noinline]] void call_indirect_seamed(u32 target, u32 jalr_pc) {
+  [[gnu::noinline]] static void call_indirect_seamed(Context& ctx, u32 target, u32 jalr_pc) {
     const GuestFn fn = lookup_function(target);
     if (fn == nullptr) raise_fault(ctx, Fault::Unsupported, jalr_pc, target);
     invoke(ctx, fn);
@@ -657,7 +673,7 @@ class Cpu {
   }
 };
 
-inline u8* Cpu::ram_range(u32 address, u32 bytes) {
+inline u8* Cpu::ram_range(Context& ctx, u32 address, u32 bytes) {
   if (bytes == 0) return nullptr;
   const u32 last = address + (bytes - 1);
   if (last < address) return nullptr;  // wraps around the address space
@@ -676,12 +692,12 @@ inline u8* Cpu::ram_range(u32 address, u32 bytes) {
 }
 
 template <typename T>
-void Cpu::copy(u32 dst, u32 src, u32 count) {
+void Cpu::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
   const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(src, bytes) : nullptr;
+  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
+  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Ascending element order, as the guest loop: an overlap that runs forward repeats data.
     if (to <= from || to >= from + bytes) {
@@ -693,32 +709,32 @@ void Cpu::copy(u32 dst, u32 src, u32 count) {
   }
   for (u32 i = 0; i < count; ++i) {
     const u32 step_bytes = i * static_cast<u32>(sizeof(T));
-    const T value = vt::load<T>(ctx, src + step_bytes, pc_);
-    vt::store<T>(ctx, dst + step_bytes, value, pc_);
+    const T value = vt::load<T>(ctx, src + step_bytes, pc);
+    vt::store<T>(ctx, dst + step_bytes, value, pc);
   }
 }
 
 template <typename T>
-void Cpu::fill(u32 dst, T value, u32 count) {
+void Cpu::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const bool aligned = (dst & (sizeof(T) - 1)) == 0;
   u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(dst, count * static_cast<u32>(sizeof(T)))
+               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
                : nullptr;
   if (to != nullptr) {
     for (u32 i = 0; i < count; ++i) put_le<T>(to + i * sizeof(T), value);
     return;
   }
-  for (u32 i = 0; i < count; ++i) vt::store<T>(ctx, dst + i * static_cast<u32>(sizeof(T)), value, pc_);
+  for (u32 i = 0; i < count; ++i) vt::store<T>(ctx, dst + i * static_cast<u32>(sizeof(T)), value, pc);
 }
 
 template <typename T, bool kReadsDst, class F>
-void Cpu::combine(u32 dst, u32 src, u32 count, F f) {
+void Cpu::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
   const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(src, bytes) : nullptr;
+  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
+  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Element by element in ascending order, so that an overlap behaves as the guest loop.
     for (u32 i = 0; i < bytes; i += sizeof(T)) {
@@ -734,22 +750,22 @@ void Cpu::combine(u32 dst, u32 src, u32 count, F f) {
   for (u32 i = 0; i < count; ++i) {
     const u32 step_bytes = i * static_cast<u32>(sizeof(T));
     if constexpr (kReadsDst) {
-      const T d = vt::load<T>(ctx, dst + step_bytes, pc_);
-      const T s = vt::load<T>(ctx, src + step_bytes, pc_);
-      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(d, s)), pc_);
+      const T d = vt::load<T>(ctx, dst + step_bytes, pc);
+      const T s = vt::load<T>(ctx, src + step_bytes, pc);
+      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(d, s)), pc);
     } else {
-      const T s = vt::load<T>(ctx, src + step_bytes, pc_);
-      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(s)), pc_);
+      const T s = vt::load<T>(ctx, src + step_bytes, pc);
+      vt::store<T>(ctx, dst + step_bytes, static_cast<T>(f(s)), pc);
     }
   }
 }
 
 template <typename T, class Op>
-void Cpu::modify(u32 dst, u32 count, Op op) {
+void Cpu::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const bool aligned = (dst & (sizeof(T) - 1)) == 0;
   u8* at = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(dst, count * static_cast<u32>(sizeof(T)))
+               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
                : nullptr;
   if (at != nullptr) {
     for (u32 i = 0; i < count; ++i) {
@@ -760,8 +776,8 @@ void Cpu::modify(u32 dst, u32 count, Op op) {
   }
   for (u32 i = 0; i < count; ++i) {
     const u32 address = dst + i * static_cast<u32>(sizeof(T));
-    const T value = vt::load<T>(ctx, address, pc_);
-    vt::store<T>(ctx, address, static_cast<T>(op(value)), pc_);
+    const T value = vt::load<T>(ctx, address, pc);
+    vt::store<T>(ctx, address, static_cast<T>(op(value)), pc);
   }
 }
 
@@ -769,7 +785,7 @@ void Cpu::modify(u32 dst, u32 count, Op op) {
 // `span(first, n)` does the work of turns first to first + n - 1, all those that lie between two
 // service points, in one go (a bulk copy<T> or fill<T>, say).
 template <class Span>
-void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
+VT_INLINE void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
   u32 done = 0;
   while (done < count) {
     cpu.flush();
@@ -787,7 +803,7 @@ void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
 
 // The same loop with `turn(i)` doing the work of turn i.
 template <class Turn>
-void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
+VT_INLINE void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
   run_spans(cpu, count, cost, pc, [&](u32 first, u32 n) {
     for (u32 i = 0; i < n; ++i) turn(first + i);
   });
