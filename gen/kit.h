@@ -615,6 +615,10 @@ class Cpu {
     return value == first || one_of(value, static_cast<u32>(rest)...);
   }
 
+  // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
+  // or kseg1, else null: the one check behind every loop that runs on a host pointer.
+  static u8* ram_range(Context& ctx, u32 address, u32 bytes);
+
  protected:
   // The first instruction past the written code was reached without a way out.
   // Inline, as every helper that raises a fault: a call that took the Cpu's address would keep
@@ -653,9 +657,6 @@ class Cpu {
     return static_cast<u64>(result);
   }
 
-  // Host bytes of [address, address + bytes) when the range lies wholly in one RAM, else null.
-  static u8* ram_range(Context& ctx, u32 address, u32 bytes);
-
   template <typename T>
   static void copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count);
   template <typename T>
@@ -673,7 +674,7 @@ class Cpu {
   }
 };
 
-inline u8* Cpu::ram_range(Context& ctx, u32 address, u32 bytes) {
+VT_INLINE u8* Cpu::ram_range(Context& ctx, u32 address, u32 bytes) {
   if (bytes == 0) return nullptr;
   const u32 last = address + (bytes - 1);
   if (last < address) return nullptr;  // wraps around the address space

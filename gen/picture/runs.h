@@ -11,23 +11,6 @@ namespace vt::gen::picture_runs {
 
 using R = kit::Cpu;
 
-// Host bytes of the `bytes` guest bytes from `address` when all of them lie inside one RAM
-// through kseg0 or kseg1, else null.
-VT_INLINE u8* ram_run(Context& ctx, u32 address, u32 bytes) {
-  if (address - 0x80000000u >= 0x40000000u) return nullptr;
-  const u32 phys = address & 0x1fffffffu;
-  if (phys < kSramSize) {
-    if (kSramSize - phys < bytes || ctx.sram.data() == nullptr) return nullptr;
-    return ctx.sram.data() + phys;
-  }
-  const u32 offset = phys - 0x08000000u;
-  if (offset < kDramSize) {
-    if (kDramSize - offset < bytes || ctx.dram.data() == nullptr) return nullptr;
-    return ctx.dram.data() + offset;
-  }
-  return nullptr;
-}
-
 // Bytes of the 8 by 8 block of RGB555 pixels a run covers: 8 rows of 640 bytes, 16 bytes each.
 inline constexpr u32 kBlockBytes = 7 * 640 + 16;
 inline constexpr u32 kRowBytes = 640;
@@ -42,7 +25,7 @@ VT_INLINE u64 unaligned64(const u8* p) { return read_le<u64>(p); }
 
 // The plain load: the block's 16 doublewords from t8 into a0 .. s3.
 VT_INLINE bool plain_load(R& cpu) {
-  const u8* from = ram_run(cpu.ctx, cpu.r(R::t8), kBlockBytes);
+  const u8* from = R::ram_range(cpu.ctx, cpu.r(R::t8), kBlockBytes);
   if (from == nullptr) return false;
   for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(from + block_offset(k)));
   return true;
@@ -51,8 +34,8 @@ VT_INLINE bool plain_load(R& cpu) {
 // The mix load up to its last halving: each doubleword ((A + fp) & s6) + (B & s6) of A from t8
 // and B from t9, all but s3 halved; s4 and s5 keep row 7's masked B.
 VT_INLINE bool mix_load(R& cpu) {
-  const u8* a = ram_run(cpu.ctx, cpu.r(R::t8), kBlockBytes);
-  const u8* b = a != nullptr ? ram_run(cpu.ctx, cpu.r(R::t9), kBlockBytes) : nullptr;
+  const u8* a = R::ram_range(cpu.ctx, cpu.r(R::t8), kBlockBytes);
+  const u8* b = a != nullptr ? R::ram_range(cpu.ctx, cpu.r(R::t9), kBlockBytes) : nullptr;
   if (b == nullptr) return false;
   const u64 bias = cpu.r64(R::fp);
   const u64 mask = cpu.r64(R::s6);
@@ -70,7 +53,7 @@ VT_INLINE bool mix_load(R& cpu) {
 // The store of the block's first 15 doublewords from a0 .. s2 to k0 (the last is its own line).
 VT_INLINE bool store_block(R& cpu) {
   const u32 to_address = cpu.r(R::k0);
-  u8* to = (to_address & 7) == 0 ? ram_run(cpu.ctx, to_address, kBlockBytes) : nullptr;
+  u8* to = (to_address & 7) == 0 ? R::ram_range(cpu.ctx, to_address, kBlockBytes) : nullptr;
   if (to == nullptr) return false;
   for (u32 k = 0; k < 15; ++k) write_le<u64>(to + block_offset(k), cpu.r64(block_register(k)));
   return true;
@@ -79,9 +62,9 @@ VT_INLINE bool store_block(R& cpu) {
 // The band decoder's four rows of one code: the doublewords at t1 + 640 r to t2 + 640 r, t6 left
 // with the last.
 VT_INLINE bool code_rows(R& cpu) {
-  const u8* from = ram_run(cpu.ctx, cpu.r(R::t1), 3 * kRowBytes + 8);
+  const u8* from = R::ram_range(cpu.ctx, cpu.r(R::t1), 3 * kRowBytes + 8);
   const u32 to_address = cpu.r(R::t2);
-  u8* to = (to_address & 7) == 0 && from != nullptr ? ram_run(cpu.ctx, to_address, 3 * kRowBytes + 8) : nullptr;
+  u8* to = (to_address & 7) == 0 && from != nullptr ? R::ram_range(cpu.ctx, to_address, 3 * kRowBytes + 8) : nullptr;
   if (to == nullptr) return false;
   u64 row = 0;
   for (u32 r = 0; r < 4; ++r) {

@@ -10,17 +10,7 @@ namespace vt::gen::raster {
 // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0 or
 // kseg1 and `address` is a multiple of `align` (a power of two), else null.
 inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
-  // kseg0 and kseg1 are the addresses whose top three bits are 100 or 101.
-  if (bytes == 0 || (address >> 29) - 4u > 1u || (address & (align - 1)) != 0) return nullptr;
-  const u32 phys = address & 0x1fffffffu;
-  if (phys < kSramSize && bytes <= kSramSize - phys) {
-    return ctx.sram.data() == nullptr ? nullptr : ctx.sram.data() + phys;
-  }
-  const u32 offset = phys - kDramBase;
-  if (offset < kDramSize && bytes <= kDramSize - offset) {
-    return ctx.dram.data() == nullptr ? nullptr : ctx.dram.data() + offset;
-  }
-  return nullptr;
+  return (address & (align - 1)) != 0 ? nullptr : kit::Cpu::ram_range(ctx, address, bytes);
 }
 
 // A halfword as LH leaves it in a register: sign-extended to 32 bits.
