@@ -135,8 +135,10 @@ TEST_F(MainAttract, FromEitherEntryTheCycleMakesTheSameCallsAndEndsAtTheTitle) {
   }
   expected.insert(expected.end(), {"setting", "rotation"});
   EXPECT_EQ(runs[0], expected);
-  ASSERT_GE(runs[1].size(), expected.size());
-  EXPECT_EQ(Names(runs[1].end() - static_cast<std::ptrdiff_t>(expected.size()), runs[1].end()), expected);
+  // The head of a restart with nothing pending sends the volume setting and loads the picture.
+  Names from_head = {"setting", "picture"};
+  from_head.insert(from_head.end(), expected.begin(), expected.end());
+  EXPECT_EQ(runs[1], from_head);
 }
 
 TEST_F(MainAttract, HeldCreditsSkipTheLoopButNotTheClosingStores) {
