@@ -123,7 +123,7 @@ bool MainProgram::selection_frame() {
 
   // The prompt's phase, 0 to 78.
   at_pc(0x8802b204);
-  const s32 phase = static_cast<s32>(ram32(kPromptPhase)) + 1;
+  const s32 phase = static_cast<s32>(ram32(kPromptPhase) + 1);  // the guest's wrapping addition
   ram32(kPromptPhase, phase < kPromptPhases ? static_cast<u32>(phase) : 0);
   charge(phase < kPromptPhases ? 6 : 7);
 

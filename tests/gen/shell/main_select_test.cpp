@@ -216,6 +216,26 @@ TEST_F(ShellMainSelection, ThePromptPhaseWrapsAndTheLockoutRunsDown) {
   EXPECT_EQ(lockout, (std::vector<u32>{1, 0, 0, 0}));
 }
 
+// The phase is a signed word of guest memory: any value below 78 just goes up by one (the largest
+// word wraps to the most negative, as the guest's addition does); 78 and above start again at 0.
+TEST_F(ShellMainSelection, ThePromptPhaseStepsAnyWordAsTheGuestDoes) {
+  struct Case {
+    u32 before, after;
+  };
+  const Case cases[] = {
+      {0xfffffffbu, 0xfffffffcu}, {0xffffffffu, 0}, {78, 0}, {79, 0}, {0x7ffffffeu, 0},
+      {0x7fffffffu, 0x80000000u}, {0x80000000u, 0x80000001u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    frame = 0;
+    frame_calls.clear();
+    at_set_up = [this, &c] { poke32(kPromptPhase, c.before); };
+    select(1);
+    EXPECT_EQ(peek32(kPromptPhase), c.after);
+  }
+}
+
 TEST_F(ShellMainSelection, ASecondPlayerJoiningResetsBothPlayersForOneFrame) {
   at_frame = [this](int n) {
     if (n != 1) return;
