@@ -787,6 +787,16 @@ void Cpu::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
 // service points, in one go (a bulk copy<T> or fill<T>, say).
 template <class Span>
 VT_INLINE void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
+  if (count == 0) return;
+  // Every turn ends before the next event: one span, without the division below.
+  cpu.flush();
+  if (const u64 now = cpu.ctx.cycles, next = cpu.ctx.next_event_cycle;
+      next > now && next - now - 1 >= static_cast<u64>(count - 1) * cost) {
+    span(0u, count);
+    cpu.charge(count * cost);
+    cpu.flush();
+    return;
+  }
   u32 done = 0;
   while (done < count) {
     cpu.flush();

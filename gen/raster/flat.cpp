@@ -84,7 +84,7 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     // The group loop's head makes the service check before every group, the first included.
     cpu.flush();
     cpu.check(m.group_head);
-    raster::run_spans(cpu, groups, m.darken ? 7 : 3, m.group_head, [&](u32 first, u32 count) {
+    kit::run_spans(cpu, groups, m.darken ? 7 : 3, m.group_head, [&](u32 first, u32 count) {
       const u32 g = gl + 8 + 8 * first;
       if (!m.darken) {
         cpu.fill<u64>(g, value, count);

@@ -42,21 +42,6 @@ class LocalClock {
   u64 cycles_;
 };
 
-// kit::run_spans without its division when every turn ends before the next event: the turns are
-// then one span, as the kit would make them.
-template <class Span>
-void run_spans(kit::Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
-  cpu.flush();
-  const u64 now = cpu.ctx.cycles, next = cpu.ctx.next_event_cycle;
-  if (count != 0 && next > now && next - now - 1 >= static_cast<u64>(count - 1) * cost) {
-    span(0u, count);
-    cpu.charge(count * cost);
-    cpu.flush();
-    return;
-  }
-  kit::run_spans(cpu, count, cost, pc, span);
-}
-
 // SDR and SDL of `value` at `address` into the doubleword at `bytes`, which holds it.
 inline void store_right(u8* bytes, u32 address, u64 value) {
   const unsigned shift = 8 * (address & 7);

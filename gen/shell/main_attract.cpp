@@ -2,8 +2,6 @@
 // in free play, until start is pressed), and its title loop, which waits for a player to join
 // and falls back to the attract cycle when the credits are gone or, in free play, after 600
 // frames.
-#include <initializer_list>
-
 #include "gen/shell/main_program.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/board.h"
@@ -15,6 +13,7 @@ namespace vt::gen {
 namespace {
 
 using Cpu = kit::Cpu;
+using shell::call_each;
 
 constexpr u32 kListKey = 1u << 6;  // stick up: the record-list screens
 constexpr u32 kStartKey = 1u << 10;
@@ -29,20 +28,6 @@ constexpr u32 kTitleSound = 9;
 constexpr u8 kTitleSoundSent = 2;
 constexpr u32 kAttractLoopHead = 0x8802ade0;
 constexpr u32 kTitleLoopHead = 0x8802afb8;
-
-struct Step {
-  GuestFn fn;
-  u32 return_pc;
-};
-
-// Calls in order, each a JAL with an empty slot returning to the pc given with it.
-bool call_each(Cpu& cpu, std::initializer_list<Step> steps) {
-  for (const Step& step : steps) {
-    cpu.charge(2);
-    if (!cpu.call(step.fn, step.return_pc)) return false;
-  }
-  return true;
-}
 
 // The head of a frame of either loop, from `pc`: the vertical blank, the page flip, and the test
 // switch and restart checks (either of which may restart the game).

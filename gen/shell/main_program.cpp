@@ -81,20 +81,16 @@ bool MainProgram::head_setup() {
 
   set(v0, 1);
   ram8(kFirstRunFlag, 1);
-  charge(5);
-  if (!call(func_8802cf34, 0x8802aa80)) return false;
-  charge(2);
-  if (!call(func_8802ce00, 0x8802aa88)) return false;
-  charge(2);
-  if (!call(func_88025fb8, 0x8802aa90)) return false;
-  charge(2);
-  if (!call(func_88026030, 0x8802aa98)) return false;
-  charge(2);
-  if (!call(func_88020790, 0x8802aaa0)) return false;
-  charge(2);
-  if (!call(func_88020cb0, 0x8802aaa8)) return false;
-  charge(2);
-  if (!call(func_88026470, 0x8802aab0)) return false;
+  charge(3);
+  if (!shell::call_each(*this, {{func_8802cf34, 0x8802aa80},
+                                {func_8802ce00, 0x8802aa88},
+                                {func_88025fb8, 0x8802aa90},
+                                {func_88026030, 0x8802aa98},
+                                {func_88020790, 0x8802aaa0},
+                                {func_88020cb0, 0x8802aaa8},
+                                {func_88026470, 0x8802aab0}})) {
+    return false;
+  }
   // The seed: Count OR 0xaaaaaaaa (the read costs two cycles, the first before it).
   at_pc(0x8802aab0);
   charge(1);

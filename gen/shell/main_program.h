@@ -5,9 +5,26 @@
 // entry runs the same parts from where it enters.
 #pragma once
 
+#include <initializer_list>
+
 #include "gen/guest.h"
 
 namespace vt::gen::shell {
+
+// One JAL with an empty delay slot, and the pc it returns to.
+struct Step {
+  GuestFn fn;
+  u32 return_pc;
+};
+
+// Calls in order, each a JAL with an empty slot; false once the guest has left the routine.
+inline bool call_each(kit::Cpu& cpu, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    cpu.charge(2);
+    if (!cpu.call(step.fn, step.return_pc)) return false;
+  }
+  return true;
+}
 
 class MainProgram final : public kit::Routine<0x8802aa24, 0x8802ba30> {
  public:

@@ -90,16 +90,13 @@ bool MainProgram::glyph_step_local() {
 // One frame of the selection loop; false when the guest left the routine.
 bool MainProgram::selection_frame() {
   // Vertical blank, page flip, join step and the two restart checks.
-  charge(2);
-  if (!call(func_88012614, 0x8802b184)) return false;
-  charge(2);
-  if (!call(func_8802c8ec, 0x8802b18c)) return false;
-  charge(2);
-  if (!call(func_88023f1c, 0x8802b194)) return false;
-  charge(2);
-  if (!call(func_8802c580, 0x8802b19c)) return false;
-  charge(2);
-  if (!call(func_8802c5c0, 0x8802b1a4)) return false;
+  if (!shell::call_each(*this, {{func_88012614, 0x8802b184},
+                                {func_8802c8ec, 0x8802b18c},
+                                {func_88023f1c, 0x8802b194},
+                                {func_8802c580, 0x8802b19c},
+                                {func_8802c5c0, 0x8802b1a4}})) {
+    return false;
+  }
 
   at_pc(0x8802b1a4);
   const u32 lockout = ram8(kInputLockoutTimer);
@@ -133,12 +130,9 @@ bool MainProgram::selection_frame() {
   charge(2);
   if (!call(func_8802c0e4, 0x8802b240)) return false;
   if (!glyph_step_local()) return false;
-  charge(2);
-  if (!call(func_88025a18, 0x8802b250)) return false;
-  charge(2);
-  if (!call(func_88025c2c, 0x8802b258)) return false;
-  charge(2);
-  if (!call(func_88025e0c, 0x8802b260)) return false;
+  if (!shell::call_each(*this, {{func_88025a18, 0x8802b250}, {func_88025c2c, 0x8802b258}, {func_88025e0c, 0x8802b260}})) {
+    return false;
+  }
 
   // The hold countdown once both choice pictures hold: in a one-player game at once, in a
   // two-player game once both glyphs have come to rest.
