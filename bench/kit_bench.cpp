@@ -17,7 +17,7 @@ using vt::u64;
 using vt::bench::FrameBoard;
 
 // a0 turns of arithmetic on registers only; seven instructions per turn.
-VT_ROUTINE(register_loop, 0x80003000, 0x80003028) {
+VT_ROUTINE_HOLDING(register_loop, 0x80003000, 0x80003028, v0, v1, a0, a1, t0, t1) {
   VT_BEGIN
   VT_L(80003000) addu(v0, v0, a1);
   VT_I(80003004) xor_(v1, v1, v0);
@@ -28,10 +28,10 @@ VT_ROUTINE(register_loop, 0x80003000, 0x80003028) {
   VT_JR_RA(8000301c, nop())
   VT_END
 }
-void register_loop_fn(Context& ctx) { vt::kit::enter<register_loop>(ctx, 0x80003000, &register_loop_fn); }
+[[gnu::noipa]] void register_loop_fn(Context& ctx) { vt::kit::enter<register_loop>(ctx, 0x80003000, &register_loop_fn); }
 
 // a0 pixels copied from a1 to a2, halfword by halfword; six instructions per pixel.
-VT_ROUTINE(row_copy, 0x80003100, 0x80003120) {
+VT_ROUTINE_HOLDING(row_copy, 0x80003100, 0x80003120, t0, a0, a1, a2) {
   VT_BEGIN
   VT_L(80003100) lhu(t0, 0, a1);
   VT_I(80003104) addiu(a1, a1, 2);
@@ -41,7 +41,7 @@ VT_ROUTINE(row_copy, 0x80003100, 0x80003120) {
   VT_JR_RA(80003118, nop())
   VT_END
 }
-void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
+[[gnu::noipa]] void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
 
 // CPU time of this thread in seconds: the rate of one core, also on a busy host.
 double thread_seconds() {

@@ -22,6 +22,7 @@
 #include "runtime/runtime.h"
 
 #define VT_INLINE inline __attribute__((always_inline))
+#define VT_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace vt::kit {
 
@@ -129,10 +130,13 @@ VT_INLINE void trampoline(Context& ctx) {
 
 // How a body ends. Only the kit's exits make one, so a body cannot leave by a bare return that
 // would skip the bookkeeping of its way out.
+template <u32 Held>
+class BasicCpu;
 class [[nodiscard]] Exit {
  private:
   constexpr Exit() = default;
-  friend class Cpu;
+  template <u32 Held>
+  friend class BasicCpu;
 };
 
 // Coprocessor 0 registers that translated code names.
@@ -153,9 +157,9 @@ enum Cop0 : u32 {
   Config = 16,
 };
 
-// The guest processor as one translated function sees it. All helpers are inline and keep no
-// state beyond the few locals below, which the compiler holds in host registers.
-class Cpu {
+// What the Cpu's helpers share whatever registers a routine holds: the register names, the
+// host-range check and the bulk loops, which take the Context and the pc rather than the Cpu.
+class CpuBase {
  public:
   enum Reg : u8 {
     zero, at, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7,
@@ -166,21 +170,91 @@ class Cpu {
     f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31,
   };
 
-  VT_INLINE Cpu(Context& c, u32 entry_ra, u32 entry_pc)
-      : ctx(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {}
-  Cpu(const Cpu&) = delete;
-  Cpu& operator=(const Cpu&) = delete;
+  // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
+  // or kseg1, else null: the one check behind every loop that runs on a host pointer.
+  static u8* ram_range(Context& ctx, u32 address, u32 bytes);
+
+ protected:
+  // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
+  static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
+  static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+  template <typename T>
+  static VT_INLINE T get_le(const u8* p) { return vt::read_le<T>(p); }
+  template <typename T>
+  static VT_INLINE void put_le(u8* p, T value) { vt::write_le<T>(p, value); }
+
+  template <typename T>
+  static void copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count);
+  template <typename T>
+  static void fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count);
+  template <typename T, class Op>
+  static void modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op);
+  template <typename T, bool kReadsDst, class F>
+  static void combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f);
+
+  [[gnu::noinline]] static void call_indirect_seamed(Context& ctx, u32 target, u32 jalr_pc) {
+    const GuestFn fn = lookup_function(target);
+    if (fn == nullptr) raise_fault(ctx, Fault::Unsupported, jalr_pc, target);
+    invoke(ctx, fn);
+    trampoline(ctx);
+  }
+};
+
+// The set of general registers a routine holds in host locals, one bit per register.
+constexpr u32 held_set(std::initializer_list<CpuBase::Reg> regs) {
+  u32 set = 0;
+  for (const CpuBase::Reg x : regs) {
+    if (x == CpuBase::zero) throw "register zero is never held";
+    set |= 1u << x;
+  }
+  return set;
+}
+
+// The guest processor as one translated function sees it. All helpers are inline and keep no
+// state beyond the few locals below, which the compiler holds in host registers.
+//
+// `Held` names the general registers that live in host locals while the function runs, with the
+// guest clock and the next event's cycle: they are handed to the Context wherever anything else
+// can see it (calls, continuations, service points, slow paths and faults, every way out) and
+// taken back after. Every other register is read and written in the Context in place. Helpers
+// that take a plain Cpu (nothing held) work on the Context alone.
+template <u32 Held>
+class BasicCpu : public CpuBase {
+ public:
+  static_assert((Held & 1u) == 0, "register zero is never held");
+  static constexpr bool kHolds = Held != 0;
+
+  VT_INLINE BasicCpu(Context& c, u32 entry_ra, u32 entry_pc)
+      : ctx(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {
+    take_back();
+  }
+  BasicCpu(const BasicCpu&) = delete;
+  BasicCpu& operator=(const BasicCpu&) = delete;
 
   Context& ctx;
 
   // ---- Registers -------------------------------------------------------------------------
-  VT_INLINE u64 r64(Reg x) const { return ctx.gpr[x]; }
-  VT_INLINE s64 s64_(Reg x) const { return static_cast<s64>(ctx.gpr[x]); }
-  VT_INLINE u32 r(Reg x) const { return static_cast<u32>(ctx.gpr[x]); }
-  VT_INLINE s32 s(Reg x) const { return static_cast<s32>(ctx.gpr[x]); }
-  // A write to register 0 is dropped.
+  // Register 0 reads as 0 and a write to it is dropped.
+  VT_INLINE u64 r64(Reg x) const {
+    if (x == zero) return 0;
+    if constexpr (kHolds) {
+      if (held(x)) return local_.gpr[x];
+    }
+    return ctx.gpr[x];
+  }
+  VT_INLINE s64 s64_(Reg x) const { return static_cast<s64>(r64(x)); }
+  VT_INLINE u32 r(Reg x) const { return static_cast<u32>(r64(x)); }
+  VT_INLINE s32 s(Reg x) const { return static_cast<s32>(r64(x)); }
   VT_INLINE void set64(Reg x, u64 value) {
-    if (x != zero) ctx.gpr[x] = value;
+    if (x == zero) return;
+    if constexpr (kHolds) {
+      if (held(x)) {
+        local_.gpr[x] = value;
+        return;
+      }
+    }
+    ctx.gpr[x] = value;
   }
   // A 32-bit result, stored sign-extended.
   VT_INLINE void set(Reg x, u32 value) { set64(x, sx32(value)); }
@@ -204,11 +278,53 @@ class Cpu {
   VT_INLINE void charge(u32 cycles) { pending_ += cycles; }
   // Adds the cycles counted so far to the guest clock.
   VT_INLINE void flush() {
-    ctx.cycles += pending_;
+    if constexpr (kHolds) {
+      local_.cycles += pending_;
+    } else {
+      ctx.cycles += pending_;
+    }
     pending_ = 0;
   }
+  // The guest clock as flushed, and the cycle of the board's next event.
+  VT_INLINE u64 now() const {
+    if constexpr (kHolds) return local_.cycles;
+    return ctx.cycles;
+  }
+  VT_INLINE u64 next_event() const {
+    if constexpr (kHolds) return local_.next_event;
+    return ctx.next_event_cycle;
+  }
   // The service check of a loop back-edge, a dispatched register jump or a local call.
-  VT_INLINE void check(u32 pc) { service_check(ctx, pc); }
+  VT_INLINE void check(u32 pc) {
+    if constexpr (kHolds) {
+      if (local_.cycles >= local_.next_event) [[unlikely]] {
+        hand_over();
+        detail::service_slow(ctx, pc);
+        take_back();
+      }
+    } else {
+      service_check(ctx, pc);
+    }
+  }
+
+  // Hands the held registers and the clock to the Context, before anything else can see it.
+  VT_INLINE void hand_over() {
+    if constexpr (kHolds) {
+      ctx.cycles = local_.cycles;
+      each_held([&](auto x) { ctx.gpr[x] = local_.gpr[x]; });
+    }
+  }
+  // Takes them back afterwards, with the next event's cycle and the RAMs' storage.
+  VT_INLINE void take_back() {
+    if constexpr (kHolds) {
+      each_held([&](auto x) { local_.gpr[x] = ctx.gpr[x]; });
+      local_.dram = ctx.dram.data();
+      local_.sram = ctx.sram.data();
+      local_.dram_match = local_.dram != nullptr ? 0x88000000u : Locals::kUnmatched;
+      local_.sram_match = local_.sram != nullptr ? 0x80000000u : Locals::kUnmatched;
+      take_back_clock();
+    }
+  }
 
   // ---- 32-bit arithmetic and logic -------------------------------------------------------
   VT_INLINE void nop() {}
@@ -330,8 +446,8 @@ class Cpu {
   }
 
   // ---- Traps, breaks and system calls ----------------------------------------------------
-  [[noreturn]] VT_INLINE void break_() { raise_fault(ctx, Fault::Break, pc_, 0); }
-  [[noreturn]] VT_INLINE void syscall_() { raise_fault(ctx, Fault::Syscall, pc_, 0); }
+  [[noreturn]] VT_INLINE void break_() { fault(Fault::Break, pc_, 0); }
+  [[noreturn]] VT_INLINE void syscall_() { fault(Fault::Syscall, pc_, 0); }
   VT_INLINE void teq(Reg rs, Reg rt) { trap_if(r64(rs) == r64(rt)); }
   VT_INLINE void tne(Reg rs, Reg rt) { trap_if(r64(rs) != r64(rt)); }
   VT_INLINE void tge(Reg rs, Reg rt) { trap_if(s64_(rs) >= s64_(rt)); }
@@ -357,29 +473,45 @@ class Cpu {
   VT_INLINE void sh(Reg rt, Simm16 off, Reg base) { store16(ea(off, base), static_cast<u16>(r64(rt))); }
   VT_INLINE void sw(Reg rt, Simm16 off, Reg base) { store32(ea(off, base), r(rt)); }
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
-  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwl(ctx, r64(rt), ea(off, base), pc_)); }
-  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) { set64(rt, vt::lwr(ctx, r64(rt), ea(off, base), pc_)); }
+  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    set64(rt, outside([&] { return vt::lwl(ctx, r64(rt), address, pc_); }));
+  }
+  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    set64(rt, outside([&] { return vt::lwr(ctx, r64(rt), address, pc_); }));
+  }
   // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM.
   VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    if (const u8* ram = vt::detail::ram_fast<8>(ctx, address & ~7u)) [[likely]] {
-      const unsigned shift = 8 * (7 - (address & 7));
-      set64(rt, (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1)));
-      return;
-    }
-    set64(rt, vt::ldl(ctx, r64(rt), address, pc_));
+    const u64 value = on_ram<8>(
+        address & ~7u,
+        [&](const u8* ram) {
+          const unsigned shift = 8 * (7 - (address & 7));
+          return (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1));
+        },
+        [&] { return outside([&] { return vt::ldl(ctx, r64(rt), address, pc_); }); });
+    set64(rt, value);
   }
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    if (const u8* ram = vt::detail::ram_fast<8>(ctx, address & ~7u)) [[likely]] {
-      const unsigned shift = 8 * (address & 7);
-      set64(rt, (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift)));
-      return;
-    }
-    set64(rt, vt::ldr(ctx, r64(rt), address, pc_));
+    const u64 value = on_ram<8>(
+        address & ~7u,
+        [&](const u8* ram) {
+          const unsigned shift = 8 * (address & 7);
+          return (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift));
+        },
+        [&] { return outside([&] { return vt::ldr(ctx, r64(rt), address, pc_); }); });
+    set64(rt, value);
   }
-  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) { vt::sdl(ctx, r64(rt), ea(off, base), pc_); }
-  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) { vt::sdr(ctx, r64(rt), ea(off, base), pc_); }
+  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    outside([&] { vt::sdl(ctx, r64(rt), address, pc_); });
+  }
+  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    outside([&] { vt::sdr(ctx, r64(rt), address, pc_); });
+  }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
   VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
 
@@ -400,14 +532,14 @@ class Cpu {
 
   // ---- Memory by value, for bodies written from a description ----------------------------
   // Zero-extended loads and truncating stores at a computed address, checked; faults carry pc().
-  VT_INLINE u8 load8(u32 address) { return vt::load<u8>(ctx, address, pc_); }
-  VT_INLINE u16 load16(u32 address) { return vt::load<u16>(ctx, address, pc_); }
-  VT_INLINE u32 load32(u32 address) { return vt::load<u32>(ctx, address, pc_); }
-  VT_INLINE u64 load64(u32 address) { return vt::load<u64>(ctx, address, pc_); }
-  VT_INLINE void store8(u32 address, u8 value) { vt::store<u8>(ctx, address, value, pc_); }
-  VT_INLINE void store16(u32 address, u16 value) { vt::store<u16>(ctx, address, value, pc_); }
-  VT_INLINE void store32(u32 address, u32 value) { vt::store<u32>(ctx, address, value, pc_); }
-  VT_INLINE void store64(u32 address, u64 value) { vt::store<u64>(ctx, address, value, pc_); }
+  VT_INLINE u8 load8(u32 address) { return load<u8>(address); }
+  VT_INLINE u16 load16(u32 address) { return load<u16>(address); }
+  VT_INLINE u32 load32(u32 address) { return load<u32>(address); }
+  VT_INLINE u64 load64(u32 address) { return load<u64>(address); }
+  VT_INLINE void store8(u32 address, u8 value) { store<u8>(address, value); }
+  VT_INLINE void store16(u32 address, u16 value) { store<u16>(address, value); }
+  VT_INLINE void store32(u32 address, u32 value) { store<u32>(address, value); }
+  VT_INLINE void store64(u32 address, u64 value) { store<u64>(address, value); }
   // The same at a proven constant RAM address, unchecked.
   VT_INLINE u8 ram8(Ram<1> a) { return *host(a); }
   VT_INLINE u16 ram16(Ram<2> a) { return get_le<u16>(host(a)); }
@@ -424,51 +556,59 @@ class Cpu {
   // stays in host registers when they are not inlined.
   template <typename T>
   VT_INLINE void copy(u32 dst, u32 src, u32 count) {
-    copy_at<T>(ctx, pc_, dst, src, count);
+    outside([&] { copy_at<T>(ctx, pc_, dst, src, count); });
   }
   template <typename T>
   VT_INLINE void fill(u32 dst, T value, u32 count) {
-    fill_at<T>(ctx, pc_, dst, value, count);
+    outside([&] { fill_at<T>(ctx, pc_, dst, value, count); });
   }
   // A loop that loads each element and stores op(element) back in its place.
   template <typename T, class Op>
   VT_INLINE void modify(u32 dst, u32 count, Op op) {
-    modify_at<T>(ctx, pc_, dst, count, op);
+    outside([&] { modify_at<T>(ctx, pc_, dst, count, op); });
   }
   // The same for loops that store a function of what they load: transform stores f(s) of the
   // element s at src, blend f(d, s) of the elements at dst (loaded first) and src.
   template <typename T, class F>
   VT_INLINE void transform(u32 dst, u32 src, u32 count, F f) {
-    combine<T, false>(ctx, pc_, dst, src, count, f);
+    outside([&] { combine<T, false>(ctx, pc_, dst, src, count, f); });
   }
   template <typename T, class F>
   VT_INLINE void blend(u32 dst, u32 src, u32 count, F f) {
-    combine<T, true>(ctx, pc_, dst, src, count, f);
+    outside([&] { combine<T, true>(ctx, pc_, dst, src, count, f); });
   }
 
   // ---- Board registers at known addresses ------------------------------------------------
-  VT_INLINE u64 io_load(u32 address, int size) { return vt::io_read(ctx, address, size); }
-  VT_INLINE void io_store(u32 address, int size, u64 value) { vt::io_write(ctx, address, size, value); }
+  VT_INLINE u64 io_load(u32 address, int size) {
+    return outside([&] { return vt::io_read(ctx, address, size); });
+  }
+  VT_INLINE void io_store(u32 address, int size, u64 value) {
+    outside([&] { vt::io_write(ctx, address, size, value); });
+  }
 
   // ---- Coprocessor 0 ---------------------------------------------------------------------
   // Count and Status are read with the clock up to date, this instruction's first cycle
   // included; reading Count or Cause costs a second cycle, added with the rest of the block.
   VT_INLINE void mfc0(Reg rt, Cop0 rd) {
     if (rd == Count || rd == Status) flush();
-    const u64 value = vt::mfc0(ctx, rd, pc_);
+    const u64 value = outside([&] { return vt::mfc0(ctx, rd, pc_); });
     if (rd == Count || rd == Cause) pending_ += 1;
     set(rt, static_cast<u32>(value));
   }
   // Count, Compare and Status are written with the clock up to date, this instruction included.
   VT_INLINE void mtc0(Reg rt, Cop0 rd) {
     if (rd == Count || rd == Compare || rd == Status) flush();
-    vt::mtc0(ctx, rd, r64(rt), pc_);
+    const u64 value = r64(rt);
+    outside([&] { vt::mtc0(ctx, rd, value, pc_); });
   }
-  VT_INLINE void tlbr() { vt::cop0_op(ctx, 0x42000001, pc_); }
-  VT_INLINE void tlbwi() { vt::cop0_op(ctx, 0x42000002, pc_); }
-  VT_INLINE void tlbwr() { vt::cop0_op(ctx, 0x42000006, pc_); }
-  VT_INLINE void tlbp() { vt::cop0_op(ctx, 0x42000008, pc_); }
-  VT_INLINE void cache(u32 op, Simm16 off, Reg base) { vt::cache_op(ctx, op, ea(off, base), pc_); }
+  VT_INLINE void tlbr() { cop0_op(0x42000001); }
+  VT_INLINE void tlbwi() { cop0_op(0x42000002); }
+  VT_INLINE void tlbwr() { cop0_op(0x42000006); }
+  VT_INLINE void tlbp() { cop0_op(0x42000008); }
+  VT_INLINE void cache(u32 op, Simm16 off, Reg base) {
+    const u32 address = ea(off, base);
+    outside([&] { vt::cache_op(ctx, op, address, pc_); });
+  }
 
   // ---- Floating point (single precision, host IEEE arithmetic) ---------------------------
   VT_INLINE void mtc1(Reg rt, Fpr fs_) { set_fw(fs_, r(rt)); }
@@ -511,6 +651,7 @@ class Cpu {
   // A return to guest address `target`: the caller checks it against its own return address.
   VT_INLINE Exit ret_to(u32 target) {
     flush();
+    hand_over();
     ctx.returned_to = target;
     return Exit{};
   }
@@ -519,6 +660,7 @@ class Cpu {
   // A tail jump or a fall-through into another entry: the nearest trampoline runs it.
   VT_INLINE Exit tail(GuestFn fn) {
     flush();
+    hand_over();
     ctx.continuation = fn;
     return Exit{};
   }
@@ -527,6 +669,7 @@ class Cpu {
   VT_INLINE Exit jr(u32 target, u32 jr_pc) {
     flush();
     if (target == entry_ra_) return ret_to(target);
+    hand_over();
     vt::tail_indirect(ctx, target, jr_pc);
     return Exit{};
   }
@@ -536,6 +679,7 @@ class Cpu {
   // behaves exactly as vt::tail_indirect would.
   VT_INLINE Exit tail_among(u32 target, u32 jr_pc, std::initializer_list<FuncEntry> entries) {
     flush();
+    hand_over();
     for (const FuncEntry& entry : entries) {
       if (entry.guest_pc == target) {
         ctx.continuation = entry.fn;
@@ -551,12 +695,14 @@ class Cpu {
   // (VT_IN_PLACE): the copy runs here, and its way out is this function's.
   VT_INLINE Exit run_copy(GuestFn copy) {
     flush();
+    hand_over();
     copy(ctx);
     return Exit{};
   }
   // ERET: the clock up to date, this instruction included; then back to the interrupted code.
   VT_INLINE Exit eret() {
     flush();
+    hand_over();
     vt::eret(ctx);
     return Exit{};
   }
@@ -569,8 +715,10 @@ class Cpu {
   // The same once the link register has been written (the delay slot ran in between).
   VT_INLINE bool call_linked(GuestFn fn, u32 return_address) {
     flush();
+    hand_over();
     invoke(ctx, fn);
     trampoline(ctx);
+    take_back();
     return ctx.returned_to == return_address;
   }
   // A transfer between the blocks of a routine written as blocks keyed by their first pc: to
@@ -594,11 +742,13 @@ class Cpu {
   // JALR once the link register is written: the target looked up, run with its continuations.
   VT_INLINE bool call_indirect(u32 target, u32 jalr_pc, u32 return_address) {
     flush();
+    hand_over();
     if (detail::seam != nullptr) [[unlikely]] {
       call_indirect_seamed(ctx, target, jalr_pc);
     } else {
       vt::call_indirect(ctx, target, jalr_pc);
     }
+    take_back();
     return ctx.returned_to == return_address;
   }
 
@@ -615,19 +765,11 @@ class Cpu {
     return value == first || one_of(value, static_cast<u32>(rest)...);
   }
 
-  // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
-  // or kseg1, else null: the one check behind every loop that runs on a host pointer.
-  static u8* ram_range(Context& ctx, u32 address, u32 bytes);
-
  protected:
   // The first instruction past the written code was reached without a way out.
   // Inline, as every helper that raises a fault: a call that took the Cpu's address would keep
   // its pc and cycle count in memory instead of host registers.
-  [[noreturn]] VT_INLINE void fell_off_end(u32 end) { raise_fault(ctx, Fault::Unsupported, end, end); }
-
-  // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
-  static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
-  static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+  [[noreturn]] VT_INLINE void fell_off_end(u32 end) { fault(Fault::Unsupported, end, end); }
 
  private:
 
@@ -635,16 +777,12 @@ class Cpu {
 
   template <u32 N>
   VT_INLINE u8* host(Ram<N> a) {
+    if constexpr (kHolds) return (a.dram ? local_.dram : local_.sram) + a.offset;
     return (a.dram ? ctx.dram.data() : ctx.sram.data()) + a.offset;
   }
-  template <typename T>
-  static VT_INLINE T get_le(const u8* p) { return vt::read_le<T>(p); }
-  template <typename T>
-  static VT_INLINE void put_le(u8* p, T value) { vt::write_le<T>(p, value); }
-
-  [[noreturn]] VT_INLINE void overflow() { raise_fault(ctx, Fault::Overflow, pc_, 0); }
+  [[noreturn]] VT_INLINE void overflow() { fault(Fault::Overflow, pc_, 0); }
   VT_INLINE void trap_if(bool condition) {
-    if (condition) raise_fault(ctx, Fault::Trap, pc_, 0);
+    if (condition) fault(Fault::Trap, pc_, 0);
   }
   VT_INLINE u32 checked_add32(s32 a, s32 b) {
     s32 result;
@@ -657,24 +795,112 @@ class Cpu {
     return static_cast<u64>(result);
   }
 
-  template <typename T>
-  static void copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count);
-  template <typename T>
-  static void fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count);
-  template <typename T, class Op>
-  static void modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op);
-  template <typename T, bool kReadsDst, class F>
-  static void combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f);
-
-  [[gnu::noinline]] static void call_indirect_seamed(Context& ctx, u32 target, u32 jalr_pc) {
-    const GuestFn fn = lookup_function(target);
-    if (fn == nullptr) raise_fault(ctx, Fault::Unsupported, jalr_pc, target);
-    invoke(ctx, fn);
-    trampoline(ctx);
+  // A fault raised by the function itself: the Context as the guest left it, then the report.
+  [[noreturn]] VT_INLINE void fault(Fault kind, u32 pc, u32 address) {
+    hand_over();
+    raise_fault(ctx, kind, pc, address);
   }
+
+  // An out-of-line step that sees the Context (a board access, a slow path that may fault, a
+  // coprocessor operation): the held state goes over first and comes back after (the board may
+  // have moved the clock or the next event); nothing held has to live across the call.
+  template <class F>
+  VT_INLINE auto outside(F f) {
+    hand_over();
+    if constexpr (std::is_void_v<decltype(f())>) {
+      f();
+      take_back();
+    } else {
+      const auto value = f();
+      take_back();
+      return value;
+    }
+  }
+  VT_INLINE void cop0_op(u32 instruction) {
+    outside([&] { vt::cop0_op(ctx, instruction, pc_); });
+  }
+
+  // Checked guest access: RAM inline, everything else out of line.
+  // With the RAMs' storage held, one mask and compare per RAM: kseg1 folds onto kseg0 (bit 29
+  // is left out of the mask) and the low bits of the mask catch a misaligned access.
+  // hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). Holding,
+  // the RAM tested first is the 8 MiB one, or for stores (kStore) the 512 KiB one, where the
+  // frame pages that the drawing loops write lie.
+  template <u32 N, class Hit, class Miss, bool kStore = false>
+  VT_INLINE auto on_ram(u32 address, Hit hit, Miss miss) {
+    if constexpr (kHolds) {
+      static_assert(kDramSize == 0x800000 && kSramSize == 0x80000);
+      constexpr u32 kAlign = N - 1;
+      const bool in_sram = (address & (0xdff80000u | kAlign)) == local_.sram_match;
+      if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
+      if ((address & (0xdf800000u | kAlign)) == local_.dram_match) [[likely]] {
+        return hit(local_.dram + (address & 0x7fffffu));
+      }
+      if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
+      if ((address & (0xfffff000u | kAlign)) == 0 && local_.dram != nullptr) {
+        return hit(local_.dram + (kPage0Base - kDramBase) + address);
+      }
+      return miss();
+    } else {
+      if (u8* ram = vt::detail::ram_fast<N>(ctx, address)) [[likely]] return hit(ram);
+      return miss();
+    }
+  }
+  template <typename T>
+  VT_INLINE T load(u32 address) {
+    if constexpr (kHolds) {
+      return on_ram<sizeof(T)>(
+          address, [](const u8* ram) { return get_le<T>(ram); },
+          [&] { return outside([&] { return vt::detail::load_slow<T>(ctx, address, pc_); }); });
+    } else {
+      return vt::load<T>(ctx, address, pc_);
+    }
+  }
+  template <typename T>
+  VT_INLINE void store(u32 address, T value) {
+    if constexpr (kHolds) {
+      auto hit = [&](u8* ram) { put_le<T>(ram, value); };
+      auto miss = [&] { outside([&] { vt::detail::store_slow<T>(ctx, address, value, pc_); }); };
+      on_ram<sizeof(T), decltype(hit), decltype(miss), true>(address, hit, miss);
+    } else {
+      vt::store<T>(ctx, address, value, pc_);
+    }
+  }
+
+  static constexpr bool held(Reg x) { return ((Held >> x) & 1u) != 0; }
+  // Calls f(x) for each held register x, x a compile-time constant.
+  template <class F>
+  static VT_INLINE void each_held(F f) {
+    [&]<unsigned... I>(std::integer_sequence<unsigned, I...>) VT_INLINE_LAMBDA {
+      ((held(static_cast<Reg>(I)) ? f(std::integral_constant<unsigned, I>{}) : void()), ...);
+    }(std::make_integer_sequence<unsigned, 32>{});
+  }
+  VT_INLINE void take_back_clock() {
+    if constexpr (kHolds) {
+      local_.cycles = ctx.cycles;
+      local_.next_event = ctx.next_event_cycle;
+    }
+  }
+
+  // The held state: registers, the clock, the next event and the RAMs' storage.
+  struct Locals {
+    // The pattern of a RAM without storage: no masked address has bit 29.
+    static constexpr u32 kUnmatched = 0x20000000u;
+    u64 gpr[32];
+    u64 cycles;
+    u64 next_event;
+    u8* dram;
+    u8* sram;
+    u32 dram_match;
+    u32 sram_match;
+  };
+  struct NoLocals {};
+  [[no_unique_address]] std::conditional_t<kHolds, Locals, NoLocals> local_;
 };
 
-VT_INLINE u8* Cpu::ram_range(Context& ctx, u32 address, u32 bytes) {
+using Cpu = BasicCpu<0>;
+
+VT_INLINE u8* CpuBase::ram_range(Context& ctx, u32 address, u32 bytes) {
   if (bytes == 0) return nullptr;
   const u32 last = address + (bytes - 1);
   if (last < address) return nullptr;  // wraps around the address space
@@ -693,7 +919,7 @@ VT_INLINE u8* Cpu::ram_range(Context& ctx, u32 address, u32 bytes) {
 }
 
 template <typename T>
-void Cpu::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
+void CpuBase::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
   const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
@@ -716,7 +942,7 @@ void Cpu::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
 }
 
 template <typename T>
-void Cpu::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
+void CpuBase::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const bool aligned = (dst & (sizeof(T) - 1)) == 0;
   u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
@@ -730,7 +956,7 @@ void Cpu::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
 }
 
 template <typename T, bool kReadsDst, class F>
-void Cpu::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
+void CpuBase::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
   const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
@@ -762,7 +988,7 @@ void Cpu::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
 }
 
 template <typename T, class Op>
-void Cpu::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
+void CpuBase::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const bool aligned = (dst & (sizeof(T) - 1)) == 0;
   u8* at = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
@@ -785,12 +1011,12 @@ void Cpu::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
 // A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
 // `span(first, n)` does the work of turns first to first + n - 1, all those that lie between two
 // service points, in one go (a bulk copy<T> or fill<T>, say).
-template <class Span>
-VT_INLINE void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
+template <class C, class Span>
+VT_INLINE void run_spans(C& cpu, u32 count, u32 cost, u32 pc, Span span) {
   if (count == 0) return;
   // Every turn ends before the next event: one span, without the division below.
   cpu.flush();
-  if (const u64 now = cpu.ctx.cycles, next = cpu.ctx.next_event_cycle;
+  if (const u64 now = cpu.now(), next = cpu.next_event();
       next > now && next - now - 1 >= static_cast<u64>(count - 1) * cost) {
     span(0u, count);
     cpu.charge(count * cost);
@@ -800,8 +1026,8 @@ VT_INLINE void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
   u32 done = 0;
   while (done < count) {
     cpu.flush();
-    const u64 now = cpu.ctx.cycles;
-    const u64 next = cpu.ctx.next_event_cycle;
+    const u64 now = cpu.now();
+    const u64 next = cpu.next_event();
     const u64 until_event = next > now ? (next - now - 1) / cost + 1 : 1;
     const u32 run = static_cast<u32>(std::min<u64>(until_event, count - done));
     span(done, run);
@@ -813,23 +1039,23 @@ VT_INLINE void run_spans(Cpu& cpu, u32 count, u32 cost, u32 pc, Span span) {
 }
 
 // The same loop with `turn(i)` doing the work of turn i.
-template <class Turn>
-VT_INLINE void run_turns(Cpu& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
+template <class C, class Turn>
+VT_INLINE void run_turns(C& cpu, u32 count, u32 cost, u32 pc, Turn turn) {
   run_spans(cpu, count, cost, pc, [&](u32 first, u32 n) {
     for (u32 i = 0; i < n; ++i) turn(first + i);
   });
 }
 
 // A routine's code range [Base, End): the instructions that its bodies may land on.
-template <u32 Base, u32 End>
-class Routine : public Cpu {
+template <u32 Base, u32 End, u32 Held = 0>
+class Routine : public BasicCpu<Held> {
  public:
   static_assert(Base % 4 == 0 && End % 4 == 0 && Base < End, "a routine covers whole instructions");
   static constexpr u32 kBase = Base;
   static constexpr u32 kEnd = End;
   static constexpr u32 kCount = (End - Base) / 4;
 
-  using Cpu::Cpu;
+  using BasicCpu<Held>::BasicCpu;
 
   // The slot of an instruction line; refuses a pc outside the range or between instructions.
   static consteval u32 case_of(u32 pc) {
@@ -843,7 +1069,7 @@ class Routine : public Cpu {
  protected:
   // The default of the dispatch: a landing on an address of the range that has no line. It
   // leaves like any other register jump; pc() is the jump's pc.
-  VT_INLINE Exit off_routine() { return jr(target_, pc_); }
+  VT_INLINE Exit off_routine() { return this->jr(this->target_, this->pc_); }
 };
 
 // The host function of one entry: the frame guard and entry check of its own address, then the
@@ -882,6 +1108,21 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     VT_INLINE ::vt::kit::Exit run();                \
   };                                                \
   }                                                 \
+  VT_INLINE ::vt::kit::Exit name::run()
+
+// The same for a routine that holds the general registers listed (and the guest clock) in host
+// locals while it runs: VT_ROUTINE_HOLDING(name, base, end, v0, a0, t0) { ...body... }. For loops
+// whose turns would otherwise store every register they write to the Context.
+#define VT_ROUTINE_HOLDING(name, base, end, ...)                                                \
+  namespace {                                                                                  \
+  struct name final : ::vt::kit::Routine<base, end, [] {                                       \
+    using enum ::vt::kit::CpuBase::Reg;                                                          \
+    return ::vt::kit::held_set({__VA_ARGS__});                                                 \
+  }()> {                                                                                       \
+    using Routine::Routine;                                                                    \
+    VT_INLINE ::vt::kit::Exit run();                                                           \
+  };                                                                                           \
+  }                                                                                            \
   VT_INLINE ::vt::kit::Exit name::run()
 
 // The translated function of guest entry `hex` (eight lower-case hex digits) into `routine`.
