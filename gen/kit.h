@@ -484,25 +484,25 @@ class BasicCpu : public CpuBase {
   // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM.
   VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    const u64 value = on_ram<8>(
-        address & ~7u,
-        [&](const u8* ram) {
-          const unsigned shift = 8 * (7 - (address & 7));
-          return (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1));
-        },
-        [&] { return outside([&] { return vt::ldl(ctx, r64(rt), address, pc_); }); });
-    set64(rt, value);
+    if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
+      const unsigned shift = 8 * (7 - (address & 7));
+      set64(rt, (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1)));
+      return;
+    }
+    hand_over();
+    set64(rt, vt::ldl(ctx, r64(rt), address, pc_));
+    take_back();
   }
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    const u64 value = on_ram<8>(
-        address & ~7u,
-        [&](const u8* ram) {
-          const unsigned shift = 8 * (address & 7);
-          return (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift));
-        },
-        [&] { return outside([&] { return vt::ldr(ctx, r64(rt), address, pc_); }); });
-    set64(rt, value);
+    if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
+      const unsigned shift = 8 * (address & 7);
+      set64(rt, (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift)));
+      return;
+    }
+    hand_over();
+    set64(rt, vt::ldr(ctx, r64(rt), address, pc_));
+    take_back();
   }
   VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
@@ -823,28 +823,32 @@ class BasicCpu : public CpuBase {
   // Checked guest access: RAM inline, everything else out of line.
   // With the RAMs' storage held, one mask and compare per RAM: kseg1 folds onto kseg0 (bit 29
   // is left out of the mask) and the low bits of the mask catch a misaligned access.
-  // hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). Holding,
-  // the RAM tested first is the 8 MiB one, or for stores (kStore) the 512 KiB one, where the
-  // frame pages that the drawing loops write lie.
+  // Host bytes of an aligned access of N bytes that lies in RAM, else null.
+  template <u32 N>
+  VT_INLINE u8* ram_fast(u32 address) {
+    if constexpr (kHolds) {
+      return on_ram<N>(address, [](u8* ram) { return ram; }, []() -> u8* { return nullptr; });
+    } else {
+      return vt::detail::ram_fast<N>(ctx, address);
+    }
+  }
+  // Holding: hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). The
+  // RAM tested first is the 8 MiB one, or for stores (kStore) the 512 KiB one, where the frame
+  // pages that the drawing loops write lie.
   template <u32 N, class Hit, class Miss, bool kStore = false>
   VT_INLINE auto on_ram(u32 address, Hit hit, Miss miss) {
-    if constexpr (kHolds) {
-      static_assert(kDramSize == 0x800000 && kSramSize == 0x80000);
-      constexpr u32 kAlign = N - 1;
-      const bool in_sram = (address & (0xdff80000u | kAlign)) == local_.sram_match;
-      if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
-      if ((address & (0xdf800000u | kAlign)) == local_.dram_match) [[likely]] {
-        return hit(local_.dram + (address & 0x7fffffu));
-      }
-      if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
-      if ((address & (0xfffff000u | kAlign)) == 0 && local_.dram != nullptr) {
-        return hit(local_.dram + (kPage0Base - kDramBase) + address);
-      }
-      return miss();
-    } else {
-      if (u8* ram = vt::detail::ram_fast<N>(ctx, address)) [[likely]] return hit(ram);
-      return miss();
+    static_assert(kHolds && kDramSize == 0x800000 && kSramSize == 0x80000);
+    constexpr u32 kAlign = N - 1;
+    const bool in_sram = (address & (0xdff80000u | kAlign)) == local_.sram_match;
+    if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
+    if ((address & (0xdf800000u | kAlign)) == local_.dram_match) [[likely]] {
+      return hit(local_.dram + (address & 0x7fffffu));
     }
+    if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & 0x7ffffu));
+    if ((address & (0xfffff000u | kAlign)) == 0 && local_.dram != nullptr) {
+      return hit(local_.dram + (kPage0Base - kDramBase) + address);
+    }
+    return miss();
   }
   template <typename T>
   VT_INLINE T load(u32 address) {
