@@ -1,6 +1,7 @@
 // Guest cycles per host (thread CPU) second of code written with the translation kit: a register-only loop
 // and a sprite-row-like copy over guest RAM, each with its service check on every turn and a
-// board whose event falls due once per video frame.
+// board whose event falls due once per video frame. Both hold their registers in host locals, and
+// are called as translated functions are, through their address (never inlined into the caller).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
