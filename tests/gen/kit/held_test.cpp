@@ -170,4 +170,64 @@ TEST_P(KitHeld, HoldingRegistersChangesNothingTheGuestOrTheBoardCanSee) {
 INSTANTIATE_TEST_SUITE_P(Cases, KitHeld, ::testing::ValuesIn(kHeldCases),
                          [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
+// Constant-address accesses, the clock read through Count around a board access, and a bulk
+// fill: the held clock and RAMs are the Context's at each.
+#define CLOCK_BODY                                                  \
+  VT_BEGIN                                                          \
+  VT_I(80004100) lw(t0, 0x88001000);                                \
+  VT_I(80004104) addiu(t0, t0, 1);                                  \
+  VT_I(80004108) sw(t0, 0x80002100);                                \
+  VT_I(8000410c) mfc0(t1, vt::kit::Count);                          \
+  VT_I(80004110) lw(t2, 0, a0);                                     \
+  VT_I(80004114) mfc0(t3, vt::kit::Count);                          \
+  VT_I(80004118) fill<u8>(r(a1), static_cast<u8>(r(t2)), 6);       \
+  VT_JR_RA(8000411c, addu(v0, t1, t3))                              \
+  VT_END
+
+VT_ROUTINE(clock_plain, 0x80004100, 0x80004124) { CLOCK_BODY }
+VT_ROUTINE_HOLDING(clock_held, 0x80004100, 0x80004124, v0, a0, a1, t0, t1, t2, t3) { CLOCK_BODY }
+void t_clock_plain(Context& ctx) { vt::kit::enter<clock_plain>(ctx, 0x80004100, &t_clock_plain); }
+void t_clock_held(Context& ctx) { vt::kit::enter<clock_held>(ctx, 0x80004100, &t_clock_held); }
+
+class KitHeldClock : public GuestTest {};
+
+TEST_F(KitHeldClock, ConstantAccessesCountAndBulkFillSeeTheContextAsThePlainRoutine) {
+  struct Seen {
+    Result result;
+    u64 gpr[32];
+    std::vector<u8> memory;
+  };
+  const u32 fill_at[] = {0x80002200, 0x8007fffe};  // in RAM, and running off the 512 KiB RAM
+  for (const u32 at : fill_at) {
+    auto run_one = [&](GuestFn fn) {
+      ctx = Context{};
+      ctx.io = &board;
+      board.log.clear();
+      board.replies.clear();
+      poke32(0x88001000, 41);
+      board.reply(0xb0000000, 0x5a);
+      set32(Reg::a0, 0xb0000000);
+      set32(Reg::a1, at);
+      set32(Reg::ra, 0x80000800);
+      ctx.cycles = 777;
+      Seen seen;
+      seen.result = run(fn);
+      std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(seen.gpr));
+      seen.memory = read_bytes(0x80002100, 4);
+      const std::vector<u8> filled = read_bytes(at, 2);
+      seen.memory.insert(seen.memory.end(), filled.begin(), filled.end());
+      return seen;
+    };
+    const Seen plain = run_one(t_clock_plain);
+    const Seen held = run_one(t_clock_held);
+    EXPECT_FALSE(plain.result.fault) << at;
+    EXPECT_EQ(plain.memory[0], 42) << at;
+    EXPECT_EQ(plain.memory[4], 0x5a) << at;
+    EXPECT_TRUE(same_registers(plain.gpr, held.gpr)) << at;
+    EXPECT_EQ(held.result.cycles, plain.result.cycles) << at;
+    EXPECT_EQ(held.result.accesses, plain.result.accesses) << at;
+    EXPECT_EQ(held.memory, plain.memory) << at;
+  }
+}
+
 }  // namespace
