@@ -235,9 +235,8 @@ class BasicCpu : public CpuBase {
   Context& ctx;
 
   // ---- Registers -------------------------------------------------------------------------
-  // Register 0 reads as 0 and a write to it is dropped.
+  // Register 0 is never held (it is read from the Context); a write to it is dropped.
   VT_INLINE u64 r64(Reg x) const {
-    if (x == zero) return 0;
     if constexpr (kHolds) {
       if (held(x)) return local_.gpr[x];
     }
