@@ -14,6 +14,7 @@ inline constexpr u32 kDramBase = 0x08000000;
 // Physical base of the first user page (guest virtual 0x000 to 0xfff), which the game maps onto
 // the 8 MiB RAM.
 inline constexpr u32 kPage0Base = 0x08090000;
+static_assert(kPage0Base - kDramBase + 0x1000 <= kDramSize, "the first user page lies in the 8 MiB RAM");
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "guest RAM access needs a host of plain byte order");
@@ -113,7 +114,9 @@ __attribute__((always_inline)) inline u8* ram_fast(Context& ctx, u32 address) {
   if (std::rotr(address - 0x80000000u, kShift) < (0x40000000u >> kShift)) [[likely]] {
     phys = address & 0x1fffffffu;
   } else if (std::rotr(address, kShift) <= (0xfffu >> kShift)) {
-    phys = address | kPage0Base;
+    // The first user page lies wholly inside the 8 MiB RAM.
+    u8* base = ctx.dram.data();
+    return base != nullptr ? base + (kPage0Base - kDramBase) + address : nullptr;
   } else {
     return nullptr;
   }
