@@ -321,7 +321,8 @@ class BasicCpu : public CpuBase {
       local_.sram = ctx.sram.data();
       local_.dram_match = local_.dram != nullptr ? 0x88000000u : Locals::kUnmatched;
       local_.sram_match = local_.sram != nullptr ? 0x80000000u : Locals::kUnmatched;
-      take_back_clock();
+      local_.cycles = ctx.cycles;
+      local_.next_event = ctx.next_event_cycle;
     }
   }
 
@@ -480,7 +481,9 @@ class BasicCpu : public CpuBase {
     const u32 address = ea(off, base);
     set64(rt, outside([&] { return vt::lwr(ctx, r64(rt), address, pc_); }));
   }
-  // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM.
+  // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM. Their
+  // slow path hands over and takes back directly rather than through outside(): the lambda made
+  // the files with many of them compile a fifth slower.
   VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
     if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
@@ -819,10 +822,8 @@ class BasicCpu : public CpuBase {
     outside([&] { vt::cop0_op(ctx, instruction, pc_); });
   }
 
-  // Checked guest access: RAM inline, everything else out of line.
-  // With the RAMs' storage held, one mask and compare per RAM: kseg1 folds onto kseg0 (bit 29
-  // is left out of the mask) and the low bits of the mask catch a misaligned access.
-  // Host bytes of an aligned access of N bytes that lies in RAM, else null.
+  // Checked guest access: RAM inline, everything else out of line. ram_fast gives the host bytes
+  // of an aligned access of N bytes that lies in RAM, else null.
   template <u32 N>
   VT_INLINE u8* ram_fast(u32 address) {
     if constexpr (kHolds) {
@@ -831,9 +832,10 @@ class BasicCpu : public CpuBase {
       return vt::detail::ram_fast<N>(ctx, address);
     }
   }
-  // Holding: hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). The
-  // RAM tested first is the 8 MiB one, or for stores (kStore) the 512 KiB one, where the frame
-  // pages that the drawing loops write lie.
+  // Holding: hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). One
+  // mask and compare per RAM: kseg1 folds onto kseg0 (bit 29 is left out of the mask) and the low
+  // bits of the mask catch a misaligned access. The RAM tested first is the 8 MiB one, or for
+  // stores (kStore) the 512 KiB one, where the frame pages that the drawing loops write lie.
   template <u32 N, class Hit, class Miss, bool kStore = false>
   VT_INLINE auto on_ram(u32 address, Hit hit, Miss miss) {
     static_assert(kHolds && kDramSize == 0x800000 && kSramSize == 0x80000);
@@ -877,12 +879,6 @@ class BasicCpu : public CpuBase {
     [&]<unsigned... I>(std::integer_sequence<unsigned, I...>) VT_INLINE_LAMBDA {
       ((held(static_cast<Reg>(I)) ? f(std::integral_constant<unsigned, I>{}) : void()), ...);
     }(std::make_integer_sequence<unsigned, 32>{});
-  }
-  VT_INLINE void take_back_clock() {
-    if constexpr (kHolds) {
-      local_.cycles = ctx.cycles;
-      local_.next_event = ctx.next_event_cycle;
-    }
   }
 
   // The held state: registers, the clock, the next event and the RAMs' storage.
@@ -1104,28 +1100,24 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 
 // A routine over the guest range [base, end): VT_ROUTINE(name, base, end) { ...body... }. The
 // body returns a vt::kit::Exit: every way out is one of the kit's.
-#define VT_ROUTINE(name, base, end)                 \
-  namespace {                                       \
-  struct name final : ::vt::kit::Routine<base, end> { \
-    using Routine::Routine;                         \
-    VT_INLINE ::vt::kit::Exit run();                \
-  };                                                \
-  }                                                 \
-  VT_INLINE ::vt::kit::Exit name::run()
+#define VT_ROUTINE(name, base, end) VT_ROUTINE_OF(name, base, end, 0)
 
 // The same for a routine that holds the general registers listed (and the guest clock) in host
 // locals while it runs: VT_ROUTINE_HOLDING(name, base, end, v0, a0, t0) { ...body... }. For loops
 // whose turns would otherwise store every register they write to the Context.
-#define VT_ROUTINE_HOLDING(name, base, end, ...)                                                \
-  namespace {                                                                                  \
-  struct name final : ::vt::kit::Routine<base, end, [] {                                       \
-    using enum ::vt::kit::CpuBase::Reg;                                                          \
-    return ::vt::kit::held_set({__VA_ARGS__});                                                 \
-  }()> {                                                                                       \
-    using Routine::Routine;                                                                    \
-    VT_INLINE ::vt::kit::Exit run();                                                           \
-  };                                                                                           \
-  }                                                                                            \
+#define VT_ROUTINE_HOLDING(name, base, end, ...)    \
+  VT_ROUTINE_OF(name, base, end, ([] {              \
+                  using enum ::vt::kit::CpuBase::Reg; \
+                  return ::vt::kit::held_set({__VA_ARGS__}); \
+                }()))
+
+#define VT_ROUTINE_OF(name, base, end, held)               \
+  namespace {                                              \
+  struct name final : ::vt::kit::Routine<base, end, held> { \
+    using Routine::Routine;                                \
+    VT_INLINE ::vt::kit::Exit run();                       \
+  };                                                       \
+  }                                                        \
   VT_INLINE ::vt::kit::Exit name::run()
 
 // The translated function of guest entry `hex` (eight lower-case hex digits) into `routine`.
