@@ -14,7 +14,7 @@
 #include "tests/gen/boot/packer.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace boot_rom_test {
 
 using namespace vt;
 using namespace vt::harness;

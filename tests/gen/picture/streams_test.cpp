@@ -10,7 +10,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_streams_test {
 
 using namespace vt;
 using namespace vt::harness;
