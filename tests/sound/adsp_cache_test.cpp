@@ -10,13 +10,13 @@
 
 #include "sound/adsp2105.h"
 #include "sound/sbd.h"
-#include "tests/sound/adsp_asm.h"
-#include "tests/sound/sbd_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace adsp_test {
 namespace {
 
 using namespace adsp;
+using namespace adsp_asm;
 
 // Flat memories, program memory 1024 words seen sixteen times over the 14-bit space, and data
 // words 0x0000-0x03ff reaching bits 8-23 of the program words as the sound board's external RAM
@@ -148,17 +148,15 @@ TEST(AdspDecodedWords, AWriteToTheExecutingInstructionFinishesTheOldWord) {
 
 // Counts in data word `word` forever: AY0 = DM(word); AR = AY0 + 1; DM(word) = AR; JUMP 0.
 std::vector<u32> counter(u32 word) {
-  return {sbd_asm::dm_read(0, sbd_asm::AY0, word), sbd_asm::ar_ay0_plus_1(),
-          sbd_asm::dm_write(word, 0, sbd_asm::AR), sbd_asm::jump(0)};
+  return {dm_read(0, rAY0, word), alu(Y_PLUS_1, 0, 0), dm_write(word, 0, rAR), jump(0)};
 }
 
 TEST(AdspDecodedWords, ABootPageLoadedOverCodeThatRanReplacesIt) {
   // Bank 1 holds a program of the same length that marks a data word instead of counting.
-  const std::vector<u32> marker = {sbd_asm::load0(sbd_asm::AX0, 0x00b5),
-                                   sbd_asm::dm_write(0x3821, 0, sbd_asm::AX0), sbd_asm::nop(),
-                                   sbd_asm::jump(0)};
-  auto roms = sbd_asm::roms_with_boot(counter(0x3822));
-  const std::vector<vt::u8> page = sbd_asm::boot_page(marker);
+  const std::vector<u32> marker = {load0(rAX0, 0x00b5), dm_write(0x3821, 0, rAX0), nop(),
+                                   jump(0)};
+  auto roms = roms_with_boot(counter(0x3822));
+  const std::vector<vt::u8> page = boot_page(marker);
   std::copy(page.begin(), page.end(), roms[0].begin() + 4096);
   vt::Sbd sbd(roms);
   sbd.run_until(400);
@@ -172,8 +170,8 @@ TEST(AdspDecodedWords, ABootPageLoadedOverCodeThatRanReplacesIt) {
 }
 
 TEST(AdspDecodedWords, AStateCopyIntoACoreThatKeptOtherCodeRunsTheCopiedCode) {
-  vt::Sbd live(sbd_asm::roms_with_boot(counter(0x3822)));
-  vt::Sbd other(sbd_asm::roms_with_boot(counter(0x3823)));
+  vt::Sbd live(roms_with_boot(counter(0x3822)));
+  vt::Sbd other(roms_with_boot(counter(0x3823)));
   live.run_until(401);
   other.run_until(1000);  // its core keeps the code that counts in 0x3823
   ASSERT_EQ(other.data_ram[0x23], 250);
