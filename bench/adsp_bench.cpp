@@ -10,13 +10,11 @@
 
 #include "sound/adsp2105.h"
 #include "sound/sbd.h"
-#include "tests/sound/adsp_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace {
 
-using namespace adsp_test;
-using adsp::u16;
-using adsp::u8;
+using namespace adsp_asm;
 
 constexpr u32 kTaps = 16;
 
@@ -72,23 +70,10 @@ std::vector<u32> mixed_program() {
   return p;
 }
 
-// A sound ROM whose bank 0 boot page carries the whole 1024-word program.
-std::vector<u8> boot_rom(const std::vector<u32>& words) {
-  std::vector<u8> rom(0x100000, 0xff);
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    rom[4 * k] = u8(words[k] >> 16);
-    rom[4 * k + 1] = u8(words[k] >> 8);
-    rom[4 * k + 2] = u8(words[k]);
-    rom[4 * k + 3] = 0;
-  }
-  rom[3] = 127;
-  return rom;
-}
-
 // `decoded`: whether the core keeps the program decoded (the normal case) or fetches and
 // decodes every instruction through the bus.
 void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
-  vt::Sbd sbd({boot_rom(mixed_program())});
+  vt::Sbd sbd(roms_with_boot(mixed_program()));
   sbd.core->use_decode_cache(decoded);
   for (int k = 0; k < 2048; ++k) sbd.external_ram[k] = u32(k * 0x9e37) & 0xffffff;
   constexpr adsp::u64 kStep = 1'000'000;

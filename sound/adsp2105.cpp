@@ -1,6 +1,7 @@
 // ADSP-2105 core: state, reset, register groups, stacks, interrupts and the run loop.
 #include "sound/adsp2105.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sound/adsp_decode.h"
@@ -42,11 +43,13 @@ void Adsp2105::use_decode_cache(bool allowed) {
   if (allowed || !decoded) return;
   if (bus.decoded == decoded.get()) bus.decoded = nullptr;
   decoded.reset();
+  runs.reset();
 }
 
 void Adsp2105::forget_decoded() {
   if (!decoded) return;
-  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = {op_decode, 0, 0};
+  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = kUndecoded;
+  std::fill(&runs[0], &runs[0] + kProgramWords, u8(0));
 }
 
 void Adsp2105::create_tables() {
@@ -413,6 +416,7 @@ int Adsp2105::run(int cycles) {
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
     decoded = std::make_unique<Decoded[]>(kProgramWords);
+    runs = std::make_unique<u8[]>(kProgramWords);
     forget_decoded();
     bus.decoded = decoded.get();
   }
@@ -420,53 +424,121 @@ int Adsp2105::run(int cycles) {
   check_irqs();
   // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
   // and read back only when an instruction changed the slice (slice_break).
-  cycles_left = decoded ? execute<true>(cycles) : execute<false>(cycles);
+  cycles_left = decoded ? execute_runs(cycles) : execute_fetched(cycles);
   const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
   running = false;
   state.total_cycles += u64(consumed);
   return int(consumed);
 }
 
-template <bool kDecoded>
-s32 Adsp2105::execute(s32 left) {
+// Sequencing before the word at pc executes: at the loop's last instruction the loop goes on
+// from its first one (the top of the PC stack, which stays) or ends; elsewhere pc + 1 follows.
+[[gnu::always_inline]] inline void Adsp2105::sequence(u32 pc) {
+  State& s = state;
+  if (pc == s.loop_end) [[unlikely]] {
+    if (condition(s.loop_condition)) {
+      s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
+    } else {
+      loop_pop();
+      pc_pop();
+      s.pc = pc + 1;
+    }
+  } else {
+    s.pc = pc + 1;
+  }
+}
+
+s32 Adsp2105::execute_fetched(s32 left) {
   do {
     State& s = state;
     const u32 pc = s.pc;
     s.current_pc = pc;
-    // A word not decoded yet, or changed since, has op_decode as its handler, which reads it
-    // through the bus. Without decoded words every fetch goes through the bus and the word's
-    // group handler takes its fields from the word.
-    Decoded d;
-    u32 op = 0;
-    if constexpr (kDecoded)
-      d = decoded[pc & 0x3fff];
-    else
-      op = bus.program_read(pc) & 0xffffff;
-    if (pc == s.loop_end) [[unlikely]] {
-      if (condition(s.loop_condition)) {
-        s.pc = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
-      } else {
-        loop_pop();
-        pc_pop();
-        s.pc = pc + 1;
-      }
-    } else {
-      s.pc = pc + 1;
-    }
+    const u32 op = bus.program_read(pc) & 0xffffff;
+    sequence(pc);
     cycles_left = left;
-    if constexpr (kDecoded)
-      d.handler(*this, d.op, d.fields);
-    else
-      kDecode.handler[op >> 16](*this, op);
-    if (slice_break) [[unlikely]] {
-      slice_break = false;
-      // A core held from inside its own instruction executes nothing more: the rest of the
-      // slice passes while it is held. Held and released at once, it goes on from address 0.
-      if (state.in_reset && cycles_left > 0) cycles_left = 1;
-      left = cycles_left;
-    }
+    kDecode.handler[op >> 16](*this, op);
+    if (slice_break) [[unlikely]]
+      left = take_slice_break();
   } while (--left > 0);
   return left;
+}
+
+// The decoded word at pc on its own, sequenced as the fetch loop does; slice_break is left for
+// the caller.
+[[gnu::always_inline]] inline void Adsp2105::execute_one(u32 pc, s32 left) {
+  const Decoded& d = decoded[pc & 0x3fff];
+  state.current_pc = pc;
+  sequence(pc);
+  cycles_left = left;
+  d.handler(*this, d.op, d.fields);
+}
+
+s32 Adsp2105::execute_runs(s32 left) {
+  State& s = state;
+  do {
+    const u32 start = s.pc;
+    // Beyond the 14 bits of the address space every word runs on its own.
+    if (start >= kProgramWords) [[unlikely]] {
+      execute_one(start, left);
+      left = (slice_break ? take_slice_break() : left) - 1;
+      continue;
+    }
+    const u32 length = runs[start] != 0 ? runs[start] : measure_run(start);
+    const u32 end = s.loop_end;
+    if (end - start >= length) {
+      // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
+      const Decoded* d = &decoded[start];
+      left = d->run(*this, d, start, std::min(length, u32(left)), left);
+      if (slice_break) [[unlikely]]
+        left = take_slice_break() - 1;
+      continue;
+    }
+    // The loop's last instruction lies in the run: the words before it, then it, sequenced by
+    // the loop; then again from where it leads while that is a pass through the same body in
+    // one run.
+    for (u32 from = start;;) {
+      if (end > from) {
+        const Decoded* d = &decoded[from];
+        left = d->run(*this, d, from, std::min(end - from, u32(left)), left);
+        if (slice_break) [[unlikely]] {
+          left = take_slice_break() - 1;
+          break;
+        }
+        if (left <= 0) break;
+      }
+      execute_one(end, left);
+      if (slice_break) [[unlikely]] {
+        left = take_slice_break() - 1;
+        break;
+      }
+      if (--left <= 0) break;
+      from = s.pc;
+      if (s.loop_end != end || from > end || runs[from] <= end - from) break;
+    }
+  } while (left > 0);
+  return left;
+}
+
+// Decodes the word at `address` through the bus and keeps it. The runs that reach the word were
+// measured over its old form: they are measured again.
+const Decoded& Adsp2105::decode_at(u32 address) {
+  address &= 0x3fff;
+  decoded[address] = decode(bus.program_read(address) & 0xffffff);
+  const u32 first = address >= kMaxRun ? address - kMaxRun + 1 : 0;
+  std::fill(&runs[first], &runs[address] + 1, u8(0));
+  return decoded[address];
+}
+
+u32 Adsp2105::measure_run(u32 start) {
+  u32 end = start;
+  for (;;) {
+    const Decoded& d = decoded[end].handler == op_decode ? decode_at(end) : decoded[end];
+    ++end;
+    if (ends_run(d.op) || end == kProgramWords || end - start == kMaxRun) break;
+  }
+  // Every address of the run starts the rest of it.
+  for (u32 a = start; a < end; ++a) runs[a] = u8(end - a);
+  return end - start;
 }
 
 }  // namespace adsp

@@ -25,11 +25,20 @@ using Handler = void (*)(Adsp2105& core, u32 op);
 // The handler of a decoded word: the word and the fields the decoder took from it.
 using DecodedHandler = void (*)(Adsp2105& core, u32 op, u32 fields);
 
-// One program word as the core keeps it decoded: the handler that executes it, the word and, for
-// the groups with an ALU or MAC operation, the bank indices of its operands (bits 0-7 X, 8-15 Y)
-// and of the dual read's destinations (bits 16-23 DM, 24-31 PM).
+struct Decoded;
+
+// Runs `count` consecutive decoded words from `d`, the word at address pc, each with pc + 1 as
+// its next address, `left` cycles being left in the slice before the first. Returns the cycles
+// left after the last, or stops after a word that changed the slice.
+using RunHandler = s32 (*)(Adsp2105& core, const Decoded* d, u32 pc, u32 count, s32 left);
+
+// One program word as the core keeps it decoded: the handler that executes it, the same handler
+// within a run of words, the word and, for the groups with an ALU or MAC operation, the bank
+// indices of its operands (bits 0-7 X, 8-15 Y) and of the dual read's destinations (bits 16-23
+// DM, 24-31 PM).
 struct Decoded {
   DecodedHandler handler;
+  RunHandler run;
   u32 op;
   u32 fields;
 };
@@ -263,9 +272,28 @@ class Adsp2105 {
   // The NOT CE condition: decrements CNTR, pops the counter stack when it expires.
   bool slow_condition();
   void create_tables();
-  // The instructions of a slice, fetched from the decoded words or through the bus.
-  template <bool kDecoded>
-  s32 execute(s32 left);
+  // The instructions of a slice, each fetched and decoded through the bus, or by runs of decoded
+  // words: from an address up to the first word that may transfer, start or end a loop or enter
+  // an interrupt, each word leading straight to the next; the loop's last instruction and the
+  // end of the slice cut a run short.
+  s32 execute_fetched(s32 left);
+  s32 execute_runs(s32 left);
+  // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
+  // last instruction, else pc + 1.
+  inline void sequence(u32 pc);
+  inline void execute_one(u32 pc, s32 left);
+  // After an instruction that changed the slice: the cycles left as it left them. A core held
+  // from inside its own instruction executes nothing more: the rest of the slice passes while it
+  // is held. Held and released at once, it goes on from address 0.
+  s32 take_slice_break() {
+    slice_break = false;
+    if (state.in_reset && cycles_left > 0) cycles_left = 1;
+    return cycles_left;
+  }
+  // Decodes the word at `address` through the bus and keeps it.
+  const Decoded& decode_at(u32 address);
+  // Decodes the run from `start` and returns its length.
+  u32 measure_run(u32 start);
 
   // Computation units; each takes the instruction word and the shift function (bits 11-14) or,
   // for the ALU and MAC operations, the operation; functions are constants where the decoder
@@ -340,6 +368,10 @@ class Adsp2105 {
   u32 direct_program_words = 0;  // 0x400 with direct_program, else 0
   u32 direct_data_words = 0;     // 0x200 with direct_data, else 0
   std::unique_ptr<Decoded[]> decoded;
+  // Per address, the length of the run of decoded words from it (at most kMaxRun, not crossing
+  // the end of the address space), 0 when not measured since the words in it were decoded.
+  std::unique_ptr<u8[]> runs;
+  static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
 
   // Lookup tables built by create_tables().
@@ -348,11 +380,14 @@ class Adsp2105 {
   u16 bit_reverse[16384] = {};
 };
 
-// The handler of a word not decoded yet: decodes the word at current_pc, keeps it, executes it.
+// The handler of a word not decoded yet: decodes the word at current_pc, keeps it, executes it,
+// and ends the run it stands in.
 void op_decode(Adsp2105& core, u32 op, u32 fields);
+// A word not decoded yet, or changed since.
+extern const Decoded kUndecoded;
 
 inline void Bus::program_changed(u32 address) {
-  if (decoded) decoded[address & 0x3fff] = {op_decode, 0, 0};
+  if (decoded) decoded[address & 0x3fff] = kUndecoded;
 }
 
 }  // namespace adsp

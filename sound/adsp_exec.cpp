@@ -201,13 +201,40 @@ struct DualRead {
   }
 };
 
+// A handler within a run of decoded words (RunHandler): the run loop's steps for the word, its
+// handler inlined, then on to the next word by a jump, so that a run costs one indirect jump a
+// word. A run is at most kMaxRun words long, so the calls nest no deeper where the compiler
+// makes no jumps of them.
+template <DecodedHandler kHandler>
+s32 run_word(Adsp2105& c, const Decoded* d, u32 pc, u32 count, s32 left) {
+  State& s = c.state;
+  s.current_pc = pc;
+  s.pc = pc + 1;
+  c.cycles_left = left;
+  kHandler(c, d->op, d->fields);
+  if (c.slice_break) [[unlikely]] return left;
+  if (--count == 0) return left - 1;
+  // The next word as it is now: this one may have changed it.
+  return d[1].run(c, d + 1, pc + 1, count, left - 1);
+}
+
+// A handler on its own and within a run.
+struct Entry {
+  DecodedHandler handler;
+  RunHandler run;
+};
+template <DecodedHandler kHandler>
+constexpr Entry entry() {
+  return {kHandler, &run_word<kHandler>};
+}
+
 // The instances of a group for every selection 0 to n - 1.
 template <class Group, std::size_t... kSel>
-constexpr std::array<DecodedHandler, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {&Group::template run<int(kSel)>...};
+constexpr std::array<Entry, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
+  return {entry<&Group::template run<int(kSel)>>()...};
 }
 template <class Group, std::size_t kCount>
-constexpr std::array<DecodedHandler, kCount> kFixed =
+constexpr std::array<Entry, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
 // The handler of a group as the decode table has it, for words decoded without fixed fields.
@@ -216,23 +243,23 @@ void run_group(Adsp2105& c, u32 op, u32) {
   kGroup(c, op);
 }
 template <std::size_t... kTop>
-constexpr std::array<DecodedHandler, 256> group_handlers(std::index_sequence<kTop...>) {
-  return {&run_group<kDecode.handler[kTop]>...};
+constexpr std::array<Entry, 256> group_handlers(std::index_sequence<kTop...>) {
+  return {entry<&run_group<kDecode.handler[kTop]>>()...};
 }
-constexpr std::array<DecodedHandler, 256> kGroupHandlers =
+constexpr std::array<Entry, 256> kGroupHandlers =
     group_handlers(std::make_index_sequence<256>());
 
 // Per top byte: the fixed instances of its group and where the selection lies in the word (its
 // lowest bit and width), or none.
 struct FixedGroup {
-  const DecodedHandler* handlers = nullptr;
+  const Entry* handlers = nullptr;
   u32 shift = 0;
   u32 mask = 0;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const DecodedHandler* handlers, u32 shift, u32 mask) {
+  const auto set = [&t](int first, int last, const Entry* handlers, u32 shift, u32 mask) {
     for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask};
   };
   set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f);
@@ -436,20 +463,23 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const FixedGroup& fixed = kFixedGroups[top];
-  if (!fixed.handlers) return {kGroupHandlers[top], op, 0};
-  const DecodedHandler handler = fixed.handlers[(op >> fixed.shift) & fixed.mask];
-  if (top < 0x20) return {handler, op, 0};  // the shifter groups have no operand fields
+  if (!fixed.handlers) return {kGroupHandlers[top].handler, kGroupHandlers[top].run, op, 0};
+  const Entry e = fixed.handlers[(op >> fixed.shift) & fixed.mask];
+  if (top < 0x20) return {e.handler, e.run, op, 0};  // the shifter groups have no operand fields
   const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
   u32 fields = o.x | o.y << 8;
   if (top >= 0xc0)
     fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
-  return {handler, op, fields};
+  return {e.handler, e.run, op, fields};
 }
 
+const Decoded kUndecoded = {op_decode, &run_word<op_decode>, 0, 0};
+
 void op_decode(Adsp2105& c, u32, u32) {
-  const u32 address = c.state.current_pc;
-  const Decoded d = decode(c.bus.program_read(address) & 0xffffff);
-  c.decoded[address & 0x3fff] = d;
+  const Decoded d = c.decode_at(c.state.current_pc);
+  // The run was measured over the word's old form: the next one is looked up from wherever
+  // this word leads.
+  c.slice_break = true;
   d.handler(c, d.op, d.fields);
 }
 

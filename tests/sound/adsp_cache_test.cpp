@@ -10,13 +10,13 @@
 
 #include "sound/adsp2105.h"
 #include "sound/sbd.h"
-#include "tests/sound/adsp_asm.h"
-#include "tests/sound/sbd_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace adsp_test {
 namespace {
 
 using namespace adsp;
+using namespace adsp_asm;
 
 // Flat memories, program memory 1024 words seen sixteen times over the 14-bit space, and data
 // words 0x0000-0x03ff reaching bits 8-23 of the program words as the sound board's external RAM
@@ -148,17 +148,15 @@ TEST(AdspDecodedWords, AWriteToTheExecutingInstructionFinishesTheOldWord) {
 
 // Counts in data word `word` forever: AY0 = DM(word); AR = AY0 + 1; DM(word) = AR; JUMP 0.
 std::vector<u32> counter(u32 word) {
-  return {sbd_asm::dm_read(0, sbd_asm::AY0, word), sbd_asm::ar_ay0_plus_1(),
-          sbd_asm::dm_write(word, 0, sbd_asm::AR), sbd_asm::jump(0)};
+  return {dm_read(0, rAY0, word), alu(Y_PLUS_1, 0, 0), dm_write(word, 0, rAR), jump(0)};
 }
 
 TEST(AdspDecodedWords, ABootPageLoadedOverCodeThatRanReplacesIt) {
   // Bank 1 holds a program of the same length that marks a data word instead of counting.
-  const std::vector<u32> marker = {sbd_asm::load0(sbd_asm::AX0, 0x00b5),
-                                   sbd_asm::dm_write(0x3821, 0, sbd_asm::AX0), sbd_asm::nop(),
-                                   sbd_asm::jump(0)};
-  auto roms = sbd_asm::roms_with_boot(counter(0x3822));
-  const std::vector<vt::u8> page = sbd_asm::boot_page(marker);
+  const std::vector<u32> marker = {load0(rAX0, 0x00b5), dm_write(0x3821, 0, rAX0), nop(),
+                                   jump(0)};
+  auto roms = roms_with_boot(counter(0x3822));
+  const std::vector<vt::u8> page = boot_page(marker);
   std::copy(page.begin(), page.end(), roms[0].begin() + 4096);
   vt::Sbd sbd(roms);
   sbd.run_until(400);
@@ -172,8 +170,8 @@ TEST(AdspDecodedWords, ABootPageLoadedOverCodeThatRanReplacesIt) {
 }
 
 TEST(AdspDecodedWords, AStateCopyIntoACoreThatKeptOtherCodeRunsTheCopiedCode) {
-  vt::Sbd live(sbd_asm::roms_with_boot(counter(0x3822)));
-  vt::Sbd other(sbd_asm::roms_with_boot(counter(0x3823)));
+  vt::Sbd live(roms_with_boot(counter(0x3822)));
+  vt::Sbd other(roms_with_boot(counter(0x3823)));
   live.run_until(401);
   other.run_until(1000);  // its core keeps the code that counts in 0x3823
   ASSERT_EQ(other.data_ram[0x23], 250);
@@ -186,34 +184,91 @@ TEST(AdspDecodedWords, AStateCopyIntoACoreThatKeptOtherCodeRunsTheCopiedCode) {
   EXPECT_EQ(other.core->state, live.core->state);
 }
 
-// Random programs with random interrupt traffic on two identical buses: one core keeps the program
-// decoded and reaches the internal memories directly, the other fetches, decodes and accesses
-// everything through its bus. After every slice both agree on the cycles, the whole core state and
-// both memories.
-TEST(AdspDecodedWords, RandomProgramsRunAsTheyDoDecodedThroughTheBus) {
-  for (u32 seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    Rig kept(true, true), fetched(false, false);
-    for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = rng() & 0xffffff;
-    for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(rng());
-    for (int slice = 0; slice < 400; ++slice) {
-      const int line = int(rng() % 6);
-      const bool level = rng() & 1;
-      kept.core.set_input(line, level);
-      fetched.core.set_input(line, level);
-      const int length = 1 + int(rng() % 64);
-      ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
-      ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
-      ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
-      ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
-      ASSERT_EQ(kept.bus.events, fetched.bus.events);
-      if (slice % 100 == 99) {
-        kept.core.reset();
-        fetched.core.reset();
+// Random programs with random interrupt traffic on two identical buses: one core keeps the
+// program decoded and reaches the internal memories directly, the other fetches, decodes and
+// accesses everything through its bus. After every slice both agree on the cycles, the whole core
+// state and both memories. `word` makes the program word at an address.
+template <class Word>
+void run_against_the_bus(u32 seed, Word word) {
+  SCOPED_TRACE(seed);
+  std::mt19937 rng(seed);
+  Rig kept(true, true), fetched(false, false);
+  for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = word(rng, a) & 0xffffff;
+  for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(rng());
+  for (int slice = 0; slice < 400; ++slice) {
+    const int line = int(rng() % 6);
+    const bool level = rng() & 1;
+    kept.core.set_input(line, level);
+    fetched.core.set_input(line, level);
+    const int length = 1 + int(rng() % 64);
+    ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+    ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
+    ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
+    ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
+    ASSERT_EQ(kept.bus.events, fetched.bus.events);
+    if (slice % 100 == 99) {
+      kept.core.reset();
+      fetched.core.reset();
+    }
+  }
+}
+
+// Loops whose last instruction changes what follows it: a DO whose own end lies inside the body, a
+// call, a jump back into the body, an IMASK write that enters an interrupt. Each runs decoded and
+// fetched, in slices of several lengths, to the same state.
+TEST(AdspDecodedWords, ALoopsLastInstructionThatLeadsElsewhereRunsAsFetched) {
+  constexpr u32 kAfUp = alu(Y_PLUS_1, 0, 2, TRUE, true);  // AF = AF + 1
+  const struct {
+    const char* name;
+    std::vector<u32> program;
+  } kCases[] = {
+      {"DO ending inside the body",
+       {load3(rCNTR, 3), do_until(4, NOT_CE), kAfUp, kAfUp, do_until(2, NOT_CE), kAfUp, jump(6)}},
+      {"call", {load3(rCNTR, 4), do_until(3, NOT_CE), kAfUp, call(6), jump(4), jump(5), kAfUp,
+                rts()}},
+      {"jump into the body",
+       {load3(rCNTR, 5), do_until(4, NOT_CE), kAfUp, kAfUp, jump(3, NE), kAfUp, jump(6)}},
+      // IFC latches a SPORT0 transmit request, which the IMASK write admits: vector 0x0008.
+      {"interrupt entered",
+       {load3(rCNTR, 6), load3(rIFC, 0x400), do_until(5, NOT_CE), kAfUp, kAfUp, load3(rIMASK, 0x10),
+        jump(6), nop(), kAfUp, rti()}},
+  };
+  for (const auto& c : kCases) {
+    for (int length : {1, 2, 3, 5, 64}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(length);
+      Rig kept(true), fetched(false);
+      kept.bus.load(0, c.program);
+      fetched.bus.load(0, c.program);
+      for (int slice = 0; slice < 100 / length + 2; ++slice) {
+        ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+        ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
       }
     }
   }
+}
+
+TEST(AdspDecodedWords, RandomProgramsRunAsTheyDoDecodedThroughTheBus) {
+  for (u32 seed = 1; seed <= 40; ++seed)
+    run_against_the_bus(seed, [](std::mt19937& rng, u32) { return u32(rng()); });
+}
+
+// Random programs dense in loops, jumps and calls that stay near their own address (a few words
+// back or ahead), short loop counts and multifunction words: loops end inside runs of decoded
+// words, repeat for many passes, nest, and start or end at the last instruction of another loop.
+TEST(AdspDecodedWords, RandomProgramsWithShortLoopsRunAsTheyDoThroughTheBus) {
+  const auto near = [](std::mt19937& rng, u32 address) {
+    const u32 w = u32(rng());
+    const u32 target = (address + rng() % 16 - 4) & 0x3fff;
+    switch (rng() % 16) {
+      case 0: return do_until(target, rng() % 2 ? NOT_CE : w & 15);
+      case 1: return (0x180000 + (w & 0x30000)) | target << 4 | (w & 15);  // jump or call
+      case 2: return load3(rCNTR, 1 + rng() % 8);
+      case 3: return w;
+      default: return w | 0xc00000;  // multifunction
+    }
+  };
+  for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near);
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "sound/adsp2105.h"
-#include "tests/sound/adsp_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace adsp_test {
 
 using namespace adsp;
+using namespace adsp_asm;
 
 // One bus transaction as the core made it, with the DSP time the bus saw.
 struct Event {

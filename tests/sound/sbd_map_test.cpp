@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "sound/sbd.h"
-#include "tests/sound/sbd_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace {
 
-using namespace sbd_asm;
+using namespace adsp_asm;
 using vt::Sbd;
 
 // A board whose program is a run of NOPs: boot page of eight NOPs, program RAM zero (NOP).
@@ -206,10 +206,10 @@ TEST(SbdBoot, BootForceFromTheDspProgramRunsTheSelectedBank) {
 std::vector<u32> latch_program() {
   std::vector<u32> p;
   place(p, 0x0000, {jump(0x0020)});
-  place(p, 0x0004, {dm_read(0, AX0, 0x3400), jump(0x0040)});
-  place(p, 0x0020, {load3(IMASK, 0x20), idle(), jump(0x0021)});
-  place(p, 0x0040, {dm_write(0x3820, 0, AX0), dm_read(0, AY0, 0x3821), ar_ay0_plus_1(),
-                    dm_write(0x3821, 0, AR), rti()});
+  place(p, 0x0004, {dm_read(0, rAX0, 0x3400), jump(0x0040)});
+  place(p, 0x0020, {load3(rIMASK, 0x20), idle(), jump(0x0021)});
+  place(p, 0x0040, {dm_write(0x3820, 0, rAX0), dm_read(0, rAY0, 0x3821), alu(Y_PLUS_1, 0, 0),
+                    dm_write(0x3821, 0, rAR), rti()});
   return p;
 }
 
@@ -250,8 +250,8 @@ TEST(SbdLatch, ASecondWordBeforeTheReadReplacesTheFirst) {
 
 TEST(SbdReset, PulseHoldsThenRestartsFromTheBootPage) {
   // The program counts in data word 0x3822 forever.
-  std::vector<u32> program = {dm_read(0, AY0, 0x3822), ar_ay0_plus_1(), dm_write(0x3822, 0, AR),
-                              jump(0)};
+  std::vector<u32> program = {dm_read(0, rAY0, 0x3822), alu(Y_PLUS_1, 0, 0),
+                              dm_write(0x3822, 0, rAR), jump(0)};
   Sbd sbd(roms_with_boot(program));
   sbd.run_until(400);
   EXPECT_EQ(sbd.data_ram[0x22], 100);

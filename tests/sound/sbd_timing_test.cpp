@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "sound/sbd.h"
-#include "tests/sound/sbd_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace {
 
-using namespace sbd_asm;
+using namespace adsp_asm;
 using vt::Sbd;
 
 constexpr int kTscale = 0x1b, kTcount = 0x1c, kTperiod = 0x1d;
@@ -140,12 +140,13 @@ TEST(SbdTimer, TrivialTimerRoutineIsNeverScheduled) {
 TEST(SbdTimer, DspProgramEnablesTheTimerAndTakesItsInterrupts) {
   std::vector<u32> program;
   place(program, 0x0000, {jump(0x0020)});
-  place(program, 0x0018, {dm_read(0, AY0, 0x3830), ar_ay0_plus_1(), dm_write(0x3830, 0, AR), rti()});
+  place(program, 0x0018,
+        {dm_read(0, rAY0, 0x3830), alu(Y_PLUS_1, 0, 0), dm_write(0x3830, 0, rAR), rti()});
   std::vector<u32> main;
   poke(main, 0x3ffb, 1);
   poke(main, 0x3ffd, 99);
   poke(main, 0x3ffc, 9);
-  main.push_back(load3(IMASK, 0x01));
+  main.push_back(load3(rIMASK, 0x01));
   main.push_back(ena_timer());  // at 0x0027, executed at cycle 8
   main.push_back(nop());
   main.push_back(jump(0x0028));
@@ -169,12 +170,12 @@ TEST(SbdTimer, DspProgramEnablesTheTimerAndTakesItsInterrupts) {
 // Sets up serial port 1's autobuffer on I0/M0/L0 over data RAM from 0x3800 and writes TX1 at
 // DSP cycle 11; then loops without IDLE, so time is exact.
 std::vector<u32> dac_program(vt::u16 sport_control, vt::u16 sclkdiv, u32 length, u32 step) {
-  std::vector<u32> p = {load1(I0, 0x3800), load1(L0, length), load1(M0, step)};
+  std::vector<u32> p = {load1(rI0, 0x3800), load1(rL0, length), load1(rM0, step)};
   poke(p, 0x3ff1, sclkdiv);
   poke(p, 0x3ff2, sport_control);
   poke(p, 0x3fff, 0x0800);  // SPORT1 enable
   poke(p, 0x3fef, 0x0002);  // transmit autobuffer, I0, M0
-  p.push_back(load3(TX1, 0));
+  p.push_back(load3(rTX1, 0));
   p.push_back(nop());
   p.push_back(jump(vt::u32(p.size() - 1)));
   return p;
@@ -332,13 +333,13 @@ TEST(SbdDac, TransfersThatMoveNothingDoNotStallTheBoard) {
     SCOPED_TRACE(c.name);
     std::vector<u32> program;
     place(program, 0x0000, {jump(0x0020)});
-    place(program, 0x0010, {ena_sec_reg(), dm_read(0, AY0, 0x3831), ar_ay0_plus_1(),
-                            dm_write(0x3831, 0, AR), dis_sec_reg(), rti()});
+    place(program, 0x0010, {ena_sec_reg(), dm_read(0, rAY0, 0x3831), alu(Y_PLUS_1, 0, 0),
+                            dm_write(0x3831, 0, rAR), dis_sec_reg(), rti()});
     std::vector<u32> main = dac_program(0, 0, c.length, c.step);
     main.resize(main.size() - 2);                  // drop the NOP loop
-    main.insert(main.end() - 1, load3(IMASK, 0x04));  // IRQ1 on, before TX1
+    main.insert(main.end() - 1, load3(rIMASK, 0x04));  // IRQ1 on, before TX1
     const u32 loop = 0x0020 + u32(main.size());
-    for (u32 w : {idle(), dm_read(0, AY0, 0x3832), ar_ay0_plus_1(), dm_write(0x3832, 0, AR),
+    for (u32 w : {idle(), dm_read(0, rAY0, 0x3832), alu(Y_PLUS_1, 0, 0), dm_write(0x3832, 0, rAR),
                   jump(loop)}) {
       main.push_back(w);
     }
@@ -365,24 +366,24 @@ TEST(SbdDac, TransfersThatMoveNothingDoNotStallTheBoard) {
 std::vector<u32> busy_program() {
   std::vector<u32> p;
   place(p, 0x0000, {jump(0x0020)});
-  place(p, 0x0004, {dm_read(0, AX0, 0x3400), dm_write(0x3940, 0, AX0), rti()});
+  place(p, 0x0004, {dm_read(0, rAX0, 0x3400), dm_write(0x3940, 0, rAX0), rti()});
   place(p, 0x0010, {rti()});
-  place(p, 0x0018, {ena_sec_reg(), dm_read(0, AY0, 0x3930), ar_ay0_plus_1(),
-                    dm_write(0x3930, 0, AR), dis_sec_reg(), rti()});
-  std::vector<u32> main = {load1(I0, 0x3800), load1(L0, 256), load1(M0, 1),
-                           load1(I1, 0x3800), load1(L1, 256), load1(M1, 1)};
+  place(p, 0x0018, {ena_sec_reg(), dm_read(0, rAY0, 0x3930), alu(Y_PLUS_1, 0, 0),
+                    dm_write(0x3930, 0, rAR), dis_sec_reg(), rti()});
+  std::vector<u32> main = {load1(rI0, 0x3800), load1(rL0, 256), load1(rM0, 1),
+                           load1(rI1, 0x3800), load1(rL1, 256), load1(rM1, 1)};
   poke(main, 0x3ffb, 3);
   poke(main, 0x3ffd, 999);
   poke(main, 0x3ffc, 50);
   poke(main, 0x3fff, 0x0800);
   poke(main, 0x3fef, 0x0002);
-  main.push_back(load3(IMASK, 0x21));
+  main.push_back(load3(rIMASK, 0x21));
   main.push_back(ena_timer());
-  main.push_back(load3(TX1, 0));
+  main.push_back(load3(rTX1, 0));
   const vt::u32 loop = 0x0020 + vt::u32(main.size());
-  main.push_back(ar_ay0_plus_1());
-  main.push_back(move0(AY0, AR));
-  main.push_back(dm_write_dag1(1, 1, AR));
+  main.push_back(alu(Y_PLUS_1, 0, 0));
+  main.push_back(move(0, rAY0, 0, rAR));
+  main.push_back(dm_write_dag(1, 1, rAR));
   main.push_back(jump(loop));
   place(p, 0x0020, main);
   return p;

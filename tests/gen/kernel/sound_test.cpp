@@ -10,7 +10,7 @@
 #include "gen/functions.h"
 #include "sound/sbd.h"
 #include "tests/gen/harness/harness.h"
-#include "tests/sound/sbd_asm.h"
+#include "tests/synthetic/adsp_asm.h"
 
 namespace kernel_sound_test {
 
@@ -257,13 +257,13 @@ TEST_F(CharacterSounds, AGroupWithoutSoundsUsesHiAsItStands) {
 
 // ---- The real board ------------------------------------------------------------------------
 
-std::vector<sbd_asm::u32> keep_commands_program() {
-  using namespace sbd_asm;
+std::vector<adsp_asm::u32> keep_commands_program() {
+  using namespace adsp_asm;
   std::vector<u32> p;
   place(p, 0x0000, {jump(0x0020)});
-  place(p, 0x0004, {dm_read(0, AX0, 0x3400), jump(0x0040)});  // IRQ2: take the word
-  place(p, 0x0020, {load1(I1, 0x3800), load1(M1, 1), load1(L1, 0), load3(IMASK, 0x20), idle(), jump(0x0024)});
-  place(p, 0x0040, {dm_write_dag1(1, 1, AX0), rti()});  // keep it at the next data word
+  place(p, 0x0004, {dm_read(0, rAX0, 0x3400), jump(0x0040)});  // IRQ2: take the word
+  place(p, 0x0020, {load1(rI1, 0x3800), load1(rM1, 1), load1(rL1, 0), load3(rIMASK, 0x20), idle(), jump(0x0024)});
+  place(p, 0x0040, {dm_write_dag(1, 1, rAX0), rti()});  // keep it at the next data word
   return p;
 }
 
@@ -286,7 +286,7 @@ TEST_F(SoundOnTheBoard, WithoutASoundBoardTheLatchesHoldTheLastByte) {
 }
 
 TEST_F(SoundOnTheBoard, ASoundBoardReceivesEveryByteAsACommandWord) {
-  Sbd sbd(sbd_asm::roms_with_boot(keep_commands_program()));
+  Sbd sbd(adsp_asm::roms_with_boot(keep_commands_program()));
   real.sound_board = &sbd;
   // The restart's release of the reset, then time for the DSP to boot.
   real.write(ctx, kReset, 1, 1);

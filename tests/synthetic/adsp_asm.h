@@ -1,12 +1,19 @@
-// A hand assembler for ADSP-2105 instruction words, as the core's tests and benchmark use them.
-// Register numbers are those of the register groups.
+// A hand assembler for ADSP-2105 instruction words, and the sound ROM images that carry such a
+// program in their boot page, as the sound tests, the benchmark and the synthetic game files use
+// them. Register numbers are those of the register groups.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-namespace adsp_test {
+namespace adsp_asm {
 
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
 using u32 = std::uint32_t;
+using u64 = std::uint64_t;
 
 enum G0 : u32 {
   rAX0,
@@ -26,6 +33,8 @@ enum G0 : u32 {
   rSR0,
   rSR1
 };
+// Groups 1 and 2 share their numbers: I0-I3 and I4-I7, M0-M3 and M4-M7, L0-L3 and L4-L7.
+enum G1 : u32 { rI0, rI1, rI2, rI3, rM0, rM1, rM2, rM3, rL0, rL1, rL2, rL3 };
 enum G3 : u32 {
   rASTAT,
   rMSTAT,
@@ -210,5 +219,47 @@ constexpr u32 dual_read(u32 fields, u32 dx, u32 i, u32 m, u32 py, u32 pi, u32 pm
   return 0xc00000 | (py << 20) | (dx << 18) | (fields & 0x3ff00) | ((pi - 4) << 6) |
          ((pm - 4) << 4) | (i << 2) | m;
 }
+// DM(i, m) := group 0 register dreg, with the multiplier's no-operation function.
+constexpr u32 dm_write_dag(u32 i, u32 m, u32 dreg) {
+  return compute_dm(mac_fields(0, 0, 0), true, dreg, i, m);
+}
 
-}  // namespace adsp_test
+// AX0 := value; DM(address) := AX0: two words that set a data word or control register.
+inline void poke(std::vector<u32>& program, u32 address, u32 value) {
+  program.push_back(load0(rAX0, value));
+  program.push_back(dm_write(address, 0, rAX0));
+}
+
+// Places `code` at `address` in a program image, growing it with NOPs.
+inline void place(std::vector<u32>& program, u32 address, const std::vector<u32>& code) {
+  if (program.size() < address + code.size()) program.resize(address + code.size(), nop());
+  for (std::size_t k = 0; k < code.size(); ++k) program[address + k] = code[k];
+}
+
+// A 4096-byte boot page carrying `words` (at most 1024): byte 3 holds the count of eight-word
+// blocks minus one, word k sits in bytes 4k to 4k + 2, high byte first.
+inline std::vector<u8> boot_page(const std::vector<u32>& words, u8 fill = 0xff) {
+  std::vector<u8> page(4096, fill);
+  for (std::size_t k = 0; k < words.size() && k < 1024; ++k) {
+    page[4 * k + 0] = u8(words[k] >> 16);
+    page[4 * k + 1] = u8(words[k] >> 8);
+    page[4 * k + 2] = u8(words[k]);
+    page[4 * k + 3] = 0;
+  }
+  const std::size_t blocks = words.empty() ? 1 : std::min<std::size_t>((words.size() + 7) / 8, 128);
+  page[3] = u8(blocks - 1);
+  return page;
+}
+
+// Eight ROM images of `size` bytes each, every byte 0xff except the boot page of `program` at the
+// start of image 0 (bank 0, the page the board boots from).
+inline std::vector<std::vector<u8>> roms_with_boot(const std::vector<u32>& program,
+                                                   std::size_t size = 0x10000) {
+  std::vector<std::vector<u8>> roms(8, std::vector<u8>(size, 0xff));
+  const std::vector<u8> page = boot_page(program);
+  if (roms[0].size() < page.size()) roms[0].resize(page.size(), 0xff);
+  std::copy(page.begin(), page.end(), roms[0].begin());
+  return roms;
+}
+
+}  // namespace adsp_asm
