@@ -1,6 +1,9 @@
 #include "tests/synthetic/game_set.h"
 
 #include "gen/vars/board.h"
+#include "gen/vars/engine2d.h"
+#include "gen/vars/shell.h"
+#include "tests/synthetic/pictures.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
@@ -57,7 +60,148 @@ void write_coin_inputs(ProgramImage& image) {
   }
 }
 
+// The sprite renderer's tables: the plain copy of group 0 for unscaled draws, with its four run
+// decoders; every other record names the common exit, so that those draws draw nothing.
+void write_renderer_tables(ProgramImage& image) {
+  constexpr u32 kRowRoutineTable = 0x88035500, kDrawModeTable = 0x880355c0, kMagnifyPlotterTable = 0x88035680,
+                kPixelOpTable = 0x880356a4, kCommonExit = 0x88010d0c;
+  for (u32 record = 0; record < 12; ++record) image.put32(kDrawModeTable + 16 * record, kCommonExit);
+  image.put_words(kDrawModeTable, std::array<u32, 3>{0x88010c14, 0x88010e4c, 0x8801111c});
+  image.put_words(kRowRoutineTable, std::array<u32, 4>{0x88010dc4, 0x88011094, 0x88011004, 0x880112d4});
+  image.put_words(kMagnifyPlotterTable, std::array<u32, 9>{0, 0x88011be4, 0x88011c20, 0x88011c60, 0x88011ca4, 0,
+                                                           0x88011cec, 0x88011d28, 0x88011d68});
+  image.put_words(kPixelOpTable, std::array<u32, 4>{0x88011dac, 0x88010d78, 0x88010d8c, 0x88010da8});
+}
+
+// The image font: every character from 32 to 91 has a glyph, a 6 by 9 block; the space an empty
+// one. Advances are 7 pixels at scale 1.0 in every style.
+void write_font_tables(ProgramImage& image) {
+  for (u32 style = 0; style < 4; ++style) image.put16(kImageFontScales + 2 * style, 4096);
+  for (u32 c = 32; c < 92; ++c) image.put8(kImageFontCodes + (c - 32), static_cast<u8>(c == 32 ? 41 : (c - 33) % 41));
+  for (u32 g = 0; g < 64; ++g) image.put8(kImageFontWidths + g, 7);
+}
+
+// The shadow box's tables: table n darkens a component to (16 - n) / 16 of its value.
+void write_shade_tables(ProgramImage& image) {
+  for (u32 n = 0; n < 16; ++n) {
+    for (u32 v = 0; v < 32; ++v) image.put8(kShadeMapTables + 32 * n + v, static_cast<u8>(v * (16 - n) / 16));
+  }
+}
+
+// stream_directory: entry 0 the shell picture (its leading 64 words relocated), entry 1 the
+// attract stream.
+constexpr u32 kShellDirectoryWords = 64;
+void write_stream_directory(ProgramImage& image, u32 shell_sectors, u32 stream_sectors) {
+  image.put_words(kStreamDirectory, std::array<u32, 4>{kShellPictureLba, shell_sectors, kShellDirectoryWords, 0});
+  image.put_words(kStreamDirectory + 16, std::array<u32, 4>{kAttractStreamLba, stream_sectors, 1, 0});
+}
+
+// The attract cycle: both command lists play step 0, the attract stream in its window, once.
+void write_attract_tables(ProgramImage& image) {
+  for (const u32 list : {kAttractList0, kAttractList1}) {
+    image.put16(list - 2, 1);
+    image.put16(list, 0);
+  }
+  image.put8(kAttractPositionBytes, 0);
+  // Step 0: one stream from directory entry 1, no cues, no script, finished at its end.
+  image.put_words(kSequenceStepTable, std::array<u32, 7>{1u << 16, 0, 0, 0, 0, 0, 0});
+  for (u32 i = 0; i < 4; ++i) image.put16(kStepRectTable + 2 * i, static_cast<u16>(kAttractWindow[i]));
+}
+
+// The shell picture that the shell loads into shell_picture_buffer: its directory of 64 offsets,
+// then what they name. Every bank holds one 16 by 16 image in colour 2 of its table.
+std::vector<u8> shell_picture() {
+  std::vector<u8> out(4 * kShellDirectoryWords, 0);
+  auto append = [&out](const std::vector<u8>& bytes) {
+    while (out.size() % 8 != 0) out.push_back(0);
+    const u32 at = static_cast<u32>(out.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return at;
+  };
+  auto dir = [&out](u32 offset, u32 value) { write_le<u32>(out.data() + offset, value); };
+
+  std::vector<u8> colours(256);
+  for (u32 k = 0; k < 128; ++k) write_le<u16>(colours.data() + 2 * k, block_colour(1, k));
+  const u32 table = append(colours);
+  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 2)};
+  const u32 bank = append(sprite_bank(images, 64));
+  // A strip tile: 8 bytes, then 46 rows of 44 pixels.
+  std::vector<u8> tile(8 + 46 * 88, 0);
+  for (u32 i = 8; i < tile.size(); i += 2) write_le<u16>(tile.data() + i, 0x4210);
+  const u32 tile_at = append(tile);
+  // The banner source: 35 rows of 320 pixels.
+  std::vector<u8> banner(35 * 640, 0);
+  for (u32 i = 0; i < banner.size(); i += 2) write_le<u16>(banner.data() + i, 0x2108);
+  const u32 banner_at = append(banner);
+  const std::array<FontGlyph, 2> glyphs = {FontGlyph{6, 9, 8}, FontGlyph{6, 9, 0}};
+  std::vector<FontGlyph> font(42, glyphs[0]);
+  font[41] = glyphs[1];
+  const u32 font_at = append(font_image_set(font, 64));
+  // The glyph bank: big-endian tile offsets from +12, each tile 8 bytes then 30 rows of 40 pixels.
+  std::vector<u8> glyph_bank(12 + 4 * 16, 0);
+  const u32 glyph_tile = static_cast<u32>(glyph_bank.size());
+  glyph_bank.resize(glyph_tile + 8 + 30 * 80, 0);
+  for (u32 i = glyph_tile + 8; i < glyph_bank.size(); i += 2) write_le<u16>(glyph_bank.data() + i, 0x7fff);
+  for (u32 n = 0; n < 16; ++n) {
+    for (u32 b = 0; b < 4; ++b) glyph_bank[12 + 4 * n + b] = static_cast<u8>(glyph_tile >> (24 - 8 * b));
+  }
+  const u32 glyph_at = append(glyph_bank);
+  const std::vector<u8> title = banded_picture(kTitleBands);
+  const u32 title_at = append(title);
+  const std::array<u16, 2> backdrop_bands = {0x0421, 0x0842};
+  const u32 backdrop_at = append(banded_picture(backdrop_bands));
+  StreamBits list_stream = picture_stream_header(3, 1);
+  picture_stream_frame(list_stream, 16, 16, [](u32) { return true; });
+  const u32 list_stream_at = append(list_stream.bytes);
+
+  for (u32 t = 0; t < 13; ++t) dir(4 * t, tile_at);
+  dir(0x34, banner_at);
+  for (u32 offset = 0x38; offset < 0xb4; offset += 8) {
+    dir(offset, table);
+    dir(offset + 4, bank);
+  }
+  for (u32 s = 0; s < 5; ++s) dir(kImageSetPointers - kShellPictureBuffer + 4 * s, font_at);
+  dir(0xc8, bank);
+  dir(0xcc, bank);
+  dir(kGlyphBank - kShellPictureBuffer, glyph_at);
+  for (u32 n = 0; n < 5; ++n) dir(kBackdropPictures - kShellPictureBuffer + 4 * n, backdrop_at);
+  dir(kTitlePicture - kShellPictureBuffer, title_at);
+  dir(kListBackground - kShellPictureBuffer, backdrop_at);
+  dir(kListStream - kShellPictureBuffer, list_stream_at);
+  dir(kMarkerColours - kShellPictureBuffer, table);
+  dir(kMarkerBank - kShellPictureBuffer, bank);
+  dir(0xfc, bank);
+  while (out.size() % kStoreBlockBytes != 0) out.push_back(0);
+  return out;
+}
+
+// The attract stream: kAttractStreamFrames frames of the window's size.
+std::vector<u8> attract_stream() {
+  StreamBits bits = picture_stream_header(3, kAttractStreamFrames);
+  for (u32 f = 0; f < kAttractStreamFrames; ++f) {
+    picture_stream_frame(bits, kAttractStreamWidth, kAttractStreamHeight, [f](u32 i) { return (i + f) % 3 != 0; });
+  }
+  std::vector<u8> out = bits.bytes;
+  while (out.size() % kStoreBlockBytes != 0) out.push_back(0);
+  return out;
+}
+
+// The colour blocks that start-up reads to 0x88090100.
+std::vector<u8> colour_blocks() {
+  std::vector<u8> out(kColourBlocksSectors * kStoreBlockBytes);
+  for (u32 n = 0; n < out.size() / 256; ++n) {
+    for (u32 k = 0; k < 128; ++k) write_le<u16>(out.data() + 256 * n + 2 * k, block_colour(n, k));
+  }
+  return out;
+}
+
+u32 sectors_of(const std::vector<u8>& bytes) { return static_cast<u32>(bytes.size() / kStoreBlockBytes); }
+
 }  // namespace
+
+u16 block_colour(u32 block, u32 k) {
+  return static_cast<u16>((k & 31) | (((k >> 2) + block) & 31) << 5 | (block & 31) << 10);
+}
 
 std::array<u32, kSettingsWords> synthetic_settings() {
   std::array<u32, kSettingsWords> s{};
@@ -89,6 +233,11 @@ ProgramImage program_image() {
   write_settings_tables(image);
   write_store_tables(image);
   write_coin_inputs(image);
+  write_renderer_tables(image);
+  write_font_tables(image);
+  write_shade_tables(image);
+  write_stream_directory(image, sectors_of(shell_picture()), sectors_of(attract_stream()));
+  write_attract_tables(image);
   return image;
 }
 
@@ -98,6 +247,16 @@ std::vector<u8> disk_image() {
   put_sectors(disk, kStoreCopy1Block, copy.bytes);
   put_sectors(disk, kStoreCopy2Block, copy.bytes);
   put_sectors(disk, kAuditFirstBlock, audits_sectors(synthetic_audits(), {}));
+  put_sectors(disk, kColourBlocksLba, colour_blocks());
+  put_sectors(disk, kShellPictureLba, shell_picture());
+  put_sectors(disk, kAttractStreamLba, attract_stream());
+  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 4)};
+  std::vector<u8> lower = sprite_bank(images, 16);
+  lower.resize(kLowerScreenBankSectors * kStoreBlockBytes, 0);
+  put_sectors(disk, kLowerScreenBankLba, lower);
+  std::vector<u8> winner = sprite_bank(images, 16);
+  winner.resize(kWinnerBankSectors * kStoreBlockBytes, 0);
+  put_sectors(disk, kWinnerBankLba, winner);
   return disk;
 }
 

@@ -18,6 +18,30 @@ inline constexpr u32 kDiskSectors = 256009;
 inline constexpr u32 kStoreCopy1Block = 5;
 inline constexpr u32 kStoreCopy2Block = 12;
 
+// Where the set's disk areas lie: the fixed ones that the program reads by sector number, and
+// the runs that stream_directory names.
+inline constexpr u32 kColourBlocksLba = 2730;
+inline constexpr u32 kColourBlocksSectors = 266;
+inline constexpr u32 kLowerScreenBankLba = 2640;
+inline constexpr u32 kLowerScreenBankSectors = 10;
+inline constexpr u32 kWinnerBankLba = 2650;
+inline constexpr u32 kWinnerBankSectors = 56;
+inline constexpr u32 kShellPictureLba = 3000;
+inline constexpr u32 kAttractStreamLba = 4000;
+
+// The attract stream: kAttractStreamFrames frames of a kAttractStreamWidth by
+// kAttractStreamHeight window, macroblock i of frame f coded when (i + f) % 3 != 0.
+inline constexpr u32 kAttractStreamFrames = 120;
+inline constexpr u32 kAttractStreamWidth = 160;
+inline constexpr u32 kAttractStreamHeight = 96;
+// The window it plays in (step_rect_table entry 0).
+inline constexpr s16 kAttractWindow[4] = {80, 72, 240, 168};  // x0, y0, x1, y1
+
+// The colour of colour-table entry k of colour block n (RGB555).
+u16 block_colour(u32 block, u32 k);
+// The bands of the title picture, top to bottom.
+inline constexpr u16 kTitleBands[4] = {0x7c00, 0x03e0, 0x001f, 0x7fff};
+
 // The settings the store holds: coin play, one credit per start, one coin unit per credit.
 std::array<u32, kSettingsWords> synthetic_settings();
 // The audits on the disk.

@@ -10,6 +10,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/synthetic/pictures.h"
 #include "gen/vars/kernel.h"
 
 namespace vt::harness::renderer {
@@ -30,52 +31,9 @@ inline constexpr u32 kPitch = 640;
 inline constexpr u32 kSpriteArea = 0x88200000;  // where the tests put their images
 inline constexpr u32 kCallerRa = 0x88001234;    // the renderer caller's return address
 
-// One record of a SpriteRow: op byte, transparent skip, pixel bytes (even offsets into the
-// colour table).
-struct Run {
-  u8 op = 0;
-  u8 skip = 0;
-  std::vector<u8> pixels;
-};
-
-// A SpriteImage: header then rows, the first row being the bottom one. Rows are SpriteRows built
-// from runs, or raw bytes after the length byte (the shaded and run-coded encodings).
-struct Sprite {
-  s16 x_hotspot = 0;
-  s16 y_hotspot = 0;
-  s16 width = 0;
-  s16 height = 0;  // 0: the number of rows given
-  std::vector<std::vector<u8>> rows;  // each row's bytes after its length byte
-
-  void add_row(const std::vector<Run>& runs) {
-    std::vector<u8> bytes;
-    for (const Run& run : runs) {
-      bytes.push_back(run.op);
-      bytes.push_back(run.skip);
-      bytes.push_back(static_cast<u8>(run.pixels.size()));
-      bytes.insert(bytes.end(), run.pixels.begin(), run.pixels.end());
-    }
-    rows.push_back(bytes);
-  }
-  void add_raw_row(const std::vector<u8>& bytes) { rows.push_back(bytes); }
-
-  std::vector<u8> encode() const {
-    std::vector<u8> out;
-    auto half = [&](s16 v) {
-      out.push_back(static_cast<u8>(v));
-      out.push_back(static_cast<u8>(static_cast<u16>(v) >> 8));
-    };
-    half(x_hotspot);
-    half(y_hotspot);
-    half(width);
-    half(height != 0 ? height : static_cast<s16>(rows.size()));
-    for (const auto& row : rows) {
-      out.push_back(static_cast<u8>(row.size() + 1));
-      out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
-  }
-};
+// Sprites in both row encodings come from the writers of synthetic game files.
+using Run = synthetic::SpriteRun;
+using Sprite = synthetic::SpriteImage;
 
 // A draw request in the renderer's convention: pixels and scales as plain numbers, converted to
 // the fixed-point forms when loaded.
