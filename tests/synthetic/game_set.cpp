@@ -2,11 +2,16 @@
 
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
+#include "gen/vars/raster.h"
 #include "gen/vars/shell.h"
 #include "tests/synthetic/pictures.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
+
+#include <bit>
+#include <stdexcept>
+#include <numbers>
 
 namespace vt::synthetic {
 
@@ -88,12 +93,69 @@ void write_shade_tables(ProgramImage& image) {
   }
 }
 
+// The maths routines' constants: 2 pi, pi, pi / 2, then the factorial reciprocals of the series.
+void write_maths_constants(ProgramImage& image) {
+  const float maths[] = {6.2831855f, 3.1415927f, 1.5707964f, 1.0f / 2, 1.0f / 6, 1.0f / 24, 1.0f / 120,
+                         1.0f / 720, 1.0f / 5040, 1.0f / 40320};
+  for (u32 i = 0; i < std::size(maths); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(maths[i]));
+}
+
+// The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM;
+// every object a one-vertex mesh whose only face is never drawn, one piece, one keyframe.
+void write_rotation_tables(ProgramImage& image) {
+  constexpr u32 kRotationTexture = 0x88700000;
+  image.put32(kRotationAngleDivisor, std::bit_cast<u32>(1.0f));
+  image.put32(kRotationAngleMultiplier, std::bit_cast<u32>(std::numbers::pi_v<float> / 180.0f));
+  image.put32(kRotationTrigScale, std::bit_cast<u32>(65536.0f));
+  image.put32(kRotationTexturePointer, kRotationTexture);
+  const u32 mesh = image.place_words(std::array<u32, 6>{0, 0, 0, 16, 32, static_cast<u32>(-64)});
+  const u32 faces = image.place_words(std::array<u32, 4>{0, 0, 0, 2});
+  const u32 piece = image.place_words(std::array<u32, 12>{});
+  for (const u32 object : {kRotationPrimaryObject, kRotationSecondaryObject, piece}) {
+    image.put_words(object, std::array<u32, 4>{1, 1, mesh, faces});
+  }
+  image.put32(kRotationKeyframeCount, 1);
+  image.put32(kRotationPieceCount, 1);
+  image.put32(kRotationPieceList, piece);
+}
+
 // stream_directory: entry 0 the shell picture (its leading 64 words relocated), entry 1 the
 // attract stream.
 constexpr u32 kShellDirectoryWords = 64;
 void write_stream_directory(ProgramImage& image, u32 shell_sectors, u32 stream_sectors) {
   image.put_words(kStreamDirectory, std::array<u32, 4>{kShellPictureLba, shell_sectors, kShellDirectoryWords, 0});
   image.put_words(kStreamDirectory + 16, std::array<u32, 4>{kAttractStreamLba, stream_sectors, 1, 0});
+  for (u32 c = 0; c < kChoices; ++c) {
+    image.put_words(kStreamDirectory + 16 * (13 + c),
+                    std::array<u32, 4>{kChoiceStreamLba + kChoiceStreamSectors * c, kChoiceStreamSectors, 1, 0});
+  }
+}
+
+// The selection screen: choice c is character c.
+void write_selection_tables(ProgramImage& image) {
+  for (u32 c = 0; c < kChoices; ++c) image.put8(kCharacterIdTable + c, static_cast<u8>(c));
+  // Each choice's animation: four frames in colour block 1, any colour pair.
+  std::array<u8, 16> pairs{};
+  for (u32 i = 0; i < 8; ++i) pairs[2 * i] = 1;
+  const u32 pair_table = image.place(pairs);
+  for (u32 a = 0; a < kChoices; ++a) {
+    image.put8(kShellAnimFrameCounts + a, 4);
+    image.put32(kShellAnimColourPairs + 4 * a, pair_table);
+  }
+  image.put16(kShellAnimClip, 0);
+  image.put16(kShellAnimClip + 2, 320);
+}
+
+// The stream of choice c: frames of 160 by 96 pixels whose coded macroblocks move with the frame.
+std::vector<u8> choice_stream(u32 choice) {
+  StreamBits bits = picture_stream_header(3, kChoiceStreamFrames);
+  for (u32 f = 0; f < kChoiceStreamFrames; ++f) {
+    picture_stream_frame(bits, 160, 96, [f, choice](u32 i) { return (i + f + choice) % 4 == 0; });
+  }
+  std::vector<u8> out = bits.bytes;
+  if (out.size() > kChoiceStreamSectors * kStoreBlockBytes) throw std::length_error("choice stream too long");
+  out.resize(kChoiceStreamSectors * kStoreBlockBytes, 0);
+  return out;
 }
 
 // The attract cycle: both command lists play step 0, the attract stream in its window, once.
@@ -236,8 +298,11 @@ ProgramImage program_image() {
   write_renderer_tables(image);
   write_font_tables(image);
   write_shade_tables(image);
+  write_maths_constants(image);
+  write_rotation_tables(image);
   write_stream_directory(image, sectors_of(shell_picture()), sectors_of(attract_stream()));
   write_attract_tables(image);
+  write_selection_tables(image);
   return image;
 }
 
@@ -250,6 +315,7 @@ std::vector<u8> disk_image() {
   put_sectors(disk, kColourBlocksLba, colour_blocks());
   put_sectors(disk, kShellPictureLba, shell_picture());
   put_sectors(disk, kAttractStreamLba, attract_stream());
+  for (u32 c = 0; c < kChoices; ++c) put_sectors(disk, kChoiceStreamLba + kChoiceStreamSectors * c, choice_stream(c));
   const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 4)};
   std::vector<u8> lower = sprite_bank(images, 16);
   lower.resize(kLowerScreenBankSectors * kStoreBlockBytes, 0);

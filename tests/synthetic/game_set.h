@@ -29,6 +29,13 @@ inline constexpr u32 kWinnerBankSectors = 56;
 inline constexpr u32 kShellPictureLba = 3000;
 inline constexpr u32 kAttractStreamLba = 4000;
 
+// The selection screen's streams, one per choice (directory entries 13 + choice), 160 pixels
+// wide: kChoiceStreamFrames frames each, from kChoiceStreamLba on, kChoiceStreamSectors apart.
+inline constexpr u32 kChoices = 11;
+inline constexpr u32 kChoiceStreamLba = 5000;
+inline constexpr u32 kChoiceStreamSectors = 64;
+inline constexpr u32 kChoiceStreamFrames = 30;
+
 // The attract stream: kAttractStreamFrames frames of a kAttractStreamWidth by
 // kAttractStreamHeight window, macroblock i of frame f coded when (i + f) % 3 != 0.
 inline constexpr u32 kAttractStreamFrames = 120;
