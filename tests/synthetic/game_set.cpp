@@ -2,6 +2,7 @@
 
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
+#include "gen/vars/opponent.h"
 #include "gen/vars/raster.h"
 #include "gen/vars/shell.h"
 #include "tests/synthetic/pictures.h"
@@ -144,6 +145,35 @@ void write_selection_tables(ProgramImage& image) {
   }
   image.put16(kShellAnimClip, 0);
   image.put16(kShellAnimClip + 2, 320);
+}
+
+// The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
+// nothing to load from the disk and the two fighters placed at x 100 and 220, facing each other;
+// the opponent's level starts at 5 plus the ladder column, adjusted by at most 3 either way.
+constexpr u32 kFightMode = 1;
+constexpr u32 kGameModes = 21;
+void write_fight_tables(ProgramImage& image) {
+  for (u32 row = 0; row < 5; ++row) {
+    for (u32 col = 0; col < 14; ++col) image.put8(kLevelRows + 16 * row + col, static_cast<u8>(5 + col + row));
+    image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
+    image.put8(kLevelRows + 16 * row + 15, 3);
+  }
+  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(kFightMode + (i & 1)));
+  // The sound command that starts a fight: 0x40 plus the mode's table index.
+  for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
+  for (u32 id = 0; id < kChoices; ++id) {
+    image.put_words(kOpponentModePairs + 4 * id, std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
+  }
+  for (u32 mode = 0; mode < kGameModes; ++mode) {
+    image.put_words(kModeSetupTable + 16 * mode, std::array<u32, 4>{0x887f0000, 0, 0, 0});
+    image.put_words(kModeBlockTable + 8 * mode, std::array<u32, 2>{0, 0});
+  }
+  for (u32 id = 0; id < kChoices; ++id) image.put_words(kCharacterBlockTable + 12 * id, std::array<u32, 3>{0, 0, 0});
+  // ModeObjectList: a word not read, the count, then 20-byte entries (type 1 keeps the fighters'
+  // record types; bit 7 mirrors).
+  std::array<u32, 12> list = {0, 2, 1, 100, 0, 0, 0, 0x81, 220, 0, 0, 0};
+  const u32 objects = image.place_words(list);
+  for (u32 mode = 0; mode < kGameModes; ++mode) image.put32(kModeObjectLists + 4 * mode, objects);
 }
 
 // The stream of choice c: frames of 160 by 96 pixels whose coded macroblocks move with the frame.
@@ -303,6 +333,7 @@ ProgramImage program_image() {
   write_stream_directory(image, sectors_of(shell_picture()), sectors_of(attract_stream()));
   write_attract_tables(image);
   write_selection_tables(image);
+  write_fight_tables(image);
   return image;
 }
 

@@ -32,8 +32,9 @@ WholeRun::~WholeRun() {
   if (g_watching == this) g_watching = nullptr;
 }
 
-void WholeRun::watch(u32 pc) {
+void WholeRun::watch(u32 pc, bool stop) {
   if (watched_ >= 2) throw std::logic_error("two watched entries at most");
+  stops_[watched_] = stop;
   ctx.watch_pc[watched_++] = pc;
   ctx.watch_hook = &WholeRun::watch_hook;
 }
@@ -49,7 +50,10 @@ void WholeRun::watch_hook(Context& ctx, u32 pc) {
   WholeRun* run = g_watching;
   if (run == nullptr || &run->ctx != &ctx) return;
   for (u32 i = 0; i < run->watched_; ++i) {
-    if (ctx.watch_pc[i] == pc && !run->entered_[i]) run->entered_[i] = run->board->frame_count;
+    if (ctx.watch_pc[i] != pc) continue;
+    if (!run->entered_[i]) run->entered_[i] = run->board->frame_count;
+    // The frame guard calls the hook before it counts the entry, so nothing is left to undo.
+    if (run->stops_[i]) throw StopRun{};
   }
 }
 

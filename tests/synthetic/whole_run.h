@@ -41,8 +41,9 @@ class WholeRun {
   // The SDL scancodes held during the frame after vertical blank `frame` (none when not set).
   std::function<std::vector<u32>(u64 frame)> keys;
 
-  // The first frame at which each watched entry was entered (two at most: the frame guard's).
-  void watch(u32 pc);
+  // The first frame at which each watched entry was entered (two at most: the frame guard's);
+  // with `stop`, the run ends as the entry is entered, before it runs.
+  void watch(u32 pc, bool stop = false);
   std::optional<u64> entered(u32 pc) const;
 
   // The current frame page contents (`page` 0 or 1), RGB555 words as the guest wrote them.
@@ -57,6 +58,7 @@ class WholeRun {
   static void watch_hook(Context& ctx, u32 pc);
   u64 stop_frame_ = 0;
   u32 watched_ = 0;
+  std::array<bool, 2> stops_{};
   std::array<std::optional<u64>, 2> entered_{};
 };
 

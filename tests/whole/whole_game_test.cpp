@@ -1,0 +1,144 @@
+// The whole program from power-on on the synthetic game set: the boot ROM unpacks the program,
+// the kernel starts, the record store checks its copies, the attract cycle plays its stream, a
+// coin adds a credit, and a start leads through the title and the selection screen to the fight's
+// set-up, all through the real board and every translated function, with the inputs of each frame
+// given through the front-end's input mapping.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
+#include "gen/vars/testmode.h"
+#include "tests/synthetic/game_set.h"
+#include "tests/synthetic/pictures.h"
+#include "tests/synthetic/whole_run.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::gen;
+using synthetic::WholeRun;
+
+constexpr u32 kCoinKey = 34;   // 5: player 1's coin
+constexpr u32 kStartKey = 30;  // 1: player 1's start
+constexpr u32 kButtonKey = 4;  // A: player 1's first button
+constexpr u32 kFightContinuation = 0x88000398;
+constexpr u32 kFrameLoop = 0x880007e8;
+
+u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+
+// Keys held for five frames from each given frame.
+std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
+  return [script](u64 frame) {
+    std::vector<u32> keys;
+    for (const auto& [from, key] : script) {
+      if (frame >= from && frame < from + 5) keys.push_back(key);
+    }
+    return keys;
+  };
+}
+
+TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
+  WholeRun run(synthetic::game_files());
+  u64 coded_frames = 0;
+  run.on_frame = [&](WholeRun& r, u64) {
+    // The window of the attract step shows coded macroblocks on the displayed page.
+    const std::vector<u16> page = r.page((r.board->video_control >> 2) & 1);
+    const u32 x = synthetic::kAttractWindow[0], y = synthetic::kAttractWindow[1];
+    for (u32 i = 0; i < 16; ++i) {
+      if (page[320 * y + x + 16 * i] == synthetic::kStreamCodedColour) {
+        coded_frames += 1;
+        break;
+      }
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(700);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_EQ(end.frames, 700u);
+  EXPECT_GT(coded_frames, 400u);
+  // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
+  // it over copy 1, and nothing else is written.
+  std::vector<u32> copy1;
+  for (u32 b = 0; b < 7; ++b) copy1.push_back(synthetic::kStoreCopy1Block + b);
+  EXPECT_EQ(run.board->written_lbas, copy1);
+  // The settings the store holds survive start-up (the switch decode's preset holds the same).
+  const auto settings = synthetic::synthetic_settings();
+  for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(word(run, kSettings + 4 * i), settings[i]) << i;
+  EXPECT_EQ(word(run, kCreditCount), 0u);
+  // The backdrop's first band fills the top row outside the window.
+  const std::vector<u16> page = run.page(0);
+  EXPECT_EQ(page[0], 0x0421);
+  EXPECT_EQ(page[320 * 239 + 319], 0x0842);
+}
+
+TEST(WholeGame, ACoinAddsACredit) {
+  WholeRun run(synthetic::game_files());
+  run.keys = presses({{300, kCoinKey}});
+  u32 credits_before = ~0u;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (frame == 299) credits_before = word(r, kCreditCount);
+    return true;
+  };
+  const WholeRun::End end = run.run(400);
+  ASSERT_FALSE(end.fault);
+  EXPECT_EQ(credits_before, 0u);
+  EXPECT_EQ(word(run, kCreditCount), 1u);
+  const auto audits = synthetic::synthetic_audits();
+  EXPECT_EQ(word(run, kAudits + 0), audits[0] + 1);  // credits from coins
+  EXPECT_EQ(word(run, kAudits + 8), audits[2] + 1);  // all credits
+  EXPECT_EQ(word(run, kAudits + 28), audits[7] + 1);  // the first coin input's events
+}
+
+TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
+  WholeRun run(synthetic::game_files());
+  run.keys = presses({{300, kCoinKey}, {400, kStartKey}, {500, kButtonKey}});
+  run.watch(kFightContinuation);
+  run.watch(kFrameLoop, true);
+  u32 joined_at = 0;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (joined_at == 0 && static_cast<s16>(word(r, kPlayerShellBlocks + kShellPlayerJoined)) == 1) {
+      joined_at = static_cast<u32>(frame);
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(2000);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_GT(joined_at, 400u);
+  EXPECT_LT(joined_at, 420u);
+  // The fight's set-up is done when the frame loop is entered: the fight itself is not played.
+  ASSERT_TRUE(run.entered(kFightContinuation));
+  ASSERT_TRUE(run.entered(kFrameLoop));
+  EXPECT_EQ(word(run, kCreditCount), 0u);  // the credit paid the start
+  // Player 1 chose with the button (character 2, the choice the carousel rests on); player 2 is
+  // the computer's, character 5 in colour pair 1.
+  EXPECT_EQ(word(run, kPlayer1Control), 2u);
+  EXPECT_EQ(word(run, kPlayer2Control), 0x10000105u);
+  EXPECT_EQ(word(run, kGameMode) & 0xff, 1u);
+  EXPECT_EQ(word(run, kOpponentLevel) & 0xff, 7u);  // 5 + column 0 + row 2
+  EXPECT_EQ(run.board->written_lbas.size(), 7u);
+}
+
+// Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
+// and the host is never harmed.
+TEST(WholeGame, RandomTablesAndDiskEndInAFaultOrKeepRunning) {
+  for (const u32 seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    synthetic::ProgramImage image = synthetic::program_image();
+    for (u8& b : image.bytes()) b = static_cast<u8>(random());
+    GameFiles files;
+    files.boot_rom = synthetic::boot_rom(image);
+    files.disk_image.resize(std::size_t{synthetic::kDiskSectors} * 512);
+    for (u8& b : files.disk_image) b = static_cast<u8>(random());
+    WholeRun run(std::move(files));
+    const WholeRun::End end = run.run(300);
+    EXPECT_FALSE(end.returned);
+    if (!end.fault) {
+      EXPECT_EQ(end.frames, 300u);
+    }
+  }
+}
+
+}  // namespace
