@@ -4,8 +4,10 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/opponent.h"
 #include "gen/vars/raster.h"
+#include "gen/vars/renderer.h"
 #include "gen/vars/shell.h"
 #include "tests/synthetic/pictures.h"
+#include "tests/synthetic/renderer_tables.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
@@ -69,14 +71,11 @@ void write_coin_inputs(ProgramImage& image) {
 // The sprite renderer's tables: the plain copy of group 0 for unscaled draws, with its four run
 // decoders; every other record names the common exit, so that those draws draw nothing.
 void write_renderer_tables(ProgramImage& image) {
-  constexpr u32 kRowRoutineTable = 0x88035500, kDrawModeTable = 0x880355c0, kMagnifyPlotterTable = 0x88035680,
-                kPixelOpTable = 0x880356a4, kCommonExit = 0x88010d0c;
-  for (u32 record = 0; record < 12; ++record) image.put32(kDrawModeTable + 16 * record, kCommonExit);
-  image.put_words(kDrawModeTable, std::array<u32, 3>{0x88010c14, 0x88010e4c, 0x8801111c});
-  image.put_words(kRowRoutineTable, std::array<u32, 4>{0x88010dc4, 0x88011094, 0x88011004, 0x880112d4});
-  image.put_words(kMagnifyPlotterTable, std::array<u32, 9>{0, 0x88011be4, 0x88011c20, 0x88011c60, 0x88011ca4, 0,
-                                                           0x88011cec, 0x88011d28, 0x88011d68});
-  image.put_words(kPixelOpTable, std::array<u32, 4>{0x88011dac, 0x88010d78, 0x88010d8c, 0x88010da8});
+  for (u32 record = 0; record < 12; ++record) image.put32(kDrawModeTable + 16 * record, kRendererCommonExit);
+  image.put_words(kDrawModeTable, kPlainModeRecord);
+  for (u32 i = 0; i < 4; ++i) image.put32(kRowRoutineTable + 4 * i, kPlainRowRoutines[i]);
+  image.put_words(kMagnifyPlotterTable, kMagnifyPlotters);
+  image.put_words(kPixelOpTable + 4, kPixelOps);
 }
 
 // The image font: every character from 32 to 91 has a glyph, a 6 by 9 block; the space an empty

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "frontend/game_files.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 #include "tests/synthetic/program_image.h"
 #include "tests/synthetic/record_store.h"
 
@@ -20,12 +22,12 @@ inline constexpr u32 kStoreCopy2Block = 12;
 
 // Where the set's disk areas lie: the fixed ones that the program reads by sector number, and
 // the runs that stream_directory names.
-inline constexpr u32 kColourBlocksLba = 2730;
-inline constexpr u32 kColourBlocksSectors = 266;
-inline constexpr u32 kLowerScreenBankLba = 2640;
-inline constexpr u32 kLowerScreenBankSectors = 10;
-inline constexpr u32 kWinnerBankLba = 2650;
-inline constexpr u32 kWinnerBankSectors = 56;
+using gen::kColourBlocksLba;
+using gen::kColourBlocksSectors;
+using gen::kLowerScreenBankLba;
+using gen::kLowerScreenBankSectors;
+using gen::kWinnerBankLba;
+using gen::kWinnerBankSectors;
 inline constexpr u32 kShellPictureLba = 3000;
 inline constexpr u32 kAttractStreamLba = 4000;
 
