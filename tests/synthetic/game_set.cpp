@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <stdexcept>
+#include <string_view>
 #include <numbers>
 
 namespace vt::synthetic {
@@ -78,12 +79,50 @@ void write_renderer_tables(ProgramImage& image) {
   image.put_words(kPixelOpTable + 4, kPixelOps);
 }
 
-// The image font: every character from 32 to 91 has a glyph, a 6 by 9 block; the space an empty
-// one. Advances are 7 pixels at scale 1.0 in every style.
+// The image font: the digits are images 0 to 9 (as the number drawer takes them), the letters
+// 10 to 35, the space the empty image 38 and every other character image 39; every image but 38
+// is a 6 by 9 block. Advances are 7 pixels at scale 1.0 in every style.
+constexpr u32 kSpaceImage = 38, kOtherImage = 39;
+u8 font_image_of(u32 c) {
+  if (c >= '0' && c <= '9') return static_cast<u8>(c - '0');
+  if (c >= 'A' && c <= 'Z') return static_cast<u8>(10 + c - 'A');
+  return static_cast<u8>(c == ' ' ? kSpaceImage : kOtherImage);
+}
 void write_font_tables(ProgramImage& image) {
   for (u32 style = 0; style < 4; ++style) image.put16(kImageFontScales + 2 * style, 4096);
-  for (u32 c = 32; c < 92; ++c) image.put8(kImageFontCodes + (c - 32), static_cast<u8>(c == 32 ? 41 : (c - 33) % 41));
+  for (u32 c = 32; c < 92; ++c) image.put8(kImageFontCodes + (c - 32), font_image_of(c));
   for (u32 g = 0; g < 64; ++g) image.put8(kImageFontWidths + g, 7);
+  image.put32(kImageClipBottom, 240);
+  // The number drawer's divisors of an n-digit field's first digit, for the widths it uses (the
+  // words of one and no digits would overlap the style scales).
+  u32 place = 10;
+  for (u32 n = 2; n <= 10; ++n, place *= 10) image.put32(kPlaceValues + 4 * n, place);
+}
+
+// The shell's texts, each within the room its address leaves before the next named datum.
+void write_shell_texts(ProgramImage& image) {
+  const auto text = [&image](u32 address, std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) image.put8(address + static_cast<u32>(i), static_cast<u8>(value[i]));
+    image.put8(address + static_cast<u32>(value.size()), 0);
+  };
+  text(kPromptInsertCoin, "INSERT COIN");
+  text(kPromptPressStart, "PRESS START");
+  text(kFreePlayText, "FREE PLAY");
+  text(kCounterLineLabel, "CREDITS");
+  text(kPanelLabelFirst, "START COST");
+  text(kPanelLabelSecond, "CONTINUE");
+  text(kPlayerCounterLabel, "WINS");
+  text(kJoinMessageText, "JOIN");
+  text(kCountdownCaption, "CONTINUE");
+  text(kOwnWinCaption, "WIN");
+  text(kDrawCaption, "DRAW");
+  text(kLossCaption, "LOSS");
+  text(kContinueTakenLine, "AGAIN");
+  image.put32(kCarouselEase, std::bit_cast<u32>(0.5f));
+  // The settings panel's three lines of preset 1, one after the other.
+  const char lines[] = "ONE COIN\0ONE CREDIT\0GOOD LUCK";
+  const u32 preset_lines = image.place(std::span(reinterpret_cast<const u8*>(lines), sizeof lines), 1);
+  image.put32(kSettingsWord7Table + 4 * synthetic_settings()[kSetPreset], preset_lines);
 }
 
 // The shadow box's tables: table n darkens a component to (16 - n) / 16 of its value.
@@ -226,7 +265,7 @@ std::vector<u8> shell_picture() {
   const u32 banner_at = append(banner);
   const std::array<FontGlyph, 2> glyphs = {FontGlyph{6, 9, 8}, FontGlyph{6, 9, 0}};
   std::vector<FontGlyph> font(42, glyphs[0]);
-  font[41] = glyphs[1];
+  font[kSpaceImage] = glyphs[1];
   const u32 font_at = append(font_image_set(font, 64));
   // The glyph bank: big-endian tile offsets from +12, each tile 8 bytes then 30 rows of 40 pixels.
   std::vector<u8> glyph_bank(12 + 4 * 16, 0);
@@ -326,6 +365,7 @@ ProgramImage program_image() {
   write_coin_inputs(image);
   write_renderer_tables(image);
   write_font_tables(image);
+  write_shell_texts(image);
   write_shade_tables(image);
   write_maths_constants(image);
   write_rotation_tables(image);

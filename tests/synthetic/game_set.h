@@ -49,7 +49,7 @@ inline constexpr s16 kAttractWindow[4] = {80, 72, 240, 168};  // x0, y0, x1, y1
 // The colour of colour-table entry k of colour block n (RGB555).
 u16 block_colour(u32 block, u32 k);
 // The bands of the title picture, top to bottom.
-inline constexpr u16 kTitleBands[4] = {0x7c00, 0x03e0, 0x001f, 0x7fff};
+inline constexpr u16 kTitleBands[4] = {0x7c00, 0x03e0, 0x001f, 0x0000};
 
 // The settings the store holds: coin play, one credit per start, one coin unit per credit.
 std::array<u32, kSettingsWords> synthetic_settings();

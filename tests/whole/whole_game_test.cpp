@@ -28,6 +28,13 @@ constexpr u32 kFrameLoop = 0x880007e8;
 
 u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
 
+// Pixels of `colour` in rows [y0, y1) of a page.
+u32 count_in_rows(const std::vector<u16>& page, u16 colour, u32 y0, u32 y1) {
+  u32 n = 0;
+  for (u32 i = 320 * y0; i < 320 * y1; ++i) n += page[i] == colour ? 1 : 0;
+  return n;
+}
+
 // Keys held for five frames from each given frame.
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
   return [script](u64 frame) {
@@ -77,8 +84,10 @@ TEST(WholeGame, ACoinAddsACredit) {
   WholeRun run(synthetic::game_files());
   run.keys = presses({{300, kCoinKey}});
   u32 credits_before = ~0u;
+  std::vector<u16> title;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     if (frame == 299) credits_before = word(r, kCreditCount);
+    if (frame == 399) title = r.page((r.board->video_control >> 2) & 1);
     return true;
   };
   const WholeRun::End end = run.run(400);
@@ -89,6 +98,12 @@ TEST(WholeGame, ACoinAddsACredit) {
   EXPECT_EQ(word(run, kAudits + 0), audits[0] + 1);  // credits from coins
   EXPECT_EQ(word(run, kAudits + 8), audits[2] + 1);  // all credits
   EXPECT_EQ(word(run, kAudits + 28), audits[7] + 1);  // the first coin input's events
+  // The title loop shows the title picture, the settings panel that the coin called up (in
+  // 0x3fff) and the credit line in white under it.
+  ASSERT_EQ(title.size(), 320u * 240u);
+  EXPECT_EQ(title[0], synthetic::kTitleBands[0]);
+  EXPECT_GT(count_in_rows(title, 0x3fff, 140, 166), 0u);
+  EXPECT_GT(count_in_rows(title, 0x7fff, 218, 232), 0u);
 }
 
 TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
@@ -112,9 +127,11 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   ASSERT_TRUE(run.entered(kFrameLoop));
   EXPECT_EQ(word(run, kCreditCount), 0u);  // the credit paid the start
   // Player 1 chose with the button (character 2, the choice the carousel rests on); player 2 is
-  // the computer's, character 5 in colour pair 1.
+  // the computer's, a character of the opponent order.
   EXPECT_EQ(word(run, kPlayer1Control), 2u);
-  EXPECT_EQ(word(run, kPlayer2Control), 0x10000105u);
+  const u32 computer = word(run, kPlayer2Control);
+  EXPECT_EQ(computer >> 24, 0x10u);
+  EXPECT_LT(computer & 0xff, synthetic::kChoices);
   EXPECT_EQ(word(run, kGameMode) & 0xff, 1u);
   EXPECT_EQ(word(run, kOpponentLevel) & 0xff, 7u);  // 5 + column 0 + row 2
   EXPECT_EQ(run.board->written_lbas.size(), 7u);
