@@ -139,19 +139,28 @@ void write_maths_constants(ProgramImage& image) {
   for (u32 i = 0; i < std::size(maths); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(maths[i]));
 }
 
-// The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM;
-// every object a one-vertex mesh whose only face is never drawn, one piece, one keyframe.
+// The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM.
+// Every object is the captured screen as one quad of two textured triangles, which at the start
+// depth of 170 covers the whole screen; one piece that does not move, one keyframe.
 void write_rotation_tables(ProgramImage& image) {
   constexpr u32 kRotationTexture = 0x88700000;
+  constexpr u32 kTextured = 1;
   image.put32(kRotationAngleDivisor, std::bit_cast<u32>(1.0f));
   image.put32(kRotationAngleMultiplier, std::bit_cast<u32>(std::numbers::pi_v<float> / 180.0f));
   image.put32(kRotationTrigScale, std::bit_cast<u32>(65536.0f));
   image.put32(kRotationTexturePointer, kRotationTexture);
-  const u32 mesh = image.place_words(std::array<u32, 6>{0, 0, 0, 16, 32, static_cast<u32>(-64)});
-  const u32 faces = image.place_words(std::array<u32, 4>{0, 0, 0, 2});
+  const auto w = [](s32 v) { return static_cast<u32>(v); };
+  // Top left, top right, bottom right, bottom left; then the forward vector.
+  const std::array<u32, 15> mesh = {w(-170), 128, 0, 170, 128, 0, 170, w(-128), 0, w(-170), w(-128), 0, 0, 0, 64};
+  // Two triangles with the texels of their corners, each counter-clockwise on the screen (rows
+  // downwards), the winding the face walk draws.
+  const std::array<u32, 22> faces = {0, 2, 1, kTextured, 0, 0, 319, 239, 319, 0, 0,
+                                     0, 3, 2, kTextured, 0, 0, 0, 239, 319, 239, 0};
+  const u32 vertices = image.place_words(mesh);
+  const u32 face_list = image.place_words(faces);
   const u32 piece = image.place_words(std::array<u32, 12>{});
   for (const u32 object : {kRotationPrimaryObject, kRotationSecondaryObject, piece}) {
-    image.put_words(object, std::array<u32, 4>{1, 1, mesh, faces});
+    image.put_words(object, std::array<u32, 4>{4, 2, vertices, face_list});
   }
   image.put32(kRotationKeyframeCount, 1);
   image.put32(kRotationPieceCount, 1);

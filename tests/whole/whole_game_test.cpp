@@ -5,6 +5,7 @@
 // given through the front-end's input mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gen/vars/kernel.h"
@@ -35,6 +36,16 @@ u32 count_in_rows(const std::vector<u16>& page, u16 colour, u32 y0, u32 y1) {
   return n;
 }
 
+// A checksum (FNV-1a over the pixels) of both frame pages: the regression mark of a whole frame,
+// which any change of what the guest draws or of when it draws it moves.
+u64 pages_checksum(const WholeRun& run) {
+  u64 h = 14695981039346656037u;
+  for (int p = 0; p < 2; ++p) {
+    for (const u16 v : run.page(p)) h = (h ^ v) * 1099511628211u;
+  }
+  return h;
+}
+
 // Keys held for five frames from each given frame.
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
   return [script](u64 frame) {
@@ -49,7 +60,9 @@ std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> sc
 TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   WholeRun run(synthetic::game_files());
   u64 coded_frames = 0;
-  run.on_frame = [&](WholeRun& r, u64) {
+  u64 checksum_600 = 0;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (frame == 600) checksum_600 = pages_checksum(r);
     // The window of the attract step shows coded macroblocks on the displayed page.
     const std::vector<u16> page = r.page((r.board->video_control >> 2) & 1);
     const u32 x = synthetic::kAttractWindow[0], y = synthetic::kAttractWindow[1];
@@ -65,6 +78,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
+  EXPECT_EQ(checksum_600, 13668895322356179301u);
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1, and nothing else is written.
   std::vector<u32> copy1;
@@ -80,14 +94,43 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   EXPECT_EQ(page[320 * 239 + 319], 0x0842);
 }
 
+// A disk whose store area is blank: the start-up pass formats both copies, the settings load finds
+// the zero settings out of range and saves the factory settings (preset 1, the set's own values)
+// with a commit to the other copy.
+TEST(WholeGame, ABlankStoreIsFormattedAndTakesTheFactorySettings) {
+  GameFiles files = synthetic::game_files();
+  const std::size_t first = std::size_t{synthetic::kStoreCopy1Block} * 512;
+  std::fill(files.disk_image.begin() + first, files.disk_image.begin() + first + 14 * 512, 0);
+  WholeRun run(std::move(files));
+  const WholeRun::End end = run.run(200);
+  ASSERT_FALSE(end.fault);
+  std::vector<u32> both;
+  for (u32 b = 0; b < 14; ++b) both.push_back(synthetic::kStoreCopy1Block + b);
+  EXPECT_EQ(run.board->written_lbas, both);
+  const auto settings = synthetic::synthetic_settings();
+  for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(word(run, kSettings + 4 * i), settings[i]) << i;
+  // The commit went to copy 2: its settings record holds the factory settings, sealed.
+  synthetic::StoreCopyImage copy2;
+  std::copy_n(run.board->disk_image.begin() + std::size_t{synthetic::kStoreCopy2Block} * 512, copy2.bytes.size(),
+              copy2.bytes.begin());
+  for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(copy2.get32(512 + 4 * i), settings[i]) << i;
+  synthetic::StoreCopyImage resealed = copy2;
+  resealed.seal(0);
+  EXPECT_EQ(resealed.bytes, copy2.bytes);
+}
+
 TEST(WholeGame, ACoinAddsACredit) {
   WholeRun run(synthetic::game_files());
   run.keys = presses({{300, kCoinKey}});
   u32 credits_before = ~0u;
   std::vector<u16> title;
+  u64 title_checksum = 0;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     if (frame == 299) credits_before = word(r, kCreditCount);
-    if (frame == 399) title = r.page((r.board->video_control >> 2) & 1);
+    if (frame == 399) {
+      title = r.page((r.board->video_control >> 2) & 1);
+      title_checksum = pages_checksum(r);
+    }
     return true;
   };
   const WholeRun::End end = run.run(400);
@@ -104,6 +147,7 @@ TEST(WholeGame, ACoinAddsACredit) {
   EXPECT_EQ(title[0], synthetic::kTitleBands[0]);
   EXPECT_GT(count_in_rows(title, 0x3fff, 140, 166), 0u);
   EXPECT_GT(count_in_rows(title, 0x7fff, 218, 232), 0u);
+  EXPECT_EQ(title_checksum, 17231003810532085585u);
 }
 
 TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
@@ -135,6 +179,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kGameMode) & 0xff, 1u);
   EXPECT_EQ(word(run, kOpponentLevel) & 0xff, 7u);  // 5 + column 0 + row 2
   EXPECT_EQ(run.board->written_lbas.size(), 7u);
+  EXPECT_EQ(pages_checksum(run), 1048112047800115877u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
