@@ -1,21 +1,22 @@
 #include "tests/synthetic/game_set.h"
 
+#include <bit>
+#include <numbers>
+#include <stdexcept>
+#include <string_view>
+
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
 #include "gen/vars/raster.h"
 #include "gen/vars/renderer.h"
 #include "gen/vars/shell.h"
-#include "tests/synthetic/pictures.h"
-#include "tests/synthetic/renderer_tables.h"
-#include "gen/vars/kernel.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
-
-#include <bit>
-#include <stdexcept>
-#include <string_view>
-#include <numbers>
+#include "tests/synthetic/maths_constants.h"
+#include "tests/synthetic/pictures.h"
+#include "tests/synthetic/renderer_tables.h"
 
 namespace vt::synthetic {
 
@@ -132,11 +133,9 @@ void write_shade_tables(ProgramImage& image) {
   }
 }
 
-// The maths routines' constants: 2 pi, pi, pi / 2, then the factorial reciprocals of the series.
+// The maths routines' constants: those of the trigonometry.
 void write_maths_constants(ProgramImage& image) {
-  const float maths[] = {6.2831855f, 3.1415927f, 1.5707964f, 1.0f / 2, 1.0f / 6, 1.0f / 24, 1.0f / 120,
-                         1.0f / 720, 1.0f / 5040, 1.0f / 40320};
-  for (u32 i = 0; i < std::size(maths); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(maths[i]));
+  for (u32 i = 0; i < kTrigConstants.size(); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(kTrigConstants[i]));
 }
 
 // The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
@@ -178,6 +179,11 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_LT(computer & 0xff, synthetic::kChoices);
   EXPECT_EQ(word(run, kGameMode) & 0xff, 1u);
   EXPECT_EQ(word(run, kOpponentLevel) & 0xff, 7u);  // 5 + column 0 + row 2
+  // The mode's object list placed both fighters; player 2's entry mirrors.
+  EXPECT_EQ(word(run, kObjectRecords + kRecX), 100u);
+  EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), 220u);
+  EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
+  EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 7u);
   EXPECT_EQ(pages_checksum(run), 1048112047800115877u);
 }
