@@ -3,6 +3,7 @@
 #include <bit>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "gen/vars/board.h"
@@ -140,7 +141,7 @@ void write_maths_constants(ProgramImage& image) {
 
 // The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM.
 // Every object is the captured screen as one quad of two textured triangles, which at the start
-// depth of 170 covers the whole screen; one piece that does not move, one keyframe.
+// depth of 170 covers the whole screen; one piece, one keyframe.
 void write_rotation_tables(ProgramImage& image) {
   constexpr u32 kRotationTexture = 0x88700000;
   constexpr u32 kTextured = 1;
@@ -164,6 +165,8 @@ void write_rotation_tables(ProgramImage& image) {
   image.put32(kRotationKeyframeCount, 1);
   image.put32(kRotationPieceCount, 1);
   image.put32(kRotationPieceList, piece);
+  // The piece recedes and turns: z + 8 and roll + 6 degrees a frame.
+  image.put_words(kRotationPieceVelocities, std::array<u32, 6>{0, 0, 8, 0, 0, 6});
 }
 
 // stream_directory: entry 0 the shell picture (its leading 64 words relocated), entry 1 the
@@ -178,9 +181,15 @@ void write_stream_directory(ProgramImage& image, u32 shell_sectors, u32 stream_s
   }
 }
 
-// The selection screen: choice c is character c.
+// The selection screen: choice c is character c, named "FIGHTER" and the letter A + c, with the
+// slide-out sound 200 + c.
 void write_selection_tables(ProgramImage& image) {
-  for (u32 c = 0; c < kChoices; ++c) image.put8(kCharacterIdTable + c, static_cast<u8>(c));
+  for (u32 c = 0; c < kChoices; ++c) {
+    image.put8(kCharacterIdTable + c, static_cast<u8>(c));
+    const std::string name = std::string("FIGHTER ") + static_cast<char>('A' + c);
+    image.put_words(kChoiceNames + 8 * c, std::array<u32, 2>{0, image.place_string(name.c_str())});
+    image.put16(kSelectionSounds + 2 * c, static_cast<u16>(200 + c));
+  }
   // Each choice's animation: four frames in colour block 1, any colour pair.
   std::array<u8, 16> pairs{};
   for (u32 i = 0; i < 8; ++i) pairs[2 * i] = 1;

@@ -185,7 +185,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 7u);
-  EXPECT_EQ(pages_checksum(run), 1048112047800115877u);
+  EXPECT_EQ(pages_checksum(run), 1160782539021060389u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
