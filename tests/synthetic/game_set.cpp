@@ -200,6 +200,10 @@ void write_selection_tables(ProgramImage& image) {
   }
   image.put16(kShellAnimClip, 0);
   image.put16(kShellAnimClip + 2, 320);
+  // The tile strip: one tile per choice, the strip's extra entries the first two tiles again.
+  image.put16(kShellStripY, 4);
+  image.put16(kShellStripCount, static_cast<u16>(kChoices));
+  for (u32 k = 0; k < kChoices + 2; ++k) image.put16(kShellStripTiles + 4 * k + 2, static_cast<u16>(k % kChoices));
 }
 
 // The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
@@ -255,8 +259,11 @@ void write_attract_tables(ProgramImage& image) {
   for (u32 i = 0; i < 4; ++i) image.put16(kStepRectTable + 2 * i, static_cast<u16>(kAttractWindow[i]));
 }
 
+// The colour-table entry of the set's sprites: a bright one in every colour block.
+constexpr u8 kBrightColour = 31;
+
 // The shell picture that the shell loads into shell_picture_buffer: its directory of 64 offsets,
-// then what they name. Every bank holds one 16 by 16 image in colour 2 of its table.
+// then what they name. Every bank holds one 16 by 16 image in colour kBrightColour of its table.
 std::vector<u8> shell_picture() {
   std::vector<u8> out(4 * kShellDirectoryWords, 0);
   auto append = [&out](const std::vector<u8>& bytes) {
@@ -270,12 +277,17 @@ std::vector<u8> shell_picture() {
   std::vector<u8> colours(256);
   for (u32 k = 0; k < 128; ++k) write_le<u16>(colours.data() + 2 * k, block_colour(1, k));
   const u32 table = append(colours);
-  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 2)};
+  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 2 * kBrightColour)};
   const u32 bank = append(sprite_bank(images, 64));
-  // A strip tile: 8 bytes, then 46 rows of 44 pixels.
-  std::vector<u8> tile(8 + 46 * 88, 0);
-  for (u32 i = 8; i < tile.size(); i += 2) write_le<u16>(tile.data() + i, 0x4210);
-  const u32 tile_at = append(tile);
+  // The strip tiles, one per choice: 8 bytes, then 46 rows of 44 pixels, tile t in grey level
+  // 8 + t.
+  std::array<u32, kChoices> tile_at{};
+  for (u32 t = 0; t < kChoices; ++t) {
+    std::vector<u8> tile(8 + 46 * 88, 0);
+    const u16 grey = static_cast<u16>((8 + t) * 0x0421);
+    for (u32 i = 8; i < tile.size(); i += 2) write_le<u16>(tile.data() + i, grey);
+    tile_at[t] = append(tile);
+  }
   // The banner source: 35 rows of 320 pixels.
   std::vector<u8> banner(35 * 640, 0);
   for (u32 i = 0; i < banner.size(); i += 2) write_le<u16>(banner.data() + i, 0x2108);
@@ -301,7 +313,7 @@ std::vector<u8> shell_picture() {
   picture_stream_frame(list_stream, 16, 16, [](u32) { return true; });
   const u32 list_stream_at = append(list_stream.bytes);
 
-  for (u32 t = 0; t < 13; ++t) dir(4 * t, tile_at);
+  for (u32 t = 0; t < 13; ++t) dir(4 * t, tile_at[t % kChoices]);
   dir(0x34, banner_at);
   for (u32 offset = 0x38; offset < 0xb4; offset += 8) {
     dir(offset, table);
@@ -403,7 +415,7 @@ std::vector<u8> disk_image() {
   put_sectors(disk, kShellPictureLba, shell_picture());
   put_sectors(disk, kAttractStreamLba, attract_stream());
   for (u32 c = 0; c < kChoices; ++c) put_sectors(disk, kChoiceStreamLba + kChoiceStreamSectors * c, choice_stream(c));
-  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 4)};
+  const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 2 * kBrightColour)};
   std::vector<u8> lower = sprite_bank(images, 16);
   lower.resize(kLowerScreenBankSectors * kStoreBlockBytes, 0);
   put_sectors(disk, kLowerScreenBankLba, lower);

@@ -171,9 +171,9 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   ASSERT_TRUE(run.entered(kFightContinuation));
   ASSERT_TRUE(run.entered(kFrameLoop));
   EXPECT_EQ(word(run, kCreditCount), 0u);  // the credit paid the start
-  // Player 1 chose with the button (character 2, the choice the carousel rests on); player 2 is
-  // the computer's, a character of the opponent order.
-  EXPECT_EQ(word(run, kPlayer1Control), 2u);
+  // Player 1 chose with the button the choice that the new-game reset starts it on (choice 0,
+  // character 0); player 2 is the computer's, a character of the opponent order.
+  EXPECT_EQ(word(run, kPlayer1Control), 0u);
   const u32 computer = word(run, kPlayer2Control);
   EXPECT_EQ(computer >> 24, 0x10u);
   EXPECT_LT(computer & 0xff, synthetic::kChoices);
@@ -185,7 +185,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 7u);
-  EXPECT_EQ(pages_checksum(run), 1160782539021060389u);
+  EXPECT_EQ(pages_checksum(run), 17154748544212494629u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
