@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "frontend/input_map.h"
+#include "gen/vars/shell.h"
 
 namespace vt::synthetic {
 
@@ -58,7 +59,7 @@ void WholeRun::watch_hook(Context& ctx, u32 pc) {
 }
 
 std::vector<u16> WholeRun::page(int page) const {
-  const u32 base = page == 0 ? 0x30000 : 0x58000;
+  const u32 base = (page == 0 ? gen::kFramePage0 : gen::kFramePage1) & 0x1fffffff;
   std::vector<u16> out(kScreenWidth * kScreenHeight);
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(ctx.sram.data() + base + 2 * i);
   return out;

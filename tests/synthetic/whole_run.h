@@ -46,8 +46,10 @@ class WholeRun {
   void watch(u32 pc, bool stop = false);
   std::optional<u64> entered(u32 pc) const;
 
-  // The current frame page contents (`page` 0 or 1), RGB555 words as the guest wrote them.
+  // The current frame page contents (`page` 0 or 1), RGB555 words as the guest wrote them, and
+  // those of the page that the video control's bit 2 displays.
   std::vector<u16> page(int page) const;
+  std::vector<u16> displayed_page() const { return page((board->video_control >> 2) & 1); }
 
   Context ctx;
   std::unique_ptr<VorthBoard> board;

@@ -65,7 +65,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   run.on_frame = [&](WholeRun& r, u64 frame) {
     if (frame == 600) checksum_600 = pages_checksum(r);
     // The window of the attract step shows coded macroblocks on the displayed page.
-    const std::vector<u16> page = r.page((r.board->video_control >> 2) & 1);
+    const std::vector<u16> page = r.displayed_page();
     const u32 x = synthetic::kAttractWindow[0], y = synthetic::kAttractWindow[1];
     for (u32 i = 0; i < 16; ++i) {
       if (page[320 * y + x + 16 * i] == synthetic::kStreamCodedColour) {
@@ -129,7 +129,7 @@ TEST(WholeGame, ACoinAddsACredit) {
   run.on_frame = [&](WholeRun& r, u64 frame) {
     if (frame == 299) credits_before = word(r, kCreditCount);
     if (frame == 399) {
-      title = r.page((r.board->video_control >> 2) & 1);
+      title = r.displayed_page();
       title_checksum = pages_checksum(r);
     }
     return true;
