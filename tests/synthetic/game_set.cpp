@@ -383,6 +383,7 @@ std::array<u32, kSettingsWords> synthetic_settings() {
 std::array<u32, kAuditWords> synthetic_audits() {
   std::array<u32, kAuditWords> a{};
   for (u32 i = 0; i < kAuditWords; ++i) a[i] = 100 + i;  // recognisable counters
+  a[13] = 1000;  // seconds of operation: the attract loop's periodic audit save is due at once
   a[17] = a[3] + a[4];  // no record-store reset due
   return a;
 }

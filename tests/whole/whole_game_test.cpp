@@ -79,12 +79,20 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
-  EXPECT_EQ(checksum_600, 13668895322356179301u);
+  EXPECT_EQ(checksum_600, 5213655682507780325u);
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
-  // it over copy 1, and nothing else is written.
-  std::vector<u32> copy1;
-  for (u32 b = 0; b < 7; ++b) copy1.push_back(synthetic::kStoreCopy1Block + b);
-  EXPECT_EQ(run.board->written_lbas, copy1);
+  // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
+  // was due, and nothing else is written.
+  std::vector<u32> written = {2, 3, 4};
+  for (u32 b = 0; b < 7; ++b) written.push_back(synthetic::kStoreCopy1Block + b);
+  EXPECT_EQ(run.board->written_lbas, written);
+  const u32 mark = word(run, kAuditSaveMark);
+  EXPECT_GE(mark, 1000u);
+  const auto audits = synthetic::synthetic_audits();
+  for (u32 i = 0; i < kAuditWords; ++i) {
+    const u32 on_disk = read_le<u32>(run.board->disk_image.data() + 2 * 512 + 4 * i);
+    EXPECT_EQ(on_disk, i == 13 ? mark : audits[i]) << i;
+  }
   // The settings the store holds survive start-up (the switch decode's preset holds the same).
   const auto settings = synthetic::synthetic_settings();
   for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(word(run, kSettings + 4 * i), settings[i]) << i;
@@ -105,9 +113,9 @@ TEST(WholeGame, ABlankStoreIsFormattedAndTakesTheFactorySettings) {
   WholeRun run(std::move(files));
   const WholeRun::End end = run.run(200);
   ASSERT_FALSE(end.fault);
-  std::vector<u32> both;
-  for (u32 b = 0; b < 14; ++b) both.push_back(synthetic::kStoreCopy1Block + b);
-  EXPECT_EQ(run.board->written_lbas, both);
+  std::vector<u32> written = {2, 3, 4};  // the audits' periodic save
+  for (u32 b = 0; b < 14; ++b) written.push_back(synthetic::kStoreCopy1Block + b);
+  EXPECT_EQ(run.board->written_lbas, written);
   const auto settings = synthetic::synthetic_settings();
   for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(word(run, kSettings + 4 * i), settings[i]) << i;
   // The commit went to copy 2: its settings record holds the factory settings, sealed.
@@ -184,8 +192,8 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), 220u);
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
-  EXPECT_EQ(run.board->written_lbas.size(), 7u);
-  EXPECT_EQ(pages_checksum(run), 17154748544212494629u);
+  EXPECT_EQ(run.board->written_lbas.size(), 10u);  // the store's mirror and the audits
+  EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
