@@ -181,6 +181,14 @@ void write_stream_directory(ProgramImage& image, u32 shell_sectors, u32 stream_s
   }
 }
 
+// The record-list screens: entry n of list_screen_table shows record list n of the store with
+// all its rows, under title image n.
+void write_list_screens(ProgramImage& image) {
+  for (u32 n = 1; n < 15; ++n) {
+    image.put_words(kListScreenTable + 16 * n, std::array<u32, 4>{n, store_list_size(n), 0, n});
+  }
+}
+
 // The selection screen: choice c is character c, named "FIGHTER" and the letter A + c, with the
 // slide-out sound 200 + c.
 void write_selection_tables(ProgramImage& image) {
@@ -401,6 +409,7 @@ ProgramImage program_image() {
   write_rotation_tables(image);
   write_stream_directory(image, sectors_of(shell_picture()), sectors_of(attract_stream()));
   write_attract_tables(image);
+  write_list_screens(image);
   write_selection_tables(image);
   write_fight_tables(image);
   return image;

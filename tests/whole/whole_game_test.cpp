@@ -25,6 +25,7 @@ using synthetic::WholeRun;
 constexpr u32 kCoinKey = 34;   // 5: player 1's coin
 constexpr u32 kStartKey = 30;  // 1: player 1's start
 constexpr u32 kButtonKey = 4;  // A: player 1's first button
+constexpr u32 kUpKey = 82;     // up arrow: player 1's stick up, the record-list key
 constexpr u32 kFightContinuation = 0x88000398;
 constexpr u32 kFrameLoop = 0x880007e8;
 
@@ -101,6 +102,24 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   const std::vector<u16> page = run.page(0);
   EXPECT_EQ(page[0], 0x0421);
   EXPECT_EQ(page[320 * 239 + 319], 0x0842);
+}
+
+// The record-list key (up) in the attract cycle shows the store's lists: the rows of list 1 from
+// y 51 under its title image, read from the store without writing it.
+TEST(WholeGame, TheRecordListKeyShowsTheStoresLists) {
+  WholeRun run(synthetic::game_files());
+  run.keys = presses({{200, kUpKey}});
+  std::vector<u16> list;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (frame == 300) list = r.displayed_page();
+    return true;
+  };
+  const WholeRun::End end = run.run(320);
+  ASSERT_FALSE(end.fault);
+  EXPECT_EQ(word(run, kListIndex), 1u);
+  ASSERT_EQ(list.size(), 320u * 240u);
+  EXPECT_GT(count_in_rows(list, 0x7fff, 51, 220), 0u);
+  EXPECT_EQ(run.board->written_lbas.size(), 10u);
 }
 
 // A disk whose store area is blank: the start-up pass formats both copies, the settings load finds
@@ -193,7 +212,10 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 10u);  // the store's mirror and the audits
-  EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
+  // The computer's choice and the opponent column follow the shell's random seed, Count at the
+  // one-time set-up, which the length of the boot's unpacking moves: any change of the program
+  // image moves this checksum too.
+  EXPECT_EQ(pages_checksum(run), 10356191261275071781u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
