@@ -249,7 +249,7 @@ std::vector<u8> choice_stream(u32 choice) {
   for (u32 f = 0; f < kChoiceStreamFrames; ++f) {
     picture_stream_frame(bits, 160, 96, [f, choice](u32 i) { return (i + f + choice) % 4 == 0; });
   }
-  std::vector<u8> out = bits.bytes;
+  std::vector<u8> out = bits.data();
   if (out.size() > kChoiceStreamSectors * kStoreBlockBytes) throw std::length_error("choice stream too long");
   out.resize(kChoiceStreamSectors * kStoreBlockBytes, 0);
   return out;
@@ -319,7 +319,7 @@ std::vector<u8> shell_picture() {
   const u32 backdrop_at = append(banded_picture(backdrop_bands));
   StreamBits list_stream = picture_stream_header(3, 1);
   picture_stream_frame(list_stream, 16, 16, [](u32) { return true; });
-  const u32 list_stream_at = append(list_stream.bytes);
+  const u32 list_stream_at = append(list_stream.data());
 
   for (u32 t = 0; t < 13; ++t) dir(4 * t, tile_at[t % kChoices]);
   dir(0x34, banner_at);
@@ -348,7 +348,7 @@ std::vector<u8> attract_stream() {
   for (u32 f = 0; f < kAttractStreamFrames; ++f) {
     picture_stream_frame(bits, kAttractStreamWidth, kAttractStreamHeight, [f](u32 i) { return (i + f) % 3 != 0; });
   }
-  std::vector<u8> out = bits.bytes;
+  std::vector<u8> out = bits.data();
   while (out.size() % kStoreBlockBytes != 0) out.push_back(0);
   return out;
 }

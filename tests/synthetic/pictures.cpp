@@ -117,13 +117,6 @@ std::vector<u8> font_image_set(std::span<const FontGlyph> images, u32 count) {
   return out;
 }
 
-void StreamBits::put(u32 value, u32 n) {
-  for (u32 i = 0; i < n; ++i, ++bit_) {
-    if (bit_ / 8 >= bytes.size()) bytes.push_back(0);
-    if ((value >> i) & 1) bytes[bit_ / 8] = static_cast<u8>(bytes[bit_ / 8] | (1u << (bit_ % 8)));
-  }
-}
-
 StreamBits picture_stream_header(u32 format, u32 frames) {
   StreamBits bits;
   bits.put(format, 8);

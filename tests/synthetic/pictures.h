@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/context.h"
+#include "tests/synthetic/bit_writer.h"
 
 namespace vt::synthetic {
 
@@ -52,16 +53,8 @@ struct FontGlyph {
 };
 std::vector<u8> font_image_set(std::span<const FontGlyph> images, u32 count);
 
-// Bits of a compressed picture stream, least significant first.
-class StreamBits {
- public:
-  void put(u32 value, u32 n);
-  u32 bit() const { return bit_; }
-  std::vector<u8> bytes;
-
- private:
-  u32 bit_ = 0;
-};
+// Bits of a compressed picture stream.
+using StreamBits = BitWriter;
 
 // The header of a picture stream: format, frame count, divisors 1 and 1 and six coding trees of
 // one leaf each (symbol 0), so that every coded macroblock decodes to DC samples of 127.

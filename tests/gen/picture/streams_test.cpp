@@ -37,7 +37,7 @@ class PictureStreams : public GuestTest {
   }
   Bits header(u32 format, u32 frames) { return synthetic::picture_stream_header(format, frames); }
   static constexpr u32 kFirstFrame = 5 + 6 * 5;
-  void load(const Bits& bits) { write_bytes(kStream, bits.bytes); }
+  void load(const Bits& bits) { write_bytes(kStream, bits.data()); }
   Result open(bool b) {
     set32(R::a1, kStream);
     return run(b ? &func_8803131c : &func_88031170);
@@ -180,7 +180,7 @@ TEST_F(PictureStreams, HalfWidthOnChannelBIsMirrored) {
 TEST_F(PictureStreams, FramesBackToBackThenNone) {
   Bits bits = header(3, 2);
   synthetic::picture_stream_frame(bits, 16, 32, [](u32 i) { return i == 0; });  // 58 bits: the next frame starts mid-byte
-  const u32 second = bits.bit();
+  const u32 second = static_cast<u32>(bits.bit_count());
   synthetic::picture_stream_frame(bits, 32, 16, [](u32 i) { return i == 1; });
   load(bits);
   ASSERT_NE(second % 8, 0u);
