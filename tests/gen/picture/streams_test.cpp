@@ -92,7 +92,7 @@ TEST_F(PictureStreams, BadFormatAndMagicStopWithTheTrap) {
     EXPECT_EQ(format.fault->pc, b ? 0x88031350u : 0x880311a4u);
     EXPECT_EQ(format.fault->address, 0u);
     const u32 reader = b ? kPictureReaderB : kPictureReaderA;
-    EXPECT_EQ(peek64(reader), read_le<u64>(bad.bytes.data()));
+    EXPECT_EQ(peek64(reader), read_le<u64>(bad.data().data()));
     EXPECT_EQ(peek32(reader + 8), kStream + 7);
     EXPECT_EQ(peek32(frames_left), 99u);
     EXPECT_EQ(peek32(trees), 0x1234u);
