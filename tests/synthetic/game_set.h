@@ -1,6 +1,6 @@
 // The synthetic game set that the whole-program tests and benchmarks run on: the program image's
-// data tables, the disk with its record store, colour blocks, pictures and streams, and the sound
-// ROMs, each given a value that the run can be checked against.
+// data tables and the disk with its record store, colour blocks, pictures and streams, each given
+// a value that the run can be checked against.
 #pragma once
 
 #include <array>
@@ -60,7 +60,8 @@ std::array<u32, kAuditWords> synthetic_audits();
 ProgramImage program_image();
 // The disk image with every area of the set written.
 std::vector<u8> disk_image();
-// All of it: the boot ROM carrying the program image, the sound ROMs and the disk.
+// The boot ROM carrying the program image, and the disk. The set holds no sound ROMs yet, so a
+// run on it has no sound board.
 GameFiles game_files();
 
 }  // namespace vt::synthetic
