@@ -6,7 +6,8 @@
 
 namespace vt::gen {
 
-VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
+// It holds a3, the block's address that every sample load and store is based on.
+VT_ROUTINE_HOLDING(block_decoder, 0x88031c58, 0x88032170, a3) {
   VT_BEGIN
   // Clear the block's 8 by 8 samples; the scan index 0 and its table.
   VT_I(88031c58) addiu(sp, sp, -8);

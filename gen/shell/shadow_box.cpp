@@ -12,8 +12,10 @@ constexpr u32 kTableBytes = 32;
 }  // namespace
 
 // In: the box [a0, a1) x [a2, a3) of the page at t1, the tables at t9 (table max(t0, 0) in use),
-// ramps of s2 columns and s3 rows, the untouched part of columns < s0 in rows < s1.
-VT_ROUTINE(shadow_box, 0x880294d0, 0x88029e04) {
+// ramps of s2 columns and s3 rows, the untouched part of columns < s0 in rows < s1. It holds every
+// register it works on.
+VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, t9, s0, s1,
+                   s2, s3) {
   enum class Band { top, middle, bottom };
 
   // The level and the table move together: table max(t0, 0).
