@@ -136,6 +136,8 @@ VT_INLINE void trampoline(Context& ctx) {
 // would skip the bookkeeping of its way out.
 template <u32 Held>
 class BasicCpu;
+template <class R, bool kResetsStack>
+void enter(Context& ctx, u32 pc, GuestFn self);
 class [[nodiscard]] Exit {
  private:
   constexpr Exit() = default;
@@ -762,6 +764,22 @@ class BasicCpu : public CpuBase {
     flush();
     hand_over();
     invoke(ctx, fn);
+    trampoline(ctx);
+    take_back();
+    return ctx.returned_to == return_address;
+  }
+  // call_linked() of entry `kPc` of the routine R that this source can see, `fn` being that
+  // entry's function (VT_ENTRY(kPc, R)): the same frame guard, entry check and body, inlined here
+  // rather than reached through the function; through the seam when one is installed.
+  template <class R, u32 kPc>
+  VT_INLINE bool call_linked_in_place(GuestFn fn, u32 return_address) {
+    flush();
+    hand_over();
+    if (detail::seam != nullptr) [[unlikely]] {
+      detail::invoke_seamed(ctx, fn);
+    } else {
+      enter<R, resets_stack(kPc)>(ctx, kPc, fn);
+    }
     trampoline(ctx);
     take_back();
     return ctx.returned_to == return_address;
