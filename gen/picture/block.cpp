@@ -1,16 +1,15 @@
 // The picture decoder's 8 by 8 block: the DC symbol, the AC symbols (a step through the scan order
 // and a level each) up to the terminating 0, every coefficient multiplied by its dequantiser entry
 // and placed at a3 + picture_scan_order[k]; then the inverse transform over the columns into the
-// scratch area 256 bytes on and over the scratch columns back into the block, each of its 16 calls
-// run in place.
+// scratch area 256 bytes on and over the scratch columns back into the block. Its calls of the
+// symbol decode and of the transform (the JAL and its slot, then the call) run them in place.
 #include "gen/guest.h"
+#include "gen/picture/symbol.h"
 #include "gen/picture/transform.h"
 
 namespace vt::gen {
 
-// It holds the block's address and the transform's registers.
-VT_ROUTINE_HOLDING(block_decoder, 0x88031c58, 0x88032170, a3, t1, t2, t3, t4, t5, t6, t7, t8, t9, s3, s4, s5, s6,
-                   s7) {
+VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_BEGIN
   // Clear the block's 8 by 8 samples; the scan index 0 and its table.
   VT_I(88031c58) addiu(sp, sp, -8);
@@ -35,7 +34,9 @@ VT_ROUTINE_HOLDING(block_decoder, 0x88031c58, 0x88032170, a3, t1, t2, t3, t4, t5
   VT_I(88031ca4) sd(zero, 168, a3);
   VT_I(88031ca8) sd(zero, 160, a3);
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
-  VT_JAL(88031cac, &func_8803228c, lw(v0, 0, t0))
+  VT_I(88031cac) link(ra, 0x88031cb4);
+  VT_I(88031cb0) lw(v0, 0, t0);
+  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cb4)) return in_turn();
   VT_I(88031cb4) lwl(a1, 1, v0);
   VT_I(88031cb8) lwr(a1, -2, v0);
   VT_I(88031cbc) sra(a1, a1, 16);
@@ -46,8 +47,9 @@ VT_ROUTINE_HOLDING(block_decoder, 0x88031c58, 0x88032170, a3, t1, t2, t3, t4, t5
   VT_I(88031cd0) sh(a1, 0, a3);
   // One AC symbol: 0 ends the block; else the index advances by its low 6 bits and the rest is
   // the level.
-  VT_LABEL(88031cd4)
-  VT_JAL(88031cd4, &func_8803228c, lw(v0, 4, t0))
+  VT_L(88031cd4) link(ra, 0x88031cdc);
+  VT_I(88031cd8) lw(v0, 4, t0);
+  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cdc)) return in_turn();
   VT_I(88031cdc) lwl(a1, 1, v0);
   VT_I(88031ce0) lwr(a1, -2, v0);
   VT_I(88031ce4) sra(a1, a1, 16);

@@ -30,8 +30,7 @@ constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions.
-template <class C>
-u32 clamp(C& cpu, u32 x, u32 cost) {
+u32 clamp(kit::Cpu& cpu, u32 x, u32 cost) {
   if ((x & 0xff00) == 0) return x;
   cpu.charge(cost);
   return ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
@@ -39,9 +38,8 @@ u32 clamp(C& cpu, u32 x, u32 cost) {
 
 // One 2 by 2 group: four luma samples at a3, the colour differences at s3 + 512 (Db) and
 // s3 + 528 (Dr); the four pixels in store order into t1 to t4.
-template <class C>
-void convert_pair(C& cpu, const Twin& twin) {
-  using R = kit::CpuBase;
+void convert_pair(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
   const u32 y_at = cpu.r(R::a3);
   const u32 c_at = cpu.r(R::s3);
   const u32 y[4] = {
@@ -82,9 +80,8 @@ void convert_pair(C& cpu, const Twin& twin) {
 }
 
 // From 16 rows below the macroblock's first pixel to the next macroblock's (32 bytes on, or back).
-template <class C>
-void back_to_next(C& cpu, const Twin& twin) {
-  using R = kit::CpuBase;
+void back_to_next(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
   if (twin.mirrored) {
     cpu.addi(R::k0, R::k0, -10272);
   } else {
@@ -93,9 +90,8 @@ void back_to_next(C& cpu, const Twin& twin) {
 }
 
 // Everything after the coded flag's take: the flag in a2, a3 at picture_block_buffer.
-template <class C>
-kit::Exit macroblock_body(C& cpu, const Twin& twin) {
-  using R = kit::CpuBase;
+kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
+  using R = kit::Cpu;
   const bool coded = cpu.r64(R::a2) != 0;
   cpu.charge(2);
   if (!coded) {
@@ -169,10 +165,8 @@ kit::Exit macroblock_body(C& cpu, const Twin& twin) {
 
 }  // namespace
 
-// Channel A: the macroblock as stored, k0 its top-left pixel, then 32 bytes on. Both twins hold
-// the registers of the colour conversion.
-VT_ROUTINE_HOLDING(macroblock_a, 0x88031690, 0x88031974, v0, v1, a0, a1, a2, a3, t0, t1, t3, t4, t5, t6, t7, s3,
-                   s5, s6, k0) {
+// Channel A: the macroblock as stored, k0 its top-left pixel, then 32 bytes on.
+VT_ROUTINE(macroblock_a, 0x88031690, 0x88031974) {
   VT_BEGIN
   VT_I(88031690) addiu(sp, sp, -8);
   VT_I(88031694) sd(ra, 0, sp);
@@ -186,8 +180,7 @@ VT_ROUTINE_HOLDING(macroblock_a, 0x88031690, 0x88031974, v0, v1, a0, a1, a2, a3,
 VT_ENTRY(88031690, macroblock_a)
 
 // Channel B: the macroblock mirrored, k0 just right of its top-right pixel, then 32 bytes back.
-VT_ROUTINE_HOLDING(macroblock_b, 0x88031974, 0x88031c58, v0, v1, a0, a1, a2, a3, t0, t1, t3, t4, t5, t6, t7, s3,
-                   s5, s6, k0) {
+VT_ROUTINE(macroblock_b, 0x88031974, 0x88031c58) {
   VT_BEGIN
   VT_I(88031974) addiu(sp, sp, -8);
   VT_I(88031978) sd(ra, 0, sp);

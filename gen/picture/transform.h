@@ -9,8 +9,7 @@
 
 namespace vt::gen {
 
-VT_ROUTINE_HOLDING(inverse_transform, 0x88032330, 0x880324dc, at, t1, t2, t3, t4, t5, t6, t7, t8, t9, s3, s4, s5,
-                   s6, s7) {
+VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_BEGIN
   // X0 (23 times, the sum every output starts from) and X1 (32, 26, 16 and 6 times).
   VT_I(88032330) sll(at, t1, 3);

@@ -9,6 +9,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/picture.h"
+#include "tests/gen/picture/stream_bits.h"
 
 namespace {
 
@@ -25,30 +26,7 @@ constexpr u16 kCoded = 0x3def;  // a coded macroblock of DC symbols 0: samples 1
 constexpr u32 kFramesLeftA = 0x88040f40;
 constexpr u32 kFramesLeftB = 0x88040f48;
 
-// Stream bits, least significant first.
-class Bits {
- public:
-  void put(u32 value, u32 n) {
-    for (u32 i = 0; i < n; ++i, ++bit_) {
-      if (bit_ / 8 >= bytes.size()) bytes.push_back(0);
-      if ((value >> i) & 1) bytes[bit_ / 8] = static_cast<u8>(bytes[bit_ / 8] | (1u << (bit_ % 8)));
-    }
-  }
-  // A frame of width by height pixels; macroblock i is coded when coded(i).
-  template <class Coded>
-  void frame(u32 width, u32 height, Coded coded) {
-    put(0x56494d31, 32);
-    put(width, 12);
-    put(height, 12);
-    const u32 count = ((width + 15) / 16) * ((height + 15) / 16);
-    for (u32 i = 0; i < count; ++i) put(coded(i) ? 1 : 0, 1);
-  }
-  u32 bit() const { return bit_; }
-  std::vector<u8> bytes;
-
- private:
-  u32 bit_ = 0;
-};
+using Bits = picture_test::StreamBits;
 
 class PictureStreams : public GuestTest {
  protected:
