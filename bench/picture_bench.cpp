@@ -38,7 +38,7 @@ std::vector<u8> stream() {
   bits.put(1, 8);
   for (int t = 0; t < 6; ++t) {
     bits.put(7, 16);
-    for (const u32 byte : {4u, 0u, 193u, 0u, 0u, 0u, 0u}) bits.put(byte, 8);
+    for (const u32 byte : {3u, 0u, 193u, 0u, 0u, 0u, 0u}) bits.put(byte, 8);
   }
   for (u32 f = 0; f < kFrames; ++f) {
     bits.frame_header(240, 176);
