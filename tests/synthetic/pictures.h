@@ -59,12 +59,16 @@ using StreamBits = BitWriter;
 // The header of a picture stream: format, frame count, divisors 1 and 1 and six coding trees of
 // one leaf each (symbol 0), so that every coded macroblock decodes to DC samples of 127.
 StreamBits picture_stream_header(u32 format, u32 frames);
-// Appends a frame of width by height pixels; macroblock i is coded when coded(i), else blank.
-template <class Coded>
-void picture_stream_frame(StreamBits& bits, u32 width, u32 height, Coded coded) {
+// Appends the magic and size of a frame of width by height pixels.
+inline void picture_frame_header(StreamBits& bits, u32 width, u32 height) {
   bits.put(0x56494d31, 32);
   bits.put(width, 12);
   bits.put(height, 12);
+}
+// Appends a frame of width by height pixels; macroblock i is coded when coded(i), else blank.
+template <class Coded>
+void picture_stream_frame(StreamBits& bits, u32 width, u32 height, Coded coded) {
+  picture_frame_header(bits, width, height);
   const u32 count = ((width + 15) / 16) * ((height + 15) / 16);
   for (u32 i = 0; i < count; ++i) bits.put(coded(i) ? 1 : 0, 1);
 }
