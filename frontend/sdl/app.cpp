@@ -12,6 +12,7 @@
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
+#include "frontend/sdl/x11_errors.h"
 #include "runtime/runtime.h"
 #include "sound/sbd.h"
 
@@ -172,6 +173,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return 1;
   }
+  install_x11_error_handler();
   Video video;
   if (!open_video(options.scale, video)) {
     SDL_Quit();
