@@ -161,8 +161,10 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
 
 int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   const char* program = argc > 0 ? argv[0] : "vorthane";
-  const std::optional<Options> parsed = parse_command_line(argc, argv);
+  std::string usage_error;
+  const std::optional<Options> parsed = parse_command_line(argc, argv, usage_error);
   if (!parsed) {
+    std::fprintf(stderr, "%s\n", usage_error.c_str());
     print_usage(program);
     return 2;
   }

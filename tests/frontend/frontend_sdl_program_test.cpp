@@ -128,10 +128,10 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
-  for (const char* scale : {"x2", "0", "17", "-1", "4294967296"}) {
+  for (const std::string scale : {"x2", "0", "17", "-1", "4294967296"}) {
     const Result r = program.run({"--scale", scale});
     EXPECT_EQ(r.exit_code, 2) << scale;
-    EXPECT_EQ(r.err, usage()) << scale;
+    EXPECT_EQ(r.err, "--scale takes a number from 1 to 16, not '" + scale + "'\n" + usage()) << scale;
   }
   // Developer mode needs both --disk and --rom.
   Result r = program.run({"--boot", "rom", "--disk", "d.img"});
