@@ -12,89 +12,9 @@ namespace vt {
 
 namespace {
 
-// Opens for reading without blocking on a FIFO; the descriptor is closed by the caller.
-int open_for_reading(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 std::string errno_text() { return std::strerror(errno); }
 
-// Opens `path` and checks that it is a regular file of at most `max_bytes`; on Ok the open
-// descriptor is left in `fd` and the size in `size`, otherwise nothing stays open.
-ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& size, int* open_errno) {
-  size = 0;
-  fd = open_for_reading(path);
-  if (fd < 0) {
-    const int error = errno;
-    if (open_errno != nullptr) *open_errno = error;
-    return error == ENOENT || error == ENOTDIR ? ReadStatus::CannotOpen : ReadStatus::Unopenable;
-  }
-  struct stat st;
-  ReadStatus status = ReadStatus::Ok;
-  if (::fstat(fd, &st) != 0) {
-    status = ReadStatus::ReadError;
-  } else if (!S_ISREG(st.st_mode)) {
-    status = ReadStatus::NotRegular;
-  } else if (st.st_size < 0 || static_cast<u64>(st.st_size) > max_bytes) {
-    status = ReadStatus::TooLarge;
-  } else {
-    size = static_cast<u64>(st.st_size);
-  }
-  if (status != ReadStatus::Ok) {
-    ::close(fd);
-    fd = -1;
-  }
-  return status;
-}
-
 }  // namespace
-
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out, int* open_errno) {
-  out.clear();
-  int fd;
-  u64 size;
-  ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
-  if (status != ReadStatus::Ok) return status;
-  out.resize(static_cast<std::size_t>(size));
-  // A file that shrank while it was read is an error; one that grew is read to its old size.
-  if (read_fully(fd, out.data(), out.size()) != out.size()) {
-    status = ReadStatus::ReadError;
-    out.clear();
-    out.shrink_to_fit();
-  }
-  ::close(fd);
-  return status;
-}
-
-ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size, int* open_errno) {
-  int fd;
-  const ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
-  if (fd >= 0) ::close(fd);
-  return status;
-}
-
-int open_regular_file(const std::string& path) {
-  int fd;
-  u64 size;
-  open_checked(path, ~u64{0}, fd, size, nullptr);
-  return fd;
-}
-
-std::size_t read_fully(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<u8*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
 
 std::string join_path(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -123,7 +43,7 @@ bool ReplacingFile::open(const std::string& path, const std::string& suffix, std
   // unlink never follows a link, and O_EXCL with O_NOFOLLOW refuses whatever appears in between.
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
     error = "cannot remove " + temp + ": " + errno_text();
-    return false;
+      return false;
   }
   int fd;
   do {
@@ -131,7 +51,7 @@ bool ReplacingFile::open(const std::string& path, const std::string& suffix, std
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = "cannot create " + temp + ": " + errno_text();
-    return false;
+      return false;
   }
   fd_ = fd;
   temp_path_ = temp;

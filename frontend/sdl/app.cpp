@@ -44,7 +44,7 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
   GameFiles files;
   const FolderLoader load = [&](const std::string& folder, std::string& error) {
     return hooks.load_game_files ? hooks.load_game_files(folder, files, error, pref)
-                                 : load_game_files(folder, files, error, pref);
+                                 : load_game_files(folder, files, error, pref, kGameDigests);
   };
   const FolderStep step = find_game_folder(first, load, show, video.window, video.renderer, desktop_video_driver());
   if (step.end != FolderStep::End::Loaded) {
@@ -58,6 +58,8 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
     }
     return std::nullopt;
   }
+  // Said once, for the files of the folder that loaded.
+  for (const std::string& line : files.unverified) std::fprintf(stderr, "%s\n", line.c_str());
   remember_game_folder(pref, step.folder);
   journal.path = journal_path(pref);
   journal.journal_lbas = replay_journal(journal.path, files.disk_image);
