@@ -4,15 +4,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vt {
 
 namespace {
 
 std::string errno_text() { return std::strerror(errno); }
+
+// The temporaries being written, where a signal handler can read them: a slot's path is written
+// before it is armed and only while it is not.
+struct TempSlot {
+  std::atomic<bool> armed{false};
+  char path[4096];
+};
+TempSlot g_temp_slots[4];
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads the slots");
+
+// Arms a free slot for `path`: its index, or -1 when none is free or the path does not fit.
+int arm_temp_slot(const std::string& path) {
+  for (int i = 0; i < static_cast<int>(std::size(g_temp_slots)); ++i) {
+    TempSlot& slot = g_temp_slots[i];
+    if (slot.armed.load() || path.size() >= sizeof slot.path) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.armed.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void disarm_temp_slot(int& index) {
+  if (index >= 0) g_temp_slots[index].armed.store(false);
+  index = -1;
+}
 
 }  // namespace
 
@@ -33,17 +61,22 @@ void ReplacingFile::discard() {
   fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
+  disarm_temp_slot(slot_);
 }
 
 bool ReplacingFile::open(const std::string& path, const std::string& suffix, std::string& error) {
   discard();
   path_ = path;
   const std::string temp = path + suffix;
+  // Armed before the file exists, so that no moment leaves it behind on a signal; until then the
+  // name holds at most a leftover, which is removed next in any case.
+  slot_ = arm_temp_slot(temp);
   // A leftover temporary (or anything planted under its name) is removed, not written through:
   // unlink never follows a link, and O_EXCL with O_NOFOLLOW refuses whatever appears in between.
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
     error = "cannot remove " + temp + ": " + errno_text();
-      return false;
+    disarm_temp_slot(slot_);
+    return false;
   }
   int fd;
   do {
@@ -51,7 +84,8 @@ bool ReplacingFile::open(const std::string& path, const std::string& suffix, std
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = "cannot create " + temp + ": " + errno_text();
-      return false;
+    disarm_temp_slot(slot_);
+    return false;
   }
   fd_ = fd;
   temp_path_ = temp;
@@ -101,7 +135,14 @@ bool ReplacingFile::commit(std::string& error) {
     return false;
   }
   temp_path_.clear();
+  disarm_temp_slot(slot_);
   return true;
+}
+
+void remove_unfinished_temporaries() {
+  for (TempSlot& slot : g_temp_slots) {
+    if (slot.armed.load()) ::unlink(slot.path);
+  }
 }
 
 }  // namespace vt

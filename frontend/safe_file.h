@@ -21,7 +21,8 @@ long long regular_file_size(const std::string& path);
 // Writes a new file in place of `path`: the data goes to `path` + suffix, created exclusively
 // (an older temporary of that name, or a link planted there, is removed first and never
 // followed), and only a completely written and synced temporary is renamed over `path`. An
-// unfinished temporary is removed when the object is destroyed.
+// unfinished temporary is removed when the object is destroyed, and by
+// remove_unfinished_temporaries when the program ends on a signal. Main thread only.
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -40,8 +41,13 @@ class ReplacingFile {
   void discard();
 
   std::string path_;
+  int slot_ = -1;  // where remove_unfinished_temporaries finds the temporary
   std::string temp_path_;
   int fd_ = -1;
 };
+
+// Removes the temporary of every ReplacingFile that is neither committed nor discarded. It makes
+// only calls that are safe in a signal handler, for a program that a signal ends.
+void remove_unfinished_temporaries();
 
 }  // namespace vt
