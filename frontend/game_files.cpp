@@ -153,6 +153,21 @@ bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::stri
   return false;
 }
 
+// True when the file at `cache` starts with the CHD header of the member: the header states the
+// digests of the data, so another dump of the same size is told apart even where the table holds
+// no digest to check the data against.
+bool same_header(const ZipArchive& zip, std::int64_t index, const std::string& cache) {
+  constexpr std::size_t kChdHeaderBytes = 124;
+  std::vector<u8> member;
+  if (!zip.read_start(index, kChdHeaderBytes, member)) return false;
+  std::vector<u8> start(member.size());
+  const int fd = open_regular_file(cache);
+  if (fd < 0) return false;
+  const bool read = read_fully(fd, start.data(), start.size()) == start.size();
+  ::close(fd);
+  return read && start == member;
+}
+
 // The disk member of one archive, for the cache; No when the archive has no usable member (one
 // that is there but unusable is kept as the cause).
 Found cache_from_archive(const std::string& archive, const std::string& cache, bool reuse, DiskSource& source,
@@ -168,8 +183,9 @@ Found cache_from_archive(const std::string& archive, const std::string& cache, b
     return Found::No;
   }
   source = {cache, archive, member, false};
-  // A cache of the member's size is taken as extracted before; the digest still checks it.
-  if (reuse && regular_file_size(cache) == static_cast<long long>(size)) {
+  // A cache of the member's size that starts with the member's header is taken as extracted
+  // before; the digest still checks it.
+  if (reuse && regular_file_size(cache) == static_cast<long long>(size) && same_header(zip, index, cache)) {
     source.cache_reused = true;
     return Found::Yes;
   }

@@ -147,6 +147,27 @@ bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) con
   }
 }
 
+bool ZipArchive::read_start(std::int64_t index, std::size_t size, std::vector<std::uint8_t>& out) const {
+  std::uint64_t member = 0;
+  if (!member_size(index, member)) return false;
+  MemberStream stream(archive_, index);
+  if (!stream.ok()) {
+    error_ = zip_error_strerror(zip_get_error(archive_));
+    return false;
+  }
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min<std::uint64_t>(size, member)));
+  for (std::size_t have = 0; have < data.size();) {
+    const zip_int64_t n = stream.read(data.data() + have, data.size() - have);
+    if (n <= 0) {
+      error_ = n < 0 ? stream.error_text() : "the member is shorter than its stated size";
+      return false;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  out = std::move(data);
+  return true;
+}
+
 bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path& path) const {
   std::uint64_t size = 0;
   if (!member_size(index, size)) return false;

@@ -373,6 +373,28 @@ TEST_F(GameFilesTest, BadCacheOfTheRightSizeIsExtractedAgain) {
   }
 }
 
+// Where the table holds no digest for the disk, a cache of the member's size that is another dump
+// (one that checks against its own header) is still told apart, by its header, and replaced.
+TEST_F(GameFilesTest, CacheOfAnotherDumpOfTheSameSizeIsReplaced) {
+  digests.disk_sha1 = kUnknownDigest;
+  const auto dump = [](u32 seed) {
+    const std::vector<u8> disk = test::pattern_bytes(8 * 4096, seed);  // noise: every hunk stored
+    test::ChdPlan plan = test::plan_image(disk, 4096, {test::kTagZstd, 0, 0, 0});
+    plan.raw_sha1 = digest_bytes(sha1_hex(disk));
+    return std::make_pair(disk, test::write_chd(plan).bytes);
+  };
+  const auto [old_disk, old_chd] = dump(1);
+  const auto [new_disk, new_chd] = dump(2);
+  ASSERT_EQ(old_chd.size(), new_chd.size());
+  write_plain_roms(game);
+  make_zip(game + "/disk.zip", {{"vorth.chd", new_chd}});
+  test::write_file(cache, old_chd);
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(files.disk_image, new_disk);
+  EXPECT_EQ(test::read_file(cache), new_chd);
+  EXPECT_TRUE(files.unverified.empty());
+}
+
 TEST_F(GameFilesTest, BadArchiveMemberIsExtractedOnceThenFails) {
   write_plain_roms(game);
   write_disk_zip(game + "/disk.zip", "vorth.chd", kOddChd);  // the wrong disk in the archive
