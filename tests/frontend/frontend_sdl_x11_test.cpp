@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "frontend/sdl/x11_errors.h"
@@ -54,7 +53,7 @@ class Xvfb {
     int fds[2];
     if (::pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {program.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-displayfd",
+    const char* argv[] = {program.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", "-displayfd",
                           fd.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -69,12 +68,15 @@ class Xvfb {
       ::close(fds[0]);
       return;
     }
-    // Xvfb writes the display's number once it accepts clients.
+    // Xvfb writes the display's number once it accepts clients, then a newline, which must be
+    // read too: a server that cannot write it ends.
+    std::string number;
     pollfd ready{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (::poll(&ready, 1, 20'000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0) {
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    char c = 0;
+    while (number.size() < 16 && ::poll(&ready, 1, 20'000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+      number += c;
     }
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
     ::close(fds[0]);
   }
   ~Xvfb() {
@@ -104,7 +106,10 @@ Fn x11_function(const char* name) {
 [[noreturn]] void drag_from_a_vanished_window(const std::string& display, bool install) {
   ::setenv("DISPLAY", display.c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(3);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL_Init on %s: %s\n", display.c_str(), SDL_GetError());
+    std::_Exit(3);
+  }
   SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, 0);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
