@@ -177,6 +177,13 @@ u32 VorthBoard::interrupt_lines(Context& ctx) {
   return lines;
 }
 
+// The disk line changes only in an update or an access; the vertical-blank line at the next
+// start or end of a blank.
+u64 VorthBoard::lines_steady_until(Context&, u64 cycle) {
+  const u64 phase = (cycle + vblank_offset) % kFrameCycles;
+  return cycle + (phase < kVblankStart ? kVblankStart - phase : kFrameCycles - phase);
+}
+
 u64 VorthBoard::next_event(Context&) {
   if (pending != Pending::none && pending_cycle < next_frame_cycle) return pending_cycle;
   return next_frame_cycle;

@@ -89,6 +89,7 @@ class VorthBoard : public IoHandler {
   u32 interrupt_lines(Context& ctx) override;
   u64 next_event(Context& ctx) override;
   void update(Context& ctx) override;
+  u64 lines_steady_until(Context& ctx, u64 cycle) override;
 
   // Register map: one aligned 32-bit register; writes replace the bits under `mask`.
   u32 reg32_read(Context& ctx, u32 address);

@@ -169,9 +169,10 @@ ChdError parse_header(ChdFile& chd) {
   std::memcpy(h.parent_sha1, raw + 104, 20);
 
   if (h.hunk_bytes == 0 || h.unit_bytes == 0) return ChdError::InvalidHeader;
-  if (h.hunk_bytes > kChdMaxHunkBytes || h.logical_bytes > kChdMaxLogicalBytes) return ChdError::TooLarge;
+  if (h.logical_bytes > kChdMaxLogicalBytes) return ChdError::TooLarge;
+  if (h.hunk_bytes > kChdMaxHunkBytes) return ChdError::HunkTooLarge;
   const std::uint64_t hunks = (h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes;
-  if (hunks > kChdMaxHunks) return ChdError::TooLarge;
+  if (hunks > kChdMaxHunks) return ChdError::TooManyHunks;
   h.total_hunks = static_cast<std::uint32_t>(hunks);
   if (std::any_of(std::begin(h.parent_sha1), std::end(h.parent_sha1), [](std::uint8_t b) { return b != 0; })) {
     return ChdError::RequiresParent;
@@ -225,8 +226,9 @@ ChdError read_compressed_map(ChdFile& chd) {
     return ChdError::Truncated;
   }
   if (length_bits > 32 || self_bits > 32 || parent_bits > 32) return ChdError::InvalidMap;
-  // One bit of the type stream describes at most 274 hunks (a run of the longest kind).
-  if (hunks > std::uint64_t{map_bytes} * 8 * 274 + 274) return ChdError::TooLarge;
+  // One bit of the type stream describes at most 274 hunks (a run of the longest kind): a shorter
+  // stream cannot be the map of this many hunks.
+  if (hunks > std::uint64_t{map_bytes} * 8 * 274 + 274) return ChdError::InvalidMap;
 
   // No valid map uses more than 30 bytes of tree and 7 bytes per hunk, so the rest of a longer
   // stream is never read.
@@ -429,6 +431,10 @@ ChdError chd_read(ChdFile* chd, std::uint32_t hunk, void* dest) {
 
 void chd_close(ChdFile* chd) { delete chd; }
 
+// The texts of the limit errors name the limits.
+static_assert(kChdMaxLogicalBytes == std::uint64_t{1} << 30 && kChdMaxHunkBytes == 16u << 20 &&
+              kChdMaxHunks == 4194304);
+
 const char* chd_error_string(ChdError err) {
   switch (err) {
     case ChdError::None: return "no error";
@@ -439,7 +445,9 @@ const char* chd_error_string(ChdError err) {
     case ChdError::NotChd: return "not a CHD file";
     case ChdError::UnsupportedVersion: return "unsupported CHD version";
     case ChdError::InvalidHeader: return "invalid header";
-    case ChdError::TooLarge: return "image too large";
+    case ChdError::TooLarge: return "image larger than 1 GiB";
+    case ChdError::HunkTooLarge: return "hunks larger than 16 MiB";
+    case ChdError::TooManyHunks: return "more than 4194304 hunks";
     case ChdError::Truncated: return "file truncated";
     case ChdError::RequiresParent: return "parent CHD required";
     case ChdError::UnsupportedCodec: return "unsupported compression";

@@ -21,7 +21,9 @@ enum class ChdError : int {
   NotChd,              // the file does not start with the CHD tag
   UnsupportedVersion,  // a CHD version other than 5
   InvalidHeader,       // a header field is out of range
-  TooLarge,            // logical size, hunk size or hunk count above the reader's caps
+  TooLarge,            // a logical size above kChdMaxLogicalBytes
+  HunkTooLarge,        // a hunk size above kChdMaxHunkBytes
+  TooManyHunks,        // a hunk count above kChdMaxHunks
   Truncated,           // the header or the map lies past the end of the file
   RequiresParent,      // the image needs a parent CHD, which this reader never opens
   UnsupportedCodec,    // a compressor this reader does not decode (CD codecs, unknown tags)

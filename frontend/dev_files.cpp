@@ -1,25 +1,10 @@
 #include "frontend/dev_files.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "frontend/safe_file.h"
 
 namespace vt {
 
 namespace {
-
-// The whole file, when it is a regular file of at most `limit` bytes (the limits of normal mode,
-// so a FIFO or a device never blocks or fills the memory); otherwise "cannot open <path>" and
-// exit code 2.
-std::vector<u8> read_capped_or_die(const std::string& path, u64 limit) {
-  std::vector<u8> bytes;
-  if (read_regular_file(path, limit, bytes) != ReadStatus::Ok) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
-    std::exit(2);
-  }
-  return bytes;
-}
 
 // True when the file opens (without blocking on a FIFO), whatever it turns out to be.
 bool opens(const std::string& path) {
@@ -33,7 +18,9 @@ bool opens(const std::string& path) {
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
-  for (const Expected& e : kSoundRoms) roms.push_back(read_capped_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
+  for (const Expected& e : kSoundRoms) {
+    roms.push_back(read_regular_file_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
+  }
   return roms;
 }
 
@@ -46,8 +33,8 @@ std::string sound_rom_folder(const std::string& sound_roms, const std::string& r
 GameFiles load_developer_files(const std::string& disk_path, const std::string& rom_path,
                                const std::string& sound_roms) {
   GameFiles files;
-  files.disk_image = read_capped_or_die(disk_path, kMaxDiskBytes);
-  files.boot_rom = read_capped_or_die(rom_path, kMaxRomBytes);
+  files.disk_image = read_regular_file_or_die(disk_path, kMaxDiskBytes);
+  files.boot_rom = read_regular_file_or_die(rom_path, kMaxRomBytes);
   const std::string folder = sound_rom_folder(sound_roms, rom_path);
   // The first sound ROM decides whether the run has sound at all.
   if (opens(join_path(folder, std::string(kSoundRoms[0].name)))) files.sound_roms = read_sound_roms_or_die(folder);

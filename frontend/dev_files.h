@@ -1,7 +1,8 @@
 // Developer mode's loose files: a raw disk image, the boot ROM and, when present, the eight sound
-// ROMs, read as they are without any digest. A file that cannot be read, is no regular file or
-// is larger than normal mode allows (16 MiB a ROM, 1 GiB the disk) ends the process with exit
-// code 2 after "cannot open <path>" on standard error.
+// ROMs, read as they are without any digest. A file that cannot be opened ends the process with
+// exit code 2 after "cannot open <path>" on standard error; one that is no regular file or is
+// larger than normal mode allows (16 MiB a ROM, 1 GiB the disk) ends it the same way after
+// "<path> cannot be used: <reason>.".
 #pragma once
 
 #include <string>

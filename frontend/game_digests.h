@@ -1,9 +1,10 @@
 // The game files that normal mode accepts, each identified by the SHA-1 of the exact dump: the
 // boot ROM, the eight sound ROMs in the sound board's slot order, and the decompressed disk.
 //
-// This is the one place these digests live. An entry of 40 zeros is a digest no file has: it
-// stands for a dump whose digest is not known yet, so normal mode accepts no file in its place
-// (developer mode runs unverified files).
+// This is the one place these digests live. An entry of 40 zeros stands for a dump whose digest
+// is not known yet: normal mode takes such a file after every other check and says so on standard
+// error (the disk is still checked against the digest its CHD header states, where it states
+// one). A known digest is written here in place of the zeros.
 #pragma once
 
 #include <array>

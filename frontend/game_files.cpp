@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -35,16 +34,9 @@ struct Cause {
   void note(const std::string& what, const std::string& why) { note(what + " cannot be used: " + why + "."); }
 };
 
-std::string limit_text(u64 bytes) {
-  return bytes >= (u64{1} << 30) ? std::to_string(bytes >> 30) + " GiB" : std::to_string(bytes >> 20) + " MiB";
-}
-
 // The text for a file that exists but is refused; `what` names the file.
-Found refuse(const std::string& what, ReadStatus status, u64 limit, std::string& error) {
-  const char* why = status == ReadStatus::NotRegular ? "it is not a regular file"
-                    : status == ReadStatus::TooLarge ? nullptr
-                                                     : "it cannot be read";
-  error = what + " cannot be used: " + (why != nullptr ? why : "it is larger than " + limit_text(limit)) + ".";
+Found refuse(const std::string& what, const std::string& why, std::string& error) {
+  error = what + " cannot be used: " + why + ".";
   return Found::Failed;
 }
 
@@ -56,10 +48,10 @@ Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std
   if (status == ReadStatus::Ok) return Found::Yes;
   if (status == ReadStatus::CannotOpen) return Found::No;
   if (status == ReadStatus::Unopenable) {
-    cause.note(path, std::strerror(open_errno));
+    cause.note(path, refusal_reason(status, limit, open_errno));
     return Found::No;
   }
-  return refuse(path, status, limit, error);
+  return refuse(path, refusal_reason(status, limit, open_errno), error);
 }
 
 // Opens an archive only when it is a regular file, so a FIFO of that name never blocks. An
@@ -67,11 +59,11 @@ Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std
 bool open_archive(ZipArchive& zip, const std::string& path, Cause& cause) {
   u64 size = 0;
   int open_errno = 0;
-  switch (check_regular_file(path, ~u64{0}, size, &open_errno)) {
-    case ReadStatus::Ok: break;
-    case ReadStatus::CannotOpen: return false;
-    case ReadStatus::Unopenable: cause.note(path, std::strerror(open_errno)); return false;
-    default: cause.note(path, "it is not a regular file"); return false;
+  const ReadStatus status = check_regular_file(path, ~u64{0}, size, &open_errno);
+  if (status == ReadStatus::CannotOpen) return false;
+  if (status != ReadStatus::Ok) {
+    cause.note(path, refusal_reason(status, ~u64{0}, open_errno));
+    return false;
   }
   if (zip.open(path)) return true;
   cause.note(path, zip.error());
@@ -88,46 +80,46 @@ Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<
   u64 size = 0;
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
   const std::string member = std::string(e.name) + " in " + path;
-  if (size > kMaxRomBytes) return refuse(member, ReadStatus::TooLarge, kMaxRomBytes, error);
+  if (size > kMaxRomBytes) return refuse(member, refusal_reason(ReadStatus::TooLarge, kMaxRomBytes, 0), error);
   if (zip.extract(index, image)) return Found::Yes;
   cause.note(member, zip.error());
   return Found::No;
 }
 
-// The end of a digest mismatch message. An expected digest of 40 zeros stands for a dump this
-// build does not know yet, which no file can match: the message says so instead of quoting it.
-std::string expected_text(std::string_view name, std::string_view expected, const std::string& known_tail) {
-  if (expected == kUnknownDigest) {
-    return ", but this build holds no digest for " + std::string(name) +
-           " yet, so no dump of it is accepted. Developer mode (--boot with --disk and --rom) runs files as "
-           "they are, without verification.";
-  }
-  return ", expected " + std::string(expected) + "." + known_tail;
+// The line for a file taken without a digest to check it against.
+std::string unverified_line(std::string_view name, const std::string& digest) {
+  return std::string(name) + ": SHA1 " + digest + " is not in this build's table; running it unverified.";
 }
 
-bool verify_rom(const Expected& e, const std::vector<u8>& image, std::string& error) {
+// A ROM whose digest the table knows must match it; any other is taken as it is, and noted.
+bool verify_rom(const Expected& e, const std::vector<u8>& image, std::vector<std::string>& unverified,
+                std::string& error) {
   const std::string digest = sha1_hex(image);
+  if (e.sha1 == kUnknownDigest) {
+    unverified.push_back(unverified_line(e.name, digest));
+    return true;
+  }
   if (digest == e.sha1) return true;
-  error = std::string(e.name) + " has SHA1 " + digest +
-          expected_text(e.name, e.sha1, " This program needs the 'vorth' ROM set, BIOS v1.5d.");
+  error = std::string(e.name) + " has SHA1 " + digest + ", expected " + std::string(e.sha1) +
+          ". This program needs the 'vorth' ROM set, BIOS v1.5d.";
   return false;
 }
 
 // One ROM: the plain file in the first search folder that has it, else the member of the first
 // vorth.zip that has it. The first place where it is found decides; its digest must match.
 bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e,
-              std::vector<u8>& image, std::string& error) {
+              std::vector<u8>& image, std::vector<std::string>& unverified, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
     switch (read_plain(join_path(folder, std::string(e.name)), kMaxRomBytes, image, error, cause)) {
-      case Found::Yes: return verify_rom(e, image, error);
+      case Found::Yes: return verify_rom(e, image, unverified, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
   }
   for (const std::string& folder : folders) {
     switch (read_zipped_rom(folder, e, image, error, cause)) {
-      case Found::Yes: return verify_rom(e, image, error);
+      case Found::Yes: return verify_rom(e, image, unverified, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
@@ -161,6 +153,21 @@ bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::stri
   return false;
 }
 
+// True when the file at `cache` starts with the CHD header of the member: the header states the
+// digests of the data, so another dump of the same size is told apart even where the table holds
+// no digest to check the data against.
+bool same_header(const ZipArchive& zip, std::int64_t index, const std::string& cache) {
+  constexpr std::size_t kChdHeaderBytes = 124;
+  std::vector<u8> member;
+  if (!zip.read_start(index, kChdHeaderBytes, member)) return false;
+  std::vector<u8> start(member.size());
+  const int fd = open_regular_file(cache);
+  if (fd < 0) return false;
+  const bool read = read_fully(fd, start.data(), start.size()) == start.size();
+  ::close(fd);
+  return read && start == member;
+}
+
 // The disk member of one archive, for the cache; No when the archive has no usable member (one
 // that is there but unusable is kept as the cause).
 Found cache_from_archive(const std::string& archive, const std::string& cache, bool reuse, DiskSource& source,
@@ -172,12 +179,13 @@ Found cache_from_archive(const std::string& archive, const std::string& cache, b
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
   const std::string member = std::string(kDiskName) + " in " + archive;
   if (size > kMaxDiskBytes) {
-    cause.note(member, "it is larger than " + limit_text(kMaxDiskBytes));
+    cause.note(member, refusal_reason(ReadStatus::TooLarge, kMaxDiskBytes, 0));
     return Found::No;
   }
   source = {cache, archive, member, false};
-  // A cache of the member's size is taken as extracted before; the digest still checks it.
-  if (reuse && regular_file_size(cache) == static_cast<long long>(size)) {
+  // A cache of the member's size that starts with the member's header is taken as extracted
+  // before; the digest still checks it.
+  if (reuse && regular_file_size(cache) == static_cast<long long>(size) && same_header(zip, index, cache)) {
     source.cache_reused = true;
     return Found::Yes;
   }
@@ -199,9 +207,9 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
       return true;
     }
     if (status == ReadStatus::Unopenable) {
-      cause.note(path, std::strerror(open_errno));
+      cause.note(path, refusal_reason(status, ~u64{0}, open_errno));
     } else if (status != ReadStatus::CannotOpen) {
-      refuse(path, status, 0, error);
+      refuse(path, refusal_reason(status, ~u64{0}, open_errno), error);
       return false;
     }
   }
@@ -223,14 +231,25 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
   return false;
 }
 
-// Decompresses the CHD at `source.path` and checks the digest of its logical bytes.
+// Why a CHD past one of the reader's limits cannot be used, naming the limit.
+std::string limit_reason(ChdError err) {
+  switch (err) {
+    case ChdError::HunkTooLarge: return "its hunks are larger than " + size_text(kChdMaxHunkBytes);
+    case ChdError::TooManyHunks: return "it has more than " + std::to_string(kChdMaxHunks) + " hunks";
+    default: return "it is larger than " + size_text(kMaxDiskBytes);
+  }
+}
+
+// Decompresses the CHD at `source.path` and checks the digest of its logical bytes: against
+// `expected` when the table knows it, else against the digest the CHD's header states, else not
+// at all (and noted).
 bool read_disk(const DiskSource& source, const std::string_view expected, std::vector<u8>& image,
-               std::string& error) {
+               std::vector<std::string>& unverified, std::string& error) {
   ChdFile* raw = nullptr;
   ChdError err = chd_open(source.path, &raw);
-  if (err == ChdError::TooLarge) {
-    // The reader refuses a disk of more than 1 GiB (or hunks beyond its caps) before allocating.
-    refuse(source.name, ReadStatus::TooLarge, kMaxDiskBytes, error);
+  if (err == ChdError::TooLarge || err == ChdError::HunkTooLarge || err == ChdError::TooManyHunks) {
+    // The reader refuses these before it allocates anything.
+    refuse(source.name, limit_reason(err), error);
     return false;
   }
   if (err != ChdError::None) {
@@ -248,8 +267,14 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
     return false;
   }
   const std::string digest = sha1_hex(image);
-  if (digest != expected) {
-    error = std::string(kDiskName) + " contains data with SHA1 " + digest + expected_text(kDiskName, expected, "");
+  std::string wanted(expected);
+  if (wanted == kUnknownDigest) wanted = sha1_text(chd_get_header(chd.get())->raw_sha1);
+  if (wanted == kUnknownDigest) {
+    unverified.push_back(unverified_line(kDiskName, digest));
+    return true;
+  }
+  if (digest != wanted) {
+    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", expected " + wanted + ".";
     return false;
   }
   return true;
@@ -260,17 +285,18 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests) {
   const std::vector<std::string> folders = {folder, join_path(folder, "vorth")};
-  if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, error)) return false;
+  files.unverified.clear();
+  if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, files.unverified, error)) return false;
   files.sound_roms.clear();
   for (const Expected& e : digests.sound_roms) {
     files.sound_roms.emplace_back();
-    if (!find_rom(folders, folder, e, files.sound_roms.back(), error)) return false;
+    if (!find_rom(folders, folder, e, files.sound_roms.back(), files.unverified, error)) return false;
   }
 
   DiskSource source;
   if (!find_disk(folders, folder, pref_dir, source, error)) return false;
   std::string disk_error;
-  if (read_disk(source, digests.disk_sha1, files.disk_image, disk_error)) return true;
+  if (read_disk(source, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
   if (!source.archive.empty()) {
     // A cache that does not open or verify is not kept. One reused by its size alone may be
     // stale or damaged: it is extracted once more from its archive before the failure stands.
@@ -279,7 +305,7 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
     Cause cause;
     if (source.cache_reused) {
       if (cache_from_archive(source.archive, source.path, false, fresh, cause) == Found::Yes) {
-        if (read_disk(fresh, digests.disk_sha1, files.disk_image, disk_error)) return true;
+        if (read_disk(fresh, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
         ::unlink(fresh.path.c_str());
       } else if (!cause.text.empty()) {
         disk_error = cause.text;

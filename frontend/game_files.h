@@ -15,6 +15,8 @@ struct GameFiles {
   std::vector<u8> boot_rom;
   std::vector<std::vector<u8>> sound_roms;  // in the order of kSoundRoms
   std::vector<u8> disk_image;               // exactly the disk's logical size
+  // A line for each file taken without a digest to check it against, for standard error.
+  std::vector<std::string> unverified;
 };
 
 // Files are read only up to these sizes; anything larger "cannot be used".
@@ -22,11 +24,13 @@ inline constexpr u64 kMaxRomBytes = u64{16} << 20;
 inline constexpr u64 kMaxDiskBytes = u64{1} << 30;
 
 // Finds and verifies all ten files for `folder` (searched: the folder, then folder + "/vorth")
-// against `digests`. On failure returns false with the reason in `error`, and `files` may be
+// against `digests` (the program's are kGameDigests). Where a digest is kUnknownDigest, the disk
+// must match the digest its CHD header states instead; a ROM, or a disk whose header states none,
+// is taken after every other check and adds its line to `files.unverified`. On failure returns false with the reason in `error`, and `files` may be
 // partly filled; on success `error` is untouched. `pref_dir` holds the disk image extracted from
 // an archive; when it is empty, archives are not searched for the disk image. Nothing is printed.
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
-                     const GameDigests& digests = kGameDigests);
+                     const GameDigests& digests);
 
 // The first line of data_dir.txt in the preferences folder (the last game folder that worked);
 // empty when there is none.

@@ -4,97 +4,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vt {
 
 namespace {
 
-// Opens for reading without blocking on a FIFO; the descriptor is closed by the caller.
-int open_for_reading(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 std::string errno_text() { return std::strerror(errno); }
 
-// Opens `path` and checks that it is a regular file of at most `max_bytes`; on Ok the open
-// descriptor is left in `fd` and the size in `size`, otherwise nothing stays open.
-ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& size, int* open_errno) {
-  size = 0;
-  fd = open_for_reading(path);
-  if (fd < 0) {
-    const int error = errno;
-    if (open_errno != nullptr) *open_errno = error;
-    return error == ENOENT || error == ENOTDIR ? ReadStatus::CannotOpen : ReadStatus::Unopenable;
+// The temporaries being written, where a signal handler can read them: a slot's path is written
+// before it is armed and only while it is not.
+struct TempSlot {
+  std::atomic<bool> armed{false};
+  char path[4096];
+};
+TempSlot g_temp_slots[4];
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads the slots");
+
+// Arms a free slot for `path`: its index, or -1 when none is free or the path does not fit.
+int arm_temp_slot(const std::string& path) {
+  for (int i = 0; i < static_cast<int>(std::size(g_temp_slots)); ++i) {
+    TempSlot& slot = g_temp_slots[i];
+    if (slot.armed.load() || path.size() >= sizeof slot.path) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.armed.store(true);
+    return i;
   }
-  struct stat st;
-  ReadStatus status = ReadStatus::Ok;
-  if (::fstat(fd, &st) != 0) {
-    status = ReadStatus::ReadError;
-  } else if (!S_ISREG(st.st_mode)) {
-    status = ReadStatus::NotRegular;
-  } else if (st.st_size < 0 || static_cast<u64>(st.st_size) > max_bytes) {
-    status = ReadStatus::TooLarge;
-  } else {
-    size = static_cast<u64>(st.st_size);
-  }
-  if (status != ReadStatus::Ok) {
-    ::close(fd);
-    fd = -1;
-  }
-  return status;
+  return -1;
+}
+
+void disarm_temp_slot(int& index) {
+  if (index >= 0) g_temp_slots[index].armed.store(false);
+  index = -1;
 }
 
 }  // namespace
-
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out, int* open_errno) {
-  out.clear();
-  int fd;
-  u64 size;
-  ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
-  if (status != ReadStatus::Ok) return status;
-  out.resize(static_cast<std::size_t>(size));
-  // A file that shrank while it was read is an error; one that grew is read to its old size.
-  if (read_fully(fd, out.data(), out.size()) != out.size()) {
-    status = ReadStatus::ReadError;
-    out.clear();
-    out.shrink_to_fit();
-  }
-  ::close(fd);
-  return status;
-}
-
-ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size, int* open_errno) {
-  int fd;
-  const ReadStatus status = open_checked(path, max_bytes, fd, size, open_errno);
-  if (fd >= 0) ::close(fd);
-  return status;
-}
-
-int open_regular_file(const std::string& path) {
-  int fd;
-  u64 size;
-  open_checked(path, ~u64{0}, fd, size, nullptr);
-  return fd;
-}
-
-std::size_t read_fully(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<u8*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
 
 std::string join_path(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -113,16 +61,21 @@ void ReplacingFile::discard() {
   fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
+  disarm_temp_slot(slot_);
 }
 
 bool ReplacingFile::open(const std::string& path, const std::string& suffix, std::string& error) {
   discard();
   path_ = path;
   const std::string temp = path + suffix;
+  // Armed before the file exists, so that no moment leaves it behind on a signal; until then the
+  // name holds at most a leftover, which is removed next in any case.
+  slot_ = arm_temp_slot(temp);
   // A leftover temporary (or anything planted under its name) is removed, not written through:
   // unlink never follows a link, and O_EXCL with O_NOFOLLOW refuses whatever appears in between.
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
     error = "cannot remove " + temp + ": " + errno_text();
+    disarm_temp_slot(slot_);
     return false;
   }
   int fd;
@@ -131,6 +84,7 @@ bool ReplacingFile::open(const std::string& path, const std::string& suffix, std
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = "cannot create " + temp + ": " + errno_text();
+    disarm_temp_slot(slot_);
     return false;
   }
   fd_ = fd;
@@ -181,7 +135,14 @@ bool ReplacingFile::commit(std::string& error) {
     return false;
   }
   temp_path_.clear();
+  disarm_temp_slot(slot_);
   return true;
+}
+
+void remove_unfinished_temporaries() {
+  for (TempSlot& slot : g_temp_slots) {
+    if (slot.armed.load()) ::unlink(slot.path);
+  }
 }
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 // Host file access for the game files, the disk cache and the journal: reading only regular
-// files of a bounded size, and replacing a file through a temporary that is created exclusively.
+// files of a bounded size (runtime/regular_file.h), and replacing a file through a temporary that
+// is created exclusively.
 #pragma once
 
 #include <cstddef>
@@ -7,36 +8,9 @@
 #include <vector>
 
 #include "runtime/context.h"
+#include "runtime/regular_file.h"
 
 namespace vt {
-
-enum class ReadStatus {
-  Ok,
-  CannotOpen,  // missing
-  Unopenable,  // there, but opening it failed (no permission, a loop of links, ...)
-  NotRegular,  // a directory, FIFO, device or socket
-  TooLarge,    // larger than the caller's limit
-  ReadError,
-};
-
-// Reads the whole of `path` into `out` when it is a regular file of at most `max_bytes` bytes.
-// Opening never blocks (a FIFO is refused before anything is read) and nothing is allocated
-// before the size was checked. `out` is left empty unless the result is Ok. When opening fails,
-// `open_errno` (if given) receives the system's error number.
-ReadStatus read_regular_file(const std::string& path, u64 max_bytes, std::vector<u8>& out,
-                             int* open_errno = nullptr);
-
-// What read_regular_file would find at `path` before reading: Ok with the size in `size`,
-// CannotOpen, Unopenable, NotRegular or TooLarge. Nothing is read.
-ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size, int* open_errno = nullptr);
-
-// Opens `path` for reading when it is a regular file, without blocking on a FIFO: the
-// descriptor, or -1. The caller closes it.
-int open_regular_file(const std::string& path);
-
-// Reads up to `size` bytes, retrying short reads; returns the count read (less only at the end
-// of the file or on an error).
-std::size_t read_fully(int fd, void* data, std::size_t size);
 
 // `folder` + "/" + `name`, without doubling a separator that ends the folder.
 std::string join_path(const std::string& folder, const std::string& name);
@@ -47,7 +21,8 @@ long long regular_file_size(const std::string& path);
 // Writes a new file in place of `path`: the data goes to `path` + suffix, created exclusively
 // (an older temporary of that name, or a link planted there, is removed first and never
 // followed), and only a completely written and synced temporary is renamed over `path`. An
-// unfinished temporary is removed when the object is destroyed.
+// unfinished temporary is removed when the object is destroyed, and by
+// remove_unfinished_temporaries when the program ends on a signal. Main thread only.
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -66,8 +41,13 @@ class ReplacingFile {
   void discard();
 
   std::string path_;
+  int slot_ = -1;  // where remove_unfinished_temporaries finds the temporary
   std::string temp_path_;
   int fd_ = -1;
 };
+
+// Removes the temporary of every ReplacingFile that is neither committed nor discarded. It makes
+// only calls that are safe in a signal handler, for a program that a signal ends.
+void remove_unfinished_temporaries();
 
 }  // namespace vt

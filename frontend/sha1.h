@@ -13,4 +13,7 @@ namespace vt {
 std::string sha1_hex(const void* data, std::size_t size);
 std::string sha1_hex(const std::vector<std::uint8_t>& bytes);
 
+// The 20 bytes of a digest at `digest` as that text.
+std::string sha1_text(const std::uint8_t* digest);
+
 }  // namespace vt

@@ -24,18 +24,22 @@ std::string code_text(int code) {
   return text;
 }
 
-// An open member stream, closed when it goes away.
+// A member stream, closed when it goes away.
 class MemberStream {
  public:
-  MemberStream(::zip* archive, std::int64_t index)
-      : file_(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0)) {}
+  MemberStream() = default;
   ~MemberStream() {
     if (file_ != nullptr) zip_fclose(file_);
   }
   MemberStream(const MemberStream&) = delete;
   MemberStream& operator=(const MemberStream&) = delete;
 
-  bool ok() const { return file_ != nullptr; }
+  // Opens member `index` of `archive`; false with libzip's text in `why` when it cannot.
+  bool open(::zip* archive, std::int64_t index, std::string& why) {
+    file_ = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    if (file_ == nullptr) why = zip_error_strerror(zip_get_error(archive));
+    return file_ != nullptr;
+  }
 
   // libzip's text for the stream's last error.
   std::string error_text() const { return zip_error_strerror(zip_file_get_error(file_)); }
@@ -53,7 +57,7 @@ class MemberStream {
   }
 
  private:
-  zip_file_t* file_;
+  zip_file_t* file_ = nullptr;
 };
 
 }  // namespace
@@ -105,12 +109,8 @@ bool ZipArchive::member_size(std::int64_t index, std::uint64_t& size) const {
 
 bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) const {
   std::uint64_t size = 0;
-  if (!member_size(index, size)) return false;
-  MemberStream stream(archive_, index);
-  if (!stream.ok()) {
-    error_ = zip_error_strerror(zip_get_error(archive_));
-    return false;
-  }
+  MemberStream stream;
+  if (!member_size(index, size) || !stream.open(archive_, index, error_)) return false;
   try {
     // Room for the claimed size is reserved up to 1 GiB (reserving touches no memory), but the
     // buffer is filled only with the data that arrives.
@@ -147,11 +147,27 @@ bool ZipArchive::extract(std::int64_t index, std::vector<std::uint8_t>& out) con
   }
 }
 
+bool ZipArchive::read_start(std::int64_t index, std::size_t size, std::vector<std::uint8_t>& out) const {
+  std::uint64_t member = 0;
+  MemberStream stream;
+  if (!member_size(index, member) || !stream.open(archive_, index, error_)) return false;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min<std::uint64_t>(size, member)));
+  for (std::size_t have = 0; have < data.size();) {
+    const zip_int64_t n = stream.read(data.data() + have, data.size() - have);
+    if (n <= 0) {
+      error_ = n < 0 ? stream.error_text() : "the member is shorter than its stated size";
+      return false;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  out = std::move(data);
+  return true;
+}
+
 bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path& path) const {
   std::uint64_t size = 0;
-  if (!member_size(index, size)) return false;
-  MemberStream stream(archive_, index);
-  if (!stream.ok()) return false;
+  MemberStream stream;
+  if (!member_size(index, size) || !stream.open(archive_, index, error_)) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   std::vector<std::uint8_t> chunk(kChunkBytes);

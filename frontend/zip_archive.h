@@ -36,6 +36,9 @@ class ZipArchive {
   // The member's bytes, checked against its stored size and CRC; false on any failure.
   bool extract(std::int64_t index, std::vector<std::uint8_t>& out) const;
 
+  // The first `size` bytes of the member (all of it when it is shorter); false on any failure.
+  bool read_start(std::int64_t index, std::size_t size, std::vector<std::uint8_t>& out) const;
+
   // Writes the member's bytes to `path` (created or truncated); false on any failure.
   bool extract_to_file(std::int64_t index, const std::filesystem::path& path) const;
 

@@ -90,9 +90,13 @@ class Seam {
   virtual bool replace(Context& ctx, GuestFn fn) = 0;
   // A service check that found the counter at the next event, before the service runs.
   virtual void service_point(Context& ctx, u32 pc) = 0;
+  // Whether polling loops add their idle turns at once (Cpu::idle) rather than spin through
+  // them; a test that compares the two ways answers false for the spinning one.
+  virtual bool skips_idle_turns() { return true; }
 };
 namespace detail {
 inline Seam* seam = nullptr;
+inline bool skips_idle_turns() { return seam == nullptr || seam->skips_idle_turns(); }
 }  // namespace detail
 inline void install_seam(Seam* seam) { detail::seam = seam; }
 
@@ -132,6 +136,8 @@ VT_INLINE void trampoline(Context& ctx) {
 // would skip the bookkeeping of its way out.
 template <u32 Held>
 class BasicCpu;
+template <class R, bool kResetsStack>
+void enter(Context& ctx, u32 pc, GuestFn self);
 class [[nodiscard]] Exit {
  private:
   constexpr Exit() = default;
@@ -304,6 +310,45 @@ class BasicCpu : public CpuBase {
     } else {
       service_check(ctx, pc);
     }
+  }
+
+  // ---- Polling loops ---------------------------------------------------------------------
+  // A polling loop whose turn does the same again while what it polls stays as it is: each turn
+  // writes the same registers from what it polls (and from the clock), stores nothing and makes
+  // no board access. What it polls (Cause, Count, the interrupt handler's guest variables)
+  // changes only at a service point or at a cycle known in advance: `steady` is the first turn
+  // start from which a turn could find something else. At the back-edge of a turn of `cost`
+  // cycles, idle() adds at once the cycles of every further turn that starts before `steady`
+  // and whose back-edge would find no event due. Those checks would not have fired and the
+  // turns' registers are written again by the next one, so nothing can tell them from spun
+  // turns; the back-edge's own check and the next turn follow as in the spinning loop.
+  VT_INLINE void idle(u32 cost, u64 steady) {
+    flush();
+    const u64 at = now();
+    const u64 next = next_event();
+    if (at >= next || steady <= at || !detail::skips_idle_turns()) return;
+    const u64 turns = std::min((next - 1 - at) / cost, (steady - 1 - at) / cost + 1);
+    advance(turns * cost);
+  }
+  // The first cycle after `polled` at which Cause could read otherwise than a read that saw the
+  // clock at `polled`: its stored bits change only at service points, the board's lines when the
+  // board says.
+  VT_INLINE u64 cause_steady(u64 polled) {
+    if (ctx.io == nullptr) return ~u64{0};
+    return outside([&] { return ctx.io->lines_steady_until(ctx, polled); });
+  }
+  // idle() for a turn that is one block and reads Cause (which sees the clock at the block's
+  // start), ending now.
+  VT_INLINE void idle_on_cause(u32 cost) {
+    flush();
+    idle(cost, cause_steady(now() - cost));
+  }
+  // idle() for a turn that ends now, reads Count `offset` cycles after its start and goes on
+  // until Count has moved on by `counts` from that read. Count advances once every two cycles.
+  VT_INLINE void idle_on_count(u32 cost, u32 offset, u64 counts) {
+    flush();
+    const u64 read = now() - cost + offset;
+    idle(cost, 2 * (read / 2 + counts) - offset);
   }
 
   // Hands the held registers and the clock to the Context, before anything else can see it.
@@ -723,6 +768,22 @@ class BasicCpu : public CpuBase {
     take_back();
     return ctx.returned_to == return_address;
   }
+  // call_linked() of entry `kPc` of the routine R that this source can see, `fn` being that
+  // entry's function (VT_ENTRY(kPc, R)): the same frame guard, entry check and body, inlined here
+  // rather than reached through the function; through the seam when one is installed.
+  template <class R, u32 kPc>
+  VT_INLINE bool call_linked_in_place(GuestFn fn, u32 return_address) {
+    flush();
+    hand_over();
+    if (detail::seam != nullptr) [[unlikely]] {
+      detail::invoke_seamed(ctx, fn);
+    } else {
+      enter<R, resets_stack(kPc)>(ctx, kPc, fn);
+    }
+    trampoline(ctx);
+    take_back();
+    return ctx.returned_to == return_address;
+  }
   // A transfer between the blocks of a routine written as blocks keyed by their first pc: to
   // `block`, from the branch or jump at `from` (0 when it runs straight on), after calling `call`
   // first (which returns to `block`).
@@ -776,6 +837,13 @@ class BasicCpu : public CpuBase {
  private:
 
   VT_INLINE u32 ea(Simm16 off, Reg base) const { return r(base) + static_cast<u32>(off.value); }
+  VT_INLINE void advance(u64 cycles) {
+    if constexpr (kHolds) {
+      local_.cycles += cycles;
+    } else {
+      ctx.cycles += cycles;
+    }
+  }
 
   template <u32 N>
   VT_INLINE u8* host(Ram<N> a) {
@@ -1175,6 +1243,13 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     goto L_##hex;                                       \
   } while (0)
 #define VT_TAIL(fn) return tail(fn)
+// The back-edge of a polling loop: `idle_call` (Cpu::idle_on_cause, say) adds at once the turns
+// that would find nothing new, then the service check and the jump of VT_GOTO.
+#define VT_GOTO_IDLE(hex, idle_call) \
+  do {                               \
+    idle_call;                       \
+    VT_GOTO(hex);                    \
+  } while (0)
 
 // The branch at `hex` and its delay slot at hex + 4: the condition from the registers before the
 // slot, then the slot, the block's cycles, and the transfer when taken.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "runtime/regular_file.h"
 #include "runtime/runtime.h"
 
 namespace vt {
@@ -79,26 +80,26 @@ class RegisterFile {
   std::map<std::string, std::string> pairs_;
 };
 
+// A register file is a few kilobytes; one larger than this is no register file.
+constexpr u64 kMaxRegisterFileBytes = u64{1} << 20;
+
+// The files are read as the other game files are: only regular files, no larger than they can
+// be, so that a FIFO or a device never blocks or fills the memory.
 std::string read_register_text(const std::string& dir) {
-  std::FILE* file = std::fopen((dir + "/entry_regs.txt").c_str(), "rb");
-  if (file == nullptr) fail("cannot open %s/entry_regs.txt\n", dir);
-  std::string text;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) fail("cannot open %s/entry_regs.txt\n", dir);
-  return text;
+  const std::vector<u8> bytes = read_regular_file_or_die(dir + "/entry_regs.txt", kMaxRegisterFileBytes);
+  return std::string(bytes.begin(), bytes.end());
 }
 
+// A RAM image of exactly `size` bytes; the guest's memory paths rely on it.
 std::vector<u8> read_ram_image(const std::string& path, std::size_t size) {
-  std::vector<u8> image = read_file_or_die(path);
-  if (image.size() != size) {
-    std::fprintf(stderr, "%s: %zu bytes, expected %zu\n", path.c_str(), image.size(), size);
-    std::exit(2);
-  }
-  return image;
+  std::vector<u8> image;
+  const ReadStatus status = read_regular_file(path, size, image);
+  if (status == ReadStatus::Ok && image.size() == size) return image;
+  if (status != ReadStatus::Ok && status != ReadStatus::TooLarge) exit_refusing_file(path, status, size);
+  u64 found = image.size();
+  if (status == ReadStatus::TooLarge) check_regular_file(path, ~u64{0}, found);  // only for the message
+  std::fprintf(stderr, "%s: %llu bytes, expected %zu\n", path.c_str(), static_cast<unsigned long long>(found), size);
+  std::exit(2);
 }
 
 }  // namespace

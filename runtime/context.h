@@ -75,6 +75,10 @@ class IoHandler {
   virtual u64 next_event(Context& ctx) = 0;
   // Advances the board's devices to the Context's cycle counter.
   virtual void update(Context& ctx) = 0;
+  // The first cycle after `cycle` at which interrupt_lines could answer otherwise than at
+  // `cycle` while the board is left alone (no update, no access); a wait loop that polls the
+  // lines skips the polls before it. A board that cannot tell answers `cycle` + 1.
+  virtual u64 lines_steady_until(Context&, u64 cycle) { return cycle + 1; }
 };
 
 }  // namespace vt

@@ -12,6 +12,7 @@
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
+#include "frontend/sdl/x11_errors.h"
 #include "runtime/runtime.h"
 #include "sound/sbd.h"
 
@@ -43,7 +44,7 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
   GameFiles files;
   const FolderLoader load = [&](const std::string& folder, std::string& error) {
     return hooks.load_game_files ? hooks.load_game_files(folder, files, error, pref)
-                                 : load_game_files(folder, files, error, pref);
+                                 : load_game_files(folder, files, error, pref, kGameDigests);
   };
   const FolderStep step = find_game_folder(first, load, show, video.window, video.renderer, desktop_video_driver());
   if (step.end != FolderStep::End::Loaded) {
@@ -57,6 +58,8 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
     }
     return std::nullopt;
   }
+  // Said once, for the files of the folder that loaded.
+  for (const std::string& line : files.unverified) std::fprintf(stderr, "%s\n", line.c_str());
   remember_game_folder(pref, step.folder);
   journal.path = journal_path(pref);
   journal.journal_lbas = replay_journal(journal.path, files.disk_image);
@@ -160,8 +163,10 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
 
 int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   const char* program = argc > 0 ? argv[0] : "vorthane";
-  const std::optional<Options> parsed = parse_command_line(argc, argv);
+  std::string usage_error;
+  const std::optional<Options> parsed = parse_command_line(argc, argv, usage_error);
   if (!parsed) {
+    std::fprintf(stderr, "%s\n", usage_error.c_str());
     print_usage(program);
     return 2;
   }
@@ -172,6 +177,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return 1;
   }
+  install_x11_error_handler();
   Video video;
   if (!open_video(options.scale, video)) {
     SDL_Quit();

@@ -1,5 +1,7 @@
 #include "frontend/sdl/data_folder.h"
 
+#include <filesystem>
+
 #include "frontend/sdl/window.h"
 
 namespace vt {
@@ -20,8 +22,7 @@ std::string parent_of_drop(const std::string& path) {
 namespace {
 
 // Waits for dropped files until one loads (its folder is returned) or the window is closed.
-FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window,
-                                     SDL_Renderer* renderer) {
+FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer) {
   for (;;) {
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
@@ -43,7 +44,11 @@ FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Windo
       SDL_SetWindowTitle(window, kTitle);
       return {FolderStep::End::Loaded, parent};
     }
-    show(SDL_MESSAGEBOX_WARNING, error);
+    // A dropped file is no game folder: what its folder lacks explains the failure.
+    std::error_code ec;
+    const std::filesystem::file_status dropped = std::filesystem::status(path, ec);
+    const bool file = !ec && std::filesystem::exists(dropped) && !std::filesystem::is_directory(dropped);
+    show(SDL_MESSAGEBOX_WARNING, file ? parent_error : error);
   }
 }
 

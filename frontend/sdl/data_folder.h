@@ -30,7 +30,8 @@ struct FolderStep {
 
 // Loads from `first_try` when it is non-empty and works; otherwise explains in an information
 // box and, when `drops_arrive` (the video driver delivers drops), titles the window for a drop
-// and waits for dropped folders (a failing drop shows a warning and waits on).
+// and waits for dropped folders (a failing drop shows a warning with the reason the dropped
+// folder, or the folder of a dropped file, cannot be used, and waits on).
 FolderStep find_game_folder(const std::string& first_try, const FolderLoader& load, const MessageBox& show,
                             SDL_Window* window, SDL_Renderer* renderer, bool drops_arrive);
 

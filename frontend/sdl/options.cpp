@@ -21,7 +21,7 @@ std::optional<int> parse_decimal(const char* text) {
 
 }  // namespace
 
-std::optional<Options> parse_command_line(int argc, const char* const* argv) {
+std::optional<Options> parse_command_line(int argc, const char* const* argv, std::string& error) {
   Options options;
   int i = 1;
   while (i < argc) {
@@ -45,7 +45,10 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv) {
       options.data = value;
     } else if (std::strcmp(arg, "--scale") == 0) {
       const std::optional<int> scale = parse_decimal(value);
-      if (!scale || *scale < 1 || *scale > kMaxScale) return std::nullopt;
+      if (!scale || *scale < 1 || *scale > kMaxScale) {
+        error = "--scale takes a number from 1 to " + std::to_string(kMaxScale) + ", not '" + value + "'";
+        return std::nullopt;
+      }
       options.scale = *scale;
     }
     i += 2;

@@ -20,9 +20,9 @@ inline constexpr int kMaxScale = 16;
 
 // Reads the arguments after the program name. Every argument but "--mute" takes the next one as
 // its value (a last argument without one is ignored), unknown ones are skipped with their value,
-// and a later option replaces an earlier one. Returns nothing for a usage error: a --scale value
-// that is not a decimal number, or one outside 1 to kMaxScale.
-std::optional<Options> parse_command_line(int argc, const char* const* argv);
+// and a later option replaces an earlier one. Returns nothing for a usage error, with a line that
+// names it in `error`: a --scale value that is not a decimal number, or one outside 1 to kMaxScale.
+std::optional<Options> parse_command_line(int argc, const char* const* argv, std::string& error);
 
 // Writes the usage line, with the program name, to standard error.
 void print_usage(const char* program);

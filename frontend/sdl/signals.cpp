@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "frontend/safe_file.h"
+
 namespace vt {
 
 namespace {
@@ -70,7 +72,9 @@ void set_signals_deferred(bool deferred) { g_deferred.store(deferred); }
 int deferred_signal() { return g_signal.load(); }
 
 void end_by_signal(int signal_number) {
-  // Only calls that are safe in a signal handler.
+  // Only calls that are safe in a signal handler. A file half written (the disk cache's copy, a
+  // journal) goes first, so that no temporary outlives the program.
+  remove_unfinished_temporaries();
   ::signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -85,47 +87,158 @@ SDL_AudioDeviceID open_audio() {
 
 namespace {
 
+// The estimates behind box_limits, measured generously on SDL's X11 boxes (about 7 by 15 pixels a
+// character, 28 a line where a larger font is in use): pixels a character and a line, and the
+// width and height of what surrounds the text.
+constexpr int kBoxCharPixels = 8;
+constexpr int kBoxLinePixels = 30;
+constexpr int kBoxMarginPixels = 40;
+constexpr int kBoxChromePixels = 150;
+constexpr std::size_t kBoxMinLineChars = 20;
+constexpr std::size_t kBoxMinLines = 5;
+
+// Three full stops: every font of a box has them.
+constexpr std::string_view kEllipsis = "...";
+
+// The bytes of the character at `at`: a well-formed UTF-8 sequence, else a single byte.
+std::size_t char_bytes(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(at);
+  std::size_t length;
+  unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;   // no overlong forms
+    if (lead == 0xed) high = 0x9f;  // no surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+  } else {
+    return 1;
+  }
+  if (at + length > text.size()) return 1;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(at + i) & 0xc0) != 0x80) return 1;
+  }
+  return length;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += char_bytes(text, at)) ++count;
+  return count;
+}
+
+// The bytes of the first `chars` characters of `text` (all of it when it has fewer).
+std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
+  std::size_t at = 0;
+  for (; chars > 0 && at < text.size(); --chars) at += char_bytes(text, at);
+  return at;
+}
+
+// The text split at `separator`, every piece kept (empty ones too).
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    pieces.push_back(text.substr(start, end - start));
+    if (end == text.size()) return pieces;
+    start = end + 1;
+  }
+}
+
+std::string join(const std::vector<std::string>& pieces, char separator) {
+  std::string out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) out += separator;
+    out += pieces[i];
+  }
+  return out;
+}
+
 // One line of a box text, broken at spaces into lines of at most `width` characters.
-std::string wrap_line(const std::string& line, std::size_t width) {
+std::string wrap_line(std::string_view line, std::size_t width) {
   std::string out;
   std::string current;
+  std::size_t current_chars = 0;
   bool open = false;  // `current` holds the start of a line (perhaps an empty word)
-  std::size_t at = 0;
-  while (at <= line.size()) {
-    const std::size_t space = std::min(line.find(' ', at), line.size());
-    std::string word = line.substr(at, space - at);
-    at = space + 1;
-    if (open && current.size() + 1 + word.size() <= width) {
-      current += ' ' + word;
+  for (std::string_view word : split(line, ' ')) {
+    std::size_t word_chars = char_count(word);
+    if (open && current_chars + 1 + word_chars <= width) {
+      current += ' ';
+      current += word;
+      current_chars += 1 + word_chars;
       continue;
     }
     if (open) out += current + '\n';
-    // A word longer than a line is cut, never inside a UTF-8 sequence.
-    while (word.size() > width) {
-      std::size_t cut = width;
-      while (cut > 1 && (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80) --cut;
-      out += word.substr(0, cut) + '\n';
-      word.erase(0, cut);
+    // A word longer than a line is cut into pieces of the width, at character boundaries.
+    while (word_chars > width) {
+      const std::size_t cut = prefix_bytes(word, width);
+      out += std::string(word.substr(0, cut)) + '\n';
+      word.remove_prefix(cut);
+      word_chars -= width;
     }
-    current = word;
+    current = std::string(word);
+    current_chars = word_chars;
     open = true;
   }
   return out + current;
+}
+
+// `word` shortened in its middle to `max_chars` characters with an ellipsis, when it is longer.
+std::string shorten_word(std::string_view word, std::size_t max_chars) {
+  const std::size_t chars = char_count(word);
+  if (chars <= max_chars) return std::string(word);
+  const std::size_t tail = (max_chars - kEllipsis.size()) / 2;
+  const std::size_t head = max_chars - kEllipsis.size() - tail;
+  return std::string(word.substr(0, prefix_bytes(word, head))) + std::string(kEllipsis) +
+         std::string(word.substr(prefix_bytes(word, chars - tail)));
 }
 
 }  // namespace
 
 std::string wrap_box_text(const std::string& text, std::size_t width) {
   width = std::max<std::size_t>(width, 1);
-  std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    out += wrap_line(text.substr(start, end - start), width);
-    if (end == text.size()) return out;
-    out += '\n';
-    start = end + 1;
+  std::vector<std::string> lines;
+  for (std::string_view line : split(text, '\n')) lines.push_back(wrap_line(line, width));
+  return join(lines, '\n');
+}
+
+BoxLimits box_limits(const SDL_Rect& usable) {
+  BoxLimits limits;
+  if (usable.w <= 0 || usable.h <= 0) return limits;
+  const auto fit = [](int pixels, int per_item, std::size_t least) {
+    return std::max<std::size_t>(least, static_cast<std::size_t>(std::max(0, pixels) / per_item));
+  };
+  limits.line_chars = std::min(kBoxLineChars, fit(usable.w - kBoxMarginPixels, kBoxCharPixels, kBoxMinLineChars));
+  limits.lines = fit(usable.h - kBoxChromePixels, kBoxLinePixels, kBoxMinLines);
+  return limits;
+}
+
+std::string fit_box_text(const std::string& text, const BoxLimits& limits) {
+  const std::size_t width = std::max<std::size_t>(limits.line_chars, kBoxMinLineChars);
+  std::vector<std::string> lines;
+  for (std::string_view line : split(text, '\n')) {
+    std::vector<std::string> words;
+    for (std::string_view word : split(line, ' ')) words.push_back(shorten_word(word, 2 * width));
+    const std::string wrapped = wrap_line(join(words, ' '), width);
+    for (std::string_view piece : split(wrapped, '\n')) lines.emplace_back(piece);
   }
+  const std::size_t most = std::max<std::size_t>(limits.lines, 3);
+  if (lines.size() > most) {
+    // The start says what went wrong and the end what to do: the middle gives way.
+    const std::size_t tail = (most - 1) / 2;
+    const std::size_t head = most - 1 - tail;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(head), lines.end() - static_cast<std::ptrdiff_t>(tail));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(head), std::string(kEllipsis));
+  }
+  return join(lines, '\n');
 }
 
 SDL_Window* box_parent(SDL_Window* window) {
@@ -148,7 +261,12 @@ void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window)
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
-  if (SDL_ShowSimpleMessageBox(flags, kTitle, wrap_box_text(text).c_str(), box_parent(window)) != 0) {
+  SDL_Window* parent = box_parent(window);
+  const int display = parent != nullptr ? SDL_GetWindowDisplayIndex(parent) : 0;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  const std::string fitted = fit_box_text(text, box_limits(usable));
+  if (SDL_ShowSimpleMessageBox(flags, kTitle, fitted.c_str(), parent) != 0) {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
 }

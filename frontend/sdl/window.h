@@ -48,18 +48,35 @@ void close_video(Video& video);
 // it; on failure prints "no audio: ..." and returns 0.
 SDL_AudioDeviceID open_audio();
 
-// Box texts are wrapped at this many characters a line.
+// Box texts are wrapped at this many characters a line, fewer on a narrow screen.
 inline constexpr std::size_t kBoxLineChars = 72;
 
 // `text` with every line longer than `width` characters broken at spaces; a word longer than the
-// width is cut into pieces of the width.
+// width is cut into pieces of the width. A character is a UTF-8 sequence, or a single byte where
+// the text is not valid UTF-8.
 std::string wrap_box_text(const std::string& text, std::size_t width = kBoxLineChars);
+
+// What a message box can hold on one screen: characters a line and lines.
+struct BoxLimits {
+  std::size_t line_chars = kBoxLineChars;
+  std::size_t lines = 24;
+};
+
+// The limits of a box on a display whose usable area is `usable` (one of no size is not known:
+// the defaults), from generous estimates of a box's font, margins, button and frame.
+BoxLimits box_limits(const SDL_Rect& usable);
+
+// `text` made to fit a box of `limits`: a word (a path, say) longer than two lines is shortened
+// in its middle with an ellipsis, long lines are wrapped, and when more lines remain than the box
+// holds, the lines in the middle give way to one line of an ellipsis.
+std::string fit_box_text(const std::string& text, const BoxLimits& limits);
 
 // The window a box is attached to: `window` while it lies wholly inside its display's usable area,
 // else none, so that SDL centres the box on the display where the user sees it.
 SDL_Window* box_parent(SDL_Window* window);
 
-// A simple message box titled kTitle with the text wrapped, attached to `window` (see box_parent).
+// A simple message box titled kTitle with the text fitted to the screen it is shown on, attached
+// to `window` (see box_parent).
 // When no box can be shown (no display, or video up on a driver that is not a desktop's window
 // system), the text goes to standard error instead.
 void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window);

@@ -578,14 +578,16 @@ bool FrameBody::frame_end() {
   ram8(kFlashSuppress, ram8(kMatchFlashFlag));
   charge(4);
 
-  // Poll Cause until the board's vertical-blank line is up (the read counts two cycles).
+  // Poll Cause until the board's vertical-blank line is up (the read counts two cycles); the
+  // polls that would read the same Cause are added at once.
   for (;;) {
+    const u64 polled = now();  // the clock that the read of Cause sees
     charge(1);
     mfc0(t0, kit::Cause);
     set(t0, r(t0) & 0x400);
     charge(3);
     if (r(t0) != 0) break;
-    flush();
+    idle(5, cause_steady(polled));
     check(0x88001420);
   }
   charge(2);

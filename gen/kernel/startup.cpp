@@ -83,9 +83,9 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
   if (!call(func_8802d8d0, 0x880000c8)) return in_turn();
 
   // The colour blocks: 266 sectors from sector 2730 to 0x88090100; the status is not tested.
-  set(a1, 2730);
-  set(a2, 266);
-  set(t0, 0x88090100);
+  set(a1, kColourBlocksLba);
+  set(a2, kColourBlocksSectors);
+  set(t0, kColourBlocks);
   charge(5);
   if (!call(func_8802d940, 0x880000dc)) return in_turn();
   return tail(func_88000294);

@@ -29,7 +29,8 @@ VT_ROUTINE(dcache_flush, 0x880125d4, 0x88012614) {
 VT_ENTRY(880125d4, dcache_flush)
 
 // Wait for the start of a vertical blank (Cause bit 10, the board's line): first for the end of
-// a blank already under way, then for the next one to begin.
+// a blank already under way, then for the next one to begin. A pass costs 6 cycles (the Cause
+// read counts two); the passes that would read the same Cause are added at once.
 VT_ROUTINE(vblank_wait, 0x88012614, 0x88012660) {
   VT_BEGIN
   VT_I(88012614) addiu(sp, sp, -12);
@@ -40,12 +41,12 @@ VT_ROUTINE(vblank_wait, 0x88012614, 0x88012660) {
   VT_L(88012624) mfc0(v0, kit::Cause);
   VT_I(88012628) nop();
   VT_I(8801262c) andi(v0, v0, 0x400);
-  VT_BRANCH(88012630, bne(v0, zero), nop(), VT_GOTO(88012624))
+  VT_BRANCH(88012630, bne(v0, zero), nop(), VT_GOTO_IDLE(88012624, idle_on_cause(6)))
   // Until the next blank begins.
   VT_L(88012638) mfc0(v0, kit::Cause);
   VT_I(8801263c) nop();
   VT_I(88012640) andi(v0, v0, 0x400);
-  VT_BRANCH(88012644, beq(v0, zero), nop(), VT_GOTO(88012638))
+  VT_BRANCH(88012644, beq(v0, zero), nop(), VT_GOTO_IDLE(88012638, idle_on_cause(6)))
   VT_I(8801264c) lw(ra, 0, sp);
   VT_I(88012650) lw(v0, 4, sp);
   VT_I(88012654) lw(v1, 8, sp);

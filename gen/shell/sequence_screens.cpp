@@ -26,12 +26,8 @@ constexpr u32 kLineColour = 0x7fef;
 constexpr u32 kFirstLineColour = 0x7fff;
 constexpr u8 kTextEnd = 0x80;
 
-constexpr u32 kBannerLba = 2650;
-constexpr u32 kBannerSectors = 56;
 constexpr u32 kBannerColourBlock = 74;
 constexpr u32 kBannerY = 105;
-constexpr u32 kPictureLba = 2640;
-constexpr u32 kPictureSectors = 10;
 
 s32 signed16(u16 value) { return static_cast<s16>(value); }
 
@@ -271,8 +267,8 @@ VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
     charge(6);
     if (!call(func_8802cc7c, 0x8802bebc)) return in_turn();
     set(t0, kLowerScreenBank);
-    set(a1, kPictureLba);
-    set(a2, kPictureSectors);
+    set(a1, kLowerScreenBankLba);
+    set(a2, kLowerScreenBankSectors);
     charge(5);
     if (!call(func_8802d940, 0x8802bed4)) return in_turn();
   }
@@ -382,8 +378,8 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
   ram16(kBannerLeftX, static_cast<u16>(-160));
   ram16(kBannerRightX, 480);
   set(t0, kWinnerSpriteBank);
-  set(a1, kBannerLba);
-  set(a2, kBannerSectors);
+  set(a1, kWinnerBankLba);
+  set(a2, kWinnerBankSectors);
   charge(9);
   if (!call(func_8802d940, 0x88023c9c)) return in_turn();
   charge(1);

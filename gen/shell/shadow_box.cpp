@@ -12,8 +12,10 @@ constexpr u32 kTableBytes = 32;
 }  // namespace
 
 // In: the box [a0, a1) x [a2, a3) of the page at t1, the tables at t9 (table max(t0, 0) in use),
-// ramps of s2 columns and s3 rows, the untouched part of columns < s0 in rows < s1.
-VT_ROUTINE(shadow_box, 0x880294d0, 0x88029e04) {
+// ramps of s2 columns and s3 rows, the untouched part of columns < s0 in rows < s1. It holds every
+// register it works on.
+VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, t9, s0, s1,
+                   s2, s3) {
   enum class Band { top, middle, bottom };
 
   // The level and the table move together: table max(t0, 0).
@@ -52,6 +54,29 @@ VT_ROUTINE(shadow_box, 0x880294d0, 0x88029e04) {
     return r64(t4) == 0;
   };
 
+  // In a row with an untouched part, the centre columns before s0 only count: a turn there adds
+  // 8 cycles (the test, the step and the skipped pixel) and moves t1, t2 and t4 on by a column.
+  // The turns that neither end the phase nor reach s0, and whose back-edge checks would not
+  // fire, are added at once. A turn's check sees the clock up to its step, 6 cycles after the
+  // turn began with the cycles still uncounted from before.
+  const auto skip_untouched_centre = [&] {
+    const s64 left = s64_(t4);
+    if (left <= 0) return;
+    s64 turns = std::min(left - 1, s64{s(s0)} - s(t2) - 1);
+    if (s64_(s2) <= left) turns = std::min(turns, left - s64_(s2));
+    const u64 first_check = now() + pending_ + 6;
+    if (turns <= 0 || first_check >= next_event() || !kit::detail::skips_idle_turns()) return;
+    turns = std::min<s64>(turns, static_cast<s64>((next_event() - 1 - first_check) / 8 + 1));
+    if (turns <= 0) return;
+    const u32 n = static_cast<u32>(turns);
+    set(t4, r(t4) - n);
+    set(t2, r(t2) + n);
+    set(t1, r(t1) + 2 * n);
+    charge(8 * n - 2);
+    flush();
+    charge(2);
+  };
+
   // Set-up: W and H by trapping subtractions, the first pixel's address, the counters.
   sub(t4, a1, a0);
   sub(t5, a3, a2);
@@ -80,6 +105,7 @@ VT_ROUTINE(shadow_box, 0x880294d0, 0x88029e04) {
       check(0x88029580);
     }
     while (!row_done) {
+      if (untouched_row) skip_untouched_centre();
       charge(2);
       if (beq(t4, s2)) break;
       if ((row_done = next_column())) break;

@@ -174,7 +174,8 @@ VT_ROUTINE(step_cues, 0x88029f0c, 0x88029f70) {
 VT_ENTRY(88029f0c, step_cues)
 
 // Stopwatch wait: spins on Count until stopwatch_period ticks (signed) have passed since the
-// stopwatch was started.
+// stopwatch was started. A pass costs 8 cycles and reads Count in its second; the passes that
+// would still find the period short are added at once.
 VT_ROUTINE(stopwatch_wait, 0x88029f84, 0x88029fb0) {
   set(v1, ram32(kStopwatchPeriod));
   charge(2);
@@ -188,6 +189,8 @@ VT_ROUTINE(stopwatch_wait, 0x88029f84, 0x88029fb0) {
     charge(6);
     flush();
     if (r64(at) == 0) break;
+    // The period is still short by this many ticks, at least one and below 2^32.
+    idle_on_count(8, 1, static_cast<u64>(s64{s(v1)} - s64{s(k0)}));
     check(0x88029fa0);
   }
   charge(2);

@@ -127,6 +127,9 @@ inline constexpr u32 kPlayer2Drive = 0x8808f5f7;  // u8
 inline constexpr u32 kActiveColourTable = 0x88090000;  // u16[], u64[]
 inline constexpr u32 kMainBanks = 0x880900fc;  // u32[]
 inline constexpr u32 kColourBlocks = 0x88090100;
+// The colour blocks on the disk: start-up reads them to kColourBlocks.
+inline constexpr u32 kColourBlocksLba = 2730;
+inline constexpr u32 kColourBlocksSectors = 266;
 inline constexpr u32 kSecondaryBanks = 0x88090140;  // u32[]
 inline constexpr u32 kEffectImageBase = kSecondaryBanks;  // u32: the effect drawing's image directory
 inline constexpr u32 kEffectImageChain = 0x88090108;  // u32: first node of the image chain of effect kinds 3 and 4

@@ -7,4 +7,11 @@ namespace vt::gen {
 
 inline constexpr u32 kRendererSaveArea = 0x88086248;  // u32[]: +0 the ra of the renderer's caller
 
+// The renderer's tables of code addresses in the program image.
+inline constexpr u32 kShadeTableList = 0x88034714;  // u32 per shade table number: its colours
+inline constexpr u32 kRowRoutineTable = 0x88035500;  // u32 per extended mode: row routine
+inline constexpr u32 kDrawModeTable = 0x880355c0;  // 16-byte records {handler, s7 as stored, s7 mirrored, -}
+inline constexpr u32 kMagnifyPlotterTable = 0x88035680;  // u32[10]: plotters by integer x scale, +5 mirrored
+inline constexpr u32 kPixelOpTable = 0x880356a4;  // u32 per edge code 1 to 3: blend operator
+
 }  // namespace vt::gen

@@ -35,6 +35,32 @@ TEST(VideoTiming, VerticalBlankLineWithConstructionAlignment) {
   EXPECT_EQ(rig.board.next_event(rig.ctx), 3'254'496u);
 }
 
+// A wait loop skips the polls before the cycle that lines_steady_until gives: the next start or
+// end of a blank, with the disk line up or down; the line is the same just before it and
+// changes at it.
+TEST(VideoTiming, LinesStaySteadyUntilTheNextEdgeOfABlank) {
+  const struct {
+    bool aligned;  // set_cycles_to_vblank(0), else the construction alignment
+    u64 cycle;
+    u64 until;
+  } kCases[] = {{false, 0, 1'559'040},          {false, 1'559'039, 1'559'040}, {false, 1'559'040, F},
+                {false, F - 1, F},               {false, F, F + 1'559'040},     {true, 0, 136'416},
+                {true, 136'415, 136'416},        {true, 136'416, F},            {true, F - 1, F},
+                {true, 7 * F + 100, 7 * F + 136'416}};
+  for (const bool disk : {false, true}) {
+    for (const auto& c : kCases) {
+      BoardRig rig;
+      if (c.aligned) rig.board.set_cycles_to_vblank(0);
+      rig.board.ide_irq = disk;
+      rig.ctx.cycles = 12345;
+      EXPECT_EQ(rig.board.lines_steady_until(rig.ctx, c.cycle), c.until) << c.cycle << " " << c.aligned;
+      const bool line = vblank_at(rig, c.cycle);
+      EXPECT_EQ(vblank_at(rig, c.until - 1), line) << c.cycle;
+      EXPECT_NE(vblank_at(rig, c.until), line) << c.cycle;
+    }
+  }
+}
+
 TEST(VideoTiming, AlignmentToAChosenCycle) {
   const struct {
     u64 a;

@@ -122,12 +122,12 @@ TEST_F(DevFilesDeathTest, UnreadableDiskEndsWithCode2) {
 }
 
 // The same checks and limits as normal mode: a FIFO never blocks, a device or an oversized file
-// is refused before anything is read, each with the one line naming it.
-TEST_F(DevFilesDeathTest, FilesThatAreNoRegularFilesOrTooLargeEndWithCode2) {
+// is refused before anything is read, each with the one line naming it and the reason.
+TEST_F(DevFilesDeathTest, FilesThatAreNoRegularFilesOrTooLargeEndWithCode2AndTheReason) {
   struct Case {
     const char* what;
     std::string disk, rom, sound;  // the sound ROM folder holds a bad u11-l1 when `sound` names it
-    std::string named;
+    std::string line;
   };
   test::write_file(disk, {1});
   test::write_file(rom, {2});
@@ -146,18 +146,19 @@ TEST_F(DevFilesDeathTest, FilesThatAreNoRegularFilesOrTooLargeEndWithCode2) {
   const std::string fifo_u10 = dir.str() + "/snd_fifo";
   std::filesystem::create_directories(fifo_u10);
   ASSERT_EQ(::mkfifo((fifo_u10 + "/u10-l1").c_str(), 0600), 0);
+  const std::string not_regular = " cannot be used: it is not a regular file.";
   const Case cases[] = {
-      {"disk is a FIFO", fifo, rom, "", fifo},
-      {"disk is a device", "/dev/zero", rom, "", "/dev/zero"},
-      {"disk over 1 GiB", big_disk, rom, "", big_disk},
-      {"boot ROM is a FIFO", disk, fifo, "", fifo},
-      {"boot ROM over 16 MiB", disk, big_rom, "", big_rom},
-      {"a sound ROM is a FIFO", disk, rom, snd, snd + "/u11-l1"},
-      {"u10-l1 is a FIFO", disk, rom, fifo_u10, fifo_u10 + "/u10-l1"},
+      {"disk is a FIFO", fifo, rom, "", fifo + not_regular},
+      {"disk is a device", "/dev/zero", rom, "", "/dev/zero" + not_regular},
+      {"disk over 1 GiB", big_disk, rom, "", big_disk + " cannot be used: it is larger than 1 GiB."},
+      {"boot ROM is a FIFO", disk, fifo, "", fifo + not_regular},
+      {"boot ROM over 16 MiB", disk, big_rom, "", big_rom + " cannot be used: it is larger than 16 MiB."},
+      {"a sound ROM is a FIFO", disk, rom, snd, snd + "/u11-l1" + not_regular},
+      {"u10-l1 is a FIFO", disk, rom, fifo_u10, fifo_u10 + "/u10-l1" + not_regular},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(load_developer_files(c.disk, c.rom, c.sound), ::testing::ExitedWithCode(2),
-                "^cannot open " + c.named + "\n$")
+                ::testing::Eq(c.line + "\n"))
         << c.what;
   }
 }

@@ -3,6 +3,7 @@
 // SDL; the loader and the message boxes are the test's own.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "frontend/sdl/data_folder.h"
@@ -101,6 +102,21 @@ TEST_F(DataFolderTest, AFailedDropWarnsWithTheDroppedPathsErrorAndWaitsOn) {
   EXPECT_EQ(boxes[1].text, "no files in /first/game");
   EXPECT_EQ(titles_at_box[1], "Vorthane (recompiled): drop the vorth folder here");
   EXPECT_EQ(tried, (std::vector<std::string>{"/first/game", "/first", "/second"}));
+}
+
+TEST_F(DataFolderTest, AFailedDropOfAFileWarnsWithItsFoldersError) {
+  // The archive itself dropped: its folder's error tells why (a damaged member, say), where the
+  // archive's own, as a folder, would only say that nothing is in it.
+  test::TempDir games;
+  const std::string archive = games.file("vorth.zip");
+  std::ofstream(archive) << "PK";
+  good = {"/second"};
+  test::push_drop(archive);
+  test::push_drop("/second");
+  EXPECT_EQ(run(""), "/second");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].flags, static_cast<Uint32>(SDL_MESSAGEBOX_WARNING));
+  EXPECT_EQ(boxes[1].text, "no files in " + games.path());
 }
 
 TEST_F(DataFolderTest, ClosingTheWindowWhileWaitingEndsTheStep) {

@@ -8,9 +8,10 @@
 namespace vt {
 namespace {
 
-std::optional<Options> parse(std::vector<const char*> args) {
+std::optional<Options> parse(std::vector<const char*> args, std::string* error = nullptr) {
   args.insert(args.begin(), "vorthane");
-  return parse_command_line(static_cast<int>(args.size()), args.data());
+  std::string ignored;
+  return parse_command_line(static_cast<int>(args.size()), args.data(), error != nullptr ? *error : ignored);
 }
 
 TEST(CommandLine, NoArgumentsIsNormalModeAtScaleThree) {
@@ -84,8 +85,10 @@ TEST(CommandLine, ScaleIsADecimalNumberFromOneToSixteen) {
       EXPECT_EQ(o->scale, c.scale) << '"' << c.value << '"';
     }
   }
-  // A later good value does not excuse an earlier bad one.
-  EXPECT_FALSE(parse({"--scale", "x", "--scale", "2"}));
+  // A later good value does not excuse an earlier bad one, and the line names the bad one.
+  std::string error;
+  EXPECT_FALSE(parse({"--scale", "x", "--scale", "2"}, &error));
+  EXPECT_EQ(error, "--scale takes a number from 1 to 16, not 'x'");
   // A --scale without a value is ignored like any other.
   EXPECT_TRUE(parse({"--scale"}));
 }

@@ -128,10 +128,10 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
-  for (const char* scale : {"x2", "0", "17", "-1", "4294967296"}) {
+  for (const std::string scale : {"x2", "0", "17", "-1", "4294967296"}) {
     const Result r = program.run({"--scale", scale});
     EXPECT_EQ(r.exit_code, 2) << scale;
-    EXPECT_EQ(r.err, usage()) << scale;
+    EXPECT_EQ(r.err, "--scale takes a number from 1 to 16, not '" + scale + "'\n" + usage()) << scale;
   }
   // Developer mode needs both --disk and --rom.
   Result r = program.run({"--boot", "rom", "--disk", "d.img"});
@@ -261,14 +261,16 @@ class NormalModeTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 
   // `signal_at_box` (unless 0) arrives while the first message box is up.
+  // `unverified` are the lines of the files the load took without a digest.
   [[noreturn]] static void run_normal(const std::string& data_home, std::vector<std::string> args,
-                                      std::vector<u8> rom, int signal_at_box = 0) {
+                                      std::vector<u8> rom, int signal_at_box = 0,
+                                      std::vector<std::string> unverified = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
     ProgramHooks hooks;
-    hooks.load_game_files = [rom](const std::string& folder, GameFiles& files, std::string& error,
-                                  const std::string&) {
+    hooks.load_game_files = [rom, unverified](const std::string& folder, GameFiles& files, std::string& error,
+                                              const std::string&) {
       if (folder != "/games/vorth") {
         error = "nothing in " + folder;
         return false;
@@ -276,6 +278,7 @@ class NormalModeTest : public ::testing::Test {
       files.boot_rom = rom;
       files.sound_roms.clear();
       files.disk_image.assign(64 * 512, 0);
+      files.unverified = unverified;
       return true;
     };
     hooks.show_message = [signal_at_box](Uint32, const std::string& text) {
@@ -306,6 +309,15 @@ TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
   EXPECT_EXIT(run_normal(dir.file("data"), {}, stub::boot_rom(End::Fault, 1)), ::testing::ExitedWithCode(1),
               "\\[box\\] The recompiled program stopped on an unexpected guest fault \\(details on the terminal\\)\\.");
   EXPECT_EQ(read_text(pref + "disk_writes.bin"), journal);
+}
+
+TEST_F(NormalModeTest, FilesTakenUnverifiedAreNamedOnceOnStandardError) {
+  const std::vector<std::string> lines = {"u10-l1: SHA1 0123 is not in this build's table; running it unverified.",
+                                          "vorth.chd: SHA1 4567 is not in this build's table; running it unverified."};
+  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 2), 0, lines),
+              ::testing::ExitedWithCode(0), ::testing::Eq(lines[0] + "\n" + lines[1] + "\n"));
+  // The folder is remembered and the journal kept as for verified files.
+  EXPECT_EQ(read_text(dir.file("data/morvid/DEZerorezare/data_dir.txt")), "/games/vorth\n");
 }
 
 TEST_F(NormalModeTest, ABadFolderIsExplainedInTheInformationBox) {

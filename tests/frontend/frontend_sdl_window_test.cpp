@@ -3,6 +3,8 @@
 // that cannot be shown written to standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frontend/sdl/window.h"
 #include "tests/frontend/frontend_sdl_support.h"
 
@@ -47,7 +49,14 @@ TEST(BoxText, LongLinesAreWrappedAtSpaces) {
       {"a b\nlonger line here", 6, "a b\nlonger\nline\nhere"},
       {"cut /a/very/long/path/name here", 8, "cut\n/a/very/\nlong/pat\nh/name\nhere"},
       {"  indented text", 40, "  indented text"},
-      {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, "\xc3\xa9\n\xc3\xa9\n\xc3\xa9"},  // never inside a character
+      // Widths count characters, and a cut never falls inside one.
+      {"\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+      {"\xe2\x82\xac\xf0\x9f\x98\x80" "ab c", 4, "\xe2\x82\xac\xf0\x9f\x98\x80" "ab\nc"},
+      // Bytes that are no UTF-8 (lone continuation bytes, a cut sequence, an overlong form, a
+      // surrogate) are a character each.
+      {std::string(7, '\x80'), 3, "\x80\x80\x80\n\x80\x80\x80\n\x80"},
+      {"a\xe2\x82 b", 3, "a\xe2\x82\nb"},
+      {"\xc0\xaf\xed\xa0\x80", 3, "\xc0\xaf\xed\n\xa0\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap_box_text(c.text, c.width), c.wrapped) << c.text;
 
@@ -65,6 +74,82 @@ TEST(BoxText, LongLinesAreWrappedAtSpaces) {
   std::string joined = wrapped;
   std::replace(joined.begin(), joined.end(), '\n', ' ');
   EXPECT_EQ(joined, message);
+}
+
+// Every line of `text` is at most `chars` bytes long (the texts here are ASCII) and there are at
+// most `lines` of them.
+void expect_within(const std::string& text, std::size_t chars, std::size_t lines) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    EXPECT_LE(end - start, chars) << text.substr(start, end - start);
+    ++count;
+    start = end + 1;
+  }
+  EXPECT_LE(count, lines);
+}
+
+// The text with its line breaks made spaces again.
+std::string flat(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+TEST(BoxText, LimitsFollowTheUsableArea) {
+  struct Case {
+    SDL_Rect usable;
+    std::size_t line_chars, lines;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 1024}, 72, 29},
+      {{0, 0, 640, 480}, 72, 11},
+      {{0, 0, 400, 300}, 45, 5},
+      {{0, 0, 100, 100}, 20, 5},  // never less than a readable box
+      {{0, 0, 0, 0}, 72, 24},     // not known
+  };
+  for (const Case& c : cases) {
+    const BoxLimits limits = box_limits(c.usable);
+    EXPECT_EQ(limits.line_chars, c.line_chars) << c.usable.w << " x " << c.usable.h;
+    EXPECT_EQ(limits.lines, c.lines) << c.usable.w << " x " << c.usable.h;
+  }
+}
+
+TEST(BoxText, EveryTextFitsItsBox) {
+  const BoxLimits limits{72, 29};
+  const std::string footer = "\n\nThe folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).";
+  // A remembered folder of a short path and 900 bytes that are no UTF-8: 7 lines, not 900.
+  const std::string odd = "/home/" + std::string(900, '\x80');
+  const std::string fitted_odd = fit_box_text("The game files in " + odd + " cannot be used:" + footer, limits);
+  EXPECT_EQ(std::count(fitted_odd.begin(), fitted_odd.end(), '\n'), 6) << fitted_odd;
+
+  // A path of 4,043 characters is shortened in its middle to two lines.
+  std::string path;
+  while (path.size() < 4043) path += "/folder" + std::to_string(path.size());
+  path.resize(4043);
+  const std::string message = "The game files in " + path + " cannot be used:\n" + path +
+                              "/vt-l15d.u98 cannot be used: it is not a regular file.\n\nDrag another folder onto "
+                              "this window." + footer;
+  const std::string fitted = fit_box_text(message, limits);
+  expect_within(fitted, 72, 29);
+  EXPECT_NE(fitted.find(path.substr(0, 40)), std::string::npos);
+  EXPECT_NE(fitted.find(path.substr(path.size() - 30)), std::string::npos) << fitted;  // and its end
+  EXPECT_NE(fitted.find("/vt-l15d.u98\ncannot be used"), std::string::npos) << fitted;
+  EXPECT_TRUE(flat(fitted).ends_with("(or a .zip with it).")) << fitted;
+
+  // Many short words: the start and the end stay, the middle gives way to one line.
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "word" + std::to_string(i) + " ";
+  const std::string fitted_words = fit_box_text("Start " + words + footer, BoxLimits{40, 9});
+  expect_within(fitted_words, 40, 9);
+  EXPECT_EQ(fitted_words.substr(0, 11), "Start word0");
+  EXPECT_NE(fitted_words.find("\n...\n"), std::string::npos);
+  EXPECT_TRUE(flat(fitted_words).ends_with("(or a .zip with it).")) << fitted_words;
+
+  // A text that fits is only wrapped.
+  const std::string small = "vorth.chd contains data with SHA1 " + std::string(40, 'a') + ", expected " +
+                            std::string(40, 'b') + ".";
+  EXPECT_EQ(fit_box_text(small, limits), wrap_box_text(small));
 }
 
 class WindowTest : public ::testing::Test {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "chd/chd.h"
 #include "frontend/sha1.h"
+#include "tests/chd/support/chd_writer.h"
 #include "tests/frontend/support/game_files_support.h"
 
 namespace vt {
@@ -48,6 +50,13 @@ void make_zip(const std::string& archive, const std::vector<std::pair<std::strin
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// The 20 bytes of a digest written as text.
+std::array<u8, 20> digest_bytes(const std::string& text) {
+  std::array<u8, 20> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+  return bytes;
+}
+
 std::vector<u8> file_bytes(const std::string& path) {
   auto bytes = test::read_file(path);
   EXPECT_FALSE(bytes.empty()) << path;
@@ -68,11 +77,16 @@ class GameFilesTest : public ::testing::Test {
       sound[i] = test::pattern_bytes(300 + i, 20 + i);
       sound_digest[i] = sha1_hex(sound[i]);
     }
+    reset_digests();
+    fs::create_directories(game);
+    fs::create_directories(prefs);
+  }
+
+  // The table of this synthetic set: every digest known.
+  void reset_digests() {
     digests.boot_rom = {"vt-l15d.u98", boot_digest};
     for (int i = 0; i < 8; ++i) digests.sound_roms[i] = {kSoundNames[i], sound_digest[i]};
     digests.disk_sha1 = kDiskDigest;
-    fs::create_directories(game);
-    fs::create_directories(prefs);
   }
 
   // The nine ROMs as (name, contents), the boot ROM first.
@@ -268,15 +282,30 @@ TEST_F(GameFilesTest, UnreadableChdReportsTheReadersError) {
   EXPECT_EQ(error, game + "/vorth.chd: " + chd_error_string(ChdError::NotChd));
 }
 
-TEST_F(GameFilesTest, DiskOverOneGibCannotBeUsed) {
+// A disk past one of the reader's limits is refused before anything is allocated, naming the
+// limit it passes.
+TEST_F(GameFilesTest, DiskPastALimitCannotBeUsed) {
+  struct Case {
+    u64 logical;  // 0: as it is
+    u32 hunk_bytes;
+    std::string why;
+  };
+  const Case cases[] = {
+      {(u64{1} << 30) + 1, 0, "it is larger than 1 GiB"},
+      {0, 32u << 20, "its hunks are larger than 16 MiB"},
+      {u64{1} << 30, 128, "it has more than 4194304 hunks"},
+  };
   write_plain_roms(game);
-  // The header's logical size (big-endian at offset 32) claims 1 GiB and one byte.
-  std::vector<u8> chd = file_bytes(kDiskChd);
-  const u64 logical = (u64{1} << 30) + 1;
-  for (int i = 0; i < 8; ++i) chd[32 + i] = static_cast<u8>(logical >> (56 - 8 * i));
-  test::write_file(game + "/vorth.chd", chd);
-  EXPECT_FALSE(load());
-  EXPECT_EQ(error, game + "/vorth.chd cannot be used: it is larger than 1 GiB.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The header's logical size and hunk size, big-endian at offsets 32 and 56.
+    std::vector<u8> chd = file_bytes(kDiskChd);
+    for (int i = 0; c.logical != 0 && i < 8; ++i) chd[32 + i] = static_cast<u8>(c.logical >> (56 - 8 * i));
+    for (int i = 0; c.hunk_bytes != 0 && i < 4; ++i) chd[56 + i] = static_cast<u8>(c.hunk_bytes >> (24 - 8 * i));
+    test::write_file(game + "/vorth.chd", chd);
+    EXPECT_FALSE(load());
+    EXPECT_EQ(error, game + "/vorth.chd cannot be used: " + c.why + ".");
+  }
 }
 
 TEST_F(GameFilesTest, DamagedHunkNamesTheHunk) {
@@ -344,6 +373,28 @@ TEST_F(GameFilesTest, BadCacheOfTheRightSizeIsExtractedAgain) {
   }
 }
 
+// Where the table holds no digest for the disk, a cache of the member's size that is another dump
+// (one that checks against its own header) is still told apart, by its header, and replaced.
+TEST_F(GameFilesTest, CacheOfAnotherDumpOfTheSameSizeIsReplaced) {
+  digests.disk_sha1 = kUnknownDigest;
+  const auto dump = [](u32 seed) {
+    const std::vector<u8> disk = test::pattern_bytes(8 * 4096, seed);  // noise: every hunk stored
+    test::ChdPlan plan = test::plan_image(disk, 4096, {test::kTagZstd, 0, 0, 0});
+    plan.raw_sha1 = digest_bytes(sha1_hex(disk));
+    return std::make_pair(disk, test::write_chd(plan).bytes);
+  };
+  const auto [old_disk, old_chd] = dump(1);
+  const auto [new_disk, new_chd] = dump(2);
+  ASSERT_EQ(old_chd.size(), new_chd.size());
+  write_plain_roms(game);
+  make_zip(game + "/disk.zip", {{"vorth.chd", new_chd}});
+  test::write_file(cache, old_chd);
+  ASSERT_TRUE(load()) << error;
+  EXPECT_EQ(files.disk_image, new_disk);
+  EXPECT_EQ(test::read_file(cache), new_chd);
+  EXPECT_TRUE(files.unverified.empty());
+}
+
 TEST_F(GameFilesTest, BadArchiveMemberIsExtractedOnceThenFails) {
   write_plain_roms(game);
   write_disk_zip(game + "/disk.zip", "vorth.chd", kOddChd);  // the wrong disk in the archive
@@ -367,6 +418,22 @@ TEST_F(GameFilesTest, PlantedLinkAtThePartFileIsNotWrittenThrough) {
   EXPECT_EQ(test::read_text(victim), "keep me");
   EXPECT_FALSE(test::exists(cache + ".part"));
   EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+}
+
+TEST_F(GameFilesTest, AStalePartFileIsIgnored) {
+  write_plain_roms(game);
+  write_disk_zip(game + "/disk.zip");
+  // What an ended extraction left: part of the member, or a damaged copy of the whole.
+  const std::vector<u8> whole = file_bytes(kDiskChd);
+  test::write_file(cache + ".part", std::vector<u8>(whole.begin(), whole.begin() + 1000));
+  ASSERT_TRUE(load()) << error;
+  expect_loaded();
+  EXPECT_FALSE(test::exists(cache + ".part"));
+  std::vector<u8> damaged = whole;
+  damaged[500] ^= 0xff;
+  test::write_file(cache + ".part", damaged);
+  ASSERT_TRUE(load()) << error;  // the cache from before is reused
+  expect_loaded();
 }
 
 TEST_F(GameFilesTest, FilesThatAreNotRegularOrTooLargeCannotBeUsed) {
@@ -570,20 +637,64 @@ TEST_F(GameFilesTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(GameFilesTest, ADigestTheBuildDoesNotKnowYetIsNotQuotedAsExpected) {
-  write_plain_roms(game);
-  fs::copy_file(kDiskChd, game + "/vorth.chd");
-  const std::string unverified =
-      " yet, so no dump of it is accepted. Developer mode (--boot with --disk and --rom) runs files as they are, "
-      "without verification.";
-  digests.sound_roms[2].sha1 = kUnknownDigest;
-  EXPECT_FALSE(load());
-  EXPECT_EQ(error, "u12-l1 has SHA1 " + sound_digest[2] + ", but this build holds no digest for u12-l1" + unverified);
-  digests.sound_roms[2].sha1 = sound_digest[2];
-  digests.disk_sha1 = kUnknownDigest;
-  EXPECT_FALSE(load());
-  EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kDiskDigest) +
-                       ", but this build holds no digest for vorth.chd" + unverified);
+// Which digest decides: the table's where it knows the file; for the disk the one its CHD header
+// states where the table does not; none where neither does, and then the file is taken and named
+// in its own line.
+TEST_F(GameFilesTest, TheDigestThatDecides) {
+  const std::vector<u8> disk = test::pattern_bytes(5 * 4096 + 100, 7);
+  const std::string disk_digest = sha1_hex(disk);
+  const std::string other = sha1_hex(std::vector<u8>{1});
+  const auto unverified = [](const std::string& name, const std::string& digest) {
+    return name + ": SHA1 " + digest + " is not in this build's table; running it unverified.";
+  };
+  struct Case {
+    const char* what;
+    std::string table_disk;                          // the table's disk digest
+    std::string header;                              // the digest the CHD's header states; empty: none
+    std::function<void(GameDigests&)> set_roms;      // changes the table's ROM digests
+    std::string error;                               // empty: the files load
+    std::vector<std::string> lines;                  // the files taken unverified
+  };
+  const auto none = [](GameDigests&) {};
+  const std::vector<Case> cases = {
+      {"all known and matching", disk_digest, other, none, "", {}},
+      {"a ROM known and different", disk_digest, "", [&](GameDigests& d) { d.sound_roms[5].sha1 = other; },
+       "u34-l1 has SHA1 " + sound_digest[5] + ", expected " + other +
+           ". This program needs the 'vorth' ROM set, BIOS v1.5d.",
+       {}},
+      {"ROMs unknown", disk_digest, "",
+       [&](GameDigests& d) {
+         d.boot_rom.sha1 = kUnknownDigest;
+         d.sound_roms[6].sha1 = kUnknownDigest;
+       },
+       "", {unverified("vt-l15d.u98", boot_digest), unverified("u35-l1", sound_digest[6])}},
+      {"disk known and different", other, disk_digest, none,
+       "vorth.chd contains data with SHA1 " + disk_digest + ", expected " + other + ".", {}},
+      {"disk unknown, its header's digest matching", std::string(kUnknownDigest), disk_digest, none, "", {}},
+      {"disk unknown, its header's digest different", std::string(kUnknownDigest), other, none,
+       "vorth.chd contains data with SHA1 " + disk_digest + ", expected " + other + ".", {}},
+      {"disk unknown, its header without a digest", std::string(kUnknownDigest), "", none, "",
+       {unverified("vorth.chd", disk_digest)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir other_dir;
+    const std::string folder = other_dir.str() + "/g";
+    write_plain_roms(folder);
+    test::ChdPlan plan = test::plan_image(disk, 4096, {test::kTagZstd, 0, 0, 0});
+    if (!c.header.empty()) plan.raw_sha1 = digest_bytes(c.header);
+    test::write_file(folder + "/vorth.chd", test::write_chd(plan).bytes);
+    digests.disk_sha1 = c.table_disk;
+    c.set_roms(digests);
+    const bool loaded = load(folder, prefs);
+    EXPECT_EQ(loaded, c.error.empty());
+    EXPECT_EQ(error, c.error.empty() ? "untouched" : c.error);
+    if (loaded) {
+      EXPECT_EQ(files.disk_image, disk);
+      EXPECT_EQ(files.unverified, c.lines);
+    }
+    reset_digests();
+  }
 }
 
 TEST_F(GameFilesTest, LaterCallReplacesWhatAFailedOneLeft) {

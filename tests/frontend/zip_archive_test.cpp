@@ -95,6 +95,11 @@ TEST_F(ZipArchiveTest, ExtractsEveryMemberToMemoryAndToAFile) {
     const fs::path target = dir_ / "out.bin";
     ASSERT_TRUE(archive.extract_to_file(index, target)) << name;
     EXPECT_TRUE(read_file(target) == bytes) << name;
+    // The start of a member: as much as asked for, or the whole of a shorter one.
+    for (const std::size_t start : {std::size_t{124}, std::size_t{100000}}) {
+      ASSERT_TRUE(archive.read_start(index, start, out)) << name;
+      EXPECT_TRUE(out == Bytes(bytes.begin(), bytes.begin() + std::min(start, bytes.size()))) << name;
+    }
   }
 }
 
@@ -157,6 +162,7 @@ TEST_F(ZipArchiveTest, FailsCleanlyOnBadArchivesAndIndexes) {
     EXPECT_FALSE(archive.member_size(bad, size));
     EXPECT_FALSE(archive.extract(bad, out));
     EXPECT_FALSE(archive.extract_to_file(bad, dir_ / "x.bin"));
+    EXPECT_FALSE(archive.read_start(bad, 10, out));
   }
   EXPECT_FALSE(archive.extract_to_file(archive.locate("u10-l1", true), dir_ / "no" / "such" / "dir" / "x"));
 }

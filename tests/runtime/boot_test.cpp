@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,7 +178,20 @@ const BadFolderCase kBadFolders[] = {
        fs::remove(f.dir + "/entry_regs.txt");
        fs::create_directory(f.dir + "/entry_regs.txt");
      },
-     "cannot open DIR/entry_regs.txt\n"},
+     "DIR/entry_regs.txt cannot be used: it is not a regular file.\n"},
+    // Opening a FIFO never blocks, and a device is never read.
+    {"register_file_is_fifo",
+     [](BootFolder& f) {
+       fs::remove(f.dir + "/entry_regs.txt");
+       ASSERT_EQ(::mkfifo((f.dir + "/entry_regs.txt").c_str(), 0600), 0);
+     },
+     "DIR/entry_regs.txt cannot be used: it is not a regular file.\n"},
+    {"register_file_too_large",
+     [](BootFolder& f) {
+       f.tail = std::string((1 << 20) + 1, ' ');
+       f.write();
+     },
+     "DIR/entry_regs.txt cannot be used: it is larger than 1 MiB.\n"},
     {"missing_register", [](BootFolder& f) { f.remove("s4"); f.write(); }, "DIR/entry_regs.txt: s4 is missing\n"},
     {"missing_fpr", [](BootFolder& f) { f.remove("fpr31"); f.write(); }, "DIR/entry_regs.txt: fpr31 is missing\n"},
     {"missing_pc", [](BootFolder& f) { f.remove("pc"); f.write(); }, "DIR/entry_regs.txt: pc is missing\n"},
@@ -204,13 +218,28 @@ const BadFolderCase kBadFolders[] = {
        fs::remove(f.dir + "/entry_sram.bin");
        fs::create_directory(f.dir + "/entry_sram.bin");
      },
-     "cannot open DIR/entry_sram.bin\n"},
+     "DIR/entry_sram.bin cannot be used: it is not a regular file.\n"},
+    {"dram_image_is_a_device",
+     [](BootFolder& f) {
+       fs::remove(f.dir + "/entry_dram.bin");
+       fs::create_symlink("/dev/zero", f.dir + "/entry_dram.bin");
+     },
+     "DIR/entry_dram.bin cannot be used: it is not a regular file.\n"},
+    {"sram_image_is_fifo",
+     [](BootFolder& f) {
+       fs::remove(f.dir + "/entry_sram.bin");
+       ASSERT_EQ(::mkfifo((f.dir + "/entry_sram.bin").c_str(), 0600), 0);
+     },
+     "DIR/entry_sram.bin cannot be used: it is not a regular file.\n"},
     {"no_dram_image", [](BootFolder& f) { fs::remove(f.dir + "/entry_dram.bin"); },
      "cannot open DIR/entry_dram.bin\n"},
     {"short_sram_image", [](BootFolder& f) { f.write_file("entry_sram.bin", std::vector<u8>(vt::kSramSize - 1)); },
      "DIR/entry_sram.bin: 524287 bytes, expected 524288\n"},
     {"long_dram_image", [](BootFolder& f) { f.write_file("entry_dram.bin", std::vector<u8>(vt::kDramSize + 1)); },
      "DIR/entry_dram.bin: 8388609 bytes, expected 8388608\n"},
+    {"huge_sparse_dram_image",
+     [](BootFolder& f) { fs::resize_file(f.dir + "/entry_dram.bin", u64{1} << 32); },
+     "DIR/entry_dram.bin: 4294967296 bytes, expected 8388608\n"},
     {"empty_dram_image", [](BootFolder& f) { f.write_file("entry_dram.bin", {}); },
      "DIR/entry_dram.bin: 0 bytes, expected 8388608\n"},
 };

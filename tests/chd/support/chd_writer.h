@@ -56,6 +56,7 @@ struct ChdPlan {
   std::uint64_t logical_bytes = 0;  // 0: number of hunks x hunk bytes
   std::array<std::uint32_t, 4> compressors = {kTagZstd, kTagZlib, kTagFlac, kTagLzma};
   std::vector<HunkPlan> hunks;
+  std::array<std::uint8_t, 20> raw_sha1 = {};  // the header's SHA-1 of the logical bytes; zero: none stated
 };
 
 // The file and where its parts went, for tests that damage it.
@@ -304,6 +305,7 @@ inline ChdLayout write_chd(const ChdPlan& plan) {
   put_be(out, 48, 0, 8);
   put_be(out, 56, plan.hunk_bytes, 4);
   put_be(out, 60, plan.unit_bytes, 4);
+  std::copy(plan.raw_sha1.begin(), plan.raw_sha1.end(), out.begin() + 64);
   put_be(out, map_offset, stream.size(), 4);
   put_be(out, map_offset + 4, first_block, 6);
   put_be(out, map_offset + 10, map_crc, 2);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/gen/boot/packer.h"
+#include "tests/synthetic/boot_packer.h"
 
 namespace vt::boot_test {
 
@@ -20,12 +20,12 @@ inline std::vector<u8> golden_stream() {
                        0x00, 0x0c, 0x00, 0x00, 0x00,   // marker, length 12
                        0x00, 0x00, 0x00, 0x88};        // load address 0x88000000
   s.insert(s.end(), {0x08, 0x00, 0x02, 0x00, 0x09, 0x02, 0x00, 0x3d, 0x00, 0x3e});
-  for (int k = 1; k < kTrees; ++k) leaf_tree(s, k == 3 ? 31 : k == 4 ? 2 : k == 15 ? 0xff : k == 16 ? 0xe8 : 0);
+  for (int k = 1; k < synthetic::kTrees; ++k) leaf_tree(s, k == 3 ? 31 : k == 4 ? 2 : k == 15 ? 0xff : k == 16 ? 0xe8 : 0);
   // Word codes 0 1 | 0 0 | 1 in bits 0-4; then section 2: marker (bits 5-12), length 4 (bits
   // 13-44, so bit 15), load address 0x88000100 (bits 45-76: bits 53, 72 and 76), padding.
   s.insert(s.end(), {0x12, 0x80, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x11});
   leaf_tree(s, 0x3b);  // op 0x3b: 26 raw bits
-  for (int k = 1; k < kTrees; ++k) leaf_tree(s, 0);
+  for (int k = 1; k < synthetic::kTrees; ++k) leaf_tree(s, 0);
   s.insert(s.end(), {0x56, 0x34, 0x12, 0x00});
   return s;
 }

@@ -11,13 +11,14 @@
 #include "board/board.h"
 #include "gen/functions.h"
 #include "tests/gen/boot/golden.h"
-#include "tests/gen/boot/packer.h"
+#include "tests/synthetic/boot_packer.h"
 #include "tests/gen/harness/harness.h"
 
 namespace boot_rom_test {
 
 using namespace vt;
 using namespace vt::harness;
+using namespace vt::synthetic;
 using namespace vt::boot_test;
 
 constexpr u32 kWorkArea = 0x887fff00;

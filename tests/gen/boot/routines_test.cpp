@@ -12,7 +12,7 @@
 #include "board/board.h"
 #include "gen/functions.h"
 #include "tests/gen/boot/golden.h"
-#include "tests/gen/boot/packer.h"
+#include "tests/synthetic/boot_packer.h"
 #include "tests/gen/harness/harness.h"
 
 namespace boot_routines_test {
@@ -126,7 +126,7 @@ class BootSequence : public GuestTest {
 };
 
 // A stream of all zeros: the magic check fails at once.
-std::vector<u8> empty_rom() { return boot_test::boot_rom_image(boot_test::test_flag_tables(), {}); }
+std::vector<u8> empty_rom() { return synthetic::boot_rom_image(synthetic::test_flag_tables(), {}); }
 
 TEST_F(BootSequence, StepsRunInOrderUpToTheReaderStart) {
   power_on(empty_rom());
@@ -229,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole boot of the hand-coded image of the unpacker's tests, instruction by instruction
 // from the cost tables, plus 128 cycles for each word read through the ROM window.
 TEST_F(BootSequence, GuestTimeOfAWholeBoot) {
+  using namespace synthetic;
   using namespace boot_test;
   power_on(boot_rom_image(test_flag_tables(), golden_stream()));
   const Result result = run(gen::func_bfc00000);

@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/synthetic/maths_constants.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
@@ -40,9 +41,8 @@ class RotationEffect : public GuestTest {
     poke32(kRotationAngleDivisor, bits(1.0f));
     poke32(kRotationAngleMultiplier, bits(std::numbers::pi_v<float> / 180.0f));
     poke32(kRotationTrigScale, bits(65536.0f));
-    const float maths[] = {6.2831855f, 3.1415927f, 1.5707964f, 1.0f / 2, 1.0f / 6, 1.0f / 24, 1.0f / 120,
-                           1.0f / 720, 1.0f / 5040, 1.0f / 40320};
-    for (u32 i = 0; i < std::size(maths); ++i) poke32(kMathsConstants + 4 * i, bits(maths[i]));
+    const auto& maths = synthetic::kTrigConstants;
+    for (u32 i = 0; i < maths.size(); ++i) poke32(kMathsConstants + 4 * i, bits(maths[i]));
     poke32(kDrawPage, kPage);
     poke32(kRotationTexturePointer, kTexture);
     for (u32 y = 0; y < 240; ++y) {

@@ -1,5 +1,6 @@
 #include "tests/gen/harness/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -110,6 +111,51 @@ Result GuestTest::run(GuestFn fn, Mode mode) {
   result.accesses.assign(board.log.begin() + static_cast<std::ptrdiff_t>(first_access), board.log.end());
   result.returned_to = ctx.returned_to;
   return result;
+}
+
+Result GuestTest::expect_idle_turns_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode) {
+  struct Way {
+    Result result;
+    Context after;
+  };
+  Way ways[2];
+  for (int skipping = 0; skipping < 2; ++skipping) {
+    prepare();
+    skip_idle_turns_ = skipping != 0;
+    ways[skipping].result = run(fn, mode);
+    ways[skipping].after = ctx;
+  }
+  skip_idle_turns_ = true;
+  const Way& spun = ways[0];
+  const Way& skipped = ways[1];
+  EXPECT_TRUE(same_registers(spun.after.gpr, skipped.after.gpr));
+  EXPECT_EQ(spun.after.hi, skipped.after.hi);
+  EXPECT_EQ(spun.after.lo, skipped.after.lo);
+  EXPECT_EQ(spun.after.cycles, skipped.after.cycles);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(spun.after.cop0[i], skipped.after.cop0[i]) << "cop0 register " << i;
+  EXPECT_EQ(spun.after.count_base, skipped.after.count_base);
+  EXPECT_EQ(spun.after.last_count, skipped.after.last_count);
+  EXPECT_EQ(spun.after.next_event_cycle, skipped.after.next_event_cycle);
+  EXPECT_EQ(spun.after.depth, skipped.after.depth);
+  EXPECT_EQ(spun.result.continuation, skipped.result.continuation);
+  EXPECT_EQ(spun.result.returned_to, skipped.result.returned_to);
+  EXPECT_EQ(spun.result.service_pcs, skipped.result.service_pcs);
+  EXPECT_EQ(spun.result.accesses, skipped.result.accesses);
+  EXPECT_EQ(spun.result.fault.has_value(), skipped.result.fault.has_value());
+  if (spun.result.fault && skipped.result.fault) {
+    EXPECT_EQ(spun.result.fault->kind, skipped.result.fault->kind);
+    EXPECT_EQ(spun.result.fault->pc, skipped.result.fault->pc);
+    EXPECT_EQ(spun.result.fault->address, skipped.result.fault->address);
+  }
+  for (const auto ram : {&Context::sram, &Context::dram}) {
+    const std::vector<u8>& a = spun.after.*ram;
+    const std::vector<u8>& b = skipped.after.*ram;
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    EXPECT_TRUE(differ.first == a.end() && differ.second == b.end())
+        << (ram == &Context::sram ? "512 KiB" : "8 MiB") << " RAM differs at offset "
+        << (differ.first - a.begin());
+  }
+  return spun.result;
 }
 
 ::testing::AssertionResult same_registers(const u64 (&expected)[32], const u64 (&actual)[32]) {

@@ -32,7 +32,8 @@ struct Access {
 std::ostream& operator<<(std::ostream& out, const Access& access);
 
 // A board that logs every access. Reads answer the values queued for their address, else
-// `read_value`. `next` is what next_event reports: 0 makes every service check fire.
+// `read_value`. `next` is what next_event reports: 0 makes every service check fire; with
+// `every` set, each update moves it that many cycles past the update.
 class RecordingBoard : public IoHandler {
  public:
   std::vector<Access> log;
@@ -40,6 +41,7 @@ class RecordingBoard : public IoHandler {
   u64 read_value = 0;
   u32 lines = 0;
   u64 next = ~u64{0};
+  u64 every = 0;
   int updates = 0;
 
   void reply(u32 address, u64 value) { replies[address & 0x1fffffff].push_back(value); }
@@ -48,7 +50,12 @@ class RecordingBoard : public IoHandler {
   void write(Context& ctx, u32 address, int size, u64 value) override;
   u32 interrupt_lines(Context&) override { return lines; }
   u64 next_event(Context&) override { return next; }
-  void update(Context&) override { updates += 1; }
+  void update(Context& ctx) override {
+    updates += 1;
+    if (every != 0) next = ctx.cycles + every;
+  }
+  // `lines` changes only where a test changes it: never inside a polling loop's turns.
+  u64 lines_steady_until(Context&, u64) override { return ~u64{0}; }
 };
 
 // The registers a recorder saw when it was called.
@@ -118,9 +125,16 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   // result.
   Result run(GuestFn fn, Mode mode = Mode::Alone);
 
+  // Runs `fn` twice from the start that `prepare` sets up (the Context and whatever board it
+  // uses), once spinning through the idle turns of polling loops and once adding them at once, and
+  // expects the same of both: registers, clock, coprocessor 0, timer state, continuation,
+  // service points, board accesses, fault and both RAMs. Returns the spinning run's result.
+  Result expect_idle_turns_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode = Mode::Alone);
+
   // kit::Seam
   bool replace(Context& ctx, GuestFn fn) override;
   void service_point(Context& ctx, u32 pc) override;
+  bool skips_idle_turns() override { return skip_idle_turns_; }
 
  private:
   struct Stub {
@@ -129,6 +143,7 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   };
   std::map<GuestFn, Stub> stubs_;
   std::vector<u32> service_pcs_;
+  bool skip_idle_turns_ = true;
 };
 
 // Names the first differing register, for comparisons of whole register files.

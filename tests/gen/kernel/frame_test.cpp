@@ -348,6 +348,41 @@ TEST_F(FrameLoop, FrameEndPollsCauseUntilTheVerticalBlankLineIsUp) {
   ctx.io = &board;
 }
 
+TEST_F(FrameLoop, FrameEndPollGivesTheSameRunSpinningOrSkipping) {
+  // A board whose vertical-blank line rises at a given cycle, with an event every 100,000 cycles.
+  struct RisingLine : RecordingBoard {
+    u64 rise = 0;
+    u32 interrupt_lines(Context& c) override { return c.cycles >= rise ? 0x400 : 0; }
+    u64 lines_steady_until(Context&, u64 cycle) override { return cycle < rise ? rise : ~u64{0}; }
+  } rising;
+  rising.every = 100'000;
+  constexpr u64 kStart = 10'000'000;
+  for (const u64 rise : {kStart, kStart + 3000, kStart + 3001, kStart + 3002, kStart + 3003, kStart + 3004,
+                         kStart + 350'017}) {
+    SCOPED_TRACE(rise);
+    std::vector<u32> first_order;
+    int way = 0;
+    const Result r = expect_idle_turns_unseen(
+        [&] {
+          if (way++ > 0) first_order = order;
+          order.clear();
+          ctx = Context{};
+          prepare_body(0);
+          ctx.io = &rising;
+          rising.rise = rise;
+          rising.next = kStart + 50'000;
+          ctx.cycles = kStart;
+          schedule(ctx);
+        },
+        func_880009a4);
+    ASSERT_FALSE(r.fault);
+    EXPECT_EQ(first_order, order);
+    EXPECT_EQ(r.continuation, &func_880007e8);
+    EXPECT_GE(ctx.cycles, rise);
+  }
+  ctx.io = &board;
+}
+
 // ---- Frame end: right edge ----------------------------------------------------------------
 
 TEST_F(FrameLoop, RightEdgeOfTheDrawnPageIsClearedExceptInModesFiveAndSix) {

@@ -70,6 +70,87 @@ TEST_F(VblankWait, CalledJustBeforeABlankItReturnsAsSoonAsItBegins) {
   EXPECT_EQ(reg32(R::sp), kStack);
 }
 
+// The board's video timing, with a log of the guest's accesses and of the frame callbacks.
+struct LoggedVideo : VorthBoard {
+  LoggedVideo() : VorthBoard({}, {}) {}
+  std::vector<Access> log;
+  u64 read(Context& c, u32 address, int size) override {
+    const u64 value = VorthBoard::read(c, address, size);
+    log.push_back({'r', address, size, value, c.cycles});
+    return value;
+  }
+  void write(Context& c, u32 address, int size, u64 value) override {
+    log.push_back({'w', address, size, value, c.cycles});
+    VorthBoard::write(c, address, size, value);
+  }
+};
+
+// Both waits, spinning and adding their idle polls at once, from starts around the edges of a
+// blank, with a disk completion raising the disk line and the timer interrupt taken on the way.
+class WaitBothWays : public GuestTest {
+ protected:
+  LoggedVideo video;
+  std::vector<std::pair<u64, u64>> frames;  // frame number, cycle of the callback
+
+  void start(u64 cycles, bool timer, bool disk) {
+    ctx = Context{};
+    video = LoggedVideo{};
+    frames.clear();
+    ctx.io = &video;
+    video.set_cycles_to_vblank(0);
+    video.frame_callback = [this](Context& c, u64 frame) { frames.emplace_back(frame, c.cycles); };
+    if (disk) {
+      video.pending = VorthBoard::Pending::command_done;
+      video.pending_cycle = cycles + 50'000;
+    }
+    ctx.cycles = cycles;
+    if (timer) {
+      ctx.cop0[kit::Status] = 0x8001;
+      ctx.cop0[kit::Compare] = count_now(ctx) + 30'000;
+    }
+    schedule(ctx);
+    set32(R::sp, kStack);
+    set32(R::ra, 0x88001234);
+    set32(R::a0, 2);
+  }
+};
+
+TEST_F(WaitBothWays, EveryStartGivesTheSameRunEitherWay) {
+  const u64 starts[] = {0,         1000,        136'410,         136'415,        136'416, 500'000,
+                        kFrameCycles - 100, kFrameCycles - 6, kFrameCycles - 1, kFrameCycles, kFrameCycles + 3};
+  for (const GuestFn fn : {&func_88012614, &func_88012660}) {
+    for (const u64 at : starts) {
+      for (const bool timer : {false, true}) {
+        for (const bool disk : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "start " << at << " timer " << timer << " disk " << disk
+                                          << (fn == &func_88012614 ? " blank wait" : " frame wait"));
+          std::vector<Access> logs[2];
+          std::vector<std::pair<u64, u64>> seen[2];
+          int way = 0;
+          const Result r = expect_idle_turns_unseen(
+              [&] {
+                if (way++ > 0) {
+                  logs[0] = video.log;
+                  seen[0] = frames;
+                }
+                start(at, timer, disk);
+              },
+              fn);
+          ASSERT_FALSE(r.fault);
+          EXPECT_EQ(logs[0], video.log);
+          EXPECT_EQ(seen[0], frames);
+          if (fn == &func_88012660) {  // two blanks: at least one frame event, the timer taken
+            EXPECT_FALSE(frames.empty());
+            if (timer) {
+              EXPECT_FALSE(r.service_pcs.empty());
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CacheAndFrames, FrameWaitCallsTheBlankWaitOncePerFrameAndReadsTheSwitchWord) {
   for (const s32 frames : {3, 0, -2}) {
     board.log.clear();

@@ -8,6 +8,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/synthetic/pictures.h"
 #include "gen/vars/picture.h"
 
 namespace picture_streams_test {
@@ -21,34 +22,11 @@ constexpr u32 kStack = 0x88087258;
 constexpr u32 kCallerRa = 0x8802cd80;
 constexpr u32 kStream = 0x88200001;  // any alignment
 constexpr u32 kPage = 0x80030000;
-constexpr u16 kCoded = 0x3def;  // a coded macroblock of DC symbols 0: samples 127, no colour difference
+constexpr u16 kCoded = synthetic::kStreamCodedColour;
 constexpr u32 kFramesLeftA = 0x88040f40;
 constexpr u32 kFramesLeftB = 0x88040f48;
 
-// Stream bits, least significant first.
-class Bits {
- public:
-  void put(u32 value, u32 n) {
-    for (u32 i = 0; i < n; ++i, ++bit_) {
-      if (bit_ / 8 >= bytes.size()) bytes.push_back(0);
-      if ((value >> i) & 1) bytes[bit_ / 8] = static_cast<u8>(bytes[bit_ / 8] | (1u << (bit_ % 8)));
-    }
-  }
-  // A frame of width by height pixels; macroblock i is coded when coded(i).
-  template <class Coded>
-  void frame(u32 width, u32 height, Coded coded) {
-    put(0x56494d31, 32);
-    put(width, 12);
-    put(height, 12);
-    const u32 count = ((width + 15) / 16) * ((height + 15) / 16);
-    for (u32 i = 0; i < count; ++i) put(coded(i) ? 1 : 0, 1);
-  }
-  u32 bit() const { return bit_; }
-  std::vector<u8> bytes;
-
- private:
-  u32 bit_ = 0;
-};
+using Bits = synthetic::StreamBits;
 
 class PictureStreams : public GuestTest {
  protected:
@@ -57,21 +35,9 @@ class PictureStreams : public GuestTest {
     set32(R::ra, kCallerRa);
     for (u32 i = 0; i < 240 * 640; i += 8) poke64(kPage + i, 0x5555555555555555u);
   }
-  // Header: format, frame count, divisors 1 and 1, six tables of one leaf (value 0).
-  Bits header(u32 format, u32 frames) {
-    Bits bits;
-    bits.put(format, 8);
-    bits.put(frames, 16);
-    bits.put(1, 8);
-    bits.put(1, 8);
-    for (int t = 0; t < 6; ++t) {
-      bits.put(3, 16);
-      bits.put(0, 24);
-    }
-    return bits;
-  }
+  Bits header(u32 format, u32 frames) { return synthetic::picture_stream_header(format, frames); }
   static constexpr u32 kFirstFrame = 5 + 6 * 5;
-  void load(const Bits& bits) { write_bytes(kStream, bits.bytes); }
+  void load(const Bits& bits) { write_bytes(kStream, bits.data()); }
   Result open(bool b) {
     set32(R::a1, kStream);
     return run(b ? &func_8803131c : &func_88031170);
@@ -126,7 +92,7 @@ TEST_F(PictureStreams, BadFormatAndMagicStopWithTheTrap) {
     EXPECT_EQ(format.fault->pc, b ? 0x88031350u : 0x880311a4u);
     EXPECT_EQ(format.fault->address, 0u);
     const u32 reader = b ? kPictureReaderB : kPictureReaderA;
-    EXPECT_EQ(peek64(reader), read_le<u64>(bad.bytes.data()));
+    EXPECT_EQ(peek64(reader), read_le<u64>(bad.data().data()));
     EXPECT_EQ(peek32(reader + 8), kStream + 7);
     EXPECT_EQ(peek32(frames_left), 99u);
     EXPECT_EQ(peek32(trees), 0x1234u);
@@ -148,7 +114,7 @@ TEST_F(PictureStreams, BadFormatAndMagicStopWithTheTrap) {
 // Width and height of 1: one macroblock, a 16 by 16 area; k0 16 rows on.
 TEST_F(PictureStreams, OneMacroblockFrame) {
   Bits bits = header(3, 1);
-  bits.frame(1, 1, [](u32) { return true; });
+  synthetic::picture_stream_frame(bits, 1, 1, [](u32) { return true; });
   load(bits);
   ASSERT_FALSE(open(false).fault);
   const u32 k0 = kPage + 640 * 8 + 32;
@@ -174,7 +140,7 @@ TEST_F(PictureStreams, OneMacroblockFrame) {
 TEST_F(PictureStreams, FullPageOnChannelA) {
   const auto coded = [](u32 i) { return (i * 7) % 3 != 0; };
   Bits bits = header(3, 1);
-  bits.frame(320, 240, coded);
+  synthetic::picture_stream_frame(bits, 320, 240, coded);
   load(bits);
   ASSERT_FALSE(open(false).fault);
   const Result result = next(false, kPage);
@@ -194,7 +160,7 @@ TEST_F(PictureStreams, FullPageOnChannelA) {
 TEST_F(PictureStreams, HalfWidthOnChannelBIsMirrored) {
   const auto coded = [](u32 i) { return i % 4 == 1 || i == 12; };
   Bits bits = header(3, 1);
-  bits.frame(160, 48, coded);
+  synthetic::picture_stream_frame(bits, 160, 48, coded);
   load(bits);
   ASSERT_FALSE(open(true).fault);
   const u32 k0 = kPage + 320;
@@ -213,9 +179,9 @@ TEST_F(PictureStreams, HalfWidthOnChannelBIsMirrored) {
 // Frames follow each other at bit granularity; after the last one the entry returns 0 at once.
 TEST_F(PictureStreams, FramesBackToBackThenNone) {
   Bits bits = header(3, 2);
-  bits.frame(16, 32, [](u32 i) { return i == 0; });  // 58 bits: the next frame starts mid-byte
-  const u32 second = bits.bit();
-  bits.frame(32, 16, [](u32 i) { return i == 1; });
+  synthetic::picture_stream_frame(bits, 16, 32, [](u32 i) { return i == 0; });  // 58 bits: the next frame starts mid-byte
+  const u32 second = static_cast<u32>(bits.bit_count());
+  synthetic::picture_stream_frame(bits, 32, 16, [](u32 i) { return i == 1; });
   load(bits);
   ASSERT_NE(second % 8, 0u);
   ASSERT_FALSE(open(false).fault);

@@ -10,72 +10,32 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/synthetic/pictures.h"
+#include "tests/synthetic/renderer_tables.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::harness::renderer {
 
 // Guest addresses the renderer works with.
-inline constexpr u32 kRowRoutineTable = 0x88035500;
-inline constexpr u32 kDrawModeTable = 0x880355c0;
-inline constexpr u32 kMagnifyPlotterTable = 0x88035680;
-inline constexpr u32 kPixelOpTable = 0x880356a4;
-inline constexpr u32 kShadeTableList = 0x88034714;
-inline constexpr u32 kRenderParamWord = 0x880861f8;
-inline constexpr u32 kRenderParamBytes = 0x880861fc;
-inline constexpr u32 kDrawPageBit = 0x88086200;
-inline constexpr u32 kSaveArea = 0x88086248;  // +0 ra, +4, +8 the caller's s5, +0xc start x, +0x10 fraction
-inline constexpr u32 kColourTable = 0x88090000;  // active_colour_table; pixel byte b reads guest b
+using gen::kDrawModeTable;
+using gen::kDrawPageBit;
+using gen::kMagnifyPlotterTable;
+using gen::kPixelOpTable;
+using gen::kRenderParamBytes;
+using gen::kRenderParamWord;
+using gen::kRowRoutineTable;
+using gen::kShadeTableList;
+inline constexpr u32 kSaveArea = gen::kRendererSaveArea;  // +0 ra, +4, +8 the caller's s5, +0xc start x, +0x10 fraction
+inline constexpr u32 kColourTable = gen::kActiveColourTable;  // pixel byte b reads guest b
 inline constexpr u32 kPage[2] = {0x80030000, 0x80058000};
 inline constexpr u32 kPitch = 640;
 inline constexpr u32 kSpriteArea = 0x88200000;  // where the tests put their images
 inline constexpr u32 kCallerRa = 0x88001234;    // the renderer caller's return address
 
-// One record of a SpriteRow: op byte, transparent skip, pixel bytes (even offsets into the
-// colour table).
-struct Run {
-  u8 op = 0;
-  u8 skip = 0;
-  std::vector<u8> pixels;
-};
-
-// A SpriteImage: header then rows, the first row being the bottom one. Rows are SpriteRows built
-// from runs, or raw bytes after the length byte (the shaded and run-coded encodings).
-struct Sprite {
-  s16 x_hotspot = 0;
-  s16 y_hotspot = 0;
-  s16 width = 0;
-  s16 height = 0;  // 0: the number of rows given
-  std::vector<std::vector<u8>> rows;  // each row's bytes after its length byte
-
-  void add_row(const std::vector<Run>& runs) {
-    std::vector<u8> bytes;
-    for (const Run& run : runs) {
-      bytes.push_back(run.op);
-      bytes.push_back(run.skip);
-      bytes.push_back(static_cast<u8>(run.pixels.size()));
-      bytes.insert(bytes.end(), run.pixels.begin(), run.pixels.end());
-    }
-    rows.push_back(bytes);
-  }
-  void add_raw_row(const std::vector<u8>& bytes) { rows.push_back(bytes); }
-
-  std::vector<u8> encode() const {
-    std::vector<u8> out;
-    auto half = [&](s16 v) {
-      out.push_back(static_cast<u8>(v));
-      out.push_back(static_cast<u8>(static_cast<u16>(v) >> 8));
-    };
-    half(x_hotspot);
-    half(y_hotspot);
-    half(width);
-    half(height != 0 ? height : static_cast<s16>(rows.size()));
-    for (const auto& row : rows) {
-      out.push_back(static_cast<u8>(row.size() + 1));
-      out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
-  }
-};
+// Sprites in both row encodings come from the writers of synthetic game files.
+using Run = synthetic::SpriteRun;
+using Sprite = synthetic::SpriteImage;
 
 // A draw request in the renderer's convention: pixels and scales as plain numbers, converted to
 // the fixed-point forms when loaded.
@@ -116,14 +76,11 @@ class RendererTest : public GuestTest {
   // 75 % source blend; the plain modes of group 0 (records 0 to 2) through the plain handler and
   // its four decoders, the x-magnified and x-reduced classes through their handlers.
   void typical_tables() {
-    pixel_ops(0x88010d78, 0x88010d8c, 0x88010da8);
-    mode_record(0, 0x88010c14, 0x88010e4c, 0x8801111c);
-    row_routine(0, 0x88010dc4);
-    row_routine(4, 0x88011094);
-    row_routine(8, 0x88011004);
-    row_routine(12, 0x880112d4);
-    magnify_plotters({0, 0x88011be4, 0x88011c20, 0x88011c60, 0x88011ca4, 0, 0x88011cec, 0x88011d28,
-                      0x88011d68, 0x88011dac});
+    using namespace synthetic;
+    pixel_ops(kPixelOps[0], kPixelOps[1], kPixelOps[2]);
+    mode_record(0, kPlainModeRecord[0], kPlainModeRecord[1], kPlainModeRecord[2]);
+    for (u32 i = 0; i < 4; ++i) row_routine(4 * i, kPlainRowRoutines[i]);
+    for (u32 i = 0; i < kMagnifyPlotters.size(); ++i) poke32(kMagnifyPlotterTable + 4 * i, kMagnifyPlotters[i]);
   }
 
   // Loads the renderer's input registers (and ra = kCallerRa) for `d`.

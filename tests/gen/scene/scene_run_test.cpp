@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/scene/fixture.h"
+#include "tests/synthetic/maths_constants.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
@@ -116,9 +117,10 @@ class SceneRun : public SceneFixture {
   }
 
   void maths_and_camera_data() {
-    const float table[] = {6.2831855f, 3.1415927f, 1.5707964f, 1.0f / 2, 1.0f / 6,  1.0f / 24, 1.0f / 120,
-                           1.0f / 720, 1.0f / 5040, 1.0f / 40320, 1.0f / 65536, 160.0f * 65536, 120.0f * 65536};
-    for (u32 i = 0; i < std::size(table); ++i) poke32(kMathsConstants + 4 * i, fbits(table[i]));
+    const float table[] = {1.0f / 65536, 160.0f * 65536, 120.0f * 65536};
+    const auto& trig = synthetic::kTrigConstants;
+    for (u32 i = 0; i < trig.size(); ++i) poke32(kMathsConstants + 4 * i, fbits(trig[i]));
+    for (u32 i = 0; i < std::size(table); ++i) poke32(kMathsConstants + 4 * static_cast<u32>(trig.size() + i), fbits(table[i]));
     poke32(kMathsConstants + 0x38, fbits(256.0f));
     poke32(kMathsConstants + 0x44, fbits(1.0e9f));
     poke32(kMathsConstants + 0x48, fbits(0.5f));

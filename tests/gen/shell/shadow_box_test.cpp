@@ -37,6 +37,10 @@ class ShellShadowBox : public GuestTest {
     set32(R::ra, kCaller);
   }
   Result draw(const Box& b) {
+    arguments(b);
+    return run(func_880294d0);
+  }
+  void arguments(const Box& b) {
     set32(R::a0, static_cast<u32>(b.x0));
     set32(R::a1, static_cast<u32>(b.x1));
     set32(R::a2, static_cast<u32>(b.y0));
@@ -48,7 +52,6 @@ class ShellShadowBox : public GuestTest {
     set32(R::t0, static_cast<u32>(b.level));
     set32(R::t1, kPage);
     set32(R::t9, kShadeMapTables);
-    return run(func_880294d0);
   }
   // The table that pixel (c, r) of the box went through, or -1 when it is unchanged.
   int table_at(const Box& b, s32 c, s32 r) {
@@ -144,6 +147,37 @@ TEST_F(ShellShadowBox, ATableEntryAbove31SpillsIntoTheNeighbouringComponent) {
   const Box b{0, 1, 0, 1, 0, 0, 0, 0};
   ASSERT_FALSE(draw(b).fault);
   EXPECT_EQ(peek16(kPage), static_cast<u16>(40 | 40 << 10 | 40 << 5));
+}
+
+// The counting turns in front of the untouched part are added at once: each box draws the same
+// pixels, registers, cycles and service points as when every turn is taken, with board events
+// falling at many places of the rows, the edge of the untouched part at and around the ramps.
+TEST_F(ShellShadowBox, UntouchedColumnsGiveTheSameRunCountedOrSkipped) {
+  const Box boxes[] = {
+      {52, 296, 40, 222, 244 - 24, 182 - 16, 6, -6},  // the picture window's shadow
+      {17, 46, 185, 222, 0, 0, 8, -8},                // no untouched part
+      {10, 40, 10, 30, 9, 5, 6, -6},                  // the edge inside the left ramp
+      {10, 40, 10, 30, 24, 5, 6, -6},                 // the edge at the right ramp
+      {10, 40, 10, 30, 40, 20, 6, -6},                // the edge past the box
+      {10, 12, 10, 14, 5, 4, 6, -6},                  // rows narrower than the ramps
+  };
+  for (const Box& b : boxes) {
+    for (const u64 every : {u64{0}, u64{37}, u64{1001}, u64{20'000}}) {
+      SCOPED_TRACE(testing::Message() << b.x0 << " " << b.x1 << " " << b.untouched_x << " every " << every);
+      expect_idle_turns_unseen(
+          [&] {
+            ctx = Context{};
+            ctx.io = &board;
+            SetUp();
+            ctx.cycles = 5000;
+            board.every = every;
+            board.next = every == 0 ? ~u64{0} : 5000 + every / 2;
+            schedule(ctx);
+            arguments(b);
+          },
+          func_880294d0);
+    }
+  }
 }
 
 }  // namespace

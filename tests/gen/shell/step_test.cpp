@@ -282,4 +282,44 @@ TEST_F(ShellStopwatch, ATimerInterruptDueDuringTheWaitIsTakenInsideIt) {
   EXPECT_EQ(reg32(R::k1), peek32(kStopwatchStart));
 }
 
+TEST_F(ShellStopwatch, GivesTheSameRunSpinningOrSkipping) {
+  struct Case {
+    u32 period;
+    u64 cycles;  // at the call; the stopwatch started 100 cycles earlier
+    u32 count_base;
+    bool timer;
+  };
+  const Case cases[] = {
+      {0, 1'000'000, 0x7000, false},          {1, 1'000'000, 0x7000, false},
+      {2, 1'000'001, 0x7000, false},          {51, 1'000'000, 0x7000, false},
+      {52, 1'000'001, 0x7000, false},         {53, 1'000'001, 0x7000, true},
+      {833'333, 1'000'000, 0x7000, true},     {833'333, 1'000'001, 0xfff80000, true},
+      {0x7ffff, 1'000'000, 0xffffffff, false}, {700'000, 1'000'001, 0x7000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.period << " " << c.cycles << " " << c.timer);
+    const Result r = expect_idle_turns_unseen(
+        [&] {
+          ctx = Context{};
+          ctx.io = &board;
+          board.log.clear();
+          board.every = 300'000;  // a board event every 300,000 cycles
+          board.next = c.cycles + 300'000;
+          ctx.cycles = c.cycles - 100;
+          ctx.count_base = c.count_base;
+          start(c.period);
+          ctx.cycles = c.cycles;
+          if (c.timer) {
+            ctx.cop0[kit::Status] = 0x8001;
+            ctx.cop0[kit::Compare] = count_now(ctx) + 5000;
+          }
+          schedule(ctx);
+          set32(R::ra, kCaller);
+        },
+        func_88029f84);
+    ASSERT_FALSE(r.fault);
+    EXPECT_EQ(reg(R::at), 0u);
+  }
+}
+
 }  // namespace

@@ -10,26 +10,7 @@ using namespace vt;
 using namespace vt::gen;
 using namespace vt::store_test;
 
-// The default image, from the table of its contents.
-CopyImage default_image() {
-  CopyImage image;
-  const u32 word = 24 | (1057u << 10);
-  for (u32 list = 1; list <= 5; ++list) {
-    for (u32 j = 0; j < 10; ++j) {
-      const u32 at = 1024 + 800 + 80 * (list - 1) + 8 * j;
-      image.set32(at, list == 1 ? 0 : list == 5 ? 0 : 1);
-      image.set32(at + 4, word);
-    }
-  }
-  const u32 list5[] = {50000, 40000, 30000, 20000, 10000, 5000, 4000, 3000, 2000, 1000};
-  for (u32 j = 0; j < 10; ++j) image.set32(2144 + 8 * j, list5[j]);
-  for (u32 k = 0; k < 55; ++k) {
-    image.set32(2224 + 12 * k + 4, word);
-    image.set32(2224 + 12 * k + 8, 3);
-  }
-  image.seal();
-  return image;
-}
+CopyImage default_image() { return synthetic::default_store_copy(); }
 
 class StoreCommit : public StoreDiskTest {
  protected:

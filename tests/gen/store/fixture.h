@@ -13,6 +13,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/store.h"
+#include "tests/synthetic/record_store.h"
 
 namespace vt::store_test {
 
@@ -28,46 +29,10 @@ inline constexpr u32 kCopy1Block = 5;
 inline constexpr u32 kCopy2Block = 12;
 inline constexpr u32 kDiskSectors = 64;
 
-// The 33-bit state of the store checksum after `count` bytes, written straight from its
-// definition, and the checksum itself.
-inline u64 checksum_state(const u8* bytes, std::size_t count) {
-  u64 s = 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const u64 r = ((s & 1) << 32) | (s >> 1);
-    const u64 v = r ^ ((s << 12) & 0xffffffffu);
-    s = v ^ ((v >> 20) & 0xfff) ^ bytes[i];
-  }
-  return s;
-}
-inline u32 checksum(const u8* bytes, std::size_t count) { return static_cast<u32>(checksum_state(bytes, count)); }
-
-// Seven blocks of one copy.
-struct CopyImage {
-  std::array<u8, kCopyBytes> bytes{};
-
-  u32 get32(u32 offset) const { return read_le<u32>(bytes.data() + offset); }
-  void set32(u32 offset, u32 value) { write_le<u32>(bytes.data() + offset, value); }
-  // The four stamps: generation and generation_tail of blocks 0 and 6.
-  void stamps(u32 g0, u32 t0, u32 g6, u32 t6) {
-    set32(0, g0);
-    set32(508, t0);
-    set32(3072, g6);
-    set32(3072 + 508, t6);
-  }
-  // Block checksums and header checksum in the header at `header` (0 or 3072).
-  void seal(u32 header) {
-    for (u32 i = 1; i <= 5; ++i) set32(header + 4 * i, checksum(bytes.data() + 512 * i, 512));
-    set32(header + 504, checksum(bytes.data() + header, 504));
-  }
-  void seal() {
-    seal(0);
-    seal(3072);
-  }
-  // A recognisable byte pattern in every block, stamp `tag` apart.
-  void pattern(u8 tag) {
-    for (u32 i = 0; i < kCopyBytes; ++i) bytes[i] = static_cast<u8>(i * 7 + tag + (i >> 9) * 31);
-  }
-};
+// The store checksum and the copy images come from the writers of synthetic game files.
+inline u64 checksum_state(const u8* bytes, std::size_t count) { return synthetic::store_checksum_state({bytes, count}); }
+inline u32 checksum(const u8* bytes, std::size_t count) { return synthetic::store_checksum({bytes, count}); }
+using CopyImage = synthetic::StoreCopyImage;
 
 class StoreTest : public GuestTest {
  protected:
@@ -81,9 +46,11 @@ class StoreTest : public GuestTest {
   // The list sizes of the game (10 entries in lists 1 to 5, 5 in the keyed lists) and both jump
   // tables leading to their case entries.
   void install_list_tables() {
-    for (u32 list = 0; list < 20; ++list) poke8(kListSizes + list, list == 0 ? 0 : list < 6 ? 10 : 5);
-    write_words(kStoreListJumpTable, {0x8802dcb8, 0x8802dcc0, 0x8802dcc8, 0x8802dcd0, 0x8802dcd8, 0x8802dce0});
-    write_words(kStorePlaceJumpTable, {0x88030578, 0x88030580, 0x880305b8, 0x880305f0, 0x88030628, 0x88030660});
+    for (u32 list = 0; list < synthetic::kStoreLists; ++list) poke8(kListSizes + list, synthetic::store_list_size(list));
+    for (u32 i = 0; i < 6; ++i) {
+      poke32(kStoreListJumpTable + 4 * i, synthetic::kStoreListCases[i]);
+      poke32(kStorePlaceJumpTable + 4 * i, synthetic::kStorePlaceCases[i]);
+    }
   }
   void set_copy_blocks(u32 copy1, u32 copy2) {
     poke32(kStoreCopyBlocks + 4, copy1);

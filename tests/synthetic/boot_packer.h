@@ -1,5 +1,4 @@
-// A packer of the boot ROM's packed program format, for tests: the inverse of the boot ROM's
-// unpacker. It codes each word through the fields that its opcode's flag words name, builds one
+// A packer of the boot ROM's packed program format: the inverse of the boot ROM's unpacker. It codes each word through the fields that its opcode's flag words name, builds one
 // Huffman tree per field from the section's symbols, and writes the stream and a boot ROM image
 // (flag tables and stream at their offsets). It also reports what the unpacker leaves in its work
 // area (both recency lists and the tree addresses of the last non-empty section).
@@ -14,8 +13,9 @@
 #include <vector>
 
 #include "runtime/context.h"
+#include "tests/synthetic/bit_writer.h"
 
-namespace vt::boot_test {
+namespace vt::synthetic {
 
 // Offsets in the boot ROM image.
 inline constexpr u32 kSpecialFlagOffset = 0xe48;
@@ -79,6 +79,13 @@ inline FlagTables test_flag_tables() {
   return t;
 }
 
+// Tables under which every 32-bit word is codable, as a program image of data needs: each major
+// opcode codes its 26 low bits raw, and no opcode stands for a whole word.
+inline FlagTables data_flag_tables() { return FlagTables{}; }
+
+// True when the tables give the marker opcodes their whole words.
+inline bool has_markers(const FlagTables& t) { return t.op[kJrRaOp] == 0x4000 && t.op[kZeroOp] == 0x2000; }
+
 // ---- Word forms ------------------------------------------------------------------------------
 
 // One coded item of a word, in decoding order: a tree symbol, or raw stream bits.
@@ -134,7 +141,7 @@ inline Form form_of(const FlagTables& t, u32 w, std::vector<Item>* items) {
   const u32 op = w >> 26;
   const u32 rs = (w >> 21) & 31;
   const u32 rt = (w >> 16) & 31;
-  if (w == 0 || w == 0x03e00008) {
+  if ((w == 0 || w == 0x03e00008) && has_markers(t)) {
     sym(0, w == 0 ? kZeroOp : kJrRaOp);
     form.covered = 0xffffffff;
     return form;
@@ -193,11 +200,11 @@ inline Form form_of(const FlagTables& t, u32 w, std::vector<Item>* items) {
   return form;
 }
 
-// The word with the bits that its form does not code cleared; words of the two marker opcodes
-// are moved to opcode 0x3f.
+// The word with the bits that its form does not code cleared; under tables with markers, words of
+// the two marker opcodes are moved to opcode 0x3f.
 inline u32 canonical(const FlagTables& t, u32 w) {
   const u32 op = w >> 26;
-  if (op == kJrRaOp || op == kZeroOp) w = (w & 0x03ffffff) | (0x3fu << 26);
+  if ((op == kJrRaOp || op == kZeroOp) && has_markers(t)) w = (w & 0x03ffffff) | (0x3fu << 26);
   return w & form_of(t, w, nullptr).covered;
 }
 
@@ -318,31 +325,6 @@ inline Tree build_tree(const std::array<u32, 256>& counts) {
 
 // ---- The stream ------------------------------------------------------------------------------
 
-// Bits appended from bit 0 of the first byte up; a field's least significant bit first.
-class BitWriter {
- public:
-  void put(u64 value, int bits) {
-    for (int i = 0; i < bits; ++i) bit(((value >> i) & 1) != 0);
-  }
-  void bit(bool one) {
-    if (count_ % 8 == 0) bytes_.push_back(0);
-    if (one) bytes_.back() = static_cast<u8>(bytes_.back() | (1u << (count_ % 8)));
-    ++count_;
-  }
-  void align() { count_ = (count_ + 7) & ~std::size_t{7}; }
-  void bytes(const std::vector<u8>& data) {
-    align();
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
-    count_ += 8 * data.size();
-  }
-  std::size_t byte_size() const { return bytes_.size(); }
-  const std::vector<u8>& data() const { return bytes_; }
-
- private:
-  std::vector<u8> bytes_;
-  std::size_t count_ = 0;
-};
-
 struct Section {
   u32 load_address;
   std::vector<u32> words;
@@ -427,4 +409,4 @@ inline std::vector<u8> boot_rom_image(const FlagTables& t, const std::vector<u8>
   return rom;
 }
 
-}  // namespace vt::boot_test
+}  // namespace vt::synthetic

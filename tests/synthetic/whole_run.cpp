@@ -1,0 +1,102 @@
+#include "tests/synthetic/whole_run.h"
+
+#include <stdexcept>
+
+#include "frontend/input_map.h"
+#include "gen/vars/shell.h"
+
+namespace vt::synthetic {
+
+namespace {
+
+// Thrown by the frame callback to end a run: it unwinds every translated frame to run().
+struct StopRun {};
+
+// The run whose frame guard watch fires; one run at a time.
+WholeRun* g_watching = nullptr;
+
+}  // namespace
+
+WholeRun::WholeRun(GameFiles files) {
+  const u32 entry = cold_reset(ctx);
+  if (entry != kBootEntry) throw std::logic_error("cold reset did not enter the boot ROM");
+  board = std::make_unique<VorthBoard>(std::move(files.disk_image), std::move(files.boot_rom));
+  ctx.io = board.get();
+  board->set_cycles_to_vblank(0);
+  if (!files.sound_roms.empty()) {
+    sound_board = std::make_unique<Sbd>(files.sound_roms);
+    board->sound_board = sound_board.get();
+  }
+}
+
+WholeRun::~WholeRun() {
+  if (g_watching == this) g_watching = nullptr;
+}
+
+void WholeRun::watch(u32 pc, bool stop) {
+  if (watched_ >= 2) throw std::logic_error("two watched entries at most");
+  stops_[watched_] = stop;
+  ctx.watch_pc[watched_++] = pc;
+  ctx.watch_hook = &WholeRun::watch_hook;
+}
+
+std::optional<u64> WholeRun::entered(u32 pc) const {
+  for (u32 i = 0; i < watched_; ++i) {
+    if (ctx.watch_pc[i] == pc) return entered_[i];
+  }
+  return std::nullopt;
+}
+
+void WholeRun::watch_hook(Context& ctx, u32 pc) {
+  WholeRun* run = g_watching;
+  if (run == nullptr || &run->ctx != &ctx) return;
+  for (u32 i = 0; i < run->watched_; ++i) {
+    if (ctx.watch_pc[i] != pc) continue;
+    if (!run->entered_[i]) run->entered_[i] = run->board->frame_count;
+    // The frame guard calls the hook before it counts the entry, so nothing is left to undo.
+    if (run->stops_[i]) throw StopRun{};
+  }
+}
+
+std::vector<u16> WholeRun::page(int page) const {
+  const u32 base = (page == 0 ? gen::kFramePage0 : gen::kFramePage1) & 0x1fffffff;
+  std::vector<u16> out(kScreenWidth * kScreenHeight);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(ctx.sram.data() + base + 2 * i);
+  return out;
+}
+
+WholeRun::End WholeRun::run(u64 frames) {
+  stop_frame_ = frames;
+  board->frame_callback = [this](Context&, u64 frame) {
+    const bool go_on = on_frame ? on_frame(*this, frame) : true;
+    if (sound_board) {
+      sound_samples += sound_board->samples.size();
+      sound_board->samples.clear();
+    }
+    if (!go_on || frame >= stop_frame_) throw StopRun{};
+    std::array<u8, 512> keyboard{};
+    if (keys) {
+      for (const u32 scancode : keys(frame)) {
+        if (scancode < keyboard.size()) keyboard[scancode] = 1;
+      }
+    }
+    const std::array<u32, 2> words = input_words(keyboard, {});
+    board->input_words[0] = words[0];
+    board->input_words[1] = words[1];
+  };
+  g_watching = this;
+  schedule(ctx);
+  End end;
+  try {
+    run_guest(ctx, lookup_function(kBootEntry));
+    end.returned = true;
+  } catch (const StopRun&) {
+  } catch (const GuestFault& fault) {
+    end.fault = fault;
+  }
+  g_watching = nullptr;
+  end.frames = board->frame_count;
+  return end;
+}
+
+}  // namespace vt::synthetic

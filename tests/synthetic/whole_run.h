@@ -1,0 +1,67 @@
+// The whole program as the front-end assembles it, without SDL: a Context from cold reset, the
+// real board over the game files' disk image and boot ROM, the sound board on the sound ROMs, and
+// a frame callback that gives the inputs of each frame through the front-end's input mapping.
+// A run goes from power-on to a chosen frame (or a guest fault); what it saw is left in the run.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "board/board.h"
+#include "frontend/game_files.h"
+#include "runtime/runtime.h"
+#include "sound/sbd.h"
+
+namespace vt::synthetic {
+
+class WholeRun {
+ public:
+  explicit WholeRun(GameFiles files);
+  ~WholeRun();
+  WholeRun(const WholeRun&) = delete;
+  WholeRun& operator=(const WholeRun&) = delete;
+
+  // How a run ended.
+  struct End {
+    u64 frames = 0;  // the board's frame count
+    std::optional<GuestFault> fault;
+    bool returned = false;  // the guest code returned to the host (it never should)
+  };
+
+  // Runs from power-on until the board has counted `frames` vertical blanks, a guest fault, or
+  // `stop` asked to end. Called once per run.
+  End run(u64 frames);
+
+  // Called at every vertical blank (frame numbers from 1, the board's count), before the inputs of the next frame
+  // are taken: what a test wants to see of that frame, and whether the run ends there.
+  std::function<bool(WholeRun&, u64 frame)> on_frame;
+  // The SDL scancodes held during the frame after vertical blank `frame` (none when not set).
+  std::function<std::vector<u32>(u64 frame)> keys;
+
+  // The first frame at which each watched entry was entered (two at most: the frame guard's);
+  // with `stop`, the run ends as the entry is entered, before it runs.
+  void watch(u32 pc, bool stop = false);
+  std::optional<u64> entered(u32 pc) const;
+
+  // The current frame page contents (`page` 0 or 1), RGB555 words as the guest wrote them, and
+  // those of the page that the video control's bit 2 displays.
+  std::vector<u16> page(int page) const;
+  std::vector<u16> displayed_page() const { return page((board->video_control >> 2) & 1); }
+
+  Context ctx;
+  std::unique_ptr<VorthBoard> board;
+  std::unique_ptr<Sbd> sound_board;
+  u64 sound_samples = 0;  // samples the sound board produced, drained every frame
+
+ private:
+  static void watch_hook(Context& ctx, u32 pc);
+  u64 stop_frame_ = 0;
+  u32 watched_ = 0;
+  std::array<bool, 2> stops_{};
+  std::array<std::optional<u64>, 2> entered_{};
+};
+
+}  // namespace vt::synthetic
