@@ -520,11 +520,11 @@ class BasicCpu : public CpuBase {
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
   VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    set64(rt, outside([&] { return vt::lwl(ctx, r64(rt), address, pc_); }));
+    set64(rt, outside([&] { return vt::lwl(ctx, address, r64(rt), pc_); }));
   }
   VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    set64(rt, outside([&] { return vt::lwr(ctx, r64(rt), address, pc_); }));
+    set64(rt, outside([&] { return vt::lwr(ctx, address, r64(rt), pc_); }));
   }
   // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM. Their
   // slow path hands over and takes back directly rather than through outside(): the lambda made
@@ -537,7 +537,7 @@ class BasicCpu : public CpuBase {
       return;
     }
     hand_over();
-    set64(rt, vt::ldl(ctx, r64(rt), address, pc_));
+    set64(rt, vt::ldl(ctx, address, r64(rt), pc_));
     take_back();
   }
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
@@ -548,16 +548,16 @@ class BasicCpu : public CpuBase {
       return;
     }
     hand_over();
-    set64(rt, vt::ldr(ctx, r64(rt), address, pc_));
+    set64(rt, vt::ldr(ctx, address, r64(rt), pc_));
     take_back();
   }
   VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdl(ctx, r64(rt), address, pc_); });
+    outside([&] { vt::sdl(ctx, address, r64(rt), pc_); });
   }
   VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdr(ctx, r64(rt), address, pc_); });
+    outside([&] { vt::sdr(ctx, address, r64(rt), pc_); });
   }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
   VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
