@@ -180,10 +180,15 @@ class CpuBase {
   // or kseg1, else null: the one check behind every loop that runs on a host pointer.
   static u8* ram_range(Context& ctx, u32 address, u32 bytes);
 
- protected:
   // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
   static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
   static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+ protected:
+  // Host bytes of `count` aligned elements of T at `address` when they lie wholly in one RAM,
+  // else null: the range test of every bulk loop.
+  template <typename T>
+  static u8* element_range(Context& ctx, u32 address, u32 count);
 
   template <typename T>
   static VT_INLINE T get_le(const u8* p) { return vt::read_le<T>(p); }
@@ -986,12 +991,18 @@ VT_INLINE u8* CpuBase::ram_range(Context& ctx, u32 address, u32 bytes) {
 }
 
 template <typename T>
+VT_INLINE u8* CpuBase::element_range(Context& ctx, u32 address, u32 count) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  if (count == 0 || count > 0xffffffffu / sizeof(T) || (address & (sizeof(T) - 1)) != 0) return nullptr;
+  return ram_range(ctx, address, count * static_cast<u32>(sizeof(T)));
+}
+
+template <typename T>
 void CpuBase::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
-  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
+  const u8* from = to != nullptr ? element_range<T>(ctx, src, count) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Ascending element order, as the guest loop: an overlap that runs forward repeats data.
     if (to <= from || to >= from + bytes) {
@@ -1011,10 +1022,7 @@ void CpuBase::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
 template <typename T>
 void CpuBase::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
-  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
-               : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
   if (to != nullptr) {
     for (u32 i = 0; i < count; ++i) put_le<T>(to + i * sizeof(T), value);
     return;
@@ -1026,9 +1034,8 @@ template <typename T, bool kReadsDst, class F>
 void CpuBase::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
-  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
+  const u8* from = to != nullptr ? element_range<T>(ctx, src, count) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Element by element in ascending order, so that an overlap behaves as the guest loop.
     for (u32 i = 0; i < bytes; i += sizeof(T)) {
@@ -1057,10 +1064,7 @@ void CpuBase::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
 template <typename T, class Op>
 void CpuBase::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
-  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
-  u8* at = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
-               : nullptr;
+  u8* at = element_range<T>(ctx, dst, count);
   if (at != nullptr) {
     for (u32 i = 0; i < count; ++i) {
       u8* p = at + i * sizeof(T);
@@ -1219,11 +1223,14 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
   }            \
   fell_off_end(kEnd);
 
-// An instruction inside a block.
-#define VT_I(hex)                \
+// An instruction inside a block. The _AT forms of this and of VT_BRANCH and VT_JR_RA take the pc
+// as a constant expression, for a sequence of lines written once and laid out at several
+// addresses (a macro of lines taking its first pc).
+#define VT_I_AT(pc)              \
   [[fallthrough]];               \
-  case case_of(VT_PC(hex)):      \
-    step(VT_PC(hex));
+  case case_of(pc):              \
+    step(pc);
+#define VT_I(hex) VT_I_AT(VT_PC(hex))
 
 // A block that a jump targets begins here: the block before it ends (its cycles are added) and
 // the label L_<hex> marks the place. Put it in front of the line of the block's first
@@ -1251,23 +1258,24 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     VT_GOTO(hex);                    \
   } while (0)
 
-// The branch at `hex` and its delay slot at hex + 4: the condition from the registers before the
+// The branch at `pc` and its delay slot at pc + 4: the condition from the registers before the
 // slot, then the slot, the block's cycles, and the transfer when taken.
-#define VT_BRANCH(hex, cond, slot, transfer)          \
-  [[fallthrough]];                                    \
-  case case_of(VT_PC(hex)):                           \
-    step(VT_PC(hex));                                 \
-    taken_ = (cond);                                  \
-    [[fallthrough]];                                  \
-  case case_of(VT_PC(hex) + 4):                       \
-    step(VT_PC(hex) + 4);                             \
-    slot;                                             \
-    flush();                                          \
-    if (taken_) {                                     \
-      taken_ = false;                                 \
-      [[maybe_unused]] constexpr ::vt::u32 vt_from = VT_PC(hex); \
-      transfer;                                       \
+#define VT_BRANCH_AT(pc, cond, slot, transfer)             \
+  [[fallthrough]];                                         \
+  case case_of(pc):                                        \
+    step(pc);                                              \
+    taken_ = (cond);                                       \
+    [[fallthrough]];                                       \
+  case case_of((pc) + 4):                                  \
+    step((pc) + 4);                                        \
+    slot;                                                  \
+    flush();                                               \
+    if (taken_) {                                          \
+      taken_ = false;                                      \
+      [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc); \
+      transfer;                                            \
     }
+#define VT_BRANCH(hex, cond, slot, transfer) VT_BRANCH_AT(VT_PC(hex), cond, slot, transfer)
 
 // A branch-likely: the slot runs only when the branch is taken.
 #define VT_LIKELY(hex, cond, slot, transfer)          \
@@ -1350,18 +1358,19 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     flush();
 
 // JR ra: a return to the address ra holds before the slot.
-#define VT_JR_RA(hex, slot)          \
-  [[fallthrough]];                   \
-  case case_of(VT_PC(hex)):          \
-    step(VT_PC(hex));                \
-    taken_ = true;                   \
-    target_ = r(ra);                 \
-    [[fallthrough]];                 \
-  case case_of(VT_PC(hex) + 4):      \
-    step(VT_PC(hex) + 4);            \
-    slot;                            \
+#define VT_JR_RA_AT(pc, slot)           \
+  [[fallthrough]];                      \
+  case case_of(pc):                     \
+    step(pc);                           \
+    taken_ = true;                      \
+    target_ = r(ra);                    \
+    [[fallthrough]];                    \
+  case case_of((pc) + 4):               \
+    step((pc) + 4);                     \
+    slot;                               \
     if (taken_) return ret_to(target_); \
     flush();
+#define VT_JR_RA(hex, slot) VT_JR_RA_AT(VT_PC(hex), slot)
 
 // JR ra that ends code reached by local calls: back after the matching local call (the
 // addresses listed are their return addresses), else an ordinary return.
@@ -1414,43 +1423,3 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 
 // Running off the end of the routine into the next routine's entry.
 #define VT_FALL(fn) return tail(fn)
-
-// ---- Lines at a computed pc ----------------------------------------------------------------
-// The same lines with the pc as a constant expression, for a sequence that is written once and
-// laid out at several addresses (a macro of lines taking its first pc).
-#define VT_I_AT(pc)              \
-  [[fallthrough]];               \
-  case case_of(pc):              \
-    step(pc);
-
-// A branch at the constant pc `pc`, its slot at pc + 4 (VT_BRANCH for a sequence of lines laid
-// out at several addresses; its transfer is usually a goto to a label the sequence names).
-#define VT_BRANCH_AT(pc, cond, slot, transfer)          \
-  [[fallthrough]];                                      \
-  case case_of(pc):                                     \
-    step(pc);                                           \
-    taken_ = (cond);                                    \
-    [[fallthrough]];                                    \
-  case case_of((pc) + 4):                               \
-    step((pc) + 4);                                     \
-    slot;                                               \
-    flush();                                            \
-    if (taken_) {                                       \
-      taken_ = false;                                   \
-      [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc); \
-      transfer;                                         \
-    }
-
-// JR ra at the constant pc `pc`, its slot at pc + 4.
-#define VT_JR_RA_AT(pc, slot)           \
-  [[fallthrough]];                      \
-  case case_of(pc):                     \
-    step(pc);                           \
-    taken_ = true;                      \
-    target_ = r(ra);                    \
-    [[fallthrough]];                    \
-  case case_of((pc) + 4):               \
-    step((pc) + 4);                     \
-    slot;                               \
-    if (taken_) return ret_to(target_); \
-    flush();

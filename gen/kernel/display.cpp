@@ -245,7 +245,7 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
         set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108) + drop) >> 8));
         set(t1, scale);
         set(t3, scale >> 1);
-        set(t4, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + 36)))));
+        set(t4, sx8(load8(record + 36)));
         set(s6, 48);
         set(s4, (load32(record + 4) & 0xffffff00) - 0x19000);
         set(s5, 0);
@@ -409,7 +409,7 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
     set(k0, load16(record + 200));
     set(gp, 0);
     set(v1, load32(record + 48));
-    set(t4, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + 36)))));
+    set(t4, sx8(load8(record + 36)));
     charge(9);
   }
 };

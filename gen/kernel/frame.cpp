@@ -277,7 +277,7 @@ void FrameBody::shake_step() {
   const u32 list = load32(kShakeSteps + 4 * r(t1));
   const u32 index = ram8(kShakeIndex);
   set(t0, list + index);
-  set(t1, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(r(t0))))));
+  set(t1, sx8(load8(r(t0))));
   ram8(kShakeValue, static_cast<u8>(r(t1)));
   charge(9);
   if (r(t1) == 0) {
