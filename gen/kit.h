@@ -145,11 +145,13 @@ class [[nodiscard]] Exit {
   friend class BasicCpu;
 };
 
-// Coprocessor 0 registers that translated code names.
+// The coprocessor 0 registers by number (7 and 21 to 25, 31 are reserved).
 enum Cop0 : u32 {
   Index = 0,
+  Random = 1,
   EntryLo0 = 2,
   EntryLo1 = 3,
+  ContextReg = 4,  // Context, named so that it does not hide vt::Context
   PageMask = 5,
   Wired = 6,
   BadVAddr = 8,
@@ -161,6 +163,15 @@ enum Cop0 : u32 {
   EPC = 14,
   PRId = 15,
   Config = 16,
+  LLAddr = 17,
+  WatchLo = 18,
+  WatchHi = 19,
+  XContext = 20,
+  ECC = 26,
+  CacheErr = 27,
+  TagLo = 28,
+  TagHi = 29,
+  ErrorEPC = 30,
 };
 
 // What the Cpu's helpers share whatever registers a routine holds: the register names, the

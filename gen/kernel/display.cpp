@@ -8,6 +8,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
@@ -25,7 +26,7 @@ constexpr u64 kChannelBodies = 0x7bdf7bdf7bdf7bdf;
 constexpr u32 kPageDoublewords = 320 * 240 * 2 / 8;
 
 // The page being drawn, by bit 0 of draw_page_bit.
-u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000; }
+u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0; }
 
 // The animation entry with id `id` in the bank chain that starts at `entry` (ids are compared
 // with the entry's signed id byte).
