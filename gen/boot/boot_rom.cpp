@@ -16,8 +16,6 @@ namespace {
 using kit::Cpu;
 using enum kit::Cpu::Reg;
 
-// Board registers.
-
 // Data of the boot ROM image: the four flag tables (u16 words) and the packed stream.
 constexpr u32 kSpecialFlagTable = 0xbfc00e48;
 constexpr u32 kRegimmFlagTable = 0xbfc00ec8;

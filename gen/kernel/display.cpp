@@ -13,10 +13,7 @@
 namespace vt::gen {
 namespace {
 
-
-// Display pass.
-
-// Record drawing.
+// The colour block under a record's own last 16 colours (colour bytes 128 to 254).
 constexpr u32 kSharedColourBlock = 67;
 
 // Four RGB555 pixels a doubleword: the low bits of each channel, and the bit above each.
