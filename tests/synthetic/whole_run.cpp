@@ -4,6 +4,7 @@
 
 #include "frontend/input_map.h"
 #include "gen/vars/shell.h"
+#include "tests/synthetic/sound_roms.h"
 
 namespace vt::synthetic {
 
@@ -63,6 +64,12 @@ std::vector<u16> WholeRun::page(int page) const {
   std::vector<u16> out(kScreenWidth * kScreenHeight);
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(ctx.sram.data() + base + 2 * i);
   return out;
+}
+
+std::vector<u16> WholeRun::sound_words() {
+  if (!sound_board) return {};
+  sound_board->run_until(ctx.cycles / kGuestCyclesPerDspCycle);
+  return sound_commands_taken(*sound_board);
 }
 
 WholeRun::End WholeRun::run(u64 frames) {

@@ -51,6 +51,11 @@ class WholeRun {
   std::vector<u16> page(int page) const;
   std::vector<u16> displayed_page() const { return page((board->video_control >> 2) & 1); }
 
+  // The command words that the sound board has taken up to now, oldest first (the last 256 when
+  // it has taken more; none without a sound board): the DSP is caught up to the present first,
+  // since it runs only as far as the guest's last access to the sound registers.
+  std::vector<u16> sound_words();
+
   Context ctx;
   std::unique_ptr<VorthBoard> board;
   std::unique_ptr<Sbd> sound_board;
