@@ -18,6 +18,16 @@ WholeRun* g_watching = nullptr;
 
 }  // namespace
 
+std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
+  return [script = std::move(script)](u64 frame) {
+    std::vector<u32> keys;
+    for (const auto& [from, key] : script) {
+      if (frame >= from && frame < from + 5) keys.push_back(key);
+    }
+    return keys;
+  };
+}
+
 WholeRun::WholeRun(GameFiles files) {
   const u32 entry = cold_reset(ctx);
   if (entry != kBootEntry) throw std::logic_error("cold reset did not enter the boot ROM");

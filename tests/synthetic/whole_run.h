@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -16,6 +17,15 @@
 #include "sound/sbd.h"
 
 namespace vt::synthetic {
+
+// Player 1's keys that the runs press (SDL scancodes, as the front-end's input mapping takes them).
+inline constexpr u32 kCoinKey = 34;   // 5: the coin
+inline constexpr u32 kStartKey = 30;  // 1: start
+inline constexpr u32 kButtonKey = 4;  // A: the first button
+inline constexpr u32 kUpKey = 82;     // up arrow: the stick up, the record-list key
+
+// Keys for WholeRun::keys: each (frame, key) of the script held for five frames from that frame.
+std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script);
 
 class WholeRun {
  public:

@@ -24,10 +24,11 @@ using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-constexpr u32 kCoinKey = 34;   // 5: player 1's coin
-constexpr u32 kStartKey = 30;  // 1: player 1's start
-constexpr u32 kButtonKey = 4;  // A: player 1's first button
-constexpr u32 kUpKey = 82;     // up arrow: player 1's stick up, the record-list key
+using synthetic::kButtonKey;
+using synthetic::kCoinKey;
+using synthetic::kStartKey;
+using synthetic::kUpKey;
+using synthetic::presses;
 constexpr u32 kFightContinuation = 0x88000398;
 constexpr u32 kFrameLoop = 0x880007e8;
 
@@ -119,17 +120,6 @@ u64 pages_checksum(const WholeRun& run) {
     for (const u16 v : run.page(p)) h = (h ^ v) * 1099511628211u;
   }
   return h;
-}
-
-// Keys held for five frames from each given frame.
-std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
-  return [script](u64 frame) {
-    std::vector<u32> keys;
-    for (const auto& [from, key] : script) {
-      if (frame >= from && frame < from + 5) keys.push_back(key);
-    }
-    return keys;
-  };
 }
 
 TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
