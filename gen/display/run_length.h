@@ -35,7 +35,11 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
     if (to == nullptr) return;
     const u16 colour = static_cast<u16>(cpu.r(x.colour));
     kit::run_spans(cpu, turns, 5, x.pixel_pc, [&](u32 first, u32 n) {
-      for (u32 i = first; i < first + n; ++i) vt::write_le<u16>(to + i * step, colour);
+      if (step == 2) {
+        cpu.fill<u16>(at + 2 * first, colour, n);
+      } else {
+        for (u32 i = first; i < first + n; ++i) vt::write_le<u16>(to + i * step, colour);
+      }
       cpu.set(x.dst, at + (first + n) * step);
       cpu.set(x.count, cpu.r(x.count) - n);
     });
