@@ -14,7 +14,7 @@
 #include "tests/synthetic/boot_packer.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace boot_rom_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -15,7 +15,7 @@
 #include "tests/synthetic/boot_packer.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace boot_routines_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -11,7 +11,7 @@
 #include "tests/gen/display/fight_fixture.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace display_backgrounds_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -9,7 +9,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/display.h"
 
-namespace {
+namespace display_colour_rotation_test {
 
 using namespace vt;
 using namespace vt::harness;

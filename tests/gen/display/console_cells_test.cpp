@@ -8,7 +8,7 @@
 
 #include "tests/gen/display/console.h"
 
-namespace {
+namespace display_console_cells_test {
 
 using namespace vt;
 using namespace vt::console_test;

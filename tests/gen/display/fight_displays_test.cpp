@@ -10,7 +10,7 @@
 #include "tests/gen/display/fight_fixture.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace display_fight_displays_test {
 
 using namespace vt;
 using namespace vt::harness;
@@ -407,7 +407,7 @@ TEST_F(FightDisplays, ComparisonSelectsTheFighterWithLessEnergy) {
 
 // ---- Round timer and character images -----------------------------------------------------
 
-namespace {
+namespace display_fight_displays_test {
 
 constexpr u32 kTimer = 0x880884f8;
 constexpr u32 kSlide = 0x880884fc;

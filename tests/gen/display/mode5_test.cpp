@@ -12,7 +12,7 @@
 #include "tests/gen/display/fight_fixture.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace display_mode5_test {
 
 using namespace vt;
 using namespace vt::harness;

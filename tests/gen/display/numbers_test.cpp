@@ -11,7 +11,7 @@
 
 #include "tests/gen/display/console.h"
 
-namespace {
+namespace display_numbers_test {
 
 using namespace vt;
 using namespace vt::console_test;

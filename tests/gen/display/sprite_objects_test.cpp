@@ -14,7 +14,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace display_sprite_objects_test {
 
 using namespace vt;
 using namespace vt::harness;

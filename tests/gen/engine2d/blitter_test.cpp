@@ -15,7 +15,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace engine2d_blitter_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -11,7 +11,7 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace engine2d_name_entry_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -16,7 +16,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 
-namespace {
+namespace engine2d_rotation_test {
 
 using namespace vt;
 using namespace vt::harness;

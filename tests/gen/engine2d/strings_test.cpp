@@ -10,7 +10,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/engine2d.h"
 
-namespace {
+namespace engine2d_strings_test {
 
 using namespace vt;
 using namespace vt::harness;

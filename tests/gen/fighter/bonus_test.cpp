@@ -4,7 +4,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 
-namespace {
+namespace fighter_bonus_test {
 
 using namespace vt;
 using namespace vt::gen;

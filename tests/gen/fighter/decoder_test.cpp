@@ -7,7 +7,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace fighter_decoder_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -10,7 +10,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace fighter_effect_walk_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -10,7 +10,7 @@
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace fighter_match_flow_test {
 
 using namespace vt;
 using namespace vt::gen;

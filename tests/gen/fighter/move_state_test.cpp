@@ -10,7 +10,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace fighter_move_state_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -4,7 +4,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace fighter_special_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -13,7 +13,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace fighter_whole_pass_test {
 
 using namespace vt;
 using namespace vt::gen;

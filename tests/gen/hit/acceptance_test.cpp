@@ -15,7 +15,7 @@
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_acceptance_test {
 
 // Where a hit goes after its set-up: the reactions (after the damage) or straight to the launch.
 constexpr u32 kReactionsPc = 0x88009c5c;

@@ -10,7 +10,7 @@
 #include "gen/vars/opponent.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_effects_test {
 
 constexpr u32 kTarget = record(1);
 constexpr u32 kAttacker = record(0);

@@ -9,7 +9,7 @@
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_heads_test {
 
 constexpr u32 kScratch = 0x88120000;  // where the heads' stores land
 

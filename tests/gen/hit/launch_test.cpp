@@ -11,7 +11,7 @@
 #include "gen/vars/scene.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_launch_test {
 
 constexpr u32 kSecondBar = 143;
 constexpr u32 kTarget = record(1);

@@ -13,7 +13,7 @@
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_reactions_test {
 
 constexpr u32 kSecondBar = 143;
 constexpr u8 kStunReaction = 55;  // reaction of the stun descriptor (number 5)

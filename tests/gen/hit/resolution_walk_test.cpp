@@ -12,7 +12,7 @@
 #include "gen/vars/script.h"
 
 namespace vt::hit_test {
-namespace {
+namespace hit_resolution_walk_test {
 
 using HitWalk = HitResolution;
 

@@ -11,7 +11,7 @@
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace hit_spark_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -10,7 +10,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace kernel_fight_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -13,7 +13,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace kernel_frame_test {
 
 using namespace vt;
 using namespace vt::harness;

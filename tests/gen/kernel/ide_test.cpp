@@ -10,7 +10,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kernel_ide_test {
 
 using namespace vt;
 using namespace vt::harness;

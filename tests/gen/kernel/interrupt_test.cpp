@@ -12,7 +12,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace kernel_interrupt_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -12,7 +12,7 @@
 #include "tests/gen/harness/harness.h"
 #include "tests/synthetic/adsp_asm.h"
 
-namespace {
+namespace kernel_sound_test {
 
 using namespace vt;
 using namespace vt::harness;

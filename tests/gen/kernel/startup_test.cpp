@@ -12,7 +12,7 @@
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/kernel/support.h"
 
-namespace {
+namespace kernel_startup_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -7,7 +7,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kernel_wait_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -8,7 +8,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_blocks_test {
 
 using vt::Context;
 using vt::u32;

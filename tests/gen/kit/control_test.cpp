@@ -5,7 +5,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_control_test {
 
 using vt::Context;
 using vt::u32;

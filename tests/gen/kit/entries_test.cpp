@@ -7,7 +7,7 @@
 #include "runtime/runtime.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_entries_test {
 
 using vt::u32;
 

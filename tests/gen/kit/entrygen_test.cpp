@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace kit_entrygen_test {
 
 namespace fs = std::filesystem;
 

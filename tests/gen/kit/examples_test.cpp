@@ -6,7 +6,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_examples_test {
 
 using vt::Context;
 using vt::u16;

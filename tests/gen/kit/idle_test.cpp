@@ -10,7 +10,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_idle_test {
 
 using vt::Context;
 using vt::GuestFn;

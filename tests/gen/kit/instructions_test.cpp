@@ -11,7 +11,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_instructions_test {
 
 using vt::Context;
 using vt::u32;

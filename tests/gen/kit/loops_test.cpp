@@ -9,7 +9,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_loops_test {
 
 using vt::Context;
 using vt::u32;

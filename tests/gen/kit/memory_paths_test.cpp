@@ -9,7 +9,7 @@
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
 
-namespace {
+namespace kit_memory_paths_test {
 
 using vt::Context;
 using vt::Fault;

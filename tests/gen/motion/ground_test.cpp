@@ -10,7 +10,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
 
-namespace {
+namespace motion_ground_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -5,7 +5,7 @@
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace motion_input_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -9,7 +9,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace motion_matching_test {
 
 using namespace vt;
 using namespace vt::gen;

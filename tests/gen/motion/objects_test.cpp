@@ -9,7 +9,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace motion_objects_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -12,7 +12,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace motion_projectile_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -4,7 +4,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace motion_push_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -6,7 +6,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace motion_records_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -12,7 +12,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
 
-namespace {
+namespace motion_starts_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -3,7 +3,7 @@
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace motion_steps_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -3,7 +3,7 @@
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/fighter.h"
 
-namespace {
+namespace motion_vertical_test {
 
 using namespace vt;
 using namespace vt::gen;

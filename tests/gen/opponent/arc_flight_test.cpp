@@ -11,7 +11,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace opponent_arc_flight_test {
 
 using namespace vt;
 using namespace vt::harness;

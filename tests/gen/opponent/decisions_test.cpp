@@ -11,7 +11,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
 
-namespace {
+namespace opponent_decisions_test {
 
 using namespace vt;
 using namespace vt::opponent_test;

@@ -11,7 +11,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace opponent_driver_test {
 
 using namespace vt;
 using namespace vt::opponent_test;

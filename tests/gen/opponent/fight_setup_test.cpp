@@ -15,7 +15,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace opponent_fight_setup_test {
 
 using namespace vt;
 using namespace vt::harness;

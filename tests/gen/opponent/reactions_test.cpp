@@ -11,7 +11,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
 
-namespace {
+namespace opponent_reactions_test {
 
 using namespace vt;
 using namespace vt::opponent_test;

@@ -15,7 +15,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
 
-namespace {
+namespace opponent_view_bridge_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -13,7 +13,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_background_test {
 
 using namespace vt;
 using namespace vt::harness;

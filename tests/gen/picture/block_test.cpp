@@ -13,7 +13,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_block_test {
 
 using namespace vt;
 using namespace vt::harness;

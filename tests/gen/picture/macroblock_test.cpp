@@ -9,7 +9,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_macroblock_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -11,7 +11,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_reader_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -11,7 +11,7 @@
 #include "tests/synthetic/pictures.h"
 #include "gen/vars/picture.h"
 
-namespace {
+namespace picture_streams_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -14,7 +14,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace raster_backdrop_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -13,7 +13,7 @@
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/raster/service_sweep.h"
 
-namespace {
+namespace raster_edge_test {
 
 using namespace vt;
 using namespace vt::harness;

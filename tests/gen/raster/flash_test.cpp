@@ -10,7 +10,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 
-namespace {
+namespace raster_flash_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -15,7 +15,7 @@
 #include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
-namespace {
+namespace raster_indexed_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -15,7 +15,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 
-namespace {
+namespace raster_maths_test {
 
 using namespace vt;
 using namespace vt::harness;

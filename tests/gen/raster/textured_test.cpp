@@ -14,7 +14,7 @@
 #include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
-namespace {
+namespace raster_textured_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -10,7 +10,7 @@
 #include "tests/gen/renderer/fixture.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace renderer_dark_rows_test {
 
 using namespace vt;
 using namespace vt::harness;

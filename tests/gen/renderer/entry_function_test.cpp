@@ -13,7 +13,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace renderer_entry_function_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -6,7 +6,7 @@
 #include "gen/renderer/code.h"
 #include "tests/gen/renderer/fixture.h"
 
-namespace {
+namespace renderer_entry_test {
 
 using namespace vt;
 using namespace vt::harness;

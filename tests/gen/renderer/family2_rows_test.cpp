@@ -9,7 +9,7 @@
 #include "gen/functions.h"
 #include "tests/gen/renderer/fixture.h"
 
-namespace {
+namespace renderer_family2_rows_test {
 
 using namespace vt;
 using namespace vt::harness;
@@ -422,7 +422,7 @@ TEST_F(Family2Rows, FaultsStopAtTheirPcs) {
 
 }  // namespace
 
-namespace {
+namespace renderer_family2_rows_test {
 
 // A whole draw through the renderer entry: the x-reduced class of group 0 through the family 2
 // handler; at half width every second source pixel is drawn.

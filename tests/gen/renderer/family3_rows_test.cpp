@@ -9,7 +9,7 @@
 #include "gen/functions.h"
 #include "tests/gen/renderer/fixture.h"
 
-namespace {
+namespace renderer_family3_rows_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -10,7 +10,7 @@
 #include "gen/functions.h"
 #include "tests/gen/renderer/fixture.h"
 
-namespace {
+namespace renderer_magnify_rows_test {
 
 using namespace vt;
 using namespace vt::harness;
@@ -451,7 +451,7 @@ TEST_F(MagnifyRows, FaultsStopAtTheirPcs) {
 
 }  // namespace
 
-namespace {
+namespace renderer_magnify_rows_test {
 
 // A whole draw through the renderer entry: the x-magnified class of group 0 through the magnify
 // handler, each source pixel 2 or 3 columns wide by the fraction.

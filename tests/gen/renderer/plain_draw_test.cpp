@@ -9,7 +9,7 @@
 #include "tests/gen/renderer/fixture.h"
 #include "tests/gen/renderer/plain_model.h"
 
-namespace {
+namespace renderer_plain_draw_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -5,7 +5,7 @@
 #include "gen/functions.h"
 #include "tests/gen/renderer/fixture.h"
 
-namespace {
+namespace renderer_plain_loop_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -11,7 +11,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_backdrop_test {
 
 using namespace vt;
 using namespace vt::harness;
@@ -234,7 +234,7 @@ TEST_F(SceneryUpdates, SpriteDrawsSetTheRenderersRegisters) {
 
 }  // namespace
 
-namespace {
+namespace scene_backdrop_test {
 
 // ---- Screen inset ----------------------------------------------------------------------------
 
@@ -294,7 +294,7 @@ TEST_F(ScreenInset, SamplesAndSideBySideCaptures) {
 
 }  // namespace
 
-namespace {
+namespace scene_backdrop_test {
 
 // ---- Panorama anchor -------------------------------------------------------------------------
 

@@ -15,7 +15,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_camera_test {
 
 using namespace vt;
 using namespace vt::harness;
@@ -432,7 +432,7 @@ TEST_F(Camera, DistanceRequirementIsTheLargestOfThree) {
 
 }  // namespace
 
-namespace {
+namespace scene_camera_test {
 
 // ---- Camera paths ----------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_drawing_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -15,7 +15,7 @@
 #include "gen/vars/scene.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace scene_driver_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -9,7 +9,7 @@
 #include "tests/gen/scene/fixture.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_edges_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -10,7 +10,7 @@
 #include "tests/gen/scene/fixture.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_models_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -13,7 +13,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_panorama_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -14,7 +14,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_primitives_test {
 
 using namespace vt;
 using namespace vt::harness;

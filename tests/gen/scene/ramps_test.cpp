@@ -9,7 +9,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_ramps_test {
 
 using namespace vt;
 using namespace vt::harness;

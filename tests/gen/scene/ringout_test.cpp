@@ -12,7 +12,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_ringout_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -17,7 +17,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_scene_run_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -12,7 +12,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_setup_test {
 
 using namespace vt;
 using namespace vt::harness;

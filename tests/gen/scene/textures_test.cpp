@@ -11,7 +11,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/scene.h"
 
-namespace {
+namespace scene_textures_test {
 
 using namespace vt;
 using namespace vt::harness;

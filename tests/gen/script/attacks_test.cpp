@@ -8,7 +8,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_attacks_test {
 
 using namespace vt::script_test;
 

@@ -9,7 +9,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_contact_scan_test {
 
 using namespace vt::helpers_test;
 

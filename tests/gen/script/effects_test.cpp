@@ -6,7 +6,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_effects_test {
 
 using namespace vt::script_test;
 

@@ -9,7 +9,7 @@
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace script_fields_test {
 
 using namespace vt::script_test;
 

@@ -9,7 +9,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_flow_test {
 
 using namespace vt::script_test;
 

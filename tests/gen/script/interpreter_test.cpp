@@ -8,7 +8,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_interpreter_test {
 
 using namespace vt::script_test;
 

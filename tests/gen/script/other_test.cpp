@@ -11,7 +11,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_other_test {
 
 using namespace vt::script_test;
 

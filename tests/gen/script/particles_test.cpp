@@ -10,7 +10,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_particles_test {
 
 using namespace vt::helpers_test;
 

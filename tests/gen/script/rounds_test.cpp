@@ -7,7 +7,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 
-namespace {
+namespace script_rounds_test {
 
 using namespace vt::script_test;
 

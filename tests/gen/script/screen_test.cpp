@@ -10,7 +10,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_screen_test {
 
 using namespace vt::script_test;
 

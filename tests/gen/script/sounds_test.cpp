@@ -8,7 +8,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 
-namespace {
+namespace script_sounds_test {
 
 using namespace vt::script_test;
 

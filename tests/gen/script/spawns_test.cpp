@@ -14,7 +14,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_spawns_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -9,7 +9,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
 
-namespace {
+namespace script_tables_test {
 
 using namespace vt::script_test;
 

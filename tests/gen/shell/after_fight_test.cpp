@@ -15,7 +15,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_after_fight_test {
 
 using namespace vt;
 using namespace vt::harness;

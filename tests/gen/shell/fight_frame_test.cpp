@@ -16,7 +16,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_fight_frame_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -12,7 +12,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_input_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -17,7 +17,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_main_attract_test {
 
 using namespace vt;
 using namespace vt::harness;

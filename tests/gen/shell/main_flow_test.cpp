@@ -18,7 +18,7 @@
 #include "tests/gen/kernel/support.h"
 #include "tests/gen/shell/main_fixture.h"
 
-namespace {
+namespace shell_main_flow_test {
 
 using namespace vt;
 using namespace vt::gen;

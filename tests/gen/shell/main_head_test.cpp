@@ -15,7 +15,7 @@
 #include "gen/vars/testmode.h"
 #include "tests/gen/shell/main_fixture.h"
 
-namespace {
+namespace shell_main_head_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -17,7 +17,7 @@
 #include "gen/vars/shell.h"
 #include "tests/gen/shell/main_fixture.h"
 
-namespace {
+namespace shell_main_select_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -14,7 +14,7 @@
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_panel_texts_test {
 
 using namespace vt;
 using namespace vt::harness;

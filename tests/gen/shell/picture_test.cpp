@@ -14,7 +14,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_picture_test {
 
 using namespace vt;
 using namespace vt::harness;

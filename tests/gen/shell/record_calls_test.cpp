@@ -14,7 +14,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 
-namespace {
+namespace shell_record_calls_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -18,7 +18,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_record_lists_test {
 
 using namespace vt;
 using namespace vt::harness;

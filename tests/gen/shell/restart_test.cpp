@@ -13,7 +13,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_restart_test {
 
 using namespace vt;
 using namespace vt::harness;

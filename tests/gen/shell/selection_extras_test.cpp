@@ -10,7 +10,7 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_selection_extras_test {
 
 using namespace vt;
 using namespace vt::harness;

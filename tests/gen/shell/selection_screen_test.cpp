@@ -19,7 +19,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_selection_screen_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -16,7 +16,7 @@
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_selection_setup_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -16,7 +16,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_selection_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -19,7 +19,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_sequence_screens_test {
 
 using namespace vt;
 using namespace vt::harness;

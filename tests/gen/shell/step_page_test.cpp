@@ -11,7 +11,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_step_page_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -10,7 +10,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_step_test {
 
 using namespace vt;
 using namespace vt::harness;

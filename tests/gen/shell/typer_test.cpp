@@ -11,7 +11,7 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_typer_test {
 
 using namespace vt;
 using namespace vt::harness;

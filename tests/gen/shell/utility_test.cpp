@@ -10,7 +10,7 @@
 #include "tests/gen/shell/support.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_utility_test {
 
 using namespace vt;
 using namespace vt::harness;

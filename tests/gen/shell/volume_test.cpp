@@ -12,7 +12,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace shell_volume_test {
 
 using namespace vt;
 using namespace vt::harness;

@@ -9,7 +9,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/shell.h"
 
-namespace {
+namespace shell_zoom_test {
 
 using namespace vt;
 using namespace vt::harness;

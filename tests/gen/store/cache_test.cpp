@@ -4,7 +4,7 @@
 #include "tests/gen/store/fixture.h"
 #include "gen/vars/store.h"
 
-namespace {
+namespace store_cache_test {
 
 using namespace vt;
 using namespace vt::gen;

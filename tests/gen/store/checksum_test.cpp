@@ -4,7 +4,7 @@
 
 #include "tests/gen/store/fixture.h"
 
-namespace {
+namespace store_checksum_test {
 
 using namespace vt;
 using namespace vt::gen;

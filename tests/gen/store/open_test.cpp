@@ -3,7 +3,7 @@
 #include "tests/gen/store/fixture.h"
 #include "gen/vars/store.h"
 
-namespace {
+namespace store_open_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -5,7 +5,7 @@
 #include "tests/gen/store/fixture.h"
 #include "gen/vars/store.h"
 
-namespace {
+namespace store_print_test {
 
 using namespace vt;
 using namespace vt::gen;

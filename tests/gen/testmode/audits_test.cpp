@@ -6,7 +6,7 @@
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_audits_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -10,7 +10,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_disktest_test {
 
 using namespace vt;
 using namespace vt::gen;

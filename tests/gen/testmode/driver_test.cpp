@@ -10,7 +10,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_driver_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -5,7 +5,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_fields_test {
 
 using namespace vt;
 using namespace vt::gen;

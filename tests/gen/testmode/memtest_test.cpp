@@ -6,7 +6,7 @@
 #include "tests/gen/testmode/menu_fixture.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_memtest_test {
 
 using namespace vt;
 using namespace vt::gen;

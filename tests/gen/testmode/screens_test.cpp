@@ -8,7 +8,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_screens_test {
 
 using namespace vt;
 using namespace vt::gen;

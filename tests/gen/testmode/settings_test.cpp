@@ -8,7 +8,7 @@
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_settings_test {
 
 using namespace vt;
 using namespace vt::gen;

@@ -6,7 +6,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_sound_test {
 
 using namespace vt;
 using namespace vt::gen;

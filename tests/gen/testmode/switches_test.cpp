@@ -5,7 +5,7 @@
 #include "gen/vars/board.h"
 #include "gen/vars/testmode.h"
 
-namespace {
+namespace testmode_switches_test {
 
 using namespace vt;
 using namespace vt::gen;
