@@ -25,7 +25,8 @@ main_title='^Vorthane \(recompiled\)$'
 find_box() {
   box=""
   for _ in $(seq 100); do
-    box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1)
+    # A window that goes while xwininfo reads the tree fails it: the tree is read again.
+    box=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1 || true)
     [ -n "$box" ] && return 0
     sleep 0.1
   done
@@ -68,7 +69,8 @@ mkdir -p "$work/data"
 XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 16 >"$work/first.log" 2>&1 &
 program_pid=$!
 find_box
-main=$(xdotool search --name "$main_title" | head -n1)
+main=$(find_window "$main_title" 10)
+[ -n "$main" ] || { echo "no window beside the information box"; cat "$work/first.log"; exit 1; }
 expect_on_screen "$main" "the window"
 expect_on_screen "$box" "the information box"
 grep -q "^a window of 5120 x 3840 does not fit the screen's usable area of 640 x 480: it opens at 640 x 480$" \
@@ -117,7 +119,7 @@ SDL_AUDIODRIVER=dummy "$program" --boot rom --disk "$work/disk.img" --rom "$work
   >"$work/out.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name "$main_title" | head -n1)
+window=$(find_window "$main_title" 20)
 [ -n "$window" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
 xdotool windowfocus --sync "$window"
 

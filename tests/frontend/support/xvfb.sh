@@ -32,11 +32,25 @@ start_xvfb() {
   done
   [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
-  for _ in $(seq 100); do
-    xwininfo -root >/dev/null 2>&1 && break
+  local answered=""
+  for _ in $(seq 300); do
+    xwininfo -root >/dev/null 2>&1 && { answered=1; break; }
     sleep 0.1
   done
+  [ -n "$answered" ] || { echo "Xvfb on $DISPLAY does not answer"; cat "$work/xvfb.log"; exit 1; }
   export SDL_VIDEODRIVER=x11
+}
+
+# Prints the id of the first window whose title matches the pattern $1, waiting up to $2 seconds
+# for one; prints nothing when none came. A window that goes while the search reads its title
+# fails the search (X's BadWindow): it is simply searched again.
+find_window() {
+  local id="" deadline=$((SECONDS + $2))
+  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] || sleep 0.1
+  done
+  echo "$id"
 }
 
 # Ends the program under test ($program_pid, when set) with SIGTERM and waits for it, killing it

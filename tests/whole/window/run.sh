@@ -53,7 +53,7 @@ esac
 "$program" "${args[@]}" --scale 1 >"$work/out.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 60 xdotool search --sync --name '^Vorthane \(recompiled\)$' | head -n1 || true)
+window=$(find_window '^Vorthane \(recompiled\)$' 60)
 [ -n "$window" ] || fail "no window"
 
 # Takes a screenshot of the window and names the set of pictures it is one of (attract, title),
