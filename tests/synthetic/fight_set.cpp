@@ -246,6 +246,43 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   image.put8(kDrawPairMatrix, 2);
 }
 
+// The hit resolution's tables: in every posture a hurt trapezoid 40 pixels wide at the feet and 8
+// at the head, from 48 pixels below the records' height to 40 above it (slanted sides, since the
+// contact test finds crossings of edges that are not vertical), the attack's descriptor, attack level 1 effective on every
+// target class, combo scales of 1.0, and the characters' sound groups.
+void write_hit_tables(ProgramImage& image) {
+  // Points (x, y byte): y bytes 0 to 64 stand for 0 to 64, 65 to 255 for -191 to -1.
+  const std::array<u8, 9> box = {4, static_cast<u8>(-20), 48, 20, 48, 4, 216, static_cast<u8>(-4), 216};
+  std::vector<u8> sets;
+  for (u32 set = 0; set < 3; ++set) sets.insert(sets.end(), box.begin(), box.end());
+  put_per_character(image, kHurtPolygonSets, place_bytes(image, sets));
+
+  std::vector<u8> descriptors(32 * 2, 0);
+  for (u32 n = 0; n < 2; ++n) {
+    u8* d = descriptors.data() + 32 * n;
+    d[0] = kHitReaction;
+    d[1] = kHitDamage;
+    d[8] = kHitSoundGroup;
+    d[18] = kStrikeSoundGroup;
+    d[20] = d[21] = d[22] = kHitReaction;
+  }
+  put_per_character(image, kHitDescriptorTables, place_bytes(image, descriptors));
+  put_per_character8(image, kStunDescriptorNumbers, 0);
+  for (u32 column = 0; column < 20; ++column) image.put8(kContactTable + 20 * 1 + column, 1);
+  for (u32 count = 0; count <= 80; ++count) {
+    image.put16(kComboScaleTable + 2 * count, 256);
+    image.put16(kPlayerComboScaleTable + 2 * count, 256);
+  }
+  put_per_character8(image, kContactWidths, kContactWidth);
+  put_per_character8(image, kContactWidthsAlt, kContactWidth);
+
+  // Sound groups: {s16 group, s16 count, u16 sounds[count]}, ended by group 0.
+  std::vector<u8> groups(20, 0);
+  const std::array<u16, 6> words = {kHitSoundGroup, 1, kHitSound, kStrikeSoundGroup, 1, kStrikeSound};
+  for (u32 i = 0; i < words.size(); ++i) write_le<u16>(groups.data() + 2 * i, words[i]);
+  put_per_character(image, kCharacterSoundLists, place_bytes(image, groups));
+}
+
 // The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
 // only the character blocks to load from the disk and the two fighters placed at x kFighterStartX,
 // facing each other, in an arena from kArenaLeft to kArenaRight that the view does not scroll;
@@ -336,6 +373,7 @@ void write_opponent_tables(ProgramImage& image) {
 void write_fight_data(ProgramImage& image) {
   write_opponent_tables(image);
   write_fight_tables(image);
+  write_hit_tables(image);
   write_state_table(image);
   write_variants(image);
   write_command_table(image);

@@ -36,12 +36,24 @@ inline constexpr u8 kAttackMove = 1;
 inline constexpr u8 kMoveAnimation = 100;
 // The reaction of a fall without vitality.
 inline constexpr u8 kFallReaction = 2;
-// Walking speed, in the units of the movement record.
-inline constexpr u16 kWalkSpeed = 2;
+// Walking speed, in the units of the movement record: about a pixel a frame at the fight's speed
+// factor.
+inline constexpr u16 kWalkSpeed = 320;
 // The sound of the attack's wind-up (plus 2000 for the second player).
 inline constexpr u16 kAttackSound = 700;
 // The attack's four corners {x, y} as the registration command takes them.
 inline constexpr std::array<u8, 8> kAttackCorners = {10, 0, 50, 0xe0, 90, 0, 50, 0x20};
+
+// The attack's hit descriptor: the reaction it starts, its damage, and the sound groups played for
+// the fighter hit and for the attacker, each a group of one sound (plus 2000 for player 2).
+inline constexpr u8 kHitReaction = 1;
+inline constexpr u8 kHitDamage = 10;
+inline constexpr u8 kHitSoundGroup = 1;
+inline constexpr u8 kStrikeSoundGroup = 2;
+inline constexpr u16 kHitSound = 810;
+inline constexpr u16 kStrikeSound = 820;
+// Half the fighters' width for their contact, in pixels.
+inline constexpr u8 kContactWidth = 16;
 
 // The colour indexes of the fighter's frames.
 inline constexpr u8 kFighterColour = 31;

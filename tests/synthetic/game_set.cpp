@@ -136,9 +136,18 @@ void write_shade_tables(ProgramImage& image) {
   }
 }
 
-// The maths routines' constants: those of the trigonometry.
+// The maths routines' constants: those of the trigonometry, the distance routine and the view
+// transform, and the scale of the records' coordinates into the view's world.
 void write_maths_constants(ProgramImage& image) {
   for (u32 i = 0; i < kTrigConstants.size(); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(kTrigConstants[i]));
+  image.put32(kDirectionScale, std::bit_cast<u32>(kDirectionLength));
+  image.put32(kMinDistance, std::bit_cast<u32>(kMinDistanceValue));
+  image.put32(kFixedScale, std::bit_cast<u32>(kFixedScaleValue));
+  image.put32(kCoordinateScale, std::bit_cast<u32>(kFixedScaleValue));
+  image.put32(kCentreBiasX, std::bit_cast<u32>(kCentreBiasXValue));
+  image.put32(kCentreBiasY, std::bit_cast<u32>(kCentreBiasYValue));
+  image.put32(kProjectionLimit, std::bit_cast<u32>(kProjectionLimitValue));
+  image.put32(kNearDepth, std::bit_cast<u32>(kNearDepthValue));
 }
 
 // The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM.
