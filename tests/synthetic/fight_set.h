@@ -47,7 +47,7 @@ inline constexpr std::array<u8, 8> kAttackCorners = {10, 0, 50, 0xe0, 90, 0, 50,
 // The attack's hit descriptor: the reaction it starts, its damage, and the sound groups played for
 // the fighter hit and for the attacker, each a group of one sound (plus 2000 for player 2).
 inline constexpr u8 kHitReaction = 1;
-inline constexpr u8 kHitDamage = 10;
+inline constexpr u8 kHitDamage = 40;
 inline constexpr u8 kHitSoundGroup = 1;
 inline constexpr u8 kStrikeSoundGroup = 2;
 inline constexpr u16 kHitSound = 810;

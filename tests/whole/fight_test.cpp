@@ -1,0 +1,215 @@
+// The fight on the synthetic game set, from power-on: a coin, a start and a choice lead to the
+// fight, where player 1 (through the front-end's input mapping) walks up to the computer's
+// fighter and lands the move of button 0; the round runs until its timer is up, the round is
+// decided and the game goes on to the screens after the fight. One run serves every assertion:
+// each is taken at its frame, counted from the frame at which the fight's frame loop starts.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "tests/synthetic/fight_set.h"
+#include "tests/synthetic/game_set.h"
+#include "tests/synthetic/whole_run.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::gen;
+using synthetic::WholeRun;
+
+constexpr u32 kCoinKey = 34;   // 5: player 1's coin
+constexpr u32 kStartKey = 30;  // 1: player 1's start
+constexpr u32 kButtonKey = 4;  // A: player 1's first button
+constexpr u32 kLeftKey = 80;   // left arrow
+constexpr u32 kRightKey = 79;  // right arrow
+constexpr u32 kFrameLoop = 0x880007e8;
+// The name-entry panel's grid, the first drawing of the screens after the fight.
+constexpr u32 kNameEntryGridDraw = 0x88022154;
+
+constexpr u32 kFullVitality = 30720;
+// The hit's loss of vitality: the descriptor's damage in 8.8 plus a quarter, through the factor
+// 1.0 of equal vitality and the combo scale 1.0, kept in whole units of 256.
+constexpr u32 kHitLoss = ((synthetic::kHitDamage * 256 * 5 / 4) * 256 >> 16) * 256;
+
+// The inputs of the fight, in frames from its start: a walk to the right, the move, a walk back.
+constexpr u64 kWalkFrom = 69, kWalkTo = 84;
+constexpr u64 kPress = 99;
+constexpr u64 kBackFrom = 150, kBackTo = 210;
+
+u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 fighter(const WholeRun& run, u32 index, u32 field) { return word(run, kObjectRecords + 256 * index + field); }
+u16 vitality(const WholeRun& run, u32 index) { return static_cast<u16>(fighter(run, index, kRecVitality)); }
+u8 frame_of(const WholeRun& run, u32 index) { return byte(run, kObjectRecords + 256 * index + kRecFrame); }
+
+// What a frame of the fight showed and held.
+struct Seen {
+  std::array<u32, 2> x{};
+  std::array<u16, 2> vitality{};
+  std::array<u8, 2> frame{};
+  u8 move = 0;  // player 1's animation id (+52)
+  u32 timer = 0;
+  std::vector<u16> page;
+};
+
+class FightRun {
+ public:
+  // Runs until `fight_frames` frames of the fight have passed or the screens after it start.
+  explicit FightRun(u64 fight_frames) : run(synthetic::game_files()) {
+    run.watch(kFrameLoop);
+    run.watch(kNameEntryGridDraw, true);
+    run.keys = [this](u64 frame) { return keys(frame); };
+    run.on_frame = [this, fight_frames](WholeRun& r, u64 frame) {
+      if (const auto start = r.entered(kFrameLoop)) {
+        const u64 f = frame - *start;
+        if (kSeenAt.count(f) != 0) seen[f] = see(r);
+        if (!decided && byte(r, kRoundEndState) != 0) decided = f;
+        if (!timer_up && word(r, kRoundTimer) == 0) timer_up = f;
+        if (f >= fight_frames) return false;
+      }
+      return true;
+    };
+    end = run.run(~u64{0});
+  }
+
+  // The frames of the fight whose state the tests read.
+  static inline const std::map<u64, const char*> kSeenAt = {
+      {10, "standing"}, {60, "drawn"}, {kWalkTo, "walked"}, {kPress + 2, "wind-up"}, {kPress + 10, "hit"}, {kBackTo, "back"},
+      {kBackTo + 60, "approached"}, {1500, "timer"}};
+
+  std::vector<u32> keys(u64 frame) const {
+    std::vector<u32> held;
+    for (const auto& [from, key] : {std::pair<u64, u32>{300, kCoinKey}, {400, kStartKey}, {500, kButtonKey}}) {
+      if (frame >= from && frame < from + 5) held.push_back(key);
+    }
+    if (const auto start = run.entered(kFrameLoop)) {
+      const u64 f = frame - *start;
+      if (f >= kWalkFrom && f < kWalkTo) held.push_back(kRightKey);
+      if (f >= kPress && f < kPress + 3) held.push_back(kButtonKey);
+      if (f >= kBackFrom && f < kBackTo) held.push_back(kLeftKey);
+    }
+    return held;
+  }
+
+  static Seen see(const WholeRun& r) {
+    Seen s;
+    for (u32 i = 0; i < 2; ++i) {
+      s.x[i] = fighter(r, i, kRecX);
+      s.vitality[i] = vitality(r, i);
+      s.frame[i] = frame_of(r, i);
+    }
+    s.move = byte(r, kObjectRecords + kRecEntryWord);
+    s.timer = word(r, kRoundTimer);
+    s.page = r.displayed_page();
+    return s;
+  }
+
+  WholeRun run;
+  WholeRun::End end;
+  std::map<u64, Seen> seen;
+  std::optional<u64> decided, timer_up;
+};
+
+const Seen& at(const FightRun& f, u64 frame) {
+  const auto it = f.seen.find(frame);
+  if (it == f.seen.end()) throw std::logic_error("frame not seen");
+  return it->second;
+}
+
+// The timer's two digits (tens left, units right) in the timer digits' colours.
+u16 tens_pixel(const Seen& s) { return s.page[320 * 22 + 157]; }
+u16 units_pixel(const Seen& s) { return s.page[320 * 22 + 167]; }
+
+// The first 1,500 frames of the fight: both fighters stand; right held, player 1 walks up to the
+// computer's fighter; the button starts the move, whose attack lands: the vitality drops by the
+// hit's damage and the energy bar shows it; player 1 walks back and the computer's fighter follows;
+// the round timer counts down in its two digits.
+TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
+  const FightRun f(1500);
+  ASSERT_FALSE(f.end.fault) << std::hex << f.end.fault->pc << " " << f.end.fault->address;
+  ASSERT_TRUE(f.run.entered(kFrameLoop));
+  ASSERT_EQ(f.seen.size(), FightRun::kSeenAt.size());
+
+  const Seen& standing = at(f, 10);
+  // Both fighters of the set-up, player 2 driven by the computer.
+  EXPECT_EQ(standing.x[0], synthetic::kFighterStartX[0]);
+  EXPECT_EQ(standing.x[1], synthetic::kFighterStartX[1]);
+  EXPECT_NE(byte(f.run, kPlayer2Drive), 0);
+  for (u32 i = 0; i < 2; ++i) {
+    EXPECT_EQ(standing.vitality[i], kFullVitality);
+    EXPECT_GE(standing.frame[i], synthetic::kFrameStand);
+    EXPECT_LE(standing.frame[i], synthetic::kFrameStand + 1);
+  }
+
+  // Right held: player 1 walks towards player 2 in the walk frames; player 2 stands.
+  const Seen& walked = at(f, kWalkTo);
+  EXPECT_GT(walked.x[0], standing.x[0] + (20u << 8));
+  EXPECT_EQ(walked.x[1], standing.x[1]);
+  EXPECT_GE(walked.frame[0], synthetic::kFrameWalk);
+  EXPECT_LE(walked.frame[0], synthetic::kFrameWalk + 3);
+
+  // The button starts the move: its animation, in its wind-up frame.
+  const Seen& wind_up = at(f, kPress + 2);
+  EXPECT_EQ(wind_up.move, synthetic::kMoveAnimation);
+  EXPECT_EQ(wind_up.frame[0], synthetic::kFrameAttack);
+  EXPECT_EQ(wind_up.x[0], walked.x[0]);
+  EXPECT_EQ(wind_up.vitality[1], kFullVitality);
+
+  // The blow lands: player 2 takes the hit's damage and its hit frame.
+  const Seen& hit = at(f, kPress + 10);
+  EXPECT_EQ(hit.vitality[1], kFullVitality - kHitLoss);
+  EXPECT_EQ(hit.vitality[0], kFullVitality);
+  EXPECT_EQ(hit.frame[1], synthetic::kFrameHit);
+  // Player 2's energy bar (x 176 to 295 in row 7) lost its right part: the pixels past the
+  // remaining vitality show the empty bar's grey; player 1's bar is whole.
+  const u32 filled = 176 + 120 * (kFullVitality - kHitLoss) / kFullVitality;
+  EXPECT_NE(wind_up.page[320 * 7 + 290], 0x3def);
+  EXPECT_EQ(hit.page[320 * 7 + 290], 0x3def);
+  EXPECT_NE(hit.page[320 * 7 + filled - 4], 0x3def);
+  EXPECT_EQ(hit.page[320 * 7 + 100], wind_up.page[320 * 7 + 100]);
+
+  // Left held: player 1 walks back; the computer's fighter walks up to it.
+  const Seen& back = at(f, kBackTo);
+  const Seen& approached = at(f, kBackTo + 60);
+  EXPECT_LT(back.x[0] + (100u << 8), hit.x[0]);
+  EXPECT_LT(approached.x[1] + (40u << 8), back.x[1]);
+  EXPECT_EQ(approached.x[0], back.x[0]);
+
+  // The timer's bytes: frames of the unit, then the units and tens digits; both digits of 99 in
+  // one colour, later the tens digit in another.
+  const Seen& later = at(f, 1500);
+  const Seen& drawn = at(f, 60);
+  EXPECT_EQ(standing.timer >> 8, 0x0909u);
+  EXPECT_LT(later.timer >> 16, 9u);
+  EXPECT_GT(later.timer >> 16, 0u);
+  EXPECT_EQ(tens_pixel(drawn), units_pixel(drawn));
+  EXPECT_NE(tens_pixel(drawn), drawn.page[320 * 40 + 157]);
+  EXPECT_NE(tens_pixel(later), tens_pixel(drawn));
+  EXPECT_FALSE(f.timer_up);
+  EXPECT_FALSE(f.decided);
+}
+
+// The round runs until its timer is up: the fighter comparison decides it for player 1, who has
+// more vitality left, the result block ends the match and the game goes on to the screens after
+// the fight; the run stops as the name-entry panel is about to be drawn.
+TEST(WholeGame, TheRoundEndsAtTimeUpAndTheGameGoesOnToTheScreensAfterIt) {
+  const FightRun f(6000);
+  ASSERT_FALSE(f.end.fault) << std::hex << f.end.fault->pc << " " << f.end.fault->address;
+  ASSERT_TRUE(f.run.entered(kNameEntryGridDraw));
+  ASSERT_TRUE(f.timer_up);
+  ASSERT_TRUE(f.decided);
+  // 99 units of 70 frames and the first unit's 192, two logic steps a frame, after the round's
+  // opening.
+  EXPECT_GT(*f.timer_up, (99u * 70 + 192) / 2);
+  EXPECT_LT(*f.timer_up, (99u * 70 + 192) / 2 + 120);
+  EXPECT_GE(*f.decided, *f.timer_up);
+  EXPECT_LT(*f.decided, *f.timer_up + 10);
+  // The result block's code: player 1 won.
+  EXPECT_EQ(word(f.run, kMatchResultWords), 1u);
+  EXPECT_GT(*f.run.entered(kNameEntryGridDraw), *f.run.entered(kFrameLoop) + *f.decided);
+}
+
+}  // namespace
