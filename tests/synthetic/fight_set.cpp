@@ -20,9 +20,6 @@ namespace {
 
 using namespace vt::gen;
 
-// The character block on the disk: one for every character id.
-constexpr u32 kCharacterBlockLba = 6000;
-
 // The fighter's animation entry: the character block starts with it.
 std::vector<u8> character_block() {
   std::vector<SpriteImage> frames;
@@ -85,8 +82,6 @@ u32 display_chain_b_offset() {
   const std::array<std::vector<u8>, 3> a = {digit_bank(12, 26), digit_bank(0, 10), block_bank(11, 16, 16)};
   return static_cast<u32>(sprite_chain(a).size());
 }
-
-u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
 
 constexpr u32 kCharacterIds = 11;  // the per-character tables' entries, ids 0 to 10
 
@@ -370,7 +365,10 @@ void write_opponent_tables(ProgramImage& image) {
 
 }  // namespace
 
-void write_fight_data(ProgramImage& image) {
+u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
+
+GuestRange write_fight_data(ProgramImage& image) {
+  const u32 begin = image.next_place();
   write_opponent_tables(image);
   write_fight_tables(image);
   write_hit_tables(image);
@@ -379,6 +377,7 @@ void write_fight_data(ProgramImage& image) {
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
   write_character_tables(image, scripts);
+  return {begin, image.next_place()};
 }
 
 void write_fight_colour_blocks(std::span<u8> blocks) {

@@ -84,8 +84,19 @@ inline constexpr u8 kBrightDisplayColour = 31;
 inline constexpr u8 kIdleFrames = 30;
 inline constexpr u8 kApproachRange = 24;
 
-// Writes the fight's tables into the program image.
-void write_fight_data(ProgramImage& image);
+// The character block on the disk that the per-fight set-up loads for every character.
+inline constexpr u32 kCharacterBlockLba = 6000;
+u32 character_block_sectors();
+
+// A stretch of guest addresses [begin, end).
+struct GuestRange {
+  u32 begin;
+  u32 end;
+};
+
+// Writes the fight's tables into the program image; returns the stretch its placed data took
+// (scripts, move and reaction lists, decision programs, the hit resolution's tables).
+GuestRange write_fight_data(ProgramImage& image);
 // Writes the fight's words into the colour blocks that start-up loads to the zero page.
 void write_fight_colour_blocks(std::span<u8> blocks);
 // Writes the fight's disk areas.

@@ -382,7 +382,10 @@ std::array<u32, kAuditWords> synthetic_audits() {
   return a;
 }
 
-ProgramImage program_image() {
+namespace {
+
+// The program image; the fight's tables come last, and `fight` gets the stretch they placed.
+ProgramImage build_program_image(GuestRange* fight) {
   ProgramImage image;
   write_settings_tables(image);
   write_store_tables(image);
@@ -397,8 +400,19 @@ ProgramImage program_image() {
   write_attract_tables(image);
   write_list_screens(image);
   write_selection_tables(image);
-  write_fight_data(image);
+  const GuestRange placed = write_fight_data(image);
+  if (fight != nullptr) *fight = placed;
   return image;
+}
+
+}  // namespace
+
+ProgramImage program_image() { return build_program_image(nullptr); }
+
+GuestRange fight_data_range() {
+  GuestRange range{};
+  build_program_image(&range);
+  return range;
 }
 
 std::vector<u8> disk_image() {

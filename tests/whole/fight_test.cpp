@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -58,7 +59,7 @@ struct Seen {
 class FightRun {
  public:
   // Runs until `fight_frames` frames of the fight have passed or the screens after it start.
-  explicit FightRun(u64 fight_frames) : run(synthetic::game_files()) {
+  explicit FightRun(u64 fight_frames, GameFiles files = synthetic::game_files()) : run(std::move(files)) {
     run.watch(kFrameLoop);
     run.watch(kNameEntryGridDraw, true);
     run.keys = [this](u64 frame) { return keys(frame); };
@@ -210,6 +211,33 @@ TEST(WholeGame, TheRoundEndsAtTimeUpAndTheGameGoesOnToTheScreensAfterIt) {
   // The result block's code: player 1 won.
   EXPECT_EQ(word(f.run, kMatchResultWords), 1u);
   EXPECT_GT(*f.run.entered(kNameEntryGridDraw), *f.run.entered(kFrameLoop) + *f.decided);
+}
+
+// Random bytes in the fighter's character block on the disk, then in the fight's tables, scripts
+// and programs: the fight ends in a guest fault or keeps running, and the host is never harmed.
+TEST(WholeGame, RandomFighterDataEndsInAFaultOrKeepsRunning) {
+  const synthetic::GuestRange tables = synthetic::fight_data_range();
+  for (const u32 seed : {1u, 2u, 3u}) {
+    for (const bool on_disk : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (on_disk ? " disk" : " tables"));
+      std::mt19937 random(seed);
+      GameFiles files = synthetic::game_files();
+      if (on_disk) {
+        const std::size_t first = std::size_t{synthetic::kCharacterBlockLba} * 512;
+        const std::size_t bytes = std::size_t{synthetic::character_block_sectors()} * 512;
+        for (std::size_t i = first; i < first + bytes; ++i) files.disk_image[i] = static_cast<u8>(random());
+      } else {
+        synthetic::ProgramImage image = synthetic::program_image();
+        for (u32 a = tables.begin; a < tables.end; ++a) image.put8(a, static_cast<u8>(random()));
+        files.boot_rom = synthetic::boot_rom(image);
+      }
+      const FightRun f(300, std::move(files));
+      EXPECT_FALSE(f.end.returned);
+      if (!f.end.fault && f.run.entered(kFrameLoop) && !f.run.entered(kNameEntryGridDraw)) {
+        EXPECT_EQ(f.end.frames, *f.run.entered(kFrameLoop) + 300);
+      }
+    }
+  }
 }
 
 }  // namespace
