@@ -31,15 +31,15 @@ std::vector<u8> character_block() {
   frames.push_back(body(24, 64, kFighterColour));  // stand
   frames.push_back(body(24, 62, kFighterColour));
   for (const s16 w : {26, 28, 26, 24}) frames.push_back(body(w, 64, kFighterColour));  // walk
-  frames.push_back(body(30, 64, kFighterColour));  // wind-up
+  frames.push_back(body(30, 64, kFighterColour));                                      // wind-up
   SpriteImage blow = body(24, 64, kFighterColour);  // the blow: an arm from the shoulder
   for (u32 row = 40; row < 48; ++row) blow.rows[row] = {0, 0, 56};
   for (u32 row = 40; row < 48; ++row) blow.rows[row].insert(blow.rows[row].end(), 56, 2 * kFighterColour);
   blow.width = 56;
   frames.push_back(blow);
   frames.push_back(body(28, 64, kFighterColour));  // recovery
-  frames.push_back(body(24, 60, kHitColour));  // hit
-  frames.push_back(body(48, 24, kHitColour));  // fall
+  frames.push_back(body(24, 60, kHitColour));      // hit
+  frames.push_back(body(48, 24, kHitColour));      // fall
   frames.push_back(body(64, 16, kHitColour));
   frames.push_back(body(24, 64, kDizzyColour));  // dizzy
   frames.push_back(body(24, 63, kDizzyColour));
@@ -60,7 +60,8 @@ std::vector<u8> digit_bank(u32 first, u32 count) {
   std::vector<SpriteImage> images;
   for (u32 n = 0; n < count; ++n) {
     const bool digit = n >= first && n < first + 10;
-    images.push_back(digit ? display_block(6, 10, static_cast<u8>(kDigitColour + n - first)) : display_block(8, 8, kBrightDisplayColour));
+    images.push_back(digit ? display_block(6, 10, static_cast<u8>(kDigitColour + n - first))
+                           : display_block(8, 8, kBrightDisplayColour));
   }
   return sprite_bank(images, count);
 }
@@ -157,7 +158,12 @@ Scripts write_scripts(ProgramImage& image) {
                             kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]});
   s.frame(kFrameAttack + 1, 8).frame(kFrameAttack + 2, 6).command(kCmdEnd);
   s.bind(hit).frame(kFrameHit, 12).command(kCmdEnd);
-  s.bind(fall).frame(kFrameFall, 20).frame(kFrameFall + 1, 40).command(kCmdKnockOut).frame(kFrameFall + 1, 10).command(kCmdEnd);
+  s.bind(fall)
+      .frame(kFrameFall, 20)
+      .frame(kFrameFall + 1, 40)
+      .command(kCmdKnockOut)
+      .frame(kFrameFall + 1, 10)
+      .command(kCmdEnd);
   s.bind(dizzy).frame(kFrameDizzy, 8).frame(kFrameDizzy + 1, 8).jump(kCmdJump, dizzy);
   const u32 base = place_bytes(image, std::vector<u8>(s.size(), 0));
   image.put_bytes(base, s.bytes(base));
@@ -243,8 +249,8 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
 
 // The hit resolution's tables: in every posture a hurt trapezoid 40 pixels wide at the feet and 8
 // at the head, from 48 pixels below the records' height to 40 above it (slanted sides, since the
-// contact test finds crossings of edges that are not vertical), the attack's descriptor, attack level 1 effective on every
-// target class, combo scales of 1.0, and the characters' sound groups.
+// contact test finds crossings of edges that are not vertical), the attack's descriptor, attack
+// level 1 effective on every target class, combo scales of 1.0, and the characters' sound groups.
 void write_hit_tables(ProgramImage& image) {
   // Points (x, y byte): y bytes 0 to 64 stand for 0 to 64, 65 to 255 for -191 to -1.
   const std::array<u8, 9> box = {4, static_cast<u8>(-20), 48, 20, 48, 4, 216, static_cast<u8>(-4), 216};
@@ -294,14 +300,16 @@ void write_fight_tables(ProgramImage& image) {
   // The sound command that starts a fight: 0x40 plus the mode's table index.
   for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
   for (u32 id = 0; id < kCharacterIds; ++id) {
-    image.put_words(kOpponentModePairs + 4 * id, std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
+    image.put_words(kOpponentModePairs + 4 * id,
+                    std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
   }
   for (u32 mode = 0; mode < kGameModes; ++mode) {
     image.put_words(kModeSetupTable + 16 * mode, std::array<u32, 4>{0x887f0000, 0, 0, 0});
     image.put_words(kModeBlockTable + 8 * mode, std::array<u32, 2>{0, 0});
   }
   for (u32 id = 0; id < kCharacterIds; ++id) {
-    image.put_words(kCharacterBlockTable + 12 * id, std::array<u32, 3>{kCharacterBlockLba, character_block_sectors(), 0});
+    image.put_words(kCharacterBlockTable + 12 * id,
+                    std::array<u32, 3>{kCharacterBlockLba, character_block_sectors(), 0});
   }
   // ModeObjectList: a word not read, the count, then 20-byte entries (type 1 keeps the fighters'
   // record types; bit 7 mirrors).

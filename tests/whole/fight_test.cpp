@@ -11,6 +11,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/whole_run.h"
@@ -21,12 +22,10 @@ using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-constexpr u32 kCoinKey = 34;   // 5: player 1's coin
-constexpr u32 kStartKey = 30;  // 1: player 1's start
-constexpr u32 kButtonKey = 4;  // A: player 1's first button
-constexpr u32 kLeftKey = 80;   // left arrow
-constexpr u32 kRightKey = 79;  // right arrow
-constexpr u32 kFrameLoop = 0x880007e8;
+using synthetic::kFightBackTo;
+using synthetic::kFightPress;
+using synthetic::kFightWalkTo;
+constexpr u32 kFrameLoop = synthetic::kFightFrameLoop;
 // The name-entry panel's grid, the first drawing of the screens after the fight.
 constexpr u32 kNameEntryGridDraw = 0x88022154;
 
@@ -34,11 +33,6 @@ constexpr u32 kFullVitality = 30720;
 // The hit's loss of vitality: the descriptor's damage in 8.8 plus a quarter, through the factor
 // 1.0 of equal vitality and the combo scale 1.0, kept in whole units of 256.
 constexpr u32 kHitLoss = ((synthetic::kHitDamage * 256 * 5 / 4) * 256 >> 16) * 256;
-
-// The inputs of the fight, in frames from its start: a walk to the right, the move, a walk back.
-constexpr u64 kWalkFrom = 69, kWalkTo = 84;
-constexpr u64 kPress = 99;
-constexpr u64 kBackFrom = 150, kBackTo = 210;
 
 u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
 u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
@@ -62,7 +56,7 @@ class FightRun {
   explicit FightRun(u64 fight_frames, GameFiles files = synthetic::game_files()) : run(std::move(files)) {
     run.watch(kFrameLoop);
     run.watch(kNameEntryGridDraw, true);
-    run.keys = [this](u64 frame) { return keys(frame); };
+    run.keys = [this](u64 frame) { return synthetic::fight_keys(frame, run.entered(kFrameLoop)); };
     run.on_frame = [this, fight_frames](WholeRun& r, u64 frame) {
       if (const auto start = r.entered(kFrameLoop)) {
         const u64 f = frame - *start;
@@ -77,23 +71,14 @@ class FightRun {
   }
 
   // The frames of the fight whose state the tests read.
-  static inline const std::map<u64, const char*> kSeenAt = {
-      {10, "standing"}, {60, "drawn"}, {kWalkTo, "walked"}, {kPress + 2, "wind-up"}, {kPress + 10, "hit"}, {kBackTo, "back"},
-      {kBackTo + 60, "approached"}, {1500, "timer"}};
-
-  std::vector<u32> keys(u64 frame) const {
-    std::vector<u32> held;
-    for (const auto& [from, key] : {std::pair<u64, u32>{300, kCoinKey}, {400, kStartKey}, {500, kButtonKey}}) {
-      if (frame >= from && frame < from + 5) held.push_back(key);
-    }
-    if (const auto start = run.entered(kFrameLoop)) {
-      const u64 f = frame - *start;
-      if (f >= kWalkFrom && f < kWalkTo) held.push_back(kRightKey);
-      if (f >= kPress && f < kPress + 3) held.push_back(kButtonKey);
-      if (f >= kBackFrom && f < kBackTo) held.push_back(kLeftKey);
-    }
-    return held;
-  }
+  static inline const std::map<u64, const char*> kSeenAt = {{10, "standing"},
+                                                            {60, "drawn"},
+                                                            {kFightWalkTo, "walked"},
+                                                            {kFightPress + 2, "wind-up"},
+                                                            {kFightPress + 10, "hit"},
+                                                            {kFightBackTo, "back"},
+                                                            {kFightBackTo + 60, "approached"},
+                                                            {1500, "timer"}};
 
   static Seen see(const WholeRun& r) {
     Seen s;
@@ -146,21 +131,21 @@ TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   }
 
   // Right held: player 1 walks towards player 2 in the walk frames; player 2 stands.
-  const Seen& walked = at(f, kWalkTo);
+  const Seen& walked = at(f, kFightWalkTo);
   EXPECT_GT(walked.x[0], standing.x[0] + (20u << 8));
   EXPECT_EQ(walked.x[1], standing.x[1]);
   EXPECT_GE(walked.frame[0], synthetic::kFrameWalk);
   EXPECT_LE(walked.frame[0], synthetic::kFrameWalk + 3);
 
   // The button starts the move: its animation, in its wind-up frame.
-  const Seen& wind_up = at(f, kPress + 2);
+  const Seen& wind_up = at(f, kFightPress + 2);
   EXPECT_EQ(wind_up.move, synthetic::kMoveAnimation);
   EXPECT_EQ(wind_up.frame[0], synthetic::kFrameAttack);
   EXPECT_EQ(wind_up.x[0], walked.x[0]);
   EXPECT_EQ(wind_up.vitality[1], kFullVitality);
 
   // The blow lands: player 2 takes the hit's damage and its hit frame.
-  const Seen& hit = at(f, kPress + 10);
+  const Seen& hit = at(f, kFightPress + 10);
   EXPECT_EQ(hit.vitality[1], kFullVitality - kHitLoss);
   EXPECT_EQ(hit.vitality[0], kFullVitality);
   EXPECT_EQ(hit.frame[1], synthetic::kFrameHit);
@@ -173,8 +158,8 @@ TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   EXPECT_EQ(hit.page[320 * 7 + 100], wind_up.page[320 * 7 + 100]);
 
   // Left held: player 1 walks back; the computer's fighter walks up to it.
-  const Seen& back = at(f, kBackTo);
-  const Seen& approached = at(f, kBackTo + 60);
+  const Seen& back = at(f, kFightBackTo);
+  const Seen& approached = at(f, kFightBackTo + 60);
   EXPECT_LT(back.x[0] + (100u << 8), hit.x[0]);
   EXPECT_LT(approached.x[1] + (40u << 8), back.x[1]);
   EXPECT_EQ(approached.x[0], back.x[0]);
