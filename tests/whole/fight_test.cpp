@@ -1,10 +1,12 @@
 // The fight on the synthetic game set, from power-on: a coin, a start and a choice lead to the
 // fight, where player 1 (through the front-end's input mapping) walks up to the computer's
 // fighter and lands the move of button 0; the round runs until its timer is up, the round is
-// decided and the game goes on to the screens after the fight. One run serves every assertion:
-// each is taken at its frame, counted from the frame at which the fight's frame loop starts.
+// decided and the game goes on to the screens after the fight. A case makes one run and checks
+// what it saw at chosen frames, counted from the frame at which the fight's frame loop starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 
@@ -60,7 +62,7 @@ class FightRun {
     run.on_frame = [this, fight_frames](WholeRun& r, u64 frame) {
       if (const auto start = r.entered(kFrameLoop)) {
         const u64 f = frame - *start;
-        if (kSeenAt.count(f) != 0) seen[f] = see(r);
+        if (std::find(kSeenAt.begin(), kSeenAt.end(), f) != kSeenAt.end()) seen[f] = see(r);
         if (!decided && byte(r, kRoundEndState) != 0) decided = f;
         if (!timer_up && word(r, kRoundTimer) == 0) timer_up = f;
         if (f >= fight_frames) return false;
@@ -70,15 +72,10 @@ class FightRun {
     end = run.run(~u64{0});
   }
 
-  // The frames of the fight whose state the tests read.
-  static inline const std::map<u64, const char*> kSeenAt = {{10, "standing"},
-                                                            {60, "drawn"},
-                                                            {kFightWalkTo, "walked"},
-                                                            {kFightPress + 2, "wind-up"},
-                                                            {kFightPress + 10, "hit"},
-                                                            {kFightBackTo, "back"},
-                                                            {kFightBackTo + 60, "approached"},
-                                                            {1500, "timer"}};
+  // The frames of the fight whose state the tests read: standing, the displays drawn, walked,
+  // the move's wind-up, the hit taken, walked back, approached, the timer later on.
+  static constexpr std::array<u64, 8> kSeenAt = {10, 60, kFightWalkTo, kFightPress + 2, kFightPress + 10,
+                                                 kFightBackTo, kFightBackTo + 60, 1500};
 
   static Seen see(const WholeRun& r) {
     Seen s;

@@ -10,6 +10,7 @@
 #include "gen/functions.h"
 #include "gen/renderer/code.h"
 #include "tests/gen/renderer/fixture.h"
+#include "tests/synthetic/renderer_tables.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -238,7 +239,7 @@ TEST_F(EntryFunction, EveryDrawModeMatchesTheSameDrawThroughTheInnerEntries) {
           GuestFn left_in = nullptr;
           const Outcome a = through_entry(d, static_cast<u8>(index % 4), shift, &left_in);
           const Outcome b = through_inner_entries(d, static_cast<u8>(index % 4), shift);
-          const u32 handler = kRecords[(group + (x_scale > 4096 ? 16 : x_scale < 4096 ? 32 : 0)) / 16].handler;
+          const u32 handler = synthetic::kDrawModeRecords[(group + (x_scale > 4096 ? 16 : x_scale < 4096 ? 32 : 0)) / 16].handler;
           const std::string what = "group " + std::to_string(group) + ", x scale " + std::to_string(x_scale) +
                                    (mirrored ? ", mirrored" : "") + (clipped ? ", clipped" : "");
           EXPECT_FALSE(a.result.fault.has_value()) << what;
