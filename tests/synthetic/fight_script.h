@@ -13,6 +13,8 @@ namespace vt::synthetic {
 
 // The fight's frame loop: the first frame at which it is entered is the fight's start.
 inline constexpr u32 kFightFrameLoop = 0x880007e8;
+// The name-entry panel's grid, the first drawing of the screens after the fight.
+inline constexpr u32 kNameEntryGridDraw = 0x88022154;
 
 // The inputs, in frames from the fight's start: right held, the button pressed, left held.
 inline constexpr u64 kFightWalkFrom = 69, kFightWalkTo = 84;

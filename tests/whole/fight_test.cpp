@@ -28,8 +28,7 @@ using synthetic::kFightBackTo;
 using synthetic::kFightPress;
 using synthetic::kFightWalkTo;
 constexpr u32 kFrameLoop = synthetic::kFightFrameLoop;
-// The name-entry panel's grid, the first drawing of the screens after the fight.
-constexpr u32 kNameEntryGridDraw = 0x88022154;
+using synthetic::kNameEntryGridDraw;
 
 constexpr u32 kFullVitality = 30720;
 // The hit's loss of vitality: the descriptor's damage in 8.8 plus a quarter, through the factor
@@ -50,6 +49,7 @@ struct Seen {
   u8 move = 0;  // player 1's animation id (+52)
   u32 timer = 0;
   std::vector<u16> page;
+  std::vector<u16> sound;  // the last command words the sound board took
 };
 
 class FightRun {
@@ -74,10 +74,10 @@ class FightRun {
 
   // The frames of the fight whose state the tests read: standing, the displays drawn, walked,
   // the move's wind-up, the hit taken, walked back, approached, the timer later on.
-  static constexpr std::array<u64, 8> kSeenAt = {10, 60, kFightWalkTo, kFightPress + 2, kFightPress + 10,
-                                                 kFightBackTo, kFightBackTo + 60, 1500};
+  static constexpr std::array<u64, 9> kSeenAt = {
+      10, 60, kFightWalkTo, kFightPress - 1, kFightPress + 2, kFightPress + 10, kFightBackTo, kFightBackTo + 60, 1500};
 
-  static Seen see(const WholeRun& r) {
+  static Seen see(WholeRun& r) {
     Seen s;
     for (u32 i = 0; i < 2; ++i) {
       s.x[i] = fighter(r, i, kRecX);
@@ -87,6 +87,7 @@ class FightRun {
     s.move = byte(r, kObjectRecords + kRecEntryWord);
     s.timer = word(r, kRoundTimer);
     s.page = r.displayed_page();
+    s.sound = r.sound_words();
     return s;
   }
 
@@ -102,14 +103,29 @@ const Seen& at(const FightRun& f, u64 frame) {
   return it->second;
 }
 
+// The commands (two words each, high byte first) that the sound board took after `before`: `after`
+// holds the last words it took, which may have dropped some of `before`'s first.
+std::vector<u16> commands_between(const std::vector<u16>& before, const std::vector<u16>& after) {
+  for (std::size_t drop = 0; drop <= before.size(); ++drop) {
+    const std::size_t kept = before.size() - drop;
+    if (kept <= after.size() && std::equal(before.begin() + drop, before.end(), after.begin())) {
+      std::vector<u16> out;
+      for (std::size_t i = kept; i + 1 < after.size(); i += 2)
+        out.push_back(static_cast<u16>(after[i] << 8 | after[i + 1]));
+      return out;
+    }
+  }
+  return {};
+}
+
 // The timer's two digits (tens left, units right) in the timer digits' colours.
 u16 tens_pixel(const Seen& s) { return s.page[320 * 22 + 157]; }
 u16 units_pixel(const Seen& s) { return s.page[320 * 22 + 167]; }
 
 // The first 1,500 frames of the fight: both fighters stand; right held, player 1 walks up to the
 // computer's fighter; the button starts the move, whose attack lands: the vitality drops by the
-// hit's damage and the energy bar shows it; player 1 walks back and the computer's fighter follows;
-// the round timer counts down in its two digits.
+// hit's damage, the energy bar shows it and the sound board takes the hit's sounds; player 1 walks back and the
+// computer's fighter follows; the round timer counts down in its two digits.
 TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   const FightRun f(1500);
   ASSERT_FALSE(f.end.fault) << std::hex << f.end.fault->pc << " " << f.end.fault->address;
@@ -153,6 +169,10 @@ TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   EXPECT_EQ(hit.page[320 * 7 + 290], 0x3def);
   EXPECT_NE(hit.page[320 * 7 + filled - 4], 0x3def);
   EXPECT_EQ(hit.page[320 * 7 + 100], wind_up.page[320 * 7 + 100]);
+  // The sounds: the move's wind-up for player 1, then the hit's two, the hit fighter's group for
+  // player 2 (plus 2000) and the attacker's group for player 1.
+  const std::vector<u16> expected = {synthetic::kAttackSound, synthetic::kHitSound + 2000, synthetic::kStrikeSound};
+  EXPECT_EQ(commands_between(at(f, kFightPress - 1).sound, hit.sound), expected);
 
   // Left held: player 1 walks back; the computer's fighter walks up to it.
   const Seen& back = at(f, kFightBackTo);
