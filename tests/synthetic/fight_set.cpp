@@ -8,6 +8,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/picture.h"
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
@@ -284,6 +285,33 @@ void write_hit_tables(ProgramImage& image) {
   put_per_character(image, kCharacterSoundLists, place_bytes(image, groups));
 }
 
+// The arena's background package, loaded to background_package_area: one stored screen for every
+// scroll step, whose blocks do not move. The directory at +0x1000 holds its words as offsets from
+// themselves; the shift-map block (its words big-endian) names one map of zero rates.
+std::vector<u8> background_package() {
+  constexpr u32 kWidth = 320, kHeight = 240;
+  constexpr u32 kDirectory = kBackgroundDirectory - kBackgroundPackageArea;
+  constexpr u32 kShiftBlock = 0x1200, kShiftMap = 0x1300, kEntry = 0x1800, kPicture = 0x2000;
+  std::vector<u8> out(kPicture + 2 * kWidth * kHeight, 0);
+  const auto self_relative = [&out](u32 at, u32 target) { write_le<u32>(out.data() + at, target - at); };
+  self_relative(kDirectory, kPicture);
+  self_relative(kDirectory + 4, kShiftBlock);
+  for (u32 step = 0; step < kBackgroundDirectoryWords - 2; ++step) self_relative(kDirectory + 8 + 4 * step, kEntry);
+  const auto big_endian = [&out](u32 at, u32 value) {
+    for (u32 i = 0; i < 4; ++i) out[at + i] = static_cast<u8>(value >> (24 - 8 * i));
+  };
+  big_endian(kShiftBlock + 8, 1);  // one step: scroll positions 0 to 8
+  big_endian(kShiftBlock + 12, kShiftMap - kShiftBlock);
+  write_le<u16>(out.data() + kEntry, 0xffff);  // a stored screen: picture 0
+  for (u32 y = 0; y < kHeight; ++y) {
+    for (u32 x = 0; x < kWidth; ++x) write_le<u16>(out.data() + kPicture + 2 * (kWidth * y + x), background_colour(y));
+  }
+  out.resize((out.size() + kStoreBlockBytes - 1) / kStoreBlockBytes * kStoreBlockBytes, 0);
+  return out;
+}
+
+u32 background_package_sectors() { return static_cast<u32>(background_package().size() / kStoreBlockBytes); }
+
 // The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
 // only the character blocks to load from the disk and the two fighters placed at x kFighterStartX,
 // facing each other, in an arena from kArenaLeft to kArenaRight that the view does not scroll;
@@ -304,7 +332,8 @@ void write_fight_tables(ProgramImage& image) {
                     std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
   }
   for (u32 mode = 0; mode < kGameModes; ++mode) {
-    image.put_words(kModeSetupTable + 16 * mode, std::array<u32, 4>{0x887f0000, 0, 0, 0});
+    image.put_words(kModeSetupTable + 16 * mode,
+                    std::array<u32, 4>{kBackgroundPackageArea, kBackgroundLba, background_package_sectors(), 0});
     image.put_words(kModeBlockTable + 8 * mode, std::array<u32, 2>{0, 0});
   }
   for (u32 id = 0; id < kCharacterIds; ++id) {
@@ -407,6 +436,14 @@ void put_directory_words(std::span<u8> table) {
   write_le<u32>(table.data() + 4, kFighterEntry);
 }
 
-void write_fight_disk(std::vector<u8>& disk) { put_sectors(disk, kCharacterBlockLba, character_block()); }
+void write_fight_disk(std::vector<u8>& disk) {
+  put_sectors(disk, kCharacterBlockLba, character_block());
+  put_sectors(disk, kBackgroundLba, background_package());
+}
+
+u16 background_colour(u32 y) {
+  if (y < kHorizonRow) return static_cast<u16>(24 << 10 | (8 + y / 10) << 5 | 4);  // the sky, lighter downwards
+  return static_cast<u16>(4 << 10 | 10 << 5 | 14);                                 // the ground
+}
 
 }  // namespace vt::synthetic

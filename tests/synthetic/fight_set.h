@@ -84,6 +84,12 @@ inline constexpr u8 kBrightDisplayColour = 31;
 inline constexpr u8 kIdleFrames = 30;
 inline constexpr u8 kApproachRange = 24;
 
+// The arena's background on the disk, which the per-fight set-up loads in every game mode: a still
+// picture of a sky above the ground from kHorizonRow on, in background_colour() of the row.
+inline constexpr u32 kBackgroundLba = 7000;
+inline constexpr u32 kHorizonRow = 150;
+u16 background_colour(u32 row);
+
 // The character block on the disk that the per-fight set-up loads for every character.
 inline constexpr u32 kCharacterBlockLba = 6000;
 u32 character_block_sectors();

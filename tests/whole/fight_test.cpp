@@ -163,11 +163,13 @@ TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   EXPECT_EQ(hit.vitality[0], kFullVitality);
   EXPECT_EQ(hit.frame[1], synthetic::kFrameHit);
   // Player 2's energy bar (x 176 to 295 in row 7) lost its right part: the pixels past the
-  // remaining vitality show the empty bar's grey; player 1's bar is whole.
+  // remaining vitality show the empty bar, the background darkened by half; player 1's bar is
+  // whole.
   const u32 filled = 176 + 120 * (kFullVitality - kHitLoss) / kFullVitality;
-  EXPECT_NE(wind_up.page[320 * 7 + 290], 0x3def);
-  EXPECT_EQ(hit.page[320 * 7 + 290], 0x3def);
-  EXPECT_NE(hit.page[320 * 7 + filled - 4], 0x3def);
+  const u16 empty = (synthetic::background_colour(7) & 0x7bde) >> 1;
+  EXPECT_NE(wind_up.page[320 * 7 + 290], empty);
+  EXPECT_EQ(hit.page[320 * 7 + 290], empty);
+  EXPECT_NE(hit.page[320 * 7 + filled - 4], empty);
   EXPECT_EQ(hit.page[320 * 7 + 100], wind_up.page[320 * 7 + 100]);
   // The sounds: the move's wind-up for player 1, then the hit's two, the hit fighter's group for
   // player 2 (plus 2000) and the attacker's group for player 1.
