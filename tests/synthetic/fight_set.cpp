@@ -196,7 +196,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   const u32 default_list = place_bytes(image, list);
   for (u32 id = 1; id <= 11; ++id) image.put32(kDefaultScriptLists + 4 * id, default_list);
 
-  // Walk record: a cycle of four frames; movement record: speeds 2 forward and 2 back in both
+  // Walk record: a cycle of four frames; movement record: kWalkSpeed forward and back in both
   // pairs, jumps that start the stand entry.
   const std::vector<u8> walk = {4, 0, kFrameWalk, kFrameWalk + 1, kFrameWalk + 2, kFrameWalk + 3};
   put_per_character(image, kWalkFrameTables, place_bytes(image, walk));

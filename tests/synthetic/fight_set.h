@@ -36,8 +36,8 @@ inline constexpr u8 kAttackMove = 1;
 inline constexpr u8 kMoveAnimation = 100;
 // The reaction of a fall without vitality.
 inline constexpr u8 kFallReaction = 2;
-// Walking speed, in the units of the movement record: about a pixel a frame at the fight's speed
-// factor.
+// Walking speed, in the units of the movement record: about two pixels a frame at the fight's
+// speed factor.
 inline constexpr u16 kWalkSpeed = 320;
 // The sound of the attack's wind-up (plus 2000 for the second player).
 inline constexpr u16 kAttackSound = 700;
