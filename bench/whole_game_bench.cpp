@@ -81,9 +81,9 @@ void BM_SelectionScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionScreen)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
-// The fight, from its tenth frame: player 1 walks up to the computer's fighter, lands the move and
-// walks back, the computer's fighter follows, and both stand while the round timer runs; the
-// frames timed end before the time is up.
+// The fight, from its tenth frame: player 1 walks up to the computer's fighter, lands the move
+// three times and walks back, the computer's fighter follows, and both stand while the round
+// timer runs; the frames timed end before the time is up.
 void BM_Fight(benchmark::State& state) {
   using namespace vt::synthetic;
   const Keys keys = [](const WholeRun& run, u64 frame) { return fight_keys(frame, run.entered(kFightFrameLoop)); };

@@ -11,7 +11,10 @@ std::vector<u32> fight_keys(u64 frame, std::optional<u64> fight_start) {
   if (!fight_start || frame < *fight_start) return held;
   const u64 f = frame - *fight_start;
   if (f >= kFightWalkFrom && f < kFightWalkTo) held.push_back(kRightKey);
-  if (f >= kFightPress && f < kFightPressTo) held.push_back(kButtonKey);
+  for (u64 n = 0; n < kFightPresses; ++n) {
+    const u64 press = kFightPress + n * kFightPressEvery;
+    if (f >= press && f < press + kFightPressFrames) held.push_back(kButtonKey);
+  }
   if (f >= kFightBackFrom && f < kFightBackTo) held.push_back(kLeftKey);
   return held;
 }

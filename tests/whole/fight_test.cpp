@@ -26,11 +26,16 @@ using synthetic::WholeRun;
 
 using synthetic::kFightBackTo;
 using synthetic::kFightPress;
+using synthetic::kFightPressEvery;
 using synthetic::kFightWalkTo;
 constexpr u32 kFrameLoop = synthetic::kFightFrameLoop;
 using synthetic::kNameEntryGridDraw;
 
 constexpr u32 kFullVitality = 30720;
+// Frames of the fight at which the fighter that the third hit knocked out lies in its fall, and
+// at which its knock-out command has given it its second bar.
+constexpr u64 kKnockedDown = 215;
+constexpr u64 kBackOnItsFeet = 240;
 // The hit's loss of vitality: the descriptor's damage in 8.8 plus a quarter, through the factor
 // 1.0 of equal vitality and the combo scale 1.0, kept in whole units of 256.
 constexpr u32 kHitLoss = ((synthetic::kHitDamage * 256 * 5 / 4) * 256 >> 16) * 256;
@@ -46,6 +51,7 @@ struct Seen {
   std::array<u32, 2> x{};
   std::array<u16, 2> vitality{};
   std::array<u8, 2> frame{};
+  std::array<u8, 2> second_bar{};
   u8 move = 0;  // player 1's animation id (+52)
   u32 timer = 0;
   std::vector<u16> page;
@@ -73,9 +79,21 @@ class FightRun {
   }
 
   // The frames of the fight whose state the tests read: standing, the displays drawn, walked,
-  // the move's wind-up, the hit taken, walked back, approached, the timer later on.
-  static constexpr std::array<u64, 9> kSeenAt = {
-      10, 60, kFightWalkTo, kFightPress - 1, kFightPress + 2, kFightPress + 10, kFightBackTo, kFightBackTo + 60, 1500};
+  // before the move, its wind-up, the three hits taken, the knocked-out fighter down and then
+  // back on its second bar, walked back, approached, the timer later on.
+  static constexpr std::array<u64, 13> kSeenAt = {10,
+                                                  60,
+                                                  kFightWalkTo,
+                                                  kFightPress - 1,
+                                                  kFightPress + 2,
+                                                  kFightPress + 10,
+                                                  kFightPress + kFightPressEvery + 10,
+                                                  kFightPress + 2 * kFightPressEvery + 10,
+                                                  kKnockedDown,
+                                                  kBackOnItsFeet,
+                                                  kFightBackTo,
+                                                  kFightBackTo + 60,
+                                                  1500};
 
   static Seen see(WholeRun& r) {
     Seen s;
@@ -83,6 +101,7 @@ class FightRun {
       s.x[i] = fighter(r, i, kRecX);
       s.vitality[i] = vitality(r, i);
       s.frame[i] = frame_of(r, i);
+      s.second_bar[i] = byte(r, kObjectRecords + 256 * i + kRecSecondBar);
     }
     s.move = byte(r, kObjectRecords + kRecEntryWord);
     s.timer = word(r, kRoundTimer);
@@ -124,7 +143,8 @@ u16 units_pixel(const Seen& s) { return s.page[320 * 22 + 167]; }
 
 // The first 1,500 frames of the fight: both fighters stand; right held, player 1 walks up to the
 // computer's fighter; the button starts the move, whose attack lands: the vitality drops by the
-// hit's damage, the energy bar shows it and the sound board takes the hit's sounds; player 1 walks back and the
+// hit's damage, the energy bar shows it and the sound board takes the hit's sounds; two more hits
+// knock player 2 out of its first bar and it gets up on its second; player 1 walks back and the
 // computer's fighter follows; the round timer counts down in its two digits.
 TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   const FightRun f(1500);
@@ -175,6 +195,22 @@ TEST(WholeGame, AFightStandsWalksHitsAndCountsItsTime) {
   // player 2 (plus 2000) and the attacker's group for player 1.
   const std::vector<u16> expected = {synthetic::kAttackSound, synthetic::kHitSound + 2000, synthetic::kStrikeSound};
   EXPECT_EQ(commands_between(at(f, kFightPress - 1).sound, hit.sound), expected);
+
+  // Two more hits empty player 2's first bar: it falls, and its knock-out command gives it the
+  // second bar, full.
+  EXPECT_EQ(at(f, kFightPress + kFightPressEvery + 10).vitality[1], kFullVitality - 2 * kHitLoss);
+  const Seen& third = at(f, kFightPress + 2 * kFightPressEvery + 10);
+  EXPECT_EQ(third.vitality[1], 0u);
+  EXPECT_EQ(third.frame[1], synthetic::kFrameHit);
+  const Seen& down = at(f, kKnockedDown);
+  EXPECT_EQ(down.frame[1], synthetic::kFrameFall + 1);
+  EXPECT_EQ(down.vitality[1], 0u);
+  EXPECT_EQ(down.second_bar[1], 0u);
+  const Seen& up = at(f, kBackOnItsFeet);
+  EXPECT_EQ(up.vitality[1], kFullVitality);
+  EXPECT_EQ(up.second_bar[1], 1u);
+  EXPECT_EQ(up.second_bar[0], 0u);
+  EXPECT_EQ(up.vitality[0], kFullVitality);
 
   // Left held: player 1 walks back; the computer's fighter walks up to it.
   const Seen& back = at(f, kFightBackTo);
