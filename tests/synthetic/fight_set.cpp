@@ -310,8 +310,6 @@ std::vector<u8> background_package() {
   return out;
 }
 
-u32 background_package_sectors() { return static_cast<u32>(background_package().size() / kStoreBlockBytes); }
-
 // The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
 // only the character blocks to load from the disk and the two fighters placed at x kFighterStartX,
 // facing each other, in an arena from kArenaLeft to kArenaRight that the view does not scroll;
@@ -403,6 +401,7 @@ void write_opponent_tables(ProgramImage& image) {
 }  // namespace
 
 u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
+u32 background_package_sectors() { return static_cast<u32>(background_package().size() / kStoreBlockBytes); }
 
 GuestRange write_fight_data(ProgramImage& image) {
   const u32 begin = image.next_place();

@@ -89,6 +89,7 @@ inline constexpr u8 kApproachRange = 24;
 inline constexpr u32 kBackgroundLba = 7000;
 inline constexpr u32 kHorizonRow = 150;
 u16 background_colour(u32 row);
+u32 background_package_sectors();
 
 // The character block on the disk that the per-fight set-up loads for every character.
 inline constexpr u32 kCharacterBlockLba = 6000;

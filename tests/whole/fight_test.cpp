@@ -253,19 +253,26 @@ TEST(WholeGame, TheRoundEndsAtTimeUpAndTheGameGoesOnToTheScreensAfterIt) {
   EXPECT_GT(*f.run.entered(kNameEntryGridDraw), *f.run.entered(kFrameLoop) + *f.decided);
 }
 
-// Random bytes in the fighter's character block on the disk, then in the fight's tables, scripts
-// and programs: the fight ends in a guest fault or keeps running, and the host is never harmed.
+// Random bytes in the fighter's character block on the disk, in the arena's background package,
+// and in the fight's tables, scripts and programs: the fight ends in a guest fault or keeps
+// running, and the host is never harmed.
 TEST(WholeGame, RandomFighterDataEndsInAFaultOrKeepsRunning) {
+  enum class Spoilt { kCharacterBlock, kBackground, kTables };
   const synthetic::GuestRange tables = synthetic::fight_data_range();
-  for (const u32 seed : {1u, 2u, 3u}) {
-    for (const bool on_disk : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << (on_disk ? " disk" : " tables"));
+  const auto spoil_sectors = [](std::vector<u8>& disk, u32 lba, u32 sectors, std::mt19937& random) {
+    for (std::size_t i = std::size_t{lba} * 512; i < (std::size_t{lba} + sectors) * 512; ++i) {
+      disk[i] = static_cast<u8>(random());
+    }
+  };
+  for (const u32 seed : {1u, 2u}) {
+    for (const Spoilt spoilt : {Spoilt::kCharacterBlock, Spoilt::kBackground, Spoilt::kTables}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " spoilt " << static_cast<int>(spoilt));
       std::mt19937 random(seed);
       GameFiles files = synthetic::game_files();
-      if (on_disk) {
-        const std::size_t first = std::size_t{synthetic::kCharacterBlockLba} * 512;
-        const std::size_t bytes = std::size_t{synthetic::character_block_sectors()} * 512;
-        for (std::size_t i = first; i < first + bytes; ++i) files.disk_image[i] = static_cast<u8>(random());
+      if (spoilt == Spoilt::kCharacterBlock) {
+        spoil_sectors(files.disk_image, synthetic::kCharacterBlockLba, synthetic::character_block_sectors(), random);
+      } else if (spoilt == Spoilt::kBackground) {
+        spoil_sectors(files.disk_image, synthetic::kBackgroundLba, synthetic::background_package_sectors(), random);
       } else {
         synthetic::ProgramImage image = synthetic::program_image();
         for (u32 a = tables.begin; a < tables.end; ++a) image.put8(a, static_cast<u8>(random()));
