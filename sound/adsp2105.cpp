@@ -375,7 +375,9 @@ u16 Adsp2105::bus_data_read(u32 address) { return synced_bus().data_read(address
 
 void Adsp2105::bus_data_write(u32 address, u16 value) { synced_bus().data_write(address, value); }
 
-u32 Adsp2105::bus_program_read(u32 address) { return synced_bus().program_read(address) & 0xffffff; }
+u32 Adsp2105::bus_program_read(u32 address) {
+  return synced_bus().program_read(address) & 0xffffff;
+}
 
 void Adsp2105::program_write(u32 address, u32 value) { synced_bus().program_write(address, value); }
 

@@ -395,7 +395,8 @@ class Adsp2105 {
   u32 read_reg(int group, int number);
   void write_reg(int group, int number, int value);
   inline void post_modify(int i, int m);
-  [[gnu::always_inline]] u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
+  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set.
+  [[gnu::always_inline]] u32 dag_address(int i) const {
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)

@@ -235,29 +235,63 @@ struct DualRead {
     c.post_modify(i2, m2);
   }
 
-  // The passes of a repeated word (see repeat_fixed) while both reads lie in memory that the core
-  // reaches directly, the two address registers and the memories held in locals: the FIR filter
-  // of the sound programs. Returns how many passes ran.
+  // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
+  // the core reaches directly, with MR, PX, the two address registers and the memories held in
+  // locals, and the operands too where they are the registers that the reads load: the FIR
+  // filter of the sound programs. Returns how many passes ran; none for other words, for an X
+  // operand that is part of MR and while DAG1 addresses are bit-reversed.
   template <int kSel>
   static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+    if constexpr (kSel > 0 && kSel < 16) {
+      if ((w.x >= MR0 && w.x <= MR2) || (c.state.mstat & kBitReverse)) return 0;
+      if (w.x == w.dm && w.y == w.pm) return mac_passes<kSel, true>(c, w, passes);
+      return mac_passes<kSel, false>(c, w, passes);
+    }
+    return 0;
+  }
+
+  template <int kSel, bool kOperandsRead>
+  static u32 mac_passes(Adsp2105& c, Word w, u32 passes) {
     State& s = c.state;
+    Bank& b = s.regs;
     const u32 op = w.op;
     const int i1 = i_field(op, 0), i2 = 4 + int((op >> 6) & 3);
     Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
     const Memories memory = c.memory;
-    const bool reverse = (s.mstat & kBitReverse) != 0;
+    const u32 mstat = s.mstat;
+    u64 mr = load_mr(b), v = 0;
+    u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
     u32 k = 0;
     for (; k < passes; ++k) {
-      const u32 dm_address = reverse ? c.bit_reverse[dm.i] : dm.i;
+      const u32 dm_address = dm.i;
       if (!memory.data_direct(dm_address) || !memory.program_direct(pm.i)) break;
-      compute<kSel>(c, w, 0x1f);
-      s.regs.r[w.dm] = memory.direct_data_read(dm_address);
+      if constexpr (!kOperandsRead) {
+        x = b.r[w.x];
+        y = b.r[w.y];
+      }
+      v = mac_result(u32(kSel), x, y, mstat, mr);
+      mr = u64(s64(v << 16) >> 16);  // as MR0-MR2 hold it
+      const u16 data = memory.direct_data_read(dm_address);
       dm.step();
       const u32 word = memory.direct_program_read(pm.i);
-      s.regs.r[w.pm] = u16(word >> 8);
-      s.px = word & 0xff;
       pm.step();
+      px = word & 0xff;
+      if constexpr (kOperandsRead) {
+        x = data;
+        y = u16(word >> 8);
+      } else {
+        b.r[w.dm] = data;
+        b.r[w.pm] = u16(word >> 8);
+      }
     }
+    if (k == 0) return 0;
+    store_mr(b, v);
+    s.astat = (s.astat & ~kMV) | mac_overflow(v);
+    if constexpr (kOperandsRead) {
+      b.r[w.dm] = u16(x);
+      b.r[w.pm] = u16(y);
+    }
+    s.px = px;
     s.i[i1] = dm.i;
     s.i[i2] = pm.i;
     return k;
@@ -503,10 +537,18 @@ void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::body<-1>(c, operation_f
 void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::body<-1>(c, operation_fields(op)); }
 void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::body<-1>(c, operation_fields(op)); }
 void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::body<-1>(c, operation_fields(op)); }
-void op_compute_dm1_read(Adsp2105& c, u32 op) { ComputeDmRead<0>::body<-1>(c, operation_fields(op)); }
-void op_compute_dm1_write(Adsp2105& c, u32 op) { ComputeDmWrite<0>::body<-1>(c, operation_fields(op)); }
-void op_compute_dm2_read(Adsp2105& c, u32 op) { ComputeDmRead<4>::body<-1>(c, operation_fields(op)); }
-void op_compute_dm2_write(Adsp2105& c, u32 op) { ComputeDmWrite<4>::body<-1>(c, operation_fields(op)); }
+void op_compute_dm1_read(Adsp2105& c, u32 op) {
+  ComputeDmRead<0>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm1_write(Adsp2105& c, u32 op) {
+  ComputeDmWrite<0>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm2_read(Adsp2105& c, u32 op) {
+  ComputeDmRead<4>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm2_write(Adsp2105& c, u32 op) {
+  ComputeDmWrite<4>::body<-1>(c, operation_fields(op));
+}
 void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, operation_fields(op)); }
 
 void op_dm_read_direct(Adsp2105& c, u32 op) {
