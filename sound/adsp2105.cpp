@@ -520,7 +520,6 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
       const u32 code = s.loop_condition;
       u32 passes = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
       passes = d.repeat(*this, d.word, std::min(passes, u32(left)), left);
-      if (code == 14) s.cntr = (s.cntr - passes) & 0x3fff;
       if (slice_break) [[unlikely]]
         return take_slice_break() - 1;
       left -= s32(passes);

@@ -314,17 +314,22 @@ void run_fixed(Adsp2105& c, Word w) {
 
 // The same word as the only one of a loop body that goes on after each pass: up to `passes`
 // passes at once, `left` cycles being left in the slice before the first, pc and current_pc at
-// the word. After a pass that reached the bus it stops when the bus ended the slice or changed
-// the word.
+// the word. Each pass counts CNTR down first where the loop is counted (NOT CE), as the loop's
+// sequencing does. After a pass that reached the bus it stops when the bus ended the slice or
+// changed the word.
 template <class Group, int kSel>
 u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left) {
+  State& s = c.state;
+  const bool counted = s.loop_condition == 14;
   u32 k = direct_passes<Group, kSel>(c, w, passes);
+  if (counted) s.cntr = (s.cntr - k) & 0x3fff;
   for (; k < passes; ++k) {
     c.cycles_left = left - s32(k);
+    if (counted) s.cntr = (s.cntr - 1) & 0x3fff;
     Group::template body<kSel>(c, w);
     if (c.bus_reached) [[unlikely]] {
       c.bus_reached = false;
-      if (c.slice_break || c.decoded[c.state.current_pc].exec == op_decode) return k + 1;
+      if (c.slice_break || c.decoded[s.current_pc].exec == op_decode) return k + 1;
     }
   }
   return passes;
