@@ -31,8 +31,7 @@ constexpr u32 kSoundStrobe = 0x2;
 constexpr u8 kSoftReset = 0x4;
 // Each word read from the boot ROM costs the guest this many cycles.
 constexpr u64 kBootRomWordCycles = 128;
-// The DSP runs at a tenth of the guest clock; update lets it lag by this many DSP cycles.
-constexpr u64 kGuestCyclesPerDspCycle = 10;
+// update lets the DSP lag by this many DSP cycles.
 constexpr u64 kDspLagLimit = 1000;
 
 // Framebuffer pages in the 512 KiB RAM: 240 rows of 320 RGB555 pixels, 640 bytes a row.

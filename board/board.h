@@ -16,6 +16,8 @@ class Sbd;
 // One video frame in guest cycles, and the phase inside a frame at which the vertical blank begins.
 inline constexpr u64 kFrameCycles = 1'695'456;
 inline constexpr u64 kVblankStart = 1'559'040;
+// The sound board's DSP runs at a tenth of the guest clock.
+inline constexpr u64 kGuestCyclesPerDspCycle = 10;
 
 // The displayed page as 24-bit RGB: 240 rows of 320 pixels, three bytes each.
 inline constexpr int kScreenWidth = 320;

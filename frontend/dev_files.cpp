@@ -19,7 +19,7 @@ std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
   for (const Expected& e : kSoundRoms) {
-    roms.push_back(read_regular_file_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
+    roms.push_back(read_file_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
   }
   return roms;
 }
@@ -33,8 +33,8 @@ std::string sound_rom_folder(const std::string& sound_roms, const std::string& r
 GameFiles load_developer_files(const std::string& disk_path, const std::string& rom_path,
                                const std::string& sound_roms) {
   GameFiles files;
-  files.disk_image = read_regular_file_or_die(disk_path, kMaxDiskBytes);
-  files.boot_rom = read_regular_file_or_die(rom_path, kMaxRomBytes);
+  files.disk_image = read_file_or_die(disk_path, kMaxDiskBytes);
+  files.boot_rom = read_file_or_die(rom_path, kMaxRomBytes);
   const std::string folder = sound_rom_folder(sound_roms, rom_path);
   // The first sound ROM decides whether the run has sound at all.
   if (opens(join_path(folder, std::string(kSoundRoms[0].name)))) files.sound_roms = read_sound_roms_or_die(folder);

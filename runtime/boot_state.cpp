@@ -86,7 +86,7 @@ constexpr u64 kMaxRegisterFileBytes = u64{1} << 20;
 // The files are read as the other game files are: only regular files, no larger than they can
 // be, so that a FIFO or a device never blocks or fills the memory.
 std::string read_register_text(const std::string& dir) {
-  const std::vector<u8> bytes = read_regular_file_or_die(dir + "/entry_regs.txt", kMaxRegisterFileBytes);
+  const std::vector<u8> bytes = read_file_or_die(dir + "/entry_regs.txt", kMaxRegisterFileBytes);
   return std::string(bytes.begin(), bytes.end());
 }
 

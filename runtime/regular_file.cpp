@@ -114,7 +114,7 @@ std::string refusal_reason(ReadStatus status, u64 max_bytes, int open_errno) {
   return "it cannot be read";
 }
 
-std::vector<u8> read_regular_file_or_die(const std::string& path, u64 max_bytes) {
+std::vector<u8> read_file_or_die(const std::string& path, u64 max_bytes) {
   std::vector<u8> bytes;
   const ReadStatus status = read_regular_file(path, max_bytes, bytes);
   if (status != ReadStatus::Ok) exit_refusing_file(path, status, max_bytes);

@@ -49,9 +49,9 @@ std::string refusal_reason(ReadStatus status, u64 max_bytes, int open_errno);
 // The whole regular file at `path` of at most `max_bytes` bytes, or the end of the process with
 // exit code 2 after one line on standard error: "cannot open <path>" for a file that is missing
 // or cannot be opened, else "<path> cannot be used: <reason>.".
-std::vector<u8> read_regular_file_or_die(const std::string& path, u64 max_bytes);
+std::vector<u8> read_file_or_die(const std::string& path, u64 max_bytes);
 
-// Ends the process as read_regular_file_or_die does for a file that read_regular_file refused
+// Ends the process as read_file_or_die does for a file that read_regular_file refused
 // with `status` (not Ok).
 [[noreturn]] void exit_refusing_file(const std::string& path, ReadStatus status, u64 max_bytes);
 

@@ -146,9 +146,6 @@ u32 cold_reset(Context& ctx);
 u32 load_boot_state(Context& ctx, const std::string& dir);
 bool run_entry(Context& ctx, u32 pc);
 
-// The whole file at `path`; a file that cannot be read ends the process with exit code 2.
-std::vector<u8> read_file_or_die(const std::string& path);
-
 // Gives the main thread enough host stack for the deepest guest nesting. Call it first in main():
 // when the stack limit is too small it raises it and re-executes the program with `argv`, since
 // the main thread's stack is sized when the program starts.

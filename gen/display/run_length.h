@@ -3,6 +3,8 @@
 // until the last row is full (inside a run if need be; the rest is not read).
 #pragma once
 
+#include <algorithm>
+
 #include "gen/guest.h"
 
 namespace vt::gen::display {
@@ -18,6 +20,32 @@ struct RunLength {
 // more. `step` bytes from pixel to pixel, `last_offset` from a row's first pixel to its last; a
 // row ends only when a pixel lands exactly on its last position. Returns once rows reach 0.
 inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
+  // The pixels of a run before its last one and before the row's last position are turns of 5
+  // cycles that store the colour, step dst, count down and check at pixel_pc; where they lie in
+  // RAM they are painted at once, the registers and the clock as the turns leave them at each
+  // check. Step and address even: the stores cannot fault.
+  const auto paint_run_middle = [&] {
+    if (!kit::detail::skips_idle_turns() || step < 2 || step % 2 != 0) return;
+    const u32 at = cpu.r(x.dst);
+    const u32 to_last = cpu.r(x.last) - at;
+    u32 turns = cpu.r(x.count);  // the pixels after this one in the run
+    if (to_last % step == 0) turns = std::min(turns, to_last / step);
+    if (turns == 0 || at % 2 != 0 || u64{turns} * step > kDramSize) return;
+    u8* const to = kit::Cpu::ram_range(cpu.ctx, at, (turns - 1) * step + 2);
+    if (to == nullptr) return;
+    const u16 colour = static_cast<u16>(cpu.r(x.colour));
+    kit::run_spans(cpu, turns, 5, x.pixel_pc, [&](u32 first, u32 n) {
+      if (step == 2) {
+        cpu.fill<u16>(at + 2 * first, colour, n);
+      } else {
+        for (u32 i = first; i < first + n; ++i) vt::write_le<u16>(to + i * step, colour);
+      }
+      cpu.set(x.dst, at + (first + n) * step);
+      cpu.set(x.count, cpu.r(x.count) - n);
+    });
+    cpu.check(x.pixel_pc);
+  };
+
   cpu.at_pc(x.load_pc);
   cpu.set(x.count, cpu.load8(cpu.r(x.src)));
   for (;;) {
@@ -29,6 +57,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
     cpu.set(x.src, cpu.r(x.src) + 3);
     cpu.charge(5);
     for (;;) {
+      paint_run_middle();
       const u32 at = cpu.r(x.dst);
       cpu.at_pc(x.store_pc);
       cpu.store16(at, static_cast<u16>(cpu.r(x.colour)));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/regular_file.h"
 #include "runtime/runtime.h"
 #include "tests/runtime/guest.h"
 #include "tests/runtime/recording_board.h"
@@ -262,12 +263,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadBootFolder, testing::ValuesIn(kBadFolders),
 TEST(ReadFile, WholeFileOrExitCode2) {
   BootFolder folder;
   folder.write_file("data.bin", {1, 2, 0, 255});
-  EXPECT_EQ(vt::read_file_or_die(folder.dir + "/data.bin"), (std::vector<u8>{1, 2, 0, 255}));
-  EXPECT_TRUE(vt::read_file_or_die(folder.dir + "/data.bin").size() == 4);
+  EXPECT_EQ(vt::read_file_or_die(folder.dir + "/data.bin", 4), (std::vector<u8>{1, 2, 0, 255}));
+  EXPECT_TRUE(vt::read_file_or_die(folder.dir + "/data.bin", 4).size() == 4);
   folder.write_file("empty.bin", {});
-  EXPECT_TRUE(vt::read_file_or_die(folder.dir + "/empty.bin").empty());
+  EXPECT_TRUE(vt::read_file_or_die(folder.dir + "/empty.bin", 4).empty());
   const std::string missing = folder.dir + "/missing.bin";
-  EXPECT_EXIT(vt::read_file_or_die(missing), testing::ExitedWithCode(2), testing::Eq("cannot open " + missing + "\n"));
+  EXPECT_EXIT(vt::read_file_or_die(missing, 4), testing::ExitedWithCode(2), testing::Eq("cannot open " + missing + "\n"));
+  const std::string data = folder.dir + "/data.bin";
+  EXPECT_EXIT(vt::read_file_or_die(data, 3), testing::ExitedWithCode(2),
+              testing::Eq(data + " cannot be used: it is larger than 3 bytes.\n"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/renderer_tables.h"
+#include "tests/synthetic/sound_roms.h"
 
 namespace vt::synthetic {
 
@@ -439,6 +440,7 @@ GameFiles game_files() {
   GameFiles files;
   files.boot_rom = boot_rom(program_image());
   files.disk_image = disk_image();
+  files.sound_roms = sound_roms();
   return files;
 }
 

@@ -60,8 +60,8 @@ std::array<u32, kAuditWords> synthetic_audits();
 ProgramImage program_image();
 // The disk image with every area of the set written.
 std::vector<u8> disk_image();
-// The boot ROM carrying the program image, and the disk. The set holds no sound ROMs yet, so a
-// run on it has no sound board.
+// The boot ROM carrying the program image, the disk, and the sound ROMs whose DSP program keeps
+// the command words it takes.
 GameFiles game_files();
 
 }  // namespace vt::synthetic

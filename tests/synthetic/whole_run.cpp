@@ -4,6 +4,7 @@
 
 #include "frontend/input_map.h"
 #include "gen/vars/shell.h"
+#include "tests/synthetic/sound_roms.h"
 
 namespace vt::synthetic {
 
@@ -16,6 +17,16 @@ struct StopRun {};
 WholeRun* g_watching = nullptr;
 
 }  // namespace
+
+std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
+  return [script = std::move(script)](u64 frame) {
+    std::vector<u32> keys;
+    for (const auto& [from, key] : script) {
+      if (frame >= from && frame < from + 5) keys.push_back(key);
+    }
+    return keys;
+  };
+}
 
 WholeRun::WholeRun(GameFiles files) {
   const u32 entry = cold_reset(ctx);
@@ -63,6 +74,12 @@ std::vector<u16> WholeRun::page(int page) const {
   std::vector<u16> out(kScreenWidth * kScreenHeight);
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(ctx.sram.data() + base + 2 * i);
   return out;
+}
+
+std::vector<u16> WholeRun::sound_words() {
+  if (!sound_board) return {};
+  sound_board->run_until(ctx.cycles / kGuestCyclesPerDspCycle);
+  return sound_commands_taken(*sound_board);
 }
 
 WholeRun::End WholeRun::run(u64 frames) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -16,6 +17,15 @@
 #include "sound/sbd.h"
 
 namespace vt::synthetic {
+
+// Player 1's keys that the runs press (SDL scancodes, as the front-end's input mapping takes them).
+inline constexpr u32 kCoinKey = 34;   // 5: the coin
+inline constexpr u32 kStartKey = 30;  // 1: start
+inline constexpr u32 kButtonKey = 4;  // A: the first button
+inline constexpr u32 kUpKey = 82;     // up arrow: the stick up, the record-list key
+
+// Keys for WholeRun::keys: each (frame, key) of the script held for five frames from that frame.
+std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script);
 
 class WholeRun {
  public:
@@ -50,6 +60,11 @@ class WholeRun {
   // those of the page that the video control's bit 2 displays.
   std::vector<u16> page(int page) const;
   std::vector<u16> displayed_page() const { return page((board->video_control >> 2) & 1); }
+
+  // The command words that the sound board has taken up to now, oldest first (the last 256 when
+  // it has taken more; none without a sound board): the DSP is caught up to the present first,
+  // since it runs only as far as the guest's last access to the sound registers.
+  std::vector<u16> sound_words();
 
   Context ctx;
   std::unique_ptr<VorthBoard> board;

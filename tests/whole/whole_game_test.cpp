@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 
 #include "gen/vars/fighter.h"
@@ -14,6 +15,7 @@
 #include "gen/vars/testmode.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
+#include "tests/synthetic/sound_roms.h"
 #include "tests/synthetic/whole_run.h"
 
 namespace {
@@ -22,12 +24,84 @@ using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-constexpr u32 kCoinKey = 34;   // 5: player 1's coin
-constexpr u32 kStartKey = 30;  // 1: player 1's start
-constexpr u32 kButtonKey = 4;  // A: player 1's first button
-constexpr u32 kUpKey = 82;     // up arrow: player 1's stick up, the record-list key
+using synthetic::kButtonKey;
+using synthetic::kCoinKey;
+using synthetic::kStartKey;
+using synthetic::kUpKey;
+using synthetic::presses;
 constexpr u32 kFightContinuation = 0x88000398;
 constexpr u32 kFrameLoop = 0x880007e8;
+
+// Sound commands as the game sends them (16 bits, high byte first, so each arrives as two words).
+constexpr u16 kSyncWord = 0x55aa;         // leads every control value (the volume)
+constexpr u16 kCoinSound = 3453;          // the interrupt handler's, for a coin
+constexpr u16 kAttractEndSound = 0;       // the attract cycle's last
+constexpr u16 kTitleSound = 1360;         // the title loop's first
+constexpr u16 kTitleSettledSound = 9;     // the title loop's, once its rotation effect has run out
+constexpr u16 kJoinSound = 1417;          // the join step's, for a player who joins
+constexpr u16 kNewGameSound = 3135;       // the new-game reset's
+constexpr u16 kCentreAnimSound = 231;     // the selection's centre animation, on its first frame
+constexpr u16 kHandOverSound = 1416;      // the fight hand-over's, with no combination marked
+constexpr u16 kSoundCopyOffset = 2000;    // to a sound's second copy (the selection's left side's)
+
+// The volume as a control value: the level in the high byte, its complement in the low one.
+constexpr u16 volume_control(u32 level) { return static_cast<u16>(level << 8 | (level ^ 0xff)); }
+
+// A sound command that the sound board took, and the frame in which its second word arrived.
+struct Sound {
+  u64 frame;
+  u16 command;
+  bool operator==(const Sound&) const = default;
+};
+void PrintTo(const Sound& s, std::ostream* os) {
+  *os << "{frame " << std::dec << s.frame << ", 0x" << std::hex << s.command << std::dec << "}";
+}
+
+// Keeps the command words that the sound board takes, frame by frame (up to 256 in a run).
+class SoundLog {
+ public:
+  void take(WholeRun& run, u64 frame) {
+    const std::vector<u16> words = run.sound_words();
+    for (std::size_t i = frames_.size(); i < words.size(); ++i) {
+      frames_.push_back(frame);
+      words_.push_back(words[i]);
+    }
+  }
+  // The words joined into commands.
+  std::vector<Sound> commands() const {
+    std::vector<Sound> out;
+    for (std::size_t i = 1; i < words_.size(); i += 2) {
+      out.push_back({frames_[i], static_cast<u16>(words_[i - 1] << 8 | words_[i])});
+    }
+    return out;
+  }
+
+ private:
+  std::vector<u64> frames_;
+  std::vector<u16> words_;
+};
+
+// The volume setting of the set's settings.
+u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
+
+// What the sound board takes from power-on into the attract cycle: the main program sends the
+// volume setting, then the attract preparation the attract level, the setting in full (255/256).
+std::vector<Sound> start_up_sounds() {
+  const u32 v = volume_setting();
+  return {{66, kSyncWord}, {66, volume_control(v)}, {67, kSyncWord}, {67, volume_control(255 * v >> 8)}};
+}
+
+// Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
+// start (the volume setting sent again and the title sound), and the settled title's sound once
+// its rotation effect is over.
+std::vector<Sound> sounds_to_title() {
+  std::vector<Sound> sounds = start_up_sounds();
+  const std::vector<Sound> title = {{309, kCoinSound}, {309, kAttractEndSound}, {311, kSyncWord},
+                                    {311, volume_control(volume_setting())},   {311, kTitleSound},
+                                    {367, kTitleSettledSound}};
+  sounds.insert(sounds.end(), title.begin(), title.end());
+  return sounds;
+}
 
 u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
 
@@ -48,22 +122,13 @@ u64 pages_checksum(const WholeRun& run) {
   return h;
 }
 
-// Keys held for five frames from each given frame.
-std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
-  return [script](u64 frame) {
-    std::vector<u32> keys;
-    for (const auto& [from, key] : script) {
-      if (frame >= from && frame < from + 5) keys.push_back(key);
-    }
-    return keys;
-  };
-}
-
 TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   WholeRun run(synthetic::game_files());
   u64 coded_frames = 0;
   u64 checksum_600 = 0;
+  SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
+    sounds.take(r, frame);
     if (frame == 600) checksum_600 = pages_checksum(r);
     // The window of the attract step shows coded macroblocks on the displayed page.
     const std::vector<u16> page = r.displayed_page();
@@ -81,6 +146,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
   EXPECT_EQ(checksum_600, 5213655682507780325u);
+  EXPECT_EQ(sounds.commands(), start_up_sounds());
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
   // was due, and nothing else is written.
@@ -153,7 +219,9 @@ TEST(WholeGame, ACoinAddsACredit) {
   u32 credits_before = ~0u;
   std::vector<u16> title;
   u64 title_checksum = 0;
+  SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
+    sounds.take(r, frame);
     if (frame == 299) credits_before = word(r, kCreditCount);
     if (frame == 399) {
       title = r.displayed_page();
@@ -176,6 +244,7 @@ TEST(WholeGame, ACoinAddsACredit) {
   EXPECT_GT(count_in_rows(title, 0x3fff, 140, 166), 0u);
   EXPECT_GT(count_in_rows(title, 0x7fff, 218, 232), 0u);
   EXPECT_EQ(title_checksum, 17231003810532085585u);
+  EXPECT_EQ(sounds.commands(), sounds_to_title());
 }
 
 TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
@@ -184,7 +253,9 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   run.watch(kFightContinuation);
   run.watch(kFrameLoop, true);
   u32 joined_at = 0;
+  SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
+    sounds.take(r, frame);
     if (joined_at == 0 && static_cast<s16>(word(r, kPlayerShellBlocks + kShellPlayerJoined)) == 1) {
       joined_at = static_cast<u32>(frame);
     }
@@ -212,6 +283,27 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 10u);  // the store's mirror and the audits
+  // The sounds up to the title as in the coin's test; then the join's, the new-game reset's (the
+  // volume setting and its sound), the slide-out sounds of both choices (player 1's panel on the
+  // left, so its copy), the centre animation's, the hand-over's and the fight's own, from
+  // fight_sound_table's entry of the game mode.
+  sounds.take(run, end.frames);
+  const auto slide_out = [&run](u32 choice) {
+    return static_cast<u16>(read_le<u16>(run.ctx.dram.data() + ((kSelectionSounds + 2 * choice) & 0x7fffff)));
+  };
+  std::vector<Sound> expected = sounds_to_title();
+  const std::vector<Sound> game_sounds = {
+      {401, kJoinSound},
+      {401, kSyncWord},
+      {401, volume_control(volume_setting())},
+      {401, kNewGameSound},
+      {502, static_cast<u16>(slide_out(0) + kSoundCopyOffset)},
+      {657, slide_out(computer & 0xff)},
+      {707, kCentreAnimSound},
+      {731, kHandOverSound},
+      {731, static_cast<u16>(word(run, kFightSoundTable + 4 * (word(run, kGameMode) & 0xff)) & 0xff)}};
+  expected.insert(expected.end(), game_sounds.begin(), game_sounds.end());
+  EXPECT_EQ(sounds.commands(), expected);
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
@@ -228,6 +320,7 @@ TEST(WholeGame, RandomTablesAndDiskEndInAFaultOrKeepRunning) {
     for (u8& b : image.bytes()) b = static_cast<u8>(random());
     GameFiles files;
     files.boot_rom = synthetic::boot_rom(image);
+    files.sound_roms = synthetic::sound_roms();
     files.disk_image.resize(std::size_t{synthetic::kDiskSectors} * 512);
     for (u8& b : files.disk_image) b = static_cast<u8>(random());
     WholeRun run(std::move(files));

@@ -234,14 +234,17 @@ class RunLengthPicture : public FightDisplays {
     runs += 1;
   }
   Result draw(u32 destination) {
+    arguments(destination, 2, 638);
+    return run(func_8800c598);
+  }
+  void arguments(u32 destination, u32 step, u32 last_offset) {
     poke32(kTable + 4, kPicture);
     set32(R::v0, destination);
     set32(R::a1, kTable);
     set32(R::v1, 4);
-    set32(R::t7, 2);
-    set32(R::s0, 638);
+    set32(R::t7, step);
+    set32(R::s0, last_offset);
     set32(R::ra, kReturn);
-    return run(func_8800c598);
   }
 };
 
@@ -295,6 +298,34 @@ TEST_F(RunLengthPicture, ThePageByteMovesThePictureAndARunEndsInside) {
     EXPECT_EQ(reg(R::a0), offset);
     EXPECT_EQ(reg32(R::v1), kPicture + 4 + 3 * runs);
     EXPECT_EQ(r.cycles, 5u * 76800 + 9 * runs + 8 * 240 + 12 - 4 - 2 + 2 + (bit != 0 ? 3 : 0));
+  }
+}
+
+// The pixels inside a run are painted at once where they lie in RAM: each picture leaves the same
+// pixels, registers, cycles, service points and board accesses as pixel by pixel, with board
+// events falling at many places of the runs; the last picture runs off the end of the 512 KiB
+// RAM into the board's map, the one before it steps 4 bytes a pixel.
+TEST_F(RunLengthPicture, RunsPaintedAtOnceGiveTheSameDrawAsPixelByPixel) {
+  for (u32 i = 0; i < 700; ++i) add(static_cast<u8>(i * 37 % 256 < 40 ? i % 3 : i * 37 % 256), static_cast<u16>(i));
+  struct Case {
+    u32 destination, step, last_offset;
+  };
+  const Context initial = ctx;
+  for (const Case& c : {Case{kPage0, 2, 638}, {kPage1, 4, 636}, {0x80070000, 2, 638}}) {
+    for (const u64 every : {u64{0}, u64{37}, u64{1001}, u64{20'000}}) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.destination << " step " << c.step << " every " << std::dec
+                                      << every);
+      expect_idle_turns_unseen(
+          [&] {
+            ctx = initial;
+            ctx.cycles = 5000;
+            board.every = every;
+            board.next = every == 0 ? ~u64{0} : 5000 + every / 2;
+            schedule(ctx);
+            arguments(c.destination, c.step, c.last_offset);
+          },
+          func_8800c598);
+    }
   }
 }
 

@@ -1,0 +1,75 @@
+// Guest frames per host (thread CPU) second of the whole game on the synthetic game set, headless
+// and unpaced, through the real board, sound board and every translated function: the attract
+// cycle playing its picture stream, and the selection screen with its choice streams. Each case
+// runs from power-on and times the frames after its warm-up, one iteration a frame;
+// `x_real_time` is the rate as a multiple of the guest's frame rate.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/guest_bench.h"
+#include "board/board.h"
+#include "tests/synthetic/game_set.h"
+#include "tests/synthetic/whole_run.h"
+
+namespace {
+
+using vt::u32;
+using vt::u64;
+using vt::synthetic::WholeRun;
+
+constexpr double kGuestFramesPerSecond = 100e6 / static_cast<double>(vt::kFrameCycles);
+
+// The fight's set-up, which ends the selection screen.
+constexpr u32 kFightContinuation = 0x88000398;
+
+// Runs the set from power-on with `keys`, and times the frames from vertical blank `from` on; the
+// case fails if the guest enters `left_at` (when not 0), since it has then left the screen timed.
+void run_frames(benchmark::State& state, std::function<std::vector<u32>(u64)> keys, u64 from, u32 left_at = 0) {
+  WholeRun run(vt::synthetic::game_files());
+  run.keys = std::move(keys);
+  if (left_at != 0) run.watch(left_at);
+  u64 first = 0;
+  double began = 0;
+  run.on_frame = [&](WholeRun&, u64 frame) {
+    if (frame < from) return true;
+    if (first == 0) {
+      first = frame;
+      began = vt::bench::thread_seconds();
+    }
+    return state.KeepRunning();
+  };
+  const WholeRun::End end = run.run(std::numeric_limits<u64>::max());
+  const double seconds = vt::bench::thread_seconds() - began;
+  if (end.fault) {
+    state.SkipWithError(("guest fault at pc " + std::to_string(end.fault->pc)).c_str());
+    return;
+  }
+  if (left_at != 0 && run.entered(left_at)) {
+    state.SkipWithError("the run left the screen it times");
+    return;
+  }
+  const double frames = static_cast<double>(end.frames - first);
+  state.counters["frames_per_s"] = frames / seconds;
+  state.counters["x_real_time"] = frames / seconds / kGuestFramesPerSecond;
+  state.counters["guest_cycles_per_frame"] = static_cast<double>(vt::kFrameCycles);
+}
+
+// The attract cycle: its step plays the attract stream in its window, again and again.
+void BM_AttractCycle(benchmark::State& state) { run_frames(state, {}, 100); }
+BENCHMARK(BM_AttractCycle)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+// The selection screen after a coin and a start, nobody choosing: both players' choice streams
+// play until the choice timer runs out.
+void BM_SelectionScreen(benchmark::State& state) {
+  using namespace vt::synthetic;
+  run_frames(state, presses({{300, kCoinKey}, {400, kStartKey}}), 450, kFightContinuation);
+}
+BENCHMARK(BM_SelectionScreen)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
