@@ -10,7 +10,8 @@ namespace adsp {
 
 // One address register with its modifier, buffer length and base, as a post-modify steps it.
 struct Dag {
-  Dag(const State& s, int n, int m) : i(s.i[n]), m(s.m[m]), l(s.l[n]), base(s.buffer_base[n]) {}
+  Dag(const State& s, int n, int modifier)
+      : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
   // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
   // back by one length. A length of 0 is no buffer.
   [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
