@@ -1,17 +1,19 @@
 // Guest frames per host (thread CPU) second of the whole game on the synthetic game set, headless
 // and unpaced, through the real board, sound board and every translated function: the attract
-// cycle playing its picture stream, and the selection screen with its choice streams. Each case
-// runs from power-on and times the frames after its warm-up, one iteration a frame;
+// cycle playing its picture stream, the selection screen with its choice streams, and the fight.
+// Each case runs from power-on and times the frames after its warm-up, one iteration a frame;
 // `x_real_time` is the rate as a multiple of the guest's frame rate.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/guest_bench.h"
 #include "board/board.h"
+#include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/whole_run.h"
 
@@ -26,16 +28,25 @@ constexpr double kGuestFramesPerSecond = 100e6 / static_cast<double>(vt::kFrameC
 // The fight's set-up, which ends the selection screen.
 constexpr u32 kFightContinuation = 0x88000398;
 
-// Runs the set from power-on with `keys`, and times the frames from vertical blank `from` on; the
-// case fails if the guest enters `left_at` (when not 0), since it has then left the screen timed.
-void run_frames(benchmark::State& state, std::function<std::vector<u32>(u64)> keys, u64 from, u32 left_at = 0) {
+// The keys of a run's frames, given the run so far.
+using Keys = std::function<std::vector<u32>(const WholeRun&, u64 frame)>;
+Keys keys_of(std::function<std::vector<u32>(u64)> script) {
+  return [script = std::move(script)](const WholeRun&, u64 frame) { return script(frame); };
+}
+
+// Runs the set from power-on with `keys`, and times the frames from vertical blank `from` on,
+// counted from the first entry of `started_at` when it is not 0; the case fails if the guest
+// enters `left_at` (when not 0), since it has then left the screen timed.
+void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u32 started_at = 0) {
   WholeRun run(vt::synthetic::game_files());
-  run.keys = std::move(keys);
+  if (keys) run.keys = [&run, &keys](u64 frame) { return keys(run, frame); };
   if (left_at != 0) run.watch(left_at);
+  if (started_at != 0) run.watch(started_at);
   u64 first = 0;
   double began = 0;
   run.on_frame = [&](WholeRun&, u64 frame) {
-    if (frame < from) return true;
+    const std::optional<u64> start = started_at != 0 ? run.entered(started_at) : std::optional<u64>(0);
+    if (!start || frame < *start + from) return true;
     if (first == 0) {
       first = frame;
       began = vt::bench::thread_seconds();
@@ -66,9 +77,19 @@ BENCHMARK(BM_AttractCycle)->Iterations(2000)->Unit(benchmark::kMillisecond);
 // play until the choice timer runs out.
 void BM_SelectionScreen(benchmark::State& state) {
   using namespace vt::synthetic;
-  run_frames(state, presses({{300, kCoinKey}, {400, kStartKey}}), 450, kFightContinuation);
+  run_frames(state, keys_of(presses({{300, kCoinKey}, {400, kStartKey}})), 450, kFightContinuation);
 }
 BENCHMARK(BM_SelectionScreen)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// The fight, from its tenth frame: player 1 walks up to the computer's fighter, lands the move
+// three times and walks back, the computer's fighter follows, and both stand while the round
+// timer runs; the frames timed end before the time is up.
+void BM_Fight(benchmark::State& state) {
+  using namespace vt::synthetic;
+  const Keys keys = [](const WholeRun& run, u64 frame) { return fight_keys(frame, run.entered(kFightFrameLoop)); };
+  run_frames(state, keys, 10, kNameEntryGridDraw, kFightFrameLoop);
+}
+BENCHMARK(BM_Fight)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

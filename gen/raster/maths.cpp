@@ -21,13 +21,6 @@ constexpr u32 kSinS4 = kMathsConstants + 0x18;
 constexpr u32 kCosC6 = kMathsConstants + 0x1c;
 constexpr u32 kSinS6 = kMathsConstants + 0x20;
 constexpr u32 kCosC8 = kMathsConstants + 0x24;
-constexpr u32 kFixedScale = kMathsConstants + 0x28;
-constexpr u32 kCentreBiasX = kMathsConstants + 0x2c;
-constexpr u32 kCentreBiasY = kMathsConstants + 0x30;
-constexpr u32 kDirectionScale = kMathsConstants + 0x38;
-constexpr u32 kProjectionLimit = kMathsConstants + 0x44;
-constexpr u32 kNearDepth = kMathsConstants + 0x48;
-constexpr u32 kMinDistance = kMathsConstants + 0x4c;
 
 // The base register value from which the constants are addressed (lui at, 0x8803).
 constexpr u16 kConstantsHigh = 0x8803;

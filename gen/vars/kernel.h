@@ -125,6 +125,7 @@ inline constexpr u32 kPlayer1Drive = 0x8808f5f3;  // u8
 inline constexpr u32 kPlayer2Control = 0x8808f5f4;  // u8[]
 inline constexpr u32 kPlayer2Drive = 0x8808f5f7;  // u8
 inline constexpr u32 kActiveColourTable = 0x88090000;  // u16[], u64[]
+inline constexpr u32 kZeroPage = kActiveColourTable;  // the page at guest virtual address 0
 inline constexpr u32 kMainBanks = 0x880900fc;  // u32[]
 inline constexpr u32 kColourBlocks = 0x88090100;
 // The colour blocks on the disk: start-up reads them to kColourBlocks.

@@ -14,12 +14,15 @@
 #include "frontend/sha1.h"
 #include "tests/chd/support/chd_writer.h"
 #include "tests/frontend/support/game_files_support.h"
+#include "tests/frontend/support/zip_writer.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::digest_bytes;
+using test::write_zip;
 
 // The sample disk images: one of whole hunks, one whose last hunk runs past its logical size.
 const std::string kChdDir = std::string(VT_TEST_DATA_DIR) + "/chd";
@@ -33,29 +36,6 @@ constexpr std::size_t kOddBytes = 153600;
 constexpr const char* kWrongDigest = "da39a3ee5e6b4b0d3255bfef95601890afd80709";  // of no bytes
 
 const char* const kSoundNames[8] = {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"};
-
-// Packs `members` (name -> contents) into a new archive with the zip tool, each under its name;
-// `stored` keeps their bytes as they are (no compression).
-void make_zip(const std::string& archive, const std::vector<std::pair<std::string, std::vector<u8>>>& members,
-              bool stored = false) {
-  TempDir staging;
-  fs::create_directories(staging.str() + "/m");
-  fs::create_directories(fs::path(archive).parent_path());
-  fs::remove(archive);
-  std::string command = "cd '" + staging.str() + "/m' && zip -q -X " + (stored ? "-0 '" : "'") + archive + "'";
-  for (const auto& [name, bytes] : members) {
-    test::write_file(staging.str() + "/m/" + name, bytes);
-    command += " '" + name + "'";
-  }
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// The 20 bytes of a digest written as text.
-std::array<u8, 20> digest_bytes(const std::string& text) {
-  std::array<u8, 20> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
-  return bytes;
-}
 
 std::vector<u8> file_bytes(const std::string& path) {
   auto bytes = test::read_file(path);
@@ -98,10 +78,10 @@ class GameFilesTest : public ::testing::Test {
   void write_plain_roms(const std::string& folder) const {
     for (const auto& [name, bytes] : roms()) test::write_file(folder + "/" + name, bytes);
   }
-  void write_rom_zip(const std::string& folder) const { make_zip(folder + "/vorth.zip", roms()); }
+  void write_rom_zip(const std::string& folder) const { write_zip(folder + "/vorth.zip", roms()); }
   void write_disk_zip(const std::string& archive, const std::string& member = "vorth.chd",
                       const std::string& chd = kDiskChd) const {
-    make_zip(archive, {{member, file_bytes(chd)}});
+    write_zip(archive, {{member, file_bytes(chd)}});
   }
 
   bool load(const std::string& folder, const std::string& pref_dir) {
@@ -167,7 +147,7 @@ TEST_F(GameFilesTest, FolderHidesItsVorthSubfolder) {
 }
 
 TEST_F(GameFilesTest, PlainFilesInTheSubfolderComeBeforeVorthZip) {
-  make_zip(game + "/vorth.zip", {{"u12-l1", {9, 9, 9}}});
+  write_zip(game + "/vorth.zip", {{"u12-l1", {9, 9, 9}}});
   write_plain_roms(game + "/vorth");
   fs::copy_file(kDiskChd, game + "/vorth/vorth.chd");
   ASSERT_TRUE(load()) << error;
@@ -186,7 +166,7 @@ TEST_F(GameFilesTest, WrongPlainDigestFailsEvenWithAGoodCopyInVorthZip) {
 TEST_F(GameFilesTest, WrongDigestInVorthZip) {
   auto members = roms();
   members[0].second.push_back(0);
-  make_zip(game + "/vorth.zip", members);
+  write_zip(game + "/vorth.zip", members);
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vt-l15d.u98 has SHA1 " + sha1_hex(members[0].second) + ", expected " + boot_digest +
                        ". This program needs the 'vorth' ROM set, BIOS v1.5d.");
@@ -195,7 +175,7 @@ TEST_F(GameFilesTest, WrongDigestInVorthZip) {
 TEST_F(GameFilesTest, RomMemberNamesAreCaseSensitive) {
   auto members = roms();
   members[1].first = "U10-L1";
-  make_zip(game + "/vorth.zip", members);
+  write_zip(game + "/vorth.zip", members);
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "u10-l1 not found in " + game + " (as a file or inside vorth.zip).");
 }
@@ -224,7 +204,7 @@ TEST_F(GameFilesTest, DiskNotFound) {
   write_rom_zip(game);
   const std::string expected = "vorth.chd (the hard disk image) not found in " + game + " (as a file or inside a .zip).";
   // Only in vorth.zip, which is never searched for the disk image.
-  make_zip(game + "/vorth.zip", [&] {
+  write_zip(game + "/vorth.zip", [&] {
     auto m = roms();
     m.emplace_back("vorth.chd", file_bytes(kDiskChd));
     return m;
@@ -251,7 +231,7 @@ TEST_F(GameFilesTest, ArchiveNamedLikeVorthZipInAnotherCaseIsSearched) {
 
 TEST_F(GameFilesTest, ArchivesWithoutTheDiskAreSkipped) {
   write_plain_roms(game);
-  make_zip(game + "/notes.zip", {{"readme.txt", {1}}});
+  write_zip(game + "/notes.zip", {{"readme.txt", {1}}});
   test::write_file(game + "/broken.zip", {'P', 'K', 0, 0});
   fs::create_directories(game + "/folder.zip");
   write_disk_zip(game + "/vorth/disk.zip");
@@ -387,7 +367,7 @@ TEST_F(GameFilesTest, CacheOfAnotherDumpOfTheSameSizeIsReplaced) {
   const auto [new_disk, new_chd] = dump(2);
   ASSERT_EQ(old_chd.size(), new_chd.size());
   write_plain_roms(game);
-  make_zip(game + "/disk.zip", {{"vorth.chd", new_chd}});
+  write_zip(game + "/disk.zip", {{"vorth.chd", new_chd}});
   test::write_file(cache, old_chd);
   ASSERT_TRUE(load()) << error;
   EXPECT_EQ(files.disk_image, new_disk);
@@ -469,7 +449,7 @@ TEST_F(GameFilesTest, ArchivesThatAreFifosAreSkipped) {
   write_plain_roms(game);
   fs::remove(game + "/u10-l1");
   ASSERT_EQ(::mkfifo((game + "/vorth.zip").c_str(), 0600), 0);
-  make_zip(game + "/vorth/vorth.zip", roms());
+  write_zip(game + "/vorth/vorth.zip", roms());
   ASSERT_EQ(::mkfifo((game + "/pipe.zip").c_str(), 0600), 0);
   write_disk_zip(game + "/vorth/disk.zip");
   ASSERT_TRUE(load()) << error;
@@ -479,7 +459,7 @@ TEST_F(GameFilesTest, ArchivesThatAreFifosAreSkipped) {
 TEST_F(GameFilesTest, OversizedRomMemberCannotBeUsed) {
   auto members = roms();
   members[0].second.assign((16 << 20) + 1, 0);
-  make_zip(game + "/vorth.zip", members);
+  write_zip(game + "/vorth.zip", members);
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vt-l15d.u98 in " + game + "/vorth.zip cannot be used: it is larger than 16 MiB.");
 }
@@ -524,11 +504,11 @@ TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
   };
   const auto roms_only_in_zip = [this](const std::string& g) {
     for (const auto& [name, bytes] : roms()) fs::remove(g + "/" + name);
-    make_zip(g + "/vorth.zip", roms(), true);
+    write_zip(g + "/vorth.zip", roms(), true);
   };
   const auto disk_only_in_zip = [](const std::string& g) {
     fs::remove(g + "/vorth.chd");
-    make_zip(g + "/disk.zip", {{"vorth.chd", file_bytes(kDiskChd)}}, true);
+    write_zip(g + "/disk.zip", {{"vorth.chd", file_bytes(kDiskChd)}}, true);
   };
   const Case cases[] = {
       {"vorth.zip that is not a ZIP",
@@ -579,7 +559,7 @@ TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
       {"disk archive holding no CHD",
        [&](const std::string& g, std::string&) {
          fs::remove(g + "/vorth.chd");
-         make_zip(g + "/disk.zip", {{"VORTH.CHD", std::vector<u8>(5000, 7)}});
+         write_zip(g + "/disk.zip", {{"VORTH.CHD", std::vector<u8>(5000, 7)}});
          return "vorth.chd in " + g + "/disk.zip: " + chd_error_string(ChdError::NotChd);
        }},
       {"disk archive that is not a ZIP",

@@ -15,6 +15,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
+#include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/renderer_tables.h"
@@ -72,12 +73,13 @@ void write_coin_inputs(ProgramImage& image) {
   }
 }
 
-// The sprite renderer's tables: the plain copy of group 0 for unscaled draws, with its four run
-// decoders; every other record names the common exit, so that those draws draw nothing.
+// The sprite renderer's tables: a record for every group and scale class, with its row routines.
 void write_renderer_tables(ProgramImage& image) {
-  for (u32 record = 0; record < 12; ++record) image.put32(kDrawModeTable + 16 * record, kRendererCommonExit);
-  image.put_words(kDrawModeTable, kPlainModeRecord);
-  for (u32 i = 0; i < 4; ++i) image.put32(kRowRoutineTable + 4 * i, kPlainRowRoutines[i]);
+  for (u32 n = 0; n < kDrawModeRecords.size(); ++n) {
+    const DrawModeRecord& record = kDrawModeRecords[n];
+    image.put_words(kDrawModeTable + 16 * n, std::array<u32, 3>{record.handler, record.word1, record.word2});
+    image.put_words(kRowRoutineTable + 16 * n, record.rows);
+  }
   image.put_words(kMagnifyPlotterTable, kMagnifyPlotters);
   image.put_words(kPixelOpTable + 4, kPixelOps);
 }
@@ -135,9 +137,18 @@ void write_shade_tables(ProgramImage& image) {
   }
 }
 
-// The maths routines' constants: those of the trigonometry.
+// The maths routines' constants: those of the trigonometry, the distance routine and the view
+// transform, and the scale of the records' coordinates into the view's world.
 void write_maths_constants(ProgramImage& image) {
   for (u32 i = 0; i < kTrigConstants.size(); ++i) image.put32(kMathsConstants + 4 * i, std::bit_cast<u32>(kTrigConstants[i]));
+  image.put32(kDirectionScale, std::bit_cast<u32>(kDirectionLength));
+  image.put32(kMinDistance, std::bit_cast<u32>(kMinDistanceValue));
+  image.put32(kFixedScale, std::bit_cast<u32>(kFixedScaleValue));
+  image.put32(kCoordinateScale, std::bit_cast<u32>(kFixedScaleValue));
+  image.put32(kCentreBiasX, std::bit_cast<u32>(kCentreBiasXValue));
+  image.put32(kCentreBiasY, std::bit_cast<u32>(kCentreBiasYValue));
+  image.put32(kProjectionLimit, std::bit_cast<u32>(kProjectionLimitValue));
+  image.put32(kNearDepth, std::bit_cast<u32>(kNearDepthValue));
 }
 
 // The rotation effect: angles in whole degrees, trigonometry as 16.16, the texture in free RAM.
@@ -215,35 +226,6 @@ void write_selection_tables(ProgramImage& image) {
   for (u32 k = 0; k < kChoices + 2; ++k) image.put16(kShellStripTiles + 4 * k + 2, static_cast<u16>(k % kChoices));
 }
 
-// The per-fight set-up's tables. Every fight is played in game mode 1 (a picture background), with
-// nothing to load from the disk and the two fighters placed at x 100 and 220, facing each other;
-// the opponent's level starts at 5 plus the ladder column, adjusted by at most 3 either way.
-constexpr u32 kFightMode = 1;
-constexpr u32 kGameModes = 21;
-void write_fight_tables(ProgramImage& image) {
-  for (u32 row = 0; row < 5; ++row) {
-    for (u32 col = 0; col < 14; ++col) image.put8(kLevelRows + 16 * row + col, static_cast<u8>(5 + col + row));
-    image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
-    image.put8(kLevelRows + 16 * row + 15, 3);
-  }
-  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(kFightMode + (i & 1)));
-  // The sound command that starts a fight: 0x40 plus the mode's table index.
-  for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
-  for (u32 id = 0; id < kChoices; ++id) {
-    image.put_words(kOpponentModePairs + 4 * id, std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
-  }
-  for (u32 mode = 0; mode < kGameModes; ++mode) {
-    image.put_words(kModeSetupTable + 16 * mode, std::array<u32, 4>{0x887f0000, 0, 0, 0});
-    image.put_words(kModeBlockTable + 8 * mode, std::array<u32, 2>{0, 0});
-  }
-  for (u32 id = 0; id < kChoices; ++id) image.put_words(kCharacterBlockTable + 12 * id, std::array<u32, 3>{0, 0, 0});
-  // ModeObjectList: a word not read, the count, then 20-byte entries (type 1 keeps the fighters'
-  // record types; bit 7 mirrors).
-  std::array<u32, 12> list = {0, 2, 1, 100, 0, 0, 0, 0x81, 220, 0, 0, 0};
-  const u32 objects = image.place_words(list);
-  for (u32 mode = 0; mode < kGameModes; ++mode) image.put32(kModeObjectLists + 4 * mode, objects);
-}
-
 // The stream of choice c: frames of 160 by 96 pixels whose coded macroblocks move with the frame.
 std::vector<u8> choice_stream(u32 choice) {
   StreamBits bits = picture_stream_header(3, kChoiceStreamFrames);
@@ -285,6 +267,7 @@ std::vector<u8> shell_picture() {
 
   std::vector<u8> colours(256);
   for (u32 k = 0; k < 128; ++k) write_le<u16>(colours.data() + 2 * k, block_colour(1, k));
+  put_directory_words(colours);
   const u32 table = append(colours);
   const std::array<SpriteImage, 1> images = {solid_sprite(16, 16, 2 * kBrightColour)};
   const u32 bank = append(sprite_bank(images, 64));
@@ -354,12 +337,15 @@ std::vector<u8> attract_stream() {
   return out;
 }
 
-// The colour blocks that start-up reads to 0x88090100.
+// The colour blocks that start-up reads to 0x88090100: block 0 holds the zero page's words (the
+// fight's banks and directory), the colour tables follow, and every colour table starts with the
+// directory's first two words (see fight_set.h).
 std::vector<u8> colour_blocks() {
   std::vector<u8> out(kColourBlocksSectors * kStoreBlockBytes);
   for (u32 n = 0; n < out.size() / 256; ++n) {
     for (u32 k = 0; k < 128; ++k) write_le<u16>(out.data() + 256 * n + 2 * k, block_colour(n, k));
   }
+  write_fight_colour_blocks(out);
   return out;
 }
 
@@ -397,7 +383,10 @@ std::array<u32, kAuditWords> synthetic_audits() {
   return a;
 }
 
-ProgramImage program_image() {
+namespace {
+
+// The program image; the fight's tables come last, and `fight` gets the stretch they placed.
+ProgramImage build_program_image(GuestRange* fight) {
   ProgramImage image;
   write_settings_tables(image);
   write_store_tables(image);
@@ -412,8 +401,19 @@ ProgramImage program_image() {
   write_attract_tables(image);
   write_list_screens(image);
   write_selection_tables(image);
-  write_fight_tables(image);
+  const GuestRange placed = write_fight_data(image);
+  if (fight != nullptr) *fight = placed;
   return image;
+}
+
+}  // namespace
+
+ProgramImage program_image() { return build_program_image(nullptr); }
+
+GuestRange fight_data_range() {
+  GuestRange range{};
+  build_program_image(&range);
+  return range;
 }
 
 std::vector<u8> disk_image() {
@@ -433,6 +433,7 @@ std::vector<u8> disk_image() {
   std::vector<u8> winner = sprite_bank(images, 16);
   winner.resize(kWinnerBankSectors * kStoreBlockBytes, 0);
   put_sectors(disk, kWinnerBankLba, winner);
+  write_fight_disk(disk);
   return disk;
 }
 

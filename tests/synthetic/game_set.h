@@ -8,6 +8,7 @@
 #include "frontend/game_files.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
+#include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/program_image.h"
 #include "tests/synthetic/record_store.h"
 
@@ -58,6 +59,8 @@ std::array<u32, kAuditWords> synthetic_audits();
 
 // The program image with every table of the set written.
 ProgramImage program_image();
+// The stretch of program_image() that the fight's placed data take (see write_fight_data()).
+GuestRange fight_data_range();
 // The disk image with every area of the set written.
 std::vector<u8> disk_image();
 // The boot ROM carrying the program image, the disk, and the sound ROMs whose DSP program keeps

@@ -75,6 +75,34 @@ std::vector<u8> sprite_bank(std::span<const SpriteImage> images, u32 count) {
   return out;
 }
 
+std::vector<u8> sprite_chain(std::span<const std::vector<u8>> banks) {
+  std::vector<u8> out;
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    const std::size_t at = out.size();
+    out.insert(out.end(), banks[i].begin(), banks[i].end());
+    align(out, 4);
+    if (i + 1 < banks.size()) write_le<u32>(out.data() + at + 4, static_cast<u32>(out.size() - at));
+  }
+  return out;
+}
+
+std::vector<u8> animation_entry(s8 id, std::span<const SpriteImage> frames) {
+  if (frames.empty() || frames.size() > 255) throw std::invalid_argument("an entry holds 1 to 255 frames");
+  std::vector<u8> out = {static_cast<u8>(id), 0, static_cast<u8>(frames.size()), 0};
+  put32(out, 0);
+  const std::size_t offsets = out.size();
+  out.resize(offsets + 4 * frames.size(), 0);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    align(out, 2);
+    write_le<u32>(out.data() + offsets + 4 * k, static_cast<u32>(out.size()));
+    const std::vector<u8> bytes = frames[k].encode();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  align(out, 4);
+  write_le<u32>(out.data() + 4, static_cast<u32>(out.size()));
+  return out;
+}
+
 std::vector<u8> banded_picture(std::span<const u16> colours) {
   if (colours.empty()) throw std::invalid_argument("picture without bands");
   std::vector<u8> out(4, 0);

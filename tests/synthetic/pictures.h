@@ -39,6 +39,14 @@ SpriteImage solid_sprite(s16 width, s16 height, u8 colour_index);
 // (its s16 at +2 the count), the offsets of the images from the bank's start, the images.
 std::vector<u8> sprite_bank(std::span<const SpriteImage> images, u32 count);
 
+// A chain of SpriteBanks (from sprite_bank()): each bank's word +4 gets the offset of the next.
+std::vector<u8> sprite_chain(std::span<const std::vector<u8>> banks);
+
+// An entry of an animation chain (the record drawing's banks and the fighters' blocks): s8 id,
+// u8 frame count n, u32 length (the offset of the next entry), n offsets of frames 1 to n from the
+// entry's start, then the frames.
+std::vector<u8> animation_entry(s8 id, std::span<const SpriteImage> frames);
+
 // A run-length picture of 320 by 240 pixels in horizontal bands: band b covers rows
 // 240 b / n to 240 (b + 1) / n - 1 in colours[b] (RGB555).
 std::vector<u8> banded_picture(std::span<const u16> colours);

@@ -30,6 +30,8 @@ class ProgramImage {
   u32 place(std::span<const u8> bytes, u32 align = 4);
   u32 place_words(std::span<const u32> words);
   u32 place_string(const char* text);
+  // The address that the next placed data would take.
+  u32 next_place() const { return next_place_; }
   static constexpr u32 kPlaceBegin = 0x8801d000;
   static constexpr u32 kPlaceEnd = 0x88023000;
 

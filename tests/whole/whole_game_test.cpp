@@ -13,6 +13,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
+#include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/sound_roms.h"
@@ -278,8 +279,8 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kGameMode) & 0xff, 1u);
   EXPECT_EQ(word(run, kOpponentLevel) & 0xff, 7u);  // 5 + column 0 + row 2
   // The mode's object list placed both fighters; player 2's entry mirrors.
-  EXPECT_EQ(word(run, kObjectRecords + kRecX), 100u);
-  EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), 220u);
+  EXPECT_EQ(word(run, kObjectRecords + kRecX), synthetic::kFighterStartX[0]);
+  EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), synthetic::kFighterStartX[1]);
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
   EXPECT_EQ(run.board->written_lbas.size(), 10u);  // the store's mirror and the audits
@@ -307,7 +308,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 10356191261275071781u);
+  EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,15 @@ struct ChdPlan {
   std::vector<HunkPlan> hunks;
   std::array<std::uint8_t, 20> raw_sha1 = {};  // the header's SHA-1 of the logical bytes; zero: none stated
 };
+
+// The 20 bytes of a digest given as 40 hexadecimal digits, as a plan's raw_sha1 takes them.
+inline std::array<std::uint8_t, 20> digest_bytes(const std::string& text) {
+  std::array<std::uint8_t, 20> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+  }
+  return bytes;
+}
 
 // The file and where its parts went, for tests that damage it.
 struct ChdLayout {

@@ -13,72 +13,11 @@
 set -euo pipefail
 
 program=$1
-for tool in Xvfb xdotool import xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-# ImageMagick's own convert and compare (a stand-in named convert may come first on the PATH).
-convert=/usr/bin/convert
-compare=/usr/bin/compare
-[ -x "$convert" ] || convert=$(command -v convert || true)
-[ -x "$compare" ] || compare=$(command -v compare || true)
-[ -n "$convert" ] && [ -n "$compare" ] || { echo "skipped: ImageMagick is missing"; exit 77; }
-
-# Under the sanitizers: the system libraries that a real X11 display brings in (D-Bus) keep memory
-# that the leak check would report; the tests on SDL's dummy drivers check the program's own.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
+. "$(dirname "$0")/../support/xvfb.sh"
+require_window_tools
 work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-# Ends the program (SIGTERM) and waits for it, killing it when it hangs.
-stop_program() {
-  [ -n "$program_pid" ] || return 0
-  kill "$program_pid" 2>/dev/null || true
-  for _ in $(seq 50); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-}
-cleanup() {
-  stop_program
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and writes its number.
-Xvfb -screen 0 640x480x24 -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-for _ in $(seq 100); do
-  xwininfo -root >/dev/null 2>&1 && break
-  sleep 0.1
-done
-# The window system under test: SDL must not fall back to another driver unnoticed.
-export SDL_VIDEODRIVER=x11
-
-# Waits for the program to end by itself (killing it after ten seconds) and sets its exit code.
-status=0
-wait_program() {
-  status=0
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill -9 "$program_pid" 2>/dev/null || true
-  fi
-  wait "$program_pid" 2>/dev/null || status=$?
-  program_pid=""
-}
+trap stop_window_test EXIT
+start_xvfb
 
 main_title='^Vorthane \(recompiled\)$'
 
@@ -86,7 +25,8 @@ main_title='^Vorthane \(recompiled\)$'
 find_box() {
   box=""
   for _ in $(seq 100); do
-    box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1)
+    # A window that goes while xwininfo reads the tree fails it: the tree is read again.
+    box=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Vorthane (recompiled)": ().*/\1/p' | head -n1 || true)
     [ -n "$box" ] && return 0
     sleep 0.1
   done
@@ -129,7 +69,8 @@ mkdir -p "$work/data"
 XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 16 >"$work/first.log" 2>&1 &
 program_pid=$!
 find_box
-main=$(xdotool search --name "$main_title" | head -n1)
+main=$(find_window "$main_title" 10)
+[ -n "$main" ] || { echo "no window beside the information box"; cat "$work/first.log"; exit 1; }
 expect_on_screen "$main" "the window"
 expect_on_screen "$box" "the information box"
 grep -q "^a window of 5120 x 3840 does not fit the screen's usable area of 640 x 480: it opens at 640 x 480$" \
@@ -161,7 +102,7 @@ fi
 XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$program" --scale 1 \
   >"$work/offscreen.log" 2>&1 &
 program_pid=$!
-wait_program
+wait_program 100
 [ "$status" -eq 1 ] || { echo "exit code $status on the offscreen driver"; cat "$work/offscreen.log"; exit 1; }
 cat >"$work/offscreen.expected" <<'EOF'
 Drag the folder with your 'vorth' ROM set onto this window.
@@ -178,7 +119,7 @@ SDL_AUDIODRIVER=dummy "$program" --boot rom --disk "$work/disk.img" --rom "$work
   >"$work/out.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name "$main_title" | head -n1)
+window=$(find_window "$main_title" 20)
 [ -n "$window" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
 xdotool windowfocus --sync "$window"
 
@@ -204,6 +145,6 @@ xdotool keyup a
 expect_pattern '#ffffff' released
 
 xdotool key Escape
-wait_program
+wait_program 100
 [ "$status" -eq 0 ] || { echo "exit code $status after Escape"; cat "$work/out.log"; exit 1; }
 echo "smoke test passed"

@@ -10,6 +10,7 @@
 #include "gen/functions.h"
 #include "gen/renderer/code.h"
 #include "tests/gen/renderer/fixture.h"
+#include "tests/synthetic/renderer_tables.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -22,30 +23,6 @@ using namespace vt::harness::renderer;
 constexpr u32 kShadeTables = 0x88300000;  // colours for shade tables 0 to 3 and the shifts below them
 constexpr u32 kShadedImage = kSpriteArea + 0x1000;
 constexpr int kPageBytes = 240 * 640;
-
-// The guest's translated handler of each draw-mode group, and its draw_mode_table words.
-struct Record {
-  u32 handler;
-  u32 word1;  // s7 drawn as stored
-  u32 word2;  // s7 mirrored
-  u32 rows[4];  // row_routine_table words: plain, mirrored, clipped, clipped and mirrored
-};
-
-// Records 0 to 11 (group 0, 48, 96, 144, each unscaled, x-magnified, x-reduced).
-const Record kRecords[12] = {
-    {0x88010c14, 0x88010e4c, 0x8801111c, {0x88010dc4, 0x88011094, 0x88011004, 0x880112d4}},
-    {0x88010c6c, 0x88011b80, 0x88011b80, {0x88011b2c, 0x88011b2c, 0x88011e04, 0x88011f2c}},
-    {0x88010ca8, 0, 0, {0x880120a4, 0x880120a4, 0x88012198, 0x880122b0}},
-    {0x88010c2c, 0x88011480, 0x880114ac, {0x88011598, 0x880116dc, 0x8801153c, 0x880114dc}},
-    {0x88010c2c, 0x8801146c, 0x88011498, {0x88011580, 0x880116c4, 0x88011524, 0x880114c4}},
-    {0x88010c2c, 0x8801146c, 0x88011498, {0x88011580, 0x880116c4, 0x88011524, 0x880114c4}},
-    {0x88010cbc, 0x88011890, 0x88011994, {0x88011918, 0x88011a24, 0x880118c0, 0x880119c4}},
-    {0x88010cbc, 0x8801187c, 0x88011980, {0x88011918, 0x88011a24, 0x880118c0, 0x880119c4}},
-    {0x88010cbc, 0x8801187c, 0x88011980, {0x88011918, 0x88011a24, 0x880118c0, 0x880119c4}},
-    {0x88010d00, 0, 0, {0x88012440, 0x8801242c, 0x88012440, 0x8801242c}},
-    {0x88010d00, 0, 0, {0x88012440, 0x8801242c, 0x88012440, 0x8801242c}},
-    {0x88010d00, 0, 0, {0x88012440, 0x8801242c, 0x88012440, 0x8801242c}},
-};
 
 // Whether a handler's draw runs to the common exit inside the entry's function.
 bool held_to_the_end(u32 handler) { return handler == 0x88010c14 || handler == 0x88010c2c || handler == 0x88010cbc; }
@@ -84,7 +61,7 @@ class EntryFunction : public RendererTest {
     magnify_plotters({0, 0x88011be4, 0x88011c20, 0x88011c60, 0x88011ca4, 0, 0x88011cec, 0x88011d28, 0x88011d68,
                       0x88011dac});
     for (u32 n = 0; n < 12; ++n) {
-      const Record& rec = kRecords[n];
+      const synthetic::DrawModeRecord& rec = synthetic::kDrawModeRecords[n];
       mode_record(16 * n, rec.handler, rec.word1, rec.word2);
       for (u32 k = 0; k < 4; ++k) row_routine(16 * n + 4 * k, rec.rows[k]);
     }
@@ -262,7 +239,7 @@ TEST_F(EntryFunction, EveryDrawModeMatchesTheSameDrawThroughTheInnerEntries) {
           GuestFn left_in = nullptr;
           const Outcome a = through_entry(d, static_cast<u8>(index % 4), shift, &left_in);
           const Outcome b = through_inner_entries(d, static_cast<u8>(index % 4), shift);
-          const u32 handler = kRecords[(group + (x_scale > 4096 ? 16 : x_scale < 4096 ? 32 : 0)) / 16].handler;
+          const u32 handler = synthetic::kDrawModeRecords[(group + (x_scale > 4096 ? 16 : x_scale < 4096 ? 32 : 0)) / 16].handler;
           const std::string what = "group " + std::to_string(group) + ", x scale " + std::to_string(x_scale) +
                                    (mirrored ? ", mirrored" : "") + (clipped ? ", clipped" : "");
           EXPECT_FALSE(a.result.fault.has_value()) << what;
