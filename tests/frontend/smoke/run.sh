@@ -75,8 +75,8 @@ expect_on_screen "$main" "the window"
 expect_on_screen "$box" "the information box"
 grep -q "^a window of 5120 x 3840 does not fit the screen's usable area of 640 x 480: it opens at 640 x 480$" \
   "$work/first.log" || { echo "no line about the smaller window"; cat "$work/first.log"; exit 1; }
-import -window "$box" "$work/box.png"
-xdotool windowfocus --sync "$box" key Return
+x_client import -window "$box" "$work/box.png"
+x_client xdotool windowfocus --sync "$box" key Return
 title=""
 for _ in $(seq 50); do
   title=$(xdotool getwindowname "$main" 2>/dev/null || true)
@@ -121,7 +121,7 @@ program_pid=$!
 
 window=$(find_window "$main_title" 20)
 [ -n "$window" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
-xdotool windowfocus --sync "$window"
+x_client xdotool windowfocus --sync "$window" || true
 
 # Compares a screenshot of the window with the pattern whose top-left square has colour $1.
 expect_pattern() {
@@ -130,7 +130,7 @@ expect_pattern() {
     -fill "$square" -draw 'rectangle 0,0 63,63' "$work/expected.png"
   local diff=""
   for _ in $(seq 30); do
-    import -window "$window" "$work/$name.png"
+    x_client import -window "$window" "$work/$name.png"
     diff=$("$compare" -metric AE "$work/$name.png" "$work/expected.png" null: 2>&1 || true)
     [ "$diff" = "0" ] && return 0
     sleep 0.2

@@ -34,11 +34,18 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/display")"
   local answered=""
   for _ in $(seq 300); do
-    xwininfo -root >/dev/null 2>&1 && { answered=1; break; }
+    x_client xwininfo -root >/dev/null 2>&1 && { answered=1; break; }
     sleep 0.1
   done
   [ -n "$answered" ] || { echo "Xvfb on $DISPLAY does not answer"; cat "$work/xvfb.log"; exit 1; }
   export SDL_VIDEODRIVER=x11
+}
+
+# Runs an X client for at most ten seconds: a client that waits on the server for something that
+# never comes (a focus, a mapped window) must fail its step with that step's message, not hang the
+# test until CTest's timeout says nothing of where it stood.
+x_client() {
+  timeout 10 "$@"
 }
 
 # Prints the id of the first window whose title matches the pattern $1, waiting up to $2 seconds
@@ -47,7 +54,7 @@ start_xvfb() {
 find_window() {
   local id="" deadline=$((SECONDS + $2))
   while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    id=$(x_client xdotool search --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] || sleep 0.1
   done
   echo "$id"

@@ -25,6 +25,7 @@ fail() {
 }
 
 "$writer" "$work/set" || fail "the test tool could not write the game set"
+echo "$mode mode: the test tool wrote the set in $SECONDS s"
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
@@ -55,13 +56,14 @@ program_pid=$!
 
 window=$(find_window '^Vorthane \(recompiled\)$' 60)
 [ -n "$window" ] || fail "no window"
+echo "$mode mode: the window is up at $SECONDS s"
 
 # Takes a screenshot of the window and names the set of pictures it is one of (attract, title),
 # or "none".
 shown=""
 screenshot() {
   shown=none
-  import -window "$window" "$work/shot.png" 2>/dev/null || return 0
+  x_client import -window "$window" "$work/shot.png" 2>/dev/null || return 0
   local digest
   digest=$(pixels_digest "$work/shot.png")
   if grep -qx "$digest" <<<"$attract"; then
@@ -83,11 +85,12 @@ done
 # 60 Hz samples). A press lost to a stalled frame leaves the attract cycle on the screen, and is
 # made again; a coin that counted has left it for the title screen at once.
 coin() {
-  xdotool windowfocus --sync "$window"
-  xdotool keydown 5 sleep 0.1 keyup 5
+  x_client xdotool windowfocus --sync "$window" || true
+  x_client xdotool keydown 5 sleep 0.1 keyup 5 || true
   pressed=$SECONDS
   presses=$((presses + 1))
 }
+echo "$mode mode: an attract picture is shown at $SECONDS s"
 presses=0
 coin
 deadline=$((SECONDS + 120))
@@ -98,7 +101,7 @@ while screenshot; [ "$shown" != title ]; do
   sleep 0.2
 done
 
-xdotool key Escape
+x_client xdotool key Escape || fail "the Escape key could not be sent"
 wait_program 300
 [ "$status" -ne 137 ] || fail "Escape did not end the program within 30 seconds"
 [ "$status" -eq 0 ] || fail "exit code $status after Escape"
