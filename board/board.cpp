@@ -2,12 +2,10 @@
 // callback, the interrupt lines and the conversion of the displayed page to RGB.
 #include "board/board.h"
 
-#include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "runtime/memory.h"
 #include "sound/sbd.h"
 
 namespace vt {
@@ -27,8 +25,6 @@ constexpr u32 kBootRomBase = 0x1fc00000;
 
 // Bit 1 of the sound control latch strobes the sound data latch into the sound board.
 constexpr u32 kSoundStrobe = 0x2;
-// Bit 2 of the device control register starts the disk's soft reset.
-constexpr u8 kSoftReset = 0x4;
 // Each word read from the boot ROM costs the guest this many cycles.
 constexpr u64 kBootRomWordCycles = 128;
 // update lets the DSP lag by this many DSP cycles.
@@ -40,14 +36,6 @@ constexpr std::size_t kPage1 = 0x58000;
 constexpr std::size_t kPageBytes = std::size_t{kScreenWidth} * kScreenHeight * 2;
 constexpr u32 kShowPage1 = 0x4;
 
-// Stores `w` as four little-endian bytes.
-inline void store_le32(u8* p, u32 w) {
-  if constexpr (std::endian::native == std::endian::big) {
-    w = (w >> 24) | ((w >> 8) & 0xff00) | ((w << 8) & 0xff0000) | (w << 24);
-  }
-  std::memcpy(p, &w, sizeof w);
-}
-
 // The bits of a register word that an access of `size` bytes covers, before its lane shift.
 constexpr u32 lane_mask(int size) {
   return size >= 4 ? 0xffffffffu : size <= 0 ? 0u : (1u << (8 * size)) - 1;
@@ -56,10 +44,7 @@ constexpr u32 lane_mask(int size) {
 }  // namespace
 
 VorthBoard::VorthBoard(std::vector<u8> disk, std::vector<u8> rom)
-    : disk_image(std::move(disk)), boot_rom(std::move(rom)) {
-  trace_vram = std::getenv("VT_TRACE_VRAM") != nullptr;
-  build_identify();
-}
+    : ide(std::move(disk)), boot_rom(std::move(rom)) {}
 
 u64 VorthBoard::read(Context& ctx, u32 address, int size) {
   if (size == 8) {
@@ -81,10 +66,7 @@ void VorthBoard::write(Context& ctx, u32 address, int size, u64 value) {
   reg32_write(ctx, address & ~3u, static_cast<u32>(value) << shift, lane_mask(size) << shift);
 }
 
-void VorthBoard::catch_up(const Context& ctx) {
-  now_cycle = ctx.cycles;
-  if (pending != Pending::none && now_cycle >= pending_cycle) complete_pending();
-}
+void VorthBoard::catch_up(const Context& ctx) { ide.catch_up(ctx.cycles); }
 
 u32 VorthBoard::reg32_read(Context& ctx, u32 address) {
   catch_up(ctx);
@@ -102,12 +84,12 @@ u32 VorthBoard::reg32_read(Context& ctx, u32 address) {
     case kRegDipSwitches:  // reg_dip_switches
       return dip_switches;
     case kIdeAltStatus:  // ide_alt_status: the status without clearing the disk interrupt
-      return ide_status;
+      return ide.regs.status;
     default:
       break;
   }
   if (address >= kIdeRegsBase && address < kIdeRegsEnd) {  // ide_regs
-    return ide_read(static_cast<int>((address - kIdeRegsBase) >> 3), true);
+    return ide.read(static_cast<int>((address - kIdeRegsBase) >> 3), true);
   }
   if (address >= kBootRomBase && address - kBootRomBase < boot_rom.size()) {  // boot ROM
     // A word at the end of an image whose size is not a multiple of four is padded with 0xff.
@@ -128,10 +110,8 @@ void VorthBoard::reg32_write(Context& ctx, u32 address, u32 value, u32 mask) {
   const auto latch = [&](u32& reg) { reg = (value & mask) | (reg & ~mask); };
   switch (address) {
     case kRegInput0Video:  // video_control
-      if (trace_vram) {
-        std::fprintf(stderr, "[vram] %llu %x\n",
-                     static_cast<unsigned long long>(ctx.cycles * 10), value);
-      }
+      trace.line(BoardTrace::kVideoControl, "[vram] %llu %x", static_cast<unsigned long long>(ctx.cycles * 10),
+                 value);
       latch(video_control);
       return;
     case kRegInput1SoundReset:  // sound_reset: bit 0 is the sound board's run line
@@ -154,24 +134,21 @@ void VorthBoard::reg32_write(Context& ctx, u32 address, u32 value, u32 mask) {
     case kRegSoundData:  // sound_data
       latch(sound_data);
       return;
-    case kIdeAltStatus: {  // device control
-      const u8 control = static_cast<u8>(value);
-      if ((control & kSoftReset) && !(ide_device_control & kSoftReset)) ide_reset();
-      ide_device_control = control;
+    case kIdeAltStatus:  // device control
+      ide.write_device_control(static_cast<u8>(value));
       return;
-    }
     default:
       break;
   }
   if (address >= kIdeRegsBase && address < kIdeRegsEnd) {  // ide_regs
-    ide_write(static_cast<int>((address - kIdeRegsBase) >> 3), static_cast<u16>(value));
+    ide.write(static_cast<int>((address - kIdeRegsBase) >> 3), static_cast<u16>(value), trace, frame_count);
   }
   // The switches, the boot ROM and every unmapped address ignore writes.
 }
 
 u32 VorthBoard::interrupt_lines(Context& ctx) {
   u32 lines = 0;
-  if (ide_irq) lines |= kDiskLine;
+  if (ide.irq) lines |= kDiskLine;
   if ((ctx.cycles + vblank_offset) % kFrameCycles >= kVblankStart) lines |= kVblankLine;
   return lines;
 }
@@ -184,18 +161,16 @@ u64 VorthBoard::lines_steady_until(Context&, u64 cycle) {
 }
 
 u64 VorthBoard::next_event(Context&) {
-  if (pending != Pending::none && pending_cycle < next_frame_cycle) return pending_cycle;
-  return next_frame_cycle;
+  return ide.next_event(next_frame_cycle);
 }
 
 void VorthBoard::update(Context& ctx) {
   const u64 t = ctx.cycles;
-  now_cycle = t;
   if (sound_board != nullptr) {
     const u64 target = t / kGuestCyclesPerDspCycle;
     if (target >= sound_board->dsp_cycle() + kDspLagLimit) sound_board->run_until(target);
   }
-  if (pending != Pending::none && t >= pending_cycle) complete_pending();
+  ide.catch_up(t);
   if (t < next_frame_cycle) return;
   if (!frame_callback) {
     const u64 frames = (t - next_frame_cycle) / kFrameCycles + 1;
@@ -246,9 +221,9 @@ void VorthBoard::framebuffer_rgb(const Context& ctx, std::span<u8, kRgbFrameByte
     }
     u8* o = dst + 3 * i;
     for (std::size_t j = 0; j < kBlock; j += 4, o += 12) {
-      store_le32(o, rgb[j] | (rgb[j + 1] << 24));
-      store_le32(o + 4, (rgb[j + 1] >> 8) | (rgb[j + 2] << 16));
-      store_le32(o + 8, (rgb[j + 2] >> 16) | (rgb[j + 3] << 8));
+      write_le<u32>(o, rgb[j] | (rgb[j + 1] << 24));
+      write_le<u32>(o + 4, (rgb[j + 1] >> 8) | (rgb[j + 2] << 16));
+      write_le<u32>(o + 8, (rgb[j + 2] >> 16) | (rgb[j + 3] << 8));
     }
   }
 }

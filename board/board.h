@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "board/ide.h"
+#include "board/trace.h"
 #include "runtime/context.h"
 
 namespace vt {
@@ -34,51 +36,20 @@ enum InterruptLine : u32 {
 // board, which a copy shares with its original. Nothing inside points into the board itself.
 class VorthBoard : public IoHandler {
  public:
-  enum class Pending : u32 { none = 0, command_done = 1, read_ready = 2, write_done = 3 };
-
-  // Values of `transfer`.
-  static constexpr u32 kNoTransfer = 0;
-  static constexpr u32 kDataIn = 1;
-  static constexpr u32 kDataOut = 2;
-
   std::function<void(Context&, u64)> frame_callback;
   Sbd* sound_board = nullptr;  // not owned; shared by copies
   u32 input_words[2] = {0xffffffff, 0xffffffff};
   u32 dip_switches = 0xffffffff;
-  u64 sectors_written = 0;
-  std::vector<u8> disk_image;
+  IdeDisk ide;
   std::vector<u8> boot_rom;
-  std::vector<u32> written_lbas;  // ascending, each sector once
   u64 frame_count = 0;
   u64 next_frame_cycle = kVblankStart;
   u64 vblank_offset = 0;
-  bool trace_vram = false;
+  BoardTrace trace;
   u32 video_control = 0;
   u32 sound_control = 0;
   u32 sound_data = 0;
   u32 sound_reset = 0;
-  u8 ide_error = 1;
-  u8 ide_features = 0;
-  u8 ide_sector_count = 1;
-  u8 ide_sector = 1;
-  u8 ide_cylinder_low = 0;
-  u8 ide_cylinder_high = 0;
-  u8 ide_drive_head = 0;
-  u8 ide_status = 0x50;
-  u8 ide_device_control = 0;
-  u32 ide_heads = 13;
-  u32 ide_sectors_per_track = 47;
-  Pending pending = Pending::none;
-  u64 pending_cycle = 0;
-  u32 head_cylinder = 0;
-  u64 now_cycle = 0;
-  bool ide_irq = false;
-  u32 transfer = kNoTransfer;
-  u32 current_lba = 0;
-  u32 sectors_left = 0;
-  u16 sector_buffer[256] = {};
-  s32 buffer_index = 0;
-  u16 identify_data[256] = {};
 
   VorthBoard(std::vector<u8> disk, std::vector<u8> rom);
   VorthBoard(const VorthBoard&) = default;
@@ -104,23 +75,9 @@ class VorthBoard : public IoHandler {
   // The same conversion into a caller's buffer, for callers that reuse one buffer every frame.
   void framebuffer_rgb(const Context& ctx, std::span<u8, kRgbFrameBytes> out) const;
 
-  // IDE device.
-  void build_identify();
-  u32 ide_read(int r, bool clear_interrupt);
-  void ide_write(int r, u16 value);
-  void ide_command(u8 command);
-  void ide_reset();
-  u32 ide_lba() const;
-  void start_busy(u64 delay, Pending kind);
-  void complete_pending();
-  void ide_load_sector();
-  void ide_finish_write_sector();
-  void track_head_position();
-
  private:
   // Sets the board's present and runs a disk completion that has fallen due.
   void catch_up(const Context& ctx);
-  u32 ide_data_read();
 };
 
 }  // namespace vt

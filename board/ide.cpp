@@ -1,12 +1,11 @@
 // The board's IDE disk: one ATA device with programmed-I/O transfers of 512-byte sectors over the
 // in-memory disk image, modelled seek and transfer times, its interrupt request and the record of
 // every sector written.
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
+#include "board/ide.h"
 
-#include "board/board.h"
+#include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace vt {
 
@@ -18,6 +17,9 @@ constexpr u8 kStatusDataReq = 0x58;   // DRDY | DSC | DRQ
 constexpr u8 kStatusBusy = 0x90;      // BSY | DSC
 constexpr u8 kStatusError = 0x51;     // DRDY | DSC | ERR
 constexpr u8 kErrorAbort = 0x04;
+
+// Bit 2 of the device control register starts the disk's soft reset.
+constexpr u8 kSoftReset = 0x4;
 
 constexpr u8 kDriveHeadLba = 0x40;    // bit 6 of drive/head: logical block addressing
 constexpr u8 kDriveHeadDev1 = 0x10;   // bit 4 of drive/head: device 1 selected
@@ -39,12 +41,6 @@ constexpr u16 kHeads = 13;
 constexpr u16 kSectorsPerTrack = 47;
 constexpr u32 kTotalSectors = 256'009;
 
-// Looked up once per process, when the first command is written.
-bool trace_ide() {
-  static const bool enabled = std::getenv("VT_TRACE_IDE") != nullptr;
-  return enabled;
-}
-
 // An ATA text field: two characters a word, the first in the high byte, padded with blanks.
 void put_ata_string(u16* words, std::size_t word_count, std::string_view text) {
   const auto at = [&](std::size_t k) -> u16 { return k < text.size() ? u8(text[k]) : u8(' '); };
@@ -55,7 +51,9 @@ void put_ata_string(u16* words, std::size_t word_count, std::string_view text) {
 
 }  // namespace
 
-void VorthBoard::build_identify() {
+IdeDisk::IdeDisk(std::vector<u8> disk) : image(std::move(disk)) { build_identify(); }
+
+void IdeDisk::build_identify() {
   u16* w = identify_data;
   std::fill(w, w + kSectorWords, u16{0});
   w[0] = 0x045a;
@@ -87,22 +85,22 @@ void VorthBoard::build_identify() {
   w[68] = 120;
 }
 
-u32 VorthBoard::ide_read(int r, bool clear_interrupt) {
+u32 IdeDisk::read(int r, bool clear_interrupt) {
   switch (r) {
-    case 0: return ide_data_read();
-    case 1: return ide_error;
-    case 2: return ide_sector_count;
-    case 3: return ide_sector;
-    case 4: return ide_cylinder_low;
-    case 5: return ide_cylinder_high;
-    case 6: return ide_drive_head | 0xa0u;
+    case 0: return data_read();
+    case 1: return regs.error;
+    case 2: return regs.sector_count;
+    case 3: return regs.sector;
+    case 4: return regs.cylinder_low;
+    case 5: return regs.cylinder_high;
+    case 6: return regs.drive_head | 0xa0u;
     default:  // 7: status
-      if (clear_interrupt) ide_irq = false;
-      return ide_status;
+      if (clear_interrupt) irq = false;
+      return regs.status;
   }
 }
 
-u32 VorthBoard::ide_data_read() {
+u32 IdeDisk::data_read() {
   // Outside a data-in phase, or between sectors once the whole buffer has been taken, the
   // data register floats high.
   if (transfer != kDataIn || buffer_index < 0 || buffer_index >= kSectorWords) return 0xffff;
@@ -112,53 +110,49 @@ u32 VorthBoard::ide_data_read() {
   sectors_left -= 1;
   if (sectors_left == 0) {
     transfer = kNoTransfer;
-    ide_status = kStatusReady;
+    regs.status = kStatusReady;
   } else {
     current_lba += 1;
     track_head_position();
-    ide_irq = false;
+    irq = false;
     start_busy(kNextSectorCycles, Pending::read_ready);
   }
   return word;
 }
 
-void VorthBoard::ide_write(int r, u16 value) {
+void IdeDisk::write(int r, u16 value, const BoardTrace& trace, u64 frame) {
   const u8 byte = static_cast<u8>(value);
   switch (r) {
     case 0:  // data
       if (transfer != kDataOut || buffer_index < 0 || buffer_index >= kSectorWords) return;
       sector_buffer[buffer_index++] = value;
-      if (buffer_index == kSectorWords) ide_finish_write_sector();
+      if (buffer_index == kSectorWords) finish_write_sector();
       return;
-    case 1: ide_features = byte; return;
-    case 2: ide_sector_count = byte; return;
-    case 3: ide_sector = byte; return;
-    case 4: ide_cylinder_low = byte; return;
-    case 5: ide_cylinder_high = byte; return;
-    case 6: ide_drive_head = byte; return;
-    default: ide_command(byte); return;  // 7: command
+    case 1: regs.features = byte; return;
+    case 2: regs.sector_count = byte; return;
+    case 3: regs.sector = byte; return;
+    case 4: regs.cylinder_low = byte; return;
+    case 5: regs.cylinder_high = byte; return;
+    case 6: regs.drive_head = byte; return;
+    default: command(byte, trace, frame); return;  // 7: command
   }
 }
 
-void VorthBoard::ide_command(u8 command) {
-  if (trace_ide()) {
-    std::fprintf(stderr,
-                 "[ide] cmd %02x sel %02x nsect %u sector %u cyl %u -> lba %u  frame %llu  "
-                 "cycle %llu\n",
-                 command, ide_drive_head, unsigned{ide_sector_count}, unsigned{ide_sector},
-                 ide_cylinder_high * 256u + ide_cylinder_low, ide_lba(),
-                 static_cast<unsigned long long>(frame_count),
-                 static_cast<unsigned long long>(now_cycle));
-  }
-  ide_error = 0;
-  if (ide_drive_head & kDriveHeadDev1) {  // no device 1 on this cable
-    ide_status = 0;
+void IdeDisk::command(u8 command, const BoardTrace& trace, u64 frame) {
+  trace.line(BoardTrace::kDiskCommand,
+             "[ide] cmd %02x sel %02x nsect %u sector %u cyl %u -> lba %u  frame %llu  cycle %llu",
+             command, regs.drive_head, unsigned{regs.sector_count}, unsigned{regs.sector},
+             regs.cylinder_high * 256u + regs.cylinder_low, lba(), static_cast<unsigned long long>(frame),
+             static_cast<unsigned long long>(now_cycle));
+  regs.error = 0;
+  if (regs.drive_head & kDriveHeadDev1) {  // no device 1 on this cable
+    regs.status = 0;
     return;
   }
-  const u32 count = ide_sector_count == 0 ? 256 : ide_sector_count;
+  const u32 count = regs.sector_count == 0 ? 256 : regs.sector_count;
   switch (command) {
     case 0x20: case 0x21: case 0xc4: {  // READ SECTORS, READ MULTIPLE
-      current_lba = ide_lba();
+      current_lba = lba();
       sectors_left = count;
       transfer = kDataIn;
       const u32 old_cylinder = head_cylinder;
@@ -171,11 +165,11 @@ void VorthBoard::ide_command(u8 command) {
       return;
     }
     case 0x30: case 0x31: case 0xc5:  // WRITE SECTORS, WRITE MULTIPLE: no seek, no busy time
-      current_lba = ide_lba();
+      current_lba = lba();
       sectors_left = count;
       transfer = kDataOut;
       buffer_index = 0;
-      ide_status = kStatusDataReq;
+      regs.status = kStatusDataReq;
       return;
     case 0xec:  // IDENTIFY DEVICE
       std::copy(identify_data, identify_data + kSectorWords, sector_buffer);
@@ -185,8 +179,8 @@ void VorthBoard::ide_command(u8 command) {
       start_busy(kCommandCycles, Pending::command_done);
       return;
     case 0x91:  // INITIALIZE DEVICE PARAMETERS
-      ide_sectors_per_track = count;
-      ide_heads = (ide_drive_head & 0x0fu) + 1;
+      sectors_per_track = count;
+      heads = (regs.drive_head & 0x0fu) + 1;
       [[fallthrough]];
     case 0x10:  // RECALIBRATE
     case 0x70:  // SEEK
@@ -200,89 +194,103 @@ void VorthBoard::ide_command(u8 command) {
       return;
     case 0xf9:  // answered at once
       transfer = kNoTransfer;
-      ide_status = kStatusReady;
-      ide_irq = true;
+      regs.status = kStatusReady;
+      irq = true;
       return;
     default:
-      std::fprintf(stderr, "[ide] unsupported command %02x\n", command);
+      trace.line(BoardTrace::kUnsupported, "[ide] unsupported command %02x", command);
       transfer = kNoTransfer;
-      ide_error = kErrorAbort;
-      ide_status = kStatusError;
-      ide_irq = true;
+      regs.error = kErrorAbort;
+      regs.status = kStatusError;
+      irq = true;
       return;
   }
 }
 
-void VorthBoard::ide_reset() {
-  ide_status = kStatusReady;
-  ide_error = 1;
-  ide_sector_count = 1;
-  ide_sector = 1;
-  ide_cylinder_low = 0;
-  ide_cylinder_high = 0;
+void IdeDisk::reset() {
+  regs.status = kStatusReady;
+  regs.error = 1;
+  regs.sector_count = 1;
+  regs.sector = 1;
+  regs.cylinder_low = 0;
+  regs.cylinder_high = 0;
   transfer = kNoTransfer;
-  ide_irq = false;
+  irq = false;
 }
 
-u32 VorthBoard::ide_lba() const {
-  const u32 head = ide_drive_head & 0x0fu;
-  if (ide_drive_head & kDriveHeadLba) {
-    return (u32{ide_cylinder_high} << 16) | (head << 24) | (u32{ide_cylinder_low} << 8) |
-           ide_sector;
+u32 IdeDisk::lba() const {
+  const u32 head = regs.drive_head & 0x0fu;
+  if (regs.drive_head & kDriveHeadLba) {
+    return (u32{regs.cylinder_high} << 16) | (head << 24) | (u32{regs.cylinder_low} << 8) |
+           regs.sector;
   }
-  const u32 cylinder = ide_cylinder_high * 256u + ide_cylinder_low;
-  return (cylinder * ide_heads + head) * ide_sectors_per_track + ide_sector - 1u;
+  const u32 cylinder = regs.cylinder_high * 256u + regs.cylinder_low;
+  return (cylinder * heads + head) * sectors_per_track + regs.sector - 1u;
 }
 
-void VorthBoard::start_busy(u64 delay, Pending kind) {
-  ide_status = kStatusBusy;
+void IdeDisk::write_device_control(u8 control) {
+  if ((control & kSoftReset) && !(regs.device_control & kSoftReset)) reset();
+  regs.device_control = control;
+}
+
+void IdeDisk::catch_up(u64 cycle) {
+  now_cycle = cycle;
+  if (pending != Pending::none && now_cycle >= pending_cycle) complete_pending();
+}
+
+u64 IdeDisk::next_event(u64 otherwise) const {
+  return pending != Pending::none && pending_cycle < otherwise ? pending_cycle : otherwise;
+}
+
+void IdeDisk::start_busy(u64 delay, Pending kind) {
+  regs.status = kStatusBusy;
   pending = kind;
   pending_cycle = now_cycle + delay;
 }
 
-void VorthBoard::complete_pending() {
+void IdeDisk::complete_pending() {
   const Pending kind = pending;
   pending = Pending::none;
   switch (kind) {
     case Pending::none:
       return;
     case Pending::command_done:
-      ide_status = static_cast<u8>(0x40 | (ide_status & 0x3f) | (transfer == kDataIn ? 0x08 : 0));
-      ide_irq = true;
+      regs.status = static_cast<u8>(0x40 | (regs.status & 0x3f) | (transfer == kDataIn ? 0x08 : 0));
+      irq = true;
       return;
     case Pending::read_ready:
-      ide_load_sector();
+      load_sector();
       return;
     case Pending::write_done:
-      ide_irq = true;
-      ide_status = transfer == kDataOut ? kStatusDataReq : kStatusReady;
+      irq = true;
+      regs.status = transfer == kDataOut ? kStatusDataReq : kStatusReady;
       return;
   }
 }
 
-void VorthBoard::ide_load_sector() {
+void IdeDisk::load_sector() {
   // Byte offsets are 64-bit: a large sector number must not wrap onto a low sector.
   const u64 base = u64{current_lba} * kSectorBytes;
-  const u64 size = disk_image.size();
+  const u64 size = image.size();
   for (int i = 0; i < kSectorWords; ++i) {
     const u64 at = base + 2 * static_cast<u64>(i);
     sector_buffer[i] = at + 2 <= size
-                           ? static_cast<u16>(disk_image[at] | (disk_image[at + 1] << 8))
+                           ? static_cast<u16>(image[at] | (image[at + 1] << 8))
                            : u16{0};
   }
   buffer_index = 0;
-  ide_status = kStatusDataReq;
-  ide_irq = true;
+  regs.status = kStatusDataReq;
+  irq = true;
 }
 
-void VorthBoard::ide_finish_write_sector() {
+void IdeDisk::finish_write_sector() {
   const u64 base = u64{current_lba} * kSectorBytes;
-  const u64 size = disk_image.size();
+  const u64 size = image.size();
   for (int i = 0; i < kSectorWords; ++i) {
     const u64 at = base + 2 * static_cast<u64>(i);
     if (at + 2 > size) break;  // the rest of the sector lies beyond the image
-    disk_image[at] = static_cast<u8>(sector_buffer[i]);
-    disk_image[at + 1] = static_cast<u8>(sector_buffer[i] >> 8);
+    image[at] = static_cast<u8>(sector_buffer[i]);
+    image[at + 1] = static_cast<u8>(sector_buffer[i] >> 8);
   }
   const auto slot = std::lower_bound(written_lbas.begin(), written_lbas.end(), current_lba);
   if (slot == written_lbas.end() || *slot != current_lba) written_lbas.insert(slot, current_lba);
@@ -299,8 +307,8 @@ void VorthBoard::ide_finish_write_sector() {
   start_busy(kWriteSectorCycles, Pending::write_done);
 }
 
-void VorthBoard::track_head_position() {
-  const u32 per_cylinder = ide_heads * ide_sectors_per_track;
+void IdeDisk::track_head_position() {
+  const u32 per_cylinder = heads * sectors_per_track;
   head_cylinder = per_cylinder == 0 ? 0 : current_lba / per_cylinder;
 }
 

@@ -103,7 +103,7 @@ FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
 }
 
 FlushResult flush_journal(JournalState& journal, const VorthBoard& board) {
-  return flush_journal(journal, board.disk_image, board.written_lbas, board.sectors_written);
+  return flush_journal(journal, board.ide.image, board.ide.written_lbas, board.ide.sectors_written);
 }
 
 }  // namespace vt

@@ -145,11 +145,13 @@ class [[nodiscard]] Exit {
   friend class BasicCpu;
 };
 
-// Coprocessor 0 registers that translated code names.
+// The coprocessor 0 registers by number (7 and 21 to 25, 31 are reserved).
 enum Cop0 : u32 {
   Index = 0,
+  Random = 1,
   EntryLo0 = 2,
   EntryLo1 = 3,
+  ContextReg = 4,  // Context, named so that it does not hide vt::Context
   PageMask = 5,
   Wired = 6,
   BadVAddr = 8,
@@ -161,6 +163,15 @@ enum Cop0 : u32 {
   EPC = 14,
   PRId = 15,
   Config = 16,
+  LLAddr = 17,
+  WatchLo = 18,
+  WatchHi = 19,
+  XContext = 20,
+  ECC = 26,
+  CacheErr = 27,
+  TagLo = 28,
+  TagHi = 29,
+  ErrorEPC = 30,
 };
 
 // What the Cpu's helpers share whatever registers a routine holds: the register names, the
@@ -180,10 +191,15 @@ class CpuBase {
   // or kseg1, else null: the one check behind every loop that runs on a host pointer.
   static u8* ram_range(Context& ctx, u32 address, u32 bytes);
 
- protected:
   // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
   static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
   static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+
+ protected:
+  // Host bytes of `count` aligned elements of T at `address` when they lie wholly in one RAM,
+  // else null: the range test of every bulk loop.
+  template <typename T>
+  static u8* element_range(Context& ctx, u32 address, u32 count);
 
   template <typename T>
   static VT_INLINE T get_le(const u8* p) { return vt::read_le<T>(p); }
@@ -520,11 +536,11 @@ class BasicCpu : public CpuBase {
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
   VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    set64(rt, outside([&] { return vt::lwl(ctx, r64(rt), address, pc_); }));
+    set64(rt, outside([&] { return vt::lwl(ctx, address, r64(rt), pc_); }));
   }
   VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    set64(rt, outside([&] { return vt::lwr(ctx, r64(rt), address, pc_); }));
+    set64(rt, outside([&] { return vt::lwr(ctx, address, r64(rt), pc_); }));
   }
   // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM. Their
   // slow path hands over and takes back directly rather than through outside(): the lambda made
@@ -537,7 +553,7 @@ class BasicCpu : public CpuBase {
       return;
     }
     hand_over();
-    set64(rt, vt::ldl(ctx, r64(rt), address, pc_));
+    set64(rt, vt::ldl(ctx, address, r64(rt), pc_));
     take_back();
   }
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
@@ -548,16 +564,16 @@ class BasicCpu : public CpuBase {
       return;
     }
     hand_over();
-    set64(rt, vt::ldr(ctx, r64(rt), address, pc_));
+    set64(rt, vt::ldr(ctx, address, r64(rt), pc_));
     take_back();
   }
   VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdl(ctx, r64(rt), address, pc_); });
+    outside([&] { vt::sdl(ctx, address, r64(rt), pc_); });
   }
   VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdr(ctx, r64(rt), address, pc_); });
+    outside([&] { vt::sdr(ctx, address, r64(rt), pc_); });
   }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
   VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
@@ -986,12 +1002,18 @@ VT_INLINE u8* CpuBase::ram_range(Context& ctx, u32 address, u32 bytes) {
 }
 
 template <typename T>
+VT_INLINE u8* CpuBase::element_range(Context& ctx, u32 address, u32 count) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  if (count == 0 || count > 0xffffffffu / sizeof(T) || (address & (sizeof(T) - 1)) != 0) return nullptr;
+  return ram_range(ctx, address, count * static_cast<u32>(sizeof(T)));
+}
+
+template <typename T>
 void CpuBase::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
-  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
+  const u8* from = to != nullptr ? element_range<T>(ctx, src, count) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Ascending element order, as the guest loop: an overlap that runs forward repeats data.
     if (to <= from || to >= from + bytes) {
@@ -1011,10 +1033,7 @@ void CpuBase::copy_at(Context& ctx, u32 pc, u32 dst, u32 src, u32 count) {
 template <typename T>
 void CpuBase::fill_at(Context& ctx, u32 pc, u32 dst, T value, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
-  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
-               : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
   if (to != nullptr) {
     for (u32 i = 0; i < count; ++i) put_le<T>(to + i * sizeof(T), value);
     return;
@@ -1026,9 +1045,8 @@ template <typename T, bool kReadsDst, class F>
 void CpuBase::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   const u32 bytes = count * static_cast<u32>(sizeof(T));
-  const bool aligned = ((dst | src) & (sizeof(T) - 1)) == 0;
-  u8* to = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned ? ram_range(ctx, dst, bytes) : nullptr;
-  const u8* from = to != nullptr ? ram_range(ctx, src, bytes) : nullptr;
+  u8* to = element_range<T>(ctx, dst, count);
+  const u8* from = to != nullptr ? element_range<T>(ctx, src, count) : nullptr;
   if (to != nullptr && from != nullptr) {
     // Element by element in ascending order, so that an overlap behaves as the guest loop.
     for (u32 i = 0; i < bytes; i += sizeof(T)) {
@@ -1057,10 +1075,7 @@ void CpuBase::combine(Context& ctx, u32 pc, u32 dst, u32 src, u32 count, F f) {
 template <typename T, class Op>
 void CpuBase::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
-  const bool aligned = (dst & (sizeof(T) - 1)) == 0;
-  u8* at = count != 0 && count <= 0xffffffffu / sizeof(T) && aligned
-               ? ram_range(ctx, dst, count * static_cast<u32>(sizeof(T)))
-               : nullptr;
+  u8* at = element_range<T>(ctx, dst, count);
   if (at != nullptr) {
     for (u32 i = 0; i < count; ++i) {
       u8* p = at + i * sizeof(T);
@@ -1219,11 +1234,14 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
   }            \
   fell_off_end(kEnd);
 
-// An instruction inside a block.
-#define VT_I(hex)                \
+// An instruction inside a block. The _AT forms of this and of VT_BRANCH and VT_JR_RA take the pc
+// as a constant expression, for a sequence of lines written once and laid out at several
+// addresses (a macro of lines taking its first pc).
+#define VT_I_AT(pc)              \
   [[fallthrough]];               \
-  case case_of(VT_PC(hex)):      \
-    step(VT_PC(hex));
+  case case_of(pc):              \
+    step(pc);
+#define VT_I(hex) VT_I_AT(VT_PC(hex))
 
 // A block that a jump targets begins here: the block before it ends (its cycles are added) and
 // the label L_<hex> marks the place. Put it in front of the line of the block's first
@@ -1251,23 +1269,24 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     VT_GOTO(hex);                    \
   } while (0)
 
-// The branch at `hex` and its delay slot at hex + 4: the condition from the registers before the
+// The branch at `pc` and its delay slot at pc + 4: the condition from the registers before the
 // slot, then the slot, the block's cycles, and the transfer when taken.
-#define VT_BRANCH(hex, cond, slot, transfer)          \
-  [[fallthrough]];                                    \
-  case case_of(VT_PC(hex)):                           \
-    step(VT_PC(hex));                                 \
-    taken_ = (cond);                                  \
-    [[fallthrough]];                                  \
-  case case_of(VT_PC(hex) + 4):                       \
-    step(VT_PC(hex) + 4);                             \
-    slot;                                             \
-    flush();                                          \
-    if (taken_) {                                     \
-      taken_ = false;                                 \
-      [[maybe_unused]] constexpr ::vt::u32 vt_from = VT_PC(hex); \
-      transfer;                                       \
+#define VT_BRANCH_AT(pc, cond, slot, transfer)             \
+  [[fallthrough]];                                         \
+  case case_of(pc):                                        \
+    step(pc);                                              \
+    taken_ = (cond);                                       \
+    [[fallthrough]];                                       \
+  case case_of((pc) + 4):                                  \
+    step((pc) + 4);                                        \
+    slot;                                                  \
+    flush();                                               \
+    if (taken_) {                                          \
+      taken_ = false;                                      \
+      [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc); \
+      transfer;                                            \
     }
+#define VT_BRANCH(hex, cond, slot, transfer) VT_BRANCH_AT(VT_PC(hex), cond, slot, transfer)
 
 // A branch-likely: the slot runs only when the branch is taken.
 #define VT_LIKELY(hex, cond, slot, transfer)          \
@@ -1350,18 +1369,19 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     flush();
 
 // JR ra: a return to the address ra holds before the slot.
-#define VT_JR_RA(hex, slot)          \
-  [[fallthrough]];                   \
-  case case_of(VT_PC(hex)):          \
-    step(VT_PC(hex));                \
-    taken_ = true;                   \
-    target_ = r(ra);                 \
-    [[fallthrough]];                 \
-  case case_of(VT_PC(hex) + 4):      \
-    step(VT_PC(hex) + 4);            \
-    slot;                            \
+#define VT_JR_RA_AT(pc, slot)           \
+  [[fallthrough]];                      \
+  case case_of(pc):                     \
+    step(pc);                           \
+    taken_ = true;                      \
+    target_ = r(ra);                    \
+    [[fallthrough]];                    \
+  case case_of((pc) + 4):               \
+    step((pc) + 4);                     \
+    slot;                               \
     if (taken_) return ret_to(target_); \
     flush();
+#define VT_JR_RA(hex, slot) VT_JR_RA_AT(VT_PC(hex), slot)
 
 // JR ra that ends code reached by local calls: back after the matching local call (the
 // addresses listed are their return addresses), else an ordinary return.
@@ -1414,43 +1434,3 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 
 // Running off the end of the routine into the next routine's entry.
 #define VT_FALL(fn) return tail(fn)
-
-// ---- Lines at a computed pc ----------------------------------------------------------------
-// The same lines with the pc as a constant expression, for a sequence that is written once and
-// laid out at several addresses (a macro of lines taking its first pc).
-#define VT_I_AT(pc)              \
-  [[fallthrough]];               \
-  case case_of(pc):              \
-    step(pc);
-
-// A branch at the constant pc `pc`, its slot at pc + 4 (VT_BRANCH for a sequence of lines laid
-// out at several addresses; its transfer is usually a goto to a label the sequence names).
-#define VT_BRANCH_AT(pc, cond, slot, transfer)          \
-  [[fallthrough]];                                      \
-  case case_of(pc):                                     \
-    step(pc);                                           \
-    taken_ = (cond);                                    \
-    [[fallthrough]];                                    \
-  case case_of((pc) + 4):                               \
-    step((pc) + 4);                                     \
-    slot;                                               \
-    flush();                                            \
-    if (taken_) {                                       \
-      taken_ = false;                                   \
-      [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc); \
-      transfer;                                         \
-    }
-
-// JR ra at the constant pc `pc`, its slot at pc + 4.
-#define VT_JR_RA_AT(pc, slot)           \
-  [[fallthrough]];                      \
-  case case_of(pc):                     \
-    step(pc);                           \
-    taken_ = true;                      \
-    target_ = r(ra);                    \
-    [[fallthrough]];                    \
-  case case_of((pc) + 4):               \
-    step((pc) + 4);                     \
-    slot;                               \
-    if (taken_) return ret_to(target_); \
-    flush();

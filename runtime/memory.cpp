@@ -45,7 +45,7 @@ u64 low_mask(unsigned bits) { return (u64{1} << bits) - 1; }
 
 }  // namespace
 
-u64 lwl(Context& ctx, u64 rt, u32 address, u32 pc) {
+u64 lwl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 word_address = address & ~3u;
   const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
   const unsigned shift = 8 * (3 - (address & 3));
@@ -53,7 +53,7 @@ u64 lwl(Context& ctx, u64 rt, u32 address, u32 pc) {
   return sign_extend_word(merged);
 }
 
-u64 lwr(Context& ctx, u64 rt, u32 address, u32 pc) {
+u64 lwr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 word_address = address & ~3u;
   const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
   const unsigned shift = 8 * (address & 3);
@@ -61,7 +61,7 @@ u64 lwr(Context& ctx, u64 rt, u32 address, u32 pc) {
   return sign_extend_word(merged);
 }
 
-u64 ldl(Context& ctx, u64 rt, u32 address, u32 pc) {
+u64 ldl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 k = address & 7;
   const u32 double_address = address & ~7u;
   const u32 phys = unaligned_physical(ctx, address, double_address, pc);
@@ -71,7 +71,7 @@ u64 ldl(Context& ctx, u64 rt, u32 address, u32 pc) {
   return (mem << shift) | (rt & low_mask(shift));
 }
 
-u64 ldr(Context& ctx, u64 rt, u32 address, u32 pc) {
+u64 ldr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 k = address & 7;
   const u32 double_address = address & ~7u;
   u64 mem;
@@ -85,14 +85,14 @@ u64 ldr(Context& ctx, u64 rt, u32 address, u32 pc) {
   return (mem >> shift) | (rt & ~(~u64{0} >> shift));
 }
 
-void sdl(Context& ctx, u64 rt, u32 address, u32 pc) {
+void sdl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
   const u64 mem = read_physical(ctx, phys, 8);
   const unsigned shift = 8 * (7 - (address & 7));
   write_physical(ctx, phys, (mem & ~(~u64{0} >> shift)) | (rt >> shift));
 }
 
-void sdr(Context& ctx, u64 rt, u32 address, u32 pc) {
+void sdr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
   const u64 mem = read_physical(ctx, phys, 8);
   const unsigned shift = 8 * (address & 7);

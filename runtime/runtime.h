@@ -121,12 +121,12 @@ template <typename T>
 T load(Context& ctx, u32 address, u32 pc);
 template <typename T>
 void store(Context& ctx, u32 address, T value, u32 pc);
-u64 lwl(Context& ctx, u64 rt, u32 address, u32 pc);
-u64 lwr(Context& ctx, u64 rt, u32 address, u32 pc);
-u64 ldl(Context& ctx, u64 rt, u32 address, u32 pc);
-u64 ldr(Context& ctx, u64 rt, u32 address, u32 pc);
-void sdl(Context& ctx, u64 rt, u32 address, u32 pc);
-void sdr(Context& ctx, u64 rt, u32 address, u32 pc);
+u64 lwl(Context& ctx, u32 address, u64 rt, u32 pc);
+u64 lwr(Context& ctx, u32 address, u64 rt, u32 pc);
+u64 ldl(Context& ctx, u32 address, u64 rt, u32 pc);
+u64 ldr(Context& ctx, u32 address, u64 rt, u32 pc);
+void sdl(Context& ctx, u32 address, u64 rt, u32 pc);
+void sdr(Context& ctx, u32 address, u64 rt, u32 pc);
 
 // Coprocessor 0, floating point and 64-bit helpers.
 u64 mfc0(Context& ctx, u32 reg, u32 pc);

@@ -1,6 +1,7 @@
 #include "frontend/sdl/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -77,6 +78,9 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
   p.board = new VorthBoard(std::move(files.disk_image), std::move(files.boot_rom));
   VorthBoard& board = *p.board;
   ctx.io = &board;
+  // The developer's board traces, asked for in the environment.
+  if (std::getenv("VT_TRACE_IDE") != nullptr) board.trace.kinds |= BoardTrace::kDiskCommand;
+  if (std::getenv("VT_TRACE_VRAM") != nullptr) board.trace.kinds |= BoardTrace::kVideoControl;
   if (cold_start) board.set_cycles_to_vblank(0);
 
   SDL_AudioDeviceID audio = 0;

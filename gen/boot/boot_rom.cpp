@@ -8,24 +8,13 @@
 #include "gen/guest.h"
 #include "gen/vars/board.h"
 #include "gen/vars/boot.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
 
 using kit::Cpu;
 using enum kit::Cpu::Reg;
-
-// Coprocessor 0 registers that only the boot ROM writes.
-constexpr kit::Cop0 kContext = static_cast<kit::Cop0>(4);
-constexpr kit::Cop0 kLLAddr = static_cast<kit::Cop0>(17);
-constexpr kit::Cop0 kXContext = static_cast<kit::Cop0>(20);
-constexpr kit::Cop0 kEcc = static_cast<kit::Cop0>(26);
-constexpr kit::Cop0 kCacheErr = static_cast<kit::Cop0>(27);
-constexpr kit::Cop0 kTagLo = static_cast<kit::Cop0>(28);
-constexpr kit::Cop0 kTagHi = static_cast<kit::Cop0>(29);
-constexpr kit::Cop0 kErrorEpc = static_cast<kit::Cop0>(30);
-
-// Board registers.
 
 // Data of the boot ROM image: the four flag tables (u16 words) and the packed stream.
 constexpr u32 kSpecialFlagTable = 0xbfc00e48;
@@ -110,7 +99,7 @@ void cop0_init(Cpu& c) {
   c.mtc0(zero, kit::Index);
   c.mtc0(zero, kit::EntryLo0);
   c.mtc0(zero, kit::EntryLo1);
-  c.mtc0(zero, kContext);
+  c.mtc0(zero, kit::ContextReg);
   c.mtc0(zero, kit::PageMask);
   c.mtc0(zero, kit::Wired);
   c.mtc0(zero, kit::BadVAddr);
@@ -124,13 +113,13 @@ void cop0_init(Cpu& c) {
   c.mtc0(zero, kit::EPC);
   c.set(v0, 3);
   c.mtc0(v0, kit::Config);
-  c.mtc0(zero, kLLAddr);
-  c.mtc0(zero, kXContext);
-  c.mtc0(zero, kEcc);
-  c.mtc0(zero, kCacheErr);
-  c.mtc0(zero, kTagLo);
-  c.mtc0(zero, kTagHi);
-  c.mtc0(zero, kErrorEpc);
+  c.mtc0(zero, kit::LLAddr);
+  c.mtc0(zero, kit::XContext);
+  c.mtc0(zero, kit::ECC);
+  c.mtc0(zero, kit::CacheErr);
+  c.mtc0(zero, kit::TagLo);
+  c.mtc0(zero, kit::TagHi);
+  c.mtc0(zero, kit::ErrorEPC);
   // FCSR.
   c.set(v0, 0x01000000);
   c.ctc1(v0, 31);
@@ -150,7 +139,7 @@ void board_init(Cpu& c) {
 // Cache init 1: TagLo cleared, then per line of both 8 KiB halves an index store of the tag, a
 // load and another index store. The loads read RAM; the cache operations cost time only.
 void cache_init_1(Cpu& c) {
-  c.mtc0(zero, kTagLo);
+  c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
   c.charge(3);
@@ -175,7 +164,7 @@ void cache_init_1(Cpu& c) {
 
 // Cache init 2: TagLo cleared, then per line index and hit operations on both halves.
 void cache_init_2(Cpu& c) {
-  c.mtc0(zero, kTagLo);
+  c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
   c.charge(3);
@@ -207,7 +196,7 @@ void alias_switch(Cpu& c) {
 
 // Both frame pages and the RAM above them cleared, a doubleword at a time.
 void video_clear(Cpu& c) {
-  c.set(a0, 0x80030000);
+  c.set(a0, kFramePage0);
   c.set(a1, 0x80080000);
   c.charge(2);
   c.flush();

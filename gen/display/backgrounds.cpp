@@ -8,6 +8,7 @@
 #include "gen/vars/picture.h"
 #include "gen/vars/renderer.h"
 #include "gen/vars/script.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
@@ -79,7 +80,7 @@ VT_ROUTINE(picture_copy, 0x8800cd9c, 0x8800ce30) {
   set(a1, 640);
   mult(t0, a1);
   const u32 bit = ram8(kDrawPageBit) & 1;
-  set(v0, 0x80030000 | (bit << 15));
+  set(v0, kFramePage0 | (bit << 15));
   set(v1, bit << 17);
   mflo(k0);
   set(k0, r(v0) + r(v1) + r(k0));

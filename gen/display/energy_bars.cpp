@@ -4,6 +4,7 @@
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
@@ -90,7 +91,7 @@ kit::Exit EnergyBar::run() {
   const s32 filled = (static_cast<s32>(left + scale * eased) >> 20) - xl;
   const s32 bar = (static_cast<s32>(left + width) >> 20) - xl;
   const u32 rows = (7 * scale) >> 12;
-  const u32 page = (ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000;
+  const u32 page = (ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0;
   u32 row_start = page + 2 * static_cast<u32>(xl) + 640 * r(a2);
   charge(26);
   if (rows == 0) {

@@ -144,7 +144,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
       if (i + 1 < n) back_edge(c, kFullPixelLoop);
     } else {
       c.at_pc(kPartialShadowLoad);
-      c.set(R::t5, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(p + 1286)))));
+      c.set(R::t5, kit::Cpu::sx16(c.load16(p + 1286)));
       c.set(R::a1, static_cast<u32>(level));
       c.charge(3);
       if (!c.call(func_88022b4c, kStepReturn)) return false;

@@ -100,7 +100,6 @@ class HandlerCode : public MoveCode {
   Next stun();
   Next got_up();
   Next combo_end();
-  void combo_paid();
   Next combo_clear();
   Next state_change();
   Next no_energy();

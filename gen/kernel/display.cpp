@@ -8,14 +8,12 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
 
-
-// Display pass.
-
-// Record drawing.
+// The colour block under a record's own last 16 colours (colour bytes 128 to 254).
 constexpr u32 kSharedColourBlock = 67;
 
 // Four RGB555 pixels a doubleword: the low bits of each channel, and the bit above each.
@@ -25,7 +23,7 @@ constexpr u64 kChannelBodies = 0x7bdf7bdf7bdf7bdf;
 constexpr u32 kPageDoublewords = 320 * 240 * 2 / 8;
 
 // The page being drawn, by bit 0 of draw_page_bit.
-u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000; }
+u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0; }
 
 // The animation entry with id `id` in the bank chain that starts at `entry` (ids are compared
 // with the entry's signed id byte).
@@ -245,7 +243,7 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
         set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108) + drop) >> 8));
         set(t1, scale);
         set(t3, scale >> 1);
-        set(t4, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + 36)))));
+        set(t4, sx8(load8(record + 36)));
         set(s6, 48);
         set(s4, (load32(record + 4) & 0xffffff00) - 0x19000);
         set(s5, 0);
@@ -409,7 +407,7 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
     set(k0, load16(record + 200));
     set(gp, 0);
     set(v1, load32(record + 48));
-    set(t4, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + 36)))));
+    set(t4, sx8(load8(record + 36)));
     charge(9);
   }
 };

@@ -17,6 +17,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/script.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
@@ -84,7 +85,7 @@ kit::Exit FrameLoop::run() {
   // Show one page while the other is drawn; the guest stack starts afresh.
   const u8 page = ram8(kDrawPageBit);
   io_store(kRegInput0Video, 1, static_cast<u8>((page ^ 1) << 2));
-  ram32(kDrawPage, 0x80030000 + (page & 1) * 0x28000);
+  ram32(kDrawPage, kFramePage0 + (page & 1) * (kFramePage1 - kFramePage0));
   set(sp, kGameStackTop);
   link(ra, kTopInputCall + 8);
   charge(19);
@@ -243,7 +244,7 @@ kit::Exit FrameBody::run() {
   if (!call(func_8800d064, 0x880012b0)) return in_turn();
   charge(2);
   if (!call(func_88008cbc, 0x880012b8)) return in_turn();
-  const u32 page = (ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000;
+  const u32 page = (ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0;
   set(v0, page);
   set(v1, page);
   charge(7);
@@ -277,7 +278,7 @@ void FrameBody::shake_step() {
   const u32 list = load32(kShakeSteps + 4 * r(t1));
   const u32 index = ram8(kShakeIndex);
   set(t0, list + index);
-  set(t1, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(r(t0))))));
+  set(t1, sx8(load8(r(t0))));
   ram8(kShakeValue, static_cast<u8>(r(t1)));
   charge(9);
   if (r(t1) == 0) {
@@ -534,7 +535,7 @@ bool FrameBody::frame_end() {
   const u32 mode = ram8(kGameMode);
   charge(7);
   if (mode != 5 && mode != 6) {
-    const u32 edge = ((ram8(kDrawPageBit) & 1) != 0 ? 0x80058000 : 0x80030000) + 626;
+    const u32 edge = ((ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0) + 626;
     charge(8);
     at_pc(0x88001338);
     kit::run_turns(*this, 240, 7, 0x88001348, [&](u32 row) {

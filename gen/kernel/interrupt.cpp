@@ -10,6 +10,7 @@
 #include "gen/guest.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 
 namespace vt::gen {
@@ -280,7 +281,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
   if (!installed) {
     // The message screen, then a branch to itself for good; interrupts stay enabled.
     io_store(0xb0000080, 4, 0);
-    ram32(0x88040dc8, 0x80030000);
+    ram32(kDrawPage, kFramePage0);
     charge(6);
     if (!call(func_8802c9b8, 0x88026648)) return in_turn();
     set(a0, 0);

@@ -238,7 +238,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   charge(5);
   for (;;) {
     at_pc(0x88003d98);
-    const u32 id = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(group))));
+    const u32 id = sx16(load16(group));
     set(a2, id);
     charge(3);
     if (id == r(a0)) break;
@@ -248,7 +248,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
       return ret();
     }
     at_pc(0x88003dac);
-    const u32 count = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(group + 2))));
+    const u32 count = sx16(load16(group + 2));
     group += 4 + 2 * count;
     set(v1, group);
     set(a3, count);
@@ -262,7 +262,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   if (!call(func_88005bdc, 0x88003dd0)) return in_turn();
   move(ra, a0);
   at_pc(0x88003dd8);
-  set(a3, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(group + 2)))));
+  set(a3, sx16(load16(group + 2)));
   divu(a2, a3);
   const u32 index = static_cast<u32>(ctx.hi);
   at_pc(0x88003de8);

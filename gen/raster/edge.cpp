@@ -76,7 +76,7 @@ void walk_start(kit::Cpu& cpu) {
 // The pixel at twice-column `offset` of the row at v1 plus `row`, read as a signed halfword.
 u32 read_pixel(kit::Cpu& cpu, u32 offset, s32 row, u32 pc) {
   cpu.at_pc(pc);
-  return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.r(R::v1) + offset + static_cast<u32>(row)))));
+  return kit::Cpu::sx16(cpu.load16(cpu.r(R::v1) + offset + static_cast<u32>(row)));
 }
 
 // Whether a steep row writes at fraction k, and the value it writes from its pixel p and side
@@ -143,8 +143,8 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
       u8* const line = drawn + 640 * static_cast<u32>(y - first_drawn);
       const u32 k = (x16 >> 14) & 3;
       const u32 at = 2 * static_cast<u32>(x);
-      t5 = raster::sx16(read_le<u16>(line + at));
-      t6 = raster::sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
+      t5 = kit::Cpu::sx16(read_le<u16>(line + at));
+      t6 = kit::Cpu::sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
       mixed = true;
       clock.charge(steep_cost(w, k));
       if (steep_writes(w, k)) {
@@ -264,8 +264,8 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
   for (;;) {
     const u32 at = 2 * static_cast<u32>(c - lo);
     const u32 k = (fraction >> 14) & 3;
-    const u32 l = raster::sx16(read_le<u16>(edge + at));
-    const u32 nb = raster::sx16(read_le<u16>(neighbour + at));
+    const u32 l = kit::Cpu::sx16(read_le<u16>(edge + at));
+    const u32 nb = kit::Cpu::sx16(read_le<u16>(neighbour + at));
     if (k != 0) {
       t5 = run_value(k, l, nb);
       mixed = true;

@@ -13,9 +13,6 @@ inline u8* ram_run(Context& ctx, u32 address, u32 bytes, u32 align) {
   return (address & (align - 1)) != 0 ? nullptr : kit::Cpu::ram_range(ctx, address, bytes);
 }
 
-// A halfword as LH leaves it in a register: sign-extended to 32 bits.
-inline u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-
 // The guest clock of a loop run on host locals: every cycle so far, and the clock as the kit's
 // own loop would have flushed it (at its back-edges), which is what a fault or service sees.
 class LocalClock {

@@ -87,14 +87,14 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   raster::LocalClock clock(cpu);
   for (;;) {
     offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
-    value = raster::sx16(read_le<u16>(entries + (offset - reach)));
+    value = kit::Cpu::sx16(read_le<u16>(entries + (offset - reach)));
     u8* const pixel = page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done);
     written = !m.keyed || value != 0;
     if (written) {
       write_le<u16>(pixel, static_cast<u16>(value));
       clock.charge(m.keyed ? 10 : 8);
     } else {
-      value = (raster::sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
+      value = (kit::Cpu::sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
       write_le<u16>(pixel, static_cast<u16>(value));
       clock.charge(13);
     }

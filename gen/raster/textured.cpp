@@ -94,7 +94,7 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   }
   cpu.set(R::t8, u);
   cpu.set(R::t9, texture + offset);
-  cpu.set(R::k1, raster::sx16(texel));
+  cpu.set(R::k1, kit::Cpu::sx16(texel));
   cpu.set(R::s6, su);
   cpu.set(R::s7, sv);
   cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);

@@ -33,8 +33,8 @@ enum Fragment : u32 {
   kDarkening,   // rows_dark.inc: darkening handler, its rows and spans
   kShaded,      // rows_shaded.inc: shaded handler, run-coded rows and spans
   kMagnify,     // rows_magnify.inc: x-magnified row step, runs and plotters
-  kFamily2,     // rows_family2.inc: row family 2
-  kFamily3,     // rows_family3.inc: row family 3
+  kReduced,     // rows_reduced.inc: row family 2, x-reduced rows with edge codes
+  kHalfBlend,   // rows_half_blend.inc: row family 3, rows blended half and half with the page
   kFragmentCount,
 };
 
@@ -60,8 +60,8 @@ inline constexpr FragmentInfo kFragments[kFragmentCount] = {
     {kDarkening, "rows_dark.inc", {{0x88010c2c, 0x88010c6c}, {0x8801134c, 0x88011800}}},
     {kShaded, "rows_shaded.inc", {{0x88010cbc, 0x88010d00}, {0x88011800, 0x88011a8c}}},
     {kMagnify, "rows_magnify.inc", {{0x88011a8c, 0x88012038}}},
-    {kFamily2, "rows_family2.inc", {{0x88012038, 0x880123c8}}},
-    {kFamily3, "rows_family3.inc", {{0x880123c8, 0x880124a0}}},
+    {kReduced, "rows_reduced.inc", {{0x88012038, 0x880123c8}}},
+    {kHalfBlend, "rows_half_blend.inc", {{0x880123c8, 0x880124a0}}},
 };
 
 constexpr bool fragment_has(Fragment f, u32 pc) {

@@ -17,7 +17,7 @@ constexpr u32 kPerFrame = 0x88006670;
 constexpr u32 kToDefault = 0x8800669c;
 constexpr u32 kRestart = 0x880066f8;
 constexpr u32 kDispatch = 0x88006788;
-constexpr u32 kSkip4 = 0x880067a4;
+constexpr u32 kSkipCommand = 0x880067a4;  // a1 past a 4-byte command, then the fetch
 constexpr u32 kFetch = 0x880067a8;
 constexpr u32 kTimer = 0x880067e0;
 constexpr u32 kExit = 0x880067ec;
@@ -40,7 +40,7 @@ GuestFn function_of(u32 block) {
     case kToDefault: return func_8800669c;
     case kRestart: return func_880066f8;
     case kDispatch: return func_88006788;
-    case kSkip4: return func_880067a4;
+    case kSkipCommand: return func_880067a4;
     case kFetch: return func_880067a8;
     case kTimer: return func_880067e0;
     default: return func_880067ec;
@@ -50,7 +50,7 @@ GuestFn function_of(u32 block) {
 bool is_block(u32 target) {
   switch (target) {
     case kPerFrame: case kToDefault: case kRestart: case kDispatch:
-    case kSkip4: case kFetch: case kTimer: case kExit:
+    case kSkipCommand: case kFetch: case kTimer: case kExit:
       return true;
     default:
       return false;
@@ -241,7 +241,7 @@ VT_ROUTINE(anim_interpreter, 0x88006670, 0x880067fc) {
         }
         return jr(target, kDispatchJump);
       }
-      case kSkip4:
+      case kSkipCommand:
         addiu(a1, a1, 4);
         charge(1);
         next = {kFetch, kNoBranch};

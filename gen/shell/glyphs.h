@@ -20,7 +20,7 @@ inline constexpr u32 kGlyphCopyPc = 0x8802b55c;
 inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
   using R = kit::Cpu;
   cpu.at_pc(pc);
-  const u32 tile = static_cast<u32>(static_cast<s32>(static_cast<s8>(cpu.load8(kGlyphIndexTable + cpu.r(R::a2)))));
+  const u32 tile = kit::Cpu::sx8(cpu.load8(kGlyphIndexTable + cpu.r(R::a2)));
   const u32 bank = cpu.ram32(kGlyphBank);
   const u32 at = bank + 12 + 4 * tile;
   u32 offset = 0;
@@ -79,7 +79,7 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
     cpu.set(R::a3, 130);
     cpu.charge(16);
     if (!copy(base + 0x60)) return false;
-    cpu.set(R::v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.ram16(kSelectGlyphX + 2)))));
+    cpu.set(R::v1, kit::Cpu::sx16(cpu.ram16(kSelectGlyphX + 2)));
     cpu.set(R::a0, 140);
     cpu.set(R::a1, 0);
     cpu.set(R::gp, cpu.ram32(kMarkerColours));

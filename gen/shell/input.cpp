@@ -83,7 +83,7 @@ VT_ROUTINE(release_detector, 0x88024dec, 0x88024e24) {
   and_(v1, v1, t0);
   const u32 pair = r(a3);
   store8(pair, 0);
-  set(a2, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(pair + 1)))));
+  set(a2, sx8(load8(pair + 1)));
   charge(5);
   if (r64(v1) == 0) {
     set(a1, 1);

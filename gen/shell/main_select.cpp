@@ -289,7 +289,7 @@ u32 MainProgram::hand_over() {
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = block_of(player);
     const s32 choice = static_cast<s16>(load16(block + kPlayerChoice));
-    u32 id = static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(kCharacterIdTable + static_cast<u32>(choice)))));
+    u32 id = sx8(load8(kCharacterIdTable + static_cast<u32>(choice)));
     charge(6);
     u32 word;
     if (static_cast<s16>(load16(block + kShellPlayerJoined)) == 1) {

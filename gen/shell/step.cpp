@@ -67,8 +67,8 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   // The rectangle and the picture's offset in the page.
   at_pc(0x880292d0);
   const u32 rect = kStepRectTable + 8 * load32(r(a1) + 20);
-  const u32 x0 = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(rect))));
-  const u32 y0 = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(rect + 2))));
+  const u32 x0 = sx16(load16(rect));
+  const u32 y0 = sx16(load16(rect + 2));
   ram16(kStepRect, static_cast<u16>(x0));
   ram16(kStepRect + 4, static_cast<u16>(y0));
   ram32(kStepRectOffset, y0 * 640 + x0 * 2);
@@ -89,7 +89,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   }
   ram32(kStreamAddress, kPictureStreamBuffer);
   set(a2, (flags & 7) + 1);
-  set(a0, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(a1) + 2)))));
+  set(a0, sx16(load16(r(a1) + 2)));
   set(v1, kPictureStreamBuffer);
   charge(7);
 
@@ -143,18 +143,18 @@ VT_ENTRY(88029fb0, typer_start)
 // sends its sound; then cue_frame counts on, with or without a table.
 VT_ROUTINE(step_cues, 0x88029f0c, 0x88029f70) {
   set(a1, ram32(kCueTablePointer));
-  set(v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(ram16(kCueFrame)))));
+  set(v1, sx16(ram16(kCueFrame)));
   charge(5);
   if (r(a1) != 0) {
     for (;;) {
       at_pc(0x88029f20);
-      set(a2, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(a1))))));
+      set(a2, sx16(load16(r(a1))));
       set(a1, r(a1) + 4);
       charge(4);
       if (s(a2) < 0) break;
       if (r(a2) == r(v1)) {
         at_pc(0x88029f38);
-        set(a0, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(a1) - 2)))));
+        set(a0, sx16(load16(r(a1) - 2)));
         shell::push(*this, 8, {ra, v1});
         charge(1);
         if (!call(func_88003e08, 0x88029f50)) return in_turn();

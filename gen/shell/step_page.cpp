@@ -133,10 +133,10 @@ VT_ROUTINE(overlay_badge, 0x88023b48, 0x88023c1c) {
   at_pc(0x88023b80);
   for (u32 row = 0; row < kBadgeRows; ++row) {
     for (u32 x = 0; x < kBadgeWidth; ++x) {
-      const u32 s = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(src))));
+      const u32 s = sx16(load16(src));
       charge(3);
       if (s != 0) {
-        const u32 d = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(dst))));
+        const u32 d = sx16(load16(dst));
         const u32 sum = d + s;
         const u32 carries = (d ^ s ^ sum) & kCarryBits;
         store16(dst, static_cast<u16>((sum - carries) | (carries - (carries >> 5))));

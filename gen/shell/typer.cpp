@@ -14,14 +14,12 @@ using R = kit::Cpu;
 constexpr u32 kLineSpacing = 17;
 constexpr u32 kImageBottomRow = 239;
 
-u32 signed8(u8 value) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(value))); }
-
 // The line at L: image_colour from its colour number, and its x (the block's x plus its offset)
 // in v1, its text L + 3 in a2.
 void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
-  const u32 colour = signed8(cpu.load8(line + 1));
+  const u32 colour = R::sx8(cpu.load8(line + 1));
   cpu.ram32(kImageColour, static_cast<u32>(static_cast<s16>(cpu.load16(kTyperColourTable + 2 * colour))));
-  cpu.set(R::v1, x + signed8(cpu.load8(line)));
+  cpu.set(R::v1, x + R::sx8(cpu.load8(line)));
   cpu.set(R::a2, line + 3);
   cpu.charge(11);
 }
@@ -85,7 +83,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   ram16(kStringEndY, static_cast<u16>(r(a0)));
   const s32 reveal = static_cast<s16>(ram16(kTyperRevealCount));
   set(t1, r(t2) + 3 + static_cast<u32>(reveal) - 1);
-  set(t0, signed8(load8(r(t1))));
+  set(t0, sx8(load8(r(t1))));
   charge(10);
   if (reveal >= 1) {
     at_pc(0x8802a0e8);

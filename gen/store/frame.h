@@ -43,11 +43,8 @@ inline void args(kit::Cpu& cpu, u32 a0, u32 a1, u32 a2) {
   cpu.charge(3);
 }
 
-// A byte loaded sign-extended.
-constexpr u32 signed_byte(u8 byte) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(byte))); }
-
 // The current copy, loaded as the guest loads it (a signed byte).
-inline u32 current_copy(kit::Cpu& cpu) { return signed_byte(cpu.ram8(kStoreCopy)); }
+inline u32 current_copy(kit::Cpu& cpu) { return kit::Cpu::sx8(cpu.ram8(kStoreCopy)); }
 
 // A multi-way branch through word `index` of a guest jump table whose words lead to the case
 // entries `cases`, in order: the number of the case that the loaded target is, or -1 for any

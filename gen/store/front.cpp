@@ -12,7 +12,6 @@ namespace {
 using store::close_frame;
 using store::jump_case;
 using store::open_frame;
-using store::signed_byte;
 
 // The word of player index p (0 for player 1, any other value for player 2) in a pair.
 u32 of_player(u32 pair, u32 p) { return pair + (p == 0 ? 0 : 4); }
@@ -82,7 +81,7 @@ kit::Exit place_case(kit::Cpu& cpu, u32 k) {
   }
   u32 value;
   if (k == 1) {
-    const u32 current = signed_byte(cpu.ram8(kCurrentPlayer));
+    const u32 current = kit::Cpu::sx8(cpu.ram8(kCurrentPlayer));
     cpu.charge(3);
     if (p != current) {
       cpu.set(R::v0, 0xffffffff);
@@ -140,7 +139,7 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
   }
   at_pc(0x880306cc);
   const u32 value = load32(of_player(kKeyedValue, p));
-  const u32 key = signed_byte(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
+  const u32 key = sx8(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
   charge(5);
   if (!find_place(*this, list, value, key, 0x880306e8)) return in_turn();
   return place_epilogue(*this);
@@ -200,11 +199,11 @@ VT_ROUTINE(front_write_results, 0x8803076c, 0x88030958) {
   const u32 p = r(a0);
   set(s0, p);
   charge(1);
-  const u32 key = signed_byte(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
+  const u32 key = sx8(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
   charge(3);
   if (!insert(*this, 6, p, load32(of_player(kKeyedValue, p)), key, 0x880307f0)) return in_turn();
   if (!insert(*this, 5, p, load32(of_player(kList5Value, p)), 0, 0x88030858)) return in_turn();
-  const u32 current = signed_byte(ram8(kCurrentPlayer));
+  const u32 current = sx8(ram8(kCurrentPlayer));
   charge(3);
   if (p == current) {
     if (!insert(*this, 1, p, ram32(kList1Value), 0, 0x880308f0)) return in_turn();
@@ -293,7 +292,7 @@ VT_ENTRY(880301b0, front_set_tag2)
 // Names the current player (a0 = 1 or 2) and raises its list-2 count.
 VT_ROUTINE(front_name_player, 0x8803022c, 0x88030294) {
   ram8(kCurrentPlayer, static_cast<u8>(r(a0) - 1));
-  const u32 current = signed_byte(ram8(kCurrentPlayer));
+  const u32 current = sx8(ram8(kCurrentPlayer));
   charge(6);
   if (current <= 1) {
     const u32 at = kList2Count + 4 * current;
@@ -308,7 +307,7 @@ VT_ENTRY(8803022c, front_name_player)
 // Raises the current player's list-4 count, and sets store_front_flag.
 VT_ROUTINE(front_count, 0x88030294, 0x88030354) {
   ram8(kStoreFrontFlag, 1);
-  const u32 current = signed_byte(ram8(kCurrentPlayer));
+  const u32 current = sx8(ram8(kCurrentPlayer));
   charge(6);
   if (current <= 1) {
     const u32 at = kList4Count + 4 * current;

@@ -14,7 +14,6 @@ using testmode::menu_colour;
 using testmode::leave_frame;
 using testmode::pop_frame;
 using testmode::push_frame;
-using testmode::signed_byte;
 
 constexpr u32 kRowBytes = 640;
 
@@ -73,18 +72,18 @@ VT_ROUTINE(field_draw, 0x8801fd20, 0x8801fe54) {
   set(t1, length / 2 + 1);
   charge(5);
   at_pc(0x8801fd60);
-  const s32 column = static_cast<s32>(signed_byte(load8(field + MenuField::kColumn)));
-  const s32 row = static_cast<s32>(signed_byte(load8(field + MenuField::kRow)));
-  set(a0, menu_colour(*this, signed_byte(load8(field + MenuField::kFgIndex))));
-  set(a1, menu_colour(*this, signed_byte(load8(field + MenuField::kBgIndex))));
+  const s32 column = static_cast<s32>(sx8(load8(field + MenuField::kColumn)));
+  const s32 row = static_cast<s32>(sx8(load8(field + MenuField::kRow)));
+  set(a0, menu_colour(*this, sx8(load8(field + MenuField::kFgIndex))));
+  set(a1, menu_colour(*this, sx8(load8(field + MenuField::kBgIndex))));
   set(s4, r(a1));
   set(s6, field);
   charge(14);
   if (!call(func_88013360, 0x8801fd9c)) return in_turn();
   // The box, at least one pixel wide and one row high.
   at_pc(0x8801fd9c);
-  const s32 half_width = static_cast<s32>(signed_byte(load8(r(s6) + MenuField::kHalfWidth)));
-  const s32 half_height = static_cast<s32>(signed_byte(load8(r(s6) + MenuField::kHalfHeight)));
+  const s32 half_width = static_cast<s32>(sx8(load8(r(s6) + MenuField::kHalfWidth)));
+  const s32 half_height = static_cast<s32>(sx8(load8(r(s6) + MenuField::kHalfHeight)));
   const u32 x0 = static_cast<u32>(7 * (column + 2) - half_width - 4);
   const u32 y0 = static_cast<u32>(8 * (row + 2) + 4 - half_height);
   const s32 width = 2 * half_width;
@@ -131,12 +130,12 @@ VT_ROUTINE(frame_draw, 0x8801fea4, 0x88020008) {
   push_frame(*this, 16, {ra, a0, a1});
   const u32 frame = r(v1);
   at_pc(0x8801fec0);
-  const s32 left = static_cast<s32>(signed_byte(load8(frame + MenuFrame::kLeft)));
-  const s32 top = static_cast<s32>(signed_byte(load8(frame + MenuFrame::kTop)));
-  const s32 right = static_cast<s32>(signed_byte(load8(frame + MenuFrame::kRight)));
-  const s32 bottom = static_cast<s32>(signed_byte(load8(frame + MenuFrame::kBottom)));
-  const s32 thickness = static_cast<s32>(signed_byte(load8(frame + MenuFrame::kThickness)));
-  const u32 colour = menu_colour(*this, signed_byte(load8(frame + MenuFrame::kColourIndex)));
+  const s32 left = static_cast<s32>(sx8(load8(frame + MenuFrame::kLeft)));
+  const s32 top = static_cast<s32>(sx8(load8(frame + MenuFrame::kTop)));
+  const s32 right = static_cast<s32>(sx8(load8(frame + MenuFrame::kRight)));
+  const s32 bottom = static_cast<s32>(sx8(load8(frame + MenuFrame::kBottom)));
+  const s32 thickness = static_cast<s32>(sx8(load8(frame + MenuFrame::kThickness)));
+  const u32 colour = menu_colour(*this, sx8(load8(frame + MenuFrame::kColourIndex)));
   const s32 x0 = 7 * (left + 2);
   const s32 y0 = 8 * (top + 2);
   const s32 width = 7 * (right + 2) - x0;

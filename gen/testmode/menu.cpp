@@ -21,7 +21,6 @@ using testmode::menu_colour;
 using testmode::leave_frame;
 using testmode::push_frame;
 using testmode::settings_word;
-using testmode::signed_byte;
 
 // The colours of the preset page, each on background 0.
 constexpr u32 kGreen = 0x03e0;
@@ -97,7 +96,7 @@ bool preset_page(Cpu& c) {
   for (u32 i = 0; i < 4; ++i) {
     c.set(Cpu::t1, i);
     c.at_pc(0x8801f950);
-    const u32 row = signed_byte(c.load8(kPresetLineRows + i));
+    const u32 row = kit::Cpu::sx8(c.load8(kPresetLineRows + i));
     c.charge(3);
     if (!console_cursor(c, 24, row, 0x8801f968)) return false;
     c.at_pc(0x8801f96c);

@@ -21,9 +21,6 @@ constexpr u32 kRowBytes = 640;
 constexpr u32 kWhite = 0x7fff;
 constexpr u32 kHigh = 0x88040000;  // the upper half that at holds for the state words
 
-// A halfword loaded sign-extended.
-constexpr u32 signed_half(u16 half) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(half))); }
-
 // Steps 3 to 5 of the fill body: 240 rows of 80 doublewords of `pattern` from v0, in ascending
 // order; the loops' pcs are those of each copy of the body.
 struct FillPcs {
@@ -72,13 +69,13 @@ Exit colour_fill(Cpu& c) {
 bool table_lines(Cpu& c, u32 table, GuestFn line, u32 return_address, u32 back_pc) {
   c.set(Cpu::v1, table);
   c.at_pc(back_pc - 16);
-  c.set(Cpu::a0, signed_half(c.load16(table)));
+  c.set(Cpu::a0, Cpu::sx16(c.load16(table)));
   c.set(Cpu::v1, table + 2);
   c.charge(4);
   const s32 count = c.s(Cpu::a0);
   for (s32 k = 0; k < count; ++k) {
     c.at_pc(back_pc - 16);
-    c.set(Cpu::a1, signed_half(c.load16(c.r(Cpu::v1))));
+    c.set(Cpu::a1, Cpu::sx16(c.load16(c.r(Cpu::v1))));
     c.charge(2);
     if (!c.call(line, return_address)) return false;
     c.set(Cpu::v1, c.r(Cpu::v1) + 2);
@@ -195,7 +192,7 @@ VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
       set(t4, 64 * column);
       set(s5, r(s4) + 2 * column);
       at_pc(0x8801e2ec);
-      set(s6, signed_half(load16(r(s5))));
+      set(s6, sx16(load16(r(s5))));
       set(t6, r(t5) + 80 * column);
       set(t8, 16);
       set(s7, 39);

@@ -226,7 +226,7 @@ VT_ROUTINE(audit_summary_page, 0x8801e970, 0x8801eab8) {
     at_pc(0x8801e9a0);
     for (u32 e = 0; e < kAuditBlockEntries; ++e) {
       for (u32 h = 0; h < 4; ++h) {
-        sums[h] += static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(t6) + AuditEntry::kBytes * e + 2 * h))));
+        sums[h] += sx16(load16(r(t6) + AuditEntry::kBytes * e + 2 * h));
       }
       charge(10);
       flush();

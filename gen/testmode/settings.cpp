@@ -17,7 +17,6 @@ using testmode::close_frame;
 using testmode::copy_words;
 using testmode::open_frame;
 using testmode::settings_word;
-using testmode::signed_byte;
 
 // The valid range of each checked word, in the order the load tests them (word 21 is not
 // checked).
@@ -143,7 +142,7 @@ VT_ROUTINE(preset_copy, 0x8801f00c, 0x8801f11c) {
     charge(3);
     at_pc(0x8801f040);
     for (u32 i = 0; i < 16; ++i) {
-      set(a1, signed_byte(load8(row + i)));
+      set(a1, sx8(load8(row + i)));
       store32(settings_word(kPresetWords[i]), r(a1));
       charge(2);
     }
@@ -176,7 +175,7 @@ VT_ROUTINE(preset_test, 0x8801f11c, 0x8801f1c4) {
   charge(2);
   at_pc(0x8801f138);
   for (const Compared& c : kCompared) {
-    set(a1, signed_byte(load8(row + c.byte)));
+    set(a1, kit::Cpu::sx8(load8(row + c.byte)));
     set(a2, load32(settings_word(c.word)));
     charge(4);
     if (r(a1) != r(a2)) return answer(1);
@@ -213,7 +212,7 @@ VT_ROUTINE(switch_decode, 0x8801ed58, 0x8801ee18) {
     charge(3);
     at_pc(0x8801edac);
     set(v1, load32(kSwitchPresetMap + 4 * option));
-    set(v0, signed_byte(load8(r(v1) + field)));
+    set(v0, sx8(load8(r(v1) + field)));
     ram32(settings_word(7), r(v0));
     charge(6);
     if (!call(func_8801f00c, 0x8801edcc)) return in_turn();

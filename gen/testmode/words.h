@@ -16,7 +16,6 @@ namespace vt::gen::testmode {
 using Reg = kit::Cpu::Reg;
 using store::close_frame;
 using store::open_frame;
-using store::signed_byte;
 
 // A hand-written routine's frame: sp lowered by `size` and `saved` kept in 32-bit slots from sp
 // upward (the first at sp + 0); pop_frame restores them, sign-extending each slot, and raises sp.
@@ -59,7 +58,7 @@ constexpr u32 case_chain_cost(const T (&order)[N], T value) {
 
 // Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
 inline u32 menu_colour(kit::Cpu& cpu, u32 k) {
-  return static_cast<u32>(static_cast<s32>(static_cast<s16>(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k))));
+  return kit::Cpu::sx16(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k));
 }
 
 // The console calls of the menu drawers, the arguments in a0 and a1 and the return address given:

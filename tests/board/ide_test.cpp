@@ -106,7 +106,7 @@ std::vector<u16> sector_words(u32 sector) {
 }
 
 u16 image_word(const VorthBoard& board, std::size_t byte) {
-  return static_cast<u16>(board.disk_image[byte] | (board.disk_image[byte + 1] << 8));
+  return static_cast<u16>(board.ide.image[byte] | (board.ide.image[byte + 1] << 8));
 }
 
 // ATA text: two characters a word, the first in the high byte.
@@ -164,8 +164,8 @@ TEST(IdeDisk, DriverInitialisesAndReadsSectorsAcrossCommands) {
   BoardRig rig(make_disk(700));
   Driver driver(rig);
   EXPECT_EQ(driver.init(), 0x50u);
-  EXPECT_EQ(rig.board.ide_sectors_per_track, 40u);
-  EXPECT_EQ(rig.board.ide_heads, 14u);
+  EXPECT_EQ(rig.board.ide.sectors_per_track, 40u);
+  EXPECT_EQ(rig.board.ide.heads, 14u);
 
   // 300 sectors: a command for 44, then one for 256 (a sector count of 0).
   std::vector<u32> statuses;
@@ -179,8 +179,8 @@ TEST(IdeDisk, DriverInitialisesAndReadsSectorsAcrossCommands) {
   EXPECT_EQ(statuses, std::vector<u32>(300, 0x58));
   EXPECT_EQ(rig.alt_status(), 0x50u);
   EXPECT_FALSE(rig.disk_line()) << "the last word of a read raises no interrupt";
-  EXPECT_EQ(rig.board.transfer, VorthBoard::kNoTransfer);
-  EXPECT_EQ(rig.board.head_cylinder, 599u / 560) << "the heads follow the sectors read";
+  EXPECT_EQ(rig.board.ide.transfer, IdeDisk::kNoTransfer);
+  EXPECT_EQ(rig.board.ide.head_cylinder, 599u / 560) << "the heads follow the sectors read";
 
   // Sector 560 is cylinder 1, head 0, sector 1 and the image bytes from 286,720.
   const std::vector<u16> one = driver.read(560, 1);
@@ -220,7 +220,7 @@ TEST(IdeDisk, ReadStatusSequenceWithSeekAndSectorTimes) {
   EXPECT_TRUE(rig.disk_line());
   for (int i = 0; i < 256; ++i) EXPECT_EQ(rig.r16(kIdeData), disk_word(1223, i));
   EXPECT_EQ(rig.alt_status(), 0x50u);
-  EXPECT_EQ(rig.board.pending, VorthBoard::Pending::none);
+  EXPECT_EQ(rig.board.ide.pending, IdeDisk::Pending::none);
 }
 
 TEST(IdeDisk, SeekTimeGrowsWithCylinderDistance) {
@@ -233,7 +233,7 @@ TEST(IdeDisk, SeekTimeGrowsWithCylinderDistance) {
   };
   for (const auto& c : kCases) {
     BoardRig rig(make_disk(16));
-    rig.board.head_cylinder = c.from;
+    rig.board.ide.head_cylinder = c.from;
     const u32 lba = c.to * 13 * 47 + 5;  // any sector of the target cylinder
     rig.w32(kIdeSector, lba & 0xff);
     rig.w32(kIdeCylinderLow, (lba >> 8) & 0xff);
@@ -245,7 +245,7 @@ TEST(IdeDisk, SeekTimeGrowsWithCylinderDistance) {
     EXPECT_EQ(rig.alt_status(), 0x90u) << c.from << " -> " << c.to;
     rig.ctx.cycles = 1000 + c.delay;
     EXPECT_EQ(rig.alt_status(), 0x58u) << c.from << " -> " << c.to;
-    EXPECT_EQ(rig.board.head_cylinder, c.to);
+    EXPECT_EQ(rig.board.ide.head_cylinder, c.to);
   }
 }
 
@@ -265,17 +265,17 @@ TEST(IdeDisk, CylinderHeadSectorTranslationFollowsTheProgrammedGeometry) {
   };
   for (const auto& c : kCases) {
     if (c.initialised) {
-      rig.board.ide_drive_head = 0;
+      rig.board.ide.regs.drive_head = 0;
       driver.init();
     } else {
-      rig.board.ide_heads = 13;
-      rig.board.ide_sectors_per_track = 47;
+      rig.board.ide.heads = 13;
+      rig.board.ide.sectors_per_track = 47;
     }
     rig.w32(kIdeCylinderLow, c.cylinder & 0xff);
     rig.w32(kIdeCylinderHigh, c.cylinder >> 8);
     rig.w32(kIdeDriveHead, c.drive_head);
     rig.w32(kIdeSector, c.sector);
-    EXPECT_EQ(rig.board.ide_lba(), c.lba) << "cylinder " << c.cylinder << " head/drive "
+    EXPECT_EQ(rig.board.ide.lba(), c.lba) << "cylinder " << c.cylinder << " head/drive "
                                           << c.drive_head << " sector " << c.sector;
     EXPECT_EQ(rig.r32(kIdeDriveHead), c.drive_head | 0xa0u);
   }
@@ -286,11 +286,11 @@ TEST(IdeDisk, InitializeDeviceParametersTakesCountZeroAs256) {
   rig.w32(kIdeSectorCount, 0);
   rig.w32(kIdeDriveHead, 0x0f);
   rig.w32(kIdeStatusCommand, 0x91);
-  EXPECT_EQ(rig.board.ide_sectors_per_track, 256u);
-  EXPECT_EQ(rig.board.ide_heads, 16u);
+  EXPECT_EQ(rig.board.ide.sectors_per_track, 256u);
+  EXPECT_EQ(rig.board.ide.heads, 16u);
   rig.ctx.cycles = 1000;
   EXPECT_EQ(rig.status(), 0x50u);
-  EXPECT_EQ(rig.board.identify_data[3], 13) << "the drive's description stays as built";
+  EXPECT_EQ(rig.board.ide.identify_data[3], 13) << "the drive's description stays as built";
 }
 
 TEST(IdeDisk, DriverWritesSectorsAndRecordsThem) {
@@ -317,7 +317,7 @@ TEST(IdeDisk, DriverWritesSectorsAndRecordsThem) {
     EXPECT_TRUE(rig.disk_line());
     EXPECT_EQ(rig.status(), k == 0 ? 0x58u : 0x50u);
   }
-  EXPECT_EQ(rig.board.transfer, VorthBoard::kNoTransfer);
+  EXPECT_EQ(rig.board.ide.transfer, IdeDisk::kNoTransfer);
   for (u32 i = 0; i < words.size(); ++i) {
     ASSERT_EQ(image_word(rig.board, 17 * 512 + 2 * i), words[i]) << "word " << i;
   }
@@ -331,16 +331,16 @@ TEST(IdeDisk, DriverWritesSectorsAndRecordsThem) {
   driver.write(3, sector);
   driver.write(18, sector);
   EXPECT_EQ(driver.write(0, sector), 0x50u);
-  EXPECT_EQ(rig.board.written_lbas, (std::vector<u32>{0, 3, 17, 18}));
-  EXPECT_EQ(rig.board.sectors_written, 6u);
+  EXPECT_EQ(rig.board.ide.written_lbas, (std::vector<u32>{0, 3, 17, 18}));
+  EXPECT_EQ(rig.board.ide.sectors_written, 6u);
 }
 
 TEST(IdeDisk, DataRegisterOutsideItsPhase) {
   BoardRig rig(make_disk(4));
   EXPECT_EQ(rig.r16(kIdeData), 0xffffu) << "no data phase";
   rig.w16(kIdeData, 0x1111);
-  EXPECT_EQ(rig.board.sector_buffer[0], 0) << "a data write outside a data-out phase is ignored";
-  EXPECT_EQ(rig.board.buffer_index, 0);
+  EXPECT_EQ(rig.board.ide.sector_buffer[0], 0) << "a data write outside a data-out phase is ignored";
+  EXPECT_EQ(rig.board.ide.buffer_index, 0);
 
   // During a read the data register gives nothing to write into.
   rig.w32(kIdeDriveHead, 0x40);
@@ -362,12 +362,12 @@ TEST(IdeDisk, DataReadsPastTheBufferStayInsideIt) {
   rig.w32(kIdeSector, 2);
   rig.w32(kIdeSectorCount, 2);
   rig.w32(kIdeStatusCommand, 0x20);
-  ASSERT_EQ(rig.board.transfer, VorthBoard::kDataIn);
-  ASSERT_EQ(rig.board.buffer_index, 256);
-  const s32 index_before = rig.board.buffer_index;
+  ASSERT_EQ(rig.board.ide.transfer, IdeDisk::kDataIn);
+  ASSERT_EQ(rig.board.ide.buffer_index, 256);
+  const s32 index_before = rig.board.ide.buffer_index;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.r16(kIdeData), 0xffffu) << "read " << i << " while busy";
-  EXPECT_EQ(rig.board.buffer_index, index_before);
-  EXPECT_EQ(rig.board.sectors_left, 2u);
+  EXPECT_EQ(rig.board.ide.buffer_index, index_before);
+  EXPECT_EQ(rig.board.ide.sectors_left, 2u);
 
   // Between the two sectors of the command, too.
   rig.ctx.cycles += 40;
@@ -382,15 +382,15 @@ TEST(IdeDisk, DataReadsPastTheBufferStayInsideIt) {
 TEST(IdeDisk, DataWritesPastTheBufferChangeNothing) {
   BoardRig rig(make_disk(8));
   rig.w32(kIdeStatusCommand, 0x30);
-  rig.board.buffer_index = 256;  // as a restored state could hold it
+  rig.board.ide.buffer_index = 256;  // as a restored state could hold it
   const VorthBoard before = rig.board;
   rig.w16(kIdeData, 0x7777);
   rig.w16(kIdeData, 0x8888);
-  EXPECT_EQ(rig.board.buffer_index, 256);
-  EXPECT_EQ(std::vector<u16>(rig.board.identify_data, rig.board.identify_data + 256),
-            std::vector<u16>(before.identify_data, before.identify_data + 256));
-  EXPECT_EQ(rig.board.sectors_written, 0u);
-  EXPECT_EQ(rig.board.disk_image, before.disk_image);
+  EXPECT_EQ(rig.board.ide.buffer_index, 256);
+  EXPECT_EQ(std::vector<u16>(rig.board.ide.identify_data, rig.board.ide.identify_data + 256),
+            std::vector<u16>(before.ide.identify_data, before.ide.identify_data + 256));
+  EXPECT_EQ(rig.board.ide.sectors_written, 0u);
+  EXPECT_EQ(rig.board.ide.image, before.ide.image);
 }
 
 TEST(IdeDisk, SectorCountZeroTransfers256Sectors) {
@@ -399,7 +399,7 @@ TEST(IdeDisk, SectorCountZeroTransfers256Sectors) {
   driver.init();
   std::vector<u32> statuses;
   const std::vector<u16> words = driver.read(10, 256, &statuses);
-  EXPECT_EQ(rig.board.ide_sector_count, 0);
+  EXPECT_EQ(rig.board.ide.regs.sector_count, 0);
   EXPECT_EQ(statuses.size(), 256u);
   EXPECT_EQ(std::vector<u16>(words.end() - 256, words.end()), sector_words(265));
   EXPECT_EQ(rig.alt_status(), 0x50u);
@@ -409,9 +409,9 @@ TEST(IdeDisk, SectorCountZeroTransfers256Sectors) {
 TEST(IdeDisk, SectorsBeyondTheImage) {
   // Three whole sectors and three bytes of a fourth.
   BoardRig rig(make_disk(3, 3));
-  const u8 last = rig.board.disk_image[3 * 512 + 2];
-  rig.board.disk_image[3 * 512] = 0x34;
-  rig.board.disk_image[3 * 512 + 1] = 0x12;
+  const u8 last = rig.board.ide.image[3 * 512 + 2];
+  rig.board.ide.image[3 * 512] = 0x34;
+  rig.board.ide.image[3 * 512 + 1] = 0x12;
   const auto read_lba = [&](u32 lba) {
     rig.w32(kIdeSectorCount, 1);
     rig.w32(kIdeSector, lba & 0xff);
@@ -419,7 +419,7 @@ TEST(IdeDisk, SectorsBeyondTheImage) {
     rig.w32(kIdeCylinderHigh, (lba >> 16) & 0xff);
     rig.w32(kIdeDriveHead, 0x40 | (lba >> 24));
     rig.w32(kIdeStatusCommand, 0x20);
-    rig.ctx.cycles = rig.board.pending_cycle;  // the seek can be long
+    rig.ctx.cycles = rig.board.ide.pending_cycle;  // the seek can be long
     EXPECT_EQ(rig.status(), 0x58u);
     std::vector<u16> words;
     for (int i = 0; i < 256; ++i) words.push_back(static_cast<u16>(rig.r16(kIdeData)));
@@ -445,16 +445,16 @@ TEST(IdeDisk, SectorsBeyondTheImage) {
   EXPECT_EQ(read_lba(0x00800000), std::vector<u16>(256, 0));
   EXPECT_EQ(read_lba(0x0fffffff), std::vector<u16>(256, 0));
 
-  const std::vector<u8> image = rig.board.disk_image;
+  const std::vector<u8> image = rig.board.ide.image;
   write_lba(0x00800000, 0xdead);
   write_lba(0x00800001, 0xdead);
-  EXPECT_EQ(rig.board.disk_image, image) << "nothing lands on a low sector";
+  EXPECT_EQ(rig.board.ide.image, image) << "nothing lands on a low sector";
   write_lba(3, 0xbeef);
   EXPECT_EQ(image_word(rig.board, 3 * 512), 0xbeef);
-  EXPECT_EQ(rig.board.disk_image[3 * 512 + 2], last) << "half a word is not written";
-  EXPECT_EQ(rig.board.disk_image.size(), 3u * 512 + 3);
-  EXPECT_EQ(rig.board.written_lbas, (std::vector<u32>{3, 0x00800000, 0x00800001}));
-  EXPECT_EQ(rig.board.sectors_written, 3u);
+  EXPECT_EQ(rig.board.ide.image[3 * 512 + 2], last) << "half a word is not written";
+  EXPECT_EQ(rig.board.ide.image.size(), 3u * 512 + 3);
+  EXPECT_EQ(rig.board.ide.written_lbas, (std::vector<u32>{3, 0x00800000, 0x00800001}));
+  EXPECT_EQ(rig.board.ide.sectors_written, 3u);
 
   // Sector number 0 in cylinder/head/sector form is 0xffffffff; the next sector wraps to 0.
   rig.w32(kIdeSectorCount, 2);
@@ -463,7 +463,7 @@ TEST(IdeDisk, SectorsBeyondTheImage) {
   rig.w32(kIdeCylinderHigh, 0);
   rig.w32(kIdeDriveHead, 0);
   rig.w32(kIdeStatusCommand, 0x20);
-  rig.ctx.cycles = rig.board.pending_cycle;
+  rig.ctx.cycles = rig.board.ide.pending_cycle;
   EXPECT_EQ(rig.status(), 0x58u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(rig.r16(kIdeData), 0u);
   rig.ctx.cycles += 40;
@@ -493,7 +493,7 @@ TEST(IdeDisk, SoftResetReturnsToIdleOncePerRisingBit) {
   EXPECT_EQ(rig.r32(kIdeDriveHead), 0xe0u) << "drive/head is kept";
   EXPECT_FALSE(rig.disk_line());
   EXPECT_EQ(rig.r16(kIdeData), 0xffffu);
-  EXPECT_EQ(rig.board.ide_device_control, 0x0c);
+  EXPECT_EQ(rig.board.ide.regs.device_control, 0x0c);
 
   // The bit still set: no second reset.
   rig.w32(kIdeSector, 9);
@@ -531,7 +531,7 @@ TEST(IdeDisk, NoDataCommandsAndImmediateCommand) {
     EXPECT_EQ(rig.alt_status(), 0x50u) << std::hex << command;
     EXPECT_TRUE(rig.disk_line()) << std::hex << command;
     EXPECT_EQ(rig.r32(kIdeSectorCount), 9u);
-    EXPECT_EQ(rig.board.head_cylinder, 0u);
+    EXPECT_EQ(rig.board.ide.head_cylinder, 0u);
   }
   BoardRig rig;
   rig.w32(kIdeSectorCount, 50);
@@ -550,7 +550,7 @@ TEST(IdeDisk, DeviceOneIsAbsent) {
   rig.ctx.cycles = 10'000'000;
   EXPECT_EQ(rig.alt_status(), 0u);
   EXPECT_FALSE(rig.disk_line());
-  EXPECT_EQ(rig.board.transfer, VorthBoard::kNoTransfer);
+  EXPECT_EQ(rig.board.ide.transfer, IdeDisk::kNoTransfer);
 }
 
 TEST(IdeDisk, UnsupportedCommandAbortsAndStaysUsable) {
@@ -575,24 +575,19 @@ TEST(IdeDisk, UnsupportedCommandAbortsAndStaysUsable) {
 }
 
 TEST(IdeDisk, CommandTraceLine) {
-  // The trace variable is looked up once per process, so the check runs in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("VT_TRACE_IDE", "", 1);
-        BoardRig rig;
-        rig.board.frame_count = 12;
-        rig.w32(kIdeSectorCount, 3);
-        rig.w32(kIdeSector, 5);
-        rig.w32(kIdeCylinderLow, 2);
-        rig.w32(kIdeCylinderHigh, 1);
-        rig.w32(kIdeDriveHead, 0x42);
-        rig.ctx.cycles = 98765;
-        rig.w32(kIdeStatusCommand, 0x20);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0),
-      "\\[ide\\] cmd 20 sel 42 nsect 3 sector 5 cyl 258 -> lba 33620485  frame 12  cycle 98765\n");
+  BoardRig rig;
+  rig.board.trace.kinds |= BoardTrace::kDiskCommand;
+  rig.board.frame_count = 12;
+  rig.w32(kIdeSectorCount, 3);
+  rig.w32(kIdeSector, 5);
+  rig.w32(kIdeCylinderLow, 2);
+  rig.w32(kIdeCylinderHigh, 1);
+  rig.w32(kIdeDriveHead, 0x42);
+  rig.ctx.cycles = 98765;
+  testing::internal::CaptureStderr();
+  rig.w32(kIdeStatusCommand, 0x20);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ide] cmd 20 sel 42 nsect 3 sector 5 cyl 258 -> lba 33620485  frame 12  cycle 98765\n");
 }
 
 }  // namespace

@@ -80,24 +80,24 @@ TEST(RegisterMap, ReadOnlyAndUnmappedAddressesIgnoreWrites) {
   EXPECT_EQ(rig.board.dip_switches, 0xffffffffu);
   EXPECT_EQ(rig.board.boot_rom, before.boot_rom);
   EXPECT_EQ(rig.board.video_control, 0u);
-  EXPECT_EQ(rig.board.ide_status, before.ide_status);
-  EXPECT_EQ(rig.board.ide_sector, before.ide_sector);
-  EXPECT_EQ(rig.board.ide_device_control, before.ide_device_control);
+  EXPECT_EQ(rig.board.ide.regs.status, before.ide.regs.status);
+  EXPECT_EQ(rig.board.ide.regs.sector, before.ide.regs.sector);
+  EXPECT_EQ(rig.board.ide.regs.device_control, before.ide.regs.device_control);
 }
 
 TEST(RegisterMap, IdeRegistersTakeTheLaneShiftedValueCutTo16Bits) {
   BoardRig rig;
   rig.w32(kIdeSector, 0x12345678);
-  EXPECT_EQ(rig.board.ide_sector, 0x78);
+  EXPECT_EQ(rig.board.ide.regs.sector, 0x78);
   // Both words of an 8-byte slot address the same register.
   rig.board.write(rig.ctx, kIdeSector + 4, 4, 0x21);
-  EXPECT_EQ(rig.board.ide_sector, 0x21);
+  EXPECT_EQ(rig.board.ide.regs.sector, 0x21);
   EXPECT_EQ(rig.r32(kIdeSector + 4), 0x21u);
   // A byte at lane 1 arrives shifted into bits 8-15: the byte register keeps bits 0-7, zero.
   rig.board.write(rig.ctx, kIdeSectorCount + 1, 1, 0x07);
-  EXPECT_EQ(rig.board.ide_sector_count, 0);
+  EXPECT_EQ(rig.board.ide.regs.sector_count, 0);
   rig.board.write(rig.ctx, kIdeCylinderLow, 2, 0xbeef);
-  EXPECT_EQ(rig.board.ide_cylinder_low, 0xef);
+  EXPECT_EQ(rig.board.ide.regs.cylinder_low, 0xef);
   EXPECT_EQ(rig.board.read(rig.ctx, kIdeCylinderLow + 1, 1), 0u);
 }
 
@@ -123,12 +123,12 @@ TEST(RegisterMap, EveryAccessCatchesUpTheDisk) {
       rig.w32(kIdeStatusCommand, 0xec);
       rig.ctx.cycles = 999;
       if (is_write) rig.w32(address, 0); else rig.r32(address);
-      EXPECT_EQ(rig.board.now_cycle, 999u);
-      EXPECT_EQ(rig.board.ide_status, 0x90) << std::hex << address;
+      EXPECT_EQ(rig.board.ide.now_cycle, 999u);
+      EXPECT_EQ(rig.board.ide.regs.status, 0x90) << std::hex << address;
       rig.ctx.cycles = 1000;
       if (is_write) rig.w32(address, 0); else rig.r32(address);
-      EXPECT_EQ(rig.board.now_cycle, 1000u);
-      EXPECT_EQ(rig.board.ide_status, 0x58) << std::hex << address;
+      EXPECT_EQ(rig.board.ide.now_cycle, 1000u);
+      EXPECT_EQ(rig.board.ide.regs.status, 0x58) << std::hex << address;
       EXPECT_TRUE(rig.disk_line()) << std::hex << address;
     }
   }
@@ -173,12 +173,9 @@ TEST(RegisterMap, BootRomTailIsPaddedWithOnes) {
 }
 
 TEST(RegisterMap, VideoTraceLine) {
-  setenv("VT_TRACE_VRAM", "", 1);
   BoardRig traced;
-  unsetenv("VT_TRACE_VRAM");
+  traced.board.trace.kinds |= BoardTrace::kVideoControl;
   BoardRig quiet;
-  EXPECT_TRUE(traced.board.trace_vram);
-  EXPECT_FALSE(quiet.board.trace_vram);
   traced.ctx.cycles = 123;
   quiet.ctx.cycles = 123;
   testing::internal::CaptureStderr();
@@ -219,16 +216,16 @@ TEST(BoardCopy, IsIndependentExceptForTheSoundBoard) {
   for (int i = 0; i < 256; ++i) copy->write(other, kIdeData, 2, 0xaaaa);
   copy->input_words[0] = 0;
   copy->boot_rom[0] = 0;
-  EXPECT_EQ(copy->written_lbas, std::vector<u32>{3});
-  EXPECT_EQ(copy->disk_image[3 * 512], 0xaa);
+  EXPECT_EQ(copy->ide.written_lbas, std::vector<u32>{3});
+  EXPECT_EQ(copy->ide.image[3 * 512], 0xaa);
 
-  EXPECT_EQ(rig.board.disk_image[3 * 512], static_cast<u8>(disk_word(3, 0)));
-  EXPECT_TRUE(rig.board.written_lbas.empty());
-  EXPECT_EQ(rig.board.sectors_written, 0u);
+  EXPECT_EQ(rig.board.ide.image[3 * 512], static_cast<u8>(disk_word(3, 0)));
+  EXPECT_TRUE(rig.board.ide.written_lbas.empty());
+  EXPECT_EQ(rig.board.ide.sectors_written, 0u);
   EXPECT_EQ(rig.board.input_words[0], 0xffffffffu);
   EXPECT_EQ(rig.board.boot_rom[0], 9);
-  EXPECT_EQ(rig.board.ide_status, 0x90) << "the live board's read is still seeking";
-  EXPECT_EQ(rig.board.pending, VorthBoard::Pending::read_ready);
+  EXPECT_EQ(rig.board.ide.regs.status, 0x90) << "the live board's read is still seeking";
+  EXPECT_EQ(rig.board.ide.pending, IdeDisk::Pending::read_ready);
 
   // Each board holds its own callable.
   copy->frame_callback(other, 1);
@@ -237,22 +234,21 @@ TEST(BoardCopy, IsIndependentExceptForTheSoundBoard) {
   EXPECT_EQ(live_calls, 1);
 
   // Assigning the copy back rolls the disk and its record back with it.
-  const std::vector<u8> saved_disk = rig.board.disk_image;
+  const std::vector<u8> saved_disk = rig.board.ide.image;
   VorthBoard saved = rig.board;
   rig.board = *copy;
-  EXPECT_EQ(rig.board.written_lbas, std::vector<u32>{3});
+  EXPECT_EQ(rig.board.ide.written_lbas, std::vector<u32>{3});
   rig.board = saved;
-  EXPECT_EQ(rig.board.disk_image, saved_disk);
-  EXPECT_TRUE(rig.board.written_lbas.empty());
+  EXPECT_EQ(rig.board.ide.image, saved_disk);
+  EXPECT_TRUE(rig.board.ide.written_lbas.empty());
   EXPECT_EQ(rig.board.sound_board, shared);
 }
 
 TEST(BoardConstruction, InitialValues) {
-  unsetenv("VT_TRACE_VRAM");
   std::vector<u8> disk = make_disk(2);
   const u8* disk_bytes = disk.data();
   VorthBoard board(std::move(disk), {1, 2});
-  EXPECT_EQ(board.disk_image.data(), disk_bytes) << "the image is moved in, not copied";
+  EXPECT_EQ(board.ide.image.data(), disk_bytes) << "the image is moved in, not copied";
   EXPECT_FALSE(board.frame_callback);
   EXPECT_EQ(board.sound_board, nullptr);
   EXPECT_EQ(board.input_words[0], 0xffffffffu);
@@ -260,16 +256,16 @@ TEST(BoardConstruction, InitialValues) {
   EXPECT_EQ(board.dip_switches, 0xffffffffu);
   EXPECT_EQ(board.next_frame_cycle, 1'559'040u);
   EXPECT_EQ(board.vblank_offset, 0u);
-  EXPECT_EQ(board.ide_error, 1);
-  EXPECT_EQ(board.ide_sector_count, 1);
-  EXPECT_EQ(board.ide_sector, 1);
-  EXPECT_EQ(board.ide_status, 0x50);
-  EXPECT_EQ(board.ide_heads, 13u);
-  EXPECT_EQ(board.ide_sectors_per_track, 47u);
-  EXPECT_EQ(board.pending, VorthBoard::Pending::none);
-  EXPECT_EQ(board.transfer, VorthBoard::kNoTransfer);
-  EXPECT_FALSE(board.trace_vram);
-  EXPECT_EQ(board.identify_data[0], 0x045a);
+  EXPECT_EQ(board.ide.regs.error, 1);
+  EXPECT_EQ(board.ide.regs.sector_count, 1);
+  EXPECT_EQ(board.ide.regs.sector, 1);
+  EXPECT_EQ(board.ide.regs.status, 0x50);
+  EXPECT_EQ(board.ide.heads, 13u);
+  EXPECT_EQ(board.ide.sectors_per_track, 47u);
+  EXPECT_EQ(board.ide.pending, IdeDisk::Pending::none);
+  EXPECT_EQ(board.ide.transfer, IdeDisk::kNoTransfer);
+  EXPECT_EQ(board.trace.kinds, BoardTrace::kUnsupported) << "only unknown disk commands are said";
+  EXPECT_EQ(board.ide.identify_data[0], 0x045a);
 }
 
 }  // namespace

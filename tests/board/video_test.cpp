@@ -27,7 +27,7 @@ TEST(VideoTiming, VerticalBlankLineWithConstructionAlignment) {
                 {1'695'455, true},  {1'695'456, false},   {F + 1'559'039, false},
                 {F + 1'559'040, true}, {1000 * F + 1'600'000, true}, {1000 * F, false}};
   for (const auto& c : kCases) EXPECT_EQ(vblank_at(rig, c.cycle), c.blank) << c.cycle;
-  EXPECT_EQ(rig.board.now_cycle, 0u) << "the line is only read";
+  EXPECT_EQ(rig.board.ide.now_cycle, 0u) << "the line is only read";
   rig.ctx.cycles = 0;
   EXPECT_EQ(rig.board.next_event(rig.ctx), 1'559'040u);
   rig.ctx.cycles = 1'559'040;
@@ -51,7 +51,7 @@ TEST(VideoTiming, LinesStaySteadyUntilTheNextEdgeOfABlank) {
     for (const auto& c : kCases) {
       BoardRig rig;
       if (c.aligned) rig.board.set_cycles_to_vblank(0);
-      rig.board.ide_irq = disk;
+      rig.board.ide.irq = disk;
       rig.ctx.cycles = 12345;
       EXPECT_EQ(rig.board.lines_steady_until(rig.ctx, c.cycle), c.until) << c.cycle << " " << c.aligned;
       const bool line = vblank_at(rig, c.cycle);
@@ -208,7 +208,7 @@ TEST(VideoTiming, DiskCompletionIsAnEventOfItsOwn) {
   rig.ctx.cycles = 1100;
   EXPECT_FALSE(rig.disk_line()) << "the line itself runs nothing";
   rig.board.update(rig.ctx);
-  EXPECT_EQ(rig.board.now_cycle, 1100u);
+  EXPECT_EQ(rig.board.ide.now_cycle, 1100u);
   EXPECT_EQ(rig.board.interrupt_lines(rig.ctx), u32{kDiskLine});
   EXPECT_EQ(rig.board.next_event(rig.ctx), 1'559'040u);
   EXPECT_EQ(rig.board.frame_count, 0u);
@@ -221,7 +221,7 @@ TEST(VideoTiming, DiskCompletionIsAnEventOfItsOwn) {
   rig.w32(kIdeCylinderHigh, 0x02);  // sector 0x20001, cylinder 214: a long seek
   rig.ctx.cycles = 3'000'000;
   rig.w32(kIdeStatusCommand, 0x20);
-  EXPECT_GT(rig.board.pending_cycle, 3'254'496u);
+  EXPECT_GT(rig.board.ide.pending_cycle, 3'254'496u);
   EXPECT_EQ(rig.board.next_event(rig.ctx), 3'254'496u);
 }
 

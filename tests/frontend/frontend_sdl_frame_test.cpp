@@ -272,9 +272,9 @@ TEST_F(FrameTest, SavedTitleShowsFor120Frames) {
 TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
   test::TempDir dir;
   state.journal.path = dir.file("disk_writes.bin");
-  board.disk_image[3 * 512] = 0xab;
-  board.written_lbas = {3};
-  board.sectors_written = 1;
+  board.ide.image[3 * 512] = 0xab;
+  board.ide.written_lbas = {3};
+  board.ide.sectors_written = 1;
   frame_callback(state, ctx, 599);
   EXPECT_FALSE(std::filesystem::exists(state.journal.path));
   frame_callback(state, ctx, 600);

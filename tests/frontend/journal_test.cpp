@@ -257,9 +257,9 @@ TEST_F(JournalFlush, RewritesAfterStateLoadEvenWhenCountsMatch) {
 
 TEST_F(JournalFlush, FromTheBoardsRecord) {
   VorthBoard board(disk, {});
-  std::fill_n(board.disk_image.begin() + 3 * kSector, kSector, 0x33);
-  board.written_lbas = {3};
-  board.sectors_written = 2;
+  std::fill_n(board.ide.image.begin() + 3 * kSector, kSector, 0x33);
+  board.ide.written_lbas = {3};
+  board.ide.sectors_written = 2;
   ASSERT_EQ(flush_journal(journal, board), FlushResult::Written);
   EXPECT_EQ(on_disk(), (std::vector<std::pair<u32, u8>>{{3, 0x33}}));
   EXPECT_EQ(journal.last_flushed_writes, 2u);

@@ -206,12 +206,12 @@ const UnalignedCase kUnalignedCases[] = {
 
 u64 run_helper(vt::Context& ctx, Helper helper, u32 address) {
   switch (helper) {
-    case Helper::lwl: return vt::lwl(ctx, kOld, address, kPc);
-    case Helper::lwr: return vt::lwr(ctx, kOld, address, kPc);
-    case Helper::ldl: return vt::ldl(ctx, kOld, address, kPc);
-    case Helper::ldr: return vt::ldr(ctx, kOld, address, kPc);
-    case Helper::sdl: vt::sdl(ctx, kOld, address, kPc); return 0;
-    case Helper::sdr: vt::sdr(ctx, kOld, address, kPc); return 0;
+    case Helper::lwl: return vt::lwl(ctx, address, kOld, kPc);
+    case Helper::lwr: return vt::lwr(ctx, address, kOld, kPc);
+    case Helper::ldl: return vt::ldl(ctx, address, kOld, kPc);
+    case Helper::ldr: return vt::ldr(ctx, address, kOld, kPc);
+    case Helper::sdl: vt::sdl(ctx, address, kOld, kPc); return 0;
+    case Helper::sdr: vt::sdr(ctx, address, kOld, kPc); return 0;
   }
   return 0;
 }
@@ -287,11 +287,11 @@ TEST(Unaligned, Page0LastWordsAndMissingBoard) {
   vt::Context ctx;
   std::memcpy(ctx.dram.data() + 0x90ff8, kPattern, 8);
   // ldr at offset 4 of the last page-0 doubleword reads only its upper word.
-  EXPECT_EQ(vt::ldr(ctx, kOld, 0x00000ffc, kPc), 0x01020304f8e7d6c5u);
-  EXPECT_EQ(vt::lwr(ctx, kOld, 0x00000fff, kPc), 0xffffffff850607f8u);
+  EXPECT_EQ(vt::ldr(ctx, 0x00000ffc, kOld, kPc), 0x01020304f8e7d6c5u);
+  EXPECT_EQ(vt::lwr(ctx, 0x00000fff, kOld, kPc), 0xffffffff850607f8u);
   // Without a board the word reads as all ones.
-  EXPECT_EQ(vt::lwl(ctx, 0, 0xb0000080, kPc), 0xffffffffff000000u);
-  vt::sdl(ctx, kOld, 0xb0000080, kPc);
+  EXPECT_EQ(vt::lwl(ctx, 0xb0000080, 0, kPc), 0xffffffffff000000u);
+  vt::sdl(ctx, 0xb0000080, kOld, kPc);
 }
 
 }  // namespace

@@ -153,12 +153,12 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   // was due, and nothing else is written.
   std::vector<u32> written = {2, 3, 4};
   for (u32 b = 0; b < 7; ++b) written.push_back(synthetic::kStoreCopy1Block + b);
-  EXPECT_EQ(run.board->written_lbas, written);
+  EXPECT_EQ(run.board->ide.written_lbas, written);
   const u32 mark = word(run, kAuditSaveMark);
   EXPECT_GE(mark, 1000u);
   const auto audits = synthetic::synthetic_audits();
   for (u32 i = 0; i < kAuditWords; ++i) {
-    const u32 on_disk = read_le<u32>(run.board->disk_image.data() + 2 * 512 + 4 * i);
+    const u32 on_disk = read_le<u32>(run.board->ide.image.data() + 2 * 512 + 4 * i);
     EXPECT_EQ(on_disk, i == 13 ? mark : audits[i]) << i;
   }
   // The settings the store holds survive start-up (the switch decode's preset holds the same).
@@ -186,7 +186,7 @@ TEST(WholeGame, TheRecordListKeyShowsTheStoresLists) {
   EXPECT_EQ(word(run, kListIndex), 1u);
   ASSERT_EQ(list.size(), 320u * 240u);
   EXPECT_GT(count_in_rows(list, 0x7fff, 51, 220), 0u);
-  EXPECT_EQ(run.board->written_lbas.size(), 10u);
+  EXPECT_EQ(run.board->ide.written_lbas.size(), 10u);
 }
 
 // A disk whose store area is blank: the start-up pass formats both copies, the settings load finds
@@ -201,12 +201,12 @@ TEST(WholeGame, ABlankStoreIsFormattedAndTakesTheFactorySettings) {
   ASSERT_FALSE(end.fault);
   std::vector<u32> written = {2, 3, 4};  // the audits' periodic save
   for (u32 b = 0; b < 14; ++b) written.push_back(synthetic::kStoreCopy1Block + b);
-  EXPECT_EQ(run.board->written_lbas, written);
+  EXPECT_EQ(run.board->ide.written_lbas, written);
   const auto settings = synthetic::synthetic_settings();
   for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(word(run, kSettings + 4 * i), settings[i]) << i;
   // The commit went to copy 2: its settings record holds the factory settings, sealed.
   synthetic::StoreCopyImage copy2;
-  std::copy_n(run.board->disk_image.begin() + std::size_t{synthetic::kStoreCopy2Block} * 512, copy2.bytes.size(),
+  std::copy_n(run.board->ide.image.begin() + std::size_t{synthetic::kStoreCopy2Block} * 512, copy2.bytes.size(),
               copy2.bytes.begin());
   for (u32 i = 0; i < kSettingsWords; ++i) EXPECT_EQ(copy2.get32(512 + 4 * i), settings[i]) << i;
   synthetic::StoreCopyImage resealed = copy2;
@@ -283,7 +283,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), synthetic::kFighterStartX[1]);
   EXPECT_EQ(word(run, kObjectRecords + 1) & 0xff, 0u);
   EXPECT_EQ(word(run, kObjectRecords + 256 + 1) & 0xff, 0x80u);
-  EXPECT_EQ(run.board->written_lbas.size(), 10u);  // the store's mirror and the audits
+  EXPECT_EQ(run.board->ide.written_lbas.size(), 10u);  // the store's mirror and the audits
   // The sounds up to the title as in the coin's test; then the join's, the new-game reset's (the
   // volume setting and its sound), the slide-out sounds of both choices (player 1's panel on the
   // left, so its copy), the centre animation's, the hand-over's and the fight's own, from

@@ -216,7 +216,7 @@ TEST_F(Numbers, TextsExecutedAsCodeTrapOrRunIntoThePrinter) {
   write_words(kText + 0x6540, {0x44332211, 0x88776655});
   set32(R::k1, kText);
   set(R::t6, 0xaaaaaaaaaaaaaaaa);
-  const u64 expected_t6 = vt::ldr(ctx, 0xaaaaaaaaaaaaaaaa, kText + 0x6544, 0x88012a4c);
+  const u64 expected_t6 = vt::ldr(ctx, kText + 0x6544, 0xaaaaaaaaaaaaaaaa, 0x88012a4c);
   printed.clear();
   ctx.fpr[R::f0] = std::bit_cast<u32>(3.0f);
   set(R::a0, 1);

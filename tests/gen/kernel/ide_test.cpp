@@ -79,12 +79,12 @@ class IdeDriver : public GuestTest {
 TEST_F(IdeDriver, InitialisationSetsTheDriversGeometryAndReturnsToItsCaller) {
   const Result r = init();
   EXPECT_FALSE(r.fault);
-  EXPECT_EQ(disk.ide_sectors_per_track, 40u);
-  EXPECT_EQ(disk.ide_heads, 14u);
-  EXPECT_EQ(disk.ide_device_control, 8u);
+  EXPECT_EQ(disk.ide.sectors_per_track, 40u);
+  EXPECT_EQ(disk.ide.heads, 14u);
+  EXPECT_EQ(disk.ide.regs.device_control, 8u);
   EXPECT_EQ(reg(R::v0), 0u);  // 0x50 & 0x21
   EXPECT_EQ(r.returned_to, kCaller);
-  EXPECT_FALSE(disk.ide_irq);  // the status read at the interrupt cleared it
+  EXPECT_FALSE(disk.ide.irq);  // the status read at the interrupt cleared it
 }
 
 TEST_F(IdeDriver, ReadsSeveralSectorsByTheDriversGeometry) {
@@ -93,8 +93,8 @@ TEST_F(IdeDriver, ReadsSeveralSectorsByTheDriversGeometry) {
   const Result r = read(560, 3);
   EXPECT_FALSE(r.fault);
   EXPECT_EQ(first_bad_sector(560, 3), -1);
-  EXPECT_EQ(disk.ide_cylinder_low, 1u);
-  EXPECT_EQ(disk.ide_drive_head, 0u);
+  EXPECT_EQ(disk.ide.regs.cylinder_low, 1u);
+  EXPECT_EQ(disk.ide.regs.drive_head, 0u);
   EXPECT_EQ(reg(R::v0), 0u);
   EXPECT_EQ(reg32(R::a1), 563u);
   EXPECT_EQ(reg32(R::a2), 0u);
@@ -107,7 +107,7 @@ TEST_F(IdeDriver, ReadsACountAbove256InTwoCommands) {
   const Result r = read(5, 300);
   EXPECT_FALSE(r.fault);
   EXPECT_EQ(first_bad_sector(5, 300), -1);
-  EXPECT_EQ(disk.ide_sector_count, 0u);  // the second command was for 256 sectors
+  EXPECT_EQ(disk.ide.regs.sector_count, 0u);  // the second command was for 256 sectors
   EXPECT_EQ(reg32(R::a1), 305u);
   EXPECT_EQ(reg32(R::a3), 256u);
 }
@@ -129,16 +129,16 @@ TEST_F(IdeDriver, WriteAndVerifyWritesEverySectorTwiceAndReadsItBackOnce) {
   const Result r = write_verify(17, 2);
   EXPECT_FALSE(r.fault);
   EXPECT_EQ(reg(R::v0), 0u);
-  EXPECT_EQ(disk.sectors_written, 4u);
-  EXPECT_EQ(disk.written_lbas, (std::vector<u32>{17, 18}));
-  for (u32 i = 0; i < 512; ++i) EXPECT_EQ(disk.disk_image[17 * 512 + i], peek8(kBuffer + i)) << i;
+  EXPECT_EQ(disk.ide.sectors_written, 4u);
+  EXPECT_EQ(disk.ide.written_lbas, (std::vector<u32>{17, 18}));
+  for (u32 i = 0; i < 512; ++i) EXPECT_EQ(disk.ide.image[17 * 512 + i], peek8(kBuffer + i)) << i;
   EXPECT_EQ(reg32(R::sp), 0x88087258u);
   EXPECT_EQ(r.returned_to, kCaller);
 
   const Result once = write_verify(3, 1);
   EXPECT_FALSE(once.fault);
-  EXPECT_EQ(disk.sectors_written, 6u);
-  EXPECT_EQ(disk.written_lbas, (std::vector<u32>{3, 17, 18}));
+  EXPECT_EQ(disk.ide.sectors_written, 6u);
+  EXPECT_EQ(disk.ide.written_lbas, (std::vector<u32>{3, 17, 18}));
 }
 
 TEST_F(IdeDriver, TheWriteGuardStopsTheGameBeforeAnyCommand) {
@@ -148,14 +148,14 @@ TEST_F(IdeDriver, TheWriteGuardStopsTheGameBeforeAnyCommand) {
     u32 count;
   };
   for (const Case c : {Case{18, 2}, Case{-1, 1}, Case{19, 1}}) {
-    const u8 status = disk.ide_status;
+    const u8 status = disk.ide.regs.status;
     const Result r = write_verify(static_cast<u32>(c.first), c.count);
     ASSERT_TRUE(r.fault) << c.first;
     EXPECT_EQ(r.fault->kind, Fault::Syscall);
     EXPECT_EQ(r.fault->pc, 0x8802d9dcu);
-    EXPECT_EQ(disk.transfer, VorthBoard::kNoTransfer) << "no WRITE SECTORS was sent";
-    EXPECT_EQ(disk.ide_status, status);
-    EXPECT_EQ(disk.sectors_written, 0u);
+    EXPECT_EQ(disk.ide.transfer, IdeDisk::kNoTransfer) << "no WRITE SECTORS was sent";
+    EXPECT_EQ(disk.ide.regs.status, status);
+    EXPECT_EQ(disk.ide.sectors_written, 0u);
     EXPECT_EQ(ctx.depth, 0u);
   }
 }
@@ -199,7 +199,7 @@ TEST_F(IdeDriver, IdentifyDataThroughTheDriversWaitAndSectorRoutines) {
   EXPECT_EQ(peek16(kBuffer + 2 * 27), 0x5354u);
   EXPECT_EQ(reg32(R::t0), kBuffer + 512);
   EXPECT_EQ(reg32(R::v1), 0xb0000000u);
-  EXPECT_EQ(disk.ide_status, 0x50u);
+  EXPECT_EQ(disk.ide.regs.status, 0x50u);
 }
 
 TEST_F(IdeDriver, AWaitThatTimesOutContinuesAtA0WithV0x100) {
@@ -217,7 +217,7 @@ TEST_F(IdeDriver, AWaitThatTimesOutContinuesAtA0WithV0x100) {
 
 TEST_F(IdeDriver, AReadWhoseReadyWaitTimesOutIsAbandonedAtItsCaller) {
   init();
-  disk.ide_status = 0xd0;  // busy for good, nothing pending
+  disk.ide.regs.status = 0xd0;  // busy for good, nothing pending
   stub(func_88000354, [](Context& c) { c.gpr[R::ra] = 0xffffffff88004444u; });
   set32(R::ra, 0x88000354);
   set32(R::a1, 10);
@@ -233,11 +233,11 @@ TEST_F(IdeDriver, AReadWhoseReadyWaitTimesOutIsAbandonedAtItsCaller) {
 }
 
 TEST_F(IdeDriver, TheInitialisationGoesOnAfterAReadyTimeout) {
-  disk.ide_status = 0xd0;
+  disk.ide.regs.status = 0xd0;
   const Result r = init();
   EXPECT_FALSE(r.fault);
-  EXPECT_EQ(disk.ide_sectors_per_track, 40u);  // the command was still sent
-  EXPECT_EQ(disk.ide_heads, 14u);
+  EXPECT_EQ(disk.ide.sectors_per_track, 40u);  // the command was still sent
+  EXPECT_EQ(disk.ide.heads, 14u);
   EXPECT_EQ(r.returned_to, kCaller);
 }
 

@@ -92,8 +92,8 @@ TEST_F(Startup, PowerOnReadsTheColourBlocksFromTheDisk) {
   fill(0x880b1500, 8, 0xcc);
   const Result r = run(func_88000000);
   EXPECT_FALSE(r.fault);
-  EXPECT_EQ(disk.ide_sectors_per_track, 40u);
-  EXPECT_EQ(disk.ide_heads, 14u);
+  EXPECT_EQ(disk.ide.sectors_per_track, 40u);
+  EXPECT_EQ(disk.ide.heads, 14u);
   const std::vector<u8> blocks = read_bytes(0x88090100, 266 * 512);
   EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), image.begin() + 2730 * 512));
   EXPECT_TRUE(all(0x880b1500, 8, 0xcc));

@@ -100,8 +100,8 @@ class WaitBothWays : public GuestTest {
     video.set_cycles_to_vblank(0);
     video.frame_callback = [this](Context& c, u64 frame) { frames.emplace_back(frame, c.cycles); };
     if (disk) {
-      video.pending = VorthBoard::Pending::command_done;
-      video.pending_cycle = cycles + 50'000;
+      video.ide.pending = IdeDisk::Pending::command_done;
+      video.ide.pending_cycle = cycles + 50'000;
     }
     ctx.cycles = cycles;
     if (timer) {

@@ -1,11 +1,10 @@
-// The generated tables against the entry list, and the stand-ins of entries not written yet.
+// The generated tables against the entry list.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "gen/functions.h"
 #include "runtime/runtime.h"
-#include "tests/gen/harness/harness.h"
 
 namespace kit_entries_test {
 
@@ -36,23 +35,6 @@ TEST(Entries, TablesHoldEveryListedEntrySortedWithItsOwnFunction) {
   }
   EXPECT_EQ(vt::kBootFunctionTable[0].fn, &vt::gen::func_bfc00000);
   EXPECT_EQ(vt::kFunctionTable[0].fn, &vt::gen::func_88000000);
-}
-
-class StandIn : public vt::harness::GuestTest {};
-
-TEST_F(StandIn, AnEntryNotWrittenYetRaisesTheMissingTranslationFaultAtItsOwnAddress) {
-  const vt::FuncEntry* standin = nullptr;
-  for (std::size_t i = 0; i < vt::kFunctionTableSize && standin == nullptr; ++i) {
-    if (!vt::gen::is_written(vt::kFunctionTable[i].guest_pc)) standin = &vt::kFunctionTable[i];
-  }
-  if (standin == nullptr) GTEST_SKIP() << "every game entry is written";
-  const vt::harness::Result r = run(standin->fn);
-  ASSERT_TRUE(r.fault.has_value());
-  EXPECT_EQ(r.fault->kind, vt::Fault::Unsupported);
-  EXPECT_EQ(r.fault->pc, standin->guest_pc);
-  EXPECT_EQ(r.fault->address, standin->guest_pc);
-  EXPECT_EQ(ctx.depth, 0u);
-  EXPECT_EQ(ctx.recent_entries[0], standin->guest_pc);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST_F(Unaligned, InlineHalvesMatchTheRuntime) {
       set(Reg::v1, ~old);
       const Result result = run(&t_unaligned_pair);
       ASSERT_FALSE(result.fault);
-      EXPECT_EQ(reg(Reg::v0), vt::ldl(ctx, vt::ldr(ctx, old, a, 0), a + 7, 0));
-      EXPECT_EQ(reg(Reg::v1), vt::ldl(ctx, ~old, a, 0));
-      EXPECT_EQ(reg(Reg::a1), vt::ldr(ctx, ~old, a, 0));
+      EXPECT_EQ(reg(Reg::v0), vt::ldl(ctx, a + 7, vt::ldr(ctx, a, old, 0), 0));
+      EXPECT_EQ(reg(Reg::v1), vt::ldl(ctx, a, ~old, 0));
+      EXPECT_EQ(reg(Reg::a1), vt::ldr(ctx, a, ~old, 0));
     }
   }
   // At the 512 KiB RAM's end the doubleword after it is the board's (which answers 0).

@@ -189,7 +189,7 @@ class HeadingFollow : public Camera {
     poke32(kCameraYawRate, 0);
     poke32(kCameraYaw, 0);
   }
-  // The Part's target, in single precision, for heading h at fighter_distance f.
+  // The documented target, in single precision, for heading h at fighter_distance f.
   static s32 target(s32 h, u32 f) {
     const s32 q = h < 46 ? 0 : h < 136 ? 90 : h < 226 ? 180 : h < 316 ? 270 : 360;
     const s32 e = std::max<s32>(static_cast<s32>(f - 0xe000), 0);

@@ -126,7 +126,7 @@ TEST_F(ScriptScreen, EffectStartAgainstTheRealDisk) {
   EXPECT_EQ(peek8(kFightFlag), 3);
   // The status read that ends the wait for the interrupt, masked: no error (a timeout gives 0x100).
   EXPECT_EQ(reg32(R::v0), 0u);
-  EXPECT_FALSE(disk.ide_irq);
+  EXPECT_FALSE(disk.ide.irq);
   ctx.io = &board;
 }
 

@@ -99,7 +99,7 @@ TEST_F(ShellScreen, BlendsMixTheSavedScreenIntoTheDrawPageWithoutCarries) {
       EXPECT_EQ(r.returned_to, kCaller);
     }
   }
-  // The Part's three whole-page values.
+  // The three documented whole-page values.
   EXPECT_EQ(blend_model(0x7fff, 0, 1), 0x3def);
   EXPECT_EQ(blend_model(0, 0x7fff, 2), 0x1ce7);
   EXPECT_EQ(blend_model(0, 0x7fff, 0), 0x6318);

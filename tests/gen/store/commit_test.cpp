@@ -26,8 +26,8 @@ class StoreCommit : public StoreDiskTest {
   }
   // Written sectors since the last call.
   std::vector<u32> written() {
-    std::vector<u32> out = disk->written_lbas;
-    disk->written_lbas.clear();
+    std::vector<u32> out = disk->ide.written_lbas;
+    disk->ide.written_lbas.clear();
     return out;
   }
   // The copy on the disk has sealed headers that match its blocks, and block 6 equals block 0.
@@ -80,7 +80,7 @@ TEST_F(StoreCommit, TwoCommitsAfterOneChangeWriteTheBlockOnceToEachCopy) {
   ASSERT_FALSE(call(func_8802eaa0, kArena).fault);
   EXPECT_EQ(entry(1), (Entry{2, 2, 6}));
   EXPECT_EQ(read_bytes(kArena + 0x200, 2048),
-            std::vector<u8>(disk->disk_image.begin() + (12 + 2) * 512, disk->disk_image.begin() + (12 + 6) * 512));
+            std::vector<u8>(disk->ide.image.begin() + (12 + 2) * 512, disk->ide.image.begin() + (12 + 6) * 512));
   const Result r = call(func_8802eb14);
   ASSERT_FALSE(r.fault);
   EXPECT_EQ(reg(R::v0), 1u);

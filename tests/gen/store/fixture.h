@@ -172,7 +172,7 @@ class StoreDiskTest : public StoreTest {
   CopyImage copy_on_disk(u32 copy) {
     CopyImage out;
     const u32 block = copy == 1 ? kCopy1Block : kCopy2Block;
-    std::copy_n(disk->disk_image.begin() + block * 512, kCopyBytes, out.bytes.begin());
+    std::copy_n(disk->ide.image.begin() + block * 512, kCopyBytes, out.bytes.begin());
     return out;
   }
 };

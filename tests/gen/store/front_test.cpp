@@ -298,8 +298,8 @@ TEST_F(StoreResultLoop, AResultLoopPassFromTheFormatToTheListsReadBack) {
   }
   // The commit wrote the lists to copy 2, from which this period read them.
   const u32 lists = fetch(2, 2, 4);
-  EXPECT_EQ(std::vector<u8>(disk->disk_image.begin() + (kCopy2Block + 2) * 512,
-                            disk->disk_image.begin() + (kCopy2Block + 6) * 512),
+  EXPECT_EQ(std::vector<u8>(disk->ide.image.begin() + (kCopy2Block + 2) * 512,
+                            disk->ide.image.begin() + (kCopy2Block + 6) * 512),
             read_bytes(lists, 2048));
   call(func_8802eb4c);
 }

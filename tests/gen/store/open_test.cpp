@@ -135,7 +135,7 @@ TEST_F(StoreStamps, TheUpdateCountIsReconciledAndAdvancedFromTheCurrentCopysStam
       EXPECT_EQ(peek8(kStoreUpdateFlag), 1) << name;
       EXPECT_EQ(peek8(kStoreOpenFlag), 1) << name;
       EXPECT_EQ(entry(2), (Entry{0, 0, 0})) << name;
-      EXPECT_EQ(disk->sectors_written, 0u) << name;
+      EXPECT_EQ(disk->ide.sectors_written, 0u) << name;
       EXPECT_EQ(reg32(R::sp), kStack);
     }
   }

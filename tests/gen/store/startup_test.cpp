@@ -67,10 +67,10 @@ TEST_F(StoreStartup, TheDecisionTable) {
       const u32 other_block = c.trusted == 1 ? kCopy2Block : kCopy1Block;
       std::vector<u32> lbas;
       for (u32 i = 0; i < 7; ++i) lbas.push_back(other_block + i);
-      EXPECT_EQ(disk->written_lbas, lbas) << c.name;
+      EXPECT_EQ(disk->ide.written_lbas, lbas) << c.name;
     } else {
       EXPECT_EQ(disk1.get32(2144), 50000u) << c.name;
-      EXPECT_EQ(disk->sectors_written, 28u) << c.name;
+      EXPECT_EQ(disk->ide.sectors_written, 28u) << c.name;
     }
     EXPECT_EQ(reg32(R::sp), kStack);
     EXPECT_EQ(r.returned_to, kCaller);
@@ -86,7 +86,7 @@ TEST_F(StoreStartup, AReadErrorMakesACopyBadWhateverItsHeader) {
     const u32 block = static_cast<u32>(c.gpr[R::a0]);
     const u32 count = static_cast<u32>(c.gpr[R::a1]);
     const u32 to = static_cast<u32>(c.gpr[R::a2]);
-    for (u32 i = 0; i < count * 512; ++i) poke8(to + i, disk->disk_image[block * 512 + i]);
+    for (u32 i = 0; i < count * 512; ++i) poke8(to + i, disk->ide.image[block * 512 + i]);
     c.gpr[R::v0] = block == kCopy1Block ? 1 : 0;
   });
   const Result r = startup();
@@ -128,7 +128,7 @@ TEST_F(StoreStartup, ThePowerOnRoad) {
   EXPECT_EQ(committed.get32(512 + 8), 0x0badcafeu);
 
   // The next power-on trusts the committed copy and mirrors it.
-  disk->written_lbas.clear();
+  disk->ide.written_lbas.clear();
   ASSERT_FALSE(startup().fault);
   EXPECT_EQ(peek32(kStoreCopyVerdicts + 4), 0u);
   EXPECT_EQ(peek32(kStoreCopyVerdicts + 8), 0u);
@@ -137,7 +137,7 @@ TEST_F(StoreStartup, ThePowerOnRoad) {
   EXPECT_EQ(peek8(kStoreCopy), 1);
   EXPECT_EQ(peek32(kStoreGeneration), 5u);
   EXPECT_EQ(copy_on_disk(2).bytes, committed.bytes);
-  EXPECT_EQ(disk->written_lbas, (std::vector<u32>{12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(disk->ide.written_lbas, (std::vector<u32>{12, 13, 14, 15, 16, 17, 18}));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ class TestModeTest : public StoreTest {
   CopyImage copy_on_disk(u32 copy) {
     CopyImage out;
     const u32 block = copy == 1 ? kCopy1Block : kCopy2Block;
-    std::copy_n(disk->disk_image.begin() + block * 512, kCopyBytes, out.bytes.begin());
+    std::copy_n(disk->ide.image.begin() + block * 512, kCopyBytes, out.bytes.begin());
     return out;
   }
   static Settings settings_of(const CopyImage& copy) {
@@ -131,11 +131,11 @@ class TestModeTest : public StoreTest {
     return out;
   }
   std::vector<u8> audit_sectors() {
-    return {disk->disk_image.begin() + 2 * 512, disk->disk_image.begin() + 5 * 512};
+    return {disk->ide.image.begin() + 2 * 512, disk->ide.image.begin() + 5 * 512};
   }
   std::vector<u32> written() {
-    std::vector<u32> out = disk->written_lbas;
-    disk->written_lbas.clear();
+    std::vector<u32> out = disk->ide.written_lbas;
+    disk->ide.written_lbas.clear();
     return out;
   }
 };

@@ -73,7 +73,7 @@ void write_headless_run(const fs::path& folder, GameFiles files) {
   std::set<std::vector<u8>> title;
   std::vector<u32> start_up_writes;
   run.on_frame = [&](synthetic::WholeRun& r, u64 frame) {
-    if (frame == kAttractFrom) start_up_writes = r.board->written_lbas;
+    if (frame == kAttractFrom) start_up_writes = r.board->ide.written_lbas;
     if (frame >= kAttractFrom && frame < kCoinFrame) attract.insert(r.board->framebuffer_rgb(r.ctx));
     if (frame >= kTitleFrom) title.insert(r.board->framebuffer_rgb(r.ctx));
     return true;
