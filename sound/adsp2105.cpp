@@ -239,23 +239,12 @@ void Adsp2105::set_mstat(u32 value) {
   s.mstat = value & 0x7f;
   const u32 changed = old ^ s.mstat;
   if (changed & kSecondaryBank) std::swap(s.regs, s.alt_registers);
-  if (changed & kTimerEnable) bus.timer_fired((s.mstat & kTimerEnable) != 0);
+  if (changed & kTimerEnable) synced_bus().timer_fired((s.mstat & kTimerEnable) != 0);
   s.astat_keep = 0xf0 | (s.mstat & kAvLatch);
-}
-
-bool Adsp2105::slow_condition() {
-  State& s = state;
-  // The counter is 14 bits wide, so a decrement from 0 wraps to 0x3fff and the loop goes on.
-  s.cntr = (s.cntr - 1) & 0x3fff;
-  if (s.cntr > 0) return true;
-  cntr_pop();
-  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Register groups.
-
-u32 Adsp2105::read_reg0(int number) const { return u32(s32(s16(state.regs.r[number & 15]))); }
 
 u32 Adsp2105::read_reg1(int number) const {
   const int n = number & 3;
@@ -286,23 +275,10 @@ u32 Adsp2105::read_reg3(int number) {
     case 5: return s.cntr;
     case 6: return u32(s32(s16(s.regs.r[SB])));
     case 7: return s.px;
-    case 8: return bus.sport_rx(0);
-    case 10: return bus.sport_rx(1);
+    case 8: return synced_bus().sport_rx(0);
+    case 10: return synced_bus().sport_rx(1);
     case 15: return pc_pop();
     default: return 0;  // TX0, TX1, IFC, OWRCNTR and 14 cannot be read
-  }
-}
-
-void Adsp2105::write_reg0(int number, int value) {
-  Bank& b = state.regs;
-  switch (number & 15) {
-    case SE:
-    case MR2: b.r[number & 15] = u16(s16(s8(value))); break;
-    case MR1:
-      b.r[MR1] = u16(value);
-      b.r[MR2] = (value & 0x8000) ? 0xffff : 0;
-      break;
-    default: b.r[number & 15] = u16(value); break;
   }
 }
 
@@ -350,8 +326,8 @@ void Adsp2105::write_reg3(int number, int value) {
       break;
     case 6: s.regs.r[SB] = u16(sign_extend(u32(value), 5)); break;
     case 7: s.px = u32(value) & 0xff; break;
-    case 9: bus.sport_tx(0, u32(value) & 0xffff); break;
-    case 11: bus.sport_tx(1, u32(value) & 0xffff); break;
+    case 9: synced_bus().sport_tx(0, u32(value) & 0xffff); break;
+    case 11: synced_bus().sport_tx(1, u32(value) & 0xffff); break;
     case 12: {
       s.ifc = u32(value) & 0xffff;
       // Bits 1-5 clear and bits 7-11 force the requests of lines 0, 1, 3, 4 and 2; the timer
@@ -395,6 +371,16 @@ void Adsp2105::set_ireg(int n, u32 value) {
   s.buffer_base[n] = s.i[n] & s.length_mask[n];
 }
 
+u16 Adsp2105::bus_data_read(u32 address) { return synced_bus().data_read(address); }
+
+void Adsp2105::bus_data_write(u32 address, u16 value) { synced_bus().data_write(address, value); }
+
+u32 Adsp2105::bus_program_read(u32 address) {
+  return synced_bus().program_read(address) & 0xffffff;
+}
+
+void Adsp2105::program_write(u32 address, u32 value) { synced_bus().program_write(address, value); }
+
 // ---------------------------------------------------------------------------------------------
 // The run loop: fetch, loop sequencing, execute, count.
 
@@ -408,10 +394,13 @@ int Adsp2105::run(int cycles) {
   cycles_left = cycles;
   slice_break = false;
   running = true;
-  direct_program = bus.internal_program;
-  direct_data = bus.internal_data;
-  direct_program_words = direct_program ? 0x400 : 0;
-  direct_data_words = direct_data ? 0x200 : 0;
+  memory.program = bus.internal_program;
+  memory.data = bus.internal_data;
+  memory.shared = bus.shared_data;
+  memory.program_words = memory.program ? 0x400 : 0;
+  memory.data_words = memory.data ? 0x200 : 0;
+  memory.shared_end = memory.shared ? bus.shared_data_end : 0;
+  memory.shared_mask = bus.shared_data_mask;
   // The first slice on a bus that reports program changes starts keeping decoded words; only
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
@@ -463,60 +452,95 @@ s32 Adsp2105::execute_fetched(s32 left) {
   return left;
 }
 
-// The decoded word at pc on its own, sequenced as the fetch loop does; slice_break is left for
-// the caller.
-[[gnu::always_inline]] inline void Adsp2105::execute_one(u32 pc, s32 left) {
-  const Decoded& d = decoded[pc & 0x3fff];
-  state.current_pc = pc;
-  sequence(pc);
-  cycles_left = left;
-  d.handler(*this, d.op, d.fields);
-}
-
 s32 Adsp2105::execute_runs(s32 left) {
   State& s = state;
   do {
     const u32 start = s.pc;
     // Beyond the 14 bits of the address space every word runs on its own.
     if (start >= kProgramWords) [[unlikely]] {
-      execute_one(start, left);
-      left = (slice_break ? take_slice_break() : left) - 1;
+      left = execute_one(start, left);
       continue;
     }
     const u32 length = runs[start] != 0 ? runs[start] : measure_run(start);
     const u32 end = s.loop_end;
+    // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
     if (end - start >= length) {
-      // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
-      const Decoded* d = &decoded[start];
-      left = d->run(*this, d, start, std::min(length, u32(left)), left);
-      if (slice_break) [[unlikely]]
-        left = take_slice_break() - 1;
+      left = run_words(start, std::min(length, u32(left)), left);
       continue;
     }
     // The loop's last instruction lies in the run: the words before it, then it, sequenced by
-    // the loop; then again from where it leads while that is a pass through the same body in
-    // one run.
-    for (u32 from = start;;) {
-      if (end > from) {
-        const Decoded* d = &decoded[from];
-        left = d->run(*this, d, from, std::min(end - from, u32(left)), left);
-        if (slice_break) [[unlikely]] {
-          left = take_slice_break() - 1;
-          break;
-        }
-        if (left <= 0) break;
-      }
-      execute_one(end, left);
-      if (slice_break) [[unlikely]] {
-        left = take_slice_break() - 1;
-        break;
-      }
-      if (--left <= 0) break;
-      from = s.pc;
-      if (s.loop_end != end || from > end || runs[from] <= end - from) break;
+    // the loop.
+    if (end > start) {
+      left = run_words(start, std::min(end - start, u32(left)), left);
+      if (left <= 0 || s.pc != end) continue;
     }
+    left = execute_loop_end(end, left);
   } while (left > 0);
   return left;
+}
+
+[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left) {
+  const Decoded* d = &decoded[start];
+  const Decoded* const end = d + count;
+  run_base = left + s32(start);
+  do {
+    current = d;
+    d->exec(*this, d->word);
+    if (slice_break) [[unlikely]]
+      return take_slice_break() - 1;
+  } while (++d != end);
+  // Unless the last word brought them up to date itself, it did not transfer.
+  if (current) {
+    current = nullptr;
+    state.current_pc = start + count - 1;
+    state.pc = start + count;
+  }
+  return left - s32(count);
+}
+
+s32 Adsp2105::execute_one(u32 pc, s32 left) {
+  const Decoded& d = decoded[pc & 0x3fff];
+  state.current_pc = pc;
+  sequence(pc);
+  cycles_left = left;
+  d.exec(*this, d.word);
+  if (slice_break) [[unlikely]]
+    return take_slice_break() - 1;
+  return left - 1;
+}
+
+s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
+  State& s = state;
+  s.current_pc = end;
+  for (;;) {
+    const Decoded& d = decoded[end];
+    // The passes of a one-word body that go on, at once, as far as the word repeats.
+    const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
+    if (d.repeat && top == end) {
+      const u32 code = s.loop_condition;
+      u32 passes = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
+      passes = d.repeat(*this, d.word, std::min(passes, u32(left)), left);
+      if (slice_break) [[unlikely]]
+        return take_slice_break() - 1;
+      left -= s32(passes);
+      if (left <= 0) return left;
+    }
+    sequence(end);
+    cycles_left = left;
+    d.exec(*this, d.word);
+    if (slice_break) [[unlikely]]
+      return take_slice_break() - 1;
+    // A one-word body: the loop goes on from the same word.
+    if (--left <= 0 || s.pc != end) return left;
+  }
+}
+
+void Adsp2105::sync() {
+  const u32 address = u32(current - decoded.get());
+  current = nullptr;
+  state.current_pc = address;
+  state.pc = address + 1;
+  cycles_left = run_base - s32(address);
 }
 
 // Decodes the word at `address` through the bus and keeps it. The runs that reach the word were
@@ -532,9 +556,9 @@ const Decoded& Adsp2105::decode_at(u32 address) {
 u32 Adsp2105::measure_run(u32 start) {
   u32 end = start;
   for (;;) {
-    const Decoded& d = decoded[end].handler == op_decode ? decode_at(end) : decoded[end];
+    const Decoded& d = decoded[end].exec == op_decode ? decode_at(end) : decoded[end];
     ++end;
-    if (ends_run(d.op) || end == kProgramWords || end - start == kMaxRun) break;
+    if (ends_run(d.word.op) || end == kProgramWords || end - start == kMaxRun) break;
   }
   // Every address of the run starts the rest of it.
   for (u32 a = start; a < end; ++a) runs[a] = u8(end - a);

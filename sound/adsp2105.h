@@ -22,25 +22,32 @@ class Adsp2105;
 // Executes one instruction word; the sequencer has already advanced pc past it.
 using Handler = void (*)(Adsp2105& core, u32 op);
 
-// The handler of a decoded word: the word and the fields the decoder took from it.
-using DecodedHandler = void (*)(Adsp2105& core, u32 op, u32 fields);
-
-struct Decoded;
-
-// Runs `count` consecutive decoded words from `d`, the word at address pc, each with pc + 1 as
-// its next address, `left` cycles being left in the slice before the first. Returns the cycles
-// left after the last, or stops after a word that changed the slice.
-using RunHandler = s32 (*)(Adsp2105& core, const Decoded* d, u32 pc, u32 count, s32 left);
-
-// One program word as the core keeps it decoded: the handler that executes it, the same handler
-// within a run of words, the word and, for the groups with an ALU or MAC operation, the bank
-// indices of its operands (bits 0-7 X, 8-15 Y) and of the dual read's destinations (bits 16-23
-// DM, 24-31 PM).
-struct Decoded {
-  DecodedHandler handler;
-  RunHandler run;
+// A program word as the decoder leaves it for its handler: the word and, for the groups with an
+// ALU or MAC operation, the bank indices of its X and Y operands and of a dual read's DM and PM
+// destinations.
+struct Word {
   u32 op;
-  u32 fields;
+  u8 x;
+  u8 y;
+  u8 dm;
+  u8 pm;
+};
+
+// The handler of a decoded word. The word comes by value, so that a word that writes over itself
+// (or whose bus call reloads the program) finishes as it was.
+using Exec = void (*)(Adsp2105& core, Word word);
+
+// The same word as the only one of a loop body, for passes after each of which the loop goes
+// on: executes it up to `passes` times, `left` cycles being left in the slice before the first,
+// and returns how many; fewer when a pass that reached the bus ended the slice or changed the
+// word.
+using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left);
+
+// One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
+struct Decoded {
+  Exec exec;
+  Repeat repeat;
+  Word word;
 };
 
 // An ALU or MAC operation: its function (bits 13-16 of the word) and the bank indices of its X
@@ -88,6 +95,13 @@ class Bus {
   // program_write(). Null: every access goes through the bus.
   const u32* internal_program = nullptr;
   u16* internal_data = nullptr;
+  // External memory that the program and data spaces share, for a bus whose data reads of it
+  // have no other effect: data word a below shared_data_end reads as bits 8-23 of
+  // shared_data[a & shared_data_mask] without calling the bus. Writes still go through
+  // data_write(). Null: through the bus.
+  const u32* shared_data = nullptr;
+  u32 shared_data_end = 0;
+  u32 shared_data_mask = 0;
 
  private:
   friend class Adsp2105;
@@ -147,8 +161,33 @@ inline constexpr int kSmallStackSize = 4;
 inline constexpr u32 kNoLoop = 0xffff;
 inline constexpr u32 kProgramWords = 0x4000;  // 14-bit program addresses
 
+// The memories that the core reaches without calling the bus, as the bus offers them (see
+// Bus): internal program RAM, internal data RAM, and external memory that data reads see.
+struct Memories {
+  const u32* program = nullptr;
+  u16* data = nullptr;
+  const u32* shared = nullptr;
+  u32 program_words = 0;  // 0x400 with program, else 0
+  u32 data_words = 0;     // 0x200 with data, else 0
+  u32 shared_end = 0;     // 0 without shared
+  u32 shared_mask = 0;
+
+  bool data_direct(u32 address) const {
+    return address - 0x3800 < data_words || address < shared_end;
+  }
+  bool data_write_direct(u32 address) const { return address - 0x3800 < data_words; }
+  bool program_direct(u32 address) const { return address < program_words; }
+  // The word at an address for which the matching *_direct() holds.
+  u16 direct_data_read(u32 address) const {
+    const u32 k = address - 0x3800;
+    return k < data_words ? data[k] : u16(shared[address & shared_mask] >> 8);
+  }
+  u32 direct_program_read(u32 address) const { return program[address] & 0xffffff; }
+};
+
 // Every changing part of the core, in one plain value: copying it copies the processor.
 struct State {
+
   // Reset line and completed time.
   bool in_reset = false;
   u64 total_cycles = 0;  // cycles of finished slices
@@ -260,28 +299,50 @@ class Adsp2105 {
 
   // Register access by group (0-3) and number, with every side effect of an instruction's
   // register read or write.
-  u32 read_reg0(int number) const;
+  u32 read_reg0(int number) const { return u32(s32(s16(state.regs.r[number & 15]))); }
   u32 read_reg1(int number) const;
   u32 read_reg2(int number) const;
   u32 read_reg3(int number);
-  void write_reg0(int number, int value);
+  [[gnu::always_inline]] void write_reg0(int number, int value) {
+    Bank& b = state.regs;
+    switch (number & 15) {
+      case SE:
+      case MR2: b.r[number & 15] = u16(s16(s8(value))); break;
+      case MR1:
+        b.r[MR1] = u16(value);
+        b.r[MR2] = (value & 0x8000) ? 0xffff : 0;
+        break;
+      default: b.r[number & 15] = u16(value); break;
+    }
+  }
   void write_reg1(int number, int value);
   void write_reg2(int number, int value);
   void write_reg3(int number, int value);
 
-  // The NOT CE condition: decrements CNTR, pops the counter stack when it expires.
-  bool slow_condition();
+  // The NOT CE condition: decrements CNTR, pops the counter stack when it expires. The counter
+  // is 14 bits wide, so a decrement from 0 wraps to 0x3fff and the loop goes on.
+  [[gnu::always_inline]] bool slow_condition() {
+    state.cntr = (state.cntr - 1) & 0x3fff;
+    if (state.cntr > 0) return true;
+    cntr_pop();
+    return false;
+  }
   void create_tables();
   // The instructions of a slice, each fetched and decoded through the bus, or by runs of decoded
-  // words: from an address up to the first word that may transfer, start or end a loop or enter
-  // an interrupt, each word leading straight to the next; the loop's last instruction and the
-  // end of the slice cut a run short.
+  // words: from an address up to the first word that may transfer, start or end a loop, enter an
+  // interrupt or end the slice; the loop's last instruction and the end of the slice cut a run
+  // short.
   s32 execute_fetched(s32 left);
   s32 execute_runs(s32 left);
   // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
   // last instruction, else pc + 1.
   inline void sequence(u32 pc);
-  inline void execute_one(u32 pc, s32 left);
+  // The `count` decoded words from `start`, the one word at `pc` on its own, or the loop's last
+  // word and its further passes while the loop goes on from it; each returns the cycles left
+  // after it.
+  inline s32 run_words(u32 start, u32 count, s32 left);
+  s32 execute_one(u32 pc, s32 left);
+  s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held
   // from inside its own instruction executes nothing more: the rest of the slice passes while it
   // is held. Held and released at once, it goes on from address 0.
@@ -289,6 +350,16 @@ class Adsp2105 {
     slice_break = false;
     if (state.in_reset && cycles_left > 0) cycles_left = 1;
     return cycles_left;
+  }
+  // Inside a run, pc, current_pc and cycles_left are brought up to date only when something
+  // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
+  // slice (which ends its run), and every call of the bus, which goes through synced_bus().
+  // sync() sets them for the word executing, once.
+  void sync();
+  Bus& synced_bus() {
+    if (current) sync();
+    bus_reached = true;
+    return bus;
   }
   // Decodes the word at `address` through the bus and keeps it.
   const Decoded& decode_at(u32 address);
@@ -309,7 +380,7 @@ class Adsp2105 {
   inline void shift_op_imm(u32 op, u32 function);
 
   // Pieces of the sequencer and register file that the instruction handlers share.
-  bool condition(u32 code) {
+  [[gnu::always_inline]] bool condition(u32 code) {
     return code == 14 ? slow_condition() : condition_table[code & 15][state.astat & 0xff] != 0;
   }
   void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
@@ -323,31 +394,35 @@ class Adsp2105 {
   void write_dag(int n, int kind, int value);  // kind: 0 I, 1 M, 2 L, 3 read-only
   u32 read_reg(int group, int number);
   void write_reg(int group, int number, int value);
-  void post_modify(int i, int m);
-  u32 dag_address(int i) const {  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set
+  inline void post_modify(int i, int m);
+  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set.
+  [[gnu::always_inline]] u32 dag_address(int i) const {
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
   inline void mac(Operation o, bool to_mr);
   inline void shift(u32 op, u32 function, int count, bool exponents);
 
-  // Memory accesses of the instructions: the internal memories directly when the bus offers
-  // them, everything else through the bus.
-  u16 data_read(u32 address) {
-    const u32 k = address - 0x3800;
-    return k < direct_data_words ? direct_data[k] : bus.data_read(address);
+  // Memory accesses of the instructions: the memories that the bus offers directly, everything
+  // else through the bus.
+  [[gnu::always_inline]] u16 data_read(u32 address) {
+    return memory.data_direct(address) ? memory.direct_data_read(address) : bus_data_read(address);
   }
-  void data_write(u32 address, u16 value) {
-    const u32 k = address - 0x3800;
-    if (k < direct_data_words)
-      direct_data[k] = value;
+  [[gnu::always_inline]] void data_write(u32 address, u16 value) {
+    if (memory.data_write_direct(address))
+      memory.data[address - 0x3800] = value;
     else
-      bus.data_write(address, value);
+      bus_data_write(address, value);
   }
-  u32 program_read(u32 address) {
-    return (address < direct_program_words ? direct_program[address] : bus.program_read(address)) &
-           0xffffff;
+  [[gnu::always_inline]] u32 program_read(u32 address) {
+    return memory.program_direct(address) ? memory.direct_program_read(address)
+                                          : bus_program_read(address);
   }
+  // The accesses that reach the bus, kept out of the instructions' way.
+  [[gnu::noinline, gnu::cold]] u16 bus_data_read(u32 address);
+  [[gnu::noinline, gnu::cold]] void bus_data_write(u32 address, u16 value);
+  [[gnu::noinline, gnu::cold]] u32 bus_program_read(u32 address);
+  void program_write(u32 address, u32 value);
 
   Bus& bus;
 
@@ -363,16 +438,19 @@ class Adsp2105 {
   // Derived from the bus and program memory, never part of the copied state: the bus's internal
   // memories (taken at the start of each slice) and the decoded program words, one per 14-bit
   // address, when this core keeps them.
-  const u32* direct_program = nullptr;
-  u16* direct_data = nullptr;
-  u32 direct_program_words = 0;  // 0x400 with direct_program, else 0
-  u32 direct_data_words = 0;     // 0x200 with direct_data, else 0
+  Memories memory;
   std::unique_ptr<Decoded[]> decoded;
   // Per address, the length of the run of decoded words from it (at most kMaxRun, not crossing
   // the end of the address space), 0 when not measured since the words in it were decoded.
   std::unique_ptr<u8[]> runs;
   static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
+  // Inside a run: the word executing, null once pc, current_pc and cycles_left are in step; and
+  // the cycles left before the word at address a, plus a.
+  const Decoded* current = nullptr;
+  s32 run_base = 0;
+  // Set by every call of the bus, for the repeated passes of one word to look at.
+  bool bus_reached = false;
 
   // Lookup tables built by create_tables().
   u8 condition_table[16][256] = {};
@@ -380,9 +458,9 @@ class Adsp2105 {
   u16 bit_reverse[16384] = {};
 };
 
-// The handler of a word not decoded yet: decodes the word at current_pc, keeps it, executes it,
-// and ends the run it stands in.
-void op_decode(Adsp2105& core, u32 op, u32 fields);
+// The handler of a word not decoded yet: decodes the word executing, keeps it, executes it, and
+// ends the run it stands in.
+void op_decode(Adsp2105& core, Word word);
 // A word not decoded yet, or changed since.
 extern const Decoded kUndecoded;
 

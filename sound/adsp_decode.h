@@ -132,12 +132,13 @@ static_assert(every_group_decoded(), "every top byte needs a handler");
 Decoded decode(u32 op);
 
 // Whether a word ends a run of decoded words: it may change pc (a jump, call, return or an
-// interrupt check that enters one: a write of IMASK, ICNTL or IFC, a status pop) or the loop
-// stack (DO, a loop pop).
+// interrupt check that enters one: a write of IMASK, ICNTL or IFC, a status pop), the loop stack
+// (DO, a loop pop) or end the slice (IDLE).
 constexpr bool ends_run(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const auto checks_irqs = [](u32 number) { return number == 3 || number == 4 || number == 12; };
   if (top == 0x03 || top == 0x04 || top == 0x0a || top == 0x0b) return true;
+  if (top == 0x02) return (op & 0x8000) != 0;  // IDLE
   if (top >= 0x14 && top <= 0x1f) return true;  // DO, jumps and calls
   if (top == 0x0d) return ((op >> 10) & 3) == 3 && checks_irqs((op >> 4) & 15);  // register move
   if (top >= 0x3c && top <= 0x3f) return checks_irqs(op & 15);                    // load group 3

@@ -8,6 +8,34 @@
 
 namespace adsp {
 
+// One address register with its modifier, buffer length and base, as a post-modify steps it.
+struct Dag {
+  Dag(const State& s, int n, int modifier)
+      : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
+  // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
+  // back by one length. A length of 0 is no buffer.
+  [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
+    u32 next = (i + u32(m)) & 0x3fff;
+    if (next - base >= l) [[unlikely]] {
+      if (next < base)
+        next += l;
+      else
+        next -= l;
+    }
+    return next;
+  }
+  [[gnu::always_inline]] void step() { i = modified(i, m, l, base); }
+  u32 i;
+  s32 m;
+  u32 l;
+  u32 base;
+};
+
+[[gnu::always_inline]] inline void Adsp2105::post_modify(int i, int m) {
+  State& s = state;
+  s.i[i] = Dag::modified(s.i[i], s.m[m], s.l[i], s.buffer_base[i]);
+}
+
 namespace {
 
 constexpr int cond_field(u32 op) { return int(op & 15); }
@@ -19,17 +47,30 @@ constexpr int i_field(u32 op, int base) { return base + int((op >> 2) & 3); }
 constexpr int m_field(u32 op, int base) { return base + int(op & 3); }
 constexpr int sign_extend14(u32 value) { return int(s32((value & 0x3fff) ^ 0x2000) - 0x2000); }
 
+// The dual read's destinations: DM to AX0, AX1, MX0, MX1 by bits 18-19, PM to AY0, AY1, MY0,
+// MY1 by bits 20-21.
+constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
+constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
+
+// The fields of a word with an ALU or MAC operation (bit 17 selects the ALU) and, for a dual
+// read, its destinations.
+constexpr Word operation_fields(u32 op) {
+  const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
+  Word w{op, u8(o.x), u8(o.y), 0, 0};
+  if (op >= 0xc00000) {
+    w.dm = u8(kDualDmDest[(op >> 18) & 3]);
+    w.pm = u8(kDualPmDest[(op >> 20) & 3]);
+  }
+  return w;
+}
+
 // The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
 // feedback register (AF, MF) as the result, bits 13-16 the function. kSel holds bits 13-18 when
-// the decoder fixed them for the word, with the operands in `fields`; -1 takes everything from
-// the word (the selection cut by `mask`).
+// the decoder fixed them for the word; -1 takes them from the word (the selection cut by `mask`).
 template <int kSel>
-[[gnu::always_inline]] inline void compute(Adsp2105& c, u32 op, u32 fields, u32 mask = 0x3f) {
-  const u32 sel = kSel < 0 ? (op >> 13) & mask : u32(kSel);
-  const bool alu = sel & 0x10;
-  const Operation o = kSel >= 0 ? Operation{sel & 15, fields & 0xff, (fields >> 8) & 0xff}
-                      : alu     ? alu_operation(op)
-                                : mac_operation(op);
+[[gnu::always_inline]] inline void compute(Adsp2105& c, Word w, u32 mask = 0x3f) {
+  const u32 sel = kSel < 0 ? (w.op >> 13) & mask : u32(kSel);
+  const Operation o{sel & 15, w.x, w.y};
   switch (sel >> 4) {
     case 0: c.mac_op_mr(o); break;
     case 1: c.alu_op_ar(o); break;
@@ -39,86 +80,85 @@ template <int kSel>
 }
 
 // Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
-inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
+[[gnu::always_inline]] inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
   const u32 word = c.program_read(c.state.i[i]);
   c.write_reg0(dreg, int(word >> 8));
   c.state.px = word & 0xff;
   c.post_modify(i, m);
 }
 
-inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
-  c.bus.program_write(c.state.i[i], (c.read_reg0(dreg) & 0xffff) << 8 | c.state.px);
+[[gnu::always_inline]] inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
+  c.program_write(c.state.i[i], (c.read_reg0(dreg) & 0xffff) << 8 | c.state.px);
   c.post_modify(i, m);
 }
 
-inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
+[[gnu::always_inline]] inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
   c.write_reg0(dreg, c.data_read(c.dag_address(i)));
   c.post_modify(i, m);
 }
 
-inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
+[[gnu::always_inline]] inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
   c.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
   c.post_modify(i, m);
 }
 
-// The groups with an ALU or MAC operation, each as a handler template over the operation's
-// selection (kSel as in compute). The group handlers of the decode table take it from the word;
-// decode() picks the instance with the word's selection fixed.
+// The groups whose words the decoder keeps with their operation or shift function fixed, each
+// with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
+
 struct CondCompute {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    if (!c.condition(cond_field(op))) return;
-    compute<kSel>(c, op, fields);
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    if (!c.condition(cond_field(w.op))) return;
+    compute<kSel>(c, w);
   }
 };
 
 struct ComputeMove {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    const u32 value = c.read_reg0(dreg_src(op));  // read before the operation
-    compute<kSel>(c, op, fields);
-    c.write_reg0(dreg_dst(op), int(value));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    const u32 value = c.read_reg0(dreg_src(w.op));  // read before the operation
+    compute<kSel>(c, w);
+    c.write_reg0(dreg_dst(w.op), int(value));
   }
 };
 
 // Multifunction transfers: a read runs after the operation, a write before it.
 struct ComputePmRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    compute<kSel>(c, op, fields);
-    pm_read(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    compute<kSel>(c, w);
+    pm_read(c, dreg_dst(w.op), i_field(w.op, 4), m_field(w.op, 4));
   }
 };
 
 struct ComputePmWrite {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    pm_write(c, dreg_dst(op), i_field(op, 4), m_field(op, 4));
-    compute<kSel>(c, op, fields);
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    pm_write(c, dreg_dst(w.op), i_field(w.op, 4), m_field(w.op, 4));
+    compute<kSel>(c, w);
   }
 };
 
 template <int kBase>
 struct ComputeDmRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    compute<kSel>(c, op, fields);
-    dm_read(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    compute<kSel>(c, w);
+    dm_read(c, dreg_dst(w.op), i_field(w.op, kBase), m_field(w.op, kBase));
   }
 };
 
 template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    dm_write(c, dreg_dst(op), i_field(op, kBase), m_field(op, kBase));
-    compute<kSel>(c, op, fields);
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    dm_write(c, dreg_dst(w.op), i_field(w.op, kBase), m_field(w.op, kBase));
+    compute<kSel>(c, w);
   }
 };
 
-// The shifter groups, each as a handler template over the shift function (bits 11-14) and, for
-// the groups with a memory transfer, its direction (bit 15, write): kSel holds bits 11-15 when
-// the decoder fixed them, -1 takes them from the word.
+// The shifter groups: kSel holds the shift function (bits 11-14) and, for the groups with a
+// memory transfer, its direction (bit 15, write).
 template <int kSel>
 constexpr u32 shift_function(u32 op) {
   return kSel < 0 ? (op >> 11) & 15 : u32(kSel) & 15;
@@ -130,25 +170,25 @@ constexpr bool shift_writes(u32 op) {
 
 struct CondShift {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32) {
-    if (!c.condition(cond_field(op))) return;
-    c.shift_op(op, shift_function<kSel>(op));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    if (!c.condition(cond_field(w.op))) return;
+    c.shift_op(w.op, shift_function<kSel>(w.op));
   }
 };
 
 struct ShiftImm {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32) {
-    c.shift_op_imm(op, shift_function<kSel>(op));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    c.shift_op_imm(w.op, shift_function<kSel>(w.op));
   }
 };
 
 struct ShiftMove {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32) {
-    c.shift_op(op, shift_function<kSel>(op));
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    c.shift_op(w.op, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
-    c.write_reg0(dreg_dst(op), int(c.read_reg0(dreg_src(op))));
+    c.write_reg0(dreg_dst(w.op), int(c.read_reg0(dreg_src(w.op))));
   }
 };
 
@@ -157,7 +197,8 @@ struct ShiftMove {
 template <bool kProgram, int kBase>
 struct ShiftTransfer {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32) {
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    const u32 op = w.op;
     const int dreg = dreg_dst(op), i = i_field(op, kBase), m = m_field(op, kBase);
     if (shift_writes<kSel>(op)) {
       if constexpr (kProgram)
@@ -178,97 +219,181 @@ using ShiftPm = ShiftTransfer<true, 4>;
 template <int kBase>
 using ShiftDm = ShiftTransfer<false, kBase>;
 
-// The dual read's destinations: DM to AX0, AX1, MX0, MX1 by bits 18-19, PM to AY0, AY1, MY0,
-// MY1 by bits 20-21.
-constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
-constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
-
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
   template <int kSel>
-  static void run(Adsp2105& c, u32 op, u32 fields) {
-    compute<kSel>(c, op, fields, 0x1f);
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    const u32 op = w.op;
+    compute<kSel>(c, w, 0x1f);
     const int i1 = i_field(op, 0), m1 = m_field(op, 0);
-    const u16 data = c.data_read(c.dag_address(i1));
-    c.state.regs.r[kSel < 0 ? u32(kDualDmDest[(op >> 18) & 3]) : (fields >> 16) & 0xff] = data;
+    c.state.regs.r[w.dm] = c.data_read(c.dag_address(i1));
     c.post_modify(i1, m1);
     const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
     const u32 word = c.program_read(c.state.i[i2]);
-    c.state.regs.r[kSel < 0 ? u32(kDualPmDest[(op >> 20) & 3]) : fields >> 24] = u16(word >> 8);
+    c.state.regs.r[w.pm] = u16(word >> 8);
     c.state.px = word & 0xff;
     c.post_modify(i2, m2);
   }
+
+  // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
+  // the core reaches directly, with MR, PX, the two address registers and the memories held in
+  // locals, and the operands too where they are the registers that the reads load: the FIR
+  // filter of the sound programs. Returns how many passes ran; none for other words, for an X
+  // operand that is part of MR and while DAG1 addresses are bit-reversed.
+  template <int kSel>
+  static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+    if constexpr (kSel > 0 && kSel < 16) {
+      if ((w.x >= MR0 && w.x <= MR2) || (c.state.mstat & kBitReverse)) return 0;
+      if (w.x == w.dm && w.y == w.pm) return mac_passes<kSel, true>(c, w, passes);
+      return mac_passes<kSel, false>(c, w, passes);
+    }
+    return 0;
+  }
+
+  template <int kSel, bool kOperandsRead>
+  static u32 mac_passes(Adsp2105& c, Word w, u32 passes) {
+    State& s = c.state;
+    Bank& b = s.regs;
+    const u32 op = w.op;
+    const int i1 = i_field(op, 0), i2 = 4 + int((op >> 6) & 3);
+    Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
+    const Memories memory = c.memory;
+    const u32 mstat = s.mstat;
+    u64 mr = load_mr(b), v = 0;
+    u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
+    u32 k = 0;
+    for (; k < passes; ++k) {
+      const u32 dm_address = dm.i;
+      if (!memory.data_direct(dm_address) || !memory.program_direct(pm.i)) break;
+      if constexpr (!kOperandsRead) {
+        x = b.r[w.x];
+        y = b.r[w.y];
+      }
+      v = mac_result(u32(kSel), x, y, mstat, mr);
+      mr = u64(s64(v << 16) >> 16);  // as MR0-MR2 hold it
+      const u16 data = memory.direct_data_read(dm_address);
+      dm.step();
+      const u32 word = memory.direct_program_read(pm.i);
+      pm.step();
+      px = word & 0xff;
+      if constexpr (kOperandsRead) {
+        x = data;
+        y = u16(word >> 8);
+      } else {
+        b.r[w.dm] = data;
+        b.r[w.pm] = u16(word >> 8);
+      }
+    }
+    if (k == 0) return 0;
+    store_mr(b, v);
+    s.astat = (s.astat & ~kMV) | mac_overflow(v);
+    if constexpr (kOperandsRead) {
+      b.r[w.dm] = u16(x);
+      b.r[w.pm] = u16(y);
+    }
+    s.px = px;
+    s.i[i1] = dm.i;
+    s.i[i2] = pm.i;
+    return k;
+  }
 };
 
-// A handler within a run of decoded words (RunHandler): the run loop's steps for the word, its
-// handler inlined, then on to the next word by a jump, so that a run costs one indirect jump a
-// word. A run is at most kMaxRun words long, so the calls nest no deeper where the compiler
-// makes no jumps of them.
-template <DecodedHandler kHandler>
-s32 run_word(Adsp2105& c, const Decoded* d, u32 pc, u32 count, s32 left) {
+// Groups without passes of their own.
+template <class Group, int kSel>
+constexpr u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+  if constexpr (requires { Group::template direct_passes<kSel>(c, w, passes); })
+    return Group::template direct_passes<kSel>(c, w, passes);
+  return 0;
+}
+
+// A decoded word of these groups: the instance with the word's selection fixed.
+template <class Group, int kSel>
+void run_fixed(Adsp2105& c, Word w) {
+  Group::template body<kSel>(c, w);
+}
+
+// The same word as the only one of a loop body that goes on after each pass: up to `passes`
+// passes at once, `left` cycles being left in the slice before the first, pc and current_pc at
+// the word. Each pass counts CNTR down first where the loop is counted (NOT CE), as the loop's
+// sequencing does. After a pass that reached the bus it stops when the bus ended the slice or
+// changed the word.
+template <class Group, int kSel>
+u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left) {
   State& s = c.state;
-  s.current_pc = pc;
-  s.pc = pc + 1;
-  c.cycles_left = left;
-  kHandler(c, d->op, d->fields);
-  if (c.slice_break) [[unlikely]] return left;
-  if (--count == 0) return left - 1;
-  // The next word as it is now: this one may have changed it.
-  return d[1].run(c, d + 1, pc + 1, count, left - 1);
+  const bool counted = s.loop_condition == 14;
+  u32 k = direct_passes<Group, kSel>(c, w, passes);
+  if (counted) s.cntr = (s.cntr - k) & 0x3fff;
+  for (; k < passes; ++k) {
+    c.cycles_left = left - s32(k);
+    if (counted) s.cntr = (s.cntr - 1) & 0x3fff;
+    Group::template body<kSel>(c, w);
+    if (c.bus_reached) [[unlikely]] {
+      c.bus_reached = false;
+      if (c.slice_break || c.decoded[s.current_pc].exec == op_decode) return k + 1;
+    }
+  }
+  return passes;
 }
 
-// A handler on its own and within a run.
-struct Entry {
-  DecodedHandler handler;
-  RunHandler run;
-};
-template <DecodedHandler kHandler>
-constexpr Entry entry() {
-  return {kHandler, &run_word<kHandler>};
+// The handler of a group as the decode table has it, for words decoded without fixed fields,
+// and for the words that end a run (ends_run), which look at the sequencer: with pc, current_pc
+// and cycles_left brought up to date first.
+template <Handler kGroup>
+void run_group(Adsp2105& c, Word w) {
+  kGroup(c, w.op);
 }
+template <Handler kGroup>
+void run_group_synced(Adsp2105& c, Word w) {
+  if (c.current) c.sync();
+  kGroup(c, w.op);
+}
+struct GroupHandlers {
+  std::array<Exec, 256> plain;
+  std::array<Exec, 256> synced;
+};
+template <std::size_t... kTop>
+constexpr GroupHandlers group_handlers(std::index_sequence<kTop...>) {
+  return {{&run_group<kDecode.handler[kTop]>...}, {&run_group_synced<kDecode.handler[kTop]>...}};
+}
+constexpr GroupHandlers kGroupHandlers = group_handlers(std::make_index_sequence<256>());
 
 // The instances of a group for every selection 0 to n - 1.
+struct Fixed {
+  Exec exec;
+  Repeat repeat;
+};
 template <class Group, std::size_t... kSel>
-constexpr std::array<Entry, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {entry<&Group::template run<int(kSel)>>()...};
+constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
+  return {Fixed{&run_fixed<Group, int(kSel)>, &repeat_fixed<Group, int(kSel)>}...};
 }
 template <class Group, std::size_t kCount>
-constexpr std::array<Entry, kCount> kFixed =
+constexpr std::array<Fixed, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
-// The handler of a group as the decode table has it, for words decoded without fixed fields.
-template <Handler kGroup>
-void run_group(Adsp2105& c, u32 op, u32) {
-  kGroup(c, op);
-}
-template <std::size_t... kTop>
-constexpr std::array<Entry, 256> group_handlers(std::index_sequence<kTop...>) {
-  return {entry<&run_group<kDecode.handler[kTop]>>()...};
-}
-constexpr std::array<Entry, 256> kGroupHandlers =
-    group_handlers(std::make_index_sequence<256>());
-
-// Per top byte: the fixed instances of its group and where the selection lies in the word (its
-// lowest bit and width), or none.
+// Per top byte: the fixed instances of its group, where the selection lies in the word (its
+// lowest bit and width), and whether the group's words have a condition (COND, bits 0-3), or
+// none.
 struct FixedGroup {
-  const Entry* handlers = nullptr;
+  const Fixed* handlers = nullptr;
   u32 shift = 0;
   u32 mask = 0;
+  bool conditional = false;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const Entry* handlers, u32 shift, u32 mask) {
-    for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask};
+  const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
+                        bool conditional = false) {
+    for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask, conditional};
   };
-  set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f);
+  set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f, true);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
   set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
   set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
   set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
-  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 13, 0x3f);
+  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 13, 0x3f, true);
   set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
   set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
   set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
@@ -283,20 +408,6 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
 constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
 
 }  // namespace
-
-void Adsp2105::post_modify(int i, int m) {
-  State& s = state;
-  u32 next = (s.i[i] + u32(s.m[m])) & 0x3fff;
-  const u32 base = s.buffer_base[i];
-  // Outside the buffer (below its base, the offset wraps to a large value): back by one length.
-  if (next - base >= s.l[i]) [[unlikely]] {
-    if (next < base)
-      next += s.l[i];
-    else
-      next -= s.l[i];
-  }
-  s.i[i] = next;
-}
 
 void op_nop(Adsp2105&, u32) {}
 
@@ -395,12 +506,12 @@ void op_move(Adsp2105& c, u32 op) {
   c.write_reg(int((op >> 10) & 3), dreg_dst(op), int(value));
 }
 
-void op_cond_shift(Adsp2105& c, u32 op) { CondShift::run<-1>(c, op, 0); }
-void op_shift_imm(Adsp2105& c, u32 op) { ShiftImm::run<-1>(c, op, 0); }
-void op_shift_move(Adsp2105& c, u32 op) { ShiftMove::run<-1>(c, op, 0); }
-void op_shift_pm(Adsp2105& c, u32 op) { ShiftPm::run<-1>(c, op, 0); }
-void op_shift_dm1(Adsp2105& c, u32 op) { ShiftDm<0>::run<-1>(c, op, 0); }
-void op_shift_dm2(Adsp2105& c, u32 op) { ShiftDm<4>::run<-1>(c, op, 0); }
+void op_cond_shift(Adsp2105& c, u32 op) { CondShift::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_shift_imm(Adsp2105& c, u32 op) { ShiftImm::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_shift_move(Adsp2105& c, u32 op) { ShiftMove::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_shift_pm(Adsp2105& c, u32 op) { ShiftPm::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_shift_dm1(Adsp2105& c, u32 op) { ShiftDm<0>::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_shift_dm2(Adsp2105& c, u32 op) { ShiftDm<4>::body<-1>(c, Word{op, 0, 0, 0, 0}); }
 
 void op_do(Adsp2105& c, u32 op) {
   c.loop_push(op & 0x3ffff);
@@ -428,15 +539,23 @@ void op_load_reg2(Adsp2105& c, u32 op) { c.write_reg2(dreg_src(op), int(address_
 void op_load_reg3(Adsp2105& c, u32 op) { c.write_reg3(dreg_src(op), sign_extend14(op >> 4)); }
 void op_load_dreg(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), int((op >> 4) & 0xffff)); }
 
-void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::run<-1>(c, op, 0); }
-void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::run<-1>(c, op, 0); }
-void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::run<-1>(c, op, 0); }
-void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::run<-1>(c, op, 0); }
-void op_compute_dm1_read(Adsp2105& c, u32 op) { ComputeDmRead<0>::run<-1>(c, op, 0); }
-void op_compute_dm1_write(Adsp2105& c, u32 op) { ComputeDmWrite<0>::run<-1>(c, op, 0); }
-void op_compute_dm2_read(Adsp2105& c, u32 op) { ComputeDmRead<4>::run<-1>(c, op, 0); }
-void op_compute_dm2_write(Adsp2105& c, u32 op) { ComputeDmWrite<4>::run<-1>(c, op, 0); }
-void op_dual_read(Adsp2105& c, u32 op) { DualRead::run<-1>(c, op, 0); }
+void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::body<-1>(c, operation_fields(op)); }
+void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::body<-1>(c, operation_fields(op)); }
+void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::body<-1>(c, operation_fields(op)); }
+void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::body<-1>(c, operation_fields(op)); }
+void op_compute_dm1_read(Adsp2105& c, u32 op) {
+  ComputeDmRead<0>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm1_write(Adsp2105& c, u32 op) {
+  ComputeDmWrite<0>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm2_read(Adsp2105& c, u32 op) {
+  ComputeDmRead<4>::body<-1>(c, operation_fields(op));
+}
+void op_compute_dm2_write(Adsp2105& c, u32 op) {
+  ComputeDmWrite<4>::body<-1>(c, operation_fields(op));
+}
+void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, operation_fields(op)); }
 
 void op_dm_read_direct(Adsp2105& c, u32 op) {
   const u16 value = c.data_read(address_field(op));
@@ -462,25 +581,28 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
-  const FixedGroup& fixed = kFixedGroups[top];
-  if (!fixed.handlers) return {kGroupHandlers[top].handler, kGroupHandlers[top].run, op, 0};
-  const Entry e = fixed.handlers[(op >> fixed.shift) & fixed.mask];
-  if (top < 0x20) return {e.handler, e.run, op, 0};  // the shifter groups have no operand fields
-  const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
-  u32 fields = o.x | o.y << 8;
-  if (top >= 0xc0)
-    fields |= u32(kDualDmDest[(op >> 18) & 3]) << 16 | u32(kDualPmDest[(op >> 20) & 3]) << 24;
-  return {e.handler, e.run, op, fields};
+  const FixedGroup& group = kFixedGroups[top];
+  if (!group.handlers) {
+    const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
+    return {handlers[top], nullptr, Word{op, 0, 0, 0, 0}};
+  }
+  const Fixed& fixed = group.handlers[(op >> group.shift) & group.mask];
+  // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
+  const Repeat repeat = group.conditional && cond_field(op) == 14 ? nullptr : fixed.repeat;
+  // The shifter groups have no operand fields.
+  return {fixed.exec, repeat, top < 0x20 ? Word{op, 0, 0, 0, 0} : operation_fields(op)};
 }
 
-const Decoded kUndecoded = {op_decode, &run_word<op_decode>, 0, 0};
+const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};
 
-void op_decode(Adsp2105& c, u32, u32) {
+void op_decode(Adsp2105& c, Word) {
+  // Inside a run the word executing is known by its place; its address is current_pc then.
+  if (c.current) c.sync();
   const Decoded d = c.decode_at(c.state.current_pc);
   // The run was measured over the word's old form: the next one is looked up from wherever
   // this word leads.
   c.slice_break = true;
-  d.handler(c, d.op, d.fields);
+  d.exec(c, d.word);
 }
 
 }  // namespace adsp

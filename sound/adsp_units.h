@@ -226,38 +226,43 @@ inline u64 mac_value(u32 x, u32 y, u32 mstat, u64 mr) {
 
 }  // namespace units
 
+namespace units {
+
+// The multiplier's result for function 1-15 (0, no operation, leaves MR and MF as they are).
+[[gnu::always_inline]] inline u64 mac_result(u32 function, u32 x, u32 y, u32 ms, u64 mr) {
+  switch (function & 15) {
+    case 1: return mac_value<true, true, Acc::Set, true>(x, y, ms, mr);      // X * Y (RND)
+    case 2: return mac_value<true, true, Acc::Add, true>(x, y, ms, mr);      // MR + X * Y (RND)
+    case 3: return mac_value<true, true, Acc::Sub, true>(x, y, ms, mr);      // MR - X * Y (RND)
+    case 4: return mac_value<true, true, Acc::Set, false>(x, y, ms, mr);     // X * Y (SS)
+    case 5: return mac_value<true, false, Acc::Set, false>(x, y, ms, mr);    // X * Y (SU)
+    case 6: return mac_value<false, true, Acc::Set, false>(x, y, ms, mr);    // X * Y (US)
+    case 7: return mac_value<false, false, Acc::Set, false>(x, y, ms, mr);   // X * Y (UU)
+    case 8: return mac_value<true, true, Acc::Add, false>(x, y, ms, mr);     // MR + X * Y (SS)
+    case 9: return mac_value<true, false, Acc::Add, false>(x, y, ms, mr);    // MR + X * Y (SU)
+    case 10: return mac_value<false, true, Acc::Add, false>(x, y, ms, mr);   // MR + X * Y (US)
+    case 11: return mac_value<false, false, Acc::Add, false>(x, y, ms, mr);  // MR + X * Y (UU)
+    case 12: return mac_value<true, true, Acc::Sub, false>(x, y, ms, mr);    // MR - X * Y (SS)
+    case 13: return mac_value<true, false, Acc::Sub, false>(x, y, ms, mr);   // MR - X * Y (SU)
+    case 14: return mac_value<false, true, Acc::Sub, false>(x, y, ms, mr);   // MR - X * Y (US)
+    default: return mac_value<false, false, Acc::Sub, false>(x, y, ms, mr);  // MR - X * Y (UU)
+  }
+}
+
+// MV for a result stored to MR: bits 31 to 39 are not all equal, so adding 1 to them leaves
+// more than bit 0 or carries out of them.
+constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kMV : 0; }
+
+}  // namespace units
+
 [[gnu::always_inline]] inline void Adsp2105::mac(Operation o, bool to_mr) {
+  if ((o.function & 15) == 0) return;  // no operation
   State& s = state;
   Bank& b = s.regs;
-  const u32 x = b.r[o.x];
-  const u32 y = b.r[o.y];
-  const u32 ms = s.mstat;
-  const u64 mr = load_mr(b);
-  u64 v;
-  switch (o.function & 15) {
-    case 0: return;                                                              // no operation
-    case 1: v = mac_value<true, true, Acc::Set, true>(x, y, ms, mr); break;      // X * Y (RND)
-    case 2: v = mac_value<true, true, Acc::Add, true>(x, y, ms, mr); break;      // MR + X * Y (RND)
-    case 3: v = mac_value<true, true, Acc::Sub, true>(x, y, ms, mr); break;      // MR - X * Y (RND)
-    case 4: v = mac_value<true, true, Acc::Set, false>(x, y, ms, mr); break;     // X * Y (SS)
-    case 5: v = mac_value<true, false, Acc::Set, false>(x, y, ms, mr); break;    // X * Y (SU)
-    case 6: v = mac_value<false, true, Acc::Set, false>(x, y, ms, mr); break;    // X * Y (US)
-    case 7: v = mac_value<false, false, Acc::Set, false>(x, y, ms, mr); break;   // X * Y (UU)
-    case 8: v = mac_value<true, true, Acc::Add, false>(x, y, ms, mr); break;     // MR + X * Y (SS)
-    case 9: v = mac_value<true, false, Acc::Add, false>(x, y, ms, mr); break;    // MR + X * Y (SU)
-    case 10: v = mac_value<false, true, Acc::Add, false>(x, y, ms, mr); break;   // MR + X * Y (US)
-    case 11: v = mac_value<false, false, Acc::Add, false>(x, y, ms, mr); break;  // MR + X * Y (UU)
-    case 12: v = mac_value<true, true, Acc::Sub, false>(x, y, ms, mr); break;    // MR - X * Y (SS)
-    case 13: v = mac_value<true, false, Acc::Sub, false>(x, y, ms, mr); break;   // MR - X * Y (SU)
-    case 14: v = mac_value<false, true, Acc::Sub, false>(x, y, ms, mr); break;   // MR - X * Y (US)
-    default: v = mac_value<false, false, Acc::Sub, false>(x, y, ms, mr); break;  // MR - X * Y (UU)
-  }
+  const u64 v = mac_result(o.function, b.r[o.x], b.r[o.y], s.mstat, load_mr(b));
   if (to_mr) {
     store_mr(b, v);
-    // MV: bits 31 to 39 are not all equal, so adding 1 to them leaves more than bit 0 or carries
-    // out of them.
-    const u32 mv = ((u32(v >> 31) + 1) & 0x1ff) > 1;
-    s.astat = (s.astat & ~kMV) | (mv ? kMV : 0);
+    s.astat = (s.astat & ~kMV) | mac_overflow(v);
   } else {
     b.r[MF] = u16(v >> 16);
   }

@@ -52,6 +52,10 @@ Sbd::Sbd(const std::vector<std::vector<u8>>& roms)
   reports_program_changes = true;
   internal_program = program_ram;
   internal_data = data_ram;
+  // Data addresses 0x0000-0x1fff: the external RAM's bits 8-23, four mirrors.
+  shared_data = external_ram;
+  shared_data_end = 0x2000;
+  shared_data_mask = 0x7ff;
   board_reset();
   core->reset();
 }

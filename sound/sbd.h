@@ -17,11 +17,11 @@ using u64 = std::uint64_t;
 using s16 = std::int16_t;
 
 // The board is the core's bus: every memory access, serial transmit and timer-enable change of
-// the DSP program arrives here, except that the core reads internal program RAM and reads and
-// writes internal data RAM directly. Serial receive keeps the bus's default (reads 0). The core
-// keeps the program decoded: code that changes program_ram or external_ram other than through
-// the bus operations, boot() or copy_state_from() reports the words through program_changed()
-// (external_changed() for external RAM).
+// the DSP program arrives here, except that the core reads internal program RAM, reads and
+// writes internal data RAM and reads external RAM as data directly. Serial receive keeps the
+// bus's default (reads 0). The core keeps the program decoded: code that changes program_ram or
+// external_ram other than through the bus operations, boot() or copy_state_from() reports the
+// words through program_changed() (external_changed() for external RAM).
 class Sbd final : public adsp::Bus {
  public:
   // Image k of `roms` fills ROM slot k (at most eight slots of 1 MiB each).

@@ -21,14 +21,19 @@ using namespace adsp_asm;
 // Flat memories, program memory 1024 words seen sixteen times over the 14-bit space, and data
 // words 0x0000-0x03ff reaching bits 8-23 of the program words as the sound board's external RAM
 // does, so that random programs often write over code they run. Every program change is
-// reported; `direct` also offers the internal memories.
+// reported; `direct` also offers the internal memories, `shared` the program words to data reads.
 class ReportingBus final : public Bus {
  public:
-  explicit ReportingBus(bool direct) {
+  explicit ReportingBus(bool direct, bool shared = false) {
     reports_program_changes = true;
     if (direct) {
       internal_program = pm;
       internal_data = dm + 0x3800;
+    }
+    if (shared) {
+      shared_data = pm;
+      shared_data_end = 0x400;
+      shared_data_mask = 0x3ff;
     }
   }
   u32 pm[0x400] = {};
@@ -71,7 +76,7 @@ class ReportingBus final : public Bus {
 struct Rig {
   ReportingBus bus;
   Adsp2105 core{bus};
-  explicit Rig(bool decoded, bool direct = true) : bus(direct) {
+  explicit Rig(bool decoded, bool direct = true, bool shared = false) : bus(direct, shared) {
     core.use_decode_cache(decoded);
     core.reset();
   }
@@ -185,14 +190,15 @@ TEST(AdspDecodedWords, AStateCopyIntoACoreThatKeptOtherCodeRunsTheCopiedCode) {
 }
 
 // Random programs with random interrupt traffic on two identical buses: one core keeps the
-// program decoded and reaches the internal memories directly, the other fetches, decodes and
-// accesses everything through its bus. After every slice both agree on the cycles, the whole core
-// state and both memories. `word` makes the program word at an address.
+// program decoded and reaches the internal memories (and with `shared` the data words over
+// program memory) directly, the other fetches, decodes and accesses everything through its bus.
+// After every slice both agree on the cycles, the whole core state and both memories. `word`
+// makes the program word at an address.
 template <class Word>
-void run_against_the_bus(u32 seed, Word word) {
+void run_against_the_bus(u32 seed, Word word, bool shared = false) {
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
-  Rig kept(true, true), fetched(false, false);
+  Rig kept(true, true, shared), fetched(false, false);
   for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = word(rng, a) & 0xffffff;
   for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(rng());
   for (int slice = 0; slice < 400; ++slice) {
@@ -256,19 +262,79 @@ TEST(AdspDecodedWords, RandomProgramsRunAsTheyDoDecodedThroughTheBus) {
 // Random programs dense in loops, jumps and calls that stay near their own address (a few words
 // back or ahead), short loop counts and multifunction words: loops end inside runs of decoded
 // words, repeat for many passes, nest, and start or end at the last instruction of another loop.
+u32 near_word(std::mt19937& rng, u32 address) {
+  const u32 w = u32(rng());
+  const u32 target = (address + rng() % 16 - 4) & 0x3fff;
+  switch (rng() % 16) {
+    case 0: return do_until(target, rng() % 2 ? NOT_CE : w & 15);
+    case 1: return (0x180000 + (w & 0x30000)) | target << 4 | (w & 15);  // jump or call
+    case 2: return load3(rCNTR, 1 + rng() % 8);
+    case 3: return w;
+    default: return w | 0xc00000;  // multifunction
+  }
+}
+
 TEST(AdspDecodedWords, RandomProgramsWithShortLoopsRunAsTheyDoThroughTheBus) {
-  const auto near = [](std::mt19937& rng, u32 address) {
-    const u32 w = u32(rng());
-    const u32 target = (address + rng() % 16 - 4) & 0x3fff;
-    switch (rng() % 16) {
-      case 0: return do_until(target, rng() % 2 ? NOT_CE : w & 15);
-      case 1: return (0x180000 + (w & 0x30000)) | target << 4 | (w & 15);  // jump or call
-      case 2: return load3(rCNTR, 1 + rng() % 8);
-      case 3: return w;
-      default: return w | 0xc00000;  // multifunction
-    }
+  for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near_word);
+}
+
+// The same with the data words over program memory read directly, where the address registers
+// start after reset.
+TEST(AdspDecodedWords, RandomProgramsReadingProgramWordsAsDataRunAsTheyDoThroughTheBus) {
+  for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near_word, true);
+}
+
+// One-word loop bodies, which a decoding core repeats at once: dual reads whose addresses walk
+// out of the directly read memories and wrap in circular buffers, MACs whose operands are or are
+// not the registers the reads load or are part of MR, bit-reversed addresses, a counted and an
+// endless loop, and a data write over the body's own word (which AX0 turns into AX0 = 0x1230).
+// Each runs decoded (with every direct memory) and fetched, in slices of several lengths, to the
+// same state and memories.
+TEST(AdspDecodedWords, ARepeatedWordRunsAsFetched) {
+  const u32 kFir = dual_read(mac_fields(8, 0, 0), 2, 0, 0, 2, 4, 4);  // MR += MX0 * MY0, reads
+  constexpr u32 kBody = 10;
+  const struct {
+    const char* name;
+    u32 dm;      // I0
+    u32 length;  // L0, L4
+    u32 pm;      // I4
+    u32 body;
+    u32 condition;
+    bool reverse;
+  } kCases[] = {
+      {"FIR out of both memories", 0x3f0, 0, 0x3f4, kFir, NOT_CE, false},
+      {"FIR in circular buffers", 0x3fc, 3, 0x3f9, kFir, NOT_CE, false},
+      {"FIR in internal data RAM", 0x39f0, 0, 0x100, kFir, TRUE, false},
+      {"FIR bit-reversed", 0x0020, 0, 0x100, kFir, NOT_CE, true},
+      {"rounded MAC of MX1", 0x3f0, 5, 0x3f4, dual_read(mac_fields(2, 1, 1), 2, 0, 0, 2, 4, 4),
+       NOT_CE, false},
+      {"MAC of MR1", 0x3f0, 0, 0x3f4, dual_read(mac_fields(8, 4, 0), 2, 0, 0, 2, 4, 4), TRUE,
+       false},
+      {"ALU", 0x3f0, 0, 0x3f4, dual_read(alu_fields(X_PLUS_Y, 0, 0), 0, 0, 0, 0, 4, 4), NOT_CE,
+       false},
+      {"data write over itself", kBody, 0, 0x000, dm_write_dag(0, 0, rAX0), NOT_CE, false},
   };
-  for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near);
+  for (const auto& c : kCases) {
+    const std::vector<u32> program = {
+        load1(0, c.dm), load1(4, c.dm == kBody ? 0 : 1), load1(8, c.length), load2(0, c.pm),
+        load2(4, 1), load2(8, c.length), load0(rAX0, 0x4123),
+        c.reverse ? ena_bit_rev() : nop(), load3(rCNTR, 40), do_until(kBody, c.condition), c.body,
+        jump(kBody + 1)};
+    for (int length : {1, 7, 64}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(length);
+      Rig kept(true, true, true), fetched(false, false);
+      for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
+      kept.bus.load(0, program);
+      fetched.bus.load(0, program);
+      for (int slice = 0; slice < 200 / length + 2; ++slice) {
+        ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+        ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
+        ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
+        ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
+      }
+    }
+  }
 }
 
 }  // namespace
