@@ -14,6 +14,7 @@
 #include "tests/synthetic/anim_script.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
+#include "tests/synthetic/scene_set.h"
 
 namespace vt::synthetic {
 
@@ -314,20 +315,23 @@ std::vector<u8> background_package() {
 // only the character blocks to load from the disk and the two fighters placed at x kFighterStartX,
 // facing each other, in an arena from kArenaLeft to kArenaRight that the view does not scroll;
 // the opponent's level starts at 5 plus the ladder column, adjusted by at most 3 either way.
-constexpr u32 kFightMode = 1;
+// In the scene's arena the mode tables draw arena 6 instead, and the fighters start on its
+// platform, around the scene's centre.
 constexpr u32 kGameModes = 21;
-void write_fight_tables(ProgramImage& image) {
+void write_fight_tables(ProgramImage& image, Arena arena) {
+  const bool scene = arena == Arena::kScene;
+  const u32 fight_mode = scene ? kSceneArena : 1;
   for (u32 row = 0; row < 5; ++row) {
     for (u32 col = 0; col < 14; ++col) image.put8(kLevelRows + 16 * row + col, static_cast<u8>(5 + col + row));
     image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
-  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(kFightMode + (i & 1)));
+  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(fight_mode + (scene ? 0 : i & 1)));
   // The sound command that starts a fight: 0x40 plus the mode's table index.
   for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
   for (u32 id = 0; id < kCharacterIds; ++id) {
     image.put_words(kOpponentModePairs + 4 * id,
-                    std::array<u32, 1>{kFightMode | 1u << 8 | kFightMode << 16 | 1u << 24});
+                    std::array<u32, 1>{fight_mode | 1u << 8 | fight_mode << 16 | 1u << 24});
   }
   for (u32 mode = 0; mode < kGameModes; ++mode) {
     image.put_words(kModeSetupTable + 16 * mode,
@@ -340,7 +344,10 @@ void write_fight_tables(ProgramImage& image) {
   }
   // ModeObjectList: a word not read, the count, then 20-byte entries (type 1 keeps the fighters'
   // record types; bit 7 mirrors).
-  std::array<u32, 12> list = {0, 2, 1, kFighterStartX[0], 0, 0, 0, 0x81, kFighterStartX[1], 0, 0, 0};
+  const std::array<u32, 2> start_x = scene ? std::array<u32, 2>{static_cast<u32>(kSceneFighterStartX[0]),
+                                                                static_cast<u32>(kSceneFighterStartX[1])}
+                                           : kFighterStartX;
+  std::array<u32, 12> list = {0, 2, 1, start_x[0], 0, 0, 0, 0x81, start_x[1], 0, 0, 0};
   const u32 objects = image.place_words(list);
   for (u32 mode = 0; mode < kGameModes; ++mode) {
     image.put32(kModeObjectLists + 4 * mode, objects);
@@ -403,10 +410,10 @@ void write_opponent_tables(ProgramImage& image) {
 u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
 u32 background_package_sectors() { return static_cast<u32>(background_package().size() / kStoreBlockBytes); }
 
-GuestRange write_fight_data(ProgramImage& image) {
+GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   const u32 begin = image.next_place();
   write_opponent_tables(image);
-  write_fight_tables(image);
+  write_fight_tables(image, arena);
   write_hit_tables(image);
   write_state_table(image);
   write_variants(image);

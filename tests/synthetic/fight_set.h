@@ -95,6 +95,10 @@ u32 background_package_sectors();
 inline constexpr u32 kCharacterBlockLba = 6000;
 u32 character_block_sectors();
 
+// Where the fight is played: the game mode 1 arena with its picture background, or arena 6 of
+// game mode 6, the 3D scene (scene_set.h).
+enum class Arena { kPicture, kScene };
+
 // A stretch of guest addresses [begin, end).
 struct GuestRange {
   u32 begin;
@@ -103,7 +107,7 @@ struct GuestRange {
 
 // Writes the fight's tables into the program image; returns the stretch its placed data took
 // (scripts, move and reaction lists, decision programs, the hit resolution's tables).
-GuestRange write_fight_data(ProgramImage& image);
+GuestRange write_fight_data(ProgramImage& image, Arena arena = Arena::kPicture);
 // Writes the fight's words into the colour blocks that start-up loads to the zero page.
 void write_fight_colour_blocks(std::span<u8> blocks);
 // Writes the fight's disk areas.

@@ -19,6 +19,7 @@
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/renderer_tables.h"
+#include "tests/synthetic/scene_set.h"
 #include "tests/synthetic/sound_roms.h"
 
 namespace vt::synthetic {
@@ -385,8 +386,9 @@ std::array<u32, kAuditWords> synthetic_audits() {
 
 namespace {
 
-// The program image; the fight's tables come last, and `fight` gets the stretch they placed.
-ProgramImage build_program_image(GuestRange* fight) {
+// The program image; the fight's tables come last (the scene's after them), and `fight` and
+// `scene` get the stretches they placed.
+ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* scene) {
   ProgramImage image;
   write_settings_tables(image);
   write_store_tables(image);
@@ -401,18 +403,28 @@ ProgramImage build_program_image(GuestRange* fight) {
   write_attract_tables(image);
   write_list_screens(image);
   write_selection_tables(image);
-  const GuestRange placed = write_fight_data(image);
+  const GuestRange placed = write_fight_data(image, arena);
   if (fight != nullptr) *fight = placed;
+  if (arena == Arena::kScene) {
+    const GuestRange scene_placed = write_scene_data(image);
+    if (scene != nullptr) *scene = scene_placed;
+  }
   return image;
 }
 
 }  // namespace
 
-ProgramImage program_image() { return build_program_image(nullptr); }
+ProgramImage program_image(Arena arena) { return build_program_image(arena, nullptr, nullptr); }
 
 GuestRange fight_data_range() {
   GuestRange range{};
-  build_program_image(&range);
+  build_program_image(Arena::kPicture, &range, nullptr);
+  return range;
+}
+
+GuestRange scene_data_range() {
+  GuestRange range{};
+  build_program_image(Arena::kScene, nullptr, &range);
   return range;
 }
 
@@ -437,9 +449,9 @@ std::vector<u8> disk_image() {
   return disk;
 }
 
-GameFiles game_files() {
+GameFiles game_files(Arena arena) {
   GameFiles files;
-  files.boot_rom = boot_rom(program_image());
+  files.boot_rom = boot_rom(program_image(arena));
   files.disk_image = disk_image();
   files.sound_roms = sound_roms();
   return files;

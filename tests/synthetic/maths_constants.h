@@ -3,6 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <numbers>
+
+#include "runtime/context.h"
 
 namespace vt::synthetic {
 
@@ -24,5 +28,10 @@ inline constexpr float kCentreBiasXValue = 160.0f * 65536;
 inline constexpr float kCentreBiasYValue = 120.0f * 65536;
 inline constexpr float kProjectionLimitValue = 1.0e9f;
 inline constexpr float kNearDepthValue = 1.0f / 256;
+
+// The camera's tangent table: entry i is the tangent of i + 0.5 degrees in 16.16.
+inline u32 camera_tangent(u32 i) {
+  return static_cast<u32>(std::lround(std::tan((i + 0.5) * std::numbers::pi / 180.0) * 65536.0));
+}
 
 }  // namespace vt::synthetic

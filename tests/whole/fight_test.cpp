@@ -13,9 +13,11 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/scene.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/scene_set.h"
 #include "tests/synthetic/whole_run.h"
 
 namespace {
@@ -54,6 +56,7 @@ struct Seen {
   std::array<u8, 2> second_bar{};
   u8 move = 0;  // player 1's animation id (+52)
   u32 timer = 0;
+  u32 camera_yaw = 0;  // the camera path's turn of the 3D scene
   std::vector<u16> page;
   std::vector<u16> sound;  // the last command words the sound board took
 };
@@ -105,6 +108,7 @@ class FightRun {
     }
     s.move = byte(r, kObjectRecords + kRecEntryWord);
     s.timer = word(r, kRoundTimer);
+    s.camera_yaw = word(r, kCameraPathYaw);
     s.page = r.displayed_page();
     s.sound = r.sound_words();
     return s;
@@ -135,6 +139,15 @@ std::vector<u16> commands_between(const std::vector<u16>& before, const std::vec
     }
   }
   return {};
+}
+
+// A run on spoilt data ended in a guest fault, or ran all `frames` frames of the fight (or reached
+// the screens after it); the guest code never returned to the host.
+void expect_fault_or_running(const FightRun& f, u64 frames) {
+  EXPECT_FALSE(f.end.returned);
+  if (!f.end.fault && f.run.entered(kFrameLoop) && !f.run.entered(kNameEntryGridDraw)) {
+    EXPECT_EQ(f.end.frames, *f.run.entered(kFrameLoop) + frames);
+  }
 }
 
 // The timer's two digits (tens left, units right) in the timer digits' colours.
@@ -278,12 +291,79 @@ TEST(WholeGame, RandomFighterDataEndsInAFaultOrKeepsRunning) {
         for (u32 a = tables.begin; a < tables.end; ++a) image.put8(a, static_cast<u8>(random()));
         files.boot_rom = synthetic::boot_rom(image);
       }
-      const FightRun f(300, std::move(files));
-      EXPECT_FALSE(f.end.returned);
-      if (!f.end.fault && f.run.entered(kFrameLoop) && !f.run.entered(kNameEntryGridDraw)) {
-        EXPECT_EQ(f.end.frames, *f.run.entered(kFrameLoop) + 300);
-      }
+      expect_fault_or_running(FightRun(300, std::move(files)), 300);
     }
+  }
+}
+
+// The pixels of a page in colour c.
+u32 pixels_in(const std::vector<u16>& page, u16 c) { return static_cast<u32>(std::count(page.begin(), page.end(), c)); }
+
+// The fight in the 3D arena (game mode 6, arena 6): the scene's backdrop band fills the screen,
+// its camera path turns the view and closes in, so that more and more of the platform and its
+// wall come into it, and the fighters are drawn at the scene's marker in their
+// colours; player 1 walks up and its blow lands as in the picture arena.
+TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
+  const FightRun f(200, synthetic::game_files(synthetic::Arena::kScene));
+  ASSERT_FALSE(f.end.fault) << std::hex << f.end.fault->pc << " " << f.end.fault->address;
+  ASSERT_TRUE(f.run.entered(kFrameLoop));
+  EXPECT_EQ(byte(f.run, kGameMode), 6u);
+  EXPECT_EQ(byte(f.run, kArenaNumber), synthetic::kSceneArena);
+  EXPECT_EQ(word(f.run, kSceneSpritesFlag), 1u);  // the last frame reached the marker
+
+  const Seen& standing = at(f, 10);
+  const Seen& drawn = at(f, 60);
+  const Seen& turned = at(f, kFightPress + 10);
+  EXPECT_EQ(standing.x[0], static_cast<u32>(synthetic::kSceneFighterStartX[0]));
+  EXPECT_EQ(standing.x[1], static_cast<u32>(synthetic::kSceneFighterStartX[1]));
+  EXPECT_GT(static_cast<s32>(turned.x[0]), synthetic::kSceneFighterStartX[0] + (20 << 8));
+  EXPECT_EQ(turned.vitality[1], kFullVitality - kHitLoss);
+
+  // The camera path turns the view by its steps from its delay on, then comes to rest past them.
+  constexpr u32 kStep = synthetic::kScenePathStep;
+  EXPECT_EQ(standing.camera_yaw, (10 - synthetic::kScenePathDelay - 1) * kStep);
+  EXPECT_EQ(drawn.camera_yaw, (60 - synthetic::kScenePathDelay - 1) * kStep);
+  EXPECT_GE(turned.camera_yaw, synthetic::kScenePathSteps * kStep);
+  EXPECT_EQ(f.seen.rbegin()->second.camera_yaw, turned.camera_yaw);
+  // The backdrop's band behind everything; the scene's faces cover more of it as the view turns.
+  EXPECT_GT(pixels_in(standing.page, synthetic::kSceneBand), 320u * 200);
+  const auto scene_pixels = [](const Seen& s) {
+    return pixels_in(s.page, synthetic::kPlatformColour) + pixels_in(s.page, synthetic::kWallColour);
+  };
+  EXPECT_GT(pixels_in(standing.page, synthetic::kWallColour), 50u);
+  EXPECT_GT(pixels_in(standing.page, synthetic::kPlatformColour), 50u);
+  EXPECT_LT(scene_pixels(standing), 320u * 10);
+  EXPECT_GT(scene_pixels(turned), 320u * 60);
+  EXPECT_LT(pixels_in(turned.page, synthetic::kSceneBand), pixels_in(standing.page, synthetic::kSceneBand));
+  // Both fighters in their colours, far off in the view at first and larger as the camera closes
+  // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
+  // computer's choice gave it, in its hit colour after the blow.
+  const auto pixels_of_player2 = [](const Seen& s, u8 index) {
+    u32 n = 0;
+    for (u32 column = 1; column < 11; ++column) {
+      n += pixels_in(s.page, synthetic::block_colour(synthetic::kFighterColourBlock + column, index));
+    }
+    return n;
+  };
+  const u16 player1 = synthetic::block_colour(synthetic::kFighterColourBlock, synthetic::kFighterColour);
+  EXPECT_GT(pixels_in(drawn.page, player1), 40u);
+  EXPECT_GT(pixels_of_player2(drawn, synthetic::kFighterColour), 40u);
+  EXPECT_GT(pixels_in(turned.page, player1), 1000u);
+  EXPECT_GT(pixels_of_player2(turned, synthetic::kHitColour), 200u);
+}
+
+// Random bytes in the scene's data (description, points, models, layers, camera path): the fight
+// ends in a guest fault or keeps running.
+TEST(WholeGame, RandomSceneDataEndsInAFaultOrKeepsRunning) {
+  const synthetic::GuestRange scene = synthetic::scene_data_range();
+  for (const u32 seed : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    GameFiles files = synthetic::game_files(synthetic::Arena::kScene);
+    synthetic::ProgramImage image = synthetic::program_image(synthetic::Arena::kScene);
+    for (u32 a = scene.begin; a < scene.end; ++a) image.put8(a, static_cast<u8>(random()));
+    files.boot_rom = synthetic::boot_rom(image);
+    expect_fault_or_running(FightRun(300, std::move(files)), 300);
   }
 }
 

@@ -125,10 +125,7 @@ class SceneRun : public SceneFixture {
     poke32(kMathsConstants + 0x44, fbits(1.0e9f));
     poke32(kMathsConstants + 0x48, fbits(0.5f));
     poke32(kMathsConstants + 0x4c, fbits(2.0f));
-    for (u32 i = 0; i < 90; ++i) {
-      const double t = std::tan((i + 0.5) * M_PI / 180.0) * 65536.0;
-      poke32(kCameraTanTable + 4 * i, static_cast<u32>(std::lround(t)));
-    }
+    for (u32 i = 0; i < 90; ++i) poke32(kCameraTanTable + 4 * i, synthetic::camera_tangent(i));
   }
 };
 

@@ -1,0 +1,122 @@
+#include "tests/synthetic/scene_set.h"
+
+#include <bit>
+#include <vector>
+
+#include "gen/vars/display.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/scene.h"
+#include "tests/synthetic/maths_constants.h"
+
+namespace vt::synthetic {
+
+namespace {
+
+using namespace vt::gen;
+
+u32 f32_word(float f) { return std::bit_cast<u32>(f); }
+u32 s32_word(s32 v) { return static_cast<u32>(v); }
+
+// World units are the records' 24.8 positions times 1/65536: the platform's half side.
+constexpr float kHalf = kPlatformHalfWidth / 256.0f;
+
+// The scene's points {x, height, depth}: the platform's four corners, then the top corners of a
+// wall along its far side.
+constexpr std::array<std::array<float, 3>, 6> kPoints = {{
+    {-kHalf, 0, -kHalf}, {kHalf, 0, -kHalf}, {kHalf, 0, kHalf}, {-kHalf, 0, kHalf},
+    {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf},
+}};
+
+// A two-sided face of one flat primitive in `colour` over corners c, every side marked for the
+// outlines.
+u32 place_face(ProgramImage& image, u16 colour, std::array<u32, 4> c) {
+  const u32 primitive =
+      image.place_words(std::array<u32, 12>{0, colour, 0, 0x1111, c[0], c[1], c[2], c[3], 0, 0, 0, 0});
+  return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
+}
+
+// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall and the
+// marker at which the sprite objects and both fighters are drawn. Their bounds in 1/250 units.
+struct Models {
+  u32 table, bounds;
+};
+Models write_models(ProgramImage& image) {
+  const u32 floor_face = place_face(image, kPlatformColour, {0, 1, 2, 3});
+  const u32 wall_face = place_face(image, kWallColour, {3, 2, 4, 5});
+  const u32 floor = image.place_words(std::array<u32, 5>{1, 0, 0, 1, floor_face});
+  const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
+  const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
+  const u32 list = image.place_words(std::array<u32, 4>{2, 2, wall, marker});
+  return {image.place_words(std::array<u32, 2>{floor, list}),
+          image.place_words(std::array<u32, 3>{s32_word(-250000), 0, 250000})};
+}
+
+// The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
+// option word that lets the per-fight camera starts take turns.
+u32 write_layers(ProgramImage& image) {
+  const u32 band = image.place_words(std::array<u32, 3>{1, s32_word(-3), kSceneBand});
+  return image.place_words(std::array<u32, 2>{1, band});
+}
+
+// Eight textures of 8200 bytes in the mode-5 buffer area (unused in game mode 6), and filter
+// kernels of one tap for the detail levels that the scene set-up derives from them.
+constexpr u32 kTextures = kBackgroundBufferArea + 0x10000;
+void write_textures(ProgramImage& image) {
+  std::array<u32, 32> directory{};
+  for (u32 t = 0; t < 8; ++t) directory[t] = kTextures + 8200 * t;
+  image.put32(kTextureDirectory, image.place_words(directory));
+  for (u32 k = 0; k < 3; ++k) image.put32(kTextureFilterKernels + 4 * k, image.place_words(std::array<u32, 2>{1, 0}));
+}
+
+// The camera: path 2 (the one that the first fight's start takes), the tangent table by degree,
+// the start counter at its power-on value.
+void write_camera(ProgramImage& image) {
+  image.put32(kCameraPathTable + 4,
+              image.place_words(std::array<u32, 5>{kScenePathSteps, kScenePathStep, kScenePathDelay, 0, 0}));
+  for (u32 i = 0; i < 90; ++i) image.put32(kCameraTanTable + 4 * i, camera_tangent(i));
+  image.put16(kCameraPathRotation, 0);
+}
+
+// The platform, the fighters' limits (inside the platform, no cut corners in reach) and the
+// projectiles' square, of arena kSceneArena.
+void write_platform(ProgramImage& image) {
+  constexpr s32 kLimit = (kPlatformHalfWidth - 8) << 8;
+  image.put16(kPlatformHalfWidths + 2 * kSceneArena, kPlatformHalfWidth);
+  image.put_words(kArenaLimits6 + 8 * (kSceneArena - 6), std::array<u32, 2>{s32_word(-kLimit), s32_word(kLimit)});
+  image.put32(kArenaCorners + 8 * (kSceneArena - 6), kPlatformHalfWidth);
+  image.put32(kArenaSquareLimits + 4 * (kSceneArena - 6), s32_word(kLimit));
+}
+
+}  // namespace
+
+GuestRange write_scene_data(ProgramImage& image) {
+  const u32 begin = image.next_place();
+  write_platform(image);
+  write_textures(image);
+  write_camera(image);
+  std::vector<u32> points;
+  for (const auto& p : kPoints) {
+    for (const float c : p) points.push_back(f32_word(c));
+  }
+  const u32 point_list = image.place_words(points);
+  const u32 vertices = image.place_words(std::vector<u32>(3 * kPoints.size(), 0));
+  const Models models = write_models(image);
+  const u32 layers = write_layers(image);
+  // The description's counted words: models, extra models, the reference level (f32 and 16.16),
+  // the point count, the corner offset and the sprites' half size.
+  const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
+  // No sprite objects, no scenery updates and no panorama sprites; set-up entry 1.
+  const u32 empty = image.place_words(std::array<u32, 1>{0});
+  constexpr u32 kSetupEntry = 1;
+  const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
+                                           words + 8,  words + 12,   words + 16,    point_list, words + 20,
+                                           words + 24, vertices,     0,             layers,     0,
+                                           empty,      empty,        kSetupEntry,   0};
+  image.put32(kScenePointers + 8, image.place_words(description));
+  // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
+  image.put_words(kSceneSetupTable + 40 * kSetupEntry,
+                  std::array<u32, 10>{0, 0, s32_word(-0x7fffffff), 150, 0, 100, 1, 0, 0, 0});
+  return {begin, image.next_place()};
+}
+
+}  // namespace vt::synthetic

@@ -1,0 +1,33 @@
+// The synthetic set's 3D arena, game mode 6 as arena 6: the scene description with its set-up
+// entry, one model of two faces with the marker at which the fighters are drawn, a camera path,
+// the backdrop's layers, the textures and the arena's platform and limits.
+#pragma once
+
+#include <array>
+
+#include "tests/synthetic/fight_set.h"
+#include "tests/synthetic/program_image.h"
+
+namespace vt::synthetic {
+
+// The arena number that the fight's mode table draws; the per-fight set-up plays it as mode 6.
+inline constexpr u8 kSceneArena = 6;
+// The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
+inline constexpr u16 kPlatformHalfWidth = 96;
+inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};
+// The backdrop: one band over the whole screen in this colour. The platform and the wall along
+// its far side are flat faces in their colours.
+inline constexpr u16 kSceneBand = 0x0c63;
+inline constexpr u16 kPlatformColour = 0x318c;
+inline constexpr u16 kWallColour = 0x5008;
+// The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
+// radians) a frame after a delay of kScenePathDelay frames.
+inline constexpr u32 kScenePathSteps = 60;
+inline constexpr u32 kScenePathStep = 1500;
+inline constexpr u32 kScenePathDelay = 2;
+
+// Writes the arena's scene and platform into the program image; returns the stretch its placed
+// data took (description, points, model, layers, path).
+GuestRange write_scene_data(ProgramImage& image);
+
+}  // namespace vt::synthetic
