@@ -7,3 +7,17 @@
 
 #include "gen/functions.h"
 #include "gen/kit.h"
+
+namespace vt::gen {
+
+// Translated code names the registers bare (`lw(a1, 0, fp)`, `cpu.r(a0)`), and the sign
+// extensions without a qualifier.
+using kit::Fpr;
+using kit::Reg;
+using enum kit::CpuBase::Fpr;
+using enum kit::CpuBase::Reg;
+using kit::sx16;
+using kit::sx32;
+using kit::sx8;
+
+}  // namespace vt::gen

@@ -28,6 +28,9 @@ namespace vt::kit {
 
 // Sign extension of a 32-bit result to the 64-bit register.
 constexpr u64 sx32(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }
+// A byte or halfword sign-extended to 32 bits, as LB and LH load it.
+constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
+constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // Immediates checked where they are written: an instruction line with a value its field cannot
 // hold does not compile.
@@ -178,6 +181,8 @@ enum Cop0 : u32 {
 // host-range check and the bulk loops, which take the Context and the pc rather than the Cpu.
 class CpuBase {
  public:
+  // The general and floating-point registers by their ABI names: bare inside a routine's body,
+  // and in the rest of the translated code too (gen/guest.h brings them into vt::gen).
   enum Reg : u8 {
     zero, at, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7,
     s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra,
@@ -190,10 +195,6 @@ class CpuBase {
   // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
   // or kseg1, else null: the one check behind every loop that runs on a host pointer.
   static u8* ram_range(Context& ctx, u32 address, u32 bytes);
-
-  // A byte or halfword sign-extended to 32 bits, as LB and LH load it.
-  static constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
-  static constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
  protected:
   // Host bytes of `count` aligned elements of T at `address` when they lie wholly in one RAM,
@@ -223,10 +224,13 @@ class CpuBase {
   }
 };
 
+using Reg = CpuBase::Reg;
+using Fpr = CpuBase::Fpr;
+
 // The set of general registers a routine holds in host locals, one bit per register.
-constexpr u32 held_set(std::initializer_list<CpuBase::Reg> regs) {
+constexpr u32 held_set(std::initializer_list<Reg> regs) {
   u32 set = 0;
-  for (const CpuBase::Reg x : regs) {
+  for (const Reg x : regs) {
     if (x == CpuBase::zero) throw "register zero is never held";
     set |= 1u << x;
   }

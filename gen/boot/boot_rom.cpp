@@ -13,8 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
-using enum kit::Cpu::Reg;
 
 // Data of the boot ROM image: the four flag tables (u16 words) and the packed stream.
 constexpr u32 kSpecialFlagTable = 0xbfc00e48;
@@ -54,10 +52,10 @@ constexpr u32 kReadsReturn = 0xbfc004b4;
 
 // A call from the JAL at `jal_pc` to another routine (ra := jal_pc + 8); false when the guest
 // did not come back to the return address.
-bool jal(Cpu& c, GuestFn fn, u32 jal_pc) { return c.call(fn, jal_pc + 8); }
+bool jal(kit::Cpu& c, GuestFn fn, u32 jal_pc) { return c.call(fn, jal_pc + 8); }
 
 // The 8 bytes at `address` by the unaligned pair LDL/LDR (little-endian), into `rt`.
-void load_unaligned64(Cpu& c, Cpu::Reg rt, Cpu::Reg base, u32 pc) {
+void load_unaligned64(kit::Cpu& c, Reg rt, Reg base, u32 pc) {
   c.at_pc(pc);
   c.ldl(rt, 7, base);
   c.at_pc(pc + 4);
@@ -68,7 +66,7 @@ void load_unaligned64(Cpu& c, Cpu::Reg rt, Cpu::Reg base, u32 pc) {
 
 // Coprocessor 0: Status, the 48 TLB entries written invalid, every other register cleared, and
 // the FPU's control register.
-void cop0_init(Cpu& c) {
+void cop0_init(kit::Cpu& c) {
   // Status: coprocessor 0 and 1 usable, FR, BEV; Wired 0; a0 the first EntryHi, v1 the index.
   c.set(v0, 0x34400000);
   c.charge(2);  // lui, then mtc0 of Status with the clock up to date
@@ -127,7 +125,7 @@ void cop0_init(Cpu& c) {
 }
 
 // The board: gp at its register base, the word 1 at the base and frame page 0 selected.
-void board_init(Cpu& c) {
+void board_init(kit::Cpu& c) {
   c.set(gp, kBoardRegBase);
   c.set(v0, 1);
   c.io_store(kBoardRegBase, 4, c.r(v0));
@@ -138,7 +136,7 @@ void board_init(Cpu& c) {
 
 // Cache init 1: TagLo cleared, then per line of both 8 KiB halves an index store of the tag, a
 // load and another index store. The loads read RAM; the cache operations cost time only.
-void cache_init_1(Cpu& c) {
+void cache_init_1(kit::Cpu& c) {
   c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
@@ -163,7 +161,7 @@ void cache_init_1(Cpu& c) {
 }
 
 // Cache init 2: TagLo cleared, then per line index and hit operations on both halves.
-void cache_init_2(Cpu& c) {
+void cache_init_2(kit::Cpu& c) {
   c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
@@ -188,14 +186,14 @@ void cache_init_2(Cpu& c) {
 }
 
 // The return address moves to the cached alias (kseg0) of the boot ROM.
-void alias_switch(Cpu& c) {
+void alias_switch(kit::Cpu& c) {
   c.set(v1, 0xdfffffff);
   c.and_(ra, ra, v1);
   c.charge(5);
 }
 
 // Both frame pages and the RAM above them cleared, a doubleword at a time.
-void video_clear(Cpu& c) {
+void video_clear(kit::Cpu& c) {
   c.set(a0, kFramePage0);
   c.set(a1, 0x80080000);
   c.charge(2);
@@ -213,7 +211,7 @@ void video_clear(Cpu& c) {
 }
 
 // 8192 word reads from 0x80000000 up (the values are dropped).
-void cache_reads(Cpu& c) {
+void cache_reads(kit::Cpu& c) {
   c.set(v0, 0x80000000);
   c.set(v1, 8192);
   c.charge(2);
@@ -235,7 +233,7 @@ void cache_reads(Cpu& c) {
 
 // The symbol of tree k from the JAL at `jal_pc`: v0 := the tree's address (entry k of the tree
 // table), the walk, and the symbol byte at the leaf (read in the block after the call).
-bool symbol(Cpu& c, u32 k, u32 jal_pc, u32& out) {
+bool symbol(kit::Cpu& c, u32 k, u32 jal_pc, u32& out) {
   c.at_pc(jal_pc - 4);
   c.set(v0, c.load32(c.r(t3) + kTreeTable + 4 * k));
   if (!jal(c, func_bfc00dec, jal_pc)) return false;
@@ -245,20 +243,20 @@ bool symbol(Cpu& c, u32 k, u32 jal_pc, u32& out) {
 }
 
 // n raw stream bits into v0 from the JAL at `jal_pc` (a0 := n in its slot).
-bool raw_bits(Cpu& c, u32 n, u32 jal_pc) {
+bool raw_bits(kit::Cpu& c, u32 n, u32 jal_pc) {
   c.set(a0, n);
   return jal(c, func_bfc00d5c, jal_pc);
 }
 
 // A flag word of the table at `base`, indexed by a decoded symbol (no bound check).
-u32 flag_word(Cpu& c, u32 base, u32 index, u32 pc) {
+u32 flag_word(kit::Cpu& c, u32 base, u32 index, u32 pc) {
   c.at_pc(pc);
   return c.load16(base + 2 * index);
 }
 
 // A register field through a recency list (list A at t3, list B at t3 + 0x20): the rank from
 // tree k, the register number at that rank, then the list update moving it to the end.
-bool from_list(Cpu& c, u32 k, u32 list, u32 jal_pc, u32& value) {
+bool from_list(kit::Cpu& c, u32 k, u32 list, u32 jal_pc, u32& value) {
   c.charge(2);
   u32 rank;
   if (!symbol(c, k, jal_pc, rank)) return false;
@@ -273,7 +271,7 @@ bool from_list(Cpu& c, u32 k, u32 list, u32 jal_pc, u32& value) {
 }
 
 // A plain field from tree 8.
-bool from_tree8(Cpu& c, u32 jal_pc, u32 after, u32& value) {
+bool from_tree8(kit::Cpu& c, u32 jal_pc, u32 after, u32& value) {
   c.charge(2);
   if (!symbol(c, 8, jal_pc, value)) return false;
   c.charge(after);
@@ -281,7 +279,7 @@ bool from_tree8(Cpu& c, u32 jal_pc, u32 after, u32& value) {
 }
 
 // The high and low bytes of an immediate from trees `high` and `low` into t4.
-bool immediate(Cpu& c, u32 high, u32 low, u32 jal_pc, u32 tail) {
+bool immediate(kit::Cpu& c, u32 high, u32 low, u32 jal_pc, u32 tail) {
   u32 sym;
   c.charge(2);
   if (!symbol(c, high, jal_pc, sym)) return false;
@@ -294,10 +292,10 @@ bool immediate(Cpu& c, u32 high, u32 low, u32 jal_pc, u32 tail) {
 }
 
 // Ors a value into a field register.
-void or_into(Cpu& c, Cpu::Reg field, u64 value) { c.set64(field, c.r64(field) | value); }
+void or_into(kit::Cpu& c, Reg field, u64 value) { c.set64(field, c.r64(field) | value); }
 
 // One word of the game program into t0, from the op symbol through the field steps.
-bool decode_word(Cpu& c) {
+bool decode_word(kit::Cpu& c) {
   u32 sym;
   // All fields start at 0; the op symbol.
   c.set64(t0, 0);

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kPointColours = kBackgroundBufferArea + 0x00;  // u32, colour table of the point sprites
 constexpr u32 kPointBanks = kBackgroundBufferArea + 0x08;  // u32, first SpriteBank of their chain
@@ -25,8 +24,8 @@ constexpr u32 kPoint3 = kProjectedPoints + 36;
 // a0 holds afterwards.
 u32 bank_image(kit::Cpu& cpu, u32 bank, u32 offset_word, u32 pc) {
   cpu.at_pc(pc);
-  cpu.set(R::a0, cpu.load32(bank + offset_word));
-  return bank + cpu.r(R::a0);
+  cpu.set(a0, cpu.load32(bank + offset_word));
+  return bank + cpu.r(a0);
 }
 
 // The next bank of the chain after `bank`.
@@ -34,8 +33,8 @@ u32 next_bank(kit::Cpu& cpu, u32 bank, u32 pc) { return bank_image(cpu, bank, 4,
 
 // The point sprites' colour table, with the routine's ra kept in anim_return_slot.
 bool point_colours(kit::Cpu& cpu, u32 return_address) {
-  cpu.ram32(kAnimReturnSlot, cpu.r(R::ra));
-  cpu.set(R::gp, cpu.ram32(kPointColours));
+  cpu.ram32(kAnimReturnSlot, cpu.r(ra));
+  cpu.set(gp, cpu.ram32(kPointColours));
   cpu.charge(6);
   return cpu.call(func_8801905c, return_address);
 }

@@ -8,31 +8,30 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // From the test of the table against the one loaded last to the return: the 64 words copied
 // from gp on (the loop at `loop_pc`, its back-edge at `back_edge`) when they differ, then the
 // saved registers back.
 kit::Exit copy_unless_loaded(kit::Cpu& cpu, u32 loop_pc, u32 back_edge) {
   cpu.charge(2);
-  if (cpu.r64(R::gp) != cpu.r64(R::a0)) {
-    cpu.ram32(kZeroPageSource, cpu.r(R::gp));
+  if (cpu.r64(gp) != cpu.r64(a0)) {
+    cpu.ram32(kZeroPageSource, cpu.r(gp));
     cpu.charge(1);
     for (u32 i = 0; i < 64; ++i) {
       cpu.at_pc(loop_pc);
-      cpu.set(R::a0, cpu.load32(cpu.r(R::gp)));
-      cpu.addiu(R::gp, R::gp, 4);
-      cpu.store32(kActiveColourTable + 4 * i, cpu.r(R::a0));
-      cpu.set(R::a1, 63 - i);
+      cpu.set(a0, cpu.load32(cpu.r(gp)));
+      cpu.addiu(gp, gp, 4);
+      cpu.store32(kActiveColourTable + 4 * i, cpu.r(a0));
+      cpu.set(a1, 63 - i);
       cpu.charge(6);
       cpu.flush();
       if (i != 63) cpu.check(back_edge);
     }
   }
-  cpu.set(R::at, 0x88030000);
-  cpu.set(R::v1, cpu.ram32(kColourLoadSaveWords + 0));
-  cpu.set(R::a0, cpu.ram32(kColourLoadSaveWords + 4));
-  cpu.set(R::a1, cpu.ram32(kColourLoadSaveWords + 8));
+  cpu.set(at, 0x88030000);
+  cpu.set(v1, cpu.ram32(kColourLoadSaveWords + 0));
+  cpu.set(a0, cpu.ram32(kColourLoadSaveWords + 4));
+  cpu.set(a1, cpu.ram32(kColourLoadSaveWords + 8));
   cpu.charge(8);
   return cpu.ret();
 }

@@ -13,12 +13,10 @@
 namespace vt::gen {
 namespace {
 
-using display::Reg;
 using display::call_and_return;
 using display::restore;
 using display::restore_and_return;
 using display::save;
-using R = kit::Cpu;
 
 constexpr u32 kCellRowBytes = 5120;  // 8 pixel rows of 640 bytes
 constexpr u64 kTransparentBackground = 0xaaaa;
@@ -28,8 +26,8 @@ u64 window_byte(u32 value) { return kit::sx32(static_cast<u32>(static_cast<s8>(v
 
 // ---- Glyph --------------------------------------------------------------------------------
 
-constexpr Reg kGlyphFrame[] = {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3,
-                               R::t0, R::t2, R::t3, R::t4, R::t5, R::t6};
+constexpr Reg kGlyphFrame[] = {ra, v0, v1, a0, a1, a2, a3,
+                               t0, t2, t3, t4, t5, t6};
 
 // The pcs and costs of one of the glyph's two pixel loops.
 struct PixelLoop {
@@ -162,7 +160,7 @@ VT_ENTRY(88012fc4, Glyph)
 // ---- Put character ------------------------------------------------------------------------
 namespace {
 
-constexpr Reg kPutFrame[] = {R::ra, R::v0, R::v1, R::a0, R::t1};
+constexpr Reg kPutFrame[] = {ra, v0, v1, a0, t1};
 constexpr u32 kTabCall = 0x88012e64;
 constexpr u32 kTabReturn = 0x88012e6c;
 
@@ -285,10 +283,10 @@ VT_ENTRY(88012e10, PutCharacter)
 // ---- Printing -----------------------------------------------------------------------------
 namespace {
 
-constexpr Reg kPrintFrame[] = {R::ra, R::a1, R::a2};
-constexpr Reg kStringFrame[] = {R::ra, R::a0, R::a1, R::a2, R::s5};
-constexpr Reg kMessageFrame[] = {R::ra, R::a0, R::s5};
-constexpr Reg kFixedFrame[] = {R::ra, R::a0};
+constexpr Reg kPrintFrame[] = {ra, a1, a2};
+constexpr Reg kStringFrame[] = {ra, a0, a1, a2, s5};
+constexpr Reg kMessageFrame[] = {ra, a0, s5};
+constexpr Reg kFixedFrame[] = {ra, a0};
 
 // The five-bit channel of a digit 0..7 of the digit escape: 0 gives 0, 7 gives 31.
 constexpr u32 digit_channel(u32 byte) {
@@ -300,7 +298,7 @@ constexpr u32 digit_channel(u32 byte) {
 // and new line).
 kit::Exit print_fixed(kit::Cpu& cpu, u32 entry, u32 code) {
   save(cpu, entry + 4, kFixedFrame);
-  cpu.set(R::a0, code);
+  cpu.set(a0, code);
   cpu.charge(2);
   return call_and_return(cpu, func_88012dd8, entry + 20, kFixedFrame);
 }

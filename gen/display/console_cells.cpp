@@ -9,10 +9,8 @@
 namespace vt::gen {
 namespace {
 
-using display::Reg;
 using display::restore_and_return;
 using display::save;
-using R = kit::Cpu;
 
 constexpr u32 kCellRowBytes = 5120;
 constexpr u32 kPixelRowBytes = 640;
@@ -45,8 +43,8 @@ bool cell_row(kit::Cpu& cpu, const CellLoop& loop, Line line) {
     cpu.charge(2);
     if (!cpu.call(func_88013728, loop.call_return)) return false;
     cpu.charge(1);
-    u32 p = cpu.r(R::t1);
-    u32 q = cpu.r(R::t2);
+    u32 p = cpu.r(t1);
+    u32 q = cpu.r(t2);
     for (u32 i = 0; i < 8; ++i) {
       line(p, q, loop.first_access);
       p += kPixelRowBytes;
@@ -55,12 +53,12 @@ bool cell_row(kit::Cpu& cpu, const CellLoop& loop, Line line) {
       cpu.flush();
       if (i != 7) cpu.check(loop.line_edge);
     }
-    cpu.set(R::t1, p);
-    cpu.set(R::t2, q);
-    cpu.addiu(R::a0, R::a0, 1);
+    cpu.set(t1, p);
+    cpu.set(t2, q);
+    cpu.addiu(a0, a0, 1);
     cpu.charge(4);
     cpu.flush();
-    if (cpu.s64_(R::a0) >= cpu.s64_(R::a1)) return true;
+    if (cpu.s64_(a0) >= cpu.s64_(a1)) return true;
     cpu.check(loop.column_edge);
   }
 }
@@ -70,13 +68,13 @@ bool cell_row(kit::Cpu& cpu, const CellLoop& loop, Line line) {
 template <class Line>
 bool cell_rows(kit::Cpu& cpu, const CellLoop& loop, u32 row_edge, Line line) {
   for (;;) {
-    cpu.move(R::a0, R::t0);
+    cpu.move(a0, t0);
     cpu.charge(1);
     if (!cell_row(cpu, loop, line)) return false;
-    cpu.addiu(R::a3, R::a3, 1);
+    cpu.addiu(a3, a3, 1);
     cpu.charge(4);
     cpu.flush();
-    if (cpu.s64_(R::a3) >= cpu.s64_(R::a2)) return true;
+    if (cpu.s64_(a3) >= cpu.s64_(a2)) return true;
     cpu.check(row_edge);
   }
 }
@@ -92,33 +90,33 @@ void fill_line(kit::Cpu& cpu, u32 p, u32 q, u64 fill, u32 pc) {
 
 // The window's left, right and bottom in t0, a1 and a2.
 void load_window(kit::Cpu& cpu) {
-  cpu.lb(R::t0, kTextWindowLeft);
-  cpu.lb(R::a1, kTextWindowRight);
-  cpu.lb(R::a2, kTextWindowBottom);
+  cpu.lb(t0, kTextWindowLeft);
+  cpu.lb(a1, kTextWindowRight);
+  cpu.lb(a2, kTextWindowBottom);
   cpu.charge(3);
 }
 
 // Cell invert at the cursor (window-relative, signed bytes), called from `call_pc`.
 bool invert_cursor(kit::Cpu& cpu, u32 call_pc) {
-  cpu.lb(R::a0, kTextCursorColumn);
-  cpu.lb(R::a3, kTextCursorRow);
+  cpu.lb(a0, kTextCursorColumn);
+  cpu.lb(a3, kTextCursorRow);
   cpu.charge(4);
   return cpu.call(func_88013868, call_pc + 8);
 }
 
-constexpr Reg kCursorFrame[] = {R::ra, R::a0, R::a1, R::t1, R::t2};
-constexpr Reg kHomeFrame[] = {R::ra, R::v0};
-constexpr Reg kAddressFrame[] = {R::ra, R::v0, R::v1};
-constexpr Reg kClearFrame[] = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3};
-constexpr Reg kScrollFrame[] = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4};
-constexpr Reg kInvertFrame[] = {R::ra, R::v0, R::v1, R::t0, R::t1, R::t2};
-constexpr Reg kBlinkFrame[] = {R::ra, R::a0, R::a3};
+constexpr Reg kCursorFrame[] = {ra, a0, a1, t1, t2};
+constexpr Reg kHomeFrame[] = {ra, v0};
+constexpr Reg kAddressFrame[] = {ra, v0, v1};
+constexpr Reg kClearFrame[] = {ra, v1, a0, a1, a2, a3, t0, t1, t2, t3};
+constexpr Reg kScrollFrame[] = {ra, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4};
+constexpr Reg kInvertFrame[] = {ra, v0, v1, t0, t1, t2};
+constexpr Reg kBlinkFrame[] = {ra, a0, a3};
 
 // Cursor show and hide: the cell invert at the cursor when the blink phase s4 is on the side
 // that `inverted` names (64 and above: the blink has inverted the cell).
 kit::Exit invert_in_phase(kit::Cpu& cpu, u32 entry, bool inverted) {
   save(cpu, entry + 4, kBlinkFrame);
-  const bool phase_inverted = cpu.s64_(R::s4) >= 64;
+  const bool phase_inverted = cpu.s64_(s4) >= 64;
   cpu.charge(3);
   if (phase_inverted == inverted && !invert_cursor(cpu, entry + 36)) return cpu.in_turn();
   return restore_and_return(cpu, entry + 44, kBlinkFrame);

@@ -11,7 +11,6 @@ namespace vt::gen {
 namespace {
 
 using display::bank_of_chain;
-using R = kit::Cpu;
 
 constexpr u32 kFullEnergy = 30720;
 
@@ -101,7 +100,7 @@ VT_ROUTINE(scene_banner, 0x8800c33c, 0x8800c470) {
   set(sp, r(sp) - 24);
   at_pc(0x8800c3e0);
   const u32 frame_words = r(sp);
-  const R::Reg kept[] = {R::ra, R::v0, R::v1, R::s7, R::t8, R::t1};
+  const Reg kept[] = {ra, v0, v1, s7, t8, t1};
   for (u32 i = 0; i < 6; ++i) store32(frame_words + 4 * i, r(kept[i]));
   set(v1, bank_of_chain(*this, kSpriteBankWordB, 3));
   set(t1, static_cast<u32>(scale));

@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // Fields of the Mode5Background record, all signed 16-bit.
 constexpr u32 kStride = 4;
@@ -35,13 +34,13 @@ constexpr u32 kPointZeroX = kProjectedPoints + 2;  // s16, the integer part of p
 constexpr u32 kRow = 640;
 constexpr u32 kRowUnits = kRow / 8;
 
-constexpr display::RunLength kLayerRuns = {R::a1, R::a2, R::a3, R::t1, R::t2, R::t3, R::t4, R::t5,
+constexpr display::RunLength kLayerRuns = {a1, a2, a3, t1, t2, t3, t4, t5,
                                            0x8800c950, 0x8800c96c, 0x8800c958, 0x8800c940, 0x8800c92c};
 
 // A signed halfword field of the record at fp.
 s32 field(kit::Cpu& cpu, u32 offset, u32 pc) {
   cpu.at_pc(pc);
-  return static_cast<s16>(cpu.load16(cpu.r(R::fp) + offset));
+  return static_cast<s16>(cpu.load16(cpu.r(fp) + offset));
 }
 
 // `units` doublewords from `src` to `dst` in ascending order, `cost` cycles each, the service

@@ -11,9 +11,7 @@ namespace vt::gen {
 namespace {
 
 using display::load_back;
-using display::Reg;
 using display::save;
-using R = kit::Cpu;
 
 // Fields of the Mode5Background record, signed 16-bit.
 constexpr u32 kSceneObjects = 26;
@@ -34,12 +32,12 @@ constexpr u32 kEntryOverlays = kBackgroundBufferArea + 0x18;  // u32, SpriteBank
 constexpr u32 kEntryColours = kBackgroundBufferArea + 0x1c;  // u32, their colour table
 constexpr u32 kPhases = 48;
 
-constexpr Reg kOuterFrame[] = {R::ra};
-constexpr Reg kEntryFrame[] = {R::ra, R::v1, R::a1, R::a2, R::a3, R::fp};
-constexpr Reg kDrawFrame[] = {R::ra, R::a3, R::t1, R::t3, R::s7, R::t8};
-constexpr Reg kPanoramaFrame[] = {R::ra, R::v1, R::a2, R::a3, R::fp};
-constexpr Reg kObjectFrame[] = {R::ra, R::fp};
-constexpr Reg kCountFrame[] = {R::ra, R::a3};
+constexpr Reg kOuterFrame[] = {ra};
+constexpr Reg kEntryFrame[] = {ra, v1, a1, a2, a3, fp};
+constexpr Reg kDrawFrame[] = {ra, a3, t1, t3, s7, t8};
+constexpr Reg kPanoramaFrame[] = {ra, v1, a2, a3, fp};
+constexpr Reg kObjectFrame[] = {ra, fp};
+constexpr Reg kCountFrame[] = {ra, a3};
 
 // A signed halfword at `address`.
 s32 half(kit::Cpu& cpu, u32 address, u32 pc) {
@@ -56,19 +54,19 @@ u32 bank_image(kit::Cpu& cpu, u32 bank_word, u32 n, u32 pc) {
 
 // The renderer's full-screen clip, row stride and no hotspot bias.
 void screen_clip(kit::Cpu& cpu) {
-  cpu.set(R::s2, 640);
-  cpu.set(R::k0, 0);
-  cpu.set(R::k1, 320);
-  cpu.set(R::gp, 0);
-  cpu.set(R::a0, 0);
-  cpu.set(R::fp, 240);
+  cpu.set(s2, 640);
+  cpu.set(k0, 0);
+  cpu.set(k1, 320);
+  cpu.set(gp, 0);
+  cpu.set(a0, 0);
+  cpu.set(fp, 240);
 }
 
 // The start of a layer: ra on the guest stack; false when the record's switch is 0.
 bool switched_on(kit::Cpu& cpu, u32 pc, u32 offset) {
   save(cpu, pc, kOuterFrame, 8);
   cpu.charge(3);
-  return half(cpu, cpu.r(R::fp) + offset, pc + 4) != 0;
+  return half(cpu, cpu.r(fp) + offset, pc + 4) != 0;
 }
 
 // The end of a layer: ra back, sp raised, the return.

@@ -12,21 +12,19 @@
 namespace vt::gen {
 namespace {
 
-using display::Reg;
 using display::call_and_return;
 using display::restore_and_return;
 using display::save;
-using R = kit::Cpu;
-using Fpr = kit::Cpu::Fpr;
+using Fpr = Fpr;
 
-constexpr Reg kDecimalFrame[] = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3};
-constexpr Reg kDigitFrame[] = {R::ra, R::v1, R::a0};
-constexpr Reg kByteFrame[] = {R::ra, R::v1};
-constexpr Reg kWordFrame[] = {R::ra, R::v0, R::a0};
-constexpr Reg kWordSpaceFrame[] = {R::ra};
-constexpr Reg kDoublewordFrame[] = {R::ra, R::v0, R::a0, R::a1};
-constexpr Reg kFloatFrame[] = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0};
-constexpr Fpr kFloatFprs[] = {R::f0, R::f4, R::f2, R::f8, R::f6};
+constexpr Reg kDecimalFrame[] = {ra, v1, a0, a1, a2, a3};
+constexpr Reg kDigitFrame[] = {ra, v1, a0};
+constexpr Reg kByteFrame[] = {ra, v1};
+constexpr Reg kWordFrame[] = {ra, v0, a0};
+constexpr Reg kWordSpaceFrame[] = {ra};
+constexpr Reg kDoublewordFrame[] = {ra, v0, a0, a1};
+constexpr Reg kFloatFrame[] = {ra, v1, a0, a1, a2, a3, t0};
+constexpr Fpr kFloatFprs[] = {f0, f4, f2, f8, f6};
 
 }  // namespace
 

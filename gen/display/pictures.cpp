@@ -6,9 +6,8 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
-constexpr display::RunLength kPictureRuns = {R::v1, R::v0, R::a1, R::a3, R::t3, R::t0, R::t1, R::t2,
+constexpr display::RunLength kPictureRuns = {v1, v0, a1, a3, t3, t0, t1, t2,
                                              0x8800c624, 0x8800c640, 0x8800c62c, 0x8800c5f0, 0x8800c5d4};
 
 }  // namespace

@@ -10,20 +10,19 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // Image v0 of the sprite bank at v1: v1 := v1 + the bank's offset word of that image.
 void select_frame(kit::Cpu& cpu, u32 pc) {
-  cpu.set(R::v0, cpu.r(R::v1) + 4 * cpu.r(R::v0));
+  cpu.set(v0, cpu.r(v1) + 4 * cpu.r(v0));
   cpu.at_pc(pc);
-  cpu.set(R::a0, cpu.load32(cpu.r(R::v0) + 8));
-  cpu.set(R::v1, cpu.r(R::v1) + cpu.r(R::a0));
+  cpu.set(a0, cpu.load32(cpu.r(v0) + 8));
+  cpu.set(v1, cpu.r(v1) + cpu.r(a0));
 }
 
 // The caller's fp kept in saved_fp_slot, the bottom clip at row 240.
 void bottom_clip(kit::Cpu& cpu) {
-  cpu.ram32(kSavedFpSlot, cpu.r(R::fp));
-  cpu.set(R::fp, 240);
+  cpu.ram32(kSavedFpSlot, cpu.r(fp));
+  cpu.set(fp, 240);
 }
 
 }  // namespace

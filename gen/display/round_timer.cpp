@@ -11,7 +11,6 @@ namespace vt::gen {
 namespace {
 
 using display::bank_of_chain;
-using R = kit::Cpu;
 
 constexpr u32 kTimerReturn = 0x8800c1c8;  // where the display's call of the step returns
 
@@ -32,8 +31,8 @@ u32 digit_mode(u32 timer) {
 // hundreds and tens down to the units, clipped to rows 0..99, then the timeout image when the
 // time is up.
 kit::Exit timer_digits(kit::Cpu& cpu) {
-  cpu.move(R::ra, R::t9);
-  cpu.set(R::s6, 11);
+  cpu.move(ra, t9);
+  cpu.set(s6, 11);
   cpu.ram32(kRenderParamBytes, 11);
   u32 digit = kRoundTimer + 3;
   u32 x = 0x9600;
@@ -45,31 +44,31 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
   }
   for (;;) {
     const u32 timer = cpu.ram32(kRoundTimer);
-    cpu.set(R::a3, digit);
-    cpu.set(R::s7, x);
-    cpu.set(R::t8, static_cast<u32>(static_cast<s16>(cpu.ram16(kTimerSlideHalf)) - 4096));
-    cpu.set(R::t1, 4096);
-    cpu.set(R::t3, 4096);
-    cpu.set(R::s6, digit_mode(timer));
+    cpu.set(a3, digit);
+    cpu.set(s7, x);
+    cpu.set(t8, static_cast<u32>(static_cast<s16>(cpu.ram16(kTimerSlideHalf)) - 4096));
+    cpu.set(t1, 4096);
+    cpu.set(t3, 4096);
+    cpu.set(s6, digit_mode(timer));
     cpu.charge(24);
-    cpu.set(R::sp, cpu.r(R::sp) - 16);
+    cpu.set(sp, cpu.r(sp) - 16);
     cpu.at_pc(0x8800c270);
-    cpu.store32(cpu.r(R::sp) + 0, cpu.r(R::ra));
-    cpu.store32(cpu.r(R::sp) + 4, cpu.r(R::a3));
-    cpu.store32(cpu.r(R::sp) + 8, x);
-    cpu.set(R::v0, cpu.load8(digit));
+    cpu.store32(cpu.r(sp) + 0, cpu.r(ra));
+    cpu.store32(cpu.r(sp) + 4, cpu.r(a3));
+    cpu.store32(cpu.r(sp) + 8, x);
+    cpu.set(v0, cpu.load8(digit));
     const u32 bank = bank_of_chain(cpu, kSpriteBankWordA, 2);
-    cpu.set(R::v1, bank + cpu.load32(bank + 8 + 4 * cpu.r(R::v0)));
-    cpu.set(R::t4, 2);
-    cpu.ram32(kSavedFpSlot, cpu.r(R::fp));
-    cpu.set(R::fp, 100);
+    cpu.set(v1, bank + cpu.load32(bank + 8 + 4 * cpu.r(v0)));
+    cpu.set(t4, 2);
+    cpu.ram32(kSavedFpSlot, cpu.r(fp));
+    cpu.set(fp, 100);
     cpu.charge(19);
     if (!cpu.call(func_8800d020, 0x8800c2bc)) return cpu.in_turn();
     cpu.at_pc(0x8800c2bc);
-    cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 0));
-    digit = cpu.load32(cpu.r(R::sp) + 4) - 1;
-    x = cpu.load32(cpu.r(R::sp) + 8) + 0xa00;
-    cpu.set(R::sp, cpu.r(R::sp) + 16);
+    cpu.set(ra, cpu.load32(cpu.r(sp) + 0));
+    digit = cpu.load32(cpu.r(sp) + 4) - 1;
+    x = cpu.load32(cpu.r(sp) + 8) + 0xa00;
+    cpu.set(sp, cpu.r(sp) + 16);
     cpu.charge(9);
     cpu.flush();
     if (digit == kRoundTimer) break;
@@ -77,20 +76,20 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
   }
   cpu.charge(6);
   if (cpu.ram32(kRoundTimer) == 0 && (cpu.ram8(kMatchFlashFlag) & 0x10) == 0) {
-    cpu.set(R::sp, cpu.r(R::sp) - 8);
+    cpu.set(sp, cpu.r(sp) - 8);
     cpu.at_pc(0x8800c2fc);
-    cpu.store32(cpu.r(R::sp), cpu.r(R::ra));
-    cpu.set(R::v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
-    cpu.set(R::v0, 16);
-    cpu.set(R::s7, 0xa000);
-    cpu.set(R::t8, 0x4000);
-    cpu.set(R::t1, 4096);
-    cpu.set(R::t3, 4096);
+    cpu.store32(cpu.r(sp), cpu.r(ra));
+    cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
+    cpu.set(v0, 16);
+    cpu.set(s7, 0xa000);
+    cpu.set(t8, 0x4000);
+    cpu.set(t1, 4096);
+    cpu.set(t3, 4096);
     cpu.charge(16);
     if (!cpu.call(func_8800b9e0, 0x8800c328)) return cpu.in_turn();
     cpu.at_pc(0x8800c328);
-    cpu.set(R::ra, cpu.load32(cpu.r(R::sp)));
-    cpu.set(R::sp, cpu.r(R::sp) + 8);
+    cpu.set(ra, cpu.load32(cpu.r(sp)));
+    cpu.set(sp, cpu.r(sp) + 8);
     cpu.charge(2);
   }
   return cpu.tail(func_8800c334);

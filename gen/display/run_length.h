@@ -11,7 +11,7 @@ namespace vt::gen::display {
 
 // The registers and service points of one copy of the decode.
 struct RunLength {
-  kit::Cpu::Reg src, dst, rows, last, row_start, count, colour, low;
+  Reg src, dst, rows, last, row_start, count, colour, low;
   u32 pixel_pc, row_pc, run_pc;  // service points: pixel loop, row end, next run
   u32 store_pc, load_pc;  // fault pcs of the pixel store and the run loads
 };

@@ -17,9 +17,7 @@ namespace {
 
 using display::bank_of_chain;
 using display::load_back;
-using display::Reg;
 using display::save;
-using R = kit::Cpu;
 
 constexpr u32 kFighter1 = kObjectRecords;
 constexpr u32 kFighter2 = kObjectRecords + 256;
@@ -45,13 +43,13 @@ constexpr u32 kMessageOfIndex99 = 11;
 constexpr u32 kLateMessageFrame = 17;  // the message of bonus indices of 100 and more
 constexpr u32 kLateSound = 1524 + 4000;
 
-constexpr Reg kDriverFrame[] = {R::ra, R::v1};
-constexpr Reg kWalkerCallFrame[] = {R::ra, R::s4};
-constexpr Reg kScoreFrame[] = {R::ra, R::a0, R::a1, R::s7, R::a2, R::a3};  // ra, record, d, x, n, pointer
-constexpr Reg kWalkerFrame[] = {R::ra};
-constexpr Reg kPopUpFrame[] = {R::ra, R::t8, R::t9, R::t5};  // ra, y, anim pair, x
-constexpr Reg kCountFrame[] = {R::ra, R::t5};  // ra, x
-constexpr Reg kPointsFrame[] = {R::ra, R::a1, R::a2, R::s7, R::a3};  // ra, g, d, x, phase
+constexpr Reg kDriverFrame[] = {ra, v1};
+constexpr Reg kWalkerCallFrame[] = {ra, s4};
+constexpr Reg kScoreFrame[] = {ra, a0, a1, s7, a2, a3};  // ra, record, d, x, n, pointer
+constexpr Reg kWalkerFrame[] = {ra};
+constexpr Reg kPopUpFrame[] = {ra, t8, t9, t5};  // ra, y, anim pair, x
+constexpr Reg kCountFrame[] = {ra, t5};  // ra, x
+constexpr Reg kPointsFrame[] = {ra, a1, a2, s7, a3};  // ra, g, d, x, phase
 
 // The image `frame` of the sprite bank at `bank`.
 u32 image_of(kit::Cpu& cpu, u32 bank, u32 frame) { return bank + cpu.load32(bank + 8 + 4 * frame); }
@@ -63,7 +61,7 @@ bool message_sound(kit::Cpu& cpu, u32 entry) {
   if (cpu.ram8(kPulseCountdown) != 0) return true;
   cpu.ram8(kSoundBlockTimer, 130);
   cpu.at_pc(0x8800b748);
-  cpu.set(R::a0, cpu.load16(entry) + 4000u);
+  cpu.set(a0, cpu.load16(entry) + 4000u);
   cpu.charge(6);
   return cpu.call(func_88003e24, 0x8800b758);
 }
@@ -71,7 +69,7 @@ bool message_sound(kit::Cpu& cpu, u32 entry) {
 // One frame of the bonus block at s4: its countdown, its sound and, while the displays are
 // drawn, the walker.
 bool bonus_block(kit::Cpu& cpu) {
-  const u32 block = cpu.r(R::s4);
+  const u32 block = cpu.r(s4);
   cpu.at_pc(0x8800b670);
   const u32 left = cpu.load8(block);
   cpu.charge(3);
@@ -110,7 +108,7 @@ bool bonus_block(kit::Cpu& cpu) {
   } else {
     cpu.charge(5);
     if (c == 88) {
-      cpu.set(R::a0, kLateSound);
+      cpu.set(a0, kLateSound);
       cpu.charge(2);
       if (!cpu.call(func_88003e24, 0x8800b73c)) return false;
     }
@@ -118,16 +116,16 @@ bool bonus_block(kit::Cpu& cpu) {
 
   cpu.charge(3);
   if (cpu.ram8(kDisplayFlag) != 0) return true;
-  const u32 walked = cpu.r(R::s4);
+  const u32 walked = cpu.r(s4);
   cpu.at_pc(0x8800b768);
-  cpu.set(R::v0, cpu.load8(entry + 2));
+  cpu.set(v0, cpu.load8(entry + 2));
   save(cpu, 0x8800b770, kWalkerCallFrame);
   cpu.at_pc(0x8800b77c);
   cpu.ram16(kDrawPoints, cpu.load16(walked + kBlockPoints));
   cpu.at_pc(0x8800b784);
   cpu.ram16(kDrawHighPoints, cpu.load16(walked + kBlockHighPoints));
   cpu.ram8(kDrawCountdown, static_cast<u8>(c));
-  cpu.set(R::t1, c - 48);
+  cpu.set(t1, c - 48);
   cpu.charge(11);
   if (!cpu.call(func_8800ba10, 0x8800b7a8)) return false;
   load_back(cpu, 0x8800b7a8, kWalkerCallFrame);
@@ -137,8 +135,8 @@ bool bonus_block(kit::Cpu& cpu) {
 // The score of the fighter at `record` in six digits from x = `x`, leading zeros included;
 // negative scores show 0 and scores above 999999 show 999999.
 bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
-  cpu.set(R::a0, record);
-  cpu.set(R::s7, x);
+  cpu.set(a0, record);
+  cpu.set(s7, x);
   cpu.at_pc(0x8800b7e8);
   s32 n = static_cast<s32>(cpu.load32(record + 180));
   cpu.charge(5);
@@ -151,31 +149,31 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
     n = 999999;
     cpu.charge(1);
   }
-  cpu.set(R::a2, static_cast<u32>(n));
-  cpu.set(R::a3, kScoreDivisorTable);
+  cpu.set(a2, static_cast<u32>(n));
+  cpu.set(a3, kScoreDivisorTable);
   cpu.charge(2);
   for (;;) {
     cpu.at_pc(0x8800b810);
-    cpu.set(R::a1, cpu.load32(cpu.r(R::a3)));
+    cpu.set(a1, cpu.load32(cpu.r(a3)));
     cpu.charge(3);
-    if (cpu.r64(R::a1) == 0) return true;
-    cpu.divu(R::a2, R::a1);
-    cpu.mflo(R::v0);
-    cpu.mfhi(R::a2);
+    if (cpu.r64(a1) == 0) return true;
+    cpu.divu(a2, a1);
+    cpu.mflo(v0);
+    cpu.mfhi(a2);
     cpu.charge(3);
     save(cpu, 0x8800b828, kScoreFrame);
     cpu.at_pc(0x8800b844);
     const u32 bank = cpu.load32(kSpriteBankWordA);
-    cpu.set(R::v1, image_of(cpu, bank, 12 + cpu.r(R::v0)));
-    cpu.set(R::t8, 0x1400);
-    cpu.set(R::t1, kUnit);
-    cpu.set(R::s6, 0);
-    cpu.set(R::t4, 2);
+    cpu.set(v1, image_of(cpu, bank, 12 + cpu.r(v0)));
+    cpu.set(t8, 0x1400);
+    cpu.set(t1, kUnit);
+    cpu.set(s6, 0);
+    cpu.set(t4, 2);
     cpu.charge(11);
     if (!cpu.call(func_8800d010, 0x8800b894)) return false;
     load_back(cpu, 0x8800b894, kScoreFrame);
-    cpu.set(R::s7, cpu.r(R::s7) + 0x800);
-    cpu.set(R::a3, cpu.r(R::a3) + 4);
+    cpu.set(s7, cpu.r(s7) + 0x800);
+    cpu.set(a3, cpu.r(a3) + 4);
     cpu.charge(3);
     cpu.flush();
     cpu.check(0x8800b8b8);
@@ -187,8 +185,8 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
 // Draws through the preamble `fn` with the anchor (x, y), keeping ra and the pop-up's x (t5).
 bool draw_kept(kit::Cpu& cpu, GuestFn fn, u32 return_address, u32 x, u32 y) {
   save(cpu, return_address - 20, kCountFrame);
-  cpu.set(R::s7, x);
-  cpu.set(R::t8, y);
+  cpu.set(s7, x);
+  cpu.set(t8, y);
   cpu.charge(4);
   if (!cpu.call(fn, return_address)) return false;
   load_back(cpu, return_address, kCountFrame);
@@ -197,8 +195,8 @@ bool draw_kept(kit::Cpu& cpu, GuestFn fn, u32 return_address, u32 x, u32 y) {
 
 // The message, the count label and the count while the counter t is below 84 (x in t5).
 bool message_and_count(kit::Cpu& cpu, u32 pair) {
-  const u32 x = cpu.r(R::t5);
-  const u32 t = cpu.r(R::t1);
+  const u32 x = cpu.r(t5);
+  const u32 t = cpu.r(t1);
   cpu.ram8(kDrawCounter, static_cast<u8>(t));
   u32 index = cpu.ram8(kDrawIndex);
   cpu.at_pc(0x8800bac4);
@@ -214,10 +212,10 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
     cpu.charge(3);
   }
   cpu.at_pc(0x8800bae8);
-  cpu.set(R::v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
-  cpu.set(R::t1, q);
-  cpu.set(R::t3, q);
-  cpu.set(R::s6, 0);
+  cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
+  cpu.set(t1, q);
+  cpu.set(t3, q);
+  cpu.set(s6, 0);
   cpu.charge(9);
   if (!draw_kept(cpu, func_8800b9e8, 0x8800bb28, x, 0x3a00)) return false;
 
@@ -225,20 +223,20 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
   index = cpu.ram8(kDrawIndex);
   cpu.charge(8);
   if (later >= 65 || index == 99) return true;
-  const u32 base = cpu.r(R::t5);
-  cpu.set(R::v0, 10);
+  const u32 base = cpu.r(t5);
+  cpu.set(v0, 10);
   cpu.charge(2);
   if (!draw_kept(cpu, func_8800c568, 0x8800bb70, base + 0xc00, 0x4800)) return false;
   index = cpu.ram8(kDrawIndex);
   cpu.charge(5);
   if (index < 10) {
-    cpu.set(R::v0, index);
+    cpu.set(v0, index);
     cpu.charge(1);
-    return draw_kept(cpu, func_8800c568, 0x8800bba0, cpu.r(R::t5) - 0x1000, 0x4800);
+    return draw_kept(cpu, func_8800c568, 0x8800bba0, cpu.r(t5) - 0x1000, 0x4800);
   }
-  cpu.set(R::v0, index / 10);
+  cpu.set(v0, index / 10);
   cpu.charge(4);
-  if (!draw_kept(cpu, func_8800c568, 0x8800bbd8, cpu.r(R::t5) - 0x1400, 0x4800)) return false;
+  if (!draw_kept(cpu, func_8800c568, 0x8800bbd8, cpu.r(t5) - 0x1400, 0x4800)) return false;
   u32 units = cpu.ram8(kDrawIndex) - 10;
   cpu.charge(4);
   for (;;) {
@@ -249,9 +247,9 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
     cpu.flush();
     cpu.check(0x8800bbf8);
   }
-  cpu.set(R::v0, units);
+  cpu.set(v0, units);
   cpu.charge(1);
-  return draw_kept(cpu, func_8800c568, 0x8800bc20, cpu.r(R::t5) - 0xd00, 0x4800);
+  return draw_kept(cpu, func_8800c568, 0x8800bc20, cpu.r(t5) - 0xd00, 0x4800);
 }
 
 // The points gained, from the highest digit down, 60.0 down; with the flags' high nibble set
@@ -285,28 +283,28 @@ bool gained_points(kit::Cpu& cpu) {
   cpu.charge(3);
   if ((second ? cpu.ram8(kPlayer2Drive) : cpu.ram8(kPlayer1Drive)) != 0) return true;
 
-  cpu.set(R::a1, g);
-  cpu.set(R::a2, d);
-  cpu.set(R::s7, x);
-  cpu.set(R::a3, cpu.ram8(kFrameCounter));
+  cpu.set(a1, g);
+  cpu.set(a2, d);
+  cpu.set(s7, x);
+  cpu.set(a3, cpu.ram8(kFrameCounter));
   cpu.charge(3);
   for (;;) {
     u32 y = 0x3c00;
     cpu.charge(4);
-    if (cpu.r(R::a2) == 1) {
-      cpu.move(R::v0, R::a1);
+    if (cpu.r(a2) == 1) {
+      cpu.move(v0, a1);
       cpu.charge(1);
     } else {
-      cpu.divu(R::a1, R::a2);
-      cpu.mflo(R::v0);
-      cpu.mfhi(R::a1);
+      cpu.divu(a1, a2);
+      cpu.mflo(v0);
+      cpu.mfhi(a1);
       cpu.charge(3);
     }
     u32 stretch = kUnit;
     cpu.charge(4);
     if ((cpu.ram8(kDrawFlags) & 0xf0) != 0) {
       cpu.at_pc(0x8800bd9c);
-      const s32 bounce = static_cast<s8>(cpu.load8(kBonusBounceTable + ((cpu.r(R::a3) >> 1) & 7)));
+      const s32 bounce = static_cast<s8>(cpu.load8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7)));
       y += static_cast<u32>(bounce) * 256;
       u32 a = cpu.ram8(kDrawCountdown);
       cpu.charge(9);
@@ -318,18 +316,18 @@ bool gained_points(kit::Cpu& cpu) {
       cpu.charge(2);
     }
     save(cpu, 0x8800bdc0, kPointsFrame, 24);
-    cpu.set(R::t8, y);
-    cpu.set(R::t1, kUnit);
-    cpu.set(R::t3, stretch);
+    cpu.set(t8, y);
+    cpu.set(t1, kUnit);
+    cpu.set(t3, stretch);
     cpu.charge(3);
     if (!cpu.call(func_8800c570, 0x8800bde8)) return false;
     load_back(cpu, 0x8800bde8, kPointsFrame, 24);
-    cpu.set(R::a2, cpu.r(R::a2) / 10);
-    cpu.set(R::s7, cpu.r(R::s7) + 0x900);
-    cpu.set(R::a3, cpu.r(R::a3) + 2);
+    cpu.set(a2, cpu.r(a2) / 10);
+    cpu.set(s7, cpu.r(s7) + 0x900);
+    cpu.set(a3, cpu.r(a3) + 2);
     cpu.charge(7);
     cpu.flush();
-    if (cpu.r(R::a2) == 0) return true;
+    if (cpu.r(a2) == 0) return true;
     cpu.check(0x8800be28);
   }
 }

@@ -8,30 +8,28 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
-using Reg = kit::Cpu::Reg;
 
 // The 120-byte frame of all general registers but zero and at.
 constexpr u32 frame_offset(Reg reg) {
   switch (reg) {
-    case R::ra: return 0;
-    case R::v0: return 4;
-    case R::v1: return 8;
-    case R::t8: return 92;
-    case R::t9: return 96;
-    case R::k0: return 100;
-    case R::k1: return 104;
-    case R::gp: return 108;
-    case R::sp: return 112;
-    case R::fp: return 116;
-    default: return 12 + 4 * (reg - R::a0);  // a0..a3, t0..t7, s0..s7
+    case ra: return 0;
+    case v0: return 4;
+    case v1: return 8;
+    case t8: return 92;
+    case t9: return 96;
+    case k0: return 100;
+    case k1: return 104;
+    case gp: return 108;
+    case sp: return 112;
+    case fp: return 116;
+    default: return 12 + 4 * (reg - a0);  // a0..a3, t0..t7, s0..s7
   }
 }
 
 // The order in which the drawing stores them, after s4.
-constexpr Reg kStoreOrder[] = {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2,
-                               R::t3, R::t4, R::t5, R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s5,
-                               R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp, R::sp, R::fp};
+constexpr Reg kStoreOrder[] = {ra, v0, v1, a0, a1, a2, a3, t0, t1, t2,
+                               t3, t4, t5, t6, t7, s0, s1, s2, s3, s5,
+                               s6, s7, t8, t9, k0, k1, gp, sp, fp};
 
 // The image end of frame `frame` in bank `bank`: the next image's offset, or for the bank's
 // last image the bank's own end word.
@@ -50,11 +48,11 @@ u32 image_end(kit::Cpu& cpu, u32 bank, u32 frame) {
 // scale shifted right by `shift`.
 void place(kit::Cpu& cpu, u32 vertex, u32 shift) {
   const s32 scale = static_cast<s32>(cpu.load32(vertex + 8)) >> 8;
-  cpu.set(R::t1, static_cast<u32>(scale >> (shift & 31)));
-  cpu.move(R::t3, R::t1);
-  cpu.set(R::s7, static_cast<u32>(static_cast<s32>(cpu.load32(vertex)) >> 8));
-  cpu.set(R::t8, static_cast<u32>(static_cast<s32>(cpu.load32(vertex + 4)) >> 8));
-  cpu.set(R::t4, 2);
+  cpu.set(t1, static_cast<u32>(scale >> (shift & 31)));
+  cpu.move(t3, t1);
+  cpu.set(s7, static_cast<u32>(static_cast<s32>(cpu.load32(vertex)) >> 8));
+  cpu.set(t8, static_cast<u32>(static_cast<s32>(cpu.load32(vertex + 4)) >> 8));
+  cpu.set(t4, 2);
 }
 
 }  // namespace

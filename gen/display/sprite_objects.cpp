@@ -12,28 +12,27 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // An 8-byte guest stack frame holding ra, and with `second` a second word at +4.
-void push_frame(kit::Cpu& cpu, u32 pc, R::Reg second = R::zero) {
-  cpu.set(R::sp, cpu.r(R::sp) - 8);
+void push_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
+  cpu.set(sp, cpu.r(sp) - 8);
   cpu.at_pc(pc);
-  cpu.store32(cpu.r(R::sp), cpu.r(R::ra));
-  if (second != R::zero) cpu.store32(cpu.r(R::sp) + 4, cpu.r(second));
+  cpu.store32(cpu.r(sp), cpu.r(ra));
+  if (second != zero) cpu.store32(cpu.r(sp) + 4, cpu.r(second));
 }
-void pop_frame(kit::Cpu& cpu, u32 pc, R::Reg second = R::zero) {
+void pop_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
   cpu.at_pc(pc);
-  cpu.set(R::ra, cpu.load32(cpu.r(R::sp)));
-  if (second != R::zero) cpu.set(second, cpu.load32(cpu.r(R::sp) + 4));
-  cpu.set(R::sp, cpu.r(R::sp) + 8);
+  cpu.set(ra, cpu.load32(cpu.r(sp)));
+  if (second != zero) cpu.set(second, cpu.load32(cpu.r(sp) + 4));
+  cpu.set(sp, cpu.r(sp) + 8);
 }
 
 // (radius, 0) rotated by `angle` through the rotation routine, which returns to `return_point`;
 // the result in a3, t0. False when the guest did not come back.
 bool rotate(kit::Cpu& cpu, u32 radius, u32 angle, u32 return_point) {
-  cpu.set(R::a3, radius);
-  cpu.set(R::t0, 0);
-  cpu.set(R::t1, angle);
+  cpu.set(a3, radius);
+  cpu.set(t0, 0);
+  cpu.set(t1, angle);
   return cpu.call(func_8800c470, return_point);
 }
 

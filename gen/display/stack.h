@@ -9,17 +9,16 @@
 
 namespace vt::gen::display {
 
-using Reg = kit::Cpu::Reg;
 
 // sp lowered by `bytes` (one word per register when 0), then the registers' low words stored at
 // sp + 0, 4, ... by the instructions from `first_pc` on.
 inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 bytes = 0) {
   const u32 count = static_cast<u32>(regs.size());
-  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - (bytes != 0 ? bytes : 4 * count));
+  cpu.set(sp, cpu.r(sp) - (bytes != 0 ? bytes : 4 * count));
   u32 offset = 0;
   for (const Reg reg : regs) {
     cpu.at_pc(first_pc + offset);
-    cpu.store32(cpu.r(kit::Cpu::sp) + offset, cpu.r(reg));
+    cpu.store32(cpu.r(sp) + offset, cpu.r(reg));
     offset += 4;
   }
   cpu.charge(1 + count);
@@ -29,7 +28,7 @@ inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 byt
 // (one word per register when 0).
 inline void load_back(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 bytes = 0) {
   const u32 count = static_cast<u32>(regs.size());
-  const u32 base = cpu.r(kit::Cpu::sp);
+  const u32 base = cpu.r(sp);
   u32 offset = 0;
   for (const Reg reg : regs) {
     cpu.at_pc(first_pc + offset);
@@ -37,7 +36,7 @@ inline void load_back(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u3
     cpu.set(reg, word);
     offset += 4;
   }
-  cpu.set(kit::Cpu::sp, base + (bytes != 0 ? bytes : 4 * count));
+  cpu.set(sp, base + (bytes != 0 ? bytes : 4 * count));
   cpu.charge(count + 1);
 }
 

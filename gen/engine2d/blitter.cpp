@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kMarkReturn = 0x88022858;  // after the call of the image-50 mark
 constexpr u32 kStepReturn = 0x88022a68;  // after the call of the partial-pixel step
@@ -50,10 +49,10 @@ void back_edge(kit::Cpu& c, u32 pc) {
 // The frame after sp has been lowered: at = 41 for the image-41 test, then the registers' low
 // words in offset order, fp in the test's delay slot.
 void save_frame(kit::Cpu& c) {
-  c.set(R::at, 41);
+  c.set(at, 41);
   for (u32 i = 0; i < 30; ++i) {
     c.at_pc(i < 29 ? kFrameStores + 4 * i : kFpStore);
-    c.store32(c.r(R::sp) + 4 * i, c.r(engine2d::kFrameOrder[i]));
+    c.store32(c.r(sp) + 4 * i, c.r(engine2d::kFrameOrder[i]));
   }
   c.charge(32);
 }
@@ -66,11 +65,11 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
   bool by_style = true;
   if (fixed != 0) {
     c.charge(3);
-    if (c.s(R::a2) == 36) {
+    if (c.s(a2) == 36) {
       by_style = false;
     } else {
       c.charge(2);
-      by_style = c.s(R::a2) != 37;
+      by_style = c.s(a2) != 37;
     }
   }
   if (by_style) {
@@ -90,16 +89,16 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
     slot += 4 * static_cast<u32>(style);
   }
   c.charge(3);
-  if (c.s(R::a2) >= 42) {
-    c.set(R::a2, c.r(R::a2) - 42);
+  if (c.s(a2) >= 42) {
+    c.set(a2, c.r(a2) - 42);
     slot = kImageSetPointers + 16;
     c.charge(3);
   }
-  c.set(R::t3, slot);
+  c.set(t3, slot);
   c.at_pc(kSetLoad);
   const u32 set = c.load32(slot);
-  c.set(R::t4, set);
-  const u32 entry = set + 12 + 4 * c.r(R::a2);
+  c.set(t4, set);
+  const u32 entry = set + 12 + 4 * c.r(a2);
   u32 offset = 0;
   for (u32 i = 0; i < 4; ++i) {
     c.at_pc(kOffsetLoad + 4 * i);
@@ -110,12 +109,12 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
 
 // One skipped row: its codes passed over up to the end byte, the page one row on.
 void skip_row(kit::Cpu& c) {
-  c.set(R::s2, c.r(R::s2) - 1);
+  c.set(s2, c.r(s2) - 1);
   c.charge(1);
   while (true) {
     c.at_pc(kSkipByteLoad);
-    const u8 byte = c.load8(c.r(R::s0));
-    c.set(R::s0, c.r(R::s0) + 1);
+    const u8 byte = c.load8(c.r(s0));
+    c.set(s0, c.r(s0) + 1);
     if (byte == 0xff) {
       c.charge(5);
       break;
@@ -123,33 +122,33 @@ void skip_row(kit::Cpu& c) {
     c.charge(7);
     back_edge(c, kSkipByteLoop);
   }
-  c.set(R::v0, c.r(R::v0) + 640);
+  c.set(v0, c.r(v0) + 640);
   c.charge(3);
 }
 
 // n pixels of level L at v0: full ones in the colour with a shadow of (S & k0) >> 1, partial
 // ones through the step. False when the guest did not come back from the step.
 bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
-  const u32 colour = c.r(R::a2);
+  const u32 colour = c.r(a2);
   for (u32 i = 0; i < n; ++i) {
-    const u32 p = c.r(R::v0);
+    const u32 p = c.r(v0);
     if (level == 8) {
       c.at_pc(kFullShadowLoad);
       const u16 shadow = c.load16(p + 1286);
-      c.store16(p + 1286, static_cast<u16>((shadow & c.r(R::k0)) >> 1));
+      c.store16(p + 1286, static_cast<u16>((shadow & c.r(k0)) >> 1));
       c.store16(p, static_cast<u16>(colour));
-      c.set(R::v0, p + 2);
-      c.set(R::s5, c.r(R::s5) - 1);
+      c.set(v0, p + 2);
+      c.set(s5, c.r(s5) - 1);
       c.charge(9);
       if (i + 1 < n) back_edge(c, kFullPixelLoop);
     } else {
       c.at_pc(kPartialShadowLoad);
-      c.set(R::t5, kit::Cpu::sx16(c.load16(p + 1286)));
-      c.set(R::a1, static_cast<u32>(level));
+      c.set(t5, sx16(c.load16(p + 1286)));
+      c.set(a1, static_cast<u32>(level));
       c.charge(3);
       if (!c.call(func_88022b4c, kStepReturn)) return false;
-      c.set(R::v0, c.r(R::v0) + 2);
-      c.set(R::s5, c.r(R::s5) - 1);
+      c.set(v0, c.r(v0) + 2);
+      c.set(s5, c.r(s5) - 1);
       c.charge(3);
       if (i + 1 < n) back_edge(c, kPartialPixelLoop);
     }
@@ -163,8 +162,8 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
 bool decode_row(kit::Cpu& c) {
   while (true) {
     c.at_pc(kCodeLoad);
-    s32 code = static_cast<s8>(c.load8(c.r(R::s0)));
-    c.set(R::s0, c.r(R::s0) + 1);
+    s32 code = static_cast<s8>(c.load8(c.r(s0)));
+    c.set(s0, c.r(s0) + 1);
     u32 n = 1;
     c.charge(5);
     if (code != 0) {
@@ -178,19 +177,19 @@ bool decode_row(kit::Cpu& c) {
         }
         c.charge(2);
         c.at_pc(kLevelLoad);
-        code = static_cast<s8>(c.load8(c.r(R::s0)));
-        c.set(R::s0, c.r(R::s0) + 1);
+        code = static_cast<s8>(c.load8(c.r(s0)));
+        c.set(s0, c.r(s0) + 1);
       }
     }
-    c.set(R::s5, n);
-    const s32 level = static_cast<s32>(static_cast<u32>(code) - c.r(R::t9));
-    c.set(R::s6, static_cast<u32>(level));
+    c.set(s5, n);
+    const s32 level = static_cast<s32>(static_cast<u32>(code) - c.r(t9));
+    c.set(s6, static_cast<u32>(level));
     c.charge(3);
     if (level > 0) {
       c.charge(2);
       if (!draw_pixels(c, n, level)) return false;
     } else {
-      c.set(R::v0, c.r(R::v0) + 2 * n);
+      c.set(v0, c.r(v0) + 2 * n);
     }
     c.charge(3);
     back_edge(c, kCodeLoop);
@@ -201,73 +200,73 @@ bool decode_row(kit::Cpu& c) {
 // did not come back from a call (the image-50 mark leaves through the epilogue to the caller).
 bool draw_image(kit::Cpu& c) {
   save_frame(c);
-  if (c.s(R::a2) == 41) {
+  if (c.s(a2) == 41) {
     // Image 41 is image 36 drawn 11 rows higher.
-    c.set(R::a2, 36);
-    c.set(R::a0, c.r(R::a0) - 11);
+    c.set(a2, 36);
+    c.set(a0, c.r(a0) - 11);
     c.charge(2);
   }
   c.charge(3);
-  if (c.s(R::a2) == 50) {
+  if (c.s(a2) == 50) {
     c.charge(2);
     if (!c.call(func_88022bd8, kMarkReturn)) return false;
   }
 
   // Shadow masks and shift.
   const s8 dark = static_cast<s8>(c.ram8(kImageShadowDark));
-  c.set(R::at, static_cast<u32>(static_cast<s32>(dark)));
+  c.set(at, static_cast<u32>(static_cast<s32>(dark)));
   c.charge(4);
   if (dark == 0) {
-    c.set(R::k0, 0x7bde);
-    c.set(R::k1, 0x739c);
-    c.set(R::gp, 2);
+    c.set(k0, 0x7bde);
+    c.set(k1, 0x739c);
+    c.set(gp, 2);
     c.charge(3);
   } else {
-    c.set(R::k0, 0);
-    c.set(R::k1, 0x7bde);
-    c.set(R::gp, 1);
+    c.set(k0, 0);
+    c.set(k1, 0x7bde);
+    c.set(gp, 1);
     c.charge(4);
   }
 
   // Layout flag, level bias, the image's y offset.
   const s8 fixed = static_cast<s8>(c.ram8(kImageFixedLayout));
-  c.set(R::s4, static_cast<u32>(static_cast<s32>(fixed)));
-  c.set(R::t9, static_cast<u32>(static_cast<s32>(c.ram32(kImageLevelBias)) >> 2));
+  c.set(s4, static_cast<u32>(static_cast<s32>(fixed)));
+  c.set(t9, static_cast<u32>(static_cast<s32>(c.ram32(kImageLevelBias)) >> 2));
   c.charge(6);
   if (fixed == 0) {
     c.at_pc(kYOffsetLoad);
-    const s8 offset = static_cast<s8>(c.load8(kImageYOffsets + c.r(R::a2)));
-    c.set(R::a0, c.r(R::a0) + static_cast<u32>(static_cast<s32>(offset)));
+    const s8 offset = static_cast<s8>(c.load8(kImageYOffsets + c.r(a2)));
+    c.set(a0, c.r(a0) + static_cast<u32>(static_cast<s32>(offset)));
     c.charge(5);
   }
-  c.set(R::t1, c.r(R::v1));
-  c.set(R::t2, c.r(R::a0));
+  c.set(t1, c.r(v1));
+  c.set(t2, c.r(a0));
 
   // Header and the clips at the top and bottom.
   const u32 image = find_image(c, fixed);
-  c.set(R::t6, image);
-  c.set(R::t0, c.ram32(kImageClipTop));
+  c.set(t6, image);
+  c.set(t0, c.ram32(kImageClipTop));
   c.at_pc(kClipTopSub);
-  c.sub(R::s2, R::t2, R::t0);
+  c.sub(s2, t2, t0);
   c.at_pc(kWidthLoad);
   const s32 width = static_cast<s16>(c.load16(image));
   c.at_pc(kHeightLoad);
   const s32 height = static_cast<s16>(c.load16(image + 2));
-  c.set(R::s3, static_cast<u32>(width));
-  c.set(R::t8, static_cast<u32>(height));
-  c.set(R::t7, 640 - 2 * static_cast<u32>(width));
-  c.set(R::s0, image + 4);
+  c.set(s3, static_cast<u32>(width));
+  c.set(t8, static_cast<u32>(height));
+  c.set(t7, 640 - 2 * static_cast<u32>(width));
+  c.set(s0, image + 4);
   c.charge(28);
-  if (c.s(R::s2) < 0) {
+  if (c.s(s2) < 0) {
     c.charge(4);
     c.at_pc(kSkipSub);
-    c.sub(R::s2, R::zero, R::s2);
-    if (c.s(R::s2) >= height) return true;
+    c.sub(s2, zero, s2);
+    if (c.s(s2) >= height) return true;
     c.charge(1);
   } else {
-    c.set(R::s2, 0);
+    c.set(s2, 0);
   }
-  const s32 room = static_cast<s32>(c.ram32(kImageClipBottom) - c.r(R::t2));
+  const s32 room = static_cast<s32>(c.ram32(kImageClipBottom) - c.r(t2));
   c.charge(5);
   if (room < 1) return true;
   c.charge(3);
@@ -276,22 +275,22 @@ bool draw_image(kit::Cpu& c) {
     rows = room;
     c.charge(1);
   }
-  c.set(R::s1, static_cast<u32>(rows));
-  c.set(R::v0, c.ram32(kDrawPage) + 640 * c.r(R::t2) + 2 * c.r(R::t1));
-  c.set(R::a2, c.ram32(kImageColour));
+  c.set(s1, static_cast<u32>(rows));
+  c.set(v0, c.ram32(kDrawPage) + 640 * c.r(t2) + 2 * c.r(t1));
+  c.set(a2, c.ram32(kImageColour));
   c.charge(10);
 
   // The rows: skipped ones above the clip, then decoded ones.
   for (s32 row = 0; row < rows; ++row) {
     c.charge(2);
-    if (c.s(R::s2) > 0) {
+    if (c.s(s2) > 0) {
       skip_row(c);
       if (row + 1 < rows) back_edge(c, kSkipRowLoop);
       continue;
     }
     if (!decode_row(c)) return false;
-    c.set(R::v0, c.r(R::v0) + c.r(R::t7));
-    c.set(R::s1, c.r(R::s1) - 1);
+    c.set(v0, c.r(v0) + c.r(t7));
+    c.set(s1, c.r(s1) - 1);
     if (row + 1 < rows) back_edge(c, kRowLoop);
   }
   return true;

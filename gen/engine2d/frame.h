@@ -16,34 +16,34 @@ namespace vt::gen::engine2d {
 // register_save_frame: the word at kFrameOffset[r] holds register r's low 32 bits; the word at
 // +112 holds the frame's own address (sp after the decrement). r0 and at are not saved.
 inline constexpr u32 kFrameSize = 120;
-inline constexpr kit::Cpu::Reg kFrameOrder[30] = {
-    kit::Cpu::ra, kit::Cpu::v0, kit::Cpu::v1, kit::Cpu::a0, kit::Cpu::a1, kit::Cpu::a2,
-    kit::Cpu::a3, kit::Cpu::t0, kit::Cpu::t1, kit::Cpu::t2, kit::Cpu::t3, kit::Cpu::t4,
-    kit::Cpu::t5, kit::Cpu::t6, kit::Cpu::t7, kit::Cpu::s0, kit::Cpu::s1, kit::Cpu::s2,
-    kit::Cpu::s3, kit::Cpu::s4, kit::Cpu::s5, kit::Cpu::s6, kit::Cpu::s7, kit::Cpu::t8,
-    kit::Cpu::t9, kit::Cpu::k0, kit::Cpu::k1, kit::Cpu::gp, kit::Cpu::sp, kit::Cpu::fp,
+inline constexpr Reg kFrameOrder[30] = {
+    ra, v0, v1, a0, a1, a2,
+    a3, t0, t1, t2, t3, t4,
+    t5, t6, t7, s0, s1, s2,
+    s3, s4, s5, s6, s7, t8,
+    t9, k0, k1, gp, sp, fp,
 };
 static_assert(sizeof(kFrameOrder) / sizeof(kFrameOrder[0]) * 4 == kFrameSize);
 
 // A routine's own small frame: sp lowered by `bytes`, then the registers' low words stored at
 // sp + 0, 4, ... in order. pop loads them back from the same words and raises sp again. Their
 // guest cycles belong to the caller's blocks.
-inline void push(kit::Cpu& cpu, std::initializer_list<kit::Cpu::Reg> regs, u32 bytes) {
-  cpu.set(kit::Cpu::sp, cpu.r(kit::Cpu::sp) - bytes);
+inline void push(kit::Cpu& cpu, std::initializer_list<Reg> regs, u32 bytes) {
+  cpu.set(sp, cpu.r(sp) - bytes);
   u32 offset = 0;
-  for (const kit::Cpu::Reg reg : regs) {
-    cpu.store32(cpu.r(kit::Cpu::sp) + offset, cpu.r(reg));
+  for (const Reg reg : regs) {
+    cpu.store32(cpu.r(sp) + offset, cpu.r(reg));
     offset += 4;
   }
 }
-inline void pop(kit::Cpu& cpu, std::initializer_list<kit::Cpu::Reg> regs, u32 bytes) {
-  const u32 frame = cpu.r(kit::Cpu::sp);
+inline void pop(kit::Cpu& cpu, std::initializer_list<Reg> regs, u32 bytes) {
+  const u32 frame = cpu.r(sp);
   u32 offset = 0;
-  for (const kit::Cpu::Reg reg : regs) {
+  for (const Reg reg : regs) {
     cpu.set(reg, cpu.load32(frame + offset));
     offset += 4;
   }
-  cpu.set(kit::Cpu::sp, frame + bytes);
+  cpu.set(sp, frame + bytes);
 }
 
 }  // namespace vt::gen::engine2d

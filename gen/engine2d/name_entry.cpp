@@ -34,23 +34,22 @@ constexpr u16 kUnderlineColour = 0x0018;
 // The 13 words from `from` to `to`, first to last: 5 cycles, 6 a word, 2 to return; v1 and a0
 // are left past the record and the work copy, a1 = 0 and a2 = the last word.
 kit::Exit copy_record(kit::Cpu& cpu, u32 from, u32 to, u32 record, u32 loop_pc) {
-  using R = kit::Cpu;
-  cpu.set(R::a1, kRecordWords);
+  cpu.set(a1, kRecordWords);
   cpu.charge(5);
   for (u32 k = 0; k < kRecordWords; ++k) {
     cpu.at_pc(loop_pc);
-    cpu.set(R::a2, cpu.load32(from + 4 * k));
+    cpu.set(a2, cpu.load32(from + 4 * k));
     cpu.at_pc(loop_pc + 8);
-    cpu.store32(to + 4 * k, cpu.r(R::a2));
-    cpu.set(R::a1, cpu.r(R::a1) - 1);
+    cpu.store32(to + 4 * k, cpu.r(a2));
+    cpu.set(a1, cpu.r(a1) - 1);
     cpu.charge(6);
     if (k + 1 < kRecordWords) {
       cpu.flush();
       cpu.check(loop_pc + 16);
     }
   }
-  cpu.set(R::v1, record + 4 * kRecordWords);
-  cpu.set(R::a0, kNameEntryWork + 4 * kRecordWords);
+  cpu.set(v1, record + 4 * kRecordWords);
+  cpu.set(a0, kNameEntryWork + 4 * kRecordWords);
   cpu.charge(2);
   return cpu.ret();
 }

@@ -13,11 +13,10 @@ constexpr u32 kLastReturn = 0x88022494;
 constexpr u32 kPositionBranch = 0x8802245c;
 constexpr u32 kSeparatorImage = 37;
 
-using R = kit::Cpu;
 
 // The registers that the number drawer keeps in its 48-byte frame, by frame offset / 4.
-constexpr std::initializer_list<R::Reg> kNumberFrame = {R::ra, R::v1, R::a0, R::a1, R::a2, R::a3,
-                                                       R::t0, R::t1, R::t2, R::s1, R::s2, R::s3};
+constexpr std::initializer_list<Reg> kNumberFrame = {ra, v1, a0, a1, a2, a3,
+                                                       t0, t1, t2, s1, s2, s3};
 
 }  // namespace
 
@@ -112,12 +111,12 @@ template <u32 Entry, u32 Positions, u32 Shown>
 struct NumberField final : kit::Routine<Entry, Entry + 48> {
   using kit::Routine<Entry, Entry + 48>::Routine;
   VT_INLINE kit::Exit run() {
-    engine2d::push(*this, {R::ra, R::t7, R::s0}, 16);
-    this->set(R::t7, Positions);
-    this->set(R::s0, Shown);
+    engine2d::push(*this, {ra, t7, s0}, 16);
+    this->set(t7, Positions);
+    this->set(s0, Shown);
     this->charge(7);
     if (!this->call(func_8802235c, Entry + 28)) return this->in_turn();
-    engine2d::pop(*this, {R::ra, R::t7, R::s0}, 16);
+    engine2d::pop(*this, {ra, t7, s0}, 16);
     this->charge(5);
     return this->ret();
   }

@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // Object words.
 constexpr u32 kVertexCount = 0;
@@ -31,7 +30,7 @@ constexpr u32 kTextureRowBytes = 1024;
 constexpr u32 kStartZ = 170;
 
 // Sets the six pose words of the object at `object`.
-void set_pose(R& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll) {
+void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll) {
   const s32 words[6] = {x, y, z, yaw, pitch, roll};
   for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]));
 }
@@ -47,7 +46,7 @@ Pair rotate(u32 a, u32 b, u32 c, u32 s) {
 
 // The angle word at `address` plus `step`, less 360 once when the sum reaches 360 (a sum below 0
 // stays as it is); the subtraction costs one cycle.
-void add_angle(R& cpu, u32 address, u32 step) {
+void add_angle(kit::Cpu& cpu, u32 address, u32 step) {
   const s32 sum = static_cast<s32>(cpu.load32(address) + step);
   if (sum >= 360) {
     cpu.store32(address, static_cast<u32>(sum - 360));
@@ -135,10 +134,10 @@ struct RotationTransform final : kit::Routine<0x88021588, 0x880218c0> {
  private:
   // The cosine and sine of the pose angle at `address` as 16.16 integers; false when a call did
   // not come back.
-  bool trig(u32 address, R::Reg cos_reg, R::Reg sin_reg, u32 cos_return, u32 sin_return, u32 before);
+  bool trig(u32 address, Reg cos_reg, Reg sin_reg, u32 cos_return, u32 sin_return, u32 before);
 };
 
-bool RotationTransform::trig(u32 address, R::Reg cos_reg, R::Reg sin_reg, u32 cos_return, u32 sin_return,
+bool RotationTransform::trig(u32 address, Reg cos_reg, Reg sin_reg, u32 cos_return, u32 sin_return,
                              u32 before) {
   at_pc(cos_return - 8 * 4);
   set(t9, load32(address));
@@ -323,7 +322,7 @@ VT_ENTRY(880218c0, rotation_faces)
 namespace {
 
 // Transform and draw of the object at v1, with the two calls' return addresses.
-bool draw_object(R& cpu, u32 transform_return, u32 draw_return) {
+bool draw_object(kit::Cpu& cpu, u32 transform_return, u32 draw_return) {
   if (!cpu.call(func_88021588, transform_return)) return false;
   cpu.charge(2);
   return cpu.call(func_880218c0, draw_return);

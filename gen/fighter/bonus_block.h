@@ -25,38 +25,37 @@ inline constexpr u32 kBlockFlags = 21;
 // Leaves a0 = the block, a2 = 2048, t3 = the score before the bonus, t4 = byte +255. False when
 // the guest did not come back from the bonus step.
 inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
-  using R = kit::Cpu;
   c.at_pc(pc);
-  c.lw(R::t4, kRecScoreReference, R::t2);
-  c.lui(R::at, 0xff);
-  c.ori(R::at, R::at, 0xffff);
-  c.and_(R::t4, R::t4, R::at);
-  c.sll(R::a0, R::gp, 1);
-  c.set(R::at, kBonusDisplayBlocks + 2);
-  c.subu(R::a0, R::at, R::a0);
+  c.lw(t4, kRecScoreReference, t2);
+  c.lui(at, 0xff);
+  c.ori(at, at, 0xffff);
+  c.and_(t4, t4, at);
+  c.sll(a0, gp, 1);
+  c.set(at, kBonusDisplayBlocks + 2);
+  c.subu(a0, at, a0);
   c.at_pc(pc + 0x1c);
-  c.lw(R::t3, kRecScore, R::t2);
-  c.set(R::a2, 160);
+  c.lw(t3, kRecScore, t2);
+  c.set(a2, 160);
   c.at_pc(pc + 0x24);
-  c.sb(R::a2, kBlockCountdown, R::a0);
-  c.set(R::a2, 1280);
-  c.sh(R::a2, kBlockSpeed, R::a0);
-  c.set(R::a2, 2048);
-  c.sh(R::a2, kBlockHeight, R::a0);
-  c.sb(R::a3, kBlockIndex, R::a0);
-  c.set(R::sp, c.r(R::sp) - 8);
-  c.sw(R::ra, 0, R::sp);
-  c.subu(R::t4, R::t3, R::t4);
+  c.sb(a2, kBlockCountdown, a0);
+  c.set(a2, 1280);
+  c.sh(a2, kBlockSpeed, a0);
+  c.set(a2, 2048);
+  c.sh(a2, kBlockHeight, a0);
+  c.sb(a3, kBlockIndex, a0);
+  c.set(sp, c.r(sp) - 8);
+  c.sw(ra, 0, sp);
+  c.subu(t4, t3, t4);
   c.charge(20);
   if (!c.call(func_88003004, step_return)) return false;
   c.at_pc(step_return);
-  c.lw(R::ra, 0, R::sp);
-  c.set(R::sp, c.r(R::sp) + 8);
-  c.sh(R::t4, kBlockGainLow, R::a0);
-  c.srl(R::t4, R::t4, 16);
-  c.sh(R::t4, kBlockGainHigh, R::a0);
-  c.lbu(R::t4, kRecLastAccepted, R::t2);
-  c.sb(R::t4, kBlockFlags, R::a0);
+  c.lw(ra, 0, sp);
+  c.set(sp, c.r(sp) + 8);
+  c.sh(t4, kBlockGainLow, a0);
+  c.srl(t4, t4, 16);
+  c.sh(t4, kBlockGainHigh, a0);
+  c.lbu(t4, kRecLastAccepted, t2);
+  c.sb(t4, kBlockFlags, a0);
   c.charge(7);
   return true;
 }
@@ -64,18 +63,17 @@ inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
 // The stun meter +146 halved after a paid combo: min(+146 read as s16, shifted right logically
 // by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
 inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
-  using R = kit::Cpu;
   c.at_pc(pc);
-  c.lh(R::a0, kRecSpecialCountdown, R::fp);
-  c.srl(R::a0, R::a0, 1);
-  c.sltiu(R::at, R::a0, 150);
+  c.lh(a0, kRecSpecialCountdown, fp);
+  c.srl(a0, a0, 1);
+  c.sltiu(at, a0, 150);
   c.charge(3);
-  if (c.r(R::at) == 0) {
-    c.set(R::a0, 150);
+  if (c.r(at) == 0) {
+    c.set(a0, 150);
     c.charge(1);
   }
   c.at_pc(pc + 0x10);
-  c.sh(R::a0, kRecSpecialCountdown, R::fp);
+  c.sh(a0, kRecSpecialCountdown, fp);
   c.charge(1);
 }
 

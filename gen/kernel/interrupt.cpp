@@ -16,7 +16,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 
 // Handler data.
 constexpr u32 kSavedSpSlot = 0x000001f0;  // guest virtual, through the page-0 mapping
@@ -35,14 +34,14 @@ constexpr u32 audit(u32 word) { return kAudits + 4 * word; }
 
 // Adds 1 to a 32-bit counter at a constant address.
 template <u32 A>
-void bump(Cpu& c) {
+void bump(kit::Cpu& c) {
   c.ram32(A, c.ram32(A) + 1);
 }
 
 // One coin record: the debounce over the last samples, and for a counted event the meter, the
 // event counter, the units and the credits they buy. `counter` is 5 for the first record down
 // to 1 for the fifth.
-void coin_record(Cpu& c, u32 record, u32 counter) {
+void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   c.at_pc(0x88026844);
   const u32 input_address = c.load32(record + 12);
   const u32 mask = c.load32(record + 28);
@@ -102,9 +101,9 @@ void coin_record(Cpu& c, u32 record, u32 counter) {
     c.charge(4);
     if (per == 0) return;
     // The record counter and the units wait on the stack while credits are counted.
-    c.set(Cpu::sp, c.r(Cpu::sp) - 8);
-    c.store32(c.r(Cpu::sp), counter);
-    c.store32(c.r(Cpu::sp) + 4, units);
+    c.set(sp, c.r(sp) - 8);
+    c.store32(c.r(sp), counter);
+    c.store32(c.r(sp) + 4, units);
     c.charge(3);
     for (;;) {
       c.charge(3);
@@ -120,7 +119,7 @@ void coin_record(Cpu& c, u32 record, u32 counter) {
     }
     c.ram32(kCreditUnits, acc);
     c.ram32(kUnitsLeft, acc);
-    c.set(Cpu::sp, c.r(Cpu::sp) + 8);
+    c.set(sp, c.r(sp) + 8);
     c.charge(6);
   }
 
@@ -147,7 +146,7 @@ void coin_record(Cpu& c, u32 record, u32 counter) {
 
 // One meter: a pulse starts when pulses are due and its timer is 0, holds the output for 8 ticks
 // and releases it for 8; `value` is what the output register gets while it is held.
-void meter(Cpu& c, u32 index, u32 value) {
+void meter(kit::Cpu& c, u32 index, u32 value) {
   const u32 count_address = kMeterCounts + 2 * index;
   const u32 timer_address = kMeterTimers + index;
   const s16 count = static_cast<s16>(c.load16(count_address));
@@ -176,33 +175,33 @@ void meter(Cpu& c, u32 index, u32 value) {
 // The copy with read-back: whole doublewords from [v1, a1) to a0, each loaded back; v0 = 1 at the
 // first mismatch, else 0. The caller's block has been charged; this charges its own and the
 // return.
-void copy_with_readback(Cpu& c) {
+void copy_with_readback(kit::Cpu& c) {
   for (;;) {
     c.at_pc(0x88026600);
-    const u32 source = c.r(Cpu::v1);
+    const u32 source = c.r(v1);
     const u64 low = c.load32(source);
     const u64 high = c.load32(source + 4);
     const u64 value = low | (high << 32);
-    c.set64(Cpu::a2, value);
-    c.store64(c.r(Cpu::a0), value);
-    const u64 back = c.load64(c.r(Cpu::a0));
-    c.set64(Cpu::a3, back);
+    c.set64(a2, value);
+    c.store64(c.r(a0), value);
+    const u64 back = c.load64(c.r(a0));
+    c.set64(a3, back);
     c.charge(9);
     c.flush();
     if (back != value) {
-      c.set(Cpu::v0, 1);
+      c.set(v0, 1);
       c.charge(2);
       return;
     }
-    c.set(Cpu::v1, source + 8);
-    c.set(Cpu::a0, c.r(Cpu::a0) + 8);
-    c.set64(Cpu::at, static_cast<s32>(c.r(Cpu::v1)) < static_cast<s32>(c.r(Cpu::a1)) ? 1 : 0);
+    c.set(v1, source + 8);
+    c.set(a0, c.r(a0) + 8);
+    c.set64(at, static_cast<s32>(c.r(v1)) < static_cast<s32>(c.r(a1)) ? 1 : 0);
     c.charge(4);
     c.flush();
-    if (c.r64(Cpu::at) == 0) break;
+    if (c.r64(at) == 0) break;
     c.check(0x88026624);
   }
-  c.set(Cpu::v0, 0);
+  c.set(v0, 0);
   c.charge(2);
 }
 

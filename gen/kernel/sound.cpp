@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 
 
 
@@ -43,7 +42,7 @@ constexpr TransferPcs kSyncPcs = {{0x88003ff4, 0x8800404c},
 
 // The delay subroutine, entered by a local call: n passes of a three-instruction loop. The call's
 // own instructions and the return are charged by the caller's blocks.
-void delay(Cpu& c, u32 passes, u32 call_pc, u32 loop_pc) {
+void delay(kit::Cpu& c, u32 passes, u32 call_pc, u32 loop_pc) {
   c.flush();
   c.check(call_pc);
   for (u32 left = passes; left != 0; --left) {
@@ -51,15 +50,15 @@ void delay(Cpu& c, u32 passes, u32 call_pc, u32 loop_pc) {
     c.flush();
     if (left != 1) c.check(loop_pc);
   }
-  c.set(Cpu::at, 0);
+  c.set(at, 0);
 }
 
 // Polls the control register until bit 1 is set; false when the limit ran out first.
-bool poll(Cpu& c, u32 back_pc) {
+bool poll(kit::Cpu& c, u32 back_pc) {
   u32 left = kPollLimit;
   for (;;) {
     const u32 control = c.load8(kRegSoundControl);
-    c.set(Cpu::v1, control & 2);
+    c.set(v1, control & 2);
     left -= 1;
     c.charge(5);
     c.flush();
@@ -69,33 +68,33 @@ bool poll(Cpu& c, u32 back_pc) {
     if (left == 0) return false;
     c.check(back_pc);
   }
-  c.set(Cpu::at, left);
-  c.set(Cpu::v1, 0xb0000000);
+  c.set(at, left);
+  c.set(v1, 0xb0000000);
   return true;
 }
 
 // Status.IE off (9 cycles with the poll's set-up) and on again (4 cycles).
-void interrupts_off(Cpu& c, u32 setup_cycles) {
+void interrupts_off(kit::Cpu& c, u32 setup_cycles) {
   c.charge(1);
-  c.mfc0(Cpu::at, kit::Status);
-  c.set(Cpu::at, c.r(Cpu::at) & ~1u);
+  c.mfc0(at, kit::Status);
+  c.set(at, c.r(at) & ~1u);
   c.charge(3);
-  c.mtc0(Cpu::at, kit::Status);
+  c.mtc0(at, kit::Status);
   c.charge(setup_cycles - 4);
 }
-void interrupts_on(Cpu& c) {
+void interrupts_on(kit::Cpu& c) {
   c.charge(1);
-  c.mfc0(Cpu::at, kit::Status);
-  c.set(Cpu::at, c.r(Cpu::at) | 1);
+  c.mfc0(at, kit::Status);
+  c.set(at, c.r(at) | 1);
   c.charge(2);
-  c.mtc0(Cpu::at, kit::Status);
+  c.mtc0(at, kit::Status);
   c.charge(1);
 }
 
 // Sends the low 16 bits of `value`, high byte first, after the first poll's set-up. `low_write`
 // is the cost of the low byte's write and first strobe (9 in the send routine, 10 in the
 // sync-word routine). False when a poll ran out.
-bool transfer(Cpu& c, u32 value, u32 low_write, const TransferPcs& pcs) {
+bool transfer(kit::Cpu& c, u32 value, u32 low_write, const TransferPcs& pcs) {
   const u8 high = static_cast<u8>(value >> 8);
   const u8 low = static_cast<u8>(value);
   // High byte: write, strobe 1, delay 1399; strobe 3, delay 199.
@@ -133,7 +132,7 @@ bool transfer(Cpu& c, u32 value, u32 low_write, const TransferPcs& pcs) {
 
 // The reset path after a poll ran out: the sound board is held in reset for 9999 delay passes,
 // released, given 1,999,999 passes, then its data latch gets 1 and the hold-off starts.
-void reset_sound_board(Cpu& c, const TransferPcs& pcs) {
+void reset_sound_board(kit::Cpu& c, const TransferPcs& pcs) {
   c.charge(4);
   c.flush();
   c.store8(kRegInput1SoundReset, 0);
@@ -141,7 +140,7 @@ void reset_sound_board(Cpu& c, const TransferPcs& pcs) {
   delay(c, 9999, pcs.reset_calls[0], pcs.delay_back);
   c.charge(2);
   c.flush();
-  c.set(Cpu::a0, 1);
+  c.set(a0, 1);
   c.store8(kRegInput1SoundReset, 1);
   c.charge(6);
   delay(c, 1'999'999, pcs.reset_calls[1], pcs.delay_back);
@@ -149,7 +148,7 @@ void reset_sound_board(Cpu& c, const TransferPcs& pcs) {
   c.flush();
   c.store8(kRegSoundData, 1);
   c.ram8(kSoundResetHoldoff, 30);
-  c.set(Cpu::at, 30);
+  c.set(at, 30);
   c.charge(7);
   c.flush();
 }

@@ -78,16 +78,15 @@ namespace {
 // the other fighter, and the exit through anim_return_slot.
 struct ArenaCheck {
   kit::Cpu& c;
-  using R = kit::Cpu;
 
-  u32 word(u32 offset) { return c.load32(c.r(R::fp) + offset); }
-  void put(u32 offset, u32 value) { c.store32(c.r(R::fp) + offset, value); }
+  u32 word(u32 offset) { return c.load32(c.r(fp) + offset); }
+  void put(u32 offset, u32 value) { c.store32(c.r(fp) + offset, value); }
 
   // Clamps `value` (other coordinate `other`) with the limit entry in t3; false when the guest
   // did not come back.
   bool clamp(u32 value, u32 other, u32 return_address) {
-    c.set(R::t0, value);
-    c.set(R::t2, other);
+    c.set(t0, value);
+    c.set(t2, other);
     c.charge(2);
     return c.call(func_88008b2c, return_address);
   }
@@ -96,12 +95,12 @@ struct ArenaCheck {
   // has bit 3 or 4 of +44 set and the fighters are closer than 0x9201.
   void push_back(u32 dx, u32 dy) {
     c.at_pc(0x88008a9c);
-    const u32 flags = c.load8(c.r(R::fp) + kRecFlags);
+    const u32 flags = c.load8(c.r(fp) + kRecFlags);
     c.charge(3);
     if ((flags & 0x18) == 0) return;
     c.charge(4);
     if (static_cast<s32>(c.ram32(kFighterDistance)) >= 0x9201) return;
-    const u32 other = c.r(R::gp) == 0 ? kObjectRecord1 : kObjectRecords;
+    const u32 other = c.r(gp) == 0 ? kObjectRecord1 : kObjectRecords;
     c.charge(4);
     if ((flags & 0x08) != 0) {
       dx <<= 1;
@@ -118,15 +117,15 @@ struct ArenaCheck {
   // f = ((clamped - p) << 12) / (attempted - p), the cross coordinate q + (f * (cross - q)) >> 12.
   // A zero divisor leaves LO, and so f, as it was.
   u32 meet_wall(u32 clamped, u32 attempted, u32 p, u32 cross, u32 q) {
-    c.set(R::a0, (clamped - p) << 12);
-    c.set(R::a1, attempted - p);
-    c.div(R::a0, R::a1);
-    c.mflo(R::a0);
-    c.set(R::a1, cross - q);
-    c.mult(R::a0, R::a1);
-    c.mflo(R::a0);
+    c.set(a0, (clamped - p) << 12);
+    c.set(a1, attempted - p);
+    c.div(a0, a1);
+    c.mflo(a0);
+    c.set(a1, cross - q);
+    c.mult(a0, a1);
+    c.mflo(a0);
     c.charge(12);
-    return q + static_cast<u32>(c.s(R::a0) >> 12);
+    return q + static_cast<u32>(c.s(a0) >> 12);
   }
 
   // 3 * |a| < |b|: the move runs mostly along the other axis.

@@ -92,7 +92,6 @@ enum class Contact { Next, EndPass };
 
 // The contact of fighter `own` with fighter `other` (record index i): the push of step i.
 Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
-  using R = kit::Cpu;
   c.at_pc(0x88005940);
   const u32 own_flags = c.load8(own + kRecFlags);
   const u32 other_flags = c.load8(other + kRecFlags);
@@ -154,21 +153,21 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
   // The push: record 0 against fighter_direction, record 1 along it.
   u32 overlap = reach - distance;
   if (i == 1) overlap = 0u - overlap;
-  c.set(R::t0, overlap);
-  c.set(R::t1, shift);
-  c.set(R::t2, c.ram32(kDirectionX));
-  c.mult(R::t0, R::t2);
-  c.mflo(R::t2);
-  c.srav(R::t2, R::t2, R::t1);
+  c.set(t0, overlap);
+  c.set(t1, shift);
+  c.set(t2, c.ram32(kDirectionX));
+  c.mult(t0, t2);
+  c.mflo(t2);
+  c.srav(t2, t2, t1);
   c.at_pc(0x88005b40);
-  c.store32(own + kRecX, c.load32(own + kRecX) + c.r(R::t2));
-  c.set(R::t3, c.ram32(kDirectionY));
-  c.mult(R::t0, R::t3);
-  c.mflo(R::t3);
-  c.srav(R::t3, R::t3, R::t1);
-  c.store32(own + kRecY, c.load32(own + kRecY) + c.r(R::t3));
+  c.store32(own + kRecX, c.load32(own + kRecX) + c.r(t2));
+  c.set(t3, c.ram32(kDirectionY));
+  c.mult(t0, t3);
+  c.mflo(t3);
+  c.srav(t3, t3, t1);
+  c.store32(own + kRecY, c.load32(own + kRecY) + c.r(t3));
   c.charge(18);
-  const u32 larger = std::max(magnitude(c.r(R::t2)), magnitude(c.r(R::t3))) >> 7;
+  const u32 larger = std::max(magnitude(c.r(t2)), magnitude(c.r(t3))) >> 7;
   c.charge(8);
   if (larger != 0) {
     const s32 counter = sbyte(c.load8(own + kRecPushCounter));

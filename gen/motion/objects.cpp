@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kType21 = 21;
 constexpr u32 kObjectDrawMode = 96;
@@ -30,9 +29,9 @@ constexpr u32 kUngrounded = 8192;
 // script has ended, else the common exit.
 kit::Exit script_check(kit::Cpu& c, u32 pc) {
   c.at_pc(pc);
-  c.lw(R::t0, kRecScript, R::fp);
+  c.lw(t0, kRecScript, fp);
   c.charge(3);
-  if (c.r(R::t0) == 0) return c.tail(func_880045ac);
+  if (c.r(t0) == 0) return c.tail(func_880045ac);
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -40,7 +39,7 @@ kit::Exit script_check(kit::Cpu& c, u32 pc) {
 // Moves record gp to draw position t8 = byte +84, then the common exit.
 kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
   c.at_pc(pc);
-  c.lbu(R::t8, kRecOwner, R::fp);
+  c.lbu(t8, kRecOwner, fp);
   if (!objects::call_at(c, func_88006314, back)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
@@ -49,9 +48,9 @@ kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
 // The display object's tail at 0x88004ef8: byte +52 = t0, frame 1, the draw position +84.
 kit::Exit display_tail(kit::Cpu& c) {
   c.at_pc(0x88004ef8);
-  c.sb(R::t0, kRecEntryWord, R::fp);
-  c.set(R::t1, 1);
-  c.sb(R::t1, kRecFrame, R::fp);
+  c.sb(t0, kRecEntryWord, fp);
+  c.set(t1, 1);
+  c.sb(t1, kRecFrame, fp);
   c.charge(3);
   return draw_at_owner_position(c, 0x88004f08, 0x88004f0c);
 }
@@ -70,15 +69,15 @@ kit::Exit script_body(kit::Cpu& c, bool push_first) {
   if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
   if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
   c.at_pc(0x8800457c);
-  c.lw(R::t0, kRecScript, R::fp);
+  c.lw(t0, kRecScript, fp);
   c.charge(3);
-  if (c.r(R::t0) == 0) return free_record(c);
+  if (c.r(t0) == 0) return free_record(c);
   // On the ground the push speed +132 and its decrease +134 stop.
   c.at_pc(0x88004588);
-  c.lw(R::t1, kRecAboveGround, R::fp);
+  c.lw(t1, kRecAboveGround, fp);
   c.charge(3);
   c.at_pc(0x88004598);
-  if (c.r(R::t1) == 0) c.sw(R::zero, kRecPushScale, R::fp);
+  if (c.r(t1) == 0) c.sw(zero, kRecPushScale, fp);
   c.charge(2);
   return c.tail(func_88002088);
 }

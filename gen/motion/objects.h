@@ -18,7 +18,7 @@ inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
 
 // The record that owns the object at fp: the record whose index is byte +84.
 inline u32 owner_of(kit::Cpu& cpu) {
-  return kObjectRecords + (cpu.load8(cpu.r(kit::Cpu::fp) + kRecOwner) << 8);
+  return kObjectRecords + (cpu.load8(cpu.r(fp) + kRecOwner) << 8);
 }
 
 // 0x880045ac: the record at fp cleared, then the common exit 0x88002088.

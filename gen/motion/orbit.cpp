@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 using objects::owner_of;
 
 constexpr u32 kDescending = 21;
@@ -35,20 +34,20 @@ constexpr u32 kDescentRadius = 1024;
 // One axis of the anchor: eased a sixteenth of the way towards the owner's coordinate (offset by
 // 64 direction units for class 21, towards the owner's far side for owner 1).
 bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anchor, u32 back) {
-  const u32 record = c.r(R::fp);
-  c.set(R::t0, c.load32(owner + coordinate));
+  const u32 record = c.r(fp);
+  c.set(t0, c.load32(owner + coordinate));
   c.charge(3);
   if (c.load8(record + kRecClass) == kDescending) {
     u32 offset = c.load32(direction) << 6;
     if (c.load8(record + kRecOwner) != 0) offset = 0u - offset;
-    c.set(R::t0, c.r(R::t0) + offset);
+    c.set(t0, c.r(t0) + offset);
     c.charge(8);
   }
-  c.set(R::t1, c.load32(record + anchor));
+  c.set(t1, c.load32(record + anchor));
   c.charge(1);
   if (!objects::call_at(c, func_880053c4, back)) return false;
   c.at_pc(back);
-  c.store32(c.r(R::fp) + anchor, c.r(R::t1));
+  c.store32(c.r(fp) + anchor, c.r(t1));
   c.charge(1);
   return true;
 }
@@ -57,7 +56,7 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
 kit::Exit orbit_ground(kit::Cpu& c) {
   if (!objects::call_at(c, func_880085f4, 0x880053a4)) return c.in_turn();
   c.at_pc(0x880053a4);
-  c.set(R::a0, c.load32(c.r(R::fp) + kRecHeight));
+  c.set(a0, c.load32(c.r(fp) + kRecHeight));
   c.charge(1);
   if (!objects::call_at(c, func_8800877c, 0x880053b0)) return c.in_turn();
   c.charge(2);
@@ -69,7 +68,7 @@ kit::Exit orbit_ground(kit::Cpu& c) {
 namespace objects {
 
 kit::Exit orbit(kit::Cpu& c, u32 from) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
 
   // 1. The fixed script whenever none runs (at 0x880050d8 whatever +32 holds), one frame of it.
   c.at_pc(0x880050c4);
@@ -144,7 +143,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     }
     c.at_pc(0x880051b0);
     c.store16(record + kRecGravity, static_cast<u16>(static_cast<s32>(goal) < h ? 96 : -96));
-    c.set(R::t1, kHoverSpeedCap);
+    c.set(t1, kHoverSpeedCap);
     c.charge(4);
     if (!objects::call_at(c, func_88008474, 0x880051c8)) return c.in_turn();
   }
@@ -165,7 +164,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   const u32 owner = owner_of(c);
   const s32 owner_depth = static_cast<s32>(c.load32(owner + kRecDepth));
   const s32 depth = static_cast<s32>(c.load32(record + kRecDepth));
-  c.set(R::t8, owner_depth < depth ? 1 : 30);
+  c.set(t8, owner_depth < depth ? 1 : 30);
   c.charge(9);
   if (!objects::call_at(c, func_88006314, 0x8800521c)) return c.in_turn();
 
@@ -177,9 +176,9 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store8(record + kRecLaunchCountdown, static_cast<u8>(p - 1));
     c.charge(3);
     if (p >= kLaunchPushFrames) {
-      c.set(R::s6, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecLaunchSpeed)))));
+      c.set(s6, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecLaunchSpeed)))));
       c.charge(3);
-      if (c.r(R::s6) != 0) {
+      if (c.r(s6) != 0) {
         if (!objects::call_at(c, func_880041a0, 0x88005250)) return c.in_turn();
         c.at_pc(0x88005250);
         c.store32(record + kRecAnchorX, c.load32(record + kRecX));
@@ -225,14 +224,14 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   const u32 radius = c.load16(record + kRecRadius);
   const u32 eased = radius + static_cast<u32>(static_cast<s32>(radius_target - radius) >> 3);
   c.store16(record + kRecRadius, static_cast<u16>(eased));
-  c.set(R::a3, eased);
-  c.set(R::t0, 0);
-  c.set(R::t1, (phase >> 8) & 0xff);
+  c.set(a3, eased);
+  c.set(t0, 0);
+  c.set(t1, (phase >> 8) & 0xff);
   c.charge(8);
   if (!objects::call_at(c, func_8800c470, 0x8800534c)) return c.in_turn();
   c.at_pc(0x8800534c);
-  c.store32(record + kRecX, c.load32(record + kRecAnchorX) + c.r(R::a3));
-  c.store32(record + kRecY, c.load32(record + kRecAnchorY) + c.r(R::t0));
+  c.store32(record + kRecX, c.load32(record + kRecAnchorX) + c.r(a3));
+  c.store32(record + kRecY, c.load32(record + kRecAnchorY) + c.r(t0));
   c.charge(8);
   return orbit_ground(c);
 }

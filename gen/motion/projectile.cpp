@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 using objects::call_at;
 using objects::owner_of;
 
@@ -35,7 +34,7 @@ constexpr u32 kGroundImpactSound = 505;
 constexpr u32 kFuseSpeed = 1664;
 constexpr u32 kImpactSpeedBase = 1664;
 
-u32 target_of(kit::Cpu& c) { return kObjectRecord1 - (c.load8(c.r(R::fp) + kRecOwner) << 8); }
+u32 target_of(kit::Cpu& c) { return kObjectRecord1 - (c.load8(c.r(fp) + kRecOwner) << 8); }
 s32 sx16(u32 v) { return static_cast<s16>(v); }
 
 // The end sequence at 0x8800459c: the attacks cancelled, every link to the record dropped, then
@@ -51,7 +50,7 @@ kit::Exit end_projectile(kit::Cpu& c) {
 // its service check, so that a record without it hangs as the game does while vertical blanks
 // and the frame callback go on.
 kit::Exit convert(kit::Cpu& c, u32 p) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x880047d4);
   c.store8(record + kRecLaunchCountdown, static_cast<u8>(p));
   c.store8(record + kRecClass, kOrbiting);
@@ -62,9 +61,9 @@ kit::Exit convert(kit::Cpu& c, u32 p) {
   if (!call_at(c, func_88005430, 0x880047f4)) return c.in_turn();
   for (;;) {
     c.at_pc(0x880047f4);
-    c.lhu(R::a0, kRecRadiusTarget, R::fp);
+    c.lhu(a0, kRecRadiusTarget, fp);
     c.charge(3);
-    if (c.r(R::a0) != 0) break;
+    if (c.r(a0) != 0) break;
     c.flush();
     c.check(0x880047f8);
   }
@@ -75,10 +74,10 @@ kit::Exit convert(kit::Cpu& c, u32 p) {
 // The off-screen rule: class 22 turns into a class-20 object, any other class ends.
 kit::Exit off_screen(kit::Cpu& c) {
   c.at_pc(0x8800488c);
-  const u32 cls = c.load8(c.r(R::fp) + kRecClass);
+  const u32 cls = c.load8(c.r(fp) + kRecClass);
   c.charge(3);
   if (cls != kSeeking) return end_projectile(c);
-  c.store16(c.r(R::fp) + kRecLaunchSpeed, 0);
+  c.store16(c.r(fp) + kRecLaunchSpeed, 0);
   c.charge(1);
   return convert(c, 40);
 }
@@ -86,11 +85,11 @@ kit::Exit off_screen(kit::Cpu& c) {
 // The particle burst at the projectile with t2..t4 = x, y, height + `lift`, both colour bytes from
 // +142, s6, t9 and k0 as the caller left them; returns to `back`.
 bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
-  const u32 record = c.r(R::fp);
-  c.set(R::t2, c.load32(record + kRecX));
-  c.set(R::t3, c.load32(record + kRecY));
-  c.set(R::t4, c.load32(record + kRecHeight) + lift);
-  c.set(R::t5, c.load8(record + kRecParticleColour) * 257);
+  const u32 record = c.r(fp);
+  c.set(t2, c.load32(record + kRecX));
+  c.set(t3, c.load32(record + kRecY));
+  c.set(t4, c.load32(record + kRecHeight) + lift);
+  c.set(t5, c.load8(record + kRecParticleColour) * 257);
   c.charge(7);
   return call_at(c, func_8800ad0c, back);
 }
@@ -98,16 +97,16 @@ bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
 // The impact table step, with s6, t9 and k0 set: the half of the record's entry chosen by bit 7
 // gives the new script, a sound and a burst; no script ends the projectile.
 kit::Exit impact_table(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x88004b3c);
   const s32 flags = static_cast<s8>(c.load8(record + kRecFlags));
   const u32 half = kProjectileImpactTable + 16 * c.load8(record + kRecImpactIndex) + (flags >= 0 ? 8 : 0);
-  c.set(R::s6, c.r(R::s6) & 0x7f80);
+  c.set(s6, c.r(s6) & 0x7f80);
   c.store32(record + kRecScript, c.load32(half));
   const u32 sound = c.load16(half + 4);
   c.charge(12);
   if (sound != 0) {
-    c.set(R::a0, sound);
+    c.set(a0, sound);
     if (!call_at(c, func_88003e08, 0x88004b64)) return c.in_turn();
   }
   c.at_pc(0x88004b64);
@@ -127,32 +126,32 @@ kit::Exit impact_table(kit::Cpu& c) {
 
 // The steps of the last push, shifted right by `shift`, into t9 and k0.
 void push_steps(kit::Cpu& c, u32 shift) {
-  c.set(R::t9, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep)) >> shift));
-  c.set(R::k0, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep + 4)) >> shift));
+  c.set(t9, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep)) >> shift));
+  c.set(k0, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep + 4)) >> shift));
   c.charge(4 + (shift != 0 ? 2 : 0));
 }
 
 // An impact of a projectile without a sub-kind of its own: the strong impact's extra pushes and
 // burst velocity, then the impact table.
 kit::Exit plain_impact(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x88004cf8);
   const u32 f = c.load8(record + kRecFlags);
-  c.set(R::t9, 0);
-  c.set(R::k0, 0);
+  c.set(t9, 0);
+  c.set(k0, 0);
   c.charge(5);
   if ((f & kStrongImpact) != 0 && (f & kStrongVariant) == 0) {
-    c.set(R::s6, 6144);
+    c.set(s6, 6144);
     if (!call_at(c, func_880041a0, 0x88004d34)) return c.in_turn();
     if (!call_at(c, func_88004188, 0x88004d3c)) return c.in_turn();
     c.at_pc(0x88004d3c);
-    c.set(R::s6, c.load8(record + kRecImpactBonus));
+    c.set(s6, c.load8(record + kRecImpactBonus));
     push_steps(c, 0);
     c.charge(2);
-    if (c.r(R::s6) != 0) {
-      c.set(R::t9, c.r(R::t9) << 1);
-      c.set(R::k0, c.r(R::k0) << 1);
-      c.set(R::s6, c.r(R::s6) << 4);
+    if (c.r(s6) != 0) {
+      c.set(t9, c.r(t9) << 1);
+      c.set(k0, c.r(k0) << 1);
+      c.set(s6, c.r(s6) << 4);
       c.charge(3);
       return impact_table(c);
     }
@@ -161,21 +160,22 @@ kit::Exit plain_impact(kit::Cpu& c) {
     push_steps(c, 1);
   }
   c.at_pc(0x88004d70);
-  c.set(R::s6, c.load16(record + kRecPushScale) + kImpactSpeedBase);
+  c.set(s6, c.load16(record + kRecPushScale) + kImpactSpeedBase);
   c.charge(4);
   return impact_table(c);
 }
 
 // The trail particle of classes 10 and 11 along the push direction.
-bool trail(kit::Cpu& c, u32 s6, u32 t8, u32 t9) {
-  const u32 record = c.r(R::fp);
-  c.set(R::s6, s6);
-  c.set(R::t8, t8);
-  c.set(R::t9, t9);
-  c.set(R::s7, 7);
-  c.set(R::s2, 15);
-  c.set(R::t6, static_cast<u32>(sx16(c.load16(record + kRecPushX))));
-  c.set(R::t7, static_cast<u32>(sx16(c.load16(record + kRecPushY))));
+// The particle's three parameters go in s6, t8 and t9.
+bool trail(kit::Cpu& c, u32 s6_value, u32 t8_value, u32 t9_value) {
+  const u32 record = c.r(fp);
+  c.set(s6, s6_value);
+  c.set(t8, t8_value);
+  c.set(t9, t9_value);
+  c.set(s7, 7);
+  c.set(s2, 15);
+  c.set(t6, static_cast<u32>(sx16(c.load16(record + kRecPushX))));
+  c.set(t7, static_cast<u32>(sx16(c.load16(record + kRecPushY))));
   c.charge(9);
   return call_at(c, func_8800ae3c, 0x88004c3c);
 }
@@ -184,22 +184,22 @@ bool trail(kit::Cpu& c, u32 s6, u32 t8, u32 t9) {
 // arena square, the fuse, the steering, the vertical motion and the ground, the trails and the
 // clash scan.
 kit::Exit visible_frame(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x880048c8);
   const u32 owner = owner_of(c);
   c.store8(owner + kRecProjectileCount, static_cast<u8>(c.load8(owner + kRecProjectileCount) + 1));
-  c.set(R::t8, 1);
+  c.set(t8, 1);
   c.charge(8);
   if (!call_at(c, func_88006314, 0x880048ec)) return c.in_turn();
   if (!call_at(c, func_88006670, 0x880048f4)) return c.in_turn();
   c.at_pc(0x880048f4);
   c.charge(3);
   if (c.load32(record + kRecScript) == 0) return end_projectile(c);
-  c.set(R::a2, c.load16(record + kRecPushImpulse));
+  c.set(a2, c.load16(record + kRecPushImpulse));
   c.charge(1);
   if (!call_at(c, func_88004188, 0x88004908)) return c.in_turn();
   c.charge(2);
-  if (c.r(R::a2) == 0) {
+  if (c.r(a2) == 0) {
     // The square arena of game mode 6: x = L is inside, y = L outside.
     c.at_pc(0x88004910);
     c.charge(4);
@@ -227,7 +227,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
         // The fuse burst takes its centre from s1 and s2 as earlier code left them.
         c.store16(record + kRecPushScale, kFuseSpeed);
         c.store32(record + kRecHeight, c.load32(record + kRecHeight) + 1024);
-        c.move(R::v1, R::fp);
+        c.move(v1, fp);
         c.charge(6);
         if (!call_at(c, func_8800aaa0, 0x880049c0)) return c.in_turn();
         return end_projectile(c);
@@ -262,7 +262,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.store32(record + kRecVelocity, 0);
       }
       c.store16(record + kRecGravity, static_cast<u16>(v));
-      c.set(R::t1, 640);
+      c.set(t1, 640);
       c.charge(5);
       if (!call_at(c, func_88008474, 0x88004a5c)) return c.in_turn();
     } else if (!call_at(c, func_8800842c, 0x88004a6c)) {
@@ -270,7 +270,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
     }
     if (!call_at(c, func_880085f4, 0x88004a74)) return c.in_turn();
     c.at_pc(0x88004a74);
-    const s32 above = static_cast<s32>(c.r(R::a0) - c.r(R::a2));
+    const s32 above = static_cast<s32>(c.r(a0) - c.r(a2));
     c.store32(record + kRecAboveGround, static_cast<u32>(above));
     c.charge(3);
     if (above < 0) {
@@ -280,7 +280,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.store32(record + kRecAboveGround, 0);
         c.charge(1);
       } else if (c.load8(record + kRecSubKind) == kFused) {
-        c.move(R::a0, R::a2);
+        c.move(a0, a2);
         if (!call_at(c, func_88008500, 0x88004ab0)) return c.in_turn();
         c.at_pc(0x88004ab0);
         c.store16(record + kRecPushScale, static_cast<u16>(c.load16(record + kRecPushScale) >> 1));
@@ -288,17 +288,17 @@ kit::Exit visible_frame(kit::Cpu& c) {
       } else {
         // A ground impact: a load on the bridge, its sound, and the impact table.
         const s32 v = sx16(c.load16(record + kRecVelocity));
-        c.set_fs(R::f0, static_cast<float>(384 - v));
-        c.lwc1(R::f1, kGroundImpactDivisor);
-        c.div_s(R::f2, R::f0, R::f1);
-        c.mov_s(R::f3, R::f2);
+        c.set_fs(f0, static_cast<float>(384 - v));
+        c.lwc1(f1, kGroundImpactDivisor);
+        c.div_s(f2, f0, f1);
+        c.mov_s(f3, f2);
         c.charge(9);
         if (!call_at(c, func_88004104, 0x88004afc)) return c.in_turn();
-        c.set(R::a0, kGroundImpactSound);
+        c.set(a0, kGroundImpactSound);
         if (!call_at(c, func_88003e08, 0x88004b04)) return c.in_turn();
         push_steps(c, 2);
         c.at_pc(0x88004b14);
-        c.set(R::s6, c.load16(record + kRecPushScale) << 1);
+        c.set(s6, c.load16(record + kRecPushScale) << 1);
         c.charge(3);
         return impact_table(c);
       }
@@ -313,7 +313,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
       c.charge(2);
       if ((frame & 3) == 0) {
         push_steps(c, 0);
-        c.set(R::s6, 896);
+        c.set(s6, 896);
         c.charge(1);
         if (!burst_here(c, 0, 0x88004c88)) return c.in_turn();
       }
@@ -336,7 +336,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
 
 // The impact of the record and then its on-screen test.
 kit::Exit impact_and_screen(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x88004c98);
   c.charge(3);
   if ((c.load8(record + kRecFlags) & kImpact) != 0) {
@@ -374,7 +374,7 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
 
 // Class 22 seeks the target with a growing speed; an impact turns it into a class-20 object.
 kit::Exit seeking(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x880046c0);
   const u32 flags = c.load8(record + kRecFlags);
   c.charge(3);
@@ -427,7 +427,7 @@ kit::Exit seeking(kit::Cpu& c) {
 
 // Class 11 flies until the owner's flag or its own +56 releases it; then it counts out.
 kit::Exit released(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x88004810);
   const u32 state = c.load8(record + kRecParent);
   c.charge(3);
@@ -454,12 +454,12 @@ kit::Exit released(kit::Cpu& c) {
 
 // The per-frame body from 0x8800464c.
 kit::Exit body(kit::Cpu& c) {
-  const u32 record = c.r(R::fp);
+  const u32 record = c.r(fp);
   c.at_pc(0x8800464c);
   const u32 cls = c.load8(record + kRecClass);
   c.charge(5);
   if (cls == 20 || cls == 21) {
-    c.set(R::a0, cls);
+    c.set(a0, cls);
     return c.tail(func_880050c4);
   }
   c.charge(4);

@@ -21,8 +21,8 @@ constexpr u32 kObjectGravity = 80;
 bool spread(kit::Cpu& c, u32 field, u32 back, u32& out) {
   if (!objects::call_at(c, func_88005bdc, back)) return false;
   c.at_pc(back);
-  c.set(kit::Cpu::t1, c.load8(c.r(kit::Cpu::fp) + field));
-  out = ((c.r(kit::Cpu::a2) & 0xff) * c.r(kit::Cpu::t1)) >> 4;
+  c.set(t1, c.load8(c.r(fp) + field));
+  out = ((c.r(a2) & 0xff) * c.r(t1)) >> 4;
   c.charge(4);
   return true;
 }

@@ -151,42 +151,41 @@ namespace {
 // r <= c tells the other fighter the move and its value v (then v loses v >> 3); either way
 // the chance rises by ((256 - c) >> 3) + 4, capped at 255. ra and t1 are kept on the stack.
 bool notice(kit::Cpu& c, u32 entry) {
-  using R = kit::Cpu;
   c.at_pc(0x88006468);
-  c.set(R::sp, c.r(R::sp) - 8);
-  c.store32(c.r(R::sp), c.r(R::ra));
-  c.store32(c.r(R::sp) + 4, c.r(R::t1));
+  c.set(sp, c.r(sp) - 8);
+  c.store32(c.r(sp), c.r(ra));
+  c.store32(c.r(sp) + 4, c.r(t1));
   c.charge(4);
   if (!c.call(func_88005bdc, 0x8800647c)) return false;
   c.at_pc(0x8800647c);
-  c.set(R::a3, c.load8(entry + 5));
-  c.set(R::t1, kChanceTable + c.r(R::a3));
-  c.set(R::t0, c.load8(c.r(R::t1)));
-  c.set(R::a2, c.r(R::a2) & 0xff);
+  c.set(a3, c.load8(entry + 5));
+  c.set(t1, kChanceTable + c.r(a3));
+  c.set(t0, c.load8(c.r(t1)));
+  c.set(a2, c.r(a2) & 0xff);
   c.charge(7);
-  if (!(c.r(R::t0) < c.r(R::a2))) {
-    c.set(R::a2, c.r(R::gp) << 8);
-    c.set(R::t0, kObjectRecord1 - c.r(R::a2));
-    c.store8(c.r(R::t0) + kRecNoticeIndex, static_cast<u8>(c.r(R::a3)));
-    c.set(R::a3, c.load8(c.r(R::t1) + 64));
-    c.store8(c.r(R::t0) + kRecNoticeValue, static_cast<u8>(c.r(R::a3)));
-    c.set(R::t0, c.r(R::a3) >> 3);
-    c.set(R::a3, c.r(R::a3) - c.r(R::t0));
-    c.store8(c.r(R::t1) + 64, static_cast<u8>(c.r(R::a3)));
+  if (!(c.r(t0) < c.r(a2))) {
+    c.set(a2, c.r(gp) << 8);
+    c.set(t0, kObjectRecord1 - c.r(a2));
+    c.store8(c.r(t0) + kRecNoticeIndex, static_cast<u8>(c.r(a3)));
+    c.set(a3, c.load8(c.r(t1) + 64));
+    c.store8(c.r(t0) + kRecNoticeValue, static_cast<u8>(c.r(a3)));
+    c.set(t0, c.r(a3) >> 3);
+    c.set(a3, c.r(a3) - c.r(t0));
+    c.store8(c.r(t1) + 64, static_cast<u8>(c.r(a3)));
     c.charge(10);
   }
-  c.set(R::a3, c.load8(c.r(R::t1)));
-  c.set(R::t0, ((256 - c.r(R::a3)) >> 3) + 4);
-  c.set(R::a3, c.r(R::a3) + c.r(R::t0));
+  c.set(a3, c.load8(c.r(t1)));
+  c.set(t0, ((256 - c.r(a3)) >> 3) + 4);
+  c.set(a3, c.r(a3) + c.r(t0));
   c.charge(6);
-  if (c.r(R::a3) >= 256) {
-    c.set(R::a3, 255);
+  if (c.r(a3) >= 256) {
+    c.set(a3, 255);
     c.charge(1);
   }
-  c.store8(c.r(R::t1), static_cast<u8>(c.r(R::a3)));
-  c.set(R::t1, c.load32(c.r(R::sp) + 4));
-  c.set(R::ra, c.load32(c.r(R::sp)));
-  c.set(R::sp, c.r(R::sp) + 8);
+  c.store8(c.r(t1), static_cast<u8>(c.r(a3)));
+  c.set(t1, c.load32(c.r(sp) + 4));
+  c.set(ra, c.load32(c.r(sp)));
+  c.set(sp, c.r(sp) + 8);
   c.charge(5);
   return true;
 }

@@ -12,28 +12,28 @@ constexpr u32 kStandingVelocity = static_cast<u32>(-1536);
 // The velocity after gravity with 8 more fractional bits, v * 256 - g * s (time scale s left
 // in a2).
 u32 scaled_velocity(kit::Cpu& c) {
-  const u32 record = c.r(kit::Cpu::fp);
-  c.set(kit::Cpu::a2, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecTimeScale)))));
-  c.set(kit::Cpu::v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecGravity)))));
-  c.set(kit::Cpu::a3, c.load32(record + kRecVelocity));
-  c.mult(kit::Cpu::v1, kit::Cpu::a2);
-  c.mflo(kit::Cpu::v1);
-  c.set(kit::Cpu::a3, (c.r(kit::Cpu::a3) << 8) - c.r(kit::Cpu::v1));
+  const u32 record = c.r(fp);
+  c.set(a2, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecTimeScale)))));
+  c.set(v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecGravity)))));
+  c.set(a3, c.load32(record + kRecVelocity));
+  c.mult(v1, a2);
+  c.mflo(v1);
+  c.set(a3, (c.r(a3) << 8) - c.r(v1));
   c.charge(7);
-  return c.r(kit::Cpu::a3);
+  return c.r(a3);
 }
 
 // The height moved by the velocity vs (8 more fractional bits) scaled by the time scale in a2:
 // ((h << 8) + (low word of s * vs) >> 8) >> 8, stored and left in a0.
 void move_height(kit::Cpu& c, u32 vs) {
-  const u32 record = c.r(kit::Cpu::fp);
-  c.set(kit::Cpu::v1, vs);
-  c.mult(kit::Cpu::a2, kit::Cpu::v1);
-  c.mflo(kit::Cpu::v1);
-  c.set(kit::Cpu::v1, static_cast<u32>(c.s(kit::Cpu::v1) >> 8));
-  c.set(kit::Cpu::a0, c.load32(record + kRecHeight));
-  c.set(kit::Cpu::a0, static_cast<u32>(static_cast<s32>((c.r(kit::Cpu::a0) << 8) + c.r(kit::Cpu::v1)) >> 8));
-  c.store32(record + kRecHeight, c.r(kit::Cpu::a0));
+  const u32 record = c.r(fp);
+  c.set(v1, vs);
+  c.mult(a2, v1);
+  c.mflo(v1);
+  c.set(v1, static_cast<u32>(c.s(v1) >> 8));
+  c.set(a0, c.load32(record + kRecHeight));
+  c.set(a0, static_cast<u32>(static_cast<s32>((c.r(a0) << 8) + c.r(v1)) >> 8));
+  c.store32(record + kRecHeight, c.r(a0));
   c.charge(9);
 }
 

@@ -13,7 +13,6 @@
 namespace vt::gen::opponent {
 namespace {
 
-using R = kit::Cpu;
 
 // The common exits.
 constexpr u32 kHold = 0x88010270;
@@ -53,10 +52,10 @@ constexpr u32 kObjectScanReturn = 0x8800fe14;
 
 // OUTPUT: s4 as the held and newly pressed halves, nothing released, one frame counted.
 Next output(kit::Cpu& cpu) {
-  const u32 state = cpu.r(R::k1);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kOutput);
-  cpu.store32(cpu.r(R::a0), cpu.r(R::s4));
-  cpu.store16(cpu.r(R::a0) + 8, 0);
+  cpu.store32(cpu.r(a0), cpu.r(s4));
+  cpu.store16(cpu.r(a0) + 8, 0);
   cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.load8(state + kStateContinueFrames) - 1));
   cpu.charge(6);
   return {kEndRun};
@@ -65,7 +64,7 @@ Next output(kit::Cpu& cpu) {
 // HOLD: the action's whole input word again.
 Next hold(kit::Cpu& cpu) {
   cpu.at_pc(kHold);
-  cpu.set(R::s4, cpu.load32(cpu.r(R::k1) + kStateHoldInput));
+  cpu.set(s4, cpu.load32(cpu.r(k1) + kStateHoldInput));
   cpu.charge(1);
   return output(cpu);
 }
@@ -73,7 +72,7 @@ Next hold(kit::Cpu& cpu) {
 // FINISH: the action ends; the next instruction is fetched in this run.
 Next finish(kit::Cpu& cpu) {
   cpu.at_pc(kFinish);
-  cpu.store8(cpu.r(R::k1) + kStateContinueFrames, 0);
+  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0);
   cpu.charge(2);
   return {kFetchReload};
 }
@@ -81,7 +80,7 @@ Next finish(kit::Cpu& cpu) {
 // FINISH_AND_END: the action ends with no input this run.
 Next finish_and_end(kit::Cpu& cpu) {
   cpu.at_pc(kFinishAndEnd);
-  cpu.store8(cpu.r(R::k1) + kStateContinueFrames, 0);
+  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0);
   cpu.charge(2);
   return {kEndRun};
 }
@@ -91,25 +90,25 @@ Next finish_and_end(kit::Cpu& cpu) {
 Next guard(kit::Cpu& cpu) {
   cpu.at_pc(kGuard);
   u32 input = 0x0100;
-  const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
   cpu.charge(4);
   if ((other_flags & 1) != 0) {
     input |= 0x0080;
     cpu.charge(1);
   }
-  const s8 facing = static_cast<s8>(cpu.load8(cpu.r(R::fp) + kRecFacing));
+  const s8 facing = static_cast<s8>(cpu.load8(cpu.r(fp) + kRecFacing));
   cpu.charge(3);
   if (facing < 0) {
     input ^= 0x0300;
     cpu.charge(1);
   }
-  cpu.set(R::s4, input);
+  cpu.set(s4, input);
   return output(cpu);
 }
 
 // Opcode 5, and the landing step of opcodes 35 and 36: no input while the fighter is not ready.
 Next wait_ready(kit::Cpu& cpu) {
-  const u32 record = cpu.r(R::fp);
+  const u32 record = cpu.r(fp);
   cpu.at_pc(kWaitReady);
   const u32 buttons = cpu.load8(record + kRecButtonMask) & 0x3f;
   const u32 flags = cpu.load8(record + kRecFlags);
@@ -121,7 +120,7 @@ Next wait_ready(kit::Cpu& cpu) {
 // Opcode 8: until the fighters are within the parameter plus the reach.
 Next hold_until_near(kit::Cpu& cpu) {
   cpu.at_pc(kHoldUntilNear);
-  const u32 range = (cpu.load8(cpu.r(R::k1) + kStateParameter) + cpu.ram8(kOpponentReachByte)) << 8;
+  const u32 range = (cpu.load8(cpu.r(k1) + kStateParameter) + cpu.ram8(kOpponentReachByte)) << 8;
   const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
   cpu.charge(9);
   if (distance < static_cast<s32>(range)) return finish(cpu);
@@ -133,32 +132,32 @@ Next hold_until_near(kit::Cpu& cpu) {
 Next hold_until_object_near(kit::Cpu& cpu) {
   cpu.charge(1);
   if (!cpu.call(func_8800fe68, kObjectScanReturn)) return {kLost};
-  const u32 state = cpu.r(R::k1);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kObjectScanReturn);
   cpu.charge(2);
-  if (cpu.r(R::t3) == kNoObject) {
+  if (cpu.r(t3) == kNoObject) {
     cpu.store8(state + kStateNearCount, static_cast<u8>(cpu.load8(state + kStateNearCount) + 1));
-    cpu.set(R::s5, static_cast<u32>(static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8));
-    cpu.mult(R::s5, R::s5);
-    cpu.mflo(R::s5);
+    cpu.set(s5, static_cast<u32>(static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8));
+    cpu.mult(s5, s5);
+    cpu.mflo(s5);
     cpu.charge(8);
   } else {
     cpu.store8(state + kStateNearCount, 0);
     cpu.charge(1);
   }
   cpu.charge(2);
-  if (cpu.s(R::s5) < cpu.s(R::s4)) return finish(cpu);
+  if (cpu.s(s5) < cpu.s(s4)) return finish(cpu);
   return hold(cpu);
 }
 
 // Opcode 10: until the other fighter is low (at most the parameter times 256) and falling.
 Next hold_until_other_low(kit::Cpu& cpu) {
   cpu.at_pc(kHoldUntilOtherLow);
-  const s32 limit = static_cast<s32>(cpu.load8(cpu.r(R::k1) + kStateParameter) << 8);
-  const s32 height = static_cast<s32>(cpu.load32(cpu.r(R::gp) + kRecAboveGround));
+  const s32 limit = static_cast<s32>(cpu.load8(cpu.r(k1) + kStateParameter) << 8);
+  const s32 height = static_cast<s32>(cpu.load32(cpu.r(gp) + kRecAboveGround));
   cpu.charge(6);
   if (limit >= height) {
-    const s32 motion = static_cast<s32>(cpu.load32(cpu.r(R::gp) + kRecVelocity));
+    const s32 motion = static_cast<s32>(cpu.load32(cpu.r(gp) + kRecVelocity));
     cpu.charge(3);
     if (motion < -511) return finish(cpu);
   }
@@ -168,10 +167,10 @@ Next hold_until_other_low(kit::Cpu& cpu) {
 // Opcode 15: stops on the other's flag 0x40, guards while own +95 is set.
 Next hold_tagged_guard(kit::Cpu& cpu) {
   cpu.at_pc(kHoldTaggedGuard);
-  const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
   cpu.charge(3);
   if ((other_flags & 0x40) != 0) return finish(cpu);
-  const u32 guarding = cpu.load8(cpu.r(R::fp) + kRecLinkCountdown);
+  const u32 guarding = cpu.load8(cpu.r(fp) + kRecLinkCountdown);
   cpu.charge(3);
   if (guarding != 0) return guard(cpu);
   return hold(cpu);
@@ -180,7 +179,7 @@ Next hold_tagged_guard(kit::Cpu& cpu) {
 // Opcode 36: no input while airborne, then as opcode 5.
 Next wait_landed(kit::Cpu& cpu) {
   cpu.at_pc(kWaitLanded);
-  const u32 height = cpu.load32(cpu.r(R::fp) + kRecAboveGround);
+  const u32 height = cpu.load32(cpu.r(fp) + kRecAboveGround);
   cpu.charge(3);
   if (height != 0) return hold(cpu);
   return wait_ready(cpu);
@@ -189,11 +188,11 @@ Next wait_landed(kit::Cpu& cpu) {
 // Opcode 35: no input while the fighter performs move A or B, then as opcode 5.
 Next wait_while_move(kit::Cpu& cpu) {
   cpu.at_pc(kWaitWhileMove);
-  const u32 move = cpu.load8(cpu.r(R::fp) + kRecSequenceState);
+  const u32 move = cpu.load8(cpu.r(fp) + kRecSequenceState);
   cpu.charge(3);
   if (move == 0) return wait_ready(cpu);
-  const u32 move_a = cpu.load8(cpu.r(R::k1) + kStateMoveA);
-  const u32 move_b = cpu.load8(cpu.r(R::k1) + kStateMoveB);
+  const u32 move_a = cpu.load8(cpu.r(k1) + kStateMoveA);
+  const u32 move_b = cpu.load8(cpu.r(k1) + kStateMoveB);
   cpu.charge(6);
   if (move != move_a && move != move_b) return wait_ready(cpu);
   return hold(cpu);
@@ -209,13 +208,13 @@ bool paused(kit::Cpu& cpu) {
 
 // set_reaction: the range (the operand plus the reach, a byte) and code of hold_react.
 Next set_reaction(kit::Cpu& cpu) {
-  const u32 state = cpu.r(R::k1);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kSetReaction);
-  const u32 range = cpu.load8(cpu.r(R::t9) + 1) + cpu.ram8(kOpponentReachByte);
+  const u32 range = cpu.load8(cpu.r(t9) + 1) + cpu.ram8(kOpponentReachByte);
   cpu.store8(state + kStateReactionRange, static_cast<u8>(range));
   cpu.at_pc(0x8800fb04);
-  cpu.store8(state + kStateReactionCode, cpu.load8(cpu.r(R::t9) + 2));
-  cpu.set(R::t9, cpu.r(R::t9) + 4);
+  cpu.store8(state + kStateReactionCode, cpu.load8(cpu.r(t9) + 2));
+  cpu.set(t9, cpu.r(t9) + 4);
   cpu.charge(9);
   return {kFetch};
 }
@@ -223,13 +222,13 @@ Next set_reaction(kit::Cpu& cpu) {
 // The code and range of the automatic reaction against an airborne other fighter, by its +40
 // and its course; t4, t5 and ra are kept on the guest stack around it.
 void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
-  const u32 own = cpu.r(R::fp);
-  const u32 other = cpu.r(R::gp);
+  const u32 own = cpu.r(fp);
+  const u32 other = cpu.r(gp);
   cpu.at_pc(0x88010070);
-  cpu.set(R::sp, cpu.r(R::sp) - 12);
-  cpu.store32(cpu.r(R::sp) + 0, cpu.r(R::t4));
-  cpu.store32(cpu.r(R::sp) + 4, cpu.r(R::t5));
-  cpu.store32(cpu.r(R::sp) + 8, cpu.r(R::ra));
+  cpu.set(sp, cpu.r(sp) - 12);
+  cpu.store32(cpu.r(sp) + 0, cpu.r(t4));
+  cpu.store32(cpu.r(sp) + 4, cpu.r(t5));
+  cpu.store32(cpu.r(sp) + 8, cpu.r(ra));
   const s32 speed = static_cast<s16>(cpu.load16(other + kRecSpeed));
   cpu.charge(7);
   if (speed < 0) {
@@ -265,10 +264,10 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
   const u32 column = speed > 0 ? 0 : speed == 0 ? 1 : 2;
   cpu.at_pc(0x88010040);
   range = cpu.load8(kAutoReactionRanges + 4 * cpu.load8(own + kRecState) + column);
-  cpu.set(R::t4, cpu.load32(cpu.r(R::sp) + 0));
-  cpu.set(R::t5, cpu.load32(cpu.r(R::sp) + 4));
-  cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 8));
-  cpu.set(R::sp, cpu.r(R::sp) + 12);
+  cpu.set(t4, cpu.load32(cpu.r(sp) + 0));
+  cpu.set(t5, cpu.load32(cpu.r(sp) + 4));
+  cpu.set(ra, cpu.load32(cpu.r(sp) + 8));
+  cpu.set(sp, cpu.r(sp) + 12);
   cpu.charge(12);
 }
 
@@ -276,8 +275,8 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
 // (or, for code 5, of one chosen from the situation) once the other fighter comes within the
 // set range; the action's input otherwise.
 Next reaction_check(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kReactionCheck);
   u32 code = cpu.load8(state + kStateReactionCode);
   cpu.charge(3);
@@ -292,7 +291,7 @@ Next reaction_check(kit::Cpu& cpu) {
       rising = static_cast<s32>(cpu.load32(own + kRecVelocity)) > 0;
       cpu.charge(3);
       if (!rising) {
-        const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+        const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
         cpu.charge(3);
         if ((other_flags & 1) != 0) return hold(cpu);
       }
@@ -301,38 +300,38 @@ Next reaction_check(kit::Cpu& cpu) {
       const u32 delay = cpu.load8(own + kRecPendingDelay);
       cpu.charge(4);
       if (delay >= 1 && delay <= 24) return hold(cpu);
-      const u32 other_height = cpu.load32(cpu.r(R::gp) + kRecAboveGround);
+      const u32 other_height = cpu.load32(cpu.r(gp) + kRecAboveGround);
       cpu.charge(4);
       if (height == 0 && other_height != 0) {
-        const u32 other_flags = cpu.load8(cpu.r(R::gp) + kRecFlags);
+        const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
         cpu.charge(3);
         if ((other_flags & 0x10) != 0) return hold(cpu);
         automatic_choice(cpu, code, range);
       }
     }
   }
-  cpu.set(R::s4, range);
+  cpu.set(s4, range);
 
   // The level gate: below 31 only one check in 16, 8 or 4 goes on.
   const u32 level = cpu.ram8(kOpponentLevel);
   cpu.charge(4);
   if (level < 31) {
     cpu.at_pc(0x880101f8);
-    cpu.set(R::sp, cpu.r(R::sp) - 16);
-    cpu.store32(cpu.r(R::sp) + 0, cpu.r(R::a2));
-    cpu.store32(cpu.r(R::sp) + 4, cpu.r(R::a3));
-    cpu.store32(cpu.r(R::sp) + 8, cpu.r(R::t0));
-    cpu.store32(cpu.r(R::sp) + 12, cpu.r(R::ra));
+    cpu.set(sp, cpu.r(sp) - 16);
+    cpu.store32(cpu.r(sp) + 0, cpu.r(a2));
+    cpu.store32(cpu.r(sp) + 4, cpu.r(a3));
+    cpu.store32(cpu.r(sp) + 8, cpu.r(t0));
+    cpu.store32(cpu.r(sp) + 12, cpu.r(ra));
     cpu.charge(5);
     if (!cpu.call(func_88005bdc, kGateRandomReturn)) return {kLost};
     const u32 mask = level < 18 ? 15 : level < 24 ? 7 : 3;
-    const bool passes = (cpu.r(R::a2) & mask) == 0;
+    const bool passes = (cpu.r(a2) & mask) == 0;
     cpu.at_pc(kGateRandomReturn);
-    cpu.set(R::a2, cpu.load32(cpu.r(R::sp) + 0));
-    cpu.set(R::a3, cpu.load32(cpu.r(R::sp) + 4));
-    cpu.set(R::t0, cpu.load32(cpu.r(R::sp) + 8));
-    cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 12));
-    cpu.set(R::sp, cpu.r(R::sp) + 16);
+    cpu.set(a2, cpu.load32(cpu.r(sp) + 0));
+    cpu.set(a3, cpu.load32(cpu.r(sp) + 4));
+    cpu.set(t0, cpu.load32(cpu.r(sp) + 8));
+    cpu.set(ra, cpu.load32(cpu.r(sp) + 12));
+    cpu.set(sp, cpu.r(sp) + 16);
     cpu.charge(12);
     if (!passes) return hold(cpu);
   }
@@ -349,9 +348,9 @@ Next reaction_check(kit::Cpu& cpu) {
   }
   const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
   cpu.charge(6);
-  if (distance < static_cast<s32>((cpu.r(R::s4) + reach) << 8)) {
+  if (distance < static_cast<s32>((cpu.r(s4) + reach) << 8)) {
     cpu.ram8(kReactionTakenFlag, 1);
-    cpu.set(R::t3, code);
+    cpu.set(t3, code);
     cpu.charge(3);
     if (!cpu.call(func_8800f400, kChoiceReturn)) return {kLost};
     return {kFetch};
@@ -362,9 +361,9 @@ Next reaction_check(kit::Cpu& cpu) {
 // Opcode 4: holds until the other's +84 and +228 are both 0, or, while the action presses a
 // button and both fighters are on the ground, for 35 more frames (own bits 6 and 7 restart it).
 Next hold_watch_other(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
-  const u32 other = cpu.r(R::gp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 other = cpu.r(gp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kHoldWatchOther);
   const bool idle = cpu.load16(other + kRecOwner) == 0 && cpu.load8(other + kRecPressCount) == 0;
   cpu.charge(6);
@@ -397,9 +396,9 @@ Next hold_watch_other(kit::Cpu& cpu) {
 
 // The airborne watch of opcodes 37 and 38 (t3 = 1: finish rather than drop the program).
 Next air_watch(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
-  const u32 other = cpu.r(R::gp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 other = cpu.r(gp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kAirWatch);
   const u32 guarding = cpu.load8(own + kRecLinkCountdown);
   cpu.charge(3);
@@ -414,7 +413,7 @@ Next air_watch(kit::Cpu& cpu) {
     cpu.charge(4);
     if (motion < -511) {
       cpu.charge(2);
-      if (cpu.r(R::t3) != 0) return finish(cpu);
+      if (cpu.r(t3) != 0) return finish(cpu);
       const u32 own_height = cpu.load32(own + kRecAboveGround);
       cpu.charge(3);
       if (own_height == 0) {
@@ -426,13 +425,13 @@ Next air_watch(kit::Cpu& cpu) {
       }
     }
   }
-  cpu.set(R::s4, cpu.load32(state + kStateHoldInput) & 0xffff);
+  cpu.set(s4, cpu.load32(state + kStateHoldInput) & 0xffff);
   cpu.charge(3);
   return output(cpu);
 }
 
 Next hold_air_watch(kit::Cpu& cpu) {
-  cpu.set(R::t3, 1);
+  cpu.set(t3, 1);
   cpu.charge(1);
   return air_watch(cpu);
 }
@@ -440,10 +439,10 @@ Next hold_air_watch(kit::Cpu& cpu) {
 // Opcode 38: against a 0x40 other (flags +44 & 0xc0), the hold is cut to 3 frames (the count
 // compared as a signed byte) and the watch finishes rather than drop the program.
 Next hold_air_watch_short(kit::Cpu& cpu) {
-  const u32 state = cpu.r(R::k1);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kHoldAirWatchShort);
-  const u32 flags = cpu.load8(cpu.r(R::gp) + kRecFlags) & 0xc0;
-  cpu.set(R::t3, 0);
+  const u32 flags = cpu.load8(cpu.r(gp) + kRecFlags) & 0xc0;
+  cpu.set(t3, 0);
   cpu.charge(5);
   if (flags == 0x40) {
     const s8 frames = static_cast<s8>(cpu.load8(state + kStateContinueFrames));
@@ -452,7 +451,7 @@ Next hold_air_watch_short(kit::Cpu& cpu) {
       cpu.store8(state + kStateContinueFrames, 3);
       cpu.charge(2);
     }
-    cpu.set(R::t3, 1);
+    cpu.set(t3, 1);
     cpu.charge(1);
   }
   return air_watch(cpu);
@@ -461,9 +460,9 @@ Next hold_air_watch_short(kit::Cpu& cpu) {
 // Opcode 39: walks to the character's range of the other fighter, marks the fighter within 8 of
 // it, and walks back (the held direction swapped) when closer.
 Next hold_close_in(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
-  const u32 other = cpu.r(R::gp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 other = cpu.r(gp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kHoldCloseIn);
   const u32 special = cpu.load8(other + kRecSpecialFlag);
   cpu.charge(3);
@@ -498,7 +497,7 @@ Next hold_close_in(kit::Cpu& cpu) {
   const u32 walling = cpu.load8(own + kRecWallCountdown);
   cpu.charge(3);
   if (walling != 0) return finish(cpu);
-  cpu.set(R::s4, (cpu.load32(state + kStateHoldInput) & 0xffff) ^ 0x0300);
+  cpu.set(s4, (cpu.load32(state + kStateHoldInput) & 0xffff) ^ 0x0300);
   cpu.charge(4);
   return output(cpu);
 }
@@ -506,9 +505,9 @@ Next hold_close_in(kit::Cpu& cpu) {
 // MARK of opcodes 6 and 12: byte +191 := x, the other's +71 marked while it is in its flag-4
 // state, then the program moves on to the next instruction for the next frame.
 Next mark(kit::Cpu& cpu, u32 x) {
-  const u32 own = cpu.r(R::fp);
-  const u32 other = cpu.r(R::gp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 other = cpu.r(gp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(0x8800fa28);
   cpu.store8(own + kRecQueuedMove, static_cast<u8>(x));
   const u32 count = cpu.load8(own + kRecCount);
@@ -524,7 +523,7 @@ Next mark(kit::Cpu& cpu, u32 x) {
       cpu.at_pc(kMarkRandomReturn);
       const u32 character = cpu.load8(own + kRecState);
       cpu.charge(5);
-      if ((cpu.r(R::a2) & 7) == 0 && character != 11) {
+      if ((cpu.r(a2) & 7) == 0 && character != 11) {
         cpu.store8(own + kRecQueuedMove, cpu.load8(kMarkMoveByte + character));
         value = 40;
         cpu.charge(4);
@@ -534,11 +533,11 @@ Next mark(kit::Cpu& cpu, u32 x) {
     cpu.store8(other + kRecHoldCountdown, static_cast<u8>(value));
     cpu.charge(1);
   }
-  cpu.set(R::t9, cpu.r(R::t9) + 2);
+  cpu.set(t9, cpu.r(t9) + 2);
   cpu.at_pc(0x8800fabc);
   cpu.store8(state + kStateContinueFrames, 0);
   cpu.store8(state + kStateMarkCount, 0);
-  cpu.store32(state + kStateProgramPointer, cpu.r(R::t9));
+  cpu.store32(state + kStateProgramPointer, cpu.r(t9));
   cpu.charge(5);
   if (!cpu.call(func_880058a0, kMarkFacingReturn)) return {kLost};
   return {kEndRun};
@@ -547,10 +546,10 @@ Next mark(kit::Cpu& cpu, u32 x) {
 // Opcode 12: waits until the fighter is ready and nothing pauses the fight, then marks when its
 // move's sequence holds x (for a move below 128; without x from 128 on), or after 170 frames.
 Next mark_on_move(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
-  const u32 state = cpu.r(R::k1);
+  const u32 own = cpu.r(fp);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(kMarkOnMove);
-  const u32 x = cpu.load8(cpu.r(R::t9) + 1);
+  const u32 x = cpu.load8(cpu.r(t9) + 1);
   const u32 buttons = cpu.load8(own + kRecButtonMask) & 0x3f;
   cpu.charge(6);
   if (buttons == 0) return {kEndRun};
@@ -604,7 +603,7 @@ Next mark_on_move(kit::Cpu& cpu) {
 
 // Opcode 6: waits while the fighter is in the air or rising, then as opcode 12.
 Next mark_after_landing(kit::Cpu& cpu) {
-  const u32 own = cpu.r(R::fp);
+  const u32 own = cpu.r(fp);
   cpu.at_pc(kMarkAfterLanding);
   const u32 height = cpu.load32(own + kRecAboveGround);
   cpu.charge(3);

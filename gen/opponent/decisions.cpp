@@ -15,12 +15,11 @@ namespace {
 constexpr u32 kNoObject = 0x10000000;
 
 // The instruction after a one-operand test (its target word is just before it).
-u32 after_one_operand(kit::Cpu& cpu) { return (cpu.r(kit::Cpu::t9) + 8) & ~3u; }
+u32 after_one_operand(kit::Cpu& cpu) { return (cpu.r(t9) + 8) & ~3u; }
 
 // t9 := the target word of a one-operand instruction, at (t9 & ~3) + 4.
 void take_target(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.set(R::t9, cpu.load32((cpu.r(R::t9) & ~3u) + 4));
+  cpu.set(t9, cpu.load32((cpu.r(t9) & ~3u) + 4));
   cpu.charge(3);
 }
 
@@ -32,10 +31,9 @@ bool scan(kit::Cpu& cpu, u32 return_address) {
 
 // (2n)^2 as the guest's low product word of (n << 1) times itself.
 void double_squared(kit::Cpu& cpu, u32 n) {
-  using R = kit::Cpu;
-  cpu.set(R::s5, n << 1);
-  cpu.mult(R::s5, R::s5);
-  cpu.mflo(R::s5);
+  cpu.set(s5, n << 1);
+  cpu.mult(s5, s5);
+  cpu.mflo(s5);
   cpu.charge(3);
 }
 

@@ -36,10 +36,9 @@ constexpr u32 kNoObject = 0x10000000;  // the object scan's distance when nothin
 
 // The end of the run: ra and v1 from the driver's frame, which is popped; the return follows.
 void pop_driver_frame(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.set(R::ra, cpu.load32(cpu.r(R::sp) + 0));
-  cpu.set(R::v1, cpu.load32(cpu.r(R::sp) + 4));
-  cpu.set(R::sp, cpu.r(R::sp) + 8);
+  cpu.set(ra, cpu.load32(cpu.r(sp) + 0));
+  cpu.set(v1, cpu.load32(cpu.r(sp) + 4));
+  cpu.set(sp, cpu.r(sp) + 8);
   cpu.charge(4);
 }
 

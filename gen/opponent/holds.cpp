@@ -16,11 +16,10 @@ enum class Commit { Step, ClearWatch, Store };
 
 // The commit: hold_input := s4, continue_frames := s5 (a byte), then the continue dispatch.
 kit::Exit commit(kit::Cpu& cpu, Commit from) {
-  using R = kit::Cpu;
-  const u32 state = cpu.r(R::k1);
+  const u32 state = cpu.r(k1);
   cpu.at_pc(0x8800f8fc);
   if (from == Commit::Step) {
-    cpu.set(R::t9, cpu.r(R::t9) + 4);
+    cpu.set(t9, cpu.r(t9) + 4);
     cpu.charge(1);
   }
   if (from != Commit::Store) {
@@ -28,8 +27,8 @@ kit::Exit commit(kit::Cpu& cpu, Commit from) {
     cpu.charge(1);
   }
   cpu.at_pc(0x8800f900);
-  cpu.store32(state + kStateHoldInput, cpu.r(R::s4));
-  cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.r(R::s5)));
+  cpu.store32(state + kStateHoldInput, cpu.r(s4));
+  cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.r(s5)));
   cpu.charge(3);
   return cpu.tail(func_8800f3c4);
 }

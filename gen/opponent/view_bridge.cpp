@@ -77,8 +77,8 @@ void bridge_setup(kit::Cpu& c) {
     c.charge(6);
     back_edge(c, i != 4, 0x8800d37c);
   }
-  c.set_fs(kit::Cpu::f8, kFlatHeight);
-  c.set_fs(kit::Cpu::f10, kFixedOne);
+  c.set_fs(f8, kFlatHeight);
+  c.set_fs(f10, kFixedOne);
   c.charge(4);
 }
 

@@ -39,9 +39,8 @@ u32 clamp(kit::Cpu& cpu, u32 x, u32 cost) {
 // One 2 by 2 group: four luma samples at a3, the colour differences at s3 + 512 (Db) and
 // s3 + 528 (Dr); the four pixels in store order into t1 to t4.
 void convert_pair(kit::Cpu& cpu, const Twin& twin) {
-  using R = kit::Cpu;
-  const u32 y_at = cpu.r(R::a3);
-  const u32 c_at = cpu.r(R::s3);
+  const u32 y_at = cpu.r(a3);
+  const u32 c_at = cpu.r(s3);
   const u32 y[4] = {
       static_cast<u32>(static_cast<s16>(cpu.load16(y_at))),
       static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 2))),
@@ -53,9 +52,9 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   const u32 red_add = 2 * dr;
   const u32 green_sub = (red_add >> 1) + db;
   const u32 blue_add = 4 * db;
-  const R::Reg red[4] = {R::t1, R::t2, R::t3, R::t4};
-  const R::Reg green[4] = {R::t5, R::t6, R::t7, R::a2};
-  const R::Reg blue[4] = {R::v0, R::v1, R::a0, R::a1};
+  const Reg red[4] = {t1, t2, t3, t4};
+  const Reg green[4] = {t5, t6, t7, a2};
+  const Reg blue[4] = {v0, v1, a0, a1};
   cpu.charge(86);
   for (int i = 0; i < 4; ++i) {
     const u32 r = clamp(cpu, y[i] + red_add, 2);
@@ -65,50 +64,48 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
     cpu.set(blue[i], b);
     cpu.set(red[i], (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
   }
-  const u32 k0 = cpu.r(R::k0);
+  const u32 out = cpu.r(k0);
   const s32 offsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
   for (int i = 0; i < 4; ++i) {
-    cpu.store16(k0 + static_cast<u32>(offsets[twin.mirrored][i]), static_cast<u16>(cpu.r(red[i])));
+    cpu.store16(out + static_cast<u32>(offsets[twin.mirrored][i]), static_cast<u16>(cpu.r(red[i])));
   }
   if (twin.mirrored) {
-    cpu.addiu(R::k0, R::k0, -4);
+    cpu.addiu(k0, k0, -4);
   } else {
-    cpu.addi(R::k0, R::k0, 4);
+    cpu.addi(k0, k0, 4);
   }
-  cpu.addi(R::a3, R::a3, 4);
-  cpu.addi(R::s3, R::s3, 2);
+  cpu.addi(a3, a3, 4);
+  cpu.addi(s3, s3, 2);
 }
 
 // From 16 rows below the macroblock's first pixel to the next macroblock's (32 bytes on, or back).
 void back_to_next(kit::Cpu& cpu, const Twin& twin) {
-  using R = kit::Cpu;
   if (twin.mirrored) {
-    cpu.addi(R::k0, R::k0, -10272);
+    cpu.addi(k0, k0, -10272);
   } else {
-    cpu.addi(R::k0, R::k0, -10208);
+    cpu.addi(k0, k0, -10208);
   }
 }
 
 // Everything after the coded flag's take: the flag in a2, a3 at picture_block_buffer.
 kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
-  using R = kit::Cpu;
-  const bool coded = cpu.r64(R::a2) != 0;
+  const bool coded = cpu.r64(a2) != 0;
   cpu.charge(2);
   if (!coded) {
     // Black: 16 rows of 32 zero bytes, four doublewords a row.
-    cpu.addiu(R::a2, R::k0, 10240);
+    cpu.addiu(a2, k0, 10240);
     cpu.charge(1);
     const s32 first = twin.mirrored ? -32 : 0;
     for (;;) {
-      for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(R::k0) + static_cast<u32>(first + 8 * d), 0);
-      cpu.addiu(R::k0, R::k0, static_cast<s32>(kRowBytes));
+      for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
+      cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
       cpu.charge(7);
       cpu.flush();
-      if (cpu.r64(R::k0) == cpu.r64(R::a2)) break;
+      if (cpu.r64(k0) == cpu.r64(a2)) break;
       cpu.check(twin.black_back_edge);
     }
-    cpu.ld(R::ra, 0, R::sp);
-    cpu.addiu(R::sp, R::sp, 8);
+    cpu.ld(ra, 0, sp);
+    cpu.addiu(sp, sp, 8);
     back_to_next(cpu, twin);
     cpu.charge(4);
     return cpu.ret();
@@ -116,49 +113,49 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
   // The six blocks: four luma, then Db and Dr with the next tree pairs.
   const u32 block_offsets[6] = {0, 16, 256, 272, 512, 528};
   for (u32 b = 0; b < 6; ++b) {
-    if (b >= 4) cpu.addi(R::t0, R::t0, 8);
-    cpu.set(R::a2, b < 4 ? twin.luma_table : twin.chroma_table);
-    cpu.set(R::t3, b < 4 ? 991 : 0);
-    cpu.set(R::a3, kPictureBlockBuffer + block_offsets[b]);
+    if (b >= 4) cpu.addi(t0, t0, 8);
+    cpu.set(a2, b < 4 ? twin.luma_table : twin.chroma_table);
+    cpu.set(t3, b < 4 ? 991 : 0);
+    cpu.set(a3, kPictureBlockBuffer + block_offsets[b]);
     cpu.charge(b < 4 ? 6 : 7);
     const u32 return_address = twin.first_block_return + (b < 4 ? 24 * b : 100 + 28 * (b - 4));
     if (!cpu.call(&func_88031c58, return_address)) return cpu.in_turn();
   }
   // Colour conversion: 8 spans of two output rows, 8 pairs a span.
-  cpu.addi(R::t0, R::t0, -16);
-  cpu.set(R::a3, kPictureBlockBuffer);
-  cpu.set(R::s3, kPictureBlockBuffer);
-  cpu.set(R::s4, static_cast<u32>(-256));
-  cpu.addi(R::s6, R::k0, 10240);
+  cpu.addi(t0, t0, -16);
+  cpu.set(a3, kPictureBlockBuffer);
+  cpu.set(s3, kPictureBlockBuffer);
+  cpu.set(s4, static_cast<u32>(-256));
+  cpu.addi(s6, k0, 10240);
   cpu.charge(twin.mirrored ? 7 : 6);
   for (u32 span = 0;; ++span) {
     if (twin.mirrored) {
-      cpu.addiu(R::s5, R::k0, -32);
+      cpu.addiu(s5, k0, -32);
     } else {
-      cpu.addi(R::s5, R::k0, 32);
+      cpu.addi(s5, k0, 32);
     }
     if (!twin.mirrored || span != 0) cpu.charge(1);
     for (;;) {
       convert_pair(cpu, twin);
       cpu.flush();
-      if (cpu.r64(R::k0) == cpu.r64(R::s5)) break;
+      if (cpu.r64(k0) == cpu.r64(s5)) break;
       cpu.check(twin.pair_back_edge);
     }
-    cpu.addi(R::a3, R::a3, 32);
+    cpu.addi(a3, a3, 32);
     if (twin.mirrored) {
-      cpu.addi(R::k0, R::k0, 1312);
+      cpu.addi(k0, k0, 1312);
     } else {
-      cpu.addi(R::k0, R::k0, 1248);
+      cpu.addi(k0, k0, 1248);
     }
-    cpu.addi(R::s3, R::s3, 16);
+    cpu.addi(s3, s3, 16);
     cpu.charge(4);
     cpu.flush();
-    if (cpu.r64(R::k0) == cpu.r64(R::s6)) break;
+    if (cpu.r64(k0) == cpu.r64(s6)) break;
     cpu.check(twin.span_back_edge);
   }
   back_to_next(cpu, twin);
-  cpu.ld(R::ra, 0, R::sp);
-  cpu.addiu(R::sp, R::sp, 8);
+  cpu.ld(ra, 0, sp);
+  cpu.addiu(sp, sp, 8);
   cpu.charge(5);
   return cpu.ret();
 }

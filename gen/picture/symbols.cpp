@@ -13,38 +13,37 @@ namespace {
 // the guest's (a zero divisor leaves LO as it was); AC factors are raised to 2. v1 walks the
 // base tables, t1 the tables written (ending just past the chroma table), v0 holds each factor.
 kit::Exit build_dequantisers(kit::Cpu& cpu, u32 luma, u32 chroma, u32 luma_back_edge, u32 chroma_back_edge) {
-  using R = kit::Cpu;
-  const auto quotient = [&](R::Reg divisor) {
-    cpu.set(R::v0, static_cast<u32>(static_cast<s8>(cpu.load8(cpu.r(R::v1)))) << 3);
-    cpu.div(R::v0, divisor);
-    cpu.mflo(R::v0);
+  const auto quotient = [&](Reg divisor) {
+    cpu.set(v0, static_cast<u32>(static_cast<s8>(cpu.load8(cpu.r(v1)))) << 3);
+    cpu.div(v0, divisor);
+    cpu.mflo(v0);
   };
   const auto raise = [&] {
-    cpu.slti(R::at, R::v0, 2);
-    if (cpu.r64(R::at) != 0) {
-      cpu.set(R::v0, 2);
+    cpu.slti(at, v0, 2);
+    if (cpu.r64(at) != 0) {
+      cpu.set(v0, 2);
       cpu.charge(1);
     }
   };
   const auto scale = [&] {
-    cpu.mult(R::v0, R::t0);
-    cpu.mflo(R::v0);
-    cpu.srl(R::v0, R::v0, 8);
+    cpu.mult(v0, t0);
+    cpu.mflo(v0);
+    cpu.srl(v0, v0, 8);
   };
   const auto store_and_step = [&] {
-    cpu.store8(cpu.r(R::t1), static_cast<u8>(cpu.r(R::v0)));
-    cpu.addiu(R::t1, R::t1, 1);
-    cpu.addiu(R::v1, R::v1, 1);
+    cpu.store8(cpu.r(t1), static_cast<u8>(cpu.r(v0)));
+    cpu.addiu(t1, t1, 1);
+    cpu.addiu(v1, v1, 1);
   };
   cpu.at_pc(0x88031504);
   // Luma: entry 0 by the DC divisor, then the AC entries.
-  cpu.set(R::v1, kPictureQuantBase);
-  cpu.set(R::t1, luma);
-  quotient(R::a1);
+  cpu.set(v1, kPictureQuantBase);
+  cpu.set(t1, luma);
+  quotient(a1);
   store_and_step();
   cpu.charge(10);
   for (u32 i = 1; i < 64; ++i) {
-    quotient(R::a0);
+    quotient(a0);
     raise();
     store_and_step();
     cpu.charge(10);
@@ -52,13 +51,13 @@ kit::Exit build_dequantisers(kit::Cpu& cpu, u32 luma, u32 chroma, u32 luma_back_
     if (i < 63) cpu.check(luma_back_edge);
   }
   // Chroma: the same with its own divisors, each factor scaled by t0 / 256.
-  cpu.set(R::t1, chroma);
-  quotient(R::a3);
+  cpu.set(t1, chroma);
+  quotient(a3);
   scale();
   store_and_step();
   cpu.charge(12);
   for (u32 i = 1; i < 64; ++i) {
-    quotient(R::a2);
+    quotient(a2);
     raise();
     scale();
     store_and_step();

@@ -15,7 +15,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 constexpr u32 kRowBytes = 640;
 constexpr u32 kRowDoublewords = 80;
@@ -50,65 +49,65 @@ kit::Exit leave_backdrop(kit::Cpu& cpu) { return scene::pop_ra(cpu, kExitReload,
 // to 239, then each of those rows copied onto its mirror row 119 - k.
 kit::Exit mirror_mode(kit::Cpu& cpu) {
   // The frame number, 49 wrapping to 0.
-  cpu.lh(R::t0, kMirrorPictureFrame);
-  cpu.addiu(R::t0, R::t0, 1);
-  cpu.slti(R::at, R::t0, kAnimationFrames);
+  cpu.lh(t0, kMirrorPictureFrame);
+  cpu.addiu(t0, t0, 1);
+  cpu.slti(at, t0, kAnimationFrames);
   cpu.charge(8);
-  if (cpu.r(R::at) == 0) {
-    cpu.set(R::t0, 0);
+  if (cpu.r(at) == 0) {
+    cpu.set(t0, 0);
     cpu.charge(1);
   }
-  cpu.sh(R::t0, kMirrorPictureFrame);
+  cpu.sh(t0, kMirrorPictureFrame);
 
   // Its run-length data, after a 4-byte header, into the page from row 120.
-  cpu.lw(R::at, kColourTableDirectory);
-  cpu.sll(R::t0, R::t0, 2);
-  cpu.addu(R::at, R::at, R::t0);
+  cpu.lw(at, kColourTableDirectory);
+  cpu.sll(t0, t0, 2);
+  cpu.addu(at, at, t0);
   cpu.at_pc(0x88018ae4);
-  cpu.lw(R::a0, 0, R::at);
-  cpu.addiu(R::a0, R::a0, 4);
-  cpu.lw(R::v1, kDrawPage);
-  cpu.set(R::v0, cpu.r(R::v1) + kMirrorRows * kRowBytes);
-  cpu.set(R::a1, 320);
-  cpu.set(R::a2, kMirrorRows);
+  cpu.lw(a0, 0, at);
+  cpu.addiu(a0, a0, 4);
+  cpu.lw(v1, kDrawPage);
+  cpu.set(v0, cpu.r(v1) + kMirrorRows * kRowBytes);
+  cpu.set(a1, 320);
+  cpu.set(a2, kMirrorRows);
   cpu.charge(16);
 
   // Runs of c + 1 pixels (c, colour high byte, colour low byte); the decoding stops as the last
   // row completes, even inside a run.
   for (bool done = false; !done;) {
     cpu.at_pc(0x88018b00);
-    cpu.lbu(R::a3, 0, R::a0);
+    cpu.lbu(a3, 0, a0);
     cpu.at_pc(0x88018b04);
-    cpu.lbu(R::t0, 1, R::a0);
+    cpu.lbu(t0, 1, a0);
     cpu.at_pc(0x88018b08);
-    cpu.lbu(R::t1, 2, R::a0);
-    cpu.sll(R::t0, R::t0, 8);
-    cpu.or_(R::t1, R::t1, R::t0);
-    cpu.addiu(R::a0, R::a0, 3);
-    cpu.addiu(R::a3, R::a3, 1);
+    cpu.lbu(t1, 2, a0);
+    cpu.sll(t0, t0, 8);
+    cpu.or_(t1, t1, t0);
+    cpu.addiu(a0, a0, 3);
+    cpu.addiu(a3, a3, 1);
     cpu.charge(7);
     while (true) {
       // The pixels up to the run's end or the row's end, whichever comes first.
-      const u32 pixels = std::min(cpu.r(R::a3), cpu.r(R::a1));
-      const u32 dst = cpu.r(R::v0);
-      const u16 colour = static_cast<u16>(cpu.r(R::t1));
+      const u32 pixels = std::min(cpu.r(a3), cpu.r(a1));
+      const u32 dst = cpu.r(v0);
+      const u16 colour = static_cast<u16>(cpu.r(t1));
       cpu.at_pc(0x88018b18);
       kit::run_spans(cpu, pixels, 5, kPixelBackEdge,
                      [&](u32 first, u32 n) { cpu.fill<u16>(dst + 2 * first, colour, n); });
-      cpu.set(R::v0, dst + 2 * pixels);
-      cpu.set(R::a1, cpu.r(R::a1) - pixels);
-      cpu.set(R::a3, cpu.r(R::a3) - pixels);
-      if (cpu.r(R::a1) == 0) {
-        cpu.set(R::a1, 320);
-        cpu.addiu(R::a2, R::a2, -1);
+      cpu.set(v0, dst + 2 * pixels);
+      cpu.set(a1, cpu.r(a1) - pixels);
+      cpu.set(a3, cpu.r(a3) - pixels);
+      if (cpu.r(a1) == 0) {
+        cpu.set(a1, 320);
+        cpu.addiu(a2, a2, -1);
         cpu.charge(5);
-        if (cpu.r(R::a2) == 0) {
+        if (cpu.r(a2) == 0) {
           done = true;
           break;
         }
       }
       cpu.flush();
-      if (cpu.r(R::a3) == 0) {
+      if (cpu.r(a3) == 0) {
         cpu.check(kRunBackEdge);
         break;
       }
@@ -117,22 +116,22 @@ kit::Exit mirror_mode(kit::Cpu& cpu) {
   }
 
   // Row 120 + k onto row 119 - k, 80 doublewords each.
-  cpu.lw(R::v1, kDrawPage);
-  cpu.set(R::v0, cpu.r(R::v1) + kMirrorRows * kRowBytes);
-  cpu.set(R::v1, cpu.r(R::v1) + (kMirrorRows - 1) * kRowBytes);
-  cpu.set(R::a2, kMirrorRows);
+  cpu.lw(v1, kDrawPage);
+  cpu.set(v0, cpu.r(v1) + kMirrorRows * kRowBytes);
+  cpu.set(v1, cpu.r(v1) + (kMirrorRows - 1) * kRowBytes);
+  cpu.set(a2, kMirrorRows);
   cpu.charge(4);
   for (;;) {
-    const u32 src = cpu.r(R::v0);
-    const u32 dst = cpu.r(R::v1);
+    const u32 src = cpu.r(v0);
+    const u32 dst = cpu.r(v1);
     cpu.at_pc(kMirrorLoad);
     kit::run_spans(cpu, kRowDoublewords, 6, kMirrorBackEdge,
                    [&](u32 first, u32 n) { cpu.copy<u64>(dst + 8 * first, src + 8 * first, n); });
-    cpu.set(R::v0, src + kRowBytes);
-    cpu.set(R::v1, dst - kRowBytes);
-    cpu.addiu(R::a2, R::a2, -1);
+    cpu.set(v0, src + kRowBytes);
+    cpu.set(v1, dst - kRowBytes);
+    cpu.addiu(a2, a2, -1);
     cpu.charge(3);
-    if (cpu.r(R::a2) == 0) break;
+    if (cpu.r(a2) == 0) break;
     cpu.charge(1);
     cpu.flush();
     cpu.check(kMirrorRowBackEdge);

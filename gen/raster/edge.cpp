@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // ---- Pixel mixes --------------------------------------------------------------------------
 
@@ -47,13 +46,13 @@ constexpr EdgeWalk kDownward{0x8801d28c, false, -640, 0x8801d3d0, 0x8801d5a8, 0x
 // The row step: the next row, X advanced by the step (trapping), the row address; 4 cycles with
 // the loop's branch. False after the last row, else the loop's back-edge checks for service.
 bool next_row(kit::Cpu& cpu, u32 back_edge, bool last_inclusive) {
-  cpu.addiu(R::a1, R::a1, 1);
+  cpu.addiu(a1, a1, 1);
   cpu.at_pc(back_edge - 8);
-  cpu.add(R::a0, R::a0, R::t2);
-  cpu.addiu(R::v1, R::v1, 640);
+  cpu.add(a0, a0, t2);
+  cpu.addiu(v1, v1, 640);
   cpu.charge(4);
   cpu.flush();
-  const bool more = last_inclusive ? cpu.s64_(R::a1) <= cpu.s64_(R::a3) : cpu.s64_(R::a1) < cpu.s64_(R::a3);
+  const bool more = last_inclusive ? cpu.s64_(a1) <= cpu.s64_(a3) : cpu.s64_(a1) < cpu.s64_(a3);
   if (more) cpu.check(back_edge);
   return more;
 }
@@ -61,22 +60,22 @@ bool next_row(kit::Cpu& cpu, u32 back_edge, bool last_inclusive) {
 // The walk's start on row y1: v1 = v0 + 640 * y1, a3 = min(y2, 238) (one cycle more when
 // lowered), X = (x1 << 16) + 0x8000.
 void walk_start(kit::Cpu& cpu) {
-  cpu.sll(R::t0, R::a1, 7);
-  cpu.sll(R::t1, R::a1, 9);
-  cpu.addu(R::t0, R::t0, R::t1);
-  cpu.addu(R::v1, R::v0, R::t0);
-  if (cpu.s64_(R::a3) >= 239) {
-    cpu.set(R::a3, 238);
+  cpu.sll(t0, a1, 7);
+  cpu.sll(t1, a1, 9);
+  cpu.addu(t0, t0, t1);
+  cpu.addu(v1, v0, t0);
+  if (cpu.s64_(a3) >= 239) {
+    cpu.set(a3, 238);
     cpu.charge(1);
   }
-  cpu.sll(R::a0, R::a0, 16);
-  cpu.ori(R::a0, R::a0, 0x8000);
+  cpu.sll(a0, a0, 16);
+  cpu.ori(a0, a0, 0x8000);
 }
 
 // The pixel at twice-column `offset` of the row at v1 plus `row`, read as a signed halfword.
 u32 read_pixel(kit::Cpu& cpu, u32 offset, s32 row, u32 pc) {
   cpu.at_pc(pc);
-  return kit::Cpu::sx16(cpu.load16(cpu.r(R::v1) + offset + static_cast<u32>(row)));
+  return sx16(cpu.load16(cpu.r(v1) + offset + static_cast<u32>(row)));
 }
 
 // Whether a steep row writes at fraction k, and the value it writes from its pixel p and side
@@ -105,11 +104,11 @@ VT_INLINE u32 steep_cost(const EdgeWalk& w, u32 k) {
 // done) when they do not, else the rows up to the last or to the first service point that fires,
 // which it takes (true after the last row).
 bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
-  if (cpu.r64(R::a1) != kit::sx32(cpu.r(R::a1)) || cpu.r64(R::a3) != kit::sx32(cpu.r(R::a3))) return false;
-  s32 y = cpu.s(R::a1);
-  const s32 last = cpu.s(R::a3);
-  u32 x16 = cpu.r(R::a0), row = cpu.r(R::v1);
-  const s32 step = cpu.s(R::t2);
+  if (cpu.r64(a1) != kit::sx32(cpu.r(a1)) || cpu.r64(a3) != kit::sx32(cpu.r(a3))) return false;
+  s32 y = cpu.s(a1);
+  const s32 last = cpu.s(a3);
+  u32 x16 = cpu.r(a0), row = cpu.r(v1);
+  const s32 step = cpu.s(t2);
   // The rows from 1 on are read and written: their 640 bytes each in one run.
   const s32 first_drawn = std::max(y, 1);
   u8* drawn = nullptr;
@@ -117,17 +116,17 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     drawn = raster::ram_run(cpu.ctx, row + 640 * static_cast<u32>(first_drawn - y), 640 * static_cast<u32>(last - first_drawn + 1), 2);
     if (drawn == nullptr) return false;
   }
-  u32 t5 = 0, t6 = 0;
+  u32 pixel = 0, side = 0;
   bool mixed = false, due = false, more = true;
   raster::LocalClock clock(cpu);
   // The walk's registers and clock back to the kit.
   auto hand_back = [&] {
-    cpu.set(R::a1, static_cast<u32>(y));
-    cpu.set(R::a0, x16);
-    cpu.set(R::v1, row);
+    cpu.set(a1, static_cast<u32>(y));
+    cpu.set(a0, x16);
+    cpu.set(v1, row);
     if (mixed) {
-      cpu.set(R::t5, t5);
-      cpu.set(R::t6, t6);
+      cpu.set(t5, pixel);
+      cpu.set(t6, side);
     }
     clock.hand_back();
   };
@@ -143,13 +142,13 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
       u8* const line = drawn + 640 * static_cast<u32>(y - first_drawn);
       const u32 k = (x16 >> 14) & 3;
       const u32 at = 2 * static_cast<u32>(x);
-      t5 = kit::Cpu::sx16(read_le<u16>(line + at));
-      t6 = kit::Cpu::sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
+      pixel = sx16(read_le<u16>(line + at));
+      side = sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
       mixed = true;
       clock.charge(steep_cost(w, k));
       if (steep_writes(w, k)) {
-        t5 = steep_value(w, k, t5, t6);
-        write_le<u16>(line + at, static_cast<u16>(t5));
+        pixel = steep_value(w, k, pixel, side);
+        write_le<u16>(line + at, static_cast<u16>(pixel));
       }
     }
     // The row step; X's trapping addition faults with the state of the guest's own loop.
@@ -158,7 +157,7 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     if (__builtin_add_overflow(static_cast<s32>(x16), step, &next_x)) {
       hand_back();
       cpu.at_pc(w.steep_back - 8);
-      cpu.add(R::a0, R::a0, R::t2);
+      cpu.add(a0, a0, t2);
     }
     x16 = static_cast<u32>(next_x);
     row += 640;
@@ -179,31 +178,31 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.charge(13);
   walk_start(cpu);
   // A contract breach (y1 below the last row) walks no row.
-  if (cpu.s64_(R::a1) > cpu.s64_(R::a3)) return;
+  if (cpu.s64_(a1) > cpu.s64_(a3)) return;
   if (steep_run(cpu, w)) return;
   do {
-    const s32 x = cpu.s(R::a0) >> 16;
-    if (cpu.s64_(R::a1) <= 0) {
+    const s32 x = cpu.s(a0) >> 16;
+    if (cpu.s64_(a1) <= 0) {
       cpu.charge(2);
     } else if (x >= 319) {
       cpu.charge(7);
     } else if (x <= 0) {
       cpu.charge(9);
     } else {
-      const u32 k = (cpu.r(R::a0) >> 14) & 3;
+      const u32 k = (cpu.r(a0) >> 14) & 3;
       const u32 at = 2 * static_cast<u32>(x);
       const u32 side_at = w.upward ? at - 2 : at + 2;
       const u32 pc = w.steep_back - 0x40;
       const u32 p = read_pixel(cpu, at, 0, pc);
       const u32 s = read_pixel(cpu, side_at, 0, pc + 4);
-      cpu.set(R::t5, p);
-      cpu.set(R::t6, s);
+      cpu.set(t5, p);
+      cpu.set(t6, s);
       cpu.charge(steep_cost(w, k));
       if (steep_writes(w, k)) {
         const u32 value = steep_value(w, k, p, s);
-        cpu.set(R::t5, value);
+        cpu.set(t5, value);
         cpu.at_pc(w.steep_back - 0x0c);
-        cpu.store16(cpu.r(R::v1) + at, static_cast<u16>(value));
+        cpu.store16(cpu.r(v1) + at, static_cast<u16>(value));
       }
     }
   } while (next_row(cpu, w.steep_back, true));
@@ -212,8 +211,8 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
 // Tests of a row whose edge column must lie in 1..318 (the shallow end row): the cycles when it
 // does not, or nullopt.
 std::optional<u32> end_row_skip(kit::Cpu& cpu, u32 above, u32 right, u32 left) {
-  const s32 x = cpu.s(R::a0) >> 16;
-  if (cpu.s64_(R::a1) <= 0) return above;
+  const s32 x = cpu.s(a0) >> 16;
+  if (cpu.s64_(a1) <= 0) return above;
   if (x >= 319) return right;
   if (x <= 0) return left;
   return std::nullopt;
@@ -226,11 +225,11 @@ void end_row(kit::Cpu& cpu, const EdgeWalk& w, u32 above, u32 right, u32 left, u
     cpu.charge(*skip);
     return;
   }
-  const u32 at = 2 * static_cast<u32>(cpu.s(R::a0) >> 16);
+  const u32 at = 2 * static_cast<u32>(cpu.s(a0) >> 16);
   const u32 pc = w.row_back - 0x90;
   const u32 l = read_pixel(cpu, at, 0, pc);
-  const u32 n = read_pixel(cpu, at, cpu.s(R::t4), pc + 4);
-  cpu.set(R::t5, mix11(l, n));
+  const u32 n = read_pixel(cpu, at, cpu.s(t4), pc + 4);
+  cpu.set(t5, mix11(l, n));
   cpu.charge(full);
 }
 
@@ -247,36 +246,36 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
   if (w.upward ? last < c : last > c) return false;
   const s32 lo = std::min(c, last), hi = std::max(c, last);
   const u32 bytes = 2 * static_cast<u32>(hi - lo + 1);
-  const u32 edge_row = cpu.r(R::v1) + 2 * static_cast<u32>(lo);
+  const u32 edge_row = cpu.r(v1) + 2 * static_cast<u32>(lo);
   const u8* const edge = raster::ram_run(cpu.ctx, edge_row, bytes, 2);
   u8* const neighbour = raster::ram_run(cpu.ctx, edge_row + static_cast<u32>(row), bytes, 2);
   if (edge == nullptr || neighbour == nullptr) return false;
-  const s32 step = cpu.s(R::s0);
-  u32 fraction = cpu.r(R::s3), t5 = 0;
+  const s32 step = cpu.s(s0);
+  u32 fraction = cpu.r(s3), mixed_value = 0;
   bool mixed = false, due = false;
   raster::LocalClock clock(cpu);
   // The run's registers and clock back to the kit.
   auto hand_back = [&] {
-    if (mixed) cpu.set(R::t5, t5);
-    cpu.set(R::s3, fraction);
+    if (mixed) cpu.set(t5, mixed_value);
+    cpu.set(s3, fraction);
     clock.hand_back();
   };
   for (;;) {
     const u32 at = 2 * static_cast<u32>(c - lo);
     const u32 k = (fraction >> 14) & 3;
-    const u32 l = kit::Cpu::sx16(read_le<u16>(edge + at));
-    const u32 nb = kit::Cpu::sx16(read_le<u16>(neighbour + at));
+    const u32 l = sx16(read_le<u16>(edge + at));
+    const u32 nb = sx16(read_le<u16>(neighbour + at));
     if (k != 0) {
-      t5 = run_value(k, l, nb);
+      mixed_value = run_value(k, l, nb);
       mixed = true;
-      write_le<u16>(neighbour + at, static_cast<u16>(t5));
+      write_le<u16>(neighbour + at, static_cast<u16>(mixed_value));
     }
     clock.charge(run_cost(k));
     s32 next;
     if (__builtin_add_overflow(static_cast<s32>(fraction), step, &next)) {
       hand_back();
       cpu.at_pc(w.pixel_back - 4);
-      cpu.add(R::s3, R::s3, R::s0);
+      cpu.add(s3, s3, s0);
     }
     fraction = static_cast<u32>(next);
     if (c == last) break;
@@ -292,12 +291,12 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
 // clipped to 1..318; along them the neighbour row's pixels take in the edge row's by the quarter
 // of the run fraction. The cycles exclude the row step.
 void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
-  if (cpu.s64_(R::a1) <= 0) {
+  if (cpu.s64_(a1) <= 0) {
     cpu.charge(2);
     return;
   }
-  const s32 c0 = cpu.s(R::a0) >> 16;
-  const s32 n = cpu.s(R::t7) / 2;
+  const s32 c0 = cpu.s(a0) >> 16;
+  const s32 n = cpu.s(t7) / 2;
   const s32 c1 = w.upward ? c0 + n : c0 - n;
   // Beyond the border the run goes toward, or ending before the one it comes from.
   if (w.upward ? c0 >= 319 : c0 <= 0) {
@@ -319,25 +318,25 @@ void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
     cost += 1;
   }
   cpu.charge(cost);
-  cpu.move(R::s3, R::zero);
+  cpu.move(s3, zero);
   const s32 delta = w.upward ? 1 : -1;
-  const s32 row = cpu.s(R::t4);
+  const s32 row = cpu.s(t4);
   s32 c = first;
   if (run_pixels(cpu, w, c, last, row)) return;
   for (;; c += delta) {
     const u32 at = 2 * static_cast<u32>(c);
-    const u32 k = (cpu.r(R::s3) >> 14) & 3;
+    const u32 k = (cpu.r(s3) >> 14) & 3;
     const u32 l = read_pixel(cpu, at, 0, w.pixel_back - 0x3c);
     const u32 nb = read_pixel(cpu, at, row, w.pixel_back - 0x38);
     if (k != 0) {
       const u32 value = run_value(k, l, nb);
-      cpu.set(R::t5, value);
+      cpu.set(t5, value);
       cpu.at_pc(w.pixel_back - 0x08);
-      cpu.store16(cpu.r(R::v1) + at + static_cast<u32>(row), static_cast<u16>(value));
+      cpu.store16(cpu.r(v1) + at + static_cast<u32>(row), static_cast<u16>(value));
     }
     cpu.charge(run_cost(k));
     cpu.at_pc(w.pixel_back - 4);
-    cpu.add(R::s3, R::s3, R::s0);
+    cpu.add(s3, s3, s0);
     if (c == last) return;
     cpu.flush();
     cpu.check(w.pixel_back);
@@ -346,18 +345,18 @@ void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
 
 // Shallow edges: the rows of the runs, and the end row that receives none.
 void shallow(kit::Cpu& cpu, const EdgeWalk& w, bool positive) {
-  cpu.sra(R::t0, R::t3, 16);
-  cpu.sll(R::t7, R::t0, 1);
-  cpu.set(R::t1, 0xffff);
-  cpu.div(R::t1, R::t0);
-  cpu.mflo(R::s0);
+  cpu.sra(t0, t3, 16);
+  cpu.sll(t7, t0, 1);
+  cpu.set(t1, 0xffff);
+  cpu.div(t1, t0);
+  cpu.mflo(s0);
   cpu.charge(21);
   walk_start(cpu);
   // Runs on y1 .. ylast - 1 when the run leads toward the row below with a positive step (or
   // above with a negative one), else on y1 + 1 .. ylast.
   if (w.upward == positive) {
     cpu.charge(4);
-    if (cpu.s64_(R::a1) < cpu.s64_(R::a3)) {
+    if (cpu.s64_(a1) < cpu.s64_(a3)) {
       do {
         run_row(cpu, w);
       } while (next_row(cpu, w.row_back, false));
@@ -378,27 +377,27 @@ void shallow(kit::Cpu& cpu, const EdgeWalk& w, bool positive) {
 // sign, then the steep or the shallow walk; ra kept in a 4-byte frame.
 kit::Exit edge_walk(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.at_pc(w.entry);
-  cpu.sub(R::t0, R::a2, R::a0);
+  cpu.sub(t0, a2, a0);
   cpu.at_pc(w.entry + 4);
-  cpu.sub(R::t1, R::a3, R::a1);
-  cpu.sll(R::t0, R::t0, 16);
-  cpu.div(R::t0, R::t1);
-  cpu.addiu(R::sp, R::sp, -4);
+  cpu.sub(t1, a3, a1);
+  cpu.sll(t0, t0, 16);
+  cpu.div(t0, t1);
+  cpu.addiu(sp, sp, -4);
   cpu.at_pc(w.entry + 0x14);
-  cpu.sw(R::ra, 0, R::sp);
-  cpu.mflo(R::t2);
-  cpu.move(R::t3, R::t2);
-  cpu.set(R::t4, static_cast<u32>(w.row_offset));
+  cpu.sw(ra, 0, sp);
+  cpu.mflo(t2);
+  cpu.move(t3, t2);
+  cpu.set(t4, static_cast<u32>(w.row_offset));
   cpu.charge(11);
-  const bool positive = cpu.s64_(R::t2) > 0;
+  const bool positive = cpu.s64_(t2) > 0;
   if (!positive) {
     cpu.at_pc(w.entry + 0x2c);
-    cpu.sub(R::t3, R::zero, R::t2);
-    cpu.set(R::t4, static_cast<u32>(-w.row_offset));
+    cpu.sub(t3, zero, t2);
+    cpu.set(t4, static_cast<u32>(-w.row_offset));
     cpu.charge(2);
   }
   cpu.charge(4);
-  if (cpu.s64_(R::t3) < 0x20000) {
+  if (cpu.s64_(t3) < 0x20000) {
     steep(cpu, w);
   } else {
     shallow(cpu, w, positive);
@@ -426,7 +425,7 @@ constexpr u32 kUpwardReturn = 0x8801ce78;
 
 // The outcode bits of one coordinate against the inner area: `low` when v <= 0, `high` when
 // v >= far; 4, 5 or 6 cycles (`base` less for the first test, whose head lies in the frame).
-u32 inner_code(kit::Cpu& cpu, R::Reg c, s64 far, u32 low, u32 high, u32 base) {
+u32 inner_code(kit::Cpu& cpu, Reg c, s64 far, u32 low, u32 high, u32 base) {
   const s64 v = cpu.s64_(c);
   if (v <= 0) {
     cpu.charge(4 - base);

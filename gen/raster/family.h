@@ -10,47 +10,46 @@
 
 namespace vt::gen::raster {
 
-using R = kit::Cpu;
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
 // wholly in one RAM is written through its host bytes, any other store by store.
 inline void store_registers(kit::Cpu& cpu, bool with_k1) {
-  if (u8* frame = ram_run(cpu.ctx, cpu.r(R::sp) + 0x08, 0x74, 4)) {
-    u32 words[R::ra - R::v0];
-    for (u32 i = 0; i < R::ra - R::v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[R::v0 + i]);
-    if (!with_k1) words[R::k1 - R::v0] = read_le<u32>(frame + 4 * (R::k1 - R::v0));
-    for (u32 i = 0; i < R::ra - R::v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
+  if (u8* frame = ram_run(cpu.ctx, cpu.r(sp) + 0x08, 0x74, 4)) {
+    u32 words[ra - v0];
+    for (u32 i = 0; i < ra - v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[v0 + i]);
+    if (!with_k1) words[k1 - v0] = read_le<u32>(frame + 4 * (k1 - v0));
+    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
     return;
   }
-  cpu.sw(R::v0, 0x08, R::sp);
-  cpu.sw(R::v1, 0x0c, R::sp);
-  cpu.sw(R::a0, 0x10, R::sp);
-  cpu.sw(R::a1, 0x14, R::sp);
-  cpu.sw(R::a2, 0x18, R::sp);
-  cpu.sw(R::a3, 0x1c, R::sp);
-  cpu.sw(R::t0, 0x20, R::sp);
-  cpu.sw(R::t1, 0x24, R::sp);
-  cpu.sw(R::t2, 0x28, R::sp);
-  cpu.sw(R::t3, 0x2c, R::sp);
-  cpu.sw(R::t4, 0x30, R::sp);
-  cpu.sw(R::t5, 0x34, R::sp);
-  cpu.sw(R::t6, 0x38, R::sp);
-  cpu.sw(R::t7, 0x3c, R::sp);
-  cpu.sw(R::s0, 0x40, R::sp);
-  cpu.sw(R::s1, 0x44, R::sp);
-  cpu.sw(R::s2, 0x48, R::sp);
-  cpu.sw(R::s3, 0x4c, R::sp);
-  cpu.sw(R::s4, 0x50, R::sp);
-  cpu.sw(R::s5, 0x54, R::sp);
-  cpu.sw(R::s6, 0x58, R::sp);
-  cpu.sw(R::s7, 0x5c, R::sp);
-  cpu.sw(R::t8, 0x60, R::sp);
-  cpu.sw(R::t9, 0x64, R::sp);
-  cpu.sw(R::k0, 0x68, R::sp);
-  if (with_k1) cpu.sw(R::k1, 0x6c, R::sp);
-  cpu.sw(R::gp, 0x70, R::sp);
-  cpu.sw(R::sp, 0x74, R::sp);
-  cpu.sw(R::fp, 0x78, R::sp);
+  cpu.sw(v0, 0x08, sp);
+  cpu.sw(v1, 0x0c, sp);
+  cpu.sw(a0, 0x10, sp);
+  cpu.sw(a1, 0x14, sp);
+  cpu.sw(a2, 0x18, sp);
+  cpu.sw(a3, 0x1c, sp);
+  cpu.sw(t0, 0x20, sp);
+  cpu.sw(t1, 0x24, sp);
+  cpu.sw(t2, 0x28, sp);
+  cpu.sw(t3, 0x2c, sp);
+  cpu.sw(t4, 0x30, sp);
+  cpu.sw(t5, 0x34, sp);
+  cpu.sw(t6, 0x38, sp);
+  cpu.sw(t7, 0x3c, sp);
+  cpu.sw(s0, 0x40, sp);
+  cpu.sw(s1, 0x44, sp);
+  cpu.sw(s2, 0x48, sp);
+  cpu.sw(s3, 0x4c, sp);
+  cpu.sw(s4, 0x50, sp);
+  cpu.sw(s5, 0x54, sp);
+  cpu.sw(s6, 0x58, sp);
+  cpu.sw(s7, 0x5c, sp);
+  cpu.sw(t8, 0x60, sp);
+  cpu.sw(t9, 0x64, sp);
+  cpu.sw(k0, 0x68, sp);
+  if (with_k1) cpu.sw(k1, 0x6c, sp);
+  cpu.sw(gp, 0x70, sp);
+  cpu.sw(sp, 0x74, sp);
+  cpu.sw(fp, 0x78, sp);
 }
 
 // The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
@@ -58,17 +57,17 @@ inline void store_registers(kit::Cpu& cpu, bool with_k1) {
 // (the second in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
 inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u32 second_word, u32 first,
                           u32 second) {
-  cpu.set(R::sp, cpu.r(R::sp) - static_cast<u32>(frame));
+  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
   cpu.at_pc(entry + 4);
-  cpu.sw(R::k1, 0x6c, R::sp);
-  cpu.sw(R::at, 4, R::sp);
-  cpu.set(R::k1, first);
-  cpu.lui(R::at, 0x8803);
-  cpu.store32(first_word, cpu.r(R::k1));
-  cpu.set(R::k1, second);
-  cpu.sw(R::ra, 0, R::sp);
+  cpu.sw(k1, 0x6c, sp);
+  cpu.sw(at, 4, sp);
+  cpu.set(k1, first);
+  cpu.lui(at, 0x8803);
+  cpu.store32(first_word, cpu.r(k1));
+  cpu.set(k1, second);
+  cpu.sw(ra, 0, sp);
   store_registers(cpu, false);
-  cpu.store32(second_word, cpu.r(R::k1));
+  cpu.store32(second_word, cpu.r(k1));
   cpu.charge(41);
 }
 
@@ -77,44 +76,44 @@ inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u
 // through its host bytes.
 inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
   cpu.at_pc(pc);
-  if (const u8* saved = ram_run(cpu.ctx, cpu.r(R::sp), 0x78, 4)) {
+  if (const u8* saved = ram_run(cpu.ctx, cpu.r(sp), 0x78, 4)) {
     // ra, at, v0..gp and sp through the frame's host bytes; fp then from the loaded sp's frame.
-    cpu.set(R::ra, read_le<u32>(saved));
-    for (u32 reg = R::at; reg <= R::sp; ++reg) cpu.set(static_cast<R::Reg>(reg), read_le<u32>(saved + 4 * reg));
+    cpu.set(ra, read_le<u32>(saved));
+    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), read_le<u32>(saved + 4 * reg));
   } else {
-    cpu.lw(R::ra, 0, R::sp);
-    cpu.lw(R::at, 0x04, R::sp);
-    cpu.lw(R::v0, 0x08, R::sp);
-    cpu.lw(R::v1, 0x0c, R::sp);
-    cpu.lw(R::a0, 0x10, R::sp);
-    cpu.lw(R::a1, 0x14, R::sp);
-    cpu.lw(R::a2, 0x18, R::sp);
-    cpu.lw(R::a3, 0x1c, R::sp);
-    cpu.lw(R::t0, 0x20, R::sp);
-    cpu.lw(R::t1, 0x24, R::sp);
-    cpu.lw(R::t2, 0x28, R::sp);
-    cpu.lw(R::t3, 0x2c, R::sp);
-    cpu.lw(R::t4, 0x30, R::sp);
-    cpu.lw(R::t5, 0x34, R::sp);
-    cpu.lw(R::t6, 0x38, R::sp);
-    cpu.lw(R::t7, 0x3c, R::sp);
-    cpu.lw(R::s0, 0x40, R::sp);
-    cpu.lw(R::s1, 0x44, R::sp);
-    cpu.lw(R::s2, 0x48, R::sp);
-    cpu.lw(R::s3, 0x4c, R::sp);
-    cpu.lw(R::s4, 0x50, R::sp);
-    cpu.lw(R::s5, 0x54, R::sp);
-    cpu.lw(R::s6, 0x58, R::sp);
-    cpu.lw(R::s7, 0x5c, R::sp);
-    cpu.lw(R::t8, 0x60, R::sp);
-    cpu.lw(R::t9, 0x64, R::sp);
-    cpu.lw(R::k0, 0x68, R::sp);
-    cpu.lw(R::k1, 0x6c, R::sp);
-    cpu.lw(R::gp, 0x70, R::sp);
-    cpu.lw(R::sp, 0x74, R::sp);
+    cpu.lw(ra, 0, sp);
+    cpu.lw(at, 0x04, sp);
+    cpu.lw(v0, 0x08, sp);
+    cpu.lw(v1, 0x0c, sp);
+    cpu.lw(a0, 0x10, sp);
+    cpu.lw(a1, 0x14, sp);
+    cpu.lw(a2, 0x18, sp);
+    cpu.lw(a3, 0x1c, sp);
+    cpu.lw(t0, 0x20, sp);
+    cpu.lw(t1, 0x24, sp);
+    cpu.lw(t2, 0x28, sp);
+    cpu.lw(t3, 0x2c, sp);
+    cpu.lw(t4, 0x30, sp);
+    cpu.lw(t5, 0x34, sp);
+    cpu.lw(t6, 0x38, sp);
+    cpu.lw(t7, 0x3c, sp);
+    cpu.lw(s0, 0x40, sp);
+    cpu.lw(s1, 0x44, sp);
+    cpu.lw(s2, 0x48, sp);
+    cpu.lw(s3, 0x4c, sp);
+    cpu.lw(s4, 0x50, sp);
+    cpu.lw(s5, 0x54, sp);
+    cpu.lw(s6, 0x58, sp);
+    cpu.lw(s7, 0x5c, sp);
+    cpu.lw(t8, 0x60, sp);
+    cpu.lw(t9, 0x64, sp);
+    cpu.lw(k0, 0x68, sp);
+    cpu.lw(k1, 0x6c, sp);
+    cpu.lw(gp, 0x70, sp);
+    cpu.lw(sp, 0x74, sp);
   }
-  cpu.lw(R::fp, 0x78, R::sp);
-  cpu.set(R::sp, cpu.r(R::sp) + static_cast<u32>(frame));
+  cpu.lw(fp, 0x78, sp);
+  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
   cpu.charge(33);
   return cpu.ret();
 }
@@ -123,7 +122,7 @@ inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
 // else 1 y >= 240; each part 4, 5 or 6 cycles (negative, inside, beyond). The AND of the three:
 // not 0 when all lie beyond one edge.
 inline u32 common_outcode(kit::Cpu& cpu) {
-  auto code = [&cpu](R::Reg c, s64 limit, u32 below, u32 beyond) {
+  auto code = [&cpu](Reg c, s64 limit, u32 below, u32 beyond) {
     const s64 v = cpu.s64_(c);
     if (v < 0) {
       cpu.charge(4);
@@ -137,7 +136,7 @@ inline u32 common_outcode(kit::Cpu& cpu) {
     return 0u;
   };
   u32 all = 15;
-  for (const auto& [x, y] : {std::pair{R::a0, R::a1}, std::pair{R::a2, R::a3}, std::pair{R::t0, R::t1}}) {
+  for (const auto& [x, y] : {std::pair{a0, a1}, std::pair{a2, a3}, std::pair{t0, t1}}) {
     const u32 cx = code(x, 320, 8, 4);
     all &= cx | code(y, 240, 2, 1);
   }
@@ -145,16 +144,16 @@ inline u32 common_outcode(kit::Cpu& cpu) {
 }
 
 // v1 := v0 + 640 * a1, the page address of row a1, by shifts through two scratch registers.
-inline void row_address(kit::Cpu& cpu, R::Reg scratch1, R::Reg scratch2) {
-  cpu.sll(scratch1, R::a1, 7);
-  cpu.sll(scratch2, R::a1, 9);
+inline void row_address(kit::Cpu& cpu, Reg scratch1, Reg scratch2) {
+  cpu.sll(scratch1, a1, 7);
+  cpu.sll(scratch2, a1, 9);
   cpu.addu(scratch1, scratch1, scratch2);
-  cpu.addu(R::v1, R::v0, scratch1);
+  cpu.addu(v1, v0, scratch1);
 }
 
 // dst := ((a - b) << Shift) / d by the guest division (the quotient from LO), through `scratch`.
 template <u32 Shift>
-inline void scaled_quotient(kit::Cpu& cpu, R::Reg dst, R::Reg a, R::Reg b, R::Reg d, R::Reg scratch) {
+inline void scaled_quotient(kit::Cpu& cpu, Reg dst, Reg a, Reg b, Reg d, Reg scratch) {
   cpu.subu(scratch, a, b);
   cpu.sll(scratch, scratch, Shift);
   cpu.div(scratch, d);
@@ -163,9 +162,9 @@ inline void scaled_quotient(kit::Cpu& cpu, R::Reg dst, R::Reg a, R::Reg b, R::Re
 
 // A walker's call of the span routine whose address the word `member_word` holds, by jalr at
 // `jalr_pc` through `via`; false when the guest did not come back.
-inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc, R::Reg via = R::t9) {
+inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc, Reg via = t9) {
   cpu.set(via, cpu.load32(member_word));
-  cpu.link(R::ra, jalr_pc + 8);
+  cpu.link(ra, jalr_pc + 8);
   return cpu.call_indirect(cpu.r(via), jalr_pc, jalr_pc + 8);
 }
 
@@ -174,7 +173,7 @@ inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc, R::Reg via = 
 template <class Restore>
 kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, u32 restore_pc, Restore restore) {
   if (!came_back) return cpu.in_turn();
-  const u32 target = cpu.r(R::ra);
+  const u32 target = cpu.r(ra);
   if (target == branch1 || target == branch2) {
     cpu.charge(2);
     return restore();
@@ -186,23 +185,23 @@ kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, 
 // The start of a span routine: sp lowered by `frame` and ra stored (the instruction after the
 // entry), a3 := min(a3, 239) + 1; 8 cycles, 9 when clamped. True when a1 is below a3.
 inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
-  cpu.set(R::sp, cpu.r(R::sp) - static_cast<u32>(frame));
+  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
   cpu.at_pc(entry + 4);
-  cpu.sw(R::ra, 0, R::sp);
-  if (cpu.s64_(R::a3) >= 240) {
-    cpu.set(R::a3, 239);
+  cpu.sw(ra, 0, sp);
+  if (cpu.s64_(a3) >= 240) {
+    cpu.set(a3, 239);
     cpu.charge(1);
   }
-  cpu.addiu(R::a3, R::a3, 1);
+  cpu.addiu(a3, a3, 1);
   cpu.charge(8);
-  return cpu.s64_(R::a1) < cpu.s64_(R::a3);
+  return cpu.s64_(a1) < cpu.s64_(a3);
 }
 
 // The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles.
 inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
   cpu.at_pc(pc);
-  cpu.lw(R::ra, 0, R::sp);
-  cpu.set(R::sp, cpu.r(R::sp) + static_cast<u32>(frame));
+  cpu.lw(ra, 0, sp);
+  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
   cpu.charge(4);
 }
 
@@ -212,22 +211,22 @@ inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
 // check. True when the row y1 lies on the page.
 inline bool one_row_extent(kit::Cpu& cpu, u32 above_pc, u32 below_pc) {
   cpu.charge(6);
-  if (cpu.s64_(R::t0) < cpu.s64_(R::a0)) {
-    cpu.move(R::a0, R::t0);
+  if (cpu.s64_(t0) < cpu.s64_(a0)) {
+    cpu.move(a0, t0);
     cpu.charge(1);
   }
-  if (cpu.s64_(R::a2) < cpu.s64_(R::t0)) {
-    cpu.move(R::a2, R::t0);
+  if (cpu.s64_(a2) < cpu.s64_(t0)) {
+    cpu.move(a2, t0);
     cpu.charge(1);
   }
   cpu.charge(2);
-  if (cpu.s64_(R::a1) < 0) {
+  if (cpu.s64_(a1) < 0) {
     cpu.flush();
     cpu.check(above_pc);
     return false;
   }
   cpu.charge(3);
-  if (cpu.s64_(R::a1) >= 240) {
+  if (cpu.s64_(a1) >= 240) {
     cpu.flush();
     cpu.check(below_pc);
     return false;
@@ -242,14 +241,14 @@ template <class Row, class Step>
 kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step) {
   if (span_rows_begin(cpu, entry, 4)) {
     for (;;) {
-      if (cpu.s64_(R::a1) < 0) {
+      if (cpu.s64_(a1) < 0) {
         cpu.charge(2);
       } else {
         row();
       }
       step();
       cpu.flush();
-      if (cpu.r64(R::a1) == cpu.r64(R::a3)) break;
+      if (cpu.r64(a1) == cpu.r64(a3)) break;
       cpu.check(row_close);
     }
   }

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kFirstMember = kFlatRasterState + 0x00;
 constexpr u32 kSecondMember = kFlatRasterState + 0x04;
@@ -52,9 +51,9 @@ constexpr SpanMember kOpenSecond{0x8801af80, true, true, true, 0x8801b044, 0x880
 // The darkening of a doubleword in s4 through the mask in k0: s4 - ((k0 & s4) >> 2), the shift
 // arithmetic over all 64 bits, the subtracted part left in s5.
 void darken_doubleword(kit::Cpu& cpu) {
-  cpu.and_(R::s5, R::k0, R::s4);
-  cpu.dsra(R::s5, R::s5, 2);
-  cpu.dsubu(R::s4, R::s4, R::s5);
+  cpu.and_(s5, k0, s4);
+  cpu.dsra(s5, s5, 2);
+  cpu.dsubu(s4, s4, s5);
 }
 
 // A span over several groups, left to right: the head from l (t2) to the end of its group, the
@@ -62,25 +61,25 @@ void darken_doubleword(kit::Cpu& cpu) {
 // The head and tail stores go through the row's host bytes when its doublewords lie in one RAM.
 void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
   const u32 groups = (gr - gl) / 8 - 1;
-  const u32 tail = cpu.r(R::t3) + 1;
+  const u32 tail = cpu.r(t3) + 1;
   u8* const row = raster::ram_run(cpu.ctx, gl, (tail & ~7u) + 8 - gl, 8);
   if (m.darken) {
     cpu.at_pc(m.head_load);
-    cpu.ldr(R::s4, 0, R::t2);
+    cpu.ldr(s4, 0, t2);
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.head_store);
   if (row != nullptr) {
-    raster::store_right(row, cpu.r(R::t2), cpu.r64(R::s4));
+    raster::store_right(row, cpu.r(t2), cpu.r64(s4));
   } else {
-    cpu.sdr(R::s4, 0, R::t2);
+    cpu.sdr(s4, 0, t2);
   }
   cpu.charge(m.darken ? 15 : 7);
   if (groups != 0) {
     cpu.at_pc(m.group_head);
-    const u64 mask = cpu.r64(R::k0);
-    u64 value = cpu.r64(R::s4);
-    u64 part = cpu.r64(R::s5);
+    const u64 mask = cpu.r64(k0);
+    u64 value = cpu.r64(s4);
+    u64 part = cpu.r64(s5);
     // The group loop's head makes the service check before every group, the first included.
     cpu.flush();
     cpu.check(m.group_head);
@@ -96,19 +95,19 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
         return value;
       });
     });
-    cpu.set64(R::s4, value);
-    if (m.darken) cpu.set64(R::s5, part);
+    cpu.set64(s4, value);
+    if (m.darken) cpu.set64(s5, part);
   }
   if (m.darken) {
     cpu.at_pc(m.tail_load);
-    cpu.ldl(R::s4, 1, R::t3);
+    cpu.ldl(s4, 1, t3);
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.tail_store);
   if (row != nullptr) {
-    raster::store_left(row + ((tail & ~7u) - gl), tail, cpu.r64(R::s4));
+    raster::store_left(row + ((tail & ~7u) - gl), tail, cpu.r64(s4));
   } else {
-    cpu.sdl(R::s4, 1, R::t3);
+    cpu.sdl(s4, 1, t3);
   }
 }
 
@@ -120,21 +119,21 @@ void pixel_span(kit::Cpu& cpu, const SpanMember& m, u32 count) {
     cpu.check(m.pixel_head);
     cpu.at_pc(m.pixel_head);
     if (m.darken) {
-      cpu.lh(R::s4, 0, R::t2);
-      cpu.and_(R::s5, R::s4, R::k0);
-      cpu.sra(R::s5, R::s5, 2);
-      cpu.subu(R::s4, R::s4, R::s5);
+      cpu.lh(s4, 0, t2);
+      cpu.and_(s5, s4, k0);
+      cpu.sra(s5, s5, 2);
+      cpu.subu(s4, s4, s5);
     }
-    cpu.sh(R::s4, 0, R::t2);
-    cpu.addiu(R::t2, R::t2, 2);
+    cpu.sh(s4, 0, t2);
+    cpu.addiu(t2, t2, 2);
     cpu.charge(m.darken ? 7 : 3);
   }
 }
 
 // One row at or below row 0: the ends from the edges, the column tests and clamps, then the span.
 void span_row(kit::Cpu& cpu, const SpanMember& m) {
-  s32 left = cpu.s(m.left_in_a2 ? R::a2 : R::a0) >> 16;
-  s32 right = cpu.s(m.left_in_a2 ? R::a0 : R::a2) >> 16;
+  s32 left = cpu.s(m.left_in_a2 ? a2 : a0) >> 16;
+  s32 right = cpu.s(m.left_in_a2 ? a0 : a2) >> 16;
   const u32 skip = m.skip_left ? 1 : 0;
   left += static_cast<s32>(skip);
   if (left > 319) {
@@ -155,15 +154,15 @@ void span_row(kit::Cpu& cpu, const SpanMember& m) {
     fixed += 1;
   }
   cpu.charge(fixed);
-  const u32 l = cpu.r(R::v1) + 2 * static_cast<u32>(left);
-  const u32 r = cpu.r(R::v1) + 2 * static_cast<u32>(right);
+  const u32 l = cpu.r(v1) + 2 * static_cast<u32>(left);
+  const u32 r = cpu.r(v1) + 2 * static_cast<u32>(right);
   const u32 gl = l & ~7u;
   const u32 gr = r & ~7u;
-  cpu.set(R::t2, l);
-  cpu.set(R::t3, r);
-  cpu.set(R::t8, gl);
-  cpu.set(R::t9, gr);
-  if (m.darken) cpu.ld(R::k0, kShadowMask);
+  cpu.set(t2, l);
+  cpu.set(t3, r);
+  cpu.set(t8, gl);
+  cpu.set(t9, gr);
+  if (m.darken) cpu.ld(k0, kShadowMask);
   if (gl < gr) {
     wide_span(cpu, m, gl, gr);
   } else if (m.skip_left ? left >= right : left > right) {
@@ -179,30 +178,30 @@ kit::Exit span_rows(kit::Cpu& cpu, const SpanMember& m) {
   if (raster::span_rows_begin(cpu, m.entry, 8)) {
     for (;;) {
       // Rows above the screen: the step only, in one go up to row 0.
-      if (cpu.s64_(R::a1) < 0) {
-        const u32 above = static_cast<u32>(std::min<s64>(-cpu.s64_(R::a1), cpu.s64_(R::a3) - cpu.s64_(R::a1)));
-        u32 a1 = cpu.r(R::a1), v1 = cpu.r(R::v1), a0 = cpu.r(R::a0), a2 = cpu.r(R::a2);
-        const u32 t0 = cpu.r(R::t0), t1 = cpu.r(R::t1);
+      if (cpu.s64_(a1) < 0) {
+        const u32 above = static_cast<u32>(std::min<s64>(-cpu.s64_(a1), cpu.s64_(a3) - cpu.s64_(a1)));
+        u32 y = cpu.r(a1), row = cpu.r(v1), left = cpu.r(a0), right = cpu.r(a2);
+        const u32 left_step = cpu.r(t0), right_step = cpu.r(t1);
         kit::run_turns(cpu, above, 7, m.row_close, [&](u32) {
-          a1 += 1;
-          v1 += kRowBytes;
-          a0 += t0;
-          a2 += t1;
+          y += 1;
+          row += kRowBytes;
+          left += left_step;
+          right += right_step;
         });
-        cpu.set(R::a1, a1);
-        cpu.set(R::v1, v1);
-        cpu.set(R::a0, a0);
-        cpu.set(R::a2, a2);
+        cpu.set(a1, y);
+        cpu.set(v1, row);
+        cpu.set(a0, left);
+        cpu.set(a2, right);
       } else {
         span_row(cpu, m);
-        cpu.addiu(R::a1, R::a1, 1);
-        cpu.addiu(R::v1, R::v1, kRowBytes);
-        cpu.addu(R::a0, R::a0, R::t0);
-        cpu.addu(R::a2, R::a2, R::t1);
+        cpu.addiu(a1, a1, 1);
+        cpu.addiu(v1, v1, kRowBytes);
+        cpu.addu(a0, a0, t0);
+        cpu.addu(a2, a2, t1);
         cpu.charge(5);
         cpu.flush();
       }
-      if (cpu.r64(R::a1) == cpu.r64(R::a3)) break;
+      if (cpu.r64(a1) == cpu.r64(a3)) break;
       cpu.check(m.row_close);
     }
   }

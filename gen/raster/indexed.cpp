@@ -16,7 +16,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 using raster::row_address;
 using raster::scaled_quotient;
 
@@ -71,13 +70,13 @@ std::pair<u32, u32> table_reach(u32 index, u32 step, u32 count) {
 // RAM each and no service falls due: false (nothing done) when a run does not fit, else the pixels
 // up to the end of the span or the first service point that fires, which it takes.
 bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
-  const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
+  const u32 first = cpu.r(t5), end = cpu.r(t6);
   const u32 bytes = m.right_to_left ? first - end : end - first;
   if ((bytes & 1) != 0) return false;
   const u32 count = bytes / 2;
-  u32 index = cpu.r(R::s4);
-  const u32 step = cpu.r(R::s2);
-  const u32 table = cpu.r(R::gp);
+  u32 index = cpu.r(s4);
+  const u32 step = cpu.r(s2);
+  const u32 table = cpu.r(gp);
   const auto [reach, reach_bytes] = table_reach(index, step, count == 0 ? 1 : count);
   u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
   const u8* const entries = raster::ram_run(cpu.ctx, table + reach, reach_bytes, 2);
@@ -87,14 +86,14 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   raster::LocalClock clock(cpu);
   for (;;) {
     offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
-    value = kit::Cpu::sx16(read_le<u16>(entries + (offset - reach)));
+    value = sx16(read_le<u16>(entries + (offset - reach)));
     u8* const pixel = page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done);
     written = !m.keyed || value != 0;
     if (written) {
       write_le<u16>(pixel, static_cast<u16>(value));
       clock.charge(m.keyed ? 10 : 8);
     } else {
-      value = (kit::Cpu::sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
+      value = (sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
       write_le<u16>(pixel, static_cast<u16>(value));
       clock.charge(13);
     }
@@ -103,11 +102,11 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
     if (done == count) break;
     if ((due = clock.flush_due())) break;
   }
-  cpu.set(R::s5, offset);
-  cpu.set(R::s6, table + offset);
-  cpu.set(R::s7, value);
-  cpu.set(R::s4, index);
-  cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
+  cpu.set(s5, offset);
+  cpu.set(s6, table + offset);
+  cpu.set(s7, value);
+  cpu.set(s4, index);
+  cpu.set(t5, m.right_to_left ? first - 2 * done : first + 2 * done);
   clock.hand_back();
   finished = !due;
   if (due) {
@@ -124,30 +123,30 @@ void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
   bool finished = false;
   if (indexed_run(cpu, m, finished) && finished) return;
   for (;;) {
-    cpu.sra(R::s5, R::s4, 19);
-    cpu.set(R::s5, cpu.r(R::s5) & ~1u);
-    cpu.addu(R::s6, R::gp, R::s5);
+    cpu.sra(s5, s4, 19);
+    cpu.set(s5, cpu.r(s5) & ~1u);
+    cpu.addu(s6, gp, s5);
     cpu.at_pc(table_load);
-    cpu.lh(R::s7, 0, R::s6);
+    cpu.lh(s7, 0, s6);
     u32 back = m.pixel_back;
-    if (m.keyed && cpu.r64(R::s7) == 0) {
+    if (m.keyed && cpu.r64(s7) == 0) {
       // Each 5-bit field halved, bit 15 cleared.
       cpu.at_pc(m.half_back - 0x14);
-      cpu.lh(R::s7, 0, R::t5);
-      cpu.srl(R::s7, R::s7, 1);
-      cpu.andi(R::s7, R::s7, 0x3def);
+      cpu.lh(s7, 0, t5);
+      cpu.srl(s7, s7, 1);
+      cpu.andi(s7, s7, 0x3def);
       cpu.at_pc(m.half_back - 0x08);
-      cpu.sh(R::s7, 0, R::t5);
+      cpu.sh(s7, 0, t5);
       cpu.charge(13);
       back = m.half_back;
     } else {
       cpu.at_pc(m.pixel_back - 0x08);
-      cpu.sh(R::s7, 0, R::t5);
+      cpu.sh(s7, 0, t5);
       cpu.charge(m.keyed ? 10 : 8);
     }
-    cpu.set(R::t5, cpu.r(R::t5) + delta);
-    cpu.addu(R::s4, R::s4, R::s2);
-    if (cpu.r64(R::t5) == cpu.r64(R::t6)) {
+    cpu.set(t5, cpu.r(t5) + delta);
+    cpu.addu(s4, s4, s2);
+    if (cpu.r64(t5) == cpu.r64(t6)) {
       // The written path jumps over the halving path to the row step.
       if (back == m.pixel_back && m.keyed) cpu.charge(2);
       return;
@@ -159,21 +158,21 @@ void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
 
 // s4 := s3 + s2 * n, n in at: the index moved to the pixel at which a cut row starts.
 void index_at_cut(kit::Cpu& cpu) {
-  cpu.mult(R::at, R::s2);
-  cpu.mflo(R::at);
-  cpu.addu(R::s4, R::s3, R::at);
+  cpu.mult(at, s2);
+  cpu.mflo(at);
+  cpu.addu(s4, s3, at);
 }
 
 // One row at or below row 0: the ends, the tests of a row beside the screen, the cuts at either
 // end and the span. The cycles exclude the 6 of the row step.
 void indexed_row(kit::Cpu& cpu, const IndexedSpan& m) {
-  const s32 carrying = cpu.s(R::a0) >> 16;
-  const s32 other = cpu.s(R::a2) >> 16;
+  const s32 carrying = cpu.s(a0) >> 16;
+  const s32 other = cpu.s(a2) >> 16;
   const s32 xl = m.right_to_left ? other : carrying;
   const s32 xr = m.right_to_left ? carrying : other;
-  cpu.set(R::t5, 2 * static_cast<u32>(carrying));
-  cpu.set(R::t6, 2 * static_cast<u32>(other));
-  cpu.move(R::s4, R::s3);
+  cpu.set(t5, 2 * static_cast<u32>(carrying));
+  cpu.set(t6, 2 * static_cast<u32>(other));
+  cpu.move(s4, s3);
   // The left-pixel members of the last pair find a row beside the screen from x 319 on.
   if (2 * xl >= (m.skip_left && !m.right_to_left ? 637 : 639)) {
     cpu.charge(m.beside - 6);
@@ -185,43 +184,43 @@ void indexed_row(kit::Cpu& cpu, const IndexedSpan& m) {
   }
   u32 cost = m.reach - 6;
   if (!m.right_to_left) {
-    if (m.skip_left) cpu.addiu(R::t5, R::t5, 2);
+    if (m.skip_left) cpu.addiu(t5, t5, 2);
     // Cut at pixel 0: the index moved by the pixels cut off.
-    if ((m.skip_left ? cpu.s(R::t5) : cpu.s(R::a0)) < 0) {
-      cpu.sub(R::at, R::zero, R::t5);
-      cpu.sra(R::at, R::at, 1);
+    if ((m.skip_left ? cpu.s(t5) : cpu.s(a0)) < 0) {
+      cpu.sub(at, zero, t5);
+      cpu.sra(at, at, 1);
       index_at_cut(cpu);
-      cpu.move(R::t5, R::zero);
+      cpu.move(t5, zero);
       cost += m.start_cut;
     }
     if (xr >= 320) {
-      cpu.set(R::t6, 638);
+      cpu.set(t6, 638);
       cost += 1;
     }
-    cpu.addu(R::t5, R::v1, R::t5);
-    cpu.addu(R::t6, R::v1, R::t6);
-    cpu.addiu(R::t6, R::t6, 2);
+    cpu.addu(t5, v1, t5);
+    cpu.addu(t6, v1, t6);
+    cpu.addiu(t6, t6, 2);
   } else {
     // Cut at pixel 319: the index moved by the pixels cut off.
     if (xr >= 320) {
-      cpu.sra(R::at, R::t5, 1);
-      cpu.addiu(R::at, R::at, -319);
+      cpu.sra(at, t5, 1);
+      cpu.addiu(at, at, -319);
       index_at_cut(cpu);
-      cpu.set(R::t5, 638);
+      cpu.set(t5, 638);
       cost += m.start_cut;
     }
-    const bool clipped = cpu.s(R::a2) < 0;
+    const bool clipped = cpu.s(a2) < 0;
     if (clipped) {
-      cpu.move(R::t6, R::zero);
+      cpu.move(t6, zero);
       cost += 1;
     }
-    cpu.addu(R::t5, R::v1, R::t5);
-    cpu.addu(R::t6, R::v1, R::t6);
+    cpu.addu(t5, v1, t5);
+    cpu.addu(t6, v1, t6);
     // Drawing stops before pixel xl, or past pixel xl when it is not left out.
-    if (clipped || !m.skip_left) cpu.addiu(R::t6, R::t6, -2);
+    if (clipped || !m.skip_left) cpu.addiu(t6, t6, -2);
   }
   cpu.charge(cost);
-  const bool any = m.right_to_left ? cpu.s64_(R::t6) < cpu.s64_(R::t5) : cpu.s64_(R::t5) < cpu.s64_(R::t6);
+  const bool any = m.right_to_left ? cpu.s64_(t6) < cpu.s64_(t5) : cpu.s64_(t5) < cpu.s64_(t6);
   if (any) indexed_span(cpu, m);
 }
 
@@ -229,11 +228,11 @@ void indexed_row(kit::Cpu& cpu, const IndexedSpan& m) {
 // screen are stepped one by one. ra is kept in a 4-byte frame.
 kit::Exit indexed_rows(kit::Cpu& cpu, const IndexedSpan& m) {
   return raster::span_rows(cpu, m.entry, m.row_close, [&] { indexed_row(cpu, m); }, [&] {
-    cpu.addiu(R::a1, R::a1, 1);
-    cpu.addu(R::s3, R::s3, R::s1);
-    cpu.addiu(R::v1, R::v1, 640);
-    cpu.addu(R::a0, R::a0, R::t0);
-    cpu.addu(R::a2, R::a2, R::t1);
+    cpu.addiu(a1, a1, 1);
+    cpu.addu(s3, s3, s1);
+    cpu.addiu(v1, v1, 640);
+    cpu.addu(a0, a0, t0);
+    cpu.addu(a2, a2, t1);
     cpu.charge(6);
   });
 }

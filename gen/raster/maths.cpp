@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // The constants of maths_constants that these routines read.
 constexpr u32 kTwoPi = kMathsConstants + 0x00;
@@ -31,8 +30,8 @@ constexpr u16 kConstantsHigh = 0x8803;
 // the guest does, its service point keeping the program responsive.
 void reduce_turns(kit::Cpu& cpu, u32 back_edge) {
   for (;;) {
-    cpu.sub_s(R::f12, R::f12, R::f2);
-    cpu.c_olt_s(R::f2, R::f12);
+    cpu.sub_s(f12, f12, f2);
+    cpu.c_olt_s(f2, f12);
     cpu.charge(4);
     cpu.flush();
     if (!cpu.bc1t()) return;
@@ -44,31 +43,31 @@ void reduce_turns(kit::Cpu& cpu, u32 back_edge) {
 // and u, their products with the coefficients at C2, C4, C6 into f2, f4, f6, and
 // f0 := ((1.0 - f2) + f4) - f6, each operation a separate rounding. The word 1.0 is built in at.
 template <u32 C2, u32 C4, u32 C6>
-void first_terms(kit::Cpu& cpu, R::Fpr q, R::Fpr r, R::Fpr u) {
-  cpu.mul_s(q, R::f12, R::f12);
+void first_terms(kit::Cpu& cpu, Fpr q, Fpr r, Fpr u) {
+  cpu.mul_s(q, f12, f12);
   cpu.mul_s(r, q, q);
   cpu.mul_s(u, r, q);
-  cpu.lwc1(R::f2, C2);
-  cpu.mul_s(R::f2, q, R::f2);
-  cpu.lwc1(R::f4, C4);
-  cpu.mul_s(R::f4, r, R::f4);
-  cpu.lwc1(R::f6, C6);
-  cpu.mul_s(R::f6, u, R::f6);
-  cpu.lui(R::at, 0x3f80);
-  cpu.mtc1(R::at, R::f0);
-  cpu.lui(R::at, kConstantsHigh);
-  cpu.sub_s(R::f0, R::f0, R::f2);
-  cpu.add_s(R::f0, R::f0, R::f4);
-  cpu.sub_s(R::f0, R::f0, R::f6);
+  cpu.lwc1(f2, C2);
+  cpu.mul_s(f2, q, f2);
+  cpu.lwc1(f4, C4);
+  cpu.mul_s(f4, r, f4);
+  cpu.lwc1(f6, C6);
+  cpu.mul_s(f6, u, f6);
+  cpu.lui(at, 0x3f80);
+  cpu.mtc1(at, f0);
+  cpu.lui(at, kConstantsHigh);
+  cpu.sub_s(f0, f0, f2);
+  cpu.add_s(f0, f0, f4);
+  cpu.sub_s(f0, f0, f6);
 }
 
 // The common end: the result negated when t0 is set, the frame dropped.
 void sign_and_frame(kit::Cpu& cpu) {
-  if (cpu.r(R::t0) != 0) {
-    cpu.neg_s(R::f0, R::f0);
+  if (cpu.r(t0) != 0) {
+    cpu.neg_s(f0, f0);
     cpu.charge(1);
   }
-  cpu.addiu(R::sp, R::sp, 48);
+  cpu.addiu(sp, sp, 48);
   cpu.charge(2);
 }
 

@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 using raster::row_address;
 using raster::scaled_quotient;
 using raster::span_call;
@@ -42,22 +41,22 @@ constexpr TexturedSpan kWideLeft{0x8801bc28, false, 0x1ff, 0xff, 0x8801bd50, 0x8
 constexpr TexturedSpan kWideRight{0x8801bd68, true, 0x1ff, 0xff, 0x8801be98, 0x8801be7c};
 
 // rd += n * step (the low word of the product), n in t8.
-void advance_by(kit::Cpu& cpu, R::Reg rd, R::Reg step) {
-  cpu.mult(R::t8, step);
-  cpu.mflo(R::t9);
-  cpu.addu(rd, rd, R::t9);
+void advance_by(kit::Cpu& cpu, Reg rd, Reg step) {
+  cpu.mult(t8, step);
+  cpu.mflo(t9);
+  cpu.addu(rd, rd, t9);
 }
 
 // The sub-pixel correction of one coordinate: (f * step) >> 20 with the 64-bit product, f in t8;
 // subtracted from rd when drawing left to right, added when right to left.
-void correct(kit::Cpu& cpu, R::Reg rd, R::Reg step, bool add) {
-  cpu.dmult(R::t8, step);
-  cpu.mflo(R::t9);
-  cpu.dsra(R::t9, R::t9, 20);
+void correct(kit::Cpu& cpu, Reg rd, Reg step, bool add) {
+  cpu.dmult(t8, step);
+  cpu.mflo(t9);
+  cpu.dsra(t9, t9, 20);
   if (add) {
-    cpu.addu(rd, rd, R::t9);
+    cpu.addu(rd, rd, t9);
   } else {
-    cpu.subu(rd, rd, R::t9);
+    cpu.subu(rd, rd, t9);
   }
 }
 
@@ -65,17 +64,17 @@ void correct(kit::Cpu& cpu, R::Reg rd, R::Reg step, bool add) {
 // each and no service falls due: false (nothing done) when a run does not fit, else the pixels up
 // to the end of the span or the first service point that fires, which it takes.
 bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
-  const u32 first = cpu.r(R::t5), end = cpu.r(R::t6);
+  const u32 first = cpu.r(t5), end = cpu.r(t6);
   const u32 bytes = m.right_to_left ? first - end : end - first;
-  const u32 shift = cpu.r(R::fp) & 31;
+  const u32 shift = cpu.r(fp) & 31;
   if ((bytes & 1) != 0 || shift == 0 || shift > 16) return false;
   u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
-  const u32 texture = cpu.r(R::gp);
+  const u32 texture = cpu.r(gp);
   const u8* const texels = raster::ram_run(cpu.ctx, texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
   if (page == nullptr || texels == nullptr) return false;
   const u32 count = bytes / 2;
-  const u32 du = cpu.r(R::s2), dv = cpu.r(R::s3);
-  u32 su = cpu.r(R::s6), sv = cpu.r(R::s7);
+  const u32 du = cpu.r(s2), dv = cpu.r(s3);
+  u32 su = cpu.r(s6), sv = cpu.r(s7);
   u32 u = 0, offset = 0, done = 0;
   u16 texel = 0;
   bool due = false;
@@ -92,12 +91,12 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
     if (done == count) break;
     if ((due = clock.flush_due())) break;
   }
-  cpu.set(R::t8, u);
-  cpu.set(R::t9, texture + offset);
-  cpu.set(R::k1, kit::Cpu::sx16(texel));
-  cpu.set(R::s6, su);
-  cpu.set(R::s7, sv);
-  cpu.set(R::t5, m.right_to_left ? first - 2 * done : first + 2 * done);
+  cpu.set(t8, u);
+  cpu.set(t9, texture + offset);
+  cpu.set(k1, sx16(texel));
+  cpu.set(s6, su);
+  cpu.set(s7, sv);
+  cpu.set(t5, m.right_to_left ? first - 2 * done : first + 2 * done);
   clock.hand_back();
   finished = !due;
   if (due) cpu.check(m.pixel_back);
@@ -111,19 +110,19 @@ void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
   bool finished = false;
   if (texel_run(cpu, m, finished) && finished) return;
   for (;;) {
-    const u32 u = (static_cast<u32>(cpu.s(R::s6) >> 20) & m.u_mask) * 2;
-    const u32 v = (static_cast<u32>(cpu.s(R::s7) >> 20) & m.v_mask) << (cpu.r(R::fp) & 31);
-    cpu.set(R::t8, u);
-    cpu.set(R::t9, cpu.r(R::gp) + v + u);
+    const u32 u = (static_cast<u32>(cpu.s(s6) >> 20) & m.u_mask) * 2;
+    const u32 v = (static_cast<u32>(cpu.s(s7) >> 20) & m.v_mask) << (cpu.r(fp) & 31);
+    cpu.set(t8, u);
+    cpu.set(t9, cpu.r(gp) + v + u);
     cpu.at_pc(m.pixel_back - 0x24);
-    cpu.lh(R::k1, 0, R::t9);
-    cpu.addu(R::s6, R::s6, R::s2);
-    cpu.addu(R::s7, R::s7, R::s3);
+    cpu.lh(k1, 0, t9);
+    cpu.addu(s6, s6, s2);
+    cpu.addu(s7, s7, s3);
     cpu.at_pc(m.pixel_back - 0x08);
-    cpu.sh(R::k1, 0, R::t5);
-    cpu.set(R::t5, cpu.r(R::t5) + delta);
+    cpu.sh(k1, 0, t5);
+    cpu.set(t5, cpu.r(t5) + delta);
     cpu.charge(14);
-    if (cpu.r64(R::t5) == cpu.r64(R::t6)) return;
+    if (cpu.r64(t5) == cpu.r64(t6)) return;
     cpu.flush();
     cpu.check(m.pixel_back);
   }
@@ -132,59 +131,59 @@ void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
 // One row at or below row 0: the ends, the off-screen tests, the clips, the sub-pixel correction
 // and the span. The cycles exclude the 7 of the row step.
 void textured_row(kit::Cpu& cpu, const TexturedSpan& m) {
-  const s32 carrying = cpu.s(R::a0) >> 16;
-  const s32 other = cpu.s(R::a2) >> 16;
+  const s32 carrying = cpu.s(a0) >> 16;
+  const s32 other = cpu.s(a2) >> 16;
   const s32 xl = m.right_to_left ? other : carrying;
-  cpu.move(R::s6, R::s4);
-  cpu.move(R::s7, R::s5);
-  cpu.set(R::t5, 2 * static_cast<u32>(carrying));
-  cpu.set(R::t6, 2 * static_cast<u32>(other));
+  cpu.move(s6, s4);
+  cpu.move(s7, s5);
+  cpu.set(t5, 2 * static_cast<u32>(carrying));
+  cpu.set(t6, 2 * static_cast<u32>(other));
   if (xl >= 320) {
     cpu.charge(10);
     return;
   }
-  if ((m.right_to_left ? cpu.s(R::a0) : other) < 0) {
+  if ((m.right_to_left ? cpu.s(a0) : other) < 0) {
     cpu.charge(12);
     return;
   }
   u32 cost = 33;
   if (!m.right_to_left) {
     // Left clip on the carrying edge: the coordinates moved to pixel 0.
-    if (cpu.s(R::a0) < 0) {
-      cpu.sub(R::t8, R::zero, R::t5);
-      cpu.sra(R::t8, R::t8, 1);
-      advance_by(cpu, R::s6, R::s2);
-      advance_by(cpu, R::s7, R::s3);
-      cpu.move(R::t5, R::zero);
+    if (cpu.s(a0) < 0) {
+      cpu.sub(t8, zero, t5);
+      cpu.sra(t8, t8, 1);
+      advance_by(cpu, s6, s2);
+      advance_by(cpu, s7, s3);
+      cpu.move(t5, zero);
       cost += 12;
     }
     if (other >= 320) {
-      cpu.set(R::t6, 638);
+      cpu.set(t6, 638);
       cost += 1;
     }
   } else {
-    if (cpu.s(R::a2) < 0) {
-      cpu.move(R::t6, R::zero);
+    if (cpu.s(a2) < 0) {
+      cpu.move(t6, zero);
       cost += 1;
     }
     // Right clip on the carrying edge: the coordinates moved to pixel 319.
     if (carrying >= 320) {
-      cpu.set(R::t8, static_cast<u32>(carrying - 319));
-      advance_by(cpu, R::s6, R::s2);
-      advance_by(cpu, R::s7, R::s3);
-      cpu.set(R::t5, 638);
+      cpu.set(t8, static_cast<u32>(carrying - 319));
+      advance_by(cpu, s6, s2);
+      advance_by(cpu, s7, s3);
+      cpu.set(t5, 638);
       cost += 11;
     }
   }
   // From the edge to the boundary of its pixel.
-  cpu.andi(R::t8, R::a0, 0xffff);
-  cpu.sll(R::t8, R::t8, 4);
-  correct(cpu, R::s6, R::s2, m.right_to_left);
-  correct(cpu, R::s7, R::s3, m.right_to_left);
-  cpu.addu(R::t5, R::v1, R::t5);
-  cpu.addu(R::t6, R::v1, R::t6);
-  cpu.set(R::t6, cpu.r(R::t6) + (m.right_to_left ? static_cast<u32>(-2) : 2u));
-  const bool any = m.right_to_left ? cpu.s(R::t6) < cpu.s(R::t5) : cpu.s(R::t5) < cpu.s(R::t6);
+  cpu.andi(t8, a0, 0xffff);
+  cpu.sll(t8, t8, 4);
+  correct(cpu, s6, s2, m.right_to_left);
+  correct(cpu, s7, s3, m.right_to_left);
+  cpu.addu(t5, v1, t5);
+  cpu.addu(t6, v1, t6);
+  cpu.set(t6, cpu.r(t6) + (m.right_to_left ? static_cast<u32>(-2) : 2u));
+  const bool any = m.right_to_left ? cpu.s(t6) < cpu.s(t5) : cpu.s(t5) < cpu.s(t6);
   if (!any) {
     cpu.charge(cost - 1);
     return;
@@ -197,12 +196,12 @@ void textured_row(kit::Cpu& cpu, const TexturedSpan& m) {
 // above the screen are stepped one by one. ra is kept in a 4-byte frame.
 kit::Exit textured_rows(kit::Cpu& cpu, const TexturedSpan& m) {
   return raster::span_rows(cpu, m.entry, m.row_close, [&] { textured_row(cpu, m); }, [&] {
-    cpu.addu(R::s4, R::s4, R::s0);
-    cpu.addu(R::s5, R::s5, R::s1);
-    cpu.addiu(R::v1, R::v1, 640);
-    cpu.addu(R::a0, R::a0, R::t0);
-    cpu.addiu(R::a1, R::a1, 1);
-    cpu.addu(R::a2, R::a2, R::t1);
+    cpu.addu(s4, s4, s0);
+    cpu.addu(s5, s5, s1);
+    cpu.addiu(v1, v1, 640);
+    cpu.addu(a0, a0, t0);
+    cpu.addiu(a1, a1, 1);
+    cpu.addu(a2, a2, t1);
     cpu.charge(7);
   });
 }

@@ -18,7 +18,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 constexpr u32 kPictureRow = 1928;  // bytes per row of the scenery picture
 
@@ -26,14 +25,14 @@ constexpr u32 kPictureRow = 1928;  // bytes per row of the scenery picture
 // and count) kept by the stores from `pc` on, and reloaded by the loads from `pc` on.
 void keep_update_frame(kit::Cpu& cpu, u32 pc) {
   lower_sp(cpu, 16);
-  keep(cpu, pc, R::ra, 0);
-  keep(cpu, pc + 4, R::v1, 4);
-  keep(cpu, pc + 8, R::a0, 8);
+  keep(cpu, pc, ra, 0);
+  keep(cpu, pc + 4, v1, 4);
+  keep(cpu, pc + 8, a0, 8);
 }
 kit::Exit leave_update_frame(kit::Cpu& cpu, u32 pc) {
-  reload(cpu, pc, R::ra, 0);
-  reload(cpu, pc + 4, R::v1, 4);
-  reload(cpu, pc + 8, R::a0, 8);
+  reload(cpu, pc, ra, 0);
+  reload(cpu, pc + 4, v1, 4);
+  reload(cpu, pc + 8, a0, 8);
   raise_sp(cpu, 16);
   cpu.charge(5);
   return cpu.ret();
@@ -42,14 +41,14 @@ kit::Exit leave_update_frame(kit::Cpu& cpu, u32 pc) {
 // The 8-byte frame of a panorama sprite draw, ra and a1, kept by the stores from `pc` on.
 void keep_draw_frame(kit::Cpu& cpu, u32 pc) {
   lower_sp(cpu, 8);
-  keep(cpu, pc, R::ra, 0);
-  keep(cpu, pc + 4, R::a1, 4);
+  keep(cpu, pc, ra, 0);
+  keep(cpu, pc + 4, a1, 4);
 }
 // The sprite renderer called to return at `back`, then the frame reloaded from there and popped.
 kit::Exit render_and_leave(kit::Cpu& cpu, u32 back) {
   if (!cpu.call(func_880107a8, back)) return cpu.in_turn();
-  reload(cpu, back, R::ra, 0);
-  reload(cpu, back + 4, R::a1, 4);
+  reload(cpu, back, ra, 0);
+  reload(cpu, back + 4, a1, 4);
   raise_sp(cpu, 8);
   cpu.charge(4);
   return cpu.ret();
@@ -347,18 +346,18 @@ bool anchor(kit::Cpu& cpu, u32 back) { return cpu.call(func_88016504, back); }
 // Frame t2 of the bank in the record word at `bank_offset` looked up (the load in the delay slot
 // at `jal_pc` + 4), returning at `jal_pc` + 8.
 bool lookup(kit::Cpu& cpu, u32 jal_pc, u32 bank_offset) {
-  cpu.link(R::ra, jal_pc + 8);
+  cpu.link(ra, jal_pc + 8);
   cpu.at_pc(jal_pc + 4);
-  cpu.set(R::t3, cpu.load32(cpu.r(R::a1) + bank_offset));
+  cpu.set(t3, cpu.load32(cpu.r(a1) + bank_offset));
   cpu.charge(2);
   return cpu.call_linked(func_880164dc, jal_pc + 8);
 }
 
 // The colour table of record word +12 loaded (the load in the delay slot at `jal_pc` + 4).
 bool colour_table(kit::Cpu& cpu, u32 jal_pc) {
-  cpu.link(R::ra, jal_pc + 8);
+  cpu.link(ra, jal_pc + 8);
   cpu.at_pc(jal_pc + 4);
-  cpu.set(R::gp, cpu.load32(cpu.r(R::a1) + 12));
+  cpu.set(gp, cpu.load32(cpu.r(a1) + 12));
   cpu.charge(2);
   return cpu.call_linked(func_880190d0, jal_pc + 8);
 }

@@ -18,7 +18,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 constexpr u32 kTurn = 0x6487e;  // one turn in 16.16 radians
 constexpr s32 kHalfTurn = 0x3243f;
@@ -38,23 +37,23 @@ kit::Exit pop_ra(kit::Cpu& cpu, u32 pc) { return scene::pop_ra(cpu, pc, 3); }
 // not negative (so 0 becomes a whole turn), a value of a turn or more has one subtracted until
 // it is below. The loops' heads are service points.
 void wrap_turn(kit::Cpu& cpu, u32 add_head, u32 sub_head) {
-  cpu.set(R::t1, kTurn);
+  cpu.set(t1, kTurn);
   cpu.charge(4);
-  if (cpu.s(R::t0) <= 0) {
+  if (cpu.s(t0) <= 0) {
     for (;;) {
-      cpu.addu(R::t0, R::t0, R::t1);
+      cpu.addu(t0, t0, t1);
       cpu.charge(3);
       cpu.flush();
-      if (cpu.s(R::t0) >= 0) break;
+      if (cpu.s(t0) >= 0) break;
       cpu.check(add_head);
     }
     return;
   }
   for (;;) {
-    cpu.slt(R::at, R::t0, R::t1);
+    cpu.slt(at, t0, t1);
     cpu.charge(3);
-    if (cpu.r(R::at) != 0) break;
-    cpu.subu(R::t0, R::t0, R::t1);
+    if (cpu.r(at) != 0) break;
+    cpu.subu(t0, t0, t1);
     cpu.charge(1);
     cpu.flush();
     cpu.check(sub_head);
@@ -78,12 +77,12 @@ s32 wrap_difference(kit::Cpu& cpu, s32 d) {
 }
 
 // `x` made non-negative into `rd` by the trapping subtraction at `pc`.
-void absolute(kit::Cpu& cpu, R::Reg rd, R::Reg x, u32 pc) {
+void absolute(kit::Cpu& cpu, Reg rd, Reg x, u32 pc) {
   cpu.move(rd, x);
   cpu.charge(2);
   if (cpu.s(x) < 0) {
     cpu.at_pc(pc);
-    cpu.sub(rd, R::zero, x);
+    cpu.sub(rd, zero, x);
     cpu.charge(1);
   }
 }

@@ -16,14 +16,13 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 constexpr u32 kViewPosition = kFrameScaleBlock + 4;  // the word the repeated copies move
 constexpr u32 kSlotOne = kSceneModelTable + 4;
 
 // Draw one model for the slot whose address is in `slot_reg`, returning to `back`.
-bool draw_slot(kit::Cpu& cpu, R::Reg slot_reg, u32 back) {
-  cpu.move(R::s3, slot_reg);
+bool draw_slot(kit::Cpu& cpu, Reg slot_reg, u32 back) {
+  cpu.move(s3, slot_reg);
   cpu.charge(2);
   return cpu.call(func_8801498c, back);
 }
@@ -207,11 +206,11 @@ namespace {
 // fighters' depth for the sprite insertion marker, which the data-cache flush precedes when
 // `flush_first`, else the projection scale of the leaf's anchor vertex. Loads from `pc` on;
 // false when the flush did not come back.
-bool depth_key(kit::Cpu& cpu, R::Reg entry_reg, R::Reg key_reg, u32 pc, bool flush_first) {
+bool depth_key(kit::Cpu& cpu, Reg entry_reg, Reg key_reg, u32 pc, bool flush_first) {
   cpu.at_pc(pc);
-  cpu.set(R::t8, cpu.load32(cpu.r(entry_reg) + 4));
-  cpu.set(R::at, 2);
-  const bool marker = cpu.r(R::t8) == 2;
+  cpu.set(t8, cpu.load32(cpu.r(entry_reg) + 4));
+  cpu.set(at, 2);
+  const bool marker = cpu.r(t8) == 2;
   cpu.charge(4);
   if (marker) {
     if (flush_first) {
@@ -224,9 +223,9 @@ bool depth_key(kit::Cpu& cpu, R::Reg entry_reg, R::Reg key_reg, u32 pc, bool flu
   }
   const u32 vertex_pc = flush_first ? pc + 0x28 : pc + 0x20;
   cpu.at_pc(vertex_pc);
-  cpu.set(R::a0, cpu.load32(cpu.r(entry_reg) + 8));
+  cpu.set(a0, cpu.load32(cpu.r(entry_reg) + 8));
   cpu.at_pc(vertex_pc + 4);
-  cpu.set(key_reg, cpu.load32(cpu.r(R::a0) + 8));
+  cpu.set(key_reg, cpu.load32(cpu.r(a0) + 8));
   cpu.charge(2);
   return true;
 }

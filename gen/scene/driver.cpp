@@ -18,7 +18,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 constexpr u32 kTurn = 0x6487e;      // one turn in 16.16 radians
 constexpr u32 kHalfTurn = 0x3243f;  // half a turn

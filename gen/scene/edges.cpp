@@ -14,37 +14,36 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 // The leaf body of passes 1 and 2: unless group_kind is 1 or 2, the pass's face routine for
 // each face, with a2 = the face and a3 = a2 + 16.
 template <u32 kLeaf>
 u32 faces_of_leaf(kit::Cpu& cpu, GuestFn face_fn) {
   cpu.at_pc(kLeaf + 0x3c);
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
-  const u32 kind = cpu.r(R::a1);
-  cpu.set(R::at, 1);
+  cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+  const u32 kind = cpu.r(a1);
+  cpu.set(at, 1);
   cpu.charge(4);
   if (kind == 1) return kLeaf + 0x74;
-  cpu.set(R::at, 2);
+  cpu.set(at, 2);
   cpu.charge(2);
   if (kind == 2) return kLeaf + 0x74;
   cpu.at_pc(kLeaf + 0x54);
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 12));
-  cpu.set(R::a0, cpu.r(R::a0) + 16);
+  cpu.set(a1, cpu.load32(cpu.r(a0) + 12));
+  cpu.set(a0, cpu.r(a0) + 16);
   cpu.charge(2);
   // A count of 0 is an empty list (the guest would count it down through 2^32).
-  while (cpu.r(R::a1) != 0) {
+  while (cpu.r(a1) != 0) {
     cpu.at_pc(kLeaf + 0x5c);
-    cpu.set(R::a2, cpu.load32(cpu.r(R::a0)));
-    cpu.set(R::a3, cpu.r(R::a2) + 16);
+    cpu.set(a2, cpu.load32(cpu.r(a0)));
+    cpu.set(a3, cpu.r(a2) + 16);
     cpu.charge(3);
     if (!cpu.call(face_fn, kLeaf + 0x68)) return 0;
-    cpu.set(R::a1, cpu.r(R::a1) - 1);
-    cpu.set(R::a0, cpu.r(R::a0) + 4);
+    cpu.set(a1, cpu.r(a1) - 1);
+    cpu.set(a0, cpu.r(a0) + 4);
     cpu.charge(3);
     cpu.flush();
-    if (cpu.r(R::a1) != 0) cpu.check(kLeaf + 0x6c);
+    if (cpu.r(a1) != 0) cpu.check(kLeaf + 0x6c);
   }
   return kLeaf + 0x74;
 }
@@ -73,10 +72,10 @@ struct KindPath {
 // The face count at a2 + 16, negated by a trapping subtraction when negative.
 void face_count(kit::Cpu& cpu, u32 load_pc, u32 negate_pc) {
   cpu.at_pc(load_pc);
-  cpu.set(R::a3, cpu.load32(cpu.r(R::a2) + 16));
-  if (cpu.s(R::a3) < 0) {
+  cpu.set(a3, cpu.load32(cpu.r(a2) + 16));
+  if (cpu.s(a3) < 0) {
     cpu.at_pc(negate_pc);
-    cpu.sub(R::a3, R::zero, R::a3);
+    cpu.sub(a3, zero, a3);
     cpu.charge(1);
   }
 }
@@ -97,40 +96,40 @@ struct FaceCode {
 // flags_at)` does the work of each marked side, in side order.
 template <class Side>
 void each_primitive(kit::Cpu& cpu, const FaceCode& code, Side side) {
-  cpu.set(R::t0, cpu.r(R::a2) + 20);
+  cpu.set(t0, cpu.r(a2) + 20);
   // A count of 0 is an empty list (the guest would count it down through 2^32).
-  while (cpu.r(R::a3) != 0) {
+  while (cpu.r(a3) != 0) {
     cpu.at_pc(code.primitive_load);
-    cpu.set(R::t1, cpu.load32(cpu.r(R::t0)));
+    cpu.set(t1, cpu.load32(cpu.r(t0)));
     cpu.at_pc(code.kind_load);
-    cpu.set(R::t3, cpu.load32(cpu.r(R::t1)));
-    const u32 kind = cpu.r(R::t3);
-    cpu.set(R::at, 1);
+    cpu.set(t3, cpu.load32(cpu.r(t1)));
+    const u32 kind = cpu.r(t3);
+    cpu.set(at, 1);
     cpu.charge(kind == 0 ? 4 : kind == 1 ? 6 : 8);
     const KindPath& path = path_of(kind, code.paths);
     const u32 flags_at = flag_offset(kind);
     cpu.at_pc(path.base);
-    cpu.set(R::t2, cpu.load32(cpu.r(R::t1) + flags_at));
+    cpu.set(t2, cpu.load32(cpu.r(t1) + flags_at));
     cpu.charge(4);
     for (u32 k = 0; k < 4; ++k) {
       if (k != 0) cpu.charge(3);
-      cpu.set(R::t4, cpu.r(R::t2) & (1u << (4 * k)));
-      if (cpu.r(R::t4) != 0) side(path.base, k, flags_at);
+      cpu.set(t4, cpu.r(t2) & (1u << (4 * k)));
+      if (cpu.r(t4) != 0) side(path.base, k, flags_at);
     }
     cpu.charge(2);
     cpu.flush();
     cpu.check(path.end_jump);
-    cpu.set(R::a3, cpu.r(R::a3) - 1);
-    cpu.set(R::t0, cpu.r(R::t0) + 4);
+    cpu.set(a3, cpu.r(a3) - 1);
+    cpu.set(t0, cpu.r(t0) + 4);
     cpu.charge(3);
     cpu.flush();
-    if (cpu.r(R::a3) != 0) cpu.check(code.back_edge);
+    if (cpu.r(a3) != 0) cpu.check(code.back_edge);
   }
 }
 
 // The end of a face routine: ra reloaded, the frame popped, the return.
 kit::Exit leave_face(kit::Cpu& cpu, u32 load_pc) {
-  reload(cpu, load_pc, R::ra, 0);
+  reload(cpu, load_pc, ra, 0);
   raise_sp(cpu, 8);
   cpu.charge(4);
   return cpu.ret();
@@ -150,25 +149,25 @@ struct TableLoops {
 bool walk_tables(kit::Cpu& cpu, GuestFn step, const TableLoops& loops) {
   const auto walk = [&](u32 return_address, u32 back_edge) {
     // A count of 0 is an empty table (the guest would count it down through 2^32).
-    while (cpu.r(R::a1) != 0) {
+    while (cpu.r(a1) != 0) {
       cpu.charge(2);
       if (!cpu.call(step, return_address)) return false;
-      cpu.set(R::a1, cpu.r(R::a1) - 1);
-      cpu.set(R::v1, cpu.r(R::v1) + 4);
+      cpu.set(a1, cpu.r(a1) - 1);
+      cpu.set(v1, cpu.r(v1) + 4);
       cpu.charge(3);
       cpu.flush();
-      if (cpu.r(R::a1) != 0) cpu.check(back_edge);
+      if (cpu.r(a1) != 0) cpu.check(back_edge);
     }
     return true;
   };
-  cpu.set(R::a1, cpu.ram32(kSceneModelCount));
-  cpu.set(R::v1, kSceneModelTable);
+  cpu.set(a1, cpu.ram32(kSceneModelCount));
+  cpu.set(v1, kSceneModelTable);
   if (!walk(loops.first_return, loops.first_back)) return false;
-  cpu.set(R::a1, cpu.ram32(kExtraModelCount));
+  cpu.set(a1, cpu.ram32(kExtraModelCount));
   cpu.charge(4);
-  if (cpu.r(R::a1) == 0) return true;
-  if (loops.restart_uses) cpu.set(R::v0, kEdgeUseRecords);
-  cpu.set(R::v1, kExtraModelTable);
+  if (cpu.r(a1) == 0) return true;
+  if (loops.restart_uses) cpu.set(v0, kEdgeUseRecords);
+  cpu.set(v1, kExtraModelTable);
   cpu.charge(loops.extra);
   return walk(loops.second_return, loops.second_back);
 }

@@ -7,19 +7,18 @@
 
 namespace vt::gen::scene {
 
-using Reg = kit::Cpu::Reg;
 
-inline void lower_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(Reg::sp, cpu.r(Reg::sp) - bytes); }
-inline void raise_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(Reg::sp, cpu.r(Reg::sp) + bytes); }
+inline void lower_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) - bytes); }
+inline void raise_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) + bytes); }
 
 inline void keep(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
   cpu.at_pc(pc);
-  cpu.store32(cpu.r(Reg::sp) + offset, cpu.r(x));
+  cpu.store32(cpu.r(sp) + offset, cpu.r(x));
 }
 
 inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
   cpu.at_pc(pc);
-  const u32 word = cpu.load32(cpu.r(Reg::sp) + offset);
+  const u32 word = cpu.load32(cpu.r(sp) + offset);
   cpu.set(x, word);
 }
 
@@ -28,23 +27,23 @@ inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
 // instruction between them) are charged.
 inline void push_ra(kit::Cpu& cpu, u32 pc) {
   lower_sp(cpu, 8);
-  keep(cpu, pc, Reg::ra, 0);
+  keep(cpu, pc, ra, 0);
 }
 inline kit::Exit pop_ra(kit::Cpu& cpu, u32 pc, u32 cycles) {
-  reload(cpu, pc, Reg::ra, 0);
+  reload(cpu, pc, ra, 0);
   raise_sp(cpu, 8);
   cpu.charge(cycles);
   return cpu.ret();
 }
 
 // The slot of a register in the 120-byte frame: ra at +0, then v0 to fp at +4 to +116.
-constexpr u32 slot120(Reg x) { return x == Reg::ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
+constexpr u32 slot120(Reg x) { return x == ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
 
 // Stores ra, then v0 to fp (sp as already lowered), in slot order by the stores from
 // `first_pc` on, four bytes apart.
 inline void keep_all(kit::Cpu& cpu, u32 first_pc) {
-  keep(cpu, first_pc, Reg::ra, 0);
-  for (u32 x = Reg::v0; x <= Reg::fp; ++x) {
+  keep(cpu, first_pc, ra, 0);
+  for (u32 x = v0; x <= fp; ++x) {
     keep(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
   }
 }
@@ -52,8 +51,8 @@ inline void keep_all(kit::Cpu& cpu, u32 first_pc) {
 // Reloads them in the same order by the loads from `first_pc` on: fp is read from the frame
 // that the reloaded sp addresses.
 inline void reload_all(kit::Cpu& cpu, u32 first_pc) {
-  reload(cpu, first_pc, Reg::ra, 0);
-  for (u32 x = Reg::v0; x <= Reg::fp; ++x) {
+  reload(cpu, first_pc, ra, 0);
+  for (u32 x = v0; x <= fp; ++x) {
     reload(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
   }
 }

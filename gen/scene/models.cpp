@@ -14,7 +14,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 // ---- Pass 3: vertex resolution ---------------------------------------------------------------
 
@@ -22,14 +21,14 @@ using R = kit::Cpu;
 // negative): t2 + t3 times t1, the product's low word also left in LO.
 void resolve(kit::Cpu& cpu, u32 address, u32 load_pc, u32 store_pc) {
   cpu.at_pc(load_pc);
-  cpu.set(R::t3, cpu.load32(address));
+  cpu.set(t3, cpu.load32(address));
   cpu.charge(3);
-  if (cpu.s(R::t3) < 0) return;
-  cpu.mult(R::t3, R::t1);
-  cpu.mflo(R::t3);
-  cpu.addu(R::t3, R::t3, R::t2);
+  if (cpu.s(t3) < 0) return;
+  cpu.mult(t3, t1);
+  cpu.mflo(t3);
+  cpu.addu(t3, t3, t2);
   cpu.at_pc(store_pc);
-  cpu.store32(address, cpu.r(R::t3));
+  cpu.store32(address, cpu.r(t3));
   cpu.charge(4);
 }
 
@@ -40,73 +39,73 @@ struct Resolution {
 
   static u32 leaf(kit::Cpu& cpu) {
     cpu.at_pc(0x88018460);
-    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
-    const u32 kind = cpu.r(R::a1);
-    cpu.set(R::at, 1);
+    cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+    const u32 kind = cpu.r(a1);
+    cpu.set(at, 1);
     cpu.charge(4);
     if (kind == 1) {
       // A scaled bitmap: its anchor only.
-      cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
-      cpu.set(R::t1, 12);
+      cpu.set(t2, cpu.ram32(kVertexArrayPointer));
+      cpu.set(t1, 12);
       cpu.charge(2);
-      resolve(cpu, cpu.r(R::a0) + 8, 0x8801858c, 0x880185ac);
+      resolve(cpu, cpu.r(a0) + 8, 0x8801858c, 0x880185ac);
       return 0x880185b0;
     }
-    cpu.set(R::at, 2);
+    cpu.set(at, 2);
     cpu.charge(2);
     if (kind == 2) return 0x88018578;
 
     // The anchor and the face count.
-    cpu.set(R::t1, 12);
+    cpu.set(t1, 12);
     cpu.at_pc(0x88018480);
-    cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 12));
-    cpu.set(R::t2, cpu.ram32(kVertexArrayPointer));
+    cpu.set(a1, cpu.load32(cpu.r(a0) + 12));
+    cpu.set(t2, cpu.ram32(kVertexArrayPointer));
     cpu.charge(3);
-    resolve(cpu, cpu.r(R::a0) + 8, 0x88018478, 0x8801849c);
-    cpu.addiu(R::a0, R::a0, 16);
+    resolve(cpu, cpu.r(a0) + 8, 0x88018478, 0x8801849c);
+    cpu.addiu(a0, a0, 16);
     cpu.charge(1);
 
     // A count of 0 is an empty list (the guest would count it down through 2^32).
-    while (cpu.r(R::a1) != 0) {
+    while (cpu.r(a1) != 0) {
       cpu.at_pc(0x880184a4);
-      cpu.set(R::a2, cpu.load32(cpu.r(R::a0)));
+      cpu.set(a2, cpu.load32(cpu.r(a0)));
       cpu.at_pc(0x880184a8);
-      cpu.set(R::a3, cpu.load32(cpu.r(R::a2) + 16));
-      cpu.addiu(R::a2, R::a2, 20);
+      cpu.set(a3, cpu.load32(cpu.r(a2) + 16));
+      cpu.addiu(a2, a2, 20);
       cpu.charge(5);
-      if (cpu.s(R::a3) < 0) {
+      if (cpu.s(a3) < 0) {
         // A two-sided face: the count negated by a trapping subtraction.
         cpu.at_pc(0x880184b8);
-        cpu.sub(R::a3, R::zero, R::a3);
+        cpu.sub(a3, zero, a3);
         cpu.charge(1);
       }
       cpu.charge(1);
-      while (cpu.r(R::a3) != 0) {
+      while (cpu.r(a3) != 0) {
         cpu.at_pc(0x880184c0);
-        cpu.set(R::t0, cpu.load32(cpu.r(R::a2)));
+        cpu.set(t0, cpu.load32(cpu.r(a2)));
         cpu.at_pc(0x880184c8);
-        cpu.set(R::t3, cpu.load32(cpu.r(R::t0)));
-        const u32 primitive = cpu.r(R::t3);
+        cpu.set(t3, cpu.load32(cpu.r(t0)));
+        const u32 primitive = cpu.r(t3);
         cpu.charge(5);
         // V0 at +12 for kinds 1 and 2, at +16 for every other kind.
-        cpu.set(R::t0, cpu.r(R::t0) + (primitive == 1 || primitive == 2 ? 12 : 16));
+        cpu.set(t0, cpu.r(t0) + (primitive == 1 || primitive == 2 ? 12 : 16));
         cpu.charge(primitive == 1 ? 1 : 4);
-        const u32 v0 = cpu.r(R::t0);
+        const u32 v0 = cpu.r(t0);
         resolve(cpu, v0, 0x880184f0, 0x88018508);
         resolve(cpu, v0 + 4, 0x8801850c, 0x88018524);
         resolve(cpu, v0 + 8, 0x88018528, 0x88018540);
         resolve(cpu, v0 + 12, 0x88018544, 0x8801855c);
-        cpu.addiu(R::a3, R::a3, -1);
-        cpu.addiu(R::a2, R::a2, 4);
+        cpu.addiu(a3, a3, -1);
+        cpu.addiu(a2, a2, 4);
         cpu.charge(3);
         cpu.flush();
-        if (cpu.r(R::a3) != 0) cpu.check(0x88018564);
+        if (cpu.r(a3) != 0) cpu.check(0x88018564);
       }
-      cpu.addiu(R::a1, R::a1, -1);
-      cpu.addiu(R::a0, R::a0, 4);
+      cpu.addiu(a1, a1, -1);
+      cpu.addiu(a0, a0, 4);
       cpu.charge(3);
       cpu.flush();
-      if (cpu.r(R::a1) != 0) cpu.check(0x88018570);
+      if (cpu.r(a1) != 0) cpu.check(0x88018570);
     }
     return 0x88018578;
   }
@@ -129,22 +128,22 @@ VT_ENTRY(88018424, resolve_walk)
 namespace {
 
 // The registers of the 120-byte frame in the order they are stored, and their slots.
-constexpr R::Reg kSavedInOrder[] = {
-    R::a1, R::a2, R::ra, R::v0, R::v1, R::a0, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5,
-    R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0,
-    R::k1, R::gp, R::sp, R::fp,
+constexpr Reg kSavedInOrder[] = {
+    a1, a2, ra, v0, v1, a0, a3, t0, t1, t2, t3, t4, t5,
+    t6, t7, s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0,
+    k1, gp, sp, fp,
 };
 // The order they are loaded back, sp last.
-constexpr R::Reg kReloadedInOrder[] = {
-    R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5,
-    R::t6, R::t7, R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0,
-    R::k1, R::gp, R::fp, R::sp,
+constexpr Reg kReloadedInOrder[] = {
+    ra, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5,
+    t6, t7, s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0,
+    k1, gp, fp, sp,
 };
 
 // Reloads every register of the 120-byte frame, by the loads from `first_pc` on, and pops it.
 kit::Exit leave120(kit::Cpu& cpu, u32 first_pc) {
   u32 pc = first_pc;
-  for (const R::Reg x : kReloadedInOrder) {
+  for (const Reg x : kReloadedInOrder) {
     reload(cpu, pc, x, scene::slot120(x));
     pc += 4;
   }

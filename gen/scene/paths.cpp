@@ -13,7 +13,6 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 // The word that path number n reads as its record pointer (path 1 is the table's first entry).
 constexpr u32 kPathEntryBase = kCameraPathTable - 4;

@@ -15,15 +15,14 @@ using scene::keep;
 using scene::lower_sp;
 using scene::raise_sp;
 using scene::reload;
-using R = kit::Cpu;
 
 // ---- Primitive dispatch ----------------------------------------------------------------------
 
 // The dispatch's 16-byte frame reloaded from `first_pc` on, popped, and the return.
 kit::Exit leave_dispatch(kit::Cpu& cpu, u32 first_pc) {
-  reload(cpu, first_pc, R::ra, 0);
-  reload(cpu, first_pc + 4, R::s2, 4);
-  reload(cpu, first_pc + 8, R::s3, 8);
+  reload(cpu, first_pc, ra, 0);
+  reload(cpu, first_pc + 4, s2, 4);
+  reload(cpu, first_pc + 8, s3, 8);
   raise_sp(cpu, 16);
   cpu.charge(5);
   return cpu.ret();
@@ -33,27 +32,27 @@ kit::Exit leave_dispatch(kit::Cpu& cpu, u32 first_pc) {
 
 // The plane of the face at s5 loaded by the loads from `pc` on (A, B, C, then D at pc + 16).
 void load_plane(kit::Cpu& cpu, u32 pc) {
-  const u32 face = cpu.r(R::s5);
+  const u32 face = cpu.r(s5);
   cpu.at_pc(pc);
-  cpu.set_fw(R::f3, cpu.load32(face));
+  cpu.set_fw(f3, cpu.load32(face));
   cpu.at_pc(pc + 4);
-  cpu.set_fw(R::f4, cpu.load32(face + 4));
+  cpu.set_fw(f4, cpu.load32(face + 4));
   cpu.at_pc(pc + 8);
-  cpu.set_fw(R::f5, cpu.load32(face + 8));
-  cpu.mul_s(R::f3, R::f3, R::f0);
+  cpu.set_fw(f5, cpu.load32(face + 8));
+  cpu.mul_s(f3, f3, f0);
   cpu.at_pc(pc + 16);
-  cpu.set_fw(R::f6, cpu.load32(face + 12));
+  cpu.set_fw(f6, cpu.load32(face + 12));
 }
 
 // t = ((A x + B y) + C z) + D in f3, every step rounded to single precision in this order, and
 // the condition bit set when t < 0.0 (ordered: false for a NaN).
 bool viewpoint_in_front(kit::Cpu& cpu) {
-  cpu.mul_s(R::f4, R::f4, R::f1);
-  cpu.mul_s(R::f5, R::f5, R::f2);
-  cpu.add_s(R::f3, R::f3, R::f4);
-  cpu.add_s(R::f3, R::f3, R::f5);
-  cpu.add_s(R::f3, R::f3, R::f6);
-  cpu.c_lt_s(R::f3, R::f7);
+  cpu.mul_s(f4, f4, f1);
+  cpu.mul_s(f5, f5, f2);
+  cpu.add_s(f3, f3, f4);
+  cpu.add_s(f3, f3, f5);
+  cpu.add_s(f3, f3, f6);
+  cpu.c_lt_s(f3, f7);
   return cpu.bc1t();
 }
 
@@ -62,23 +61,23 @@ bool viewpoint_in_front(kit::Cpu& cpu) {
 // and the exit's ra load at jal_pc + 20. A count of 0 is an empty list (the guest would count it
 // down through 2^32).
 kit::Exit each_primitive(kit::Cpu& cpu, GuestFn fn, u32 jal_pc) {
-  if (cpu.r(R::s6) != 0) {
-    cpu.addiu(R::s5, R::s5, 20);
+  if (cpu.r(s6) != 0) {
+    cpu.addiu(s5, s5, 20);
     cpu.charge(1);
     for (;;) {
       cpu.at_pc(jal_pc + 4);
-      cpu.set(R::s7, cpu.load32(cpu.r(R::s5)));
+      cpu.set(s7, cpu.load32(cpu.r(s5)));
       cpu.charge(2);
       if (!cpu.call(fn, jal_pc + 8)) return cpu.in_turn();
-      cpu.addiu(R::s6, R::s6, -1);
-      cpu.addiu(R::s5, R::s5, 4);
+      cpu.addiu(s6, s6, -1);
+      cpu.addiu(s5, s5, 4);
       cpu.charge(3);
       cpu.flush();
-      if (cpu.r(R::s6) == 0) break;
+      if (cpu.r(s6) == 0) break;
       cpu.check(jal_pc + 12);
     }
   }
-  reload(cpu, jal_pc + 20, R::ra, 0);
+  reload(cpu, jal_pc + 20, ra, 0);
   raise_sp(cpu, 8);
   cpu.charge(4);
   return cpu.ret();

@@ -7,7 +7,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 struct Ramp {
   u32 red0, green0, blue0;

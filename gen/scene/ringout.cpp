@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kFirstPicture = kRingOutPictures;
 constexpr u32 kSecondPicture = kRingOutPictures + 0x60000;

@@ -8,15 +8,14 @@ namespace vt::gen::scene {
 // Draw mode `mode`, no y-hotspot bias, not mirrored, 640-byte rows, the 320 x 240 screen as the
 // clip rectangle; image, anchor and scales are the caller's.
 inline void full_screen_sprite(kit::Cpu& cpu, u32 mode) {
-  using R = kit::Cpu;
-  cpu.set(R::s6, mode);
-  cpu.set(R::a0, 0);
-  cpu.set(R::t4, 2);
-  cpu.set(R::s2, 640);
-  cpu.set(R::k0, 0);
-  cpu.set(R::k1, 320);
-  cpu.set(R::gp, 0);
-  cpu.set(R::fp, 240);
+  cpu.set(s6, mode);
+  cpu.set(a0, 0);
+  cpu.set(t4, 2);
+  cpu.set(s2, 640);
+  cpu.set(k0, 0);
+  cpu.set(k1, 320);
+  cpu.set(gp, 0);
+  cpu.set(fp, 240);
 }
 
 }  // namespace vt::gen::scene

@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kTextureSide = 64;
 constexpr u32 kRowBytes = 128;
@@ -63,18 +62,18 @@ u16 filter_texel(kit::Cpu& cpu, u32 source, u32 kernel, u32 n, u32 r, u32 y, u32
   } while (true);
 
   // The three quotients, by the guest's division; bits above a component are kept.
-  cpu.set(R::t5, weight);
-  cpu.set(R::t6, blue);
-  cpu.div(R::t6, R::t5);
-  cpu.mflo(R::t6);
-  cpu.set(R::t7, green);
-  cpu.div(R::t7, R::t5);
-  cpu.mflo(R::t7);
-  cpu.set(R::t8, red);
-  cpu.div(R::t8, R::t5);
-  cpu.mflo(R::t8);
+  cpu.set(t5, weight);
+  cpu.set(t6, blue);
+  cpu.div(t6, t5);
+  cpu.mflo(t6);
+  cpu.set(t7, green);
+  cpu.div(t7, t5);
+  cpu.mflo(t7);
+  cpu.set(t8, red);
+  cpu.div(t8, t5);
+  cpu.mflo(t8);
   cpu.charge(22);
-  return static_cast<u16>(cpu.r(R::t6) | (cpu.r(R::t7) << 5) | (cpu.r(R::t8) << 10));
+  return static_cast<u16>(cpu.r(t6) | (cpu.r(t7) << 5) | (cpu.r(t8) << 10));
 }
 
 }  // namespace

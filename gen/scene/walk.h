@@ -18,7 +18,6 @@ namespace vt::gen::scene {
 
 template <class Pass>
 kit::Exit walk(kit::Cpu& cpu, u32 entry) {
-  using R = kit::Cpu;
   constexpr u32 kWalk = Pass::kWalk;
   constexpr u32 kAfterFirst = kWalk + 0x30;
   constexpr u32 kAfterSecond = kWalk + 0x38;
@@ -27,38 +26,38 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
   constexpr u32 kLeaf = kList + 0x1c;
   constexpr u32 kLeafBody = kLeaf + 0x3c;
 
-  u32 at = entry;
+  u32 block = entry;
   for (;;) {
     u32 leave = 0;  // the pc of the first reload of the frame being left
-    switch (at) {
+    switch (block) {
       case kWalk: {
         lower_sp(cpu, 8);
-        keep(cpu, kWalk + 0x04, R::ra, 0);
-        keep(cpu, kWalk + 0x08, R::a1, 4);
+        keep(cpu, kWalk + 0x04, ra, 0);
+        keep(cpu, kWalk + 0x08, a1, 4);
         cpu.at_pc(kWalk + 0x0c);
-        cpu.set(R::a1, cpu.load32(cpu.r(R::a0)));
-        const u32 kind = cpu.r(R::a1);
-        cpu.set(R::at, 1);
+        cpu.set(a1, cpu.load32(cpu.r(a0)));
+        const u32 kind = cpu.r(a1);
+        cpu.set(at, 1);
         cpu.charge(7);
         if (kind == 1) {
-          at = kLeafBody;
+          block = kLeafBody;
           continue;
         }
-        cpu.set(R::at, 2);
+        cpu.set(at, 2);
         cpu.charge(2);
         if (kind == 2) {
           cpu.at_pc(kWalk + 0x4c);
-          cpu.set(R::a1, cpu.load32(cpu.r(R::a0) + 4));
-          cpu.set(R::a0, cpu.r(R::a0) + 8);
+          cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+          cpu.set(a0, cpu.r(a0) + 8);
           cpu.charge(2);
-          at = kList;
+          block = kList;
           continue;
         }
         // A group node: its first child, keeping the node in a1.
-        cpu.move(R::a1, R::a0);
-        cpu.link(R::ra, kAfterFirst);
+        cpu.move(a1, a0);
+        cpu.link(ra, kAfterFirst);
         cpu.at_pc(kWalk + 0x2c);
-        cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 16));
+        cpu.set(a0, cpu.load32(cpu.r(a1) + 16));
         cpu.charge(3);
         cpu.flush();
         cpu.check(kWalk + 0x28);
@@ -66,56 +65,56 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
       }
       case kAfterFirst:
         // The second child of the same node (the callee gave a1 back).
-        cpu.link(R::ra, kAfterSecond);
+        cpu.link(ra, kAfterSecond);
         cpu.at_pc(kWalk + 0x34);
-        cpu.set(R::a0, cpu.load32(cpu.r(R::a1) + 20));
+        cpu.set(a0, cpu.load32(cpu.r(a1) + 20));
         cpu.charge(2);
         cpu.flush();
         cpu.check(kWalk + 0x30);
-        at = kWalk;
+        block = kWalk;
         continue;
       case kAfterSecond:
         leave = kAfterSecond;
         break;
       case kList:
         // A count of 0 is an empty list (the guest would count it down through 2^32).
-        if (cpu.r(R::a1) == 0) {
+        if (cpu.r(a1) == 0) {
           leave = kLeaf + 0x28;
           break;
         }
         lower_sp(cpu, 8);
-        keep(cpu, kList + 0x04, R::ra, 0);
-        keep(cpu, kList + 0x08, R::a0, 4);
-        cpu.link(R::ra, kAfterLeaf);
+        keep(cpu, kList + 0x04, ra, 0);
+        keep(cpu, kList + 0x08, a0, 4);
+        cpu.link(ra, kAfterLeaf);
         cpu.at_pc(kList + 0x10);
-        cpu.set(R::a0, cpu.load32(cpu.r(R::a0)));
+        cpu.set(a0, cpu.load32(cpu.r(a0)));
         cpu.charge(5);
         cpu.flush();
         cpu.check(kList + 0x0c);
-        at = kLeaf;
+        block = kLeaf;
         continue;
       case kAfterLeaf:
-        reload(cpu, kAfterLeaf, R::a0, 4);
+        reload(cpu, kAfterLeaf, a0, 4);
         cpu.charge(2);
-        reload(cpu, kLeaf + 0x10, R::ra, 0);
+        reload(cpu, kLeaf + 0x10, ra, 0);
         raise_sp(cpu, 8);
-        cpu.set(R::a1, cpu.r(R::a1) - 1);
-        cpu.set(R::a0, cpu.r(R::a0) + 4);
+        cpu.set(a1, cpu.r(a1) - 1);
+        cpu.set(a0, cpu.r(a0) + 4);
         cpu.charge(6);
         cpu.flush();
-        if (cpu.r(R::a1) != 0) {
+        if (cpu.r(a1) != 0) {
           cpu.check(kLeaf + 0x20);
-          at = kList;
+          block = kList;
           continue;
         }
         leave = kLeaf + 0x28;
         break;
       case kLeaf:
         lower_sp(cpu, 8);
-        keep(cpu, kLeaf + 0x04, R::ra, 0);
-        keep(cpu, kLeaf + 0x0c, R::a1, 4);
+        keep(cpu, kLeaf + 0x04, ra, 0);
+        keep(cpu, kLeaf + 0x0c, a1, 4);
         cpu.charge(4);
-        at = kLeafBody;
+        block = kLeafBody;
         continue;
       default:  // kLeafBody
         leave = Pass::leaf(cpu);
@@ -124,33 +123,32 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
     }
     // The frame's ra and a1 reloaded, the frame popped, and back to the caller: to a call site
     // of this routine, where the body goes on, or out.
-    reload(cpu, leave, R::ra, 0);
-    reload(cpu, leave + 4, R::a1, 4);
+    reload(cpu, leave, ra, 0);
+    reload(cpu, leave + 4, a1, 4);
     raise_sp(cpu, 8);
     cpu.charge(5);
-    const u32 back = cpu.r(R::ra);
+    const u32 back = cpu.r(ra);
     if (back != kAfterFirst && back != kAfterSecond && back != kAfterLeaf) return cpu.ret();
     cpu.flush();
-    at = back;
+    block = back;
   }
 }
 
 // The per-model step of a pass: the walk of the root node named by the table entry at v1, in a
 // 16-byte frame holding ra, v1 and a1.
 inline kit::Exit model_step(kit::Cpu& cpu, GuestFn walk_fn) {
-  using R = kit::Cpu;
   const u32 base = cpu.pc();
   lower_sp(cpu, 16);
-  keep(cpu, base + 0x04, R::ra, 0);
-  keep(cpu, base + 0x08, R::v1, 4);
-  keep(cpu, base + 0x0c, R::a1, 8);
+  keep(cpu, base + 0x04, ra, 0);
+  keep(cpu, base + 0x08, v1, 4);
+  keep(cpu, base + 0x0c, a1, 8);
   cpu.at_pc(base + 0x14);
-  cpu.set(R::a0, cpu.load32(cpu.r(R::v1)));
+  cpu.set(a0, cpu.load32(cpu.r(v1)));
   cpu.charge(6);
   if (!cpu.call(walk_fn, base + 0x18)) return cpu.in_turn();
-  reload(cpu, base + 0x18, R::ra, 0);
-  reload(cpu, base + 0x1c, R::v1, 4);
-  reload(cpu, base + 0x20, R::a1, 8);
+  reload(cpu, base + 0x18, ra, 0);
+  reload(cpu, base + 0x1c, v1, 4);
+  reload(cpu, base + 0x20, a1, 8);
   raise_sp(cpu, 16);
   cpu.charge(5);
   return cpu.ret();

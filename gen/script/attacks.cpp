@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kFreeTest = 0x88006954;  // the load of an entry's frame count in the walk
 constexpr u32 kWalkBranch = 0x88006964;  // the walk's branch back to the next entry
@@ -18,30 +17,30 @@ constexpr u32 kWalkBranch = 0x88006964;  // the walk's branch back to the next e
 // Walks attack_table in k0 for the first entry whose frame count is 0; false when none is free
 // (k0 then holds the end of the table).
 bool find_free_attack(kit::Cpu& cpu) {
-  cpu.set(R::k0, kAttackTable);
-  cpu.set(R::at, kAttackTableEnd);
+  cpu.set(k0, kAttackTable);
+  cpu.set(at, kAttackTableEnd);
   cpu.charge(4);
   for (;;) {
     cpu.at_pc(kFreeTest);
-    cpu.lbu(R::a2, kAttackFrames, R::k0);
+    cpu.lbu(a2, kAttackFrames, k0);
     cpu.charge(3);
-    if (cpu.r(R::a2) == 0) return true;
-    cpu.addiu(R::k0, R::k0, kAttackEntrySize);
+    if (cpu.r(a2) == 0) return true;
+    cpu.addiu(k0, k0, kAttackEntrySize);
     cpu.charge(3);
-    if (cpu.r(R::k0) == cpu.r(R::at)) return false;
+    if (cpu.r(k0) == cpu.r(at)) return false;
     cpu.flush();
     cpu.check(kWalkBranch);
   }
 }
 
 // The record index of fp: (fp - record 0) >> 8.
-u32 own_index(kit::Cpu& cpu) { return (cpu.r(R::fp) - kObjectRecords) >> 8; }
+u32 own_index(kit::Cpu& cpu) { return (cpu.r(fp) - kObjectRecords) >> 8; }
 
 // rd = ((candidate t0's word - fp's word) >> 8) squared, the low word of the product; `scratch`
 // holds fp's word.
-void axis_square(kit::Cpu& cpu, R::Reg rd, R::Reg scratch, u32 offset) {
-  cpu.set(rd, cpu.load32(cpu.r(R::t0) + offset));
-  cpu.set(scratch, cpu.load32(cpu.r(R::fp) + offset));
+void axis_square(kit::Cpu& cpu, Reg rd, Reg scratch, u32 offset) {
+  cpu.set(rd, cpu.load32(cpu.r(t0) + offset));
+  cpu.set(scratch, cpu.load32(cpu.r(fp) + offset));
   cpu.subu(rd, rd, scratch);
   cpu.sra(rd, rd, 8);
   cpu.mult(rd, rd);
@@ -133,8 +132,8 @@ VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
     }
     if (!skip) {
       at_pc(0x88006a64);
-      axis_square(*this, R::t1, R::t2, kRecX);
-      axis_square(*this, R::t2, R::t3, kRecY);
+      axis_square(*this, t1, t2, kRecX);
+      axis_square(*this, t2, t3, kRecY);
       addu(t1, t1, t2);
       slt(at, a2, t1);
       charge(16);

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kProjectile = 18;
 constexpr u32 kClashing = 22;
@@ -28,37 +27,37 @@ bool call_at(kit::Cpu& c, GuestFn fn, u32 back) {
 
 // The test of candidate v1 against fp, and what a contact does.
 bool contact(kit::Cpu& c) {
-  const u32 self = c.r(R::fp);
+  const u32 self = c.r(fp);
   // In the plane: both reaches against the distance of the points A, in whole units.
-  c.set(R::t4, 0);
-  c.move(R::t2, R::fp);
+  c.set(t4, 0);
+  c.move(t2, fp);
   if (!call_at(c, func_8800a9f4, 0x8800a844)) return false;
-  c.move(R::a2, R::t0);
-  c.move(R::a3, R::t1);
-  c.move(R::s3, R::s1);
-  c.move(R::s4, R::s2);
-  c.move(R::t2, R::v1);
+  c.move(a2, t0);
+  c.move(a3, t1);
+  c.move(s3, s1);
+  c.move(s4, s2);
+  c.move(t2, v1);
   c.charge(5);
   if (!call_at(c, func_8800a9f4, 0x8800a860)) return false;
-  c.subu(R::t5, R::a2, R::t0);
-  c.sra(R::t5, R::t5, 8);
-  c.subu(R::t7, R::a3, R::t1);
-  c.sra(R::t7, R::t7, 8);
-  c.mult(R::t5, R::t5);
-  c.mflo(R::t5);
-  c.mult(R::t7, R::t7);
-  c.mflo(R::t7);
-  c.addu(R::t5, R::t5, R::t7);
-  c.mult(R::t4, R::t4);
-  c.mflo(R::t7);
-  c.slt(R::at, R::t7, R::t5);
+  c.subu(t5, a2, t0);
+  c.sra(t5, t5, 8);
+  c.subu(t7, a3, t1);
+  c.sra(t7, t7, 8);
+  c.mult(t5, t5);
+  c.mflo(t5);
+  c.mult(t7, t7);
+  c.mflo(t7);
+  c.addu(t5, t5, t7);
+  c.mult(t4, t4);
+  c.mflo(t7);
+  c.slt(at, t7, t5);
   c.charge(14);
-  if (c.r(R::at) != 0) return true;
+  if (c.r(at) != 0) return true;
 
-  const u32 other = c.r(R::v1);
+  const u32 other = c.r(v1);
   c.at_pc(0x8800a89c);
   const s32 h = static_cast<s32>(c.load32(self + kRecHeight) - c.load32(other + kRecHeight)) >> 8;
-  c.set(R::t5, static_cast<u32>(h));
+  c.set(t5, static_cast<u32>(h));
   c.charge(8);
   if (h < -kHeightReach || h > kHeightReach) return true;
 
@@ -67,11 +66,11 @@ bool contact(kit::Cpu& c) {
   c.store8(other + kRecFlags, kContactFlags);
   c.store8(self + kRecParent, 1);
   c.store8(other + kRecParent, 1);
-  c.set(R::s1, static_cast<u32>(static_cast<s32>(c.r(R::s3) + c.r(R::s1)) >> 1));
-  c.set(R::s2, static_cast<u32>(static_cast<s32>(c.r(R::s4) + c.r(R::s2)) >> 1));
-  c.set(R::t9, c.load8(other + kRecClass));
+  c.set(s1, static_cast<u32>(static_cast<s32>(c.r(s3) + c.r(s1)) >> 1));
+  c.set(s2, static_cast<u32>(static_cast<s32>(c.r(s4) + c.r(s2)) >> 1));
+  c.set(t9, c.load8(other + kRecClass));
   c.charge(13);
-  if (c.r(R::t9) != kClashing) return call_at(c, func_8800aaa0, 0x8800a8f8);
+  if (c.r(t9) != kClashing) return call_at(c, func_8800aaa0, 0x8800a8f8);
 
   // A clash with a class-22 record.
   c.at_pc(0x8800a900);
@@ -84,13 +83,13 @@ bool contact(kit::Cpu& c) {
     c.charge(6);
     if (!call_at(c, func_8800a96c, 0x8800a930)) return false;
     c.at_pc(0x8800a930);
-    c.store16(c.r(R::v1) + kRecLaunchSpeed, static_cast<u16>(-320));
+    c.store16(c.r(v1) + kRecLaunchSpeed, static_cast<u16>(-320));
     c.charge(2);
   } else {
     c.store16(other + kRecLaunchSpeed, 320);
     c.charge(2);
   }
-  c.store8(c.r(R::fp) + kRecFlags, kClashFlags);
+  c.store8(c.r(fp) + kRecFlags, kClashFlags);
   c.charge(2);
   return true;
 }

@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kAllocatorReturn = 0x88007870;  // behind the command's call of the allocator
 

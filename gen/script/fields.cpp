@@ -12,23 +12,22 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 using script::skip4;
 
 // Byte operand +2 (t0) and +3 (t1).
 void byte_operands(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  cpu.lbu(R::t0, 2, R::a1);
-  cpu.lbu(R::t1, 3, R::a1);
-  cpu.addu(R::t0, R::t0, R::fp);
+  cpu.lbu(t0, 2, a1);
+  cpu.lbu(t1, 3, a1);
+  cpu.addu(t0, t0, fp);
   cpu.charge(3);
 }
 
 // Halfword operand +2 in t0.
 void halfword_operand(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  cpu.lhu(R::t0, 2, R::a1);
+  cpu.lhu(t0, 2, a1);
   cpu.charge(1);
 }
 

@@ -11,19 +11,18 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 // The end of a command whose word target lies behind the header (`round` 8) or behind one
 // operand byte (`round` 10): the first aligned address past the word.
-u32 word_end(kit::Cpu& cpu, u32 round) { return (cpu.r(R::a1) + round) & ~3u; }
+u32 word_end(kit::Cpu& cpu, u32 round) { return (cpu.r(a1) + round) & ~3u; }
 
 // Jumps to the word target in front of `end` when `taken`, else goes on behind it.
 kit::Exit jump_or_skip(kit::Cpu& cpu, u32 end, bool taken, u32 word_pc) {
-  cpu.set(R::a1, end);
+  cpu.set(a1, end);
   cpu.charge(2);
   if (taken) {
     cpu.at_pc(word_pc);
-    cpu.lw(R::a1, -4, R::a1);
+    cpu.lw(a1, -4, a1);
     cpu.charge(1);
   }
   return cpu.tail(func_880067a8);
@@ -32,22 +31,22 @@ kit::Exit jump_or_skip(kit::Cpu& cpu, u32 end, bool taken, u32 word_pc) {
 // A jump on bits of the flag byte +44: taken when any bit of `mask` is set.
 kit::Exit jump_on_flags(kit::Cpu& cpu, u32 mask, u32 pc) {
   cpu.at_pc(pc);
-  cpu.lbu(R::t0, kRecFlags, R::fp);
-  cpu.set(R::t0, cpu.r(R::t0) & mask);
+  cpu.lbu(t0, kRecFlags, fp);
+  cpu.set(t0, cpu.r(t0) & mask);
   cpu.charge(3);
-  return jump_or_skip(cpu, word_end(cpu, 8), cpu.r(R::t0) != 0, pc + 12);
+  return jump_or_skip(cpu, word_end(cpu, 8), cpu.r(t0) != 0, pc + 12);
 }
 
 // A two-byte command passed over: a1 + 2, then the fetch.
 kit::Exit pass(kit::Cpu& cpu) {
-  cpu.addiu(R::a1, R::a1, 2);
+  cpu.addiu(a1, a1, 2);
   cpu.charge(2);
   return cpu.tail(func_880067a8);
 }
 
 // Ends the run; the script is read again from the last frame pair in the next game frame.
 kit::Exit wait(kit::Cpu& cpu) {
-  cpu.set(R::a0, 256);
+  cpu.set(a0, 256);
   cpu.charge(2);
   return cpu.tail(func_880067e0);
 }

@@ -16,30 +16,28 @@ inline kit::Exit skip4(kit::Cpu& cpu) {
 
 // The other fighter as 0x8808bd00 - 256 x gp (for a record other than the fighters, whatever
 // lies there).
-inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(kit::Cpu::gp); }
+inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(gp); }
 
 // The other fighter as found by comparing fp with record 0.
 inline u32 other_by_record(kit::Cpu& cpu) {
-  return cpu.r(kit::Cpu::fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
+  return cpu.r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
 }
 
 // sp - 8, ra at sp, a1 at sp + 4; `pc` is the pc of the stores.
 inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {
-  using R = kit::Cpu;
-  cpu.addiu(R::sp, R::sp, -8);
+  cpu.addiu(sp, sp, -8);
   cpu.at_pc(pc);
-  cpu.sw(R::ra, 0, R::sp);
-  cpu.sw(R::a1, 4, R::sp);
+  cpu.sw(ra, 0, sp);
+  cpu.sw(a1, 4, sp);
   cpu.charge(3);
 }
 
 // ra and a1 back from the stack, sp + 8.
 inline void pop_ra_a1(kit::Cpu& cpu, u32 pc) {
-  using R = kit::Cpu;
   cpu.at_pc(pc);
-  cpu.lw(R::ra, 0, R::sp);
-  cpu.lw(R::a1, 4, R::sp);
-  cpu.addiu(R::sp, R::sp, 8);
+  cpu.lw(ra, 0, sp);
+  cpu.lw(a1, 4, sp);
+  cpu.addiu(sp, sp, 8);
   cpu.charge(3);
 }
 

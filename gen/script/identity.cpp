@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr s32 kAbove = static_cast<s32>(kObjectRecordSize);  // the record 256 bytes above fp
 constexpr s32 kState = static_cast<s32>(kRecState);

@@ -60,18 +60,17 @@ bool is_block(u32 target) {
 // Keeps the caller's return address, then: no script gets a default one; a timer that still
 // covers a whole frame only counts down; otherwise the script is read.
 Next per_frame(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.lui(R::at, kAnimReturnSlot >> 16);
-  cpu.ram32(kAnimReturnSlot, cpu.r(R::ra));
+  cpu.lui(at, kAnimReturnSlot >> 16);
+  cpu.ram32(kAnimReturnSlot, cpu.r(ra));
   cpu.at_pc(0x88006678);
-  cpu.lw(R::a1, kRecScript, R::fp);
+  cpu.lw(a1, kRecScript, fp);
   cpu.at_pc(0x88006680);
-  cpu.lw(R::a0, kRecTimer, R::fp);
+  cpu.lw(a0, kRecTimer, fp);
   cpu.charge(5);
-  if (cpu.r(R::a1) == 0) return {kRestart, 0x8800667c};
-  cpu.set(R::at, cpu.s(R::a0) < 256 ? 1 : 0);
+  if (cpu.r(a1) == 0) return {kRestart, 0x8800667c};
+  cpu.set(at, cpu.s(a0) < 256 ? 1 : 0);
   cpu.charge(3);
-  if (cpu.r(R::at) == 0) return {kTimer, 0x88006688};
+  if (cpu.r(at) == 0) return {kTimer, 0x88006688};
   cpu.charge(2);
   return {kFetch, 0x88006690};
 }
@@ -79,33 +78,32 @@ Next per_frame(kit::Cpu& cpu) {
 // The return-to-default command: held for 8 frames while the focus test holds, for one frame
 // while bit 4 of +44 and the hold countdown are set, else a default script.
 Next to_default(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  const u32 record = cpu.r(R::fp);
+  const u32 record = cpu.r(fp);
   cpu.at_pc(kToDefault);
-  cpu.set(R::t0, cpu.load8(0x00000049));
+  cpu.set(t0, cpu.load8(0x00000049));
   cpu.charge(2);
-  if (cpu.r(R::t0) != 0) {
-    cpu.set(R::t0, cpu.ram8(kMatchFlashFlag));
+  if (cpu.r(t0) != 0) {
+    cpu.set(t0, cpu.ram8(kMatchFlashFlag));
     cpu.charge(3);
-    if (cpu.r(R::t0) != 0) {
-      cpu.set(R::t0, cpu.ram8(kFightFocusRecord) - 16u);
+    if (cpu.r(t0) != 0) {
+      cpu.set(t0, cpu.ram8(kFightFocusRecord) - 16u);
       cpu.charge(5);
-      if (cpu.r64(R::t0) == cpu.r64(R::gp)) {
-        cpu.set(R::a0, 2048);
+      if (cpu.r64(t0) == cpu.r64(gp)) {
+        cpu.set(a0, 2048);
         cpu.charge(2);
         return {kTimer, 0x880066c0};
       }
     }
   }
   cpu.at_pc(0x880066c8);
-  cpu.set(R::t0, cpu.load8(record + kRecFlags) & 0x10u);
+  cpu.set(t0, cpu.load8(record + kRecFlags) & 0x10u);
   cpu.charge(3);
-  if (cpu.r(R::t0) != 0) {
+  if (cpu.r(t0) != 0) {
     cpu.at_pc(0x880066d4);
-    cpu.set(R::a2, cpu.load8(record + kRecHoldCountdown));
+    cpu.set(a2, cpu.load8(record + kRecHoldCountdown));
     cpu.charge(2);
-    if (cpu.r(R::a2) != 0) {
-      cpu.set(R::a0, 256);
+    if (cpu.r(a2) != 0) {
+      cpu.set(a0, 256);
       cpu.charge(2);
       return {kTimer, 0x880066e4};
     }
@@ -118,13 +116,12 @@ Next to_default(kit::Cpu& cpu) {
 
 // The fields that a default script starts from, before the random draw.
 void restart_fields(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  const u32 record = cpu.r(R::fp);
+  const u32 record = cpu.r(fp);
   cpu.at_pc(kRestart);
   cpu.store8(record + kRecGravity, 96);
   cpu.store16(record + kRecButtonMask, 255);
   cpu.store16(record + kRecButtonMask + 2, 255);
-  cpu.set(R::a1, cpu.load32(record + kRecTimeScaleBase));
+  cpu.set(a1, cpu.load32(record + kRecTimeScaleBase));
   cpu.store32(record + kRecFollowUp, 0);
   cpu.store8(record + kRecFlags, 0);
   cpu.store16(record + kRecLanding, 0);
@@ -138,21 +135,20 @@ void restart_fields(kit::Cpu& cpu) {
   cpu.store32(record + kRecPendingScript, 0);
   cpu.store16(record + kRecMoveParam, 0);
   cpu.store16(record + kRecSpeed, 0);
-  cpu.store32(record + kRecTimeScale, cpu.r(R::a1));
+  cpu.store32(record + kRecTimeScale, cpu.r(a1));
   cpu.charge(22);
 }
 
 // One of the n default scripts of the record's type, by the random value in a2.
 void restart_pick(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  const u32 record = cpu.r(R::fp);
+  const u32 record = cpu.r(fp);
   cpu.at_pc(kRandomReturn);
   const u32 type = cpu.load8(record + kRecState);
   const u32 list = cpu.load32(kDefaultScriptLists + 4 * type);
   const u32 count = cpu.load8(list);
   // A count of 0 gives the mask (0 - 1) * 4, as the guest computes it.
-  cpu.set(R::t0, cpu.r(R::a2) & ((count - 1u) * 4u));
-  cpu.set(R::a1, cpu.load32(list + 4 + cpu.r(R::t0)));
+  cpu.set(t0, cpu.r(a2) & ((count - 1u) * 4u));
+  cpu.set(a1, cpu.load32(list + 4 + cpu.r(t0)));
   cpu.store8(record + kRecEntryParam, 0);
   cpu.store32(record + kRecEntryWord, 0);
   cpu.charge(14);
@@ -161,47 +157,44 @@ void restart_pick(kit::Cpu& cpu) {
 // Reads the item at a1: a command goes to the dispatch; a frame pair shows its frame and adds its
 // duration, scaled by the script speed, to the timer's fraction.
 Next fetch(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  const u32 record = cpu.r(R::fp);
+  const u32 record = cpu.r(fp);
   cpu.at_pc(kFetch);
-  cpu.set(R::a2, cpu.load8(cpu.r(R::a1)));
-  cpu.set(R::a0, cpu.load8(cpu.r(R::a1) + 1));
+  cpu.set(a2, cpu.load8(cpu.r(a1)));
+  cpu.set(a0, cpu.load8(cpu.r(a1) + 1));
   cpu.at_pc(0x880067b4);
-  cpu.lh(R::t8, kRecScriptSpeed, R::fp);
+  cpu.lh(t8, kRecScriptSpeed, fp);
   cpu.charge(4);
-  if (cpu.r(R::a2) == 0) return {kDispatch, kFetchBranch};
-  cpu.sll(R::a0, R::a0, 16);
+  if (cpu.r(a2) == 0) return {kDispatch, kFetchBranch};
+  cpu.sll(a0, a0, 16);
   // A speed of 0 leaves LO as the last division left it.
-  cpu.div(R::a0, R::t8);
-  cpu.addiu(R::a1, R::a1, 2);
+  cpu.div(a0, t8);
+  cpu.addiu(a1, a1, 2);
   cpu.at_pc(0x880067c4);
-  cpu.store8(record + kRecFrame, static_cast<u8>(cpu.r(R::a2)));
-  cpu.store32(record + kRecScript, cpu.r(R::a1));
-  cpu.set(R::a2, cpu.load8(record + kRecTimer));
-  cpu.mflo(R::a0);
-  cpu.addu(R::a0, R::a0, R::a2);
+  cpu.store8(record + kRecFrame, static_cast<u8>(cpu.r(a2)));
+  cpu.store32(record + kRecScript, cpu.r(a1));
+  cpu.set(a2, cpu.load8(record + kRecTimer));
+  cpu.mflo(a0);
+  cpu.addu(a0, a0, a2);
   cpu.charge(8);
   return {kTimer, kNoBranch};
 }
 
 // The handler of the command a0: word a0 of anim_command_table, in t8.
 u32 dispatch(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.sll(R::a2, R::a0, 2);
+  cpu.sll(a2, a0, 2);
   cpu.at_pc(0x88006794);
-  cpu.set(R::t8, cpu.load32(kAnimCommandTable + cpu.r(R::a2)));
+  cpu.set(t8, cpu.load32(kAnimCommandTable + cpu.r(a2)));
   cpu.charge(6);
-  return cpu.r(R::t8);
+  return cpu.r(t8);
 }
 
 // The new timer a0 - 256: negative reads on in this frame, otherwise the run ends.
 Next timer(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.addiu(R::a0, R::a0, -256);
+  cpu.addiu(a0, a0, -256);
   cpu.at_pc(0x880067e4);
-  cpu.sw(R::a0, kRecTimer, R::fp);
+  cpu.sw(a0, kRecTimer, fp);
   cpu.charge(4);
-  if (cpu.s(R::a0) < 0) return {kFetch, kTimerBranch};
+  if (cpu.s(a0) < 0) return {kFetch, kTimerBranch};
   return {kExit, kNoBranch};
 }
 

@@ -10,31 +10,30 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 using script::skip4;
 
 // Tests bit 6 of byte +44 for the conditional forms of the time-scale commands.
 bool flag6(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  cpu.lbu(R::t0, kRecFlags, R::fp);
-  cpu.set(R::t0, cpu.r(R::t0) & 0x40);
+  cpu.lbu(t0, kRecFlags, fp);
+  cpu.set(t0, cpu.r(t0) & 0x40);
   cpu.charge(3);
-  return cpu.r(R::t0) != 0;
+  return cpu.r(t0) != 0;
 }
 
 // Halfwords +64 and +66 of `record` = the u16 at `base` + the signed byte +2 and the u16 at
 // base + 2 + the signed byte +3.
 void scale_from(kit::Cpu& cpu, u32 record, u32 base, u32 pc) {
   cpu.at_pc(pc);
-  cpu.lb(R::t0, 2, R::a1);
-  cpu.lb(R::t1, 3, R::a1);
-  cpu.set(R::t2, cpu.load16(record + base));
-  cpu.set(R::t3, cpu.load16(record + base + 2));
-  cpu.addu(R::t2, R::t2, R::t0);
-  cpu.addu(R::t3, R::t3, R::t1);
-  cpu.store16(record + kRecTimeScale, static_cast<u16>(cpu.r(R::t2)));
-  cpu.store16(record + kRecScriptSpeed, static_cast<u16>(cpu.r(R::t3)));
+  cpu.lb(t0, 2, a1);
+  cpu.lb(t1, 3, a1);
+  cpu.set(t2, cpu.load16(record + base));
+  cpu.set(t3, cpu.load16(record + base + 2));
+  cpu.addu(t2, t2, t0);
+  cpu.addu(t3, t3, t1);
+  cpu.store16(record + kRecTimeScale, static_cast<u16>(cpu.r(t2)));
+  cpu.store16(record + kRecScriptSpeed, static_cast<u16>(cpu.r(t3)));
   cpu.charge(8);
 }
 

@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kOwnedType = 18;  // type byte of a projectile or effect object
 constexpr u32 kFreeClass = 20;  // classes of an owned object
@@ -27,23 +26,23 @@ constexpr u32 kFixedBonus = 50000;
 // true; `pc` is the walk's back-edge.
 template <class Visit>
 void walk_owned(kit::Cpu& cpu, u32 pc, Visit visit) {
-  cpu.set(R::a0, kObjectRecord2);
-  cpu.set(R::a3, kObjectRecords + kObjectRecordCount * kObjectRecordSize);
+  cpu.set(a0, kObjectRecord2);
+  cpu.set(a3, kObjectRecords + kObjectRecordCount * kObjectRecordSize);
   cpu.charge(4);
   for (;;) {
     cpu.at_pc(pc - 0x24);
-    cpu.lbu(R::t0, kRecState, R::a0);
-    cpu.set(R::at, kOwnedType);
+    cpu.lbu(t0, kRecState, a0);
+    cpu.set(at, kOwnedType);
     cpu.charge(3);
-    if (cpu.r(R::t0) == cpu.r(R::at)) {
+    if (cpu.r(t0) == cpu.r(at)) {
       cpu.at_pc(pc - 0x18);
-      cpu.lbu(R::t1, kRecOwner, R::a0);
+      cpu.lbu(t1, kRecOwner, a0);
       cpu.charge(2);
-      if (cpu.r(R::t1) == cpu.r(R::gp) && visit(cpu.r(R::a0))) return;
+      if (cpu.r(t1) == cpu.r(gp) && visit(cpu.r(a0))) return;
     }
-    cpu.addiu(R::a0, R::a0, kObjectRecordSize);
+    cpu.addiu(a0, a0, kObjectRecordSize);
     cpu.charge(2);
-    if (cpu.r(R::a0) == cpu.r(R::a3)) return;
+    if (cpu.r(a0) == cpu.r(a3)) return;
     cpu.flush();
     cpu.check(pc);
   }

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr s32 kWeakestBurst = 896;
 constexpr u32 kPlainStrength = 768;
@@ -28,13 +27,13 @@ bool call_at(kit::Cpu& c, GuestFn fn, u32 back) {
 // A fresh random number (returned in a2) through the call at `back` - 8.
 bool draw(kit::Cpu& c, u32 back, u32& value) {
   if (!call_at(c, func_88005bdc, back)) return false;
-  value = c.r(R::a2);
+  value = c.r(a2);
   return true;
 }
 
 // The return through saved_k1_slot.
 kit::Exit return_through_slot(kit::Cpu& c) {
-  c.set(R::ra, c.ram32(kSavedK1Slot));
+  c.set(ra, c.ram32(kSavedK1Slot));
   c.charge(3);
   return c.ret();
 }
@@ -44,21 +43,21 @@ kit::Exit return_through_slot(kit::Cpu& c) {
 // entry has been filled or passed over, so a count of 0 fills every free entry).
 kit::Exit fill_loop(kit::Cpu& c) {
   for (;;) {
-    const u32 entry = c.r(R::a0);
+    const u32 entry = c.r(a0);
     c.at_pc(0x8800ad60);
     const u32 state = c.load8(entry + kEffectState);
     c.charge(3);
     if (state == 0) {
       c.at_pc(0x8800ad6c);
       c.store32(entry + kEffectState, kBurstState);
-      c.store8(entry + kEffectColour, static_cast<u8>(c.r(R::t5)));
-      c.store32(entry + kEffectX, c.r(R::t2));
-      c.store32(entry + kEffectY, c.r(R::t3));
-      c.store32(entry + kEffectHeight, c.r(R::t4));
-      c.store8(entry + kEffectLifetime, static_cast<u8>(c.r(R::s2)));
+      c.store8(entry + kEffectColour, static_cast<u8>(c.r(t5)));
+      c.store32(entry + kEffectX, c.r(t2));
+      c.store32(entry + kEffectY, c.r(t3));
+      c.store32(entry + kEffectHeight, c.r(t4));
+      c.store8(entry + kEffectLifetime, static_cast<u8>(c.r(s2)));
       c.charge(8);
       u32 r;
-      if (c.r(R::s2) == kRandomLifetime) {
+      if (c.r(s2) == kRandomLifetime) {
         if (!draw(c, 0x8800ad98, r)) return c.in_turn();
         c.store8(entry + kEffectLifetime, static_cast<u8>(kRandomLifetime + (r & 15)));
         c.charge(3);
@@ -67,25 +66,25 @@ kit::Exit fill_loop(kit::Cpu& c) {
       c.at_pc(0x8800ada8);
       c.charge(2);
       if ((r & 1) != 0) {
-        c.store8(entry + kEffectColour, static_cast<u8>(c.r(R::t5) >> 8));
+        c.store8(entry + kEffectColour, static_cast<u8>(c.r(t5) >> 8));
         c.charge(2);
       }
-      c.store16(entry + kEffectGravity, static_cast<u16>(c.r(R::s3)));
-      c.store16(entry + kEffectRise, static_cast<u16>(((r & 255) + c.r(R::t8)) * c.r(R::s7)));
+      c.store16(entry + kEffectGravity, static_cast<u16>(c.r(s3)));
+      c.store16(entry + kEffectRise, static_cast<u16>(((r & 255) + c.r(t8)) * c.r(s7)));
       c.charge(6);
       if (!draw(c, 0x8800add8, r)) return c.in_turn();
       c.at_pc(0x8800add8);
-      c.store16(entry + kEffectSpeedX, static_cast<u16>(((r & 255) - 128) * c.r(R::s6) + c.r(R::t9)));
+      c.store16(entry + kEffectSpeedX, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(t9)));
       c.charge(6);
       if (!draw(c, 0x8800adf8, r)) return c.in_turn();
       c.at_pc(0x8800adf8);
-      c.store16(entry + kEffectSpeedY, static_cast<u16>(((r & 255) - 128) * c.r(R::s6) + c.r(R::k0)));
-      c.set(R::s4, c.r(R::s4) - 1);
+      c.store16(entry + kEffectSpeedY, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(k0)));
+      c.set(s4, c.r(s4) - 1);
       c.charge(7);
     }
-    c.set(R::a0, entry + kEffectEntrySize);
+    c.set(a0, entry + kEffectEntrySize);
     c.charge(3);
-    if (c.r(R::a0) == c.r(R::s5) || c.r(R::s4) == 0) break;
+    if (c.r(a0) == c.r(s5) || c.r(s4) == 0) break;
     c.flush();
     c.check(0x8800ae2c);
   }

@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kCharacterWithoutRecovery = 11;  // neither fighter may be this character for code 40
 constexpr u32 kRecoveryCue = 40;
@@ -39,12 +38,12 @@ constexpr u32 kLandingMark = 100;
 constexpr u32 kComboCount = 3;  // hits from which a combo earns its bonus
 
 // The other player's computer flag for gp (player 2's for fighter 0) and the own one.
-u32 other_drive(kit::Cpu& c) { return c.r(R::gp) == 0 ? kPlayer2Drive : kPlayer1Drive; }
-u32 own_drive(kit::Cpu& c) { return c.r(R::gp) == 0 ? kPlayer1Drive : kPlayer2Drive; }
+u32 other_drive(kit::Cpu& c) { return c.r(gp) == 0 ? kPlayer2Drive : kPlayer1Drive; }
+u32 own_drive(kit::Cpu& c) { return c.r(gp) == 0 ? kPlayer1Drive : kPlayer2Drive; }
 
 // a1 moved by `delta`, then the fetch.
 kit::Exit fetch_at(kit::Cpu& c, s32 delta) {
-  c.set(R::a1, c.r(R::a1) + static_cast<u32>(delta));
+  c.set(a1, c.r(a1) + static_cast<u32>(delta));
   c.charge(2);
   return c.tail(func_880067a8);
 }

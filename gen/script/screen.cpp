@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kEffectSound = 5520;  // sent by the start of a kind-5 effect
 constexpr u32 kKindWithSound = 5;

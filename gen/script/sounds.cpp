@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kPlayerOffset = 2000;  // the same sound for the second player
 constexpr u32 kBlockOffset = 4000;  // ids from here on are dropped while a block runs
@@ -18,15 +17,15 @@ constexpr u32 kUnblockedSound = 65;  // the block-start pair sends this id witho
 
 // After a sound call: ra back from t3, a1 = the next item (t2), then the fetch.
 kit::Exit fetch_next(kit::Cpu& cpu) {
-  cpu.move(R::ra, R::t3);
-  cpu.move(R::a1, R::t2);
+  cpu.move(ra, t3);
+  cpu.move(a1, t2);
   cpu.charge(3);
   return cpu.tail(func_880067a8);
 }
 
 // The character sound of group a0 for the character v1 with the player selector a1.
 bool character_sound(kit::Cpu& cpu, u32 return_address) {
-  cpu.move(R::t3, R::ra);
+  cpu.move(t3, ra);
   cpu.charge(2);
   return cpu.call(func_88003d7c, return_address);
 }

@@ -12,13 +12,12 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kSpeedFactors = 0x01000100;  // time scale and script speed both 256
 constexpr u32 kDoubleSpeedFactors = 0x02000200;
 
 // A record from the allocator into a2 (cleared); false when the call did not come back.
-bool allocate(R& cpu, u32 return_address) { return cpu.call(func_880053f4, return_address); }
+bool allocate(kit::Cpu& cpu, u32 return_address) { return cpu.call(func_880053f4, return_address); }
 
 // The record at fp's address from an index.
 constexpr u32 record_at(u32 index) { return kObjectRecords + kObjectRecordSize * index; }

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 using script::pop_ra_a1;
 using script::push_ra_a1;

@@ -13,8 +13,6 @@
 
 namespace vt::gen {
 namespace {
-
-using Cpu = kit::Cpu;
 using shell::block_of;
 using shell::kFreePlay;
 
@@ -27,20 +25,20 @@ constexpr u32 kCaptionOffset = 80;  // from the half's x base to its centre
 constexpr u32 kScreenCentre = 160;
 
 // The number of the player in k1 as the match result gives it: 1 for player 1, 2 for player 2.
-u32 own_result(Cpu& cpu) { return cpu.r(Cpu::k1) == 0 ? 1 : 2; }
-s32 match_result(Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+u32 own_result(kit::Cpu& cpu) { return cpu.r(k1) == 0 ? 1 : 2; }
+s32 match_result(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
 
 // Draws the string `text` centred on v1 at y `y` with `draw`.
-bool draw_string(Cpu& cpu, GuestFn draw, u32 text, u32 y, u32 return_pc) {
-  cpu.set(Cpu::a2, text);
-  cpu.set(Cpu::a0, y);
+bool draw_string(kit::Cpu& cpu, GuestFn draw, u32 text, u32 y, u32 return_pc) {
+  cpu.set(a2, text);
+  cpu.set(a0, y);
   cpu.charge(4);
   return cpu.call(draw, return_pc);
 }
 
 // The end of a player's result: the session values written, and the counters written and reset
 // unless the player won a fight of the short opening.
-bool write_session(Cpu& cpu, u32 values_return, u32 counters_return, u32 reset_return) {
+bool write_session(kit::Cpu& cpu, u32 values_return, u32 counters_return, u32 reset_return) {
   cpu.charge(1);
   if (!cpu.call(func_88026358, values_return)) return false;
   const bool kept = static_cast<s8>(cpu.ram8(kPanelOpeningFlag)) == 0 && match_result(cpu) == static_cast<s32>(own_result(cpu));
@@ -201,18 +199,18 @@ VT_ENTRY(880260d4, letter_packing)
 namespace {
 
 // A sound command with ra and v1 kept on `frame` more bytes of stack (a0 too in a frame of 16).
-bool framed_sound(Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
+bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
   if (frame == 16) {
-    shell::push(cpu, 16, {Cpu::ra, Cpu::v1, Cpu::a0});
+    shell::push(cpu, 16, {ra, v1, a0});
   } else {
-    shell::push(cpu, 8, {Cpu::ra, Cpu::v1});
+    shell::push(cpu, 8, {ra, v1});
   }
   if (!shell::send_sound(cpu, command, return_pc)) return false;
   cpu.at_pc(return_pc);
   if (frame == 16) {
-    shell::pop(cpu, 16, {Cpu::ra, Cpu::v1, Cpu::a0});
+    shell::pop(cpu, 16, {ra, v1, a0});
   } else {
-    shell::pop(cpu, 8, {Cpu::ra, Cpu::v1});
+    shell::pop(cpu, 8, {ra, v1});
   }
   return true;
 }

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kServiceAdjustOption = kSettings + 0x1c;
 constexpr u32 kServiceAdjustDivisor = kSettings + 0x20;

@@ -16,10 +16,10 @@ inline constexpr u32 kNameFadeSteps = 127;
 inline bool choice_name(kit::Cpu& cpu, u32 block, u32 x, GuestFn fn, u32 back) {
   cpu.at_pc(back - 0x1c);
   const u32 entry = kChoiceNames + 8 * static_cast<u32>(static_cast<s16>(cpu.load16(block + kPlayerChoice)));
-  cpu.set(kit::Cpu::a1, cpu.load32(entry));
-  cpu.set(kit::Cpu::a2, cpu.load32(entry + 4));
-  cpu.set(kit::Cpu::v1, x);
-  cpu.set(kit::Cpu::a0, kChoiceNameY);
+  cpu.set(a1, cpu.load32(entry));
+  cpu.set(a2, cpu.load32(entry + 4));
+  cpu.set(v1, x);
+  cpu.set(a0, kChoiceNameY);
   cpu.charge(9);
   return cpu.call(fn, back);
 }

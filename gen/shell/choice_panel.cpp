@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr s32 kPromptPhaseFirst = 29;  // the prompt from this phase on, the name before it
 constexpr u32 kStreamEntryBase = 13;  // directory entry of choice n's stream: n + 13
@@ -20,7 +19,7 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // The join prompt centred on x at y 164, from phase 29 on: free play's string, or the one for
 // credits short of or at the start cost.
-bool prompt(R& cpu, u32 x, u32 back) {
+bool prompt(kit::Cpu& cpu, u32 x, u32 back) {
   cpu.charge(3);
   if (static_cast<s32>(cpu.ram32(kPromptPhase)) < kPromptPhaseFirst) return true;
   u32 text = kFreePlayText;
@@ -30,20 +29,20 @@ bool prompt(R& cpu, u32 x, u32 back) {
     text = short_of_credits ? kPromptInsertCoin : kPromptPressStart;
     cpu.charge(5);
   }
-  cpu.set(R::a2, text);
-  cpu.set(R::v1, x);
-  cpu.set(R::a0, shell::kChoiceNameY);
+  cpu.set(a2, text);
+  cpu.set(v1, x);
+  cpu.set(a0, shell::kChoiceNameY);
   cpu.charge(3);
   return cpu.call(func_880224f4, back);
 }
 
 // The choice picture at the panel, the block kept in mode_key_bits across the call and t9
 // reloaded from there.
-bool choice_picture(R& cpu, u32 block, u32 back) {
+bool choice_picture(kit::Cpu& cpu, u32 block, u32 back) {
   cpu.ram32(kModeKeyBits, block);
   cpu.charge(3);
   if (!cpu.call(func_880244d8, back)) return false;
-  cpu.set(R::t9, cpu.ram32(kModeKeyBits));
+  cpu.set(t9, cpu.ram32(kModeKeyBits));
   cpu.charge(2);
   return true;
 }

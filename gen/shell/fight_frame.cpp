@@ -16,8 +16,6 @@
 namespace vt::gen {
 namespace {
 
-using Cpu = kit::Cpu;
-
 using shell::block_of;
 using shell::kFreePlay;
 using shell::kJoinSound;
@@ -35,42 +33,42 @@ constexpr u32 kImageBlocked = 25;
 constexpr u32 kCaptureMode = 2;
 
 // Whether a start is paid for: always under free play (credits counted as 1000, the price 0).
-bool affordable(Cpu& cpu) {
+bool affordable(kit::Cpu& cpu) {
   const bool free_play = cpu.ram32(kFreePlay) != 0;
-  cpu.set(Cpu::t0, free_play ? 1000 : cpu.ram32(kCreditCount));
-  cpu.set(Cpu::t1, free_play ? 0 : cpu.ram32(kStartCost));
+  cpu.set(t0, free_play ? 1000 : cpu.ram32(kCreditCount));
+  cpu.set(t1, free_play ? 0 : cpu.ram32(kStartCost));
   cpu.charge(free_play ? 6 : 7);
-  return cpu.s(Cpu::t0) >= cpu.s(Cpu::t1);
+  return cpu.s(t0) >= cpu.s(t1);
 }
 
 // The prompt blinks 19 frames of 32: image 24 when a start is not paid for, else 23 (25 while
 // joins are blocked), from the fight's sprite bank at (x, y).
-bool prompt(Cpu& cpu, u32 x, u32 y, bool paid) {
+bool prompt(kit::Cpu& cpu, u32 x, u32 y, bool paid) {
   const u32 phase = (cpu.ram32(kPromptPhase) + 1) & 31;
   cpu.ram32(kPromptPhase, phase);
   cpu.charge(6);
   if (phase < kPromptShown) return true;
   u32 image = kImageInsertCredit;
   if (paid) image = static_cast<s8>(cpu.ram8(kComputerSignal)) != 0 ? kImageBlocked : kImageJoin;
-  cpu.set(Cpu::v1, x);
-  cpu.set(Cpu::a0, y);
-  cpu.set(Cpu::a1, image);
-  cpu.set(Cpu::a2, cpu.ram32(kSpriteBankWordA));
-  cpu.set(Cpu::gp, kPromptColours);
+  cpu.set(v1, x);
+  cpu.set(a0, y);
+  cpu.set(a1, image);
+  cpu.set(a2, cpu.ram32(kSpriteBankWordA));
+  cpu.set(gp, kPromptColours);
   cpu.charge(paid ? 12 : 10);
   return cpu.call(func_88025ac8, 0x88023788);
 }
 
 // The screen captured for the rotation effect.
-bool capture(Cpu& cpu, u32 return_pc) {
-  cpu.set(Cpu::s4, kCaptureMode);
+bool capture(kit::Cpu& cpu, u32 return_pc) {
+  cpu.set(s4, kCaptureMode);
   cpu.charge(2);
   return cpu.call(func_88020ea0, return_pc);
 }
 
 // A join in the fight: the price taken, the join sound, select_request set; the fields of the
 // player who joins (player 2 when player 1 takes part already) prepared for the selection.
-bool join(Cpu& cpu, u32 prompt_x) {
+bool join(kit::Cpu& cpu, u32 prompt_x) {
   if (cpu.ram32(kFreePlay) == 0) {
     cpu.ram32(kCreditCount, cpu.ram32(kCreditCount) - cpu.ram32(kStartCost));
     cpu.charge(6);
@@ -84,7 +82,7 @@ bool join(Cpu& cpu, u32 prompt_x) {
   cpu.charge(9);
   cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff);
   cpu.store16(kJoinMessageTimers + 2 * player, 120);
-  cpu.set(Cpu::k1, player);
+  cpu.set(k1, player);
   cpu.charge(5);
   if (!cpu.call(func_880261f4, 0x880236b0)) return false;
   cpu.at_pc(0x880236b0);

@@ -8,12 +8,11 @@
 
 namespace vt::gen::shell {
 
-using Reg = kit::Cpu::Reg;
 
 // addiu sp, sp, -size; then one sw per register, the first at +0.
 inline void push(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> regs) {
-  const u32 base = cpu.r(kit::Cpu::sp) - size;
-  cpu.set(kit::Cpu::sp, base);
+  const u32 base = cpu.r(sp) - size;
+  cpu.set(sp, base);
   u32 offset = 0;
   for (const Reg reg : regs) {
     cpu.store32(base + offset, cpu.r(reg));
@@ -24,13 +23,13 @@ inline void push(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> regs) {
 
 // One lw per register from the same places, then addiu sp, sp, size.
 inline void pop(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> regs) {
-  const u32 base = cpu.r(kit::Cpu::sp);
+  const u32 base = cpu.r(sp);
   u32 offset = 0;
   for (const Reg reg : regs) {
     cpu.set(reg, cpu.load32(base + offset));
     offset += 4;
   }
-  cpu.set(kit::Cpu::sp, base + size);
+  cpu.set(sp, base + size);
   cpu.charge(1 + static_cast<u32>(regs.size()));
 }
 

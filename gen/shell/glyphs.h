@@ -18,15 +18,14 @@ inline constexpr u32 kGlyphCopyPc = 0x8802b55c;
 // The glyph copier: glyph a2 of the glyph bank, 40 by 30 pixels, onto the draw page at
 // draw_page + 512 a3 + 2 a1, rows 640 bytes apart. The bank's tile offsets are big-endian.
 inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
-  using R = kit::Cpu;
   cpu.at_pc(pc);
-  const u32 tile = kit::Cpu::sx8(cpu.load8(kGlyphIndexTable + cpu.r(R::a2)));
+  const u32 tile = sx8(cpu.load8(kGlyphIndexTable + cpu.r(a2)));
   const u32 bank = cpu.ram32(kGlyphBank);
   const u32 at = bank + 12 + 4 * tile;
   u32 offset = 0;
   for (u32 i = 0; i < 4; ++i) offset = offset << 8 | cpu.load8(at + i);
   u32 source = bank + offset + 8;
-  u32 destination = cpu.ram32(kDrawPage) + cpu.r(R::a3) * 512 + 2 * cpu.r(R::a1);
+  u32 destination = cpu.ram32(kDrawPage) + cpu.r(a3) * 512 + 2 * cpu.r(a1);
   cpu.charge(22);
   for (u32 row = 0; row < kGlyphRows; ++row) {
     cpu.copy<u16>(destination, source, kGlyphPixels);
@@ -36,10 +35,10 @@ inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
     cpu.flush();
     if (row + 1 < kGlyphRows) cpu.check(pc + 0x60);
   }
-  cpu.set(R::s0, source);
-  cpu.set(R::s1, destination);
-  cpu.set(R::t0, 0);
-  cpu.set(R::s4, 0);
+  cpu.set(s0, source);
+  cpu.set(s1, destination);
+  cpu.set(t0, 0);
+  cpu.set(s4, 0);
 }
 
 // The glyph step: while neither stream plays and both players have joined, each player's glyph
@@ -48,7 +47,6 @@ inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
 // under it. Return addresses are `base` onwards.
 template <class Copy>
 bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
-  using R = kit::Cpu;
   cpu.charge(8);
   if (cpu.ram8(kStreamPlaying) != 0 || static_cast<s16>(cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined)) != 1 ||
       static_cast<s16>(cpu.ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 1) {
@@ -61,9 +59,9 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
     const s32 x = was < 147 ? was + 13 : 160;
     cpu.ram16(kSelectGlyphX, static_cast<u16>(x));
     const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyph + 1));
-    cpu.set(R::a2, static_cast<u32>(glyph1 == 11 && glyph2 != 11 ? 13 : glyph1));
-    cpu.set(R::a1, static_cast<u32>(x - 20 < 0 ? 0 : x - 20));
-    cpu.set(R::a3, 85);
+    cpu.set(a2, static_cast<u32>(glyph1 == 11 && glyph2 != 11 ? 13 : glyph1));
+    cpu.set(a1, static_cast<u32>(x - 20 < 0 ? 0 : x - 20));
+    cpu.set(a3, 85);
     cpu.charge(16);
     if (!copy(base)) return false;
   }
@@ -74,16 +72,16 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
     const s32 x = was < 169 ? 160 : was - 8;
     cpu.ram16(kSelectGlyphX + 2, static_cast<u16>(x));
     const s32 glyph1_now = static_cast<s8>(cpu.ram8(kSelectGlyph));
-    cpu.set(R::a2, static_cast<u32>(glyph2 == 11 && glyph1_now != 11 ? 8 : glyph2));
-    cpu.set(R::a1, static_cast<u32>(x - 20 >= 280 ? 280 : x - 20));
-    cpu.set(R::a3, 130);
+    cpu.set(a2, static_cast<u32>(glyph2 == 11 && glyph1_now != 11 ? 8 : glyph2));
+    cpu.set(a1, static_cast<u32>(x - 20 >= 280 ? 280 : x - 20));
+    cpu.set(a3, 130);
     cpu.charge(16);
     if (!copy(base + 0x60)) return false;
-    cpu.set(R::v1, kit::Cpu::sx16(cpu.ram16(kSelectGlyphX + 2)));
-    cpu.set(R::a0, 140);
-    cpu.set(R::a1, 0);
-    cpu.set(R::gp, cpu.ram32(kMarkerColours));
-    cpu.set(R::a2, cpu.ram32(kMarkerBank));
+    cpu.set(v1, sx16(cpu.ram16(kSelectGlyphX + 2)));
+    cpu.set(a0, 140);
+    cpu.set(a1, 0);
+    cpu.set(gp, cpu.ram32(kMarkerColours));
+    cpu.set(a2, cpu.ram32(kMarkerBank));
     cpu.charge(9);
     if (!cpu.call(func_88025ac8, base + 0x90)) return false;
   }
@@ -95,10 +93,10 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
 template <class Copy>
 bool glyph_step_framed(kit::Cpu& cpu, Copy copy) {
   cpu.at_pc(kGlyphStepPc);
-  push(cpu, 8, {kit::Cpu::ra});
+  push(cpu, 8, {ra});
   if (!glyph_step(cpu, 0x8802b478, copy)) return false;
   cpu.at_pc(0x8802b54c);
-  pop(cpu, 8, {kit::Cpu::ra});
+  pop(cpu, 8, {ra});
   cpu.charge(1);
   return true;
 }

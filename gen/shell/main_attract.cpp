@@ -11,8 +11,6 @@
 
 namespace vt::gen {
 namespace {
-
-using Cpu = kit::Cpu;
 using shell::call_each;
 
 constexpr u32 kListKey = 1u << 6;  // stick up: the record-list screens
@@ -31,14 +29,14 @@ constexpr u32 kTitleLoopHead = 0x8802afb8;
 
 // The head of a frame of either loop, from `pc`: the vertical blank, the page flip, and the test
 // switch and restart checks (either of which may restart the game).
-bool frame_head(Cpu& cpu, u32 pc) {
+bool frame_head(kit::Cpu& cpu, u32 pc) {
   return call_each(cpu, {{func_88012614, pc + 8}, {func_8802c8ec, pc + 16}, {func_8802c580, pc + 24},
                          {func_8802c5c0, pc + 32}});
 }
 
 // The input latch: the controls held on either side this frame (the words are active low) go to
 // front_input_latch; the result is those not held in the frame before.
-u32 latch_input(Cpu& cpu, u32 pc) {
+u32 latch_input(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
   const u32 word1 = static_cast<u32>(cpu.io_load(kRegInput0Video, 4));
   const u32 word2 = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
@@ -50,13 +48,13 @@ u32 latch_input(Cpu& cpu, u32 pc) {
 }
 
 // A credit, or the second service word, is held.
-bool credit_held(Cpu& cpu) {
+bool credit_held(kit::Cpu& cpu) {
   cpu.charge(6);
   return cpu.ram32(kCreditCount) != 0 || cpu.ram32(kUnitsLeft) != 0;
 }
 
 // Free play (settings word +0x00 non-zero): starts cost no credits.
-bool free_play(Cpu& cpu) {
+bool free_play(kit::Cpu& cpu) {
   cpu.charge(3);
   return cpu.ram32(shell::kFreePlay) != 0;
 }
@@ -65,7 +63,7 @@ bool free_play(Cpu& cpu) {
 // runs the record-list screens (with the per-screen reset after them when `reset` is set) and
 // sets the guard, `newly` coming back from mode_key_bits; a frame that finds the guard non-zero
 // only counts it down. False when the guest did not come back.
-bool list_key(Cpu& cpu, u32& newly, u16 guard, bool reset, u32 pc) {
+bool list_key(kit::Cpu& cpu, u32& newly, u16 guard, bool reset, u32 pc) {
   cpu.at_pc(pc);
   const u16 left = cpu.ram16(kListInputGuard);
   cpu.charge(4);
@@ -90,7 +88,7 @@ bool list_key(Cpu& cpu, u32& newly, u16 guard, bool reset, u32 pc) {
 // The preparation of the attract loop: the volume ramp started afresh (unless a demonstration
 // fight has just ended), the attract screen set up, the attract sound level sent (silence when
 // the switch is on), and the demonstration flag cleared.
-bool prepare_attract(Cpu& cpu) {
+bool prepare_attract(kit::Cpu& cpu) {
   cpu.at_pc(0x8802ad70);
   bool fresh = cpu.ram8(kRandomModeOnly) == 0;
   cpu.charge(4);

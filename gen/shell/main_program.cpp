@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kAuditThreshold = kSettings + 0x14;  // audit-save threshold, units of 5000
 constexpr u32 kAdjustDivisor = kSettings + 0x20;

@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 using shell::block_of;
 
 constexpr u32 kFrameHead = 0x8802b17c;  // the first instruction of a frame of the loop

@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kColumnTiles = 11;
 constexpr s32 kTilePitch = 56;

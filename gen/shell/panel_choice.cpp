@@ -12,8 +12,6 @@
 
 namespace vt::gen {
 namespace {
-
-using Cpu = kit::Cpu;
 using shell::kFreePlay;
 
 constexpr u32 kAuditLosses = kAudits + 0x0c;
@@ -28,15 +26,15 @@ constexpr u32 kListNumbers = 16;
 
 constexpr u32 choice_of(u32 block) { return block + kPlayerChoice; }
 
-s32 favoured(Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+s32 favoured(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
 
-void add32(Cpu& cpu, u32 address, u32 amount) { cpu.store32(address, cpu.load32(address) + amount); }
-void add16(Cpu& cpu, u32 address, u32 amount) {
+void add32(kit::Cpu& cpu, u32 address, u32 amount) { cpu.store32(address, cpu.load32(address) + amount); }
+void add16(kit::Cpu& cpu, u32 address, u32 amount) {
   cpu.store16(address, static_cast<u16>(cpu.load16(address) + amount));
 }
 
 // The play time since the selection into the common time word and into `second`.
-void add_play_time(Cpu& cpu, u32 second) {
+void add_play_time(kit::Cpu& cpu, u32 second) {
   const u32 time = cpu.ram32(kSecondsCounter);
   add32(cpu, kAuditPlayTime, time);
   add32(cpu, second, time);
@@ -45,7 +43,7 @@ void add_play_time(Cpu& cpu, u32 second) {
 
 // The audit_table cell of the choices at `row_block` (row) and `column_block` (column); the
 // choices are not checked, as the selection keeps them in range.
-u32 cell_of(Cpu& cpu, u32 row_block, u32 column_block) {
+u32 cell_of(kit::Cpu& cpu, u32 row_block, u32 column_block) {
   const u32 row = static_cast<u32>(static_cast<s16>(cpu.load16(choice_of(row_block))));
   const u32 column = static_cast<u32>(static_cast<s16>(cpu.load16(choice_of(column_block))));
   cpu.charge(8);
@@ -53,11 +51,11 @@ u32 cell_of(Cpu& cpu, u32 row_block, u32 column_block) {
 }
 
 // The audit save, then the frame released and the return.
-kit::Exit save_and_return(Cpu& cpu, u32 return_pc) {
+kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
   cpu.charge(2);
   if (!cpu.call(func_88020d30, return_pc)) return cpu.in_turn();
   cpu.at_pc(return_pc);
-  shell::pop(cpu, 8, {Cpu::ra});
+  shell::pop(cpu, 8, {ra});
   cpu.charge(1);
   return cpu.ret();
 }

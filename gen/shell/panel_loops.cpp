@@ -17,8 +17,6 @@
 
 namespace vt::gen {
 namespace {
-
-using Cpu = kit::Cpu;
 using shell::block_of;
 using shell::send_sound;
 
@@ -36,13 +34,13 @@ constexpr u32 status_word(u32 player) { return kPlayerJoinWords + 4 * player; }
 constexpr u32 result_entry(u32 player) { return kMatchResultWords + 4 + 4 * player; }
 constexpr u32 input_word(u32 player) { return player == 0 ? kRegInput0Video : kRegInput1SoundReset; }
 
-bool call_at(Cpu& cpu, GuestFn fn, u32 return_pc) {
+bool call_at(kit::Cpu& cpu, GuestFn fn, u32 return_pc) {
   cpu.charge(2);
   return cpu.call(fn, return_pc);
 }
 
 // Calls in order, each returning to the pc given with it.
-bool call_all(Cpu& cpu, std::initializer_list<std::pair<GuestFn, u32>> calls) {
+bool call_all(kit::Cpu& cpu, std::initializer_list<std::pair<GuestFn, u32>> calls) {
   for (const auto& [fn, return_pc] : calls) {
     if (!call_at(cpu, fn, return_pc)) return false;
   }
@@ -50,45 +48,45 @@ bool call_all(Cpu& cpu, std::initializer_list<std::pair<GuestFn, u32>> calls) {
 }
 
 // The record-store calls both loops open with.
-bool open_store(Cpu& cpu, u32 pc) {
+bool open_store(kit::Cpu& cpu, u32 pc) {
   return call_all(cpu, {{func_88026054, pc}, {func_88027c0c, pc + 8}, {func_880263a8, pc + 16},
                         {func_88025f6c, pc + 24}, {func_88026078, pc + 32}});
 }
 
 // The store committed and closed.
-bool close_store(Cpu& cpu, u32 pc) { return call_all(cpu, {{func_88025f94, pc}, {func_88025fe0, pc + 8}}); }
+bool close_store(kit::Cpu& cpu, u32 pc) { return call_all(cpu, {{func_88025f94, pc}, {func_88025fe0, pc + 8}}); }
 
 // The player's list at `list` built for player k1.
-bool build_list(Cpu& cpu, u32 player, u32 list, u32 return_pc) {
-  cpu.set(Cpu::k1, player);
-  cpu.set(Cpu::gp, list);
+bool build_list(kit::Cpu& cpu, u32 player, u32 list, u32 return_pc) {
+  cpu.set(k1, player);
+  cpu.set(gp, list);
   cpu.charge(3);
   return call_at(cpu, func_88026240, return_pc);
 }
 
 // The letter-entry record `record` for the input word of `player` at x `x`.
-bool set_up_record(Cpu& cpu, u32 player, u32 x, u32 record, u32 return_pc) {
-  cpu.set(Cpu::a0, input_word(player));
-  cpu.set(Cpu::a1, x);
-  cpu.set(Cpu::v1, record);
+bool set_up_record(kit::Cpu& cpu, u32 player, u32 x, u32 record, u32 return_pc) {
+  cpu.set(a0, input_word(player));
+  cpu.set(a1, x);
+  cpu.set(v1, record);
   cpu.charge(5);
   return call_at(cpu, func_88027be0, return_pc);
 }
 
 // A panel's starting timer: long when the player has a list and has just joined.
-u32 panel_timer(Cpu& cpu, u32 list, u32 player) {
+u32 panel_timer(kit::Cpu& cpu, u32 list, u32 player) {
   const bool long_timer = cpu.load32(list) != 0 && cpu.load32(status_word(player)) == kJoinedStatus;
   cpu.charge(8);
   return long_timer ? kLongTimer : kShortTimer;
 }
 
 // Panel reset, screen save and page reset before the first frame.
-bool prepare_screen(Cpu& cpu, u32 pc) {
+bool prepare_screen(kit::Cpu& cpu, u32 pc) {
   return call_all(cpu, {{func_88027b80, pc}, {func_88023008, pc + 8}, {func_8802c8b0, pc + 16}});
 }
 
 // The head of every frame: the blank, the flip, the saved screen, the input and the restart check.
-bool frame_head(Cpu& cpu, u32 pc) {
+bool frame_head(kit::Cpu& cpu, u32 pc) {
   return call_all(cpu, {{func_88012614, pc}, {func_8802c8ec, pc + 8}, {func_8802309c, pc + 16},
                         {func_88024c48, pc + 24}, {func_88027c9c, pc + 32}});
 }
@@ -106,21 +104,21 @@ struct Panel {
   u32 done;  // where its done flag is kept
 };
 
-void load_panel(Cpu& cpu, const Panel& panel, u32 status) {
+void load_panel(kit::Cpu& cpu, const Panel& panel, u32 status) {
   cpu.ram32(kEntrySlotValue, cpu.load32(status));
   cpu.ram32(kEntrySlotPointer, status);
   cpu.ram32(kAfterFightX, panel.x);
   cpu.ram8(kAfterFightStage, cpu.load8(panel.done));
   cpu.ram32(kNameEntryTimer, cpu.load32(panel.timer));
-  cpu.set(Cpu::k1, panel.player);
+  cpu.set(k1, panel.player);
   cpu.ram32(kEntryRecordPointer, panel.record);
   cpu.ram16(kResultButtonCopy, cpu.load16(panel.presses + kButtonPressed));
   cpu.ram16(kAfterFightStartCopy, cpu.load16(panel.presses + kStartPressed));
-  cpu.set(Cpu::gp, panel.list);
+  cpu.set(gp, panel.list);
   cpu.charge(26);
 }
 
-bool draw_panel(Cpu& cpu, const Panel& panel, u32 return_pc) {
+bool draw_panel(kit::Cpu& cpu, const Panel& panel, u32 return_pc) {
   if (!call_at(cpu, func_880282d8, return_pc)) return false;
   cpu.at_pc(return_pc);
   cpu.store32(panel.timer, cpu.ram32(kNameEntryTimer));
@@ -130,24 +128,24 @@ bool draw_panel(Cpu& cpu, const Panel& panel, u32 return_pc) {
 }
 
 // The rotation effect started (s4 = 0).
-bool start_rotation(Cpu& cpu, u32 return_pc) {
-  cpu.set(Cpu::s4, 0);
+bool start_rotation(kit::Cpu& cpu, u32 return_pc) {
+  cpu.set(s4, 0);
   cpu.charge(1);
   return call_at(cpu, func_88020ea0, return_pc);
 }
 
 // The frame pushed by the panel loop choice released, and back to its caller.
-kit::Exit leave(Cpu& cpu, u32 pc) {
+kit::Exit leave(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  cpu.set(Cpu::ra, cpu.load32(cpu.r(Cpu::sp)));
-  cpu.set(Cpu::sp, cpu.r(Cpu::sp) + 8);
+  cpu.set(ra, cpu.load32(cpu.r(sp)));
+  cpu.set(sp, cpu.r(sp) + 8);
   cpu.charge(3);
   return cpu.ret();
 }
 
-s32 favoured(Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+s32 favoured(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
 
-void count_outcome(Cpu& cpu, u32 word) {
+void count_outcome(kit::Cpu& cpu, u32 word) {
   cpu.store32(word, cpu.load32(word) + 1);
   cpu.charge(4);
 }
@@ -280,7 +278,7 @@ constexpr PanelSave save_of(u32 player) {
   return {kSavedAfterFightChoices + 4 * player, kSavedCountdownValues + 4 * player, kSavedCountdownTicks + 4 * player};
 }
 
-bool two_player_pass(Cpu& cpu, const Panel& panel, u32 return_pc) {
+bool two_player_pass(kit::Cpu& cpu, const Panel& panel, u32 return_pc) {
   const PanelSave save = save_of(panel.player);
   load_panel(cpu, panel, status_word(panel.player));
   cpu.ram32(kAfterFightInput, input_word(panel.player));
@@ -296,7 +294,7 @@ bool two_player_pass(Cpu& cpu, const Panel& panel, u32 return_pc) {
   return true;
 }
 
-bool both_done(Cpu& cpu) {
+bool both_done(kit::Cpu& cpu) {
   cpu.charge(6);
   return cpu.ram8(kFirstPanelDone) != 0 && cpu.ram8(kSecondPanelDone) != 0;
 }

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kPanelFrames = 300;
 constexpr u32 kFreePlay = kSettings + 0x00;
@@ -24,10 +23,10 @@ constexpr u32 kPanelTextColour = 0x7fef;
 constexpr u32 kPanelLabelColour = 0x3fff;
 
 // The text at a2 from (x, y) with the string routine `fn`, returning to `back`.
-bool draw_at(R& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
-  cpu.set(R::a2, text);
-  cpu.set(R::v1, x);
-  cpu.set(R::a0, y);
+bool draw_at(kit::Cpu& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
+  cpu.set(a2, text);
+  cpu.set(v1, x);
+  cpu.set(a0, y);
   cpu.charge(6);
   return cpu.call(fn, back);
 }

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kScaleOne = 4096;  // 4.12
 constexpr u32 kPictureWrapperColours = kShellPictureBuffer + 0x38;
@@ -34,14 +33,14 @@ u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index) {
 // The renderer inputs that every draw of the family shares: pixel step t4, mode s6, stride,
 // y bias and the clip (x from k0 to k1, y from 0 to 240).
 void renderer_frame(kit::Cpu& cpu, u32 pixel_step, u32 mode, u32 left, u32 right) {
-  cpu.set(R::t4, pixel_step);
-  cpu.set(R::s2, 640);
-  cpu.set(R::k0, left);
-  cpu.set(R::k1, right);
-  cpu.set(R::s6, mode);
-  cpu.set(R::gp, 0);
-  cpu.set(R::fp, 240);
-  cpu.set(R::a0, 0);
+  cpu.set(t4, pixel_step);
+  cpu.set(s2, 640);
+  cpu.set(k0, left);
+  cpu.set(k1, right);
+  cpu.set(s6, mode);
+  cpu.set(gp, 0);
+  cpu.set(fp, 240);
+  cpu.set(a0, 0);
   cpu.charge(8);
 }
 

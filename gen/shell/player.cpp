@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kStreamSlot = 0x80000;
 constexpr u32 kHoldCopyBytes = 0x30000;
@@ -21,17 +20,17 @@ constexpr u32 kFixedBoxStyle = 2;
 // columns and rows from level `level`, in the draw page with the shade tables.
 void shadow_box_arguments(kit::Cpu& cpu, u32 x0, u32 x1, u32 y0, u32 y1, u32 untouched_x, u32 untouched_y,
                           u32 ramp, u32 level) {
-  cpu.set(R::a0, x0);
-  cpu.set(R::a1, x1);
-  cpu.set(R::a2, y0);
-  cpu.set(R::a3, y1);
-  cpu.set(R::s0, untouched_x);
-  cpu.set(R::s1, untouched_y);
-  cpu.set(R::s2, ramp);
-  cpu.set(R::s3, ramp);
-  cpu.set(R::t0, level);
-  cpu.set(R::t1, cpu.ram32(kDrawPage));
-  cpu.set(R::t9, kShadeMapTables);
+  cpu.set(a0, x0);
+  cpu.set(a1, x1);
+  cpu.set(a2, y0);
+  cpu.set(a3, y1);
+  cpu.set(s0, untouched_x);
+  cpu.set(s1, untouched_y);
+  cpu.set(s2, ramp);
+  cpu.set(s3, ramp);
+  cpu.set(t0, level);
+  cpu.set(t1, cpu.ram32(kDrawPage));
+  cpu.set(t9, kShadeMapTables);
   cpu.charge(15);
 }
 
@@ -49,17 +48,17 @@ void window_shadow(kit::Cpu& cpu) {
 // The zoom's shadow margin m(k) = ((T k 65536 + 0x7fff) / 17 + 0x30000 + 0x7fff) >> 16 for the
 // frame size T in seventeenths, by the guest's trapping additions and signed division.
 u32 margin(kit::Cpu& cpu, u32 k) {
-  cpu.set(R::t4, cpu.ram32(kZoomDescriptor + 36) * k << 16);
-  cpu.addi(R::t4, R::t4, 0x7fff);
-  cpu.set(R::t5, 17);
-  cpu.div(R::t4, R::t5);
-  cpu.mflo(R::t4);
-  cpu.set(R::t5, 0x30000);
-  cpu.add(R::t4, R::t4, R::t5);
-  cpu.addi(R::t4, R::t4, 0x7fff);
-  cpu.srl(R::t4, R::t4, 16);
+  cpu.set(t4, cpu.ram32(kZoomDescriptor + 36) * k << 16);
+  cpu.addi(t4, t4, 0x7fff);
+  cpu.set(t5, 17);
+  cpu.div(t4, t5);
+  cpu.mflo(t4);
+  cpu.set(t5, 0x30000);
+  cpu.add(t4, t4, t5);
+  cpu.addi(t4, t4, 0x7fff);
+  cpu.srl(t4, t4, 16);
   cpu.charge(12);
-  return cpu.r(R::t4);
+  return cpu.r(t4);
 }
 
 }  // namespace

@@ -13,41 +13,39 @@
 namespace vt::gen {
 namespace {
 
-using Cpu = kit::Cpu;
-
 constexpr u32 kArgumentArea = 16;
 
 // The stub's frame: ra in 8 bytes, then the argument area.
-void stub_enter(Cpu& cpu, u32 pc) {
+void stub_enter(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  shell::push(cpu, 8, {Cpu::ra});
-  cpu.set(Cpu::sp, cpu.r(Cpu::sp) - kArgumentArea);
+  shell::push(cpu, 8, {ra});
+  cpu.set(sp, cpu.r(sp) - kArgumentArea);
   cpu.charge(1);
 }
 
 // Both released, then the return; the last lines of a stub from `pc` on.
-kit::Exit stub_leave(Cpu& cpu, u32 pc) {
+kit::Exit stub_leave(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  cpu.set(Cpu::sp, cpu.r(Cpu::sp) + kArgumentArea);
+  cpu.set(sp, cpu.r(sp) + kArgumentArea);
   cpu.charge(1);
-  shell::pop(cpu, 8, {Cpu::ra});
+  shell::pop(cpu, 8, {ra});
   cpu.charge(2);
   return cpu.ret();
 }
 
 // The call of `callee` from inside the frame, then the way out.
-kit::Exit stub_call(Cpu& cpu, GuestFn callee, u32 return_pc) {
+kit::Exit stub_call(kit::Cpu& cpu, GuestFn callee, u32 return_pc) {
   cpu.charge(2);
   if (!cpu.call(callee, return_pc)) return cpu.in_turn();
   return stub_leave(cpu, return_pc);
 }
 
 // A call of `callee` inside a routine's 8-byte frame, with the argument area around it.
-bool framed_call(Cpu& cpu, GuestFn callee, u32 return_pc) {
-  cpu.set(Cpu::sp, cpu.r(Cpu::sp) - kArgumentArea);
+bool framed_call(kit::Cpu& cpu, GuestFn callee, u32 return_pc) {
+  cpu.set(sp, cpu.r(sp) - kArgumentArea);
   cpu.charge(3);
   if (!cpu.call(callee, return_pc)) return false;
-  cpu.set(Cpu::sp, cpu.r(Cpu::sp) + kArgumentArea);
+  cpu.set(sp, cpu.r(sp) + kArgumentArea);
   cpu.charge(1);
   return true;
 }

@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kEntrySize = 16;
 constexpr u32 kRowBytes = 12;
@@ -22,14 +21,14 @@ constexpr u32 kHoldBit = 0x20;  // player 2's sixth attack button: read 0 (held)
 constexpr s32 kZoomFull = 4096;
 
 // A record-store stub: ra in 8 bytes of stack, 16 more around the call of `fn`.
-bool store_call(R& cpu, GuestFn fn, u32 back) {
-  shell::push(cpu, 8, {R::ra});
-  cpu.set(R::sp, cpu.r(R::sp) - 16);
+bool store_call(kit::Cpu& cpu, GuestFn fn, u32 back) {
+  shell::push(cpu, 8, {ra});
+  cpu.set(sp, cpu.r(sp) - 16);
   cpu.charge(1);
   if (!cpu.call(fn, back)) return false;
-  cpu.set(R::sp, cpu.r(R::sp) + 16);
+  cpu.set(sp, cpu.r(sp) + 16);
   cpu.charge(1);
-  shell::pop(cpu, 8, {R::ra});
+  shell::pop(cpu, 8, {ra});
   return true;
 }
 
@@ -38,7 +37,7 @@ enum class Head { Draw, Ended, Restart, Gone };
 
 // The vertical-blank wait and the page flip; then a restart or test-mode request closes the
 // store and writes the cache back before the restart, and the break byte ends the screens.
-Head frame_head(R& cpu, u32 back) {
+Head frame_head(kit::Cpu& cpu, u32 back) {
   if (!shell::wait_and_flip(cpu, back)) return Head::Gone;
   cpu.charge(5);
   if ((cpu.ram32(kSoundStatusFlag) | cpu.ram32(kTestModeRequest)) != 0) {
@@ -57,7 +56,7 @@ Head frame_head(R& cpu, u32 back) {
 }
 
 // list_colour_phase one step on, which is also the level bias of the drawing.
-void colour_phase_step(R& cpu) {
+void colour_phase_step(kit::Cpu& cpu) {
   const u32 phase = (cpu.ram32(kListColourPhase) + 4) & 0x3f;
   cpu.ram32(kListColourPhase, phase);
   cpu.ram32(kImageLevelBias, phase);
@@ -65,7 +64,7 @@ void colour_phase_step(R& cpu) {
 }
 
 // The fields of entry list_index, with the title's unfold and fade started again.
-void load_entry(R& cpu) {
+void load_entry(kit::Cpu& cpu) {
   cpu.ram32(kListReloadFlag, 0);
   const u32 entry = kListScreenTable + kEntrySize * cpu.ram32(kListIndex);
   cpu.at_pc(0x88026e20);
@@ -79,31 +78,31 @@ void load_entry(R& cpu) {
 }
 
 // The record's rows read into `buffer` (k0 = record id, k1 = destination).
-bool read_rows(R& cpu, u32 record, u32 buffer, u32 back) {
-  cpu.set(R::k0, record);
-  cpu.set(R::k1, buffer);
+bool read_rows(kit::Cpu& cpu, u32 record, u32 buffer, u32 back) {
+  cpu.set(k0, record);
+  cpu.set(k1, buffer);
   cpu.charge(3);
   return cpu.call(func_88026004, back);
 }
 
 // The title image of a list at y, unfolded by list_zoom, then its rows from first_y.
-bool draw_list(R& cpu, u32 image, u32 y, u32 first_y, u32 pitch, u32 buffer, u32 back) {
-  cpu.set(R::v1, image);
-  cpu.set(R::a0, y);
-  cpu.set(R::a1, static_cast<u32>(static_cast<s16>(cpu.ram16(kListZoom))));
+bool draw_list(kit::Cpu& cpu, u32 image, u32 y, u32 first_y, u32 pitch, u32 buffer, u32 back) {
+  cpu.set(v1, image);
+  cpu.set(a0, y);
+  cpu.set(a1, static_cast<u32>(static_cast<s16>(cpu.ram16(kListZoom))));
   cpu.charge(4);
   if (!cpu.call(func_880274c8, back)) return false;
-  cpu.set(R::a0, static_cast<u32>(static_cast<s16>(cpu.ram16(kListFade))));
-  cpu.set(R::gp, first_y);
-  cpu.set(R::t9, pitch);
-  cpu.set(R::k0, 1);
-  cpu.set(R::k1, buffer);
+  cpu.set(a0, static_cast<u32>(static_cast<s16>(cpu.ram16(kListFade))));
+  cpu.set(gp, first_y);
+  cpu.set(t9, pitch);
+  cpu.set(k0, 1);
+  cpu.set(k1, buffer);
   cpu.charge(6);
   return cpu.call(func_88027390, back + 0x20);
 }
 
 // The unfold of the title image and the fade of the rows, one step each.
-void unfold_step(R& cpu) {
+void unfold_step(kit::Cpu& cpu) {
   const s32 zoom = static_cast<s16>(cpu.ram16(kListZoom));
   cpu.charge(3);
   if (zoom < kZoomFull) {
@@ -120,21 +119,21 @@ void unfold_step(R& cpu) {
 
 // The countdown: list_timer loses one while player 2's bit 5 reads 1, and a0 is its new value;
 // while the bit reads 0, a0 keeps what the drawing left in it. Returns a0.
-s32 countdown(R& cpu) {
+s32 countdown(kit::Cpu& cpu) {
   cpu.at_pc(0x88026f40);
   const u32 input = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
   cpu.charge(4);
   if ((input & kHoldBit) != 0) {
     const s32 timer = static_cast<s32>(cpu.ram32(kListTimer)) - 1;
     cpu.ram32(kListTimer, static_cast<u32>(timer));
-    cpu.set(R::a0, static_cast<u32>(timer));
+    cpu.set(a0, static_cast<u32>(timer));
     cpu.charge(4);
   }
-  return cpu.s(R::a0);
+  return cpu.s(a0);
 }
 
 // Any of the four press flags of the two players.
-bool any_press(R& cpu) {
+bool any_press(kit::Cpu& cpu) {
   cpu.charge(12);
   return (cpu.ram16(kPlayerShellBlocks + kButtonPressed) | cpu.ram16(kPlayerShellBlocks + kStartPressed) |
           cpu.ram16(kPlayer2ShellBlock + kButtonPressed) | cpu.ram16(kPlayer2ShellBlock + kStartPressed)) != 0;

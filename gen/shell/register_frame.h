@@ -9,17 +9,15 @@ namespace vt::gen::shell {
 inline constexpr u32 kRegisterFrameBytes = 120;
 
 inline void save_register_frame(kit::Cpu& cpu) {
-  using R = kit::Cpu;
   push(cpu, kRegisterFrameBytes,
-       {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5, R::t6, R::t7,
-        R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp, R::sp, R::fp});
+       {ra, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7,
+        s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp});
 }
 
 inline void restore_register_frame(kit::Cpu& cpu) {
-  using R = kit::Cpu;
   pop(cpu, kRegisterFrameBytes,
-      {R::ra, R::v0, R::v1, R::a0, R::a1, R::a2, R::a3, R::t0, R::t1, R::t2, R::t3, R::t4, R::t5, R::t6, R::t7,
-       R::s0, R::s1, R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp, R::sp, R::fp});
+      {ra, v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7,
+       s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp});
 }
 
 }  // namespace vt::gen::shell

@@ -14,8 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using Cpu = kit::Cpu;
-
 using shell::kCellWidth;
 using shell::s16_at;
 using shell::s8_at;
@@ -34,32 +32,32 @@ constexpr u32 kRollTries = 10;
 constexpr s32 kPanelY = 139;
 
 // Entries of the block's strip: the strip's tile count plus the block's strip_extra.
-s32 entry_count(Cpu& cpu, u32 block) {
+s32 entry_count(kit::Cpu& cpu, u32 block) {
   cpu.charge(5);
   return static_cast<s16>(cpu.ram16(kShellStripCount)) + s8_at(cpu, block + kStripExtra);
 }
 
 // The strip drawer with the block's strip position; the block back in t9 from the frame.
-bool draw_strip(Cpu& cpu, u32 block, u32 return_pc) {
+bool draw_strip(kit::Cpu& cpu, u32 block, u32 return_pc) {
   const u32 fine = cpu.load32(block + kStripFine);
-  cpu.set(Cpu::s7, cpu.load32(block + kStripScroll) + fine);
-  cpu.set(Cpu::t8, fine);
+  cpu.set(s7, cpu.load32(block + kStripScroll) + fine);
+  cpu.set(t8, fine);
   cpu.charge(5);
   if (!cpu.call(func_880248c4, return_pc)) return false;
   cpu.at_pc(return_pc);
-  cpu.set(Cpu::t9, cpu.load32(cpu.r(Cpu::sp) + 4));
+  cpu.set(t9, cpu.load32(cpu.r(sp) + 4));
   cpu.charge(1);
   return true;
 }
 
 // The name of the block's current choice centred on its half of the screen at y 164, drawn by
 // `draw` (a1 = the name entry's first word, a2 = its string, v1 = x, a0 = y).
-bool draw_name(Cpu& cpu, u32 block, GuestFn draw, u32 return_pc) {
+bool draw_name(kit::Cpu& cpu, u32 block, GuestFn draw, u32 return_pc) {
   const u32 entry = kChoiceNames + 8 * static_cast<u32>(s16_at(cpu, block + kPlayerChoice));
-  cpu.set(Cpu::a1, cpu.load32(entry));
-  cpu.set(Cpu::a2, cpu.load32(entry + 4));
-  cpu.set(Cpu::v1, static_cast<u32>(s16_at(cpu, block + kPanelX)));
-  cpu.set(Cpu::a0, kNameY);
+  cpu.set(a1, cpu.load32(entry));
+  cpu.set(a2, cpu.load32(entry + 4));
+  cpu.set(v1, static_cast<u32>(s16_at(cpu, block + kPanelX)));
+  cpu.set(a0, kNameY);
   cpu.charge(9);
   return cpu.call(draw, return_pc);
 }

@@ -17,12 +17,12 @@ inline constexpr s32 kCellWidth = 46;  // a cell of the choice strip
 constexpr u32 block_of(u32 player) { return player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock; }
 
 // A halfword or byte loaded as LH and LB load it, as a signed value.
-inline s32 s16_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(kit::Cpu::sx16(cpu.load16(address))); }
-inline s32 s8_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(kit::Cpu::sx8(cpu.load8(address))); }
+inline s32 s16_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(sx16(cpu.load16(address))); }
+inline s32 s8_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(sx8(cpu.load8(address))); }
 
 // Sound command `command` through the kernel's sender, returning to `return_pc`.
 inline bool send_sound(kit::Cpu& cpu, u32 command, u32 return_pc) {
-  cpu.set(kit::Cpu::a0, command);
+  cpu.set(a0, command);
   cpu.charge(2);
   return cpu.call(func_88003e08, return_pc);
 }

@@ -13,8 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using Cpu = kit::Cpu;
-
 constexpr u32 kNewGameSound = 3135;
 constexpr u32 kSelectionSound = 9;
 constexpr s32 kSelectFrames = 1500;
@@ -39,31 +37,31 @@ constexpr u32 kFrameSaved = 16;
 // Player `player` joins when it has not joined yet, the working credits t0 cover the cost t1
 // and its start was pressed: its press flags, choice state and session counters are reset, the
 // join sound sent and the cost taken off t0. False when the guest did not come back from a call.
-bool join_player(Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
+bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
   const u32 block = block_of(player);
   const u32 other = block_of(player ^ 1);
   cpu.at_pc(0x88023f50 + 0x68 * player);
-  cpu.set(Cpu::a1, static_cast<u32>(s16_at(cpu, block + kShellPlayerJoined)));
+  cpu.set(a1, static_cast<u32>(s16_at(cpu, block + kShellPlayerJoined)));
   cpu.charge(3);
-  if (cpu.s(Cpu::a1) == 1) return true;
+  if (cpu.s(a1) == 1) return true;
   cpu.charge(2);
-  if (cpu.s(Cpu::t0) < cpu.s(Cpu::t1)) return true;
+  if (cpu.s(t0) < cpu.s(t1)) return true;
   cpu.charge(3);
   if (s16_at(cpu, block + kStartPressed) == 0) return true;
 
   cpu.store16(block + kStartPressed, 0);
   cpu.store16(block + kButtonPressed, 0);
   cpu.ram16(kSelectTimer, static_cast<u16>(kSelectFrames));
-  cpu.store32(cpu.r(Cpu::sp) + kFramePrevious, cpu.r(Cpu::a1));
-  cpu.store32(cpu.r(Cpu::sp) + kFrameCredits, cpu.r(Cpu::t0));
-  cpu.store32(cpu.r(Cpu::sp) + kFrameCost, cpu.r(Cpu::t1));
-  cpu.set(Cpu::k1, player);
+  cpu.store32(cpu.r(sp) + kFramePrevious, cpu.r(a1));
+  cpu.store32(cpu.r(sp) + kFrameCredits, cpu.r(t0));
+  cpu.store32(cpu.r(sp) + kFrameCost, cpu.r(t1));
+  cpu.set(k1, player);
   cpu.charge(10);
   if (!cpu.call(func_880261f4, counters_return)) return false;
 
   cpu.at_pc(counters_return);
-  cpu.set(Cpu::t0, cpu.load32(cpu.r(Cpu::sp) + kFrameCredits));
-  cpu.set(Cpu::t1, cpu.load32(cpu.r(Cpu::sp) + kFrameCost));
+  cpu.set(t0, cpu.load32(cpu.r(sp) + kFrameCredits));
+  cpu.set(t1, cpu.load32(cpu.r(sp) + kFrameCost));
   cpu.store16(kSlotCountHigh + 2 * player, 0);
   cpu.store8(block + kStripExtra, 2);
   const u8 colours = cpu.load8(other + kColourPairIndex) == 0 ? 1 : 0;
@@ -80,13 +78,13 @@ bool join_player(Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
   if (!send_sound(cpu, kJoinSound, sound_return)) return false;
 
   cpu.at_pc(sound_return);
-  cpu.set(Cpu::a1, cpu.load32(cpu.r(Cpu::sp) + kFramePrevious));
+  cpu.set(a1, cpu.load32(cpu.r(sp) + kFramePrevious));
   cpu.charge(3);
-  if (cpu.s(Cpu::a1) == 2) {
+  if (cpu.s(a1) == 2) {
     cpu.ram8(kJoinedPlayerMark, static_cast<u8>(player + 1));
     cpu.charge(2);
   }
-  cpu.set(Cpu::t0, cpu.r(Cpu::t0) - cpu.r(Cpu::t1));
+  cpu.set(t0, cpu.r(t0) - cpu.r(t1));
   cpu.store16(block + kShellPlayerJoined, 1);
   cpu.charge(3);
   return true;

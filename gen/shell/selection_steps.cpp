@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr s32 kColourValues = 6;
 constexpr u32 kComboEntrySize = 12;
@@ -22,7 +21,7 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // One player's colour step: a released down steps forwards, else a released up backwards,
 // among the six values, past the other player's value.
-void colour_step(R& cpu, u32 block, u32 other, u32 down, u32 up) {
+void colour_step(kit::Cpu& cpu, u32 block, u32 other, u32 down, u32 up) {
   cpu.at_pc(0x88025c2c);
   const bool choosing = signed16(cpu.load16(block + kShellPlayerJoined)) != 0 &&
                         signed16(cpu.load16(block + kChoiceFixed)) == 0;
@@ -43,8 +42,8 @@ void colour_step(R& cpu, u32 block, u32 other, u32 down, u32 up) {
   } else {
     return;
   }
-  cpu.set(R::v1, static_cast<u32>(c));
-  cpu.set(R::a0, static_cast<u32>(taken));
+  cpu.set(v1, static_cast<u32>(c));
+  cpu.set(a0, static_cast<u32>(taken));
   cpu.store8(block + kColourPairIndex, static_cast<u8>(c));
   cpu.charge(8);
 }

@@ -32,19 +32,19 @@ inline u32 past_string(kit::Cpu& cpu, u32 text, u32 pc) {
 // draw_page_bit at 0, the bit kept in a0 on the stack meanwhile and restored after; the draw
 // returns to `back`.
 inline bool draw_backdrop(kit::Cpu& cpu, u32 back) {
-  cpu.set(kit::Cpu::a0, cpu.ram8(kDrawPageBit));
-  push(cpu, 8, {kit::Cpu::ra, kit::Cpu::a0});
+  cpu.set(a0, cpu.ram8(kDrawPageBit));
+  push(cpu, 8, {ra, a0});
   cpu.ram8(kDrawPageBit, 0);
-  cpu.set(kit::Cpu::v0, kShellBackdrop);
-  cpu.set(kit::Cpu::v1, 0);
-  cpu.set(kit::Cpu::a1, kListBackground);
-  cpu.set(kit::Cpu::t7, 2);
-  cpu.set(kit::Cpu::s0, 638);
+  cpu.set(v0, kShellBackdrop);
+  cpu.set(v1, 0);
+  cpu.set(a1, kListBackground);
+  cpu.set(t7, 2);
+  cpu.set(s0, 638);
   cpu.charge(9);
   if (!cpu.call(func_8800c598, back)) return false;
   cpu.at_pc(back);
-  pop(cpu, 8, {kit::Cpu::ra, kit::Cpu::a0});
-  cpu.ram8(kDrawPageBit, static_cast<u8>(cpu.r(kit::Cpu::a0)));
+  pop(cpu, 8, {ra, a0});
+  cpu.ram8(kDrawPageBit, static_cast<u8>(cpu.r(a0)));
   cpu.charge(1);
   return true;
 }

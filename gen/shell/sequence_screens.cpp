@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kOtherPageXor = kFramePage0 ^ kFramePage1;  // 0x68000
 constexpr u32 kRowBytes = 640;
@@ -33,7 +32,7 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // After a finished step: the next position of the list at kStepListPointer (wrapping to 0 with
 // step_list_wrapped set) and its entry started with the step loader.
-bool next_step(R& cpu, u32 back) {
+bool next_step(kit::Cpu& cpu, u32 back) {
   const u32 list = cpu.ram32(kStepListPointer);
   s32 position = signed16(cpu.ram16(kStepListPosition)) + 1;
   cpu.at_pc(back - 0x28);
@@ -45,23 +44,23 @@ bool next_step(R& cpu, u32 back) {
     cpu.charge(3);
   }
   cpu.ram16(kStepListPosition, static_cast<u16>(position));
-  cpu.set(R::a0, static_cast<u32>(signed16(cpu.load16(list + 2 + 2 * static_cast<u32>(position)))));
+  cpu.set(a0, static_cast<u32>(signed16(cpu.load16(list + 2 + 2 * static_cast<u32>(position)))));
   cpu.charge(6);
   return cpu.call(func_88029200, back);
 }
 
 // The saved screen blended in on frames 1 and 2 of a step, in the frame index's mode.
-bool blend_saved_screen(R& cpu, u32 back) {
+bool blend_saved_screen(kit::Cpu& cpu, u32 back) {
   const s32 frame = signed16(cpu.ram16(kStepFrameIndex));
   cpu.charge(6);
   if (static_cast<s8>(cpu.ram8(kSavedRestoreOff)) != 0 || frame == 0 || frame >= 3) return true;
-  cpu.set(R::a0, static_cast<u32>(frame));
+  cpu.set(a0, static_cast<u32>(frame));
   cpu.charge(1);
   return cpu.call(func_880230fc, back);
 }
 
 // One frame of a step player: wait, flip, poll and the video page manager.
-bool play_frame(R& cpu, u32 back) {
+bool play_frame(kit::Cpu& cpu, u32 back) {
   if (!shell::wait_and_flip(cpu, back)) return false;
   cpu.charge(1);
   if (!cpu.call(func_88024c48, back + 0x10)) return false;
@@ -70,11 +69,11 @@ bool play_frame(R& cpu, u32 back) {
 }
 
 // A step player's frames until its list wraps.
-bool play_list(R& cpu, u32 back) {
+bool play_list(kit::Cpu& cpu, u32 back) {
   while (true) {
     if (!play_frame(cpu, back)) return false;
     cpu.charge(1);
-    if (cpu.r64(R::v0) != 0 && !next_step(cpu, back + 0x50)) return false;
+    if (cpu.r64(v0) != 0 && !next_step(cpu, back + 0x50)) return false;
     if (!blend_saved_screen(cpu, back + 0x80)) return false;
     cpu.charge(1);
     if (!cpu.call(func_880125d4, back + 0x88)) return false;
@@ -86,8 +85,8 @@ bool play_list(R& cpu, u32 back) {
 }
 
 // The text's lines from y = s7, in the page cleared before.
-bool draw_scroll_text(R& cpu) {
-  s32 y = cpu.s(R::s7);
+bool draw_scroll_text(kit::Cpu& cpu) {
+  s32 y = cpu.s(s7);
   u32 text = kScrollText;
   u32 colour = kFirstLineColour;
   cpu.charge(4);
@@ -95,9 +94,9 @@ bool draw_scroll_text(R& cpu) {
     cpu.ram32(kImageColour, colour);
     cpu.charge(3);
     if (y >= -16 && y < 240) {
-      cpu.set(R::a2, text);
-      cpu.set(R::v1, 160);
-      cpu.set(R::a0, static_cast<u32>(y));
+      cpu.set(a2, text);
+      cpu.set(v1, 160);
+      cpu.set(a0, static_cast<u32>(y));
       cpu.charge(3);
       if (!cpu.call(func_880225ac, 0x8802a574)) return false;
     }
@@ -125,7 +124,7 @@ bool draw_scroll_text(R& cpu) {
 }
 
 // Data-cache write-back, page flip and vertical-blank wait.
-bool show_frame(R& cpu, u32 back) {
+bool show_frame(kit::Cpu& cpu, u32 back) {
   cpu.charge(1);
   if (!cpu.call(func_880125d4, back)) return false;
   cpu.charge(1);
@@ -135,12 +134,12 @@ bool show_frame(R& cpu, u32 back) {
 }
 
 // Image a1 of the winner's bank at (x, y) in colour block 74.
-bool banner_draw(R& cpu, u32 image, u32 x, u32 y, u32 back) {
-  cpu.set(R::a2, kWinnerSpriteBank);
-  cpu.set(R::gp, kBannerColourBlock);
-  cpu.set(R::a1, image);
-  cpu.set(R::v1, x);
-  cpu.set(R::a0, y);
+bool banner_draw(kit::Cpu& cpu, u32 image, u32 x, u32 y, u32 back) {
+  cpu.set(a2, kWinnerSpriteBank);
+  cpu.set(gp, kBannerColourBlock);
+  cpu.set(a1, image);
+  cpu.set(v1, x);
+  cpu.set(a0, y);
   cpu.charge(7);
   return cpu.call(func_88025ac8, back);
 }

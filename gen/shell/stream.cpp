@@ -36,11 +36,10 @@ u32 relocate_words(kit::Cpu& cpu, u32 first, u32 count, u32 base, u32 cost, u32 
 // The entry of stream_directory that a0 numbers, in a3 (a0 shifted by 4 on the way); a1 its
 // first sector and a2 its sector count.
 void directory_entry(kit::Cpu& cpu) {
-  using R = kit::Cpu;
-  cpu.set(R::a0, cpu.r(R::a0) << 4);
-  cpu.set(R::a3, kStreamDirectory + cpu.r(R::a0));
-  cpu.set(R::a2, cpu.load32(cpu.r(R::a3) + 4));
-  cpu.set(R::a1, cpu.load32(cpu.r(R::a3)));
+  cpu.set(a0, cpu.r(a0) << 4);
+  cpu.set(a3, kStreamDirectory + cpu.r(a0));
+  cpu.set(a2, cpu.load32(cpu.r(a3) + 4));
+  cpu.set(a1, cpu.load32(cpu.r(a3)));
   cpu.charge(5);
 }
 

@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kLineSpacing = 17;
 constexpr u32 kImageBottomRow = 239;
@@ -17,10 +16,10 @@ constexpr u32 kImageBottomRow = 239;
 // The line at L: image_colour from its colour number, and its x (the block's x plus its offset)
 // in v1, its text L + 3 in a2.
 void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
-  const u32 colour = R::sx8(cpu.load8(line + 1));
+  const u32 colour = sx8(cpu.load8(line + 1));
   cpu.ram32(kImageColour, static_cast<u32>(static_cast<s16>(cpu.load16(kTyperColourTable + 2 * colour))));
-  cpu.set(R::v1, x + R::sx8(cpu.load8(line)));
-  cpu.set(R::a2, line + 3);
+  cpu.set(v1, x + sx8(cpu.load8(line)));
+  cpu.set(a2, line + 3);
   cpu.charge(11);
 }
 

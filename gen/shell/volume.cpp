@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kVolumeSetting = kSettings + 0x10;
 constexpr u32 kVolumeScreenSound = 44;
@@ -23,17 +22,17 @@ constexpr u32 kExitDelay = 999'999;
 // The control value of level v in a0 (its complement in the low byte), v << 8 in a1; then sent
 // through the sync-word sender with the return address `back`.
 bool send_level(kit::Cpu& cpu, u32 level, u32 back) {
-  cpu.set(R::a1, (level & 0xff) << 8);
-  cpu.set(R::a0, cpu.r(R::a1) | ((level & 0xff) ^ 0xff));
+  cpu.set(a1, (level & 0xff) << 8);
+  cpu.set(a0, cpu.r(a1) | ((level & 0xff) ^ 0xff));
   cpu.charge(4);
   return cpu.call(func_88003fb8, back);
 }
 
 // The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product in LO.
 u32 scaled_level(kit::Cpu& cpu, u32 level) {
-  cpu.set(R::a2, static_cast<u32>(static_cast<s16>(cpu.ram16(kVolumeSetting))));
-  cpu.set(R::a0, level);
-  cpu.mult(R::a0, R::a2);
+  cpu.set(a2, static_cast<u32>(static_cast<s16>(cpu.ram16(kVolumeSetting))));
+  cpu.set(a0, level);
+  cpu.mult(a0, a2);
   cpu.charge(5);
   return (static_cast<u32>(cpu.ctx.lo) >> 8) & 0xff;
 }

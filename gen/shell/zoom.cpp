@@ -7,18 +7,17 @@
 namespace vt::gen {
 namespace {
 
-using R = kit::Cpu;
 
 constexpr u32 kRowBytes = 640;
 
 // The store sequence that ends the set-up and every frame: a0 = the descriptor, then a1, a2 and
 // s2 .. gp in their places.
 void store_descriptor(kit::Cpu& cpu) {
-  cpu.set(R::a0, kZoomDescriptor);
-  cpu.ram16(kZoomDescriptor + 0, static_cast<u16>(cpu.r(R::a1)));
-  cpu.ram16(kZoomDescriptor + 2, static_cast<u16>(cpu.r(R::a2)));
+  cpu.set(a0, kZoomDescriptor);
+  cpu.ram16(kZoomDescriptor + 0, static_cast<u16>(cpu.r(a1)));
+  cpu.ram16(kZoomDescriptor + 2, static_cast<u16>(cpu.r(a2)));
   u32 offset = 8;
-  for (const R::Reg reg : {R::s2, R::s3, R::s4, R::s5, R::s6, R::s7, R::t8, R::t9, R::k0, R::k1, R::gp}) {
+  for (const Reg reg : {s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp}) {
     cpu.store32(kZoomDescriptor + offset, cpu.r(reg));
     offset += 4;
   }

@@ -80,8 +80,8 @@ using store::open_frame;
 // The checksum of `bytes` bytes at `address` through the checksum routine; it returns to
 // `return_address`. False when the guest went elsewhere.
 bool checksum(kit::Cpu& cpu, u32 address, u32 bytes, u32 return_address) {
-  cpu.set(kit::Cpu::a0, address);
-  cpu.set(kit::Cpu::a1, bytes);
+  cpu.set(a0, address);
+  cpu.set(a1, bytes);
   cpu.charge(2);
   return cpu.call(func_8802d560, return_address);
 }

@@ -11,12 +11,11 @@
 
 namespace vt::gen::store {
 
-using Reg = kit::Cpu::Reg;
 
 // Opens a frame of `size` bytes and saves `saved` from its top word down.
 inline void open_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  cpu.set(Reg::sp, cpu.r(Reg::sp) - size);
-  u32 slot = cpu.r(Reg::sp) + size - 4;
+  cpu.set(sp, cpu.r(sp) - size);
+  u32 slot = cpu.r(sp) + size - 4;
   for (const Reg x : saved) {
     cpu.store32(slot, cpu.r(x));
     slot -= 4;
@@ -26,25 +25,25 @@ inline void open_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved
 
 // Restores what open_frame saved and closes the frame.
 inline void close_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  u32 slot = cpu.r(Reg::sp) + size - 4;
+  u32 slot = cpu.r(sp) + size - 4;
   for (const Reg x : saved) {
     cpu.set(x, cpu.load32(slot));
     slot -= 4;
   }
-  cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
+  cpu.set(sp, cpu.r(sp) + size);
   cpu.charge(1 + static_cast<u32>(saved.size()));
 }
 
 // Sets a0 to a2 for a call of another routine.
-inline void args(kit::Cpu& cpu, u32 a0, u32 a1, u32 a2) {
-  cpu.set(Reg::a0, a0);
-  cpu.set(Reg::a1, a1);
-  cpu.set(Reg::a2, a2);
+inline void args(kit::Cpu& cpu, u32 first, u32 second, u32 third) {
+  cpu.set(a0, first);
+  cpu.set(a1, second);
+  cpu.set(a2, third);
   cpu.charge(3);
 }
 
 // The current copy, loaded as the guest loads it (a signed byte).
-inline u32 current_copy(kit::Cpu& cpu) { return kit::Cpu::sx8(cpu.ram8(kStoreCopy)); }
+inline u32 current_copy(kit::Cpu& cpu) { return sx8(cpu.ram8(kStoreCopy)); }
 
 // A multi-way branch through word `index` of a guest jump table whose words lead to the case
 // entries `cases`, in order: the number of the case that the loaded target is, or -1 for any

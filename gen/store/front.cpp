@@ -29,12 +29,11 @@ void reset_player(kit::Cpu& cpu, u32 p) {
 // The insert of an entry of player p into `list` with `value` and rank key `key` (the fifth
 // argument, in the argument slot at sp + 16); it returns to `return_address`.
 bool insert(kit::Cpu& cpu, u32 list, u32 p, u32 value, u32 key, u32 return_address) {
-  using R = kit::Cpu;
-  cpu.store32(cpu.r(R::sp) + 16, key);
-  cpu.set(R::a0, list);
-  cpu.set(R::a1, cpu.load32(of_player(kPlayerTag, p)));
-  cpu.set(R::a2, cpu.load32(of_player(kPlayerCode, p)));
-  cpu.set(R::a3, value);
+  cpu.store32(cpu.r(sp) + 16, key);
+  cpu.set(a0, list);
+  cpu.set(a1, cpu.load32(of_player(kPlayerTag, p)));
+  cpu.set(a2, cpu.load32(of_player(kPlayerCode, p)));
+  cpu.set(a3, value);
   cpu.charge(10);
   return cpu.call(func_8802e110, return_address);
 }
@@ -50,13 +49,12 @@ constexpr u32 kPlaceEpilogue = 0x88030698;
 
 // The common epilogue: ra, s0 and s1 restored, the frame released, v0 returned.
 kit::Exit place_epilogue(kit::Cpu& cpu) {
-  using R = kit::Cpu;
   cpu.at_pc(kPlaceEpilogue);
-  const u32 frame = cpu.r(R::sp);
-  cpu.set(R::ra, cpu.load32(frame + 28));
-  cpu.set(R::s1, cpu.load32(frame + 24));
-  cpu.set(R::s0, cpu.load32(frame + 20));
-  cpu.set(R::sp, frame + kPlaceFrame);
+  const u32 frame = cpu.r(sp);
+  cpu.set(ra, cpu.load32(frame + 28));
+  cpu.set(s1, cpu.load32(frame + 24));
+  cpu.set(s0, cpu.load32(frame + 20));
+  cpu.set(sp, frame + kPlaceFrame);
   cpu.charge(5);
   return cpu.ret();
 }
@@ -69,22 +67,21 @@ bool find_place(kit::Cpu& cpu, u32 list, u32 value, u32 key, u32 return_address)
 
 // Case k (list k of 0 to 5) with p and the list read from the frame, then the epilogue.
 kit::Exit place_case(kit::Cpu& cpu, u32 k) {
-  using R = kit::Cpu;
   const u32 case_pc = kPlaceCases[k];
   cpu.at_pc(case_pc);
-  const u32 p = cpu.load32(cpu.r(R::sp) + kPlaceFrame);
+  const u32 p = cpu.load32(cpu.r(sp) + kPlaceFrame);
   cpu.charge(1);
   if (k == 0) {
-    cpu.set(R::v0, 0xffffffff);
+    cpu.set(v0, 0xffffffff);
     cpu.charge(1);
     return place_epilogue(cpu);
   }
   u32 value;
   if (k == 1) {
-    const u32 current = kit::Cpu::sx8(cpu.ram8(kCurrentPlayer));
+    const u32 current = sx8(cpu.ram8(kCurrentPlayer));
     cpu.charge(3);
     if (p != current) {
-      cpu.set(R::v0, 0xffffffff);
+      cpu.set(v0, 0xffffffff);
       cpu.charge(1);
       return place_epilogue(cpu);
     }

@@ -16,7 +16,6 @@ namespace {
 
 using store::close_frame;
 using store::open_frame;
-using R = kit::Cpu;
 
 constexpr u32 kStringLimit = 512;
 
@@ -143,7 +142,7 @@ bool expand(kit::Cpu& cpu, u32 format, u32 args, u32 back_edge, Sink& sink) {
 
 // One character through the print-character routine; false when the guest went elsewhere.
 bool print_char(kit::Cpu& cpu, u32 byte, u32 return_address) {
-  cpu.set(R::a0, byte);
+  cpu.set(a0, byte);
   cpu.charge(2);
   return cpu.call(func_88012dd8, return_address);
 }
@@ -156,7 +155,7 @@ bool print_all(kit::Cpu& cpu, const std::string& text, u32 return_address, u32 b
     cpu.flush();
     if (i + 1 < text.size()) cpu.check(back_edge);
   }
-  cpu.set(R::v0, static_cast<u32>(text.size()));
+  cpu.set(v0, static_cast<u32>(text.size()));
   return true;
 }
 
@@ -171,14 +170,14 @@ struct ConsoleSink {
     return true;
   }
   bool convert(u32 byte, u32 word, s32 width) {
-    cpu.set(R::a0, word);
-    cpu.set(R::a1, static_cast<u32>(width));
+    cpu.set(a0, word);
+    cpu.set(a1, static_cast<u32>(width));
     cpu.charge(4);
     const bool back = byte == 'd'   ? cpu.call(func_8802f3a4, 0x8802f2f0)
                       : byte == 'x' ? cpu.call(func_8802f55c, 0x8802f318)
                                     : cpu.call(func_8802f6ec, 0x8802f33c);
     if (!back) return false;
-    count += cpu.r(R::v0);
+    count += cpu.r(v0);
     cpu.charge(3);
     return true;
   }
@@ -197,15 +196,15 @@ struct BufferSink {
     return true;
   }
   bool convert(u32 byte, u32 word, s32 width) {
-    cpu.set(R::a0, write);
-    cpu.set(R::a1, word);
-    cpu.set(R::a2, static_cast<u32>(width));
+    cpu.set(a0, write);
+    cpu.set(a1, word);
+    cpu.set(a2, static_cast<u32>(width));
     cpu.charge(5);
     const bool back = byte == 'd'   ? cpu.call(func_8802f9cc, 0x8802f8f0)
                       : byte == 'x' ? cpu.call(func_8802fb18, 0x8802f918)
                                     : cpu.call(func_8802fc58, 0x8802f93c);
     if (!back) return false;
-    write = cpu.r(R::v0);
+    write = cpu.r(v0);
     cpu.charge(2);
     return true;
   }
@@ -213,20 +212,20 @@ struct BufferSink {
 
 // The characters of a conversion stored from a0; v0 the address after them.
 kit::Exit store_all(kit::Cpu& cpu, const std::string& text) {
-  const u32 to = cpu.r(R::a0);
+  const u32 to = cpu.r(a0);
   for (std::size_t i = 0; i < text.size(); ++i) cpu.store8(to + static_cast<u32>(i), static_cast<u8>(text[i]));
-  cpu.set(R::v0, to + static_cast<u32>(text.size()));
+  cpu.set(v0, to + static_cast<u32>(text.size()));
   cpu.charge(2);
   return cpu.ret();
 }
 
 // Stores a0 to a3 in the caller's four home words at sp.
 void home_words(kit::Cpu& cpu) {
-  const u32 sp = cpu.r(R::sp);
-  cpu.store32(sp + 0, cpu.r(R::a0));
-  cpu.store32(sp + 4, cpu.r(R::a1));
-  cpu.store32(sp + 8, cpu.r(R::a2));
-  cpu.store32(sp + 12, cpu.r(R::a3));
+  const u32 home = cpu.r(sp);
+  cpu.store32(home + 0, cpu.r(a0));
+  cpu.store32(home + 4, cpu.r(a1));
+  cpu.store32(home + 8, cpu.r(a2));
+  cpu.store32(home + 12, cpu.r(a3));
   cpu.charge(4);
 }
 

@@ -23,7 +23,7 @@ constexpr u32 list_offset(u32 list) { return list == 0 ? 0 : StoreLists::kList1 
 
 // A case of the list address: v0 := a1 + the list's offset, then the return.
 kit::Exit list_case(kit::Cpu& cpu, u32 list) {
-  cpu.set(kit::Cpu::v0, cpu.r(kit::Cpu::a1) + list_offset(list));
+  cpu.set(v0, cpu.r(a1) + list_offset(list));
   cpu.charge(2);
   return cpu.ret();
 }
@@ -40,8 +40,8 @@ bool fetch_lists(kit::Cpu& cpu, GuestFn fetch, u32 return_address) {
 
 // The list address of `list` in the area at `base`.
 bool list_address(kit::Cpu& cpu, u32 list, u32 base, u32 return_address) {
-  cpu.set(kit::Cpu::a0, list);
-  cpu.set(kit::Cpu::a1, base);
+  cpu.set(a0, list);
+  cpu.set(a1, base);
   cpu.charge(2);
   return cpu.call(func_8802dc94, return_address);
 }
@@ -258,11 +258,11 @@ namespace {
 
 // Store block 1 of the current copy through `fetch`; v0 its address.
 kit::Exit settings_record(kit::Cpu& cpu, GuestFn fetch, u32 return_address) {
-  open_frame(cpu, 24, {kit::Cpu::ra});
+  open_frame(cpu, 24, {ra});
   store::args(cpu, current_copy(cpu), 1, 1);
   cpu.charge(1);
   if (!cpu.call(fetch, return_address)) return cpu.in_turn();
-  close_frame(cpu, 24, {kit::Cpu::ra});
+  close_frame(cpu, 24, {ra});
   cpu.charge(1);
   return cpu.ret();
 }

@@ -20,9 +20,9 @@ constexpr u32 kBufferTable = kStoreArena + kAuditTableOffset;
 
 // The disk routines' arguments: a1 first block, a2 sector count, t0 the buffer.
 void audit_sectors(kit::Cpu& cpu) {
-  cpu.set(kit::Cpu::a1, kAuditFirstBlock);
-  cpu.set(kit::Cpu::a2, kAuditSectors);
-  cpu.set(kit::Cpu::t0, kStoreArena);
+  cpu.set(a1, kAuditFirstBlock);
+  cpu.set(a2, kAuditSectors);
+  cpu.set(t0, kStoreArena);
   cpu.charge(4);
 }
 

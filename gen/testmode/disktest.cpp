@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::leave_frame;
 using testmode::push_frame;
 using testmode::switch_wait;
@@ -25,37 +24,37 @@ constexpr u32 kRows = 8;
 constexpr u32 kChunksPerRow = 16;
 
 // The console calls of the screen, each with its return address; text through both pages.
-bool colours(Cpu& c, u32 colour, u32 return_address) { return testmode::console_colours(c, colour, 0, return_address); }
-bool cursor(Cpu& c, u32 column, u32 row, u32 return_address) {
+bool colours(kit::Cpu& c, u32 colour, u32 return_address) { return testmode::console_colours(c, colour, 0, return_address); }
+bool cursor(kit::Cpu& c, u32 column, u32 row, u32 return_address) {
   return testmode::console_cursor(c, column, row, return_address);
 }
-bool print(Cpu& c, u32 text, u32 return_address) {
-  c.set(Cpu::a0, text);
+bool print(kit::Cpu& c, u32 text, u32 return_address) {
+  c.set(a0, text);
   c.charge(1);
   return c.call(func_8801e104, return_address);
 }
-bool flush_cache(Cpu& c, u32 return_address) {
+bool flush_cache(kit::Cpu& c, u32 return_address) {
   c.charge(1);
   return c.call(func_880125d4, return_address);
 }
-bool read_sectors(Cpu& c, u32 lba, u32 count, u32 buffer, u32 return_address) {
-  c.set(Cpu::a1, lba);
-  c.set(Cpu::a2, count);
-  c.set(Cpu::t0, buffer);
+bool read_sectors(kit::Cpu& c, u32 lba, u32 count, u32 buffer, u32 return_address) {
+  c.set(a1, lba);
+  c.set(a2, count);
+  c.set(t0, buffer);
   c.charge(4);
   return c.call(func_8802d940, return_address);
 }
 
 // Both input words read, word 0 first: true when a button (bits 0 to 5) is down in either.
-bool button_down(Cpu& c) {
+bool button_down(kit::Cpu& c) {
   c.flush();
-  c.set(Cpu::v0, static_cast<u32>(c.io_load(kRegInput0Video, 4)));
+  c.set(v0, static_cast<u32>(c.io_load(kRegInput0Video, 4)));
   c.charge(2);
   c.flush();
-  c.set(Cpu::v1, static_cast<u32>(c.io_load(kRegInput1SoundReset, 4)));
-  c.set(Cpu::v0, ~(c.r(Cpu::v0) & c.r(Cpu::v1)) & 0x3f);
+  c.set(v1, static_cast<u32>(c.io_load(kRegInput1SoundReset, 4)));
+  c.set(v0, ~(c.r(v0) & c.r(v1)) & 0x3f);
   c.charge(5);
-  return c.r(Cpu::v0) != 0;
+  return c.r(v0) != 0;
 }
 
 }  // namespace

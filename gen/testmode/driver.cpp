@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::case_chain_cost;
 using testmode::change_page;
 using testmode::console_colours;
@@ -42,10 +41,10 @@ constexpr PageCall kItemPage[] = {{MenuPage::kFieldList, func_8801fc00, 0x8801f5
                                   {MenuPage::kItemTable, func_88020040, 0x8801f5fc},
                                   {MenuPage::kFrameList, func_8801fe54, 0x8801f608}};
 
-bool page_calls(Cpu& c, const PageCall (&calls)[4]) {
+bool page_calls(kit::Cpu& c, const PageCall (&calls)[4]) {
   for (const PageCall& call : calls) {
     c.at_pc(call.return_address - 12);
-    c.set(Cpu::a1, c.load32(c.r(Cpu::a0) + call.offset));
+    c.set(a1, c.load32(c.r(a0) + call.offset));
     c.charge(2);
     if (!c.call(call.fn, call.return_address)) return false;
   }

@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::menu_colour;
 using testmode::leave_frame;
 using testmode::pop_frame;
@@ -19,7 +18,7 @@ constexpr u32 kRowBytes = 640;
 
 // `rows` rows of `width` pixels of `colour` from `first`, 640 bytes apart, as loops of `cost`
 // instructions a pixel with their back-edges at `pixel_back` and `row_back`.
-void fill_rect(Cpu& c, u32 first, u32 width, u32 rows, u16 colour, u32 pixel_back, u32 row_back) {
+void fill_rect(kit::Cpu& c, u32 first, u32 width, u32 rows, u16 colour, u32 pixel_back, u32 row_back) {
   for (u32 row = 0; row < rows; ++row) {
     const u32 at = first + kRowBytes * row;
     kit::run_spans(c, width, 3, pixel_back, [&](u32 k, u32 n) { c.fill<u16>(at + 2 * k, colour, n); });
@@ -31,14 +30,14 @@ void fill_rect(Cpu& c, u32 first, u32 width, u32 rows, u16 colour, u32 pixel_bac
 
 // Calls `drawer` with v1 = each address of the list at a1, in order; false when the guest did not
 // come back.
-bool walk_list(Cpu& c, GuestFn drawer, u32 return_address, u32 back_pc) {
-  const u32 list = c.r(Cpu::a1);
+bool walk_list(kit::Cpu& c, GuestFn drawer, u32 return_address, u32 back_pc) {
+  const u32 list = c.r(a1);
   c.at_pc(back_pc - 16);
   const s32 count = static_cast<s32>(c.load32(list + RecordList::kCount));
   c.charge(3);
   for (s32 i = 0; i < count; ++i) {
     c.at_pc(back_pc - 16);
-    c.set(Cpu::v1, c.load32(list + RecordList::kAddresses + 4 * static_cast<u32>(i)));
+    c.set(v1, c.load32(list + RecordList::kAddresses + 4 * static_cast<u32>(i)));
     c.charge(3);
     if (!c.call(drawer, return_address)) return false;
     c.charge(2);

@@ -11,37 +11,36 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using kit::Exit;
 
 constexpr u32 kBack = 1u << 6;
 constexpr u32 kForward = 1u << 7;
 
 // The pressed bits of the two input words, read `first` then `second` into t2 and t3.
-u32 pressed(Cpu& c, u32 first, u32 second) {
-  c.set(Cpu::t2, c.load32(first));
-  c.set(Cpu::t3, c.load32(second));
+u32 pressed(kit::Cpu& c, u32 first, u32 second) {
+  c.set(t2, c.load32(first));
+  c.set(t3, c.load32(second));
   c.charge(6);
-  return ~(c.r(Cpu::t2) & c.r(Cpu::t3));
+  return ~(c.r(t2) & c.r(t3));
 }
 
 // The held-key repeat of both inputs: nothing held resets the counter; otherwise the value moves
 // to `next` (t5) when the counter is 0, and the counter counts on modulo 16 (t6).
-Exit repeat_step(Cpu& c, bool held, u32 next) {
+Exit repeat_step(kit::Cpu& c, bool held, u32 next) {
   c.charge(2);
   if (!held) {
     c.ram32(kMenuRepeatCount, 0);
     c.charge(2);
     return c.ret();
   }
-  c.set(Cpu::t6, c.ram32(kMenuRepeatCount));
+  c.set(t6, c.ram32(kMenuRepeatCount));
   c.charge(3);
-  if (c.r(Cpu::t6) == 0) {
+  if (c.r(t6) == 0) {
     c.ram32(kMenuValue, next);
     c.charge(2);
   }
-  c.set(Cpu::t6, (c.r(Cpu::t6) + 1) & 15);
-  c.ram32(kMenuRepeatCount, c.r(Cpu::t6));
+  c.set(t6, (c.r(t6) + 1) & 15);
+  c.ram32(kMenuRepeatCount, c.r(t6));
   c.charge(4);
   return c.ret();
 }

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_decimal;
@@ -28,11 +27,11 @@ constexpr u32 kIconBytes = kIconSize * kIconSize;
 constexpr u32 kRowBytes = 640;
 
 // The audits' balance of a type-9 item: word 2 minus words 0 and 1.
-u32 audit_balance(Cpu& c) { return c.ram32(kAudits + 8) - c.ram32(kAudits) - c.ram32(kAudits + 4); }
+u32 audit_balance(kit::Cpu& c) { return c.ram32(kAudits + 8) - c.ram32(kAudits) - c.ram32(kAudits + 4); }
 
 // The text items: the cursor at (x, y), the item's menu colour on 0, then the value in decimal
 // as its type shows it (the time item with its separators).
-bool text_item(Cpu& c, u32 item, u32 type) {
+bool text_item(kit::Cpu& c, u32 item, u32 type) {
   c.at_pc(0x880200d8);
   const u32 x = c.load32(item + PageItem::kX);
   const u32 y = c.load32(item + PageItem::kY);
@@ -47,56 +46,56 @@ bool text_item(Cpu& c, u32 item, u32 type) {
     case 0:
       return console_decimal(c, c.load32(c.load32(item + PageItem::kValue)), 0x88020114);
     case 5: {
-      c.set(Cpu::v0, c.load32(c.load32(item + PageItem::kValue)));
-      c.set(Cpu::v1, c.load32(c.load32(item + PageItem::kValue2)));
+      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(v1, c.load32(c.load32(item + PageItem::kValue2)));
       c.charge(5);
-      return console_decimal(c, c.r(Cpu::v0) + c.r(Cpu::v1), 0x88020140);
+      return console_decimal(c, c.r(v0) + c.r(v1), 0x88020140);
     }
     case 7: {
       // value3 / (value + value2), no division for a sum of 0.
-      c.set(Cpu::v0, c.load32(c.load32(item + PageItem::kValue)));
-      c.set(Cpu::v1, c.load32(c.load32(item + PageItem::kValue2)));
-      c.set(Cpu::v0, c.r(Cpu::v0) + c.r(Cpu::v1));
-      c.set(Cpu::t0, c.load32(c.load32(item + PageItem::kValue3)));
-      c.set(Cpu::a0, 0);
+      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(v1, c.load32(c.load32(item + PageItem::kValue2)));
+      c.set(v0, c.r(v0) + c.r(v1));
+      c.set(t0, c.load32(c.load32(item + PageItem::kValue3)));
+      c.set(a0, 0);
       c.charge(9);
-      if (c.r(Cpu::v0) != 0) {
-        c.div(Cpu::t0, Cpu::v0);
-        c.mflo(Cpu::a0);
+      if (c.r(v0) != 0) {
+        c.div(t0, v0);
+        c.mflo(a0);
         c.charge(2);
       }
-      return console_decimal(c, c.r(Cpu::a0), 0x8802019c);
+      return console_decimal(c, c.r(a0), 0x8802019c);
     }
     case 9:
       c.charge(6);
       return console_decimal(c, audit_balance(c), 0x880201c8);
     case 6: {
       // The low halfword at (x, y), the high one seven columns on.
-      c.set(Cpu::t0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(t0, c.load32(c.load32(item + PageItem::kValue)));
       c.charge(2);
-      if (!console_decimal(c, c.r(Cpu::t0) & 0xffff, 0x880201ec)) return false;
+      if (!console_decimal(c, c.r(t0) & 0xffff, 0x880201ec)) return false;
       if (!console_cursor(c, x + 7, y, 0x88020200)) return false;
-      return console_decimal(c, c.r(Cpu::t0) >> 16, 0x8802020c);
+      return console_decimal(c, c.r(t0) >> 16, 0x8802020c);
     }
     default: {
       // Type 8, the time: hours, minutes, then seconds always in two digits; seconds and minutes come
       // from one division by 60 each and are held in t1 and v1 across the console calls.
-      c.set(Cpu::v0, c.load32(c.load32(item + PageItem::kValue)));
-      c.set(Cpu::t0, 60);
-      c.div(Cpu::v0, Cpu::t0);
-      c.mflo(Cpu::v0);
-      c.mfhi(Cpu::t1);
-      c.div(Cpu::v0, Cpu::t0);
-      c.mflo(Cpu::a0);
-      c.mfhi(Cpu::v1);
+      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(t0, 60);
+      c.div(v0, t0);
+      c.mflo(v0);
+      c.mfhi(t1);
+      c.div(v0, t0);
+      c.mflo(a0);
+      c.mfhi(v1);
       c.charge(10);
-      if (!console_decimal(c, c.r(Cpu::a0), 0x88020248)) return false;
+      if (!console_decimal(c, c.r(a0), 0x88020248)) return false;
       if (!console_print(c, kTimeSeparator, 0x88020254)) return false;
-      if (!console_decimal(c, c.r(Cpu::v1), 0x88020260)) return false;
+      if (!console_decimal(c, c.r(v1), 0x88020260)) return false;
       if (!console_print(c, kTimeSeparator, 0x8802026c)) return false;
       c.charge(2);
-      if (c.s(Cpu::t1) < 10 && !console_decimal(c, 0, 0x8802027c)) return false;
-      return console_decimal(c, c.r(Cpu::t1), 0x88020288);
+      if (c.s(t1) < 10 && !console_decimal(c, 0, 0x8802027c)) return false;
+      return console_decimal(c, c.r(t1), 0x88020288);
     }
   }
 }

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::leave_frame;
@@ -32,17 +31,17 @@ constexpr u32 kNoticeSound = 1402;
 constexpr u32 kRunsPerSave = 5;
 
 // One call of the generator step, returning to `return_address`.
-bool step(Cpu& c, u32 return_address) {
+bool step(kit::Cpu& c, u32 return_address) {
   c.charge(1);
   return c.call(func_8801efd4, return_address);
 }
 
 // Both frame pages cleared and the text at a0 printed into both, then the cache flushed.
-bool message(Cpu& c, u32 first_return) {
-  c.set(Cpu::v0, kFramePage0);
+bool message(kit::Cpu& c, u32 first_return) {
+  c.set(v0, kFramePage0);
   c.charge(2);
   if (!c.call(func_88020654, first_return)) return false;
-  c.set(Cpu::v0, kFramePage1);
+  c.set(v0, kFramePage1);
   c.charge(2);
   if (!c.call(func_88020654, first_return + 12)) return false;
   c.charge(1);
@@ -53,32 +52,32 @@ bool message(Cpu& c, u32 first_return) {
 
 // Phase 1, one pass from `seed`: the halfwords written, or verified; false (`fail` set) at the
 // first halfword that differs.
-bool halfword_pass(Cpu& c, u32 seed, bool verify, bool& fail) {
+bool halfword_pass(kit::Cpu& c, u32 seed, bool verify, bool& fail) {
   const u32 back = verify ? 0x8801eec4 : 0x8801ee90;
-  c.set(Cpu::v0, kHalfwordsFirst);
-  c.set(Cpu::v1, kHalfwordsEnd);
-  c.set(Cpu::a1, seed);
+  c.set(v0, kHalfwordsFirst);
+  c.set(v1, kHalfwordsEnd);
+  c.set(a1, seed);
   c.charge(5);
   for (;;) {
     if (!step(c, back + 8)) return false;
     c.at_pc(back + 8);
     if (verify) {
-      c.set(Cpu::a2, c.load16(c.r(Cpu::v0)));
-      c.set(Cpu::t1, c.r(Cpu::a1) & 0xffff);
+      c.set(a2, c.load16(c.r(v0)));
+      c.set(t1, c.r(a1) & 0xffff);
       c.charge(4);
-      if (c.r(Cpu::t1) != c.r(Cpu::a2)) {
+      if (c.r(t1) != c.r(a2)) {
         fail = true;
         return true;
       }
-      c.set(Cpu::v0, c.r(Cpu::v0) + 2);
+      c.set(v0, c.r(v0) + 2);
       c.charge(3);
     } else {
-      c.set(Cpu::v0, c.r(Cpu::v0) + 2);
-      c.store16(c.r(Cpu::v0) - 2, static_cast<u16>(c.r(Cpu::a1)));
+      c.set(v0, c.r(v0) + 2);
+      c.store16(c.r(v0) - 2, static_cast<u16>(c.r(a1)));
       c.charge(4);
     }
     c.flush();
-    if (c.r(Cpu::v0) == c.r(Cpu::v1)) return true;
+    if (c.r(v0) == c.r(v1)) return true;
     c.check(back);
   }
 }
@@ -86,43 +85,43 @@ bool halfword_pass(Cpu& c, u32 seed, bool verify, bool& fail) {
 // Phase 2: every doubleword tested with a pattern of two generator steps and its complement,
 // then given back what it held. false (`fail` set) at the first mismatch. Service checks only at
 // the generator's entry and the back-edge.
-bool doubleword_phase(Cpu& c, bool& fail) {
-  c.set(Cpu::v0, kDoublewordsFirst);
-  c.set(Cpu::v1, kDoublewordsEnd);
+bool doubleword_phase(kit::Cpu& c, bool& fail) {
+  c.set(v0, kDoublewordsFirst);
+  c.set(v1, kDoublewordsEnd);
   c.charge(4);
   for (;;) {
-    c.set(Cpu::at, 0xb0000000);
+    c.set(at, 0xb0000000);
     c.flush();
     (void)c.io_load(kRegDipSwitches, 4);
     c.charge(3);
     if (!step(c, 0x8801ef14)) return false;
-    c.dsll32(Cpu::a2, Cpu::a1, 0);
+    c.dsll32(a2, a1, 0);
     c.charge(2);
     if (!step(c, 0x8801ef1c)) return false;
-    c.or_(Cpu::a1, Cpu::a2, Cpu::a1);
+    c.or_(a1, a2, a1);
     c.at_pc(0x8801ef20);
-    c.set64(Cpu::a0, c.load64(c.r(Cpu::v0)));
+    c.set64(a0, c.load64(c.r(v0)));
     c.charge(2);
     for (int k = 0; k < 2; ++k) {
       if (k == 1) {
-        c.nor(Cpu::a1, Cpu::a1, Cpu::zero);
+        c.nor(a1, a1, zero);
         c.charge(1);
       }
       c.at_pc(k == 0 ? 0x8801ef28 : 0x8801ef3c);
-      c.store64(c.r(Cpu::v0), c.r64(Cpu::a1));
-      c.set64(Cpu::a2, c.load64(c.r(Cpu::v0)));
+      c.store64(c.r(v0), c.r64(a1));
+      c.set64(a2, c.load64(c.r(v0)));
       c.charge(4);
-      if (c.r64(Cpu::a2) != c.r64(Cpu::a1)) {
+      if (c.r64(a2) != c.r64(a1)) {
         fail = true;
         return true;
       }
     }
-    c.set(Cpu::v0, c.r(Cpu::v0) + 8);
+    c.set(v0, c.r(v0) + 8);
     c.at_pc(0x8801ef50);
-    c.store64(c.r(Cpu::v0) - 8, c.r64(Cpu::a0));
+    c.store64(c.r(v0) - 8, c.r64(a0));
     c.charge(3);
     c.flush();
-    if (c.r(Cpu::v0) == c.r(Cpu::v1)) return true;
+    if (c.r(v0) == c.r(v1)) return true;
     c.check(0x8801eefc);
   }
 }

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_decimal;
@@ -31,12 +30,12 @@ constexpr u32 kLines = 0x3fef;
 
 // The address just past the zero that ends the text at `text`, scanned a byte a turn into t6 by a
 // loop of three instructions with its back-edge at `back_pc`.
-u32 skip_text(Cpu& c, u32 text, u32 back_pc) {
+u32 skip_text(kit::Cpu& c, u32 text, u32 back_pc) {
   for (;;) {
-    c.set(Cpu::t6, c.load8(text));
+    c.set(t6, c.load8(text));
     text += 1;
     c.charge(3);
-    if (c.r(Cpu::t6) == 0) return text;
+    if (c.r(t6) == 0) return text;
     c.flush();
     c.check(back_pc);
   }
@@ -45,27 +44,27 @@ u32 skip_text(Cpu& c, u32 text, u32 back_pc) {
 // The preset page of display kind 0: the preset's name (the preset applied first when settings
 // word 7 changed since the last application, and marked when the settings differ from it), words
 // 1 to 3, the switch notice, the three preset lines and the four description lines.
-bool preset_page(Cpu& c) {
+bool preset_page(kit::Cpu& c) {
   if (!console_cursor(c, 24, 16, 0x8801f81c)) return false;
   if (!console_colours(c, kGreen, 0, 0x8801f828)) return false;
   const u32 w7 = c.ram32(settings_word(7));
-  c.set(Cpu::t1, w7);
+  c.set(t1, w7);
   c.charge(3);
   if (w7 == 0) {
     if (!console_print(c, kTextNoPreset, 0x8801f838)) return false;
   } else {
     c.at_pc(0x8801f840);
     if (!console_print(c, c.load32(kPresetNames + 4 * w7), 0x8801f850)) return false;
-    c.set(Cpu::t0, c.ram32(kAppliedPreset));
+    c.set(t0, c.ram32(kAppliedPreset));
     c.charge(4);
-    if (c.r(Cpu::t0) != w7) {
+    if (c.r(t0) != w7) {
       c.ram32(kAppliedPreset, w7);
       c.charge(2);
       if (!c.call(func_8801f00c, 0x8801f86c)) return false;
     }
     if (!c.call(func_8801f11c, 0x8801f874)) return false;
     c.charge(2);
-    if (c.r(Cpu::v0) != 0) {
+    if (c.r(v0) != 0) {
       if (!console_colours(c, kRed, 0, 0x8801f888)) return false;
       if (!console_print(c, kTextPresetModified, 0x8801f894)) return false;
     }
@@ -80,10 +79,10 @@ bool preset_page(Cpu& c) {
   if (!console_print(c, kTextWord3Label, 0x8801f8f8)) return false;
   if (!console_decimal(c, c.ram32(settings_word(3)), 0x8801f904)) return false;
   if (!c.call(func_8801fa28, 0x8801f90c)) return false;
-  c.set(Cpu::t3, 19);
-  c.set(Cpu::t4, 24);
-  c.set(Cpu::t5, kDescription);
-  c.set(Cpu::t6, 0);
+  c.set(t3, 19);
+  c.set(t4, 24);
+  c.set(t5, kDescription);
+  c.set(t6, 0);
   c.charge(4);
   if (!c.call(func_8801dce4, 0x8801f92c)) return false;
   if (!console_colours(c, kLines, 0, 0x8801f93c)) return false;
@@ -91,19 +90,19 @@ bool preset_page(Cpu& c) {
   if (w7 == 0) return true;
   // Line i: its label at its row, then text i + 1 after the preset's name.
   c.at_pc(0x8801f944);
-  c.set(Cpu::t0, c.load32(kPresetNames + 4 * w7));
+  c.set(t0, c.load32(kPresetNames + 4 * w7));
   c.charge(3);
   for (u32 i = 0; i < 4; ++i) {
-    c.set(Cpu::t1, i);
+    c.set(t1, i);
     c.at_pc(0x8801f950);
-    const u32 row = kit::Cpu::sx8(c.load8(kPresetLineRows + i));
+    const u32 row = sx8(c.load8(kPresetLineRows + i));
     c.charge(3);
     if (!console_cursor(c, 24, row, 0x8801f968)) return false;
     c.at_pc(0x8801f96c);
     if (!console_print(c, c.load32(kPresetLineLabels + 4 * i), 0x8801f978)) return false;
     c.at_pc(0x8801f97c);
-    c.set(Cpu::t0, skip_text(c, c.r(Cpu::t0), 0x8801f97c));
-    if (!console_print(c, c.r(Cpu::t0), 0x8801f9a0)) return false;
+    c.set(t0, skip_text(c, c.r(t0), 0x8801f97c));
+    if (!console_print(c, c.r(t0), 0x8801f9a0)) return false;
     c.charge(3);
     c.flush();
     if (i < 3) c.check(0x8801f9b0);
@@ -112,7 +111,7 @@ bool preset_page(Cpu& c) {
 }
 
 // The value in decimal, then the text after it; the calls return to `return_address` and 12 on.
-bool number_then(Cpu& c, u32 value, u32 text, u32 return_address) {
+bool number_then(kit::Cpu& c, u32 value, u32 text, u32 return_address) {
   return console_decimal(c, value, return_address) && console_print(c, text, return_address + 12);
 }
 

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using kit::Exit;
 using testmode::pop_frame;
 using testmode::push_frame;
@@ -26,11 +25,11 @@ constexpr u32 kHigh = 0x88040000;  // the upper half that at holds for the state
 struct FillPcs {
   u32 store, inner_back, outer_back;
 };
-void fill_page(Cpu& c, u64 pattern, const FillPcs& pcs) {
-  const u32 page = c.r(Cpu::v0);
-  c.set(Cpu::a2, 80);
-  c.set(Cpu::a0, 240);
-  c.set(Cpu::a1, 80);
+void fill_page(kit::Cpu& c, u64 pattern, const FillPcs& pcs) {
+  const u32 page = c.r(v0);
+  c.set(a2, 80);
+  c.set(a0, 240);
+  c.set(a1, 80);
   c.charge(3);
   c.at_pc(pcs.store);
   for (u32 row = 0; row < 240; ++row) {
@@ -41,45 +40,45 @@ void fill_page(Cpu& c, u64 pattern, const FillPcs& pcs) {
     c.flush();
     if (row != 239) c.check(pcs.outer_back);
   }
-  c.set(Cpu::v0, page + kPageBytes);
-  c.set(Cpu::a0, 0);
+  c.set(v0, page + kPageBytes);
+  c.set(a0, 0);
 }
 
 // The fill body at 0x8801e378 with its colour in t2: the colour in all four lanes of t2, the
 // page filled, the registers but t2 restored.
 constexpr FillPcs kFillPcs = {0x8801e3b8, 0x8801e3bc, 0x8801e3cc};
-Exit colour_fill(Cpu& c) {
-  push_frame(c, 40, {Cpu::ra, Cpu::v0, Cpu::v1, Cpu::a0, Cpu::a1, Cpu::a2, Cpu::a3, Cpu::t3, Cpu::t4, Cpu::t5});
-  c.dsll32(Cpu::t4, Cpu::t2, 0);
-  c.dsll32(Cpu::t5, Cpu::t2, 16);
-  c.dsra32(Cpu::t3, Cpu::t5, 0);
-  c.or_(Cpu::t2, Cpu::t2, Cpu::t3);
-  c.or_(Cpu::t2, Cpu::t2, Cpu::t4);
-  c.or_(Cpu::t2, Cpu::t2, Cpu::t5);
+Exit colour_fill(kit::Cpu& c) {
+  push_frame(c, 40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
+  c.dsll32(t4, t2, 0);
+  c.dsll32(t5, t2, 16);
+  c.dsra32(t3, t5, 0);
+  c.or_(t2, t2, t3);
+  c.or_(t2, t2, t4);
+  c.or_(t2, t2, t5);
   c.charge(6);
-  fill_page(c, c.r64(Cpu::t2), kFillPcs);
+  fill_page(c, c.r64(t2), kFillPcs);
   c.at_pc(0x8801e3d8);
-  pop_frame(c, 40, {Cpu::ra, Cpu::v0, Cpu::v1, Cpu::a0, Cpu::a1, Cpu::a2, Cpu::a3, Cpu::t3, Cpu::t4, Cpu::t5});
+  pop_frame(c, 40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
   c.charge(1);
   return c.ret();
 }
 
 // Plots white lines through the plotter `line` at the positions of the table at `table` (a
 // signed count, then the positions); a count below 1 draws no line.
-bool table_lines(Cpu& c, u32 table, GuestFn line, u32 return_address, u32 back_pc) {
-  c.set(Cpu::v1, table);
+bool table_lines(kit::Cpu& c, u32 table, GuestFn line, u32 return_address, u32 back_pc) {
+  c.set(v1, table);
   c.at_pc(back_pc - 16);
-  c.set(Cpu::a0, Cpu::sx16(c.load16(table)));
-  c.set(Cpu::v1, table + 2);
+  c.set(a0, sx16(c.load16(table)));
+  c.set(v1, table + 2);
   c.charge(4);
-  const s32 count = c.s(Cpu::a0);
+  const s32 count = c.s(a0);
   for (s32 k = 0; k < count; ++k) {
     c.at_pc(back_pc - 16);
-    c.set(Cpu::a1, Cpu::sx16(c.load16(c.r(Cpu::v1))));
+    c.set(a1, sx16(c.load16(c.r(v1))));
     c.charge(2);
     if (!c.call(line, return_address)) return false;
-    c.set(Cpu::v1, c.r(Cpu::v1) + 2);
-    c.set(Cpu::a0, c.r(Cpu::a0) - 1);
+    c.set(v1, c.r(v1) + 2);
+    c.set(a0, c.r(a0) - 1);
     c.charge(3);
     c.flush();
     if (k + 1 < count) c.check(back_pc);

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using kit::Exit;
 using testmode::change_page;
 using testmode::console_colours;
@@ -32,61 +31,61 @@ constexpr u32 kLastIndex = kAuditBlocks - 1;
 // The both-page print's body: the console routine in fp run with a0 into frame page 0, then at
 // the same cursor into frame page 1; draw_page restored from gp. Keeps every register but fp, gp
 // and at.
-Exit both_pages(Cpu& c) {
-  push_frame(c, 16, {Cpu::ra, Cpu::v1, Cpu::a2, Cpu::a3});
-  c.set(Cpu::gp, c.ram32(kDrawPage));
-  c.set(Cpu::a2, c.ram8(kTextCursorColumn));
-  c.set(Cpu::a3, c.ram8(kTextCursorRow));
-  c.set(Cpu::v1, kFramePage0);
+Exit both_pages(kit::Cpu& c) {
+  push_frame(c, 16, {ra, v1, a2, a3});
+  c.set(gp, c.ram32(kDrawPage));
+  c.set(a2, c.ram8(kTextCursorColumn));
+  c.set(a3, c.ram8(kTextCursorRow));
+  c.set(v1, kFramePage0);
   c.ram32(kDrawPage, kFramePage0);
-  c.link(Cpu::ra, 0x8801e14c);
+  c.link(ra, 0x8801e14c);
   c.charge(7);
-  if (!c.call_indirect(c.r(Cpu::fp), 0x8801e144, 0x8801e14c)) return c.in_turn();
-  c.ram8(kTextCursorColumn, static_cast<u8>(c.r(Cpu::a2)));
-  c.ram8(kTextCursorRow, static_cast<u8>(c.r(Cpu::a3)));
-  c.set(Cpu::v1, kFramePage1);
+  if (!c.call_indirect(c.r(fp), 0x8801e144, 0x8801e14c)) return c.in_turn();
+  c.ram8(kTextCursorColumn, static_cast<u8>(c.r(a2)));
+  c.ram8(kTextCursorRow, static_cast<u8>(c.r(a3)));
+  c.set(v1, kFramePage1);
   c.ram32(kDrawPage, kFramePage1);
-  c.link(Cpu::ra, 0x8801e16c);
+  c.link(ra, 0x8801e16c);
   c.charge(7);
-  if (!c.call_indirect(c.r(Cpu::fp), 0x8801e164, 0x8801e16c)) return c.in_turn();
-  c.ram32(kDrawPage, c.r(Cpu::gp));
+  if (!c.call_indirect(c.r(fp), 0x8801e164, 0x8801e16c)) return c.in_turn();
+  c.ram32(kDrawPage, c.r(gp));
   c.charge(2);
-  return leave_frame(c, 0x8801e174, 16, {Cpu::ra, Cpu::v1, Cpu::a2, Cpu::a3});
+  return leave_frame(c, 0x8801e174, 16, {ra, v1, a2, a3});
 }
 
 // q := 100 part, divided by count when count is not 0 (truncating), into a0.
-void percentage(Cpu& c, Cpu::Reg part, Cpu::Reg count) {
-  c.set(Cpu::a0, 100 * c.r(part));
+void percentage(kit::Cpu& c, Reg part, Reg count) {
+  c.set(a0, 100 * c.r(part));
   c.charge(3);
   if (c.r(count) != 0) {
-    c.div(Cpu::a0, count);
-    c.mflo(Cpu::a0);
+    c.div(a0, count);
+    c.mflo(a0);
     c.charge(2);
   }
 }
 
 // The header moved one block by `step` (+1 or -1) unless it is at `end`; there the menu switches
 // to `page` instead.
-Exit header_step(Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
-  push_frame(c, 8, {Cpu::ra});
+Exit header_step(kit::Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
+  push_frame(c, 8, {ra});
   const u32 index = c.ram32(kAuditPageHeader + AuditPageHeader::kIndex);
-  c.set(Cpu::v0, index);
+  c.set(v0, index);
   c.charge(4);
   if (index == end) {
-    c.set(Cpu::t3, page);
+    c.set(t3, page);
     c.charge(2);
     if (!c.call(func_8801eab8, pc + 8)) return c.in_turn();
-    return leave_frame(c, pc + 8, 8, {Cpu::ra});
+    return leave_frame(c, pc + 8, 8, {ra});
   }
   const u32 next = index + static_cast<u32>(step);
   c.ram32(kAuditPageHeader + AuditPageHeader::kIndex, next);
   c.ram32(kAuditPageHeader + AuditPageHeader::kBlock,
           c.ram32(kAuditPageHeader + AuditPageHeader::kBlock) + static_cast<u32>(step) * kAuditBlockBytes);
   c.at_pc(pc + 24);
-  c.set(Cpu::v1, c.load32(kAuditPageNames + 4 * next));
-  c.ram32(kAuditPageHeader + AuditPageHeader::kTitle, c.r(Cpu::v1));
+  c.set(v1, c.load32(kAuditPageNames + 4 * next));
+  c.ram32(kAuditPageHeader + AuditPageHeader::kTitle, c.r(v1));
   c.charge(10);
-  return leave_frame(c, pc + 40, 8, {Cpu::ra});
+  return leave_frame(c, pc + 40, 8, {ra});
 }
 
 }  // namespace
@@ -238,8 +237,8 @@ VT_ROUTINE(audit_summary_page, 0x8801e970, 0x8801eab8) {
     set(t3, sums[3]);
     charge(4);
     for (u32 half = 0; half < 2; ++half) {
-      const Cpu::Reg count = half == 0 ? t0 : t2;
-      const Cpu::Reg part = half == 0 ? t1 : t3;
+      const Reg count = half == 0 ? t0 : t2;
+      const Reg part = half == 0 ? t1 : t3;
       const u32 column = half == 0 ? 13 : 25;
       const u32 at = half == 0 ? 0x8801e9d8 : 0x8801ea30;
       if (!console_cursor(*this, column, r(t4), at)) return in_turn();

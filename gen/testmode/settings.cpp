@@ -175,7 +175,7 @@ VT_ROUTINE(preset_test, 0x8801f11c, 0x8801f1c4) {
   charge(2);
   at_pc(0x8801f138);
   for (const Compared& c : kCompared) {
-    set(a1, kit::Cpu::sx8(load8(row + c.byte)));
+    set(a1, sx8(load8(row + c.byte)));
     set(a2, load32(settings_word(c.word)));
     charge(4);
     if (r(a1) != r(a2)) return answer(1);

@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using kit::Cpu;
 using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_decimal;
@@ -36,7 +35,7 @@ constexpr InputFlag kInputFlags[33] = {
 
 // The flag byte at `flag` := 0, then 1 when bit `bit` of `word` is 0: four instructions, two more
 // for a set flag.
-void decode_bit(Cpu& c, u32 flag, u32 word, u32 bit) {
+void decode_bit(kit::Cpu& c, u32 flag, u32 word, u32 bit) {
   c.store8(flag, 0);
   c.charge(4);
   if (((word >> bit) & 1) == 0) {

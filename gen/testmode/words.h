@@ -13,15 +13,14 @@
 
 namespace vt::gen::testmode {
 
-using Reg = kit::Cpu::Reg;
 using store::close_frame;
 using store::open_frame;
 
 // A hand-written routine's frame: sp lowered by `size` and `saved` kept in 32-bit slots from sp
 // upward (the first at sp + 0); pop_frame restores them, sign-extending each slot, and raises sp.
 inline void push_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  cpu.set(Reg::sp, cpu.r(Reg::sp) - size);
-  u32 slot = cpu.r(Reg::sp);
+  cpu.set(sp, cpu.r(sp) - size);
+  u32 slot = cpu.r(sp);
   for (const Reg x : saved) {
     cpu.store32(slot, cpu.r(x));
     slot += 4;
@@ -29,12 +28,12 @@ inline void push_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved
   cpu.charge(1 + static_cast<u32>(saved.size()));
 }
 inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  u32 slot = cpu.r(Reg::sp);
+  u32 slot = cpu.r(sp);
   for (const Reg x : saved) {
     cpu.set(x, cpu.load32(slot));
     slot += 4;
   }
-  cpu.set(Reg::sp, cpu.r(Reg::sp) + size);
+  cpu.set(sp, cpu.r(sp) + size);
   cpu.charge(1 + static_cast<u32>(saved.size()));
 }
 
@@ -58,30 +57,30 @@ constexpr u32 case_chain_cost(const T (&order)[N], T value) {
 
 // Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
 inline u32 menu_colour(kit::Cpu& cpu, u32 k) {
-  return kit::Cpu::sx16(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k));
+  return sx16(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k));
 }
 
 // The console calls of the menu drawers, the arguments in a0 and a1 and the return address given:
 // false when the guest did not come back there.
 inline bool console_cursor(kit::Cpu& cpu, u32 column, u32 row, u32 return_address) {
-  cpu.set(Reg::a0, column);
-  cpu.set(Reg::a1, row);
+  cpu.set(a0, column);
+  cpu.set(a1, row);
   cpu.charge(2);
   return cpu.call(func_880133b0, return_address);
 }
 inline bool console_colours(kit::Cpu& cpu, u32 foreground, u32 background, u32 return_address) {
-  cpu.set(Reg::a0, foreground);
-  cpu.set(Reg::a1, background);
+  cpu.set(a0, foreground);
+  cpu.set(a1, background);
   cpu.charge(2);
   return cpu.call(func_88013360, return_address);
 }
 inline bool console_print(kit::Cpu& cpu, u32 text, u32 return_address) {
-  cpu.set(Reg::a0, text);
+  cpu.set(a0, text);
   cpu.charge(1);
   return cpu.call(func_88012cc4, return_address);
 }
 inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
-  cpu.set(Reg::a0, value);
+  cpu.set(a0, value);
   cpu.charge(1);
   return cpu.call(func_88012898, return_address);
 }
@@ -93,23 +92,23 @@ inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
 inline void change_page(kit::Cpu& cpu, u32 keep, u32 page, u32 pc) {
   cpu.at_pc(pc);
   const u32 old = cpu.ram32(kMenuPage);
-  cpu.set(Reg::v0, cpu.load32(old + MenuPage::kKind));
+  cpu.set(v0, cpu.load32(old + MenuPage::kKind));
   cpu.charge(3);
-  if (cpu.r(Reg::v0) == 0) {
+  if (cpu.r(v0) == 0) {
     cpu.store32(old + MenuPage::kRememberedIndex, keep);
     cpu.charge(1);
   }
   cpu.ram32(kMenuPage, page);
-  cpu.set(Reg::v0, cpu.load32(page + MenuPage::kKind));
+  cpu.set(v0, cpu.load32(page + MenuPage::kKind));
   cpu.charge(5);
-  if (cpu.r(Reg::v0) == 0) {
+  if (cpu.r(v0) == 0) {
     cpu.ram32(kMenuValue, cpu.load32(page + MenuPage::kRememberedIndex));
     cpu.charge(3);
-  } else if (cpu.r(Reg::v0) == 1) {
-    cpu.set(Reg::v1, cpu.load32(cpu.load32(page + MenuPage::kEntries) + MenuItem::kValueAddress));
+  } else if (cpu.r(v0) == 1) {
+    cpu.set(v1, cpu.load32(cpu.load32(page + MenuPage::kEntries) + MenuItem::kValueAddress));
     cpu.charge(5);
-    if (cpu.r(Reg::v1) != 0) {
-      cpu.ram32(kMenuValue, cpu.load32(cpu.r(Reg::v1)));
+    if (cpu.r(v1) != 0) {
+      cpu.ram32(kMenuValue, cpu.load32(cpu.r(v1)));
       cpu.charge(3);
     }
   }
@@ -136,27 +135,27 @@ inline void clear_words(kit::Cpu& cpu, u32 dst, u32 count, u32 back_pc) {
 // into at whose value is discarded; the count runs down in v0 and the back-edge at `back_pc`
 // makes the service check.
 inline void switch_read_delay(kit::Cpu& cpu, u32 count, u32 back_pc) {
-  cpu.set(Reg::v0, count);
+  cpu.set(v0, count);
   cpu.charge(2);
   cpu.flush();
   for (u32 left = count; left != 0; --left) {
-    cpu.set(Reg::at, static_cast<u32>(cpu.io_load(kRegDipSwitches, 4)));
+    cpu.set(at, static_cast<u32>(cpu.io_load(kRegDipSwitches, 4)));
     cpu.charge(3);
     cpu.flush();
     if (left != 1) cpu.check(back_pc);
   }
-  cpu.set(Reg::v0, 0);
+  cpu.set(v0, 0);
 }
 
 // A wait of `count` turns of a loop of four instructions (at := 0xb0000000, a0 := a0 - 1, a read
 // of the switch word whose value is discarded, the branch back at `back_pc`); a0 ends at 0.
 inline void switch_wait(kit::Cpu& cpu, u32 count, u32 back_pc) {
-  cpu.set(Reg::a0, count);
+  cpu.set(a0, count);
   cpu.charge(2);
   cpu.flush();
   for (u32 left = count; left != 0; --left) {
-    cpu.set(Reg::at, 0xb0000000);
-    cpu.set(Reg::a0, left - 1);
+    cpu.set(at, 0xb0000000);
+    cpu.set(a0, left - 1);
     (void)cpu.io_load(kRegDipSwitches, 4);
     cpu.charge(4);
     cpu.flush();
@@ -167,10 +166,10 @@ inline void switch_wait(kit::Cpu& cpu, u32 count, u32 back_pc) {
 // A countdown of `count` turns of a loop of three instructions in a0 (a0 := a0 - 1, the branch
 // back at `back_pc` and its slot); a0 ends at 0.
 inline void countdown(kit::Cpu& cpu, u32 count, u32 back_pc) {
-  cpu.set(Reg::a0, count);
+  cpu.set(a0, count);
   cpu.charge(2);
   kit::run_spans(cpu, count, 3, back_pc, [](u32, u32) {});
-  cpu.set(Reg::a0, 0);
+  cpu.set(a0, 0);
 }
 
 }  // namespace vt::gen::testmode
