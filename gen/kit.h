@@ -17,7 +17,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <type_traits>
+#include <utility>
 
 #include "runtime/runtime.h"
 
@@ -148,6 +150,57 @@ class [[nodiscard]] Exit {
   friend class BasicCpu;
 };
 
+// Where a routine written as blocks keyed by their first pc goes after a block (run_blocks): to
+// `block`, from the branch or jump at `from` (0 when it runs straight on; a backward one makes the
+// service check), after calling `call` first, which returns to `block`. A register jump goes to
+// its target from its own pc; a block that has left the routine itself (a return, a tail jump, a
+// call the guest did not come back from) gives its Exit.
+struct Transfer {
+  enum class Kind : u8 { kBlock, kRegisterJump, kLeft };
+  u32 block = 0;
+  u32 from = 0;
+  GuestFn call = nullptr;
+  Kind kind = Kind::kBlock;
+
+  constexpr Transfer(u32 to, u32 by = 0, GuestFn first = nullptr) : block(to), from(by), call(first) {}
+  constexpr Transfer(Exit) : kind(Kind::kLeft) {}
+  // JR rs at `jr_pc` to `target`.
+  static constexpr Transfer register_jump(u32 target, u32 jr_pc) {
+    Transfer jump(target, jr_pc);
+    jump.kind = Kind::kRegisterJump;
+    return jump;
+  }
+};
+
+// One block of such a routine: its first pc, its code (a member of the routine's class, or a
+// function of the Cpu for code that several routines carry) and its name.
+using Cpu = BasicCpu<0>;
+template <class Code>
+struct Block {
+  u32 pc;
+  Transfer (Code::*member)() = nullptr;
+  Transfer (*function)(Cpu&) = nullptr;
+  const char* name = "";
+
+  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called) : pc(at), member(code), name(called) {}
+  constexpr Block(u32 at, Transfer (*code)(Cpu&), const char* called) : pc(at), function(code), name(called) {}
+};
+
+namespace detail {
+// The routine class of a table's blocks, as a pointer type (for decltype).
+template <class Code>
+Code* block_code(const Block<Code>&);
+}  // namespace detail
+
+// True when a table's blocks ascend by pc, each pc once.
+template <class Table>
+consteval bool ascending_blocks(const Table& table) {
+  for (std::size_t i = 1; i < std::size(table); ++i) {
+    if (table[i - 1].pc >= table[i].pc) return false;
+  }
+  return true;
+}
+
 // The coprocessor 0 registers by number (7 and 21 to 25, 31 are reserved).
 enum Cop0 : u32 {
   Index = 0,
@@ -191,6 +244,7 @@ class CpuBase {
     f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15,
     f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30, f31,
   };
+  using Transfer = kit::Transfer;
 
   // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
   // or kseg1, else null: the one check behind every loop that runs on a host pointer.
@@ -546,14 +600,13 @@ class BasicCpu : public CpuBase {
     const u32 address = ea(off, base);
     set64(rt, outside([&] { return vt::lwr(ctx, address, r64(rt), pc_); }));
   }
-  // The unaligned doubleword halves read the aligned doubleword inline when it lies in a RAM. Their
-  // slow path hands over and takes back directly rather than through outside(): the lambda made
-  // the files with many of them compile a fifth slower.
+  // The unaligned doubleword halves read and write the aligned doubleword inline when it lies in a
+  // RAM. Their slow path hands over and takes back directly rather than through outside(): the
+  // lambda made the files with many of them compile a fifth slower.
   VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
     if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      const unsigned shift = 8 * (7 - (address & 7));
-      set64(rt, (get_le<u64>(ram) << shift) | (r64(rt) & ((u64{1} << shift) - 1)));
+      set64(rt, merge_ldl(get_le<u64>(ram), address, r64(rt)));
       return;
     }
     hand_over();
@@ -563,8 +616,7 @@ class BasicCpu : public CpuBase {
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
     if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      const unsigned shift = 8 * (address & 7);
-      set64(rt, (get_le<u64>(ram) >> shift) | (r64(rt) & ~(~u64{0} >> shift)));
+      set64(rt, merge_ldr(get_le<u64>(ram), address, r64(rt)));
       return;
     }
     hand_over();
@@ -573,14 +625,48 @@ class BasicCpu : public CpuBase {
   }
   VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdl(ctx, address, r64(rt), pc_); });
+    if (u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
+      put_le<u64>(ram, merge_sdl(get_le<u64>(ram), address, r64(rt)));
+      return;
+    }
+    hand_over();
+    vt::sdl(ctx, address, r64(rt), pc_);
+    take_back();
   }
   VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
-    outside([&] { vt::sdr(ctx, address, r64(rt), pc_); });
+    if (u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
+      put_le<u64>(ram, merge_sdr(get_le<u64>(ram), address, r64(rt)));
+      return;
+    }
+    hand_over();
+    vt::sdr(ctx, address, r64(rt), pc_);
+    take_back();
   }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
   VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
+
+  // The same in bodies written from a description, with the pc of the guest's instruction last:
+  // a fault there reports it, and so does every later access until another pc is given.
+  VT_INLINE void lb(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lb(rt, off, base); }
+  VT_INLINE void lbu(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lbu(rt, off, base); }
+  VT_INLINE void lh(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lh(rt, off, base); }
+  VT_INLINE void lhu(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lhu(rt, off, base); }
+  VT_INLINE void lw(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lw(rt, off, base); }
+  VT_INLINE void lwu(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lwu(rt, off, base); }
+  VT_INLINE void ld(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); ld(rt, off, base); }
+  VT_INLINE void sb(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sb(rt, off, base); }
+  VT_INLINE void sh(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sh(rt, off, base); }
+  VT_INLINE void sw(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sw(rt, off, base); }
+  VT_INLINE void sd(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sd(rt, off, base); }
+  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lwl(rt, off, base); }
+  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); lwr(rt, off, base); }
+  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); ldl(rt, off, base); }
+  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); ldr(rt, off, base); }
+  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sdl(rt, off, base); }
+  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base, u32 pc) { at_pc(pc); sdr(rt, off, base); }
+  VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base, u32 pc) { at_pc(pc); lwc1(ft, off, base); }
+  VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base, u32 pc) { at_pc(pc); swc1(ft, off, base); }
 
   // ---- Loads and stores at a constant address proven inside a RAM (the LUI pair) ----------
   VT_INLINE void lb(Reg rt, Ram<1> a) { set(rt, sx8(*host(a))); }
@@ -607,6 +693,22 @@ class BasicCpu : public CpuBase {
   VT_INLINE void store16(u32 address, u16 value) { store<u16>(address, value); }
   VT_INLINE void store32(u32 address, u32 value) { store<u32>(address, value); }
   VT_INLINE void store64(u32 address, u64 value) { store<u64>(address, value); }
+  // Signed loads: the byte, halfword or word sign-extended, as LB, LH and LW load it.
+  VT_INLINE s32 load_s8(u32 address) { return static_cast<s8>(load8(address)); }
+  VT_INLINE s32 load_s16(u32 address) { return static_cast<s16>(load16(address)); }
+  VT_INLINE s32 load_s32(u32 address) { return static_cast<s32>(load32(address)); }
+  // Each of them with the pc of the guest's instruction last (as the instruction forms above).
+  VT_INLINE u8 load8(u32 address, u32 pc) { at_pc(pc); return load8(address); }
+  VT_INLINE u16 load16(u32 address, u32 pc) { at_pc(pc); return load16(address); }
+  VT_INLINE u32 load32(u32 address, u32 pc) { at_pc(pc); return load32(address); }
+  VT_INLINE u64 load64(u32 address, u32 pc) { at_pc(pc); return load64(address); }
+  VT_INLINE s32 load_s8(u32 address, u32 pc) { at_pc(pc); return load_s8(address); }
+  VT_INLINE s32 load_s16(u32 address, u32 pc) { at_pc(pc); return load_s16(address); }
+  VT_INLINE s32 load_s32(u32 address, u32 pc) { at_pc(pc); return load_s32(address); }
+  VT_INLINE void store8(u32 address, u8 value, u32 pc) { at_pc(pc); store8(address, value); }
+  VT_INLINE void store16(u32 address, u16 value, u32 pc) { at_pc(pc); store16(address, value); }
+  VT_INLINE void store32(u32 address, u32 value, u32 pc) { at_pc(pc); store32(address, value); }
+  VT_INLINE void store64(u32 address, u64 value, u32 pc) { at_pc(pc); store64(address, value); }
   // The same at a proven constant RAM address, unchecked.
   VT_INLINE u8 ram8(Ram<1> a) { return *host(a); }
   VT_INLINE u16 ram16(Ram<2> a) { return get_le<u16>(host(a)); }
@@ -614,6 +716,9 @@ class BasicCpu : public CpuBase {
   VT_INLINE void ram8(Ram<1> a, u8 value) { *host(a) = value; }
   VT_INLINE void ram16(Ram<2> a, u16 value) { put_le<u16>(host(a), value); }
   VT_INLINE void ram32(Ram<4> a, u32 value) { put_le<u32>(host(a), value); }
+  VT_INLINE s32 ram_s8(Ram<1> a) { return static_cast<s8>(ram8(a)); }
+  VT_INLINE s32 ram_s16(Ram<2> a) { return static_cast<s16>(ram16(a)); }
+  VT_INLINE s32 ram_s32(Ram<4> a) { return static_cast<s32>(ram32(a)); }
 
   // Bulk forms of a guest loop over `count` elements of sizeof(T) bytes, in ascending order,
   // each access exactly as the loop's own load and store. A range that lies wholly in one RAM
@@ -643,6 +748,50 @@ class BasicCpu : public CpuBase {
   template <typename T, class F>
   VT_INLINE void blend(u32 dst, u32 src, u32 count, F f) {
     outside([&] { combine<T, true>(ctx, pc_, dst, src, count, f); });
+  }
+
+  // ---- Stack frames -----------------------------------------------------------------------
+  // A frame of `size` bytes keeps registers in its words: from sp + 0 up, or from its top word
+  // (sp + size - 4) down.
+  enum class Slots : u8 { kUp, kDown };
+  // ADDIU sp, sp, -size, then one SW per register of `regs` into its word: 1 + n cycles. With a
+  // `first_pc` the stores are the instructions from there on, four bytes apart, each reporting its
+  // own pc; without one they report pc().
+  VT_INLINE void push_frame(u32 size, std::span<const Reg> regs, u32 first_pc = 0, Slots slots = Slots::kUp) {
+    set(sp, r(sp) - size);
+    frame_words(size, regs, first_pc, slots, [&](Reg x, u32 word) { store32(word, r(x)); });
+  }
+  // The LWs of the same words (each sign-extended into its register), then ADDIU sp, sp, size.
+  VT_INLINE void pop_frame(u32 size, std::span<const Reg> regs, u32 first_pc = 0, Slots slots = Slots::kUp) {
+    frame_words(size, regs, first_pc, slots, [&](Reg x, u32 word) { set(x, load32(word)); });
+    set(sp, r(sp) + size);
+  }
+  // The way out through such a frame: its registers loaded back, then JR ra with the ADDIU in its
+  // delay slot (n + 2 cycles).
+  VT_INLINE Exit pop_frame_and_return(u32 size, std::span<const Reg> regs, u32 first_pc = 0,
+                                      Slots slots = Slots::kUp) {
+    pop_frame(size, regs, first_pc, slots);
+    charge(1);
+    return ret();
+  }
+  VT_INLINE void push_frame(u32 size, std::initializer_list<Reg> regs, u32 first_pc = 0, Slots slots = Slots::kUp) {
+    push_frame(size, std::span<const Reg>(regs.begin(), regs.size()), first_pc, slots);
+  }
+  VT_INLINE void pop_frame(u32 size, std::initializer_list<Reg> regs, u32 first_pc = 0, Slots slots = Slots::kUp) {
+    pop_frame(size, std::span<const Reg>(regs.begin(), regs.size()), first_pc, slots);
+  }
+  VT_INLINE Exit pop_frame_and_return(u32 size, std::initializer_list<Reg> regs, u32 first_pc = 0,
+                                      Slots slots = Slots::kUp) {
+    return pop_frame_and_return(size, std::span<const Reg>(regs.begin(), regs.size()), first_pc, slots);
+  }
+
+  // ---- Host spans -------------------------------------------------------------------------
+  // Host bytes of the guest range [address, address + bytes) when it lies wholly in one RAM
+  // through kseg0 or kseg1 and `address` is a multiple of `align` (a power of two), else null: a
+  // loop whose accesses all fall inside runs on the host pointer, any other takes its access-by-
+  // access path, which faults where the guest would.
+  VT_INLINE u8* host_span(u32 address, u32 bytes, u32 align = 1) {
+    return (address & (align - 1)) != 0 ? nullptr : ram_range(ctx, address, bytes);
   }
 
   // ---- Board registers at known addresses ------------------------------------------------
@@ -804,16 +953,19 @@ class BasicCpu : public CpuBase {
     take_back();
     return ctx.returned_to == return_address;
   }
-  // A transfer between the blocks of a routine written as blocks keyed by their first pc: to
-  // `block`, from the branch or jump at `from` (0 when it runs straight on), after calling `call`
-  // first (which returns to `block`).
-  struct Transfer {
-    u32 block;
-    u32 from = 0;
-    GuestFn call = nullptr;
-  };
-  // Takes such a transfer: the call with its continuations, or the service check of a jump to a
-  // block at or before the jump. False when the guest did not come back from the call.
+  // Runs a routine written as blocks from `next` until a block leaves. Code is this Cpu's own
+  // class; its blocks are the tables kTables, each a Block<C> array in ascending pc order where C
+  // is Code or one of its bases. Each transfer is taken first: the call with its
+  // continuations, or the service check of a jump to a block at or before the jump; a register
+  // jump makes its check, returns when its target is the address the function was entered with,
+  // and lands on a block of the tables. Then the block runs, with pc() at its head. A block in no
+  // table, or one for which the class's holds(block) is false where it has one, is not this
+  // function's: the class's leave(transfer) goes there; without a leave() a register jump takes
+  // the indirect tail path and a block transfer is a missing translation.
+  template <class Code, const auto&... kTables>
+  Exit run_blocks(Transfer next);
+  // Takes a transfer to a block: the call with its continuations, or the service check of a jump
+  // to a block at or before the jump. False when the guest did not come back from the call.
   VT_INLINE bool follow(const Transfer& next) {
     if (next.call != nullptr) return call(next.call, next.block);
     if (next.from != 0 && next.block <= next.from) {
@@ -857,6 +1009,17 @@ class BasicCpu : public CpuBase {
  private:
 
   VT_INLINE u32 ea(Simm16 off, Reg base) const { return r(base) + static_cast<u32>(off.value); }
+  // Calls access(register, word address) for each register of a frame at sp, in order, with the
+  // pc of its instruction when `first_pc` gives one; then the instructions' cycles and the ADDIU's.
+  template <class Access>
+  VT_INLINE void frame_words(u32 size, std::span<const Reg> regs, u32 first_pc, Slots slots, Access access) {
+    const u32 frame = r(sp);
+    for (u32 k = 0; k < regs.size(); ++k) {
+      if (first_pc != 0) at_pc(first_pc + 4 * k);
+      access(regs[k], slots == Slots::kUp ? frame + 4 * k : frame + size - 4 - 4 * k);
+    }
+    charge(1 + static_cast<u32>(regs.size()));
+  }
   VT_INLINE void advance(u64 cycles) {
     if constexpr (kHolds) {
       local_.cycles += cycles;
@@ -985,7 +1148,73 @@ class BasicCpu : public CpuBase {
   [[no_unique_address]] std::conditional_t<kHolds, Locals, NoLocals> local_;
 };
 
-using Cpu = BasicCpu<0>;
+namespace detail {
+
+// Runs block I of kTable on `code`.
+template <const auto& kTable, std::size_t I, class Code>
+VT_INLINE Transfer run_block_at(Code& code) {
+  constexpr auto block = kTable[I];
+  if constexpr (block.member != nullptr) {
+    return (code.*block.member)();
+  } else {
+    return block.function(code);
+  }
+}
+
+// Runs the block of kTable that begins at `pc` into `next`; false when the table has none.
+template <const auto& kTable, class Code>
+VT_INLINE bool run_block(Code& code, u32 pc, Transfer& next) {
+  using Owner = std::remove_pointer_t<decltype(block_code(kTable[0]))>;
+  static_assert(std::is_base_of_v<Owner, Code>, "a block table of the routine's class or a base");
+  static_assert(ascending_blocks(kTable), "a block table ascends by pc, each pc once");
+  return [&]<std::size_t... I>(std::index_sequence<I...>) VT_INLINE_LAMBDA {
+    return ((pc == kTable[I].pc ? (next = run_block_at<kTable, I>(code), true) : false) || ...);
+  }(std::make_index_sequence<std::size(kTable)>{});
+}
+
+// Whether one of the tables has a block at `pc`.
+template <const auto&... kTables>
+VT_INLINE bool has_block(u32 pc) {
+  return ([&]<std::size_t... I>(const auto& table, std::index_sequence<I...>) VT_INLINE_LAMBDA {
+    return ((pc == table[I].pc) || ...);
+  }(kTables, std::make_index_sequence<std::size(kTables)>{}) || ...);
+}
+
+}  // namespace detail
+
+template <u32 Held>
+template <class Code, const auto&... kTables>
+Exit BasicCpu<Held>::run_blocks(Transfer next) {
+  static_assert(std::is_base_of_v<BasicCpu, Code>, "blocks run on the routine's own class");
+  Code& code = static_cast<Code&>(*this);
+  for (;;) {
+    switch (next.kind) {
+      case Transfer::Kind::kLeft:
+        return Exit{};
+      case Transfer::Kind::kRegisterJump:
+        flush();
+        check(next.from);
+        if (next.block == entry_ra_) return ret_to(next.block);
+        break;
+      case Transfer::Kind::kBlock:
+        if (!follow(next)) return in_turn();
+        break;
+    }
+    bool held = detail::has_block<kTables...>(next.block);
+    if constexpr (requires { code.holds(next.block); }) held = held && code.holds(next.block);
+    if (!held) {
+      if constexpr (requires { code.leave(next); }) {
+        return code.leave(next);
+      } else {
+        if (next.kind == Transfer::Kind::kRegisterJump) return jr(next.block, next.from);
+        fell_off_end(next.block);
+      }
+    }
+    const u32 block = next.block;
+    at_pc(block);
+    (void)(detail::run_block<kTables>(code, block, next) || ...);
+  }
+}
 
 VT_INLINE u8* CpuBase::ram_range(Context& ctx, u32 address, u32 bytes) {
   if (bytes == 0) return nullptr;
@@ -1093,6 +1322,43 @@ void CpuBase::modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
     vt::store<T>(ctx, address, static_cast<T>(op(value)), pc);
   }
 }
+
+// SDL and SDR of `value` at guest `address` into the host bytes of the aligned doubleword that
+// holds it (inside a host span).
+VT_INLINE void host_sdl(u8* doubleword, u32 address, u64 value) {
+  write_le<u64>(doubleword, merge_sdl(read_le<u64>(doubleword), address, value));
+}
+VT_INLINE void host_sdr(u8* doubleword, u32 address, u64 value) {
+  write_le<u64>(doubleword, merge_sdr(read_le<u64>(doubleword), address, value));
+}
+
+// The guest clock of a loop that runs on host locals (through a host span, say): every cycle of
+// its turns so far, and the clock as the guest's own loop would have flushed it at its
+// back-edges, which is what a fault or a service point sees. hand_back() gives both to the Cpu:
+// the clock flushed as the loop left it, the rest pending.
+template <class C>
+class LoopClock {
+ public:
+  explicit LoopClock(C& cpu) : cpu_(cpu), flushed_(cpu.now()), cycles_(cpu.now() + cpu.pending_) {
+    cpu.pending_ = 0;
+  }
+  VT_INLINE void charge(u32 cycles) { cycles_ += cycles; }
+  // The flush before a back-edge's service check: true when the check would fire.
+  VT_INLINE bool flush_due() {
+    flushed_ = cycles_;
+    return cycles_ >= cpu_.next_event();
+  }
+  VT_INLINE void hand_back() {
+    cpu_.charge(static_cast<u32>(flushed_ - cpu_.now()));
+    cpu_.flush();
+    cpu_.charge(static_cast<u32>(cycles_ - flushed_));
+  }
+
+ private:
+  C& cpu_;
+  u64 flushed_;
+  u64 cycles_;
+};
 
 // A loop of `count` turns of `cost` cycles each whose back-edge at `pc` makes the service check;
 // `span(first, n)` does the work of turns first to first + n - 1, all those that lie between two

@@ -67,8 +67,7 @@ u64 ldl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 phys = unaligned_physical(ctx, address, double_address, pc);
   // Below offset 4 the shift pushes the upper word out of the result, so only the lower is read.
   const u64 mem = read_physical(ctx, phys, k >= 4 ? 8 : 4);
-  const unsigned shift = 8 * (7 - k);
-  return (mem << shift) | (rt & low_mask(shift));
+  return merge_ldl(mem, address, rt);
 }
 
 u64 ldr(Context& ctx, u32 address, u64 rt, u32 pc) {
@@ -81,22 +80,17 @@ u64 ldr(Context& ctx, u32 address, u64 rt, u32 pc) {
     // From offset 4 on only the upper word reaches the result.
     mem = read_physical(ctx, unaligned_physical(ctx, address, double_address + 4, pc), 4) << 32;
   }
-  const unsigned shift = 8 * k;
-  return (mem >> shift) | (rt & ~(~u64{0} >> shift));
+  return merge_ldr(mem, address, rt);
 }
 
 void sdl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
-  const u64 mem = read_physical(ctx, phys, 8);
-  const unsigned shift = 8 * (7 - (address & 7));
-  write_physical(ctx, phys, (mem & ~(~u64{0} >> shift)) | (rt >> shift));
+  write_physical(ctx, phys, merge_sdl(read_physical(ctx, phys, 8), address, rt));
 }
 
 void sdr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
-  const u64 mem = read_physical(ctx, phys, 8);
-  const unsigned shift = 8 * (address & 7);
-  write_physical(ctx, phys, (mem & low_mask(shift)) | (rt << shift));
+  write_physical(ctx, phys, merge_sdr(read_physical(ctx, phys, 8), address, rt));
 }
 
 }  // namespace vt

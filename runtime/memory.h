@@ -48,6 +48,25 @@ __attribute__((always_inline)) inline void write_le(u8* bytes, T value) {
   std::memcpy(bytes, &value, sizeof(T));
 }
 
+// The unaligned doubleword halves: `mem` is the aligned doubleword that holds `address`, `rt` the
+// register. LDL and LDR give the register's new value, SDL and SDR the doubleword's.
+constexpr u64 merge_ldl(u64 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (7 - (address & 7));
+  return (mem << shift) | (rt & ((u64{1} << shift) - 1));
+}
+constexpr u64 merge_ldr(u64 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (address & 7);
+  return (mem >> shift) | (rt & ~(~u64{0} >> shift));
+}
+constexpr u64 merge_sdl(u64 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (7 - (address & 7));
+  return (mem & ~(~u64{0} >> shift)) | (rt >> shift);
+}
+constexpr u64 merge_sdr(u64 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (address & 7);
+  return (mem & ((u64{1} << shift) - 1)) | (rt << shift);
+}
+
 // Physical address of guest virtual `address`: kseg0/kseg1 drop their top three bits, the first
 // user page is the alias at kPage0Base, anything else is a bad address.
 inline u32 translate(Context& ctx, u32 address, u32 pc) {

@@ -56,10 +56,8 @@ bool jal(kit::Cpu& c, GuestFn fn, u32 jal_pc) { return c.call(fn, jal_pc + 8); }
 
 // The 8 bytes at `address` by the unaligned pair LDL/LDR (little-endian), into `rt`.
 void load_unaligned64(kit::Cpu& c, Reg rt, Reg base, u32 pc) {
-  c.at_pc(pc);
-  c.ldl(rt, 7, base);
-  c.at_pc(pc + 4);
-  c.ldr(rt, 0, base);
+  c.ldl(rt, 7, base, pc);
+  c.ldr(rt, 0, base, pc + 4);
 }
 
 // ---- The initialisation routines, run inline by the reset entry and alone from their entries --
@@ -199,8 +197,7 @@ void video_clear(kit::Cpu& c) {
   c.charge(2);
   c.flush();
   for (;;) {
-    c.at_pc(0xbfc00490);
-    c.sd(zero, 0, a0);
+    c.sd(zero, 0, a0, 0xbfc00490);
     c.set(a0, c.r(a0) + 8);
     c.charge(3);
     c.flush();
@@ -217,8 +214,7 @@ void cache_reads(kit::Cpu& c) {
   c.charge(2);
   c.flush();
   for (;;) {
-    c.at_pc(0xbfc004a4);
-    c.lw(zero, 0, v0);
+    c.lw(zero, 0, v0, 0xbfc004a4);
     c.set(v1, c.r(v1) - 1);
     c.set(v0, c.r(v0) + 4);
     c.charge(4);
@@ -234,11 +230,9 @@ void cache_reads(kit::Cpu& c) {
 // The symbol of tree k from the JAL at `jal_pc`: v0 := the tree's address (entry k of the tree
 // table), the walk, and the symbol byte at the leaf (read in the block after the call).
 bool symbol(kit::Cpu& c, u32 k, u32 jal_pc, u32& out) {
-  c.at_pc(jal_pc - 4);
-  c.set(v0, c.load32(c.r(t3) + kTreeTable + 4 * k));
+  c.set(v0, c.load32(c.r(t3) + kTreeTable + 4 * k, jal_pc - 4));
   if (!jal(c, func_bfc00dec, jal_pc)) return false;
-  c.at_pc(jal_pc + 8);
-  out = c.load8(c.r(v0));
+  out = c.load8(c.r(v0), jal_pc + 8);
   return true;
 }
 
@@ -260,8 +254,7 @@ bool from_list(kit::Cpu& c, u32 k, u32 list, u32 jal_pc, u32& value) {
   c.charge(2);
   u32 rank;
   if (!symbol(c, k, jal_pc, rank)) return false;
-  c.at_pc(jal_pc + 12);
-  value = c.load8(c.r(t3) + list + rank);
+  value = c.load8(c.r(t3) + list + rank, jal_pc + 12);
   c.set(a1, c.r(t3) + list);
   c.set64(a2, value);
   c.charge(list == 0 ? 7 : 8);
@@ -649,8 +642,7 @@ step_unpack: {
         move(t0, v0);
         charge(2);
         if (!jal(*this, func_bfc00ddc, 0xbfc00768)) return in_turn();
-        at_pc(0xbfc00770);
-        store32(r(t1), r(v0));
+        store32(r(t1), r(v0), 0xbfc00770);
         set(v0, r(v0) + r(t0));
         charge(3);
         if (!jal(*this, func_bfc00dc8, 0xbfc00774)) return in_turn();
@@ -668,16 +660,14 @@ step_unpack: {
         if ((r(a3) & 0x1f) == 0) {
           at_pc(0xbfc00c44);
           io_load(kRegDipSwitches, 4);
-          at_pc(0xbfc00c5c);
-          store64(r(t8), kProgressPixels);
+          store64(r(t8), kProgressPixels, 0xbfc00c5c);
           addiu(t8, t8, 8);
           charge(9);
           flush();
         }
         at_pc(0xbfc00c64);
         addi(t2, t2, -4);
-        at_pc(0xbfc00c68);
-        sw(t0, 0, a3);
+        sw(t0, 0, a3, 0xbfc00c68);
         at_pc(0xbfc00c70);
         addi(a3, a3, 4);
         charge(4);
@@ -805,10 +795,8 @@ VT_ROUTINE(lists_reset, 0xbfc00cb0, 0xbfc00cd4) {
   charge(2);
   flush();
   for (;;) {
-    at_pc(0xbfc00cb8);
-    sb(v1, 0, a1);
-    at_pc(0xbfc00cbc);
-    sb(v1, 32, a1);
+    sb(v1, 0, a1, 0xbfc00cb8);
+    sb(v1, 32, a1, 0xbfc00cbc);
     set(v1, r(v1) - 1);
     set(a1, r(a1) + 1);
     charge(5);
@@ -828,8 +816,7 @@ VT_ROUTINE(list_update, 0xbfc00cd4, 0xbfc00d14) {
   charge(1);
   flush();
   for (;;) {
-    at_pc(0xbfc00cd8);
-    lb(v0, 0, a1);
+    lb(v0, 0, a1, 0xbfc00cd8);
     if (r64(v0) == r64(a2)) break;
     set(a1, r(a1) + 1);
     set(v1, r(v1) + 1);
@@ -840,18 +827,15 @@ VT_ROUTINE(list_update, 0xbfc00cd4, 0xbfc00d14) {
   charge(4 + 1);
   flush();
   while (s(v1) < 0) {
-    at_pc(0xbfc00cf8);
-    lb(v0, 1, a1);
-    at_pc(0xbfc00d00);
-    sb(v0, 0, a1);
+    lb(v0, 1, a1, 0xbfc00cf8);
+    sb(v0, 0, a1, 0xbfc00d00);
     set(a1, r(a1) + 1);
     set(v1, r(v1) + 1);
     charge(7);
     flush();
     if (s(v1) < 0) check(0xbfc00d04);
   }
-  at_pc(0xbfc00d10);
-  sb(a2, 0, a1);
+  sb(a2, 0, a1, 0xbfc00d10);
   charge(2);
   return ret();
 }
@@ -865,14 +849,11 @@ VT_ENTRY(bfc00cd4, list_update)
 // the bit count -56.
 VT_ROUTINE(reader_store_start, 0xbfc00d14, 0xbfc00d38) {
   load_unaligned64(*this, at, a1, 0xbfc00d14);
-  at_pc(0xbfc00d1c);
-  sd(at, 0, a0);
+  sd(at, 0, a0, 0xbfc00d1c);
   addiu(at, a1, 7);
-  at_pc(0xbfc00d24);
-  sw(at, 8, a0);
+  sw(at, 8, a0, 0xbfc00d24);
   addiu(at, zero, -56);
-  at_pc(0xbfc00d34);
-  sb(at, 12, a0);
+  sb(at, 12, a0, 0xbfc00d34);
   charge(9);
   return ret();
 }
@@ -880,12 +861,9 @@ VT_ENTRY(bfc00d14, reader_store_start)
 
 // The reader from the record at a0.
 VT_ROUTINE(reader_load, 0xbfc00d38, 0xbfc00d48) {
-  at_pc(0xbfc00d38);
-  ld(s0, 0, a0);
-  at_pc(0xbfc00d3c);
-  lw(s1, 8, a0);
-  at_pc(0xbfc00d44);
-  lb(s2, 12, a0);
+  ld(s0, 0, a0, 0xbfc00d38);
+  lw(s1, 8, a0, 0xbfc00d3c);
+  lb(s2, 12, a0, 0xbfc00d44);
   charge(4);
   return ret();
 }
@@ -978,8 +956,7 @@ VT_ENTRY(bfc00ddc, reader_position)
 // the address of the leaf's symbol byte.
 VT_ROUTINE(tree_walk, 0xbfc00dec, 0xbfc00e48) {
   for (;;) {
-    at_pc(0xbfc00dec);
-    lb(a0, 0, v0);
+    lb(a0, 0, v0, 0xbfc00dec);
     set(v0, r(v0) + 1);
     set64(a1, r64(s0) & 1);
     if (r64(a0) == 0) {
@@ -989,8 +966,7 @@ VT_ROUTINE(tree_walk, 0xbfc00dec, 0xbfc00e48) {
     u32 cost = 9;
     if (s(a0) < 0) {
       // A two-byte size of the first child.
-      at_pc(0xbfc00e08);
-      const u32 low = load8(r(v0));
+      const u32 low = load8(r(v0), 0xbfc00e08);
       set(a0, ((r(a0) & 0x7f) << 8) + low);
       set(v0, r(v0) + 1);
       cost = 15;

@@ -23,8 +23,7 @@ constexpr u32 kPoint3 = kProjectedPoints + 36;
 // The bank at `bank` plus its word at `offset_word` (an image's or the next bank's offset), which
 // a0 holds afterwards.
 u32 bank_image(kit::Cpu& cpu, u32 bank, u32 offset_word, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.set(a0, cpu.load32(bank + offset_word));
+  cpu.set(a0, cpu.load32(bank + offset_word, pc));
   return bank + cpu.r(a0);
 }
 
@@ -56,16 +55,12 @@ VT_ROUTINE(background_dispatch, 0x8800ce30, 0x8800ce88) {
   charge(3);
   if (mode != 6) return tail(func_8800c674);
   set(sp, r(sp) - 8);
-  at_pc(0x8800ce68);
-  store32(r(sp), r(ra));
-  at_pc(0x8800ce70);
-  store32(r(sp) + 4, r(v1));
+  store32(r(sp), r(ra), 0x8800ce68);
+  store32(r(sp) + 4, r(v1), 0x8800ce70);
   charge(4);
   if (!call(func_88014138, 0x8800ce74)) return in_turn();
-  at_pc(0x8800ce74);
-  set(ra, load32(r(sp)));
-  at_pc(0x8800ce78);
-  set(v1, load32(r(sp) + 4));
+  set(ra, load32(r(sp), 0x8800ce74));
+  set(v1, load32(r(sp) + 4, 0x8800ce78));
   set(sp, r(sp) + 8);
   charge(4);
   return ret();
@@ -84,8 +79,7 @@ VT_ROUTINE(picture_copy, 0x8800cd9c, 0x8800ce30) {
   mflo(k0);
   set(k0, r(v0) + r(v1) + r(k0));
   set(a2, ram8(kGameMode));
-  at_pc(0x8800cde4);
-  set(t0, load16(kBackgroundScrollDivisors + 2 * r(a2)));
+  set(t0, load16(kBackgroundScrollDivisors + 2 * r(a2), 0x8800cde4));
   set(a1, ram32(kCameraX));
   if (r64(t0) != 0) div(a1, t0);
   set(s7, ram32(kBackgroundDirectory + 4));
@@ -121,8 +115,7 @@ VT_ROUTINE(point_sprites, 0x8800ce90, 0x8800cf70) {
       image = bank_image(*this, second, 8, 0x8800cef0);
       charge(n == 4 ? 20 : 24);
     } else {
-      at_pc(0x8800cf00);
-      s32 x = static_cast<s16>(load16(r(k1) + 2)) - 16;
+      s32 x = static_cast<s16>(load16(r(k1) + 2, 0x8800cf00)) - 16;
       u32 cost = 33;
       if (x < 0) {
         x = 0;
@@ -138,8 +131,7 @@ VT_ROUTINE(point_sprites, 0x8800ce90, 0x8800cf70) {
       mflo(s7);
       set(s7, (4 * r(s7)) ^ 0x7c);
       set(a0, bank + r(s7));
-      at_pc(0x8800cf30);
-      image = bank + load32(r(a0) + 8);
+      image = bank + load32(r(a0) + 8, 0x8800cf30);
       charge(cost);
     }
     set(v1, image);
@@ -192,12 +184,9 @@ VT_ENTRY(8800cfd0, third_bank_image)
 // The point at k1: anchor from its screen x and y (16.16 to 24.8), scale from its scale word.
 VT_ROUTINE(point_draw, 0x8800cff8, 0x8800d010) {
   const u32 point = r(k1);
-  at_pc(0x8800cff8);
-  set(t1, static_cast<u32>(static_cast<s32>(load32(point + 8)) >> 9));
-  at_pc(0x8800d000);
-  set(s7, static_cast<u32>(static_cast<s32>(load32(point)) >> 8));
-  at_pc(0x8800d008);
-  set(t8, static_cast<u32>(static_cast<s32>(load32(point + 4)) >> 8));
+  set(t1, static_cast<u32>(static_cast<s32>(load32(point + 8, 0x8800cff8)) >> 9));
+  set(s7, static_cast<u32>(static_cast<s32>(load32(point, 0x8800d000)) >> 8));
+  set(t8, static_cast<u32>(static_cast<s32>(load32(point + 4, 0x8800d008)) >> 8));
   charge(6);
   return tail(func_8800d010);
 }

@@ -18,8 +18,7 @@ kit::Exit copy_unless_loaded(kit::Cpu& cpu, u32 loop_pc, u32 back_edge) {
     cpu.ram32(kZeroPageSource, cpu.r(gp));
     cpu.charge(1);
     for (u32 i = 0; i < 64; ++i) {
-      cpu.at_pc(loop_pc);
-      cpu.set(a0, cpu.load32(cpu.r(gp)));
+      cpu.set(a0, cpu.load32(cpu.r(gp), loop_pc));
       cpu.addiu(gp, gp, 4);
       cpu.store32(kActiveColourTable + 4 * i, cpu.r(a0));
       cpu.set(a1, 63 - i);
@@ -56,8 +55,7 @@ VT_ROUTINE(load_colour_table_by_index, 0x880190d0, 0x88019150) {
   ram32(kColourLoadSaveWords + 4, r(a0));
   const u32 directory = ram32(kColourTableDirectory);
   ram32(kColourLoadSaveWords + 8, r(a1));
-  at_pc(0x880190f4);
-  set(gp, load32(directory + 4 * r(gp)));
+  set(gp, load32(directory + 4 * r(gp), 0x880190f4));
   set(a0, ram32(kZeroPageSource));
   charge(15);
   return copy_unless_loaded(*this, 0x88019118, 0x88019128);

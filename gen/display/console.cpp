@@ -129,17 +129,14 @@ void Glyph::draw(const PixelLoop& loop, bool transparent) {
   const u32 glyph = r(t4);
   u32 p = r(t5);
   for (u32 row = 0; row < 8; ++row) {
-    at_pc(loop.row_load);
-    const u32 bits = load8(glyph + row);
+    const u32 bits = load8(glyph + row, loop.row_load);
     charge(3);
     for (u32 column = 0; column < 8; ++column) {
       const bool set_bit = ((bits >> (7 - column)) & 1) != 0;
       if (set_bit) {
-        at_pc(loop.fg_store);
-        store16(p, fg);
+        store16(p, fg, loop.fg_store);
       } else if (!transparent) {
-        at_pc(loop.bg_store);
-        store16(p, bg);
+        store16(p, bg, loop.bg_store);
       }
       p += 2;
       charge(loop.clear_cost + (set_bit ? 1 : 0));
@@ -325,8 +322,7 @@ VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
   move(s5, a0);
   charge(5);
   for (;;) {
-    at_pc(0x88012cf0);
-    set(a0, load8(r(s5)));
+    set(a0, load8(r(s5), 0x88012cf0));
     at_pc(0x88012cf4);
     addi(s5, s5, 1);
     const u32 byte = r(a0);
@@ -337,12 +333,9 @@ VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
     if (byte == 1) {
       charge(6);
       const u32 s = r(s5);
-      at_pc(0x88012d28);
-      const u32 red = load8(s) - 1u;
-      at_pc(0x88012d2c);
-      const u32 green = load8(s + 1) - 1u;
-      at_pc(0x88012d30);
-      const u32 blue = load8(s + 2) - 1u;
+      const u32 red = load8(s, 0x88012d28) - 1u;
+      const u32 green = load8(s + 1, 0x88012d2c) - 1u;
+      const u32 blue = load8(s + 2, 0x88012d30) - 1u;
       set(a1, (blue & 31) << 10 | (green & 31) << 5 | (red & 31));
       at_pc(0x88012d58);
       addi(s5, s5, 3);
@@ -398,8 +391,7 @@ VT_ROUTINE(guarded_message, 0x880131dc, 0x88013244) {
   move(s5, v0);
   charge(2);
   for (;;) {
-    at_pc(0x88013204);
-    set(a0, load8(r(s5)));
+    set(a0, load8(r(s5), 0x88013204));
     if (r(a0) == 0) {
       charge(3);
       break;

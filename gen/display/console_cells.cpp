@@ -83,8 +83,7 @@ bool cell_rows(kit::Cpu& cpu, const CellLoop& loop, u32 row_edge, Line line) {
 void fill_line(kit::Cpu& cpu, u32 p, u32 q, u64 fill, u32 pc) {
   const u32 targets[] = {p, q, p + 8, q + 8};
   for (u32 i = 0; i < 4; ++i) {
-    cpu.at_pc(pc + 4 * i);
-    cpu.store64(targets[i], fill);
+    cpu.store64(targets[i], fill, pc + 4 * i);
   }
 }
 
@@ -221,22 +220,14 @@ VT_ROUTINE(scroll, 0x880135fc, 0x88013728) {
   load_window(*this);
   constexpr CellLoop kMove = {0x88013650, 0x88013654, 11, 0x88013678, 0x88013688};
   const bool moved = cell_rows(*this, kMove, 0x88013698, [this](u32 p, u32 q, u32 pc) {
-    at_pc(pc);
-    const u64 a = load64(p);
-    at_pc(pc + 4);
-    const u64 b = load64(q);
-    at_pc(pc + 8);
-    store64(p - kCellRowBytes, a);
-    at_pc(pc + 12);
-    store64(q - kCellRowBytes, b);
-    at_pc(pc + 16);
-    const u64 c = load64(p + 8);
-    at_pc(pc + 20);
-    const u64 d = load64(q + 8);
-    at_pc(pc + 24);
-    store64(p + 8 - kCellRowBytes, c);
-    at_pc(pc + 28);
-    store64(q + 8 - kCellRowBytes, d);
+    const u64 a = load64(p, pc);
+    const u64 b = load64(q, pc + 4);
+    store64(p - kCellRowBytes, a, pc + 8);
+    store64(q - kCellRowBytes, b, pc + 12);
+    const u64 c = load64(p + 8, pc + 16);
+    const u64 d = load64(q + 8, pc + 20);
+    store64(p + 8 - kCellRowBytes, c, pc + 24);
+    store64(q + 8 - kCellRowBytes, d, pc + 28);
   });
   if (!moved) return in_turn();
 
@@ -272,14 +263,10 @@ VT_ROUTINE(cell_invert, 0x88013868, 0x88013984) {
   for (u32 i = 0; i < 8; ++i) {
     for (const u32 half : {0u, 8u}) {
       const u32 pc = 0x880138a4 + 3 * half;  // 0x880138a4 and 0x880138bc
-      at_pc(pc);
-      const u64 a = load64(p + half);
-      at_pc(pc + 4);
-      const u64 b = load64(q + half);
-      at_pc(pc + 16);
-      store64(p + half, ~a);
-      at_pc(pc + 20);
-      store64(q + half, ~b);
+      const u64 a = load64(p + half, pc);
+      const u64 b = load64(q + half, pc + 4);
+      store64(p + half, ~a, pc + 16);
+      store64(q + half, ~b, pc + 20);
     }
     p += kPixelRowBytes;
     q += kPixelRowBytes;

@@ -55,8 +55,7 @@ kit::Exit EnergyBar::run() {
 
   // Easing by an eighth of the difference.
   const u32 record = r(fp);
-  at_pc(0x8800b35c);
-  const u32 shown = load16(record + 86);
+  const u32 shown = load16(record + 86, 0x8800b35c);
   const u32 energy = load16(record + 84);
   const u32 eased = shown - static_cast<u32>(static_cast<s32>(shown - energy) >> 3);
   store16(record + 86, static_cast<u16>(eased));

@@ -22,8 +22,7 @@ constexpr u32 kFullEnergy = 30720;
 // 0; drawn stretched at x = s7 in mode 96.
 VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
   const u32 record = r(v1);
-  at_pc(0x8800b918);
-  s32 value = load8(record);
+  s32 value = load8(record, 0x8800b918);
   charge(3);
   if (value == 0) return tail(func_8800b910);
   const u32 count = load8(record + 1);
@@ -52,8 +51,7 @@ VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
   set(t8, 1792);
   set(v1, ram32(kSpriteBankWordB));
   set(v0, 0);
-  at_pc(0x8800b974);
-  set(a0, load32(r(v1) + 8));
+  set(a0, load32(r(v1) + 8, 0x8800b974));
   set(v1, r(v1) + r(a0));
   set(t4, 2);
   charge(14);
@@ -126,8 +124,7 @@ VT_ENTRY(8800c33c, scene_banner)
 // animation-table entry, the disk command 0xF9 and round event 1389.
 VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   set(sp, r(sp) - 8);
-  at_pc(0x8800bf08);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x8800bf08);
   store32(r(sp) + 4, r(a0));
   set(gp, 1);
   set(fp, kObjectRecord1);
@@ -182,8 +179,7 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   }
 
   set(sp, r(sp) - 16);
-  at_pc(0x8800bfb0);
-  store32(r(sp) + 0, r(ra));
+  store32(r(sp) + 0, r(ra), 0x8800bfb0);
   store32(r(sp) + 4, r(gp));
   store32(r(sp) + 8, r(fp));
   store32(r(sp) + 12, r(a2));
@@ -194,8 +190,7 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   if (!call(func_8800d8f0, 0x8800bfdc)) return in_turn();
   charge(2);
   if (!call(func_8802d90c, 0x8800bfe4)) return in_turn();
-  at_pc(0x8800bfe4);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x8800bfe4));
   set(gp, load32(r(sp) + 4));
   set(fp, load32(r(sp) + 8));
   set(a2, load32(r(sp) + 12));
@@ -203,8 +198,7 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   set(a0, 1389);
   charge(7);
   if (!call(func_88006f5c, 0x8800c004)) return in_turn();
-  at_pc(0x8800c004);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x8800c004));
   set(a0, load32(r(sp) + 4));
   set(sp, r(sp) + 8);
   charge(4);

@@ -64,8 +64,7 @@ VT_ROUTINE(mode5_layers, 0x8800c674, 0x8800c744) {
   }
   set(fp, ram32(kMode5Record));
   set(sp, r(sp) - 8);
-  at_pc(0x8800c690);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x8800c690);
   const s32 x = static_cast<s16>(ram16(kPointZeroX));
   set(t0, static_cast<u32>((field(*this, kStride, 0x8800c698) >> 2) - x) * 2);
   ram32(kMode5ScrollOffset, r(t0));
@@ -91,8 +90,7 @@ VT_ROUTINE(mode5_layers, 0x8800c674, 0x8800c744) {
     charge(2);
     if (!call(func_8800ca04, 0x8800c734)) return in_turn();
   }
-  at_pc(0x8800c734);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x8800c734));
   set(sp, r(sp) + 8);
   charge(3);
   return ret();
@@ -124,8 +122,7 @@ VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
     }
     ram16(kMode5AnimFrame, static_cast<u16>(frame));
   }
-  at_pc(0x8800c8d0);
-  set(a1, load32(kLayerFramesTable + 4 * static_cast<u32>(frame)) + 4);
+  set(a1, load32(kLayerFramesTable + 4 * static_cast<u32>(frame), 0x8800c8d0) + 4);
   const u32 first = r(v1) + static_cast<u32>(field(*this, kLayerRow, 0x8800c8dc)) * kRow;
   set(t6, first);
   set(a2, first);
@@ -171,8 +168,7 @@ VT_ENTRY(8800c87c, run_length_layer)
 // The layer's rightmost 12 columns from its columns 311 down to 308, each three times.
 VT_ROUTINE(edge_stretch, 0x8800cd14, 0x8800cd9c) {
   set(sp, r(sp) - 8);
-  at_pc(0x8800cd18);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x8800cd18);
   charge(4);
   if (field(*this, kEdgeStretch, 0x8800cd1c) != 0) {
     const u32 base = r(v1) + static_cast<u32>(field(*this, kLayerRow, 0x8800cd2c)) * kRow;
@@ -186,10 +182,8 @@ VT_ROUTINE(edge_stretch, 0x8800cd14, 0x8800cd9c) {
         u32 dst = r(a2);
         u32 n = r(t0);
         for (;;) {
-          at_pc(0x8800cd58);
-          const u16 pixel = load16(src);
-          at_pc(0x8800cd5c);
-          store16(dst, pixel);
+          const u16 pixel = load16(src, 0x8800cd58);
+          store16(dst, pixel, 0x8800cd5c);
           src += kRow;
           dst += kRow;
           n -= 1;
@@ -209,8 +203,7 @@ VT_ROUTINE(edge_stretch, 0x8800cd14, 0x8800cd9c) {
       if (column < 3) check(0x8800cd84);
     }
   }
-  at_pc(0x8800cd8c);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x8800cd8c));
   set(sp, r(sp) + 8);
   charge(3);
   return ret();
@@ -243,8 +236,7 @@ VT_ROUTINE(column_layer, 0x8800c7a8, 0x8800c87c) {
     // The transparent top of the column.
     u32 s = 0;
     for (;;) {
-      at_pc(0x8800c7f4);
-      s = load16(src);
+      s = load16(src, 0x8800c7f4);
       charge(6);
       if (s != 0) break;
       src += src_step;
@@ -256,19 +248,15 @@ VT_ROUTINE(column_layer, 0x8800c7a8, 0x8800c87c) {
     if (s == 0) {
       check(0x8800c824);
     } else {
-      at_pc(0x8800c82c);
-      const u32 d = load16(dst);
+      const u32 d = load16(dst, 0x8800c82c);
       set(t7, d & 0x7bde);
-      at_pc(0x8800c840);
-      store16(dst, static_cast<u16>(((s & 0x7bde) + r(t7)) >> 1));
+      store16(dst, static_cast<u16>(((s & 0x7bde) + r(t7)) >> 1), 0x8800c840);
       src += src_step;
       dst += dst_step;
       charge(13 - 6);
       while (dst != end) {
-        at_pc(0x8800c84c);
-        const u16 pixel = load16(src);
-        at_pc(0x8800c850);
-        store16(dst, pixel);
+        const u16 pixel = load16(src, 0x8800c84c);
+        store16(dst, pixel, 0x8800c850);
         src += src_step;
         dst += dst_step;
         charge(5);
@@ -301,12 +289,9 @@ VT_ROUTINE(row_copy, 0x8800c744, 0x8800c7a8) {
   charge(13);
   for (;;) {
     kit::run_turns(*this, kRowUnits, 6, 0x8800c78c, [this](u32) {
-      at_pc(0x8800c778);
-      ldr(t0, 0, a1);
-      at_pc(0x8800c77c);
-      ldl(t0, 7, a1);
-      at_pc(0x8800c780);
-      sd(t0, 0, a2);
+      ldr(t0, 0, a1, 0x8800c778);
+      ldl(t0, 7, a1, 0x8800c77c);
+      sd(t0, 0, a2, 0x8800c780);
       set(a1, r(a1) + 8);
       set(a2, r(a2) + 8);
     });

@@ -91,8 +91,7 @@ VT_ROUTINE(mode5_sprite_entries, 0x8800cb38, 0x8800cbdc) {
   set(a2, ram32(kMode5SpriteList));
   charge(4);
   for (;;) {
-    at_pc(0x8800cb6c);
-    set(a3, load32(r(a1)));
+    set(a3, load32(r(a1), 0x8800cb6c));
     s32 delay = half(*this, r(a3) + kEntryDelay, 0x8800cb70);
     charge(4);
     if (delay == 0) {
@@ -111,8 +110,7 @@ VT_ROUTINE(mode5_sprite_entries, 0x8800cb38, 0x8800cbdc) {
         charge(1);
       }
     }
-    at_pc(0x8800cbb4);
-    store16(r(a3) + kEntryDelay, static_cast<u16>(delay - 1));
+    store16(r(a3) + kEntryDelay, static_cast<u16>(delay - 1), 0x8800cbb4);
     set(a2, r(a2) - 1);
     set(a1, r(a1) + 4);
     charge(5);
@@ -139,8 +137,7 @@ VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
     x += 1280;
     cost += 1;
   }
-  at_pc(0x8800cc28);
-  store16(entry + kEntryX, static_cast<u16>(x));
+  store16(entry + kEntryX, static_cast<u16>(x), 0x8800cc28);
   set(s7, (static_cast<u32>(x) << 6) & 0xffffff00);
   set(t8, static_cast<u32>(half(*this, entry + kEntryY, 0x8800cc34)) << 8);
   set(t1, static_cast<u32>(half(*this, entry + kEntryScale, 0x8800cc3c)));
@@ -152,8 +149,7 @@ VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
   save(*this, 0x8800cc6c, kDrawFrame, 24);
   if (!call(func_880107a8, 0x8800cc88)) return in_turn();
 
-  at_pc(0x8800cc88);
-  set(a3, load32(r(sp) + 4));
+  set(a3, load32(r(sp) + 4, 0x8800cc88));
   ram16(kRenderParamBytes, 2);
   const u32 phase = static_cast<u32>(half(*this, r(a3) + kEntryPhase, 0x8800cc94));
   at_pc(0x8800cc98);
@@ -180,8 +176,7 @@ VT_ROUTINE(mode5_panoramas, 0x8800cac0, 0x8800cb38) {
   charge(4);
   for (;;) {
     save(*this, 0x8800cae4, kPanoramaFrame, 24);
-    at_pc(0x8800caf8);
-    set(a1, load32(r(a2)));
+    set(a1, load32(r(a2), 0x8800caf8));
     move(v0, v1);
     charge(3);
     if (!call(func_8801662c, 0x8800cb04)) return in_turn();
@@ -230,8 +225,7 @@ VT_ROUTINE(mode5_scene_objects, 0x8800ca04, 0x8800cac0) {
   ram32(kPointCount, r(a3));
   charge(14);
   if (!call(func_88019f44, 0x8800ca90)) return in_turn();
-  at_pc(0x8800ca90);
-  set(a3, load32(r(sp) + 4));
+  set(a3, load32(r(sp) + 4, 0x8800ca90));
   set(ra, load32(r(sp)));
   set(sp, r(sp) + 8);
   ram32(kPointCount, r(a3));

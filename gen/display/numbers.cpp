@@ -62,8 +62,7 @@ VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
     set(a3, kDecimalPlaceTable);
     charge(2);
     for (;;) {
-      at_pc(0x88012914);
-      lw(a2, 0, a3);
+      lw(a2, 0, a3, 0x88012914);
       sltu(at, v1, a2);
       at_pc(0x8801291c);
       addi(a3, a3, 4);
@@ -74,8 +73,7 @@ VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
     }
     at_pc(0x88012928);
     addi(a3, a3, -8);
-    at_pc(0x8801292c);
-    lw(a2, 0, a3);
+    lw(a2, 0, a3, 0x8801292c);
     charge(2);
     // A digit per place value down to 1; the zero word below the table ends the number.
     for (;;) {
@@ -97,8 +95,7 @@ VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
       addi(a3, a3, -4);
       charge(2);
       if (!call(func_88012dd8, 0x88012954)) return in_turn();
-      at_pc(0x88012954);
-      lw(a2, 0, a3);
+      lw(a2, 0, a3, 0x88012954);
       charge(3);
       flush();
       if (r64(v1) != 0) {
@@ -228,8 +225,7 @@ kit::Exit FloatPrinter::body() {
   set(sp, r(sp) - kFprFrameBytes);
   u32 offset = 0;
   for (const Fpr f : kFloatFprs) {
-    at_pc(0x88012a7c + offset);
-    store32(r(sp) + offset, fw(f));
+    store32(r(sp) + offset, fw(f), 0x88012a7c + offset);
     offset += 4;
   }
   charge(6);
@@ -344,8 +340,7 @@ kit::Exit FloatPrinter::text(u32 address) {
 kit::Exit FloatPrinter::finish() {
   u32 offset = 0;
   for (const Fpr f : kFloatFprs) {
-    at_pc(kFloatEnd + offset);
-    set_fw(f, load32(r(sp) + offset));
+    set_fw(f, load32(r(sp) + offset, kFloatEnd + offset));
     offset += 4;
   }
   set(sp, r(sp) + offset);

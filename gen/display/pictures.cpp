@@ -22,8 +22,7 @@ VT_ROUTINE(run_length_picture, 0x8800c598, 0x8800c674) {
     set(v0, r(v0) + 0x28000);
     charge(3);
   }
-  at_pc(0x8800c5b8);
-  set(v1, load32(r(v1) + r(a1)) + 4);
+  set(v1, load32(r(v1) + r(a1), 0x8800c5b8) + 4);
   set(a1, 240);
   set(a3, r(v0) + r(s0));
   move(t3, v0);

@@ -14,8 +14,7 @@ namespace {
 // Image v0 of the sprite bank at v1: v1 := v1 + the bank's offset word of that image.
 void select_frame(kit::Cpu& cpu, u32 pc) {
   cpu.set(v0, cpu.r(v1) + 4 * cpu.r(v0));
-  cpu.at_pc(pc);
-  cpu.set(a0, cpu.load32(cpu.r(v0) + 8));
+  cpu.set(a0, cpu.load32(cpu.r(v0) + 8, pc));
   cpu.set(v1, cpu.r(v1) + cpu.r(a0));
 }
 

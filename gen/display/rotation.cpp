@@ -10,10 +10,8 @@ namespace vt::gen {
 VT_ROUTINE(rotate_vector, 0x8800c470, 0x8800c528) {
   const u32 c = r(t1) & 63;
   set(t2, c ^ 63);
-  at_pc(0x8800c47c);
-  const s32 p = load8(kQuarterWaveTable + c);
-  at_pc(0x8800c488);
-  const s32 q = load8(kQuarterWaveTable + (c ^ 63));
+  const s32 p = load8(kQuarterWaveTable + c, 0x8800c47c);
+  const s32 q = load8(kQuarterWaveTable + (c ^ 63), 0x8800c488);
   charge(12);
 
   const s64 angle = s64_(t1);

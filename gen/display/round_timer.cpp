@@ -52,8 +52,7 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
     cpu.set(s6, digit_mode(timer));
     cpu.charge(24);
     cpu.set(sp, cpu.r(sp) - 16);
-    cpu.at_pc(0x8800c270);
-    cpu.store32(cpu.r(sp) + 0, cpu.r(ra));
+    cpu.store32(cpu.r(sp) + 0, cpu.r(ra), 0x8800c270);
     cpu.store32(cpu.r(sp) + 4, cpu.r(a3));
     cpu.store32(cpu.r(sp) + 8, x);
     cpu.set(v0, cpu.load8(digit));
@@ -64,8 +63,7 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
     cpu.set(fp, 100);
     cpu.charge(19);
     if (!cpu.call(func_8800d020, 0x8800c2bc)) return cpu.in_turn();
-    cpu.at_pc(0x8800c2bc);
-    cpu.set(ra, cpu.load32(cpu.r(sp) + 0));
+    cpu.set(ra, cpu.load32(cpu.r(sp) + 0, 0x8800c2bc));
     digit = cpu.load32(cpu.r(sp) + 4) - 1;
     x = cpu.load32(cpu.r(sp) + 8) + 0xa00;
     cpu.set(sp, cpu.r(sp) + 16);
@@ -77,8 +75,7 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
   cpu.charge(6);
   if (cpu.ram32(kRoundTimer) == 0 && (cpu.ram8(kMatchFlashFlag) & 0x10) == 0) {
     cpu.set(sp, cpu.r(sp) - 8);
-    cpu.at_pc(0x8800c2fc);
-    cpu.store32(cpu.r(sp), cpu.r(ra));
+    cpu.store32(cpu.r(sp), cpu.r(ra), 0x8800c2fc);
     cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
     cpu.set(v0, 16);
     cpu.set(s7, 0xa000);
@@ -87,8 +84,7 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
     cpu.set(t3, 4096);
     cpu.charge(16);
     if (!cpu.call(func_8800b9e0, 0x8800c328)) return cpu.in_turn();
-    cpu.at_pc(0x8800c328);
-    cpu.set(ra, cpu.load32(cpu.r(sp)));
+    cpu.set(ra, cpu.load32(cpu.r(sp), 0x8800c328));
     cpu.set(sp, cpu.r(sp) + 8);
     cpu.charge(2);
   }
@@ -188,8 +184,7 @@ VT_ENTRY(8800c16c, timer_display)
 
 // A fighter's character image: id v0 at x = s7, 18.0 down, from chain A's third bank.
 VT_ROUTINE(character_image, 0x8800b99c, 0x8800b9e0) {
-  at_pc(0x8800b9a0);
-  set(v0, load8(kCharacterFrameTable + r(v0)));
+  set(v0, load8(kCharacterFrameTable + r(v0), 0x8800b9a0));
   set(t8, 4608);
   set(t1, 4096);
   set(t3, 4096);

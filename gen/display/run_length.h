@@ -46,21 +46,17 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
     cpu.check(x.pixel_pc);
   };
 
-  cpu.at_pc(x.load_pc);
-  cpu.set(x.count, cpu.load8(cpu.r(x.src)));
+  cpu.set(x.count, cpu.load8(cpu.r(x.src), x.load_pc));
   for (;;) {
-    cpu.at_pc(x.load_pc + 8);
-    cpu.set(x.colour, cpu.load8(cpu.r(x.src) + 1));
-    cpu.at_pc(x.load_pc + 12);
-    cpu.set(x.low, cpu.load8(cpu.r(x.src) + 2));
+    cpu.set(x.colour, cpu.load8(cpu.r(x.src) + 1, x.load_pc + 8));
+    cpu.set(x.low, cpu.load8(cpu.r(x.src) + 2, x.load_pc + 12));
     cpu.set(x.colour, (cpu.r(x.colour) << 8) + cpu.r(x.low));
     cpu.set(x.src, cpu.r(x.src) + 3);
     cpu.charge(5);
     for (;;) {
       paint_run_middle();
       const u32 at = cpu.r(x.dst);
-      cpu.at_pc(x.store_pc);
-      cpu.store16(at, static_cast<u16>(cpu.r(x.colour)));
+      cpu.store16(at, static_cast<u16>(cpu.r(x.colour)), x.store_pc);
       cpu.set(x.dst, at + step);
       cpu.charge(3);
       if (at == cpu.r(x.last)) {
@@ -81,8 +77,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
         cpu.check(x.pixel_pc);
         continue;
       }
-      cpu.at_pc(x.load_pc);
-      cpu.set(x.count, cpu.load8(cpu.r(x.src)));
+      cpu.set(x.count, cpu.load8(cpu.r(x.src), x.load_pc));
       cpu.charge(4);
       cpu.flush();
       cpu.check(x.run_pc);

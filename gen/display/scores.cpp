@@ -60,8 +60,7 @@ bool message_sound(kit::Cpu& cpu, u32 entry) {
   cpu.charge(3);
   if (cpu.ram8(kPulseCountdown) != 0) return true;
   cpu.ram8(kSoundBlockTimer, 130);
-  cpu.at_pc(0x8800b748);
-  cpu.set(a0, cpu.load16(entry) + 4000u);
+  cpu.set(a0, cpu.load16(entry, 0x8800b748) + 4000u);
   cpu.charge(6);
   return cpu.call(func_88003e24, 0x8800b758);
 }
@@ -70,15 +69,12 @@ bool message_sound(kit::Cpu& cpu, u32 entry) {
 // drawn, the walker.
 bool bonus_block(kit::Cpu& cpu) {
   const u32 block = cpu.r(s4);
-  cpu.at_pc(0x8800b670);
-  const u32 left = cpu.load8(block);
+  const u32 left = cpu.load8(block, 0x8800b670);
   cpu.charge(3);
   if (left == 0) return true;
-  cpu.at_pc(0x8800b67c);
-  const u32 index = cpu.load8(block + kBlockIndex);
+  const u32 index = cpu.load8(block + kBlockIndex, 0x8800b67c);
   const u32 c = left - 1;
-  cpu.at_pc(0x8800b684);
-  cpu.store8(block, static_cast<u8>(c));
+  cpu.store8(block, static_cast<u8>(c), 0x8800b684);
   cpu.ram8(kDrawIndex, static_cast<u8>(index));
   const s32 o = static_cast<s32>(index) - 3;
   cpu.charge(8);
@@ -117,13 +113,10 @@ bool bonus_block(kit::Cpu& cpu) {
   cpu.charge(3);
   if (cpu.ram8(kDisplayFlag) != 0) return true;
   const u32 walked = cpu.r(s4);
-  cpu.at_pc(0x8800b768);
-  cpu.set(v0, cpu.load8(entry + 2));
+  cpu.set(v0, cpu.load8(entry + 2, 0x8800b768));
   save(cpu, 0x8800b770, kWalkerCallFrame);
-  cpu.at_pc(0x8800b77c);
-  cpu.ram16(kDrawPoints, cpu.load16(walked + kBlockPoints));
-  cpu.at_pc(0x8800b784);
-  cpu.ram16(kDrawHighPoints, cpu.load16(walked + kBlockHighPoints));
+  cpu.ram16(kDrawPoints, cpu.load16(walked + kBlockPoints, 0x8800b77c));
+  cpu.ram16(kDrawHighPoints, cpu.load16(walked + kBlockHighPoints, 0x8800b784));
   cpu.ram8(kDrawCountdown, static_cast<u8>(c));
   cpu.set(t1, c - 48);
   cpu.charge(11);
@@ -137,8 +130,7 @@ bool bonus_block(kit::Cpu& cpu) {
 bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
   cpu.set(a0, record);
   cpu.set(s7, x);
-  cpu.at_pc(0x8800b7e8);
-  s32 n = static_cast<s32>(cpu.load32(record + 180));
+  s32 n = static_cast<s32>(cpu.load32(record + 180, 0x8800b7e8));
   cpu.charge(5);
   if (n < 0) {
     n = 0;
@@ -153,8 +145,7 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
   cpu.set(a3, kScoreDivisorTable);
   cpu.charge(2);
   for (;;) {
-    cpu.at_pc(0x8800b810);
-    cpu.set(a1, cpu.load32(cpu.r(a3)));
+    cpu.set(a1, cpu.load32(cpu.r(a3), 0x8800b810));
     cpu.charge(3);
     if (cpu.r64(a1) == 0) return true;
     cpu.divu(a2, a1);
@@ -162,8 +153,7 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
     cpu.mfhi(a2);
     cpu.charge(3);
     save(cpu, 0x8800b828, kScoreFrame);
-    cpu.at_pc(0x8800b844);
-    const u32 bank = cpu.load32(kSpriteBankWordA);
+    const u32 bank = cpu.load32(kSpriteBankWordA, 0x8800b844);
     cpu.set(v1, image_of(cpu, bank, 12 + cpu.r(v0)));
     cpu.set(t8, 0x1400);
     cpu.set(t1, kUnit);
@@ -303,8 +293,7 @@ bool gained_points(kit::Cpu& cpu) {
     u32 stretch = kUnit;
     cpu.charge(4);
     if ((cpu.ram8(kDrawFlags) & 0xf0) != 0) {
-      cpu.at_pc(0x8800bd9c);
-      const s32 bounce = static_cast<s8>(cpu.load8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7)));
+      const s32 bounce = static_cast<s8>(cpu.load8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7), 0x8800bd9c));
       y += static_cast<u32>(bounce) * 256;
       u32 a = cpu.ram8(kDrawCountdown);
       cpu.charge(9);
@@ -405,20 +394,15 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
       charge(4);
     }
     // The fall: the speed loses 56 a frame; both stop once it is below -256.
-    at_pc(0x8800ba40);
-    const s32 speed = static_cast<s16>(load16(block + kBlockSpeed));
+    const s32 speed = static_cast<s16>(load16(block + kBlockSpeed, 0x8800ba40));
     charge(4);
     if (speed >= -256) {
-      at_pc(0x8800ba50);
-      const s32 height = static_cast<s16>(load16(block + kBlockHeight));
-      at_pc(0x8800ba58);
-      store16(block + kBlockHeight, static_cast<u16>(height + speed));
-      at_pc(0x8800ba60);
-      store16(block + kBlockSpeed, static_cast<u16>(speed - 56));
+      const s32 height = static_cast<s16>(load16(block + kBlockHeight, 0x8800ba50));
+      store16(block + kBlockHeight, static_cast<u16>(height + speed), 0x8800ba58);
+      store16(block + kBlockSpeed, static_cast<u16>(speed - 56), 0x8800ba60);
       charge(6);
     }
-    at_pc(0x8800ba6c);
-    set(t8, static_cast<u32>(static_cast<s16>(load16(block + kBlockHeight)) - 2048));
+    set(t8, static_cast<u32>(static_cast<s16>(load16(block + kBlockHeight, 0x8800ba6c)) - 2048));
     set(t5, block == kBonusDisplayBlocks ? 0x5000 : 0xf000);
     const u32 pair = kBonusAnimTable + ((111 - static_cast<u32>(t)) & 0xfe);
     set(t9, pair);
@@ -429,8 +413,7 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
 
     // The burst of this frame, in mode 96 over the pop-up.
     load_back(*this, 0x8800bc28, kPopUpFrame);
-    at_pc(0x8800bc3c);
-    const u32 burst = load8(r(t9) + 1);
+    const u32 burst = load8(r(t9) + 1, 0x8800bc3c);
     const u32 scale = 32 * load8(r(t9));
     charge(6);
     if (burst < 16) {

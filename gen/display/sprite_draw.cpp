@@ -87,25 +87,21 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
     lw(a2, kBackgroundBufferArea + 0x24);
     charge(4);
   } else {
-    at_pc(0x88019208);
-    set(gp, load32(ram32(kColourTableDirectory) + 4));
+    set(gp, load32(ram32(kColourTableDirectory) + 4, 0x88019208));
     charge(5);
     if (!call(func_8801905c, 0x8801921c)) return in_turn();
-    at_pc(0x88019224);
-    set(a2, load32(ram32(kImageDirectory) + 4));
+    set(a2, load32(ram32(kImageDirectory) + 4, 0x88019224));
     charge(3);
   }
   set(a0, ram32(kSpriteListPointer));
-  at_pc(0x88019238);
-  set(a1, load32(r(a0)));
+  set(a1, load32(r(a0), 0x88019238));
   addiu(a0, a0, 4);
   charge(4);
 
   for (;;) {
     // The object's frame: ra and the list cursor.
     set(sp, r(sp) - 8);
-    at_pc(0x88019248);
-    store32(r(sp), r(ra));
+    store32(r(sp), r(ra), 0x88019248);
     store32(r(sp) + 4, r(a0));
     set(a0, load32(r(a0)));
     const u32 object = r(a0);
@@ -138,8 +134,7 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
       if (!call(func_880193c8, 0x8801932c)) return in_turn();
     }
 
-    at_pc(0x8801932c);
-    set(ra, load32(r(sp)));
+    set(ra, load32(r(sp), 0x8801932c));
     set(a0, load32(r(sp) + 4) + 4);
     set(sp, r(sp) + 8);
     addiu(a1, a1, -1);

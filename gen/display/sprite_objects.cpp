@@ -14,15 +14,13 @@ namespace {
 
 
 // An 8-byte guest stack frame holding ra, and with `second` a second word at +4.
-void push_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
+void push_ra_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
   cpu.set(sp, cpu.r(sp) - 8);
-  cpu.at_pc(pc);
-  cpu.store32(cpu.r(sp), cpu.r(ra));
+  cpu.store32(cpu.r(sp), cpu.r(ra), pc);
   if (second != zero) cpu.store32(cpu.r(sp) + 4, cpu.r(second));
 }
-void pop_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
-  cpu.at_pc(pc);
-  cpu.set(ra, cpu.load32(cpu.r(sp)));
+void pop_ra_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
+  cpu.set(ra, cpu.load32(cpu.r(sp), pc));
   if (second != zero) cpu.set(second, cpu.load32(cpu.r(sp) + 4));
   cpu.set(sp, cpu.r(sp) + 8);
 }
@@ -68,13 +66,11 @@ VT_ROUTINE(sprite_reset, 0x88019c3c, 0x88019cbc) {
   ram32(kSpriteKeyIndex, 0);
   ram32(kSpriteSpareWord, 0);
   set(a0, ram32(kSpriteListPointer));
-  at_pc(0x88019c84);
-  set(a2, load32(r(a0)));
+  set(a2, load32(r(a0), 0x88019c84));
   charge(17);
   for (;;) {
     addiu(a0, a0, 4);
-    at_pc(0x88019c8c);
-    set(t0, load32(r(a0)));
+    set(t0, load32(r(a0), 0x88019c8c));
     store32(r(t0) + 12, r(a1));
     addiu(a1, a1, 24);
     store32(r(t0) + 4, r(v1));
@@ -92,7 +88,7 @@ VT_ENTRY(88019c3c, sprite_reset)
 // Initialisation: a0 = 0 the launch mode and its list, else the key-point mode and its list;
 // the vertex arrays and heights, then the reset.
 VT_ROUTINE(sprite_init, 0x88019b94, 0x88019c3c) {
-  push_frame(*this, 0x88019b98);
+  push_ra_frame(*this, 0x88019b98);
   const bool launch = r64(a0) == 0;
   charge(4);
   ram32(kSpriteObjectMode, launch ? 2 : 1);
@@ -106,7 +102,7 @@ VT_ROUTINE(sprite_init, 0x88019b94, 0x88019c3c) {
   ram32(kSpriteBaseHeight, 0x30000);
   charge(14);
   if (!call(func_88019c3c, 0x88019c2c)) return in_turn();
-  pop_frame(*this, 0x88019c2c);
+  pop_ra_frame(*this, 0x88019c2c);
   charge(3);
   return ret();
 }
@@ -129,17 +125,17 @@ struct SpriteUpdate final : kit::Routine<0x880194e0, 0x8801993c> {
 };
 
 kit::Exit SpriteUpdate::run() {
-  push_frame(*this, 0x880194e4);
+  push_ra_frame(*this, 0x880194e4);
   const u32 mode = ram32(kSpriteObjectMode);
   charge(6);
   if (mode == 0) {
-    pop_frame(*this, 0x880194f8);
+    pop_ra_frame(*this, 0x880194f8);
     charge(3);
     return ret();
   }
   charge(3);
   if (mode == 1 ? !key_points() : !launches()) return in_turn();
-  pop_frame(*this, mode == 1 ? 0x8801965c : 0x8801992c);
+  pop_ra_frame(*this, mode == 1 ? 0x8801965c : 0x8801992c);
   charge(3);
   return ret();
 }
@@ -153,14 +149,12 @@ bool SpriteUpdate::key_points() {
   const s32 key_x = word(*this, key);
   const s32 key_z = word(*this, key + 4);
   set(a0, ram32(kSpriteListPointer));
-  at_pc(0x88019540);
-  set(a1, load32(r(a0)));
+  set(a1, load32(r(a0), 0x88019540));
   charge(14);
   for (;;) {
     addiu(a0, a0, 4);
-    push_frame(*this, 0x8801954c, a0);
-    at_pc(0x88019554);
-    const u32 object = load32(r(a0));
+    push_ra_frame(*this, 0x8801954c, a0);
+    const u32 object = load32(r(a0), 0x88019554);
     charge(4);
     put(*this, object + 0, glide(*this, word(*this, object + 0), key_x));
     charge(11);
@@ -177,7 +171,7 @@ bool SpriteUpdate::key_points() {
     }
     store32(object + 16, frame);
     charge(6);
-    pop_frame(*this, 0x88019624, a0);
+    pop_ra_frame(*this, 0x88019624, a0);
     addiu(a1, a1, -1);
     charge(5);
     flush();
@@ -216,14 +210,12 @@ bool SpriteUpdate::launches() {
   const s32 view_step = s(t0);
   ram32(kSpriteViewStep, r(t0));
   set(a0, ram32(kSpriteListPointer));
-  at_pc(0x880196a4);
-  set(a1, load32(r(a0)));
+  set(a1, load32(r(a0), 0x880196a4));
   charge(22);
   for (;;) {
     addiu(a0, a0, 4);
-    push_frame(*this, 0x880196b0, a0);
-    at_pc(0x880196b8);
-    const u32 object = load32(r(a0));
+    push_ra_frame(*this, 0x880196b0, a0);
+    const u32 object = load32(r(a0), 0x880196b8);
     const bool moving = load32(object + 56) != 0;
     store32(object + 32, (load32(object + 32) + load32(object + 40)) & 255);
     charge(13);
@@ -253,8 +245,7 @@ bool SpriteUpdate::launches() {
       rel -= 40;
       charge(1);
     }
-    at_pc(0x8801973c);
-    const s32 value = static_cast<s8>(load8(kSpriteViewTable + static_cast<u32>(rel)));
+    const s32 value = static_cast<s8>(load8(kSpriteViewTable + static_cast<u32>(rel), 0x8801973c));
     if (!moving) {
       store32(object + 16, static_cast<u32>(2 * value));
       charge(9);
@@ -320,7 +311,7 @@ bool SpriteUpdate::launches() {
       if (go && !launch(object, heading)) return false;
     }
 
-    pop_frame(*this, 0x880198f8, a0);
+    pop_ra_frame(*this, 0x880198f8, a0);
     addiu(a1, a1, -1);
     charge(6);
     flush();
@@ -343,8 +334,7 @@ bool SpriteUpdate::launch(u32 object, s32 heading) {
   const u32 next = (static_cast<u32>(heading) + load32(object + 28)) & 255;
   charge(8);
   if (!rotate(*this, load32(object + 24), next, 0x880198b4)) return false;
-  at_pc(0x880198b4);
-  store32(object + 48, (r(a3) << 8) - (r(t4) << 8));
+  store32(object + 48, (r(a3) << 8) - (r(t4) << 8), 0x880198b4);
   store32(object + 52, (r(t0) << 8) - (r(t5) << 8));
   store32(object + 56, 1);
   lb(s4, kGameMode);
@@ -391,11 +381,10 @@ struct SpriteProjection final : kit::Routine<0x8801993c, 0x88019b88> {
 // Two vertices per object of the current list: A with the proximity height, B at the floor
 // height, both at the object's position plus its turning-circle offset, over the divisor.
 kit::Exit SpriteProjection::run() {
-  push_frame(*this, 0x88019940);
+  push_ra_frame(*this, 0x88019940);
   const u32 base = ram32(kSpriteVertexBase);
   set(a0, ram32(kSpriteListPointer));
-  at_pc(0x88019954);
-  set(a1, load32(r(a0)));
+  set(a1, load32(r(a0), 0x88019954));
   ram32(kPointCount, base + 2 * r(a1));
   set(a2, ram32(kVertexSourcePointer) + 12 * base);
   set(s0, static_cast<u32>(static_cast<s32>(ram32(kCameraPositionA) + ram32(kCameraPositionB)) >> 1));
@@ -405,9 +394,8 @@ kit::Exit SpriteProjection::run() {
   charge(24);
   for (;;) {
     addiu(a0, a0, 4);
-    push_frame(*this, 0x880199c4, a0);
-    at_pc(0x880199cc);
-    set(v1, load32(r(a0)));
+    push_ra_frame(*this, 0x880199c4, a0);
+    set(v1, load32(r(a0), 0x880199cc));
     const u32 object = r(v1);
     charge(10);
     if (!rotate(*this, load32(object + 24), load32(object + 20), 0x880199e0)) return in_turn();
@@ -474,7 +462,7 @@ kit::Exit SpriteProjection::run() {
     }
     store32(out + 16, floor);
 
-    pop_frame(*this, 0x88019b58, a0);
+    pop_ra_frame(*this, 0x88019b58, a0);
     addiu(a2, a2, 24);
     addiu(a1, a1, -1);
     charge(7);
@@ -483,7 +471,7 @@ kit::Exit SpriteProjection::run() {
     check(0x88019b68);
   }
   set(v0, kFrameScaleBlock);
-  pop_frame(*this, 0x88019b70);
+  pop_ra_frame(*this, 0x88019b70);
   charge(4);
   return ret();
 }

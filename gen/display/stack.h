@@ -17,8 +17,7 @@ inline void save(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u32 byt
   cpu.set(sp, cpu.r(sp) - (bytes != 0 ? bytes : 4 * count));
   u32 offset = 0;
   for (const Reg reg : regs) {
-    cpu.at_pc(first_pc + offset);
-    cpu.store32(cpu.r(sp) + offset, cpu.r(reg));
+    cpu.store32(cpu.r(sp) + offset, cpu.r(reg), first_pc + offset);
     offset += 4;
   }
   cpu.charge(1 + count);
@@ -31,8 +30,7 @@ inline void load_back(kit::Cpu& cpu, u32 first_pc, std::span<const Reg> regs, u3
   const u32 base = cpu.r(sp);
   u32 offset = 0;
   for (const Reg reg : regs) {
-    cpu.at_pc(first_pc + offset);
-    const u32 word = cpu.load32(base + offset);
+    const u32 word = cpu.load32(base + offset, first_pc + offset);
     cpu.set(reg, word);
     offset += 4;
   }

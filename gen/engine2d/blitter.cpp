@@ -51,8 +51,7 @@ void back_edge(kit::Cpu& c, u32 pc) {
 void save_frame(kit::Cpu& c) {
   c.set(at, 41);
   for (u32 i = 0; i < 30; ++i) {
-    c.at_pc(i < 29 ? kFrameStores + 4 * i : kFpStore);
-    c.store32(c.r(sp) + 4 * i, c.r(engine2d::kFrameOrder[i]));
+    c.store32(c.r(sp) + 4 * i, c.r(engine2d::kFrameOrder[i]), i < 29 ? kFrameStores + 4 * i : kFpStore);
   }
   c.charge(32);
 }
@@ -95,14 +94,12 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
     c.charge(3);
   }
   c.set(t3, slot);
-  c.at_pc(kSetLoad);
-  const u32 set = c.load32(slot);
+  const u32 set = c.load32(slot, kSetLoad);
   c.set(t4, set);
   const u32 entry = set + 12 + 4 * c.r(a2);
   u32 offset = 0;
   for (u32 i = 0; i < 4; ++i) {
-    c.at_pc(kOffsetLoad + 4 * i);
-    offset = (offset << 8) | c.load8(entry + i);
+    offset = (offset << 8) | c.load8(entry + i, kOffsetLoad + 4 * i);
   }
   return set + offset;
 }
@@ -112,8 +109,7 @@ void skip_row(kit::Cpu& c) {
   c.set(s2, c.r(s2) - 1);
   c.charge(1);
   while (true) {
-    c.at_pc(kSkipByteLoad);
-    const u8 byte = c.load8(c.r(s0));
+    const u8 byte = c.load8(c.r(s0), kSkipByteLoad);
     c.set(s0, c.r(s0) + 1);
     if (byte == 0xff) {
       c.charge(5);
@@ -133,8 +129,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
   for (u32 i = 0; i < n; ++i) {
     const u32 p = c.r(v0);
     if (level == 8) {
-      c.at_pc(kFullShadowLoad);
-      const u16 shadow = c.load16(p + 1286);
+      const u16 shadow = c.load16(p + 1286, kFullShadowLoad);
       c.store16(p + 1286, static_cast<u16>((shadow & c.r(k0)) >> 1));
       c.store16(p, static_cast<u16>(colour));
       c.set(v0, p + 2);
@@ -161,8 +156,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
 // guest did not come back from the step.
 bool decode_row(kit::Cpu& c) {
   while (true) {
-    c.at_pc(kCodeLoad);
-    s32 code = static_cast<s8>(c.load8(c.r(s0)));
+    s32 code = static_cast<s8>(c.load8(c.r(s0), kCodeLoad));
     c.set(s0, c.r(s0) + 1);
     u32 n = 1;
     c.charge(5);
@@ -176,8 +170,7 @@ bool decode_row(kit::Cpu& c) {
           return true;
         }
         c.charge(2);
-        c.at_pc(kLevelLoad);
-        code = static_cast<s8>(c.load8(c.r(s0)));
+        code = static_cast<s8>(c.load8(c.r(s0), kLevelLoad));
         c.set(s0, c.r(s0) + 1);
       }
     }
@@ -234,8 +227,7 @@ bool draw_image(kit::Cpu& c) {
   c.set(t9, static_cast<u32>(static_cast<s32>(c.ram32(kImageLevelBias)) >> 2));
   c.charge(6);
   if (fixed == 0) {
-    c.at_pc(kYOffsetLoad);
-    const s8 offset = static_cast<s8>(c.load8(kImageYOffsets + c.r(a2)));
+    const s8 offset = static_cast<s8>(c.load8(kImageYOffsets + c.r(a2), kYOffsetLoad));
     c.set(a0, c.r(a0) + static_cast<u32>(static_cast<s32>(offset)));
     c.charge(5);
   }
@@ -248,10 +240,8 @@ bool draw_image(kit::Cpu& c) {
   c.set(t0, c.ram32(kImageClipTop));
   c.at_pc(kClipTopSub);
   c.sub(s2, t2, t0);
-  c.at_pc(kWidthLoad);
-  const s32 width = static_cast<s16>(c.load16(image));
-  c.at_pc(kHeightLoad);
-  const s32 height = static_cast<s16>(c.load16(image + 2));
+  const s32 width = static_cast<s16>(c.load16(image, kWidthLoad));
+  const s32 height = static_cast<s16>(c.load16(image + 2, kHeightLoad));
   c.set(s3, static_cast<u32>(width));
   c.set(t8, static_cast<u32>(height));
   c.set(t7, 640 - 2 * static_cast<u32>(width));

@@ -37,10 +37,8 @@ kit::Exit copy_record(kit::Cpu& cpu, u32 from, u32 to, u32 record, u32 loop_pc) 
   cpu.set(a1, kRecordWords);
   cpu.charge(5);
   for (u32 k = 0; k < kRecordWords; ++k) {
-    cpu.at_pc(loop_pc);
-    cpu.set(a2, cpu.load32(from + 4 * k));
-    cpu.at_pc(loop_pc + 8);
-    cpu.store32(to + 4 * k, cpu.r(a2));
+    cpu.set(a2, cpu.load32(from + 4 * k, loop_pc));
+    cpu.store32(to + 4 * k, cpu.r(a2), loop_pc + 8);
     cpu.set(a1, cpu.r(a1) - 1);
     cpu.charge(6);
     if (k + 1 < kRecordWords) {
@@ -123,15 +121,13 @@ VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
     move(t6, t3);
     charge(4);
     for (;;) {
-      at_pc(0x880221c0);
-      set(a2, sx16(load16(r(t2))));
+      set(a2, sx16(load16(r(t2), 0x880221c0)));
       set(t5, sx8(load8(r(t7) + r(a2))));
       store32(r(sp) + 4, r(v1));
       set(v1, r(v1) + r(t5));
       charge(8);
       if (!call(func_880227b8, 0x880221d0)) return in_turn();
-      at_pc(0x880221d0);
-      set(v1, load32(r(sp) + 4) + kCellStep);
+      set(v1, load32(r(sp) + 4, 0x880221d0) + kCellStep);
       set(t2, r(t2) + 2);
       set(t6, r(t6) - 1);
       charge(7);
@@ -217,8 +213,7 @@ void NameEntryFrame::draw_box(s32 x0, s32 y0) {
     for (u32 columns_left = 19; columns_left >= 1; --columns_left) {
       charge(5);
       if (edge_row || columns_left <= 2 || columns_left >= 18) {
-        at_pc(0x88021c2c);
-        store16(line + 2 * (19 - columns_left), kBoxColour);
+        store16(line + 2 * (19 - columns_left), kBoxColour, 0x88021c2c);
         charge(1);
       }
       if (columns_left > 1) {
@@ -271,8 +266,7 @@ bool NameEntryFrame::selection() {
   if (pressed != 0 || old == 0) return false;
   for (u32 k = 0; k < 30; ++k) {
     const u32 entry = kNameEntryButtonTable + 4 * k;
-    at_pc(0x88021d20);
-    const u32 mask = sx16(load16(entry));
+    const u32 mask = sx16(load16(entry, 0x88021d20));
     charge(5);
     if (mask == held) {
       set_field(kWorkColumn, static_cast<s32>(load8(entry + 2)));
@@ -300,8 +294,7 @@ void NameEntryFrame::end_entry() {
   const s32 count = field(kWorkCount);
   charge(12);
   for (s32 left = 4 - count; left > 0; --left) {
-    at_pc(0x88021e40);
-    store8(r(fp), 0);
+    store8(r(fp), 0, 0x88021e40);
     set(fp, r(fp) - 1);
     charge(4);
     flush();
@@ -344,8 +337,7 @@ kit::Exit NameEntryFrame::run() {
   const bool selected = selection();
   const s32 column = field(kWorkColumn);
   const s32 row = field(kWorkRow);
-  at_pc(0x88021d70);
-  const s32 cell = static_cast<s32>(sx16(load16(kCells + 2 * static_cast<u32>(column + row * static_cast<s32>(columns)))));
+  const s32 cell = static_cast<s32>(sx16(load16(kCells + 2 * static_cast<u32>(column + row * static_cast<s32>(columns)), 0x88021d70)));
   const s32 k = field(kWorkCount);
   store8(kWorkName + static_cast<u32>(k), static_cast<u8>(cell < 36 ? cell : 0));
   charge(14);
@@ -383,8 +375,7 @@ kit::Exit NameEntryFrame::run() {
   charge(8);
   for (s32 i = 0; i < n; ++i) {
     engine2d::push(*this, {ra, v1}, 8);
-    at_pc(0x88021fe0);
-    set(a2, sx8(load8(kWorkName + static_cast<u32>(i))));
+    set(a2, sx8(load8(kWorkName + static_cast<u32>(i), 0x88021fe0)));
     set(v1, static_cast<u32>(x0 + 50 + 20 * i) + sx8(load8(kImageXOffsets + r(a2))));
     set(a0, static_cast<u32>(y0 + 80));
     charge(12);

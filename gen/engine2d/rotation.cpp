@@ -106,8 +106,7 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
   u32 list = kRotationPieceList;
   charge(36);
   for (;;) {
-    at_pc(0x88020fc8);
-    const u32 piece = load32(list);
+    const u32 piece = load32(list, 0x88020fc8);
     set_pose(*this, piece, static_cast<s32>(load32(piece + kRestX)), static_cast<s32>(load32(piece + kRestY)),
              static_cast<s32>(kStartZ), 0, 0, 0);
     list += 4;
@@ -139,8 +138,7 @@ struct RotationTransform final : kit::Routine<0x88021588, 0x880218c0> {
 
 bool RotationTransform::trig(u32 address, Reg cos_reg, Reg sin_reg, u32 cos_return, u32 sin_return,
                              u32 before) {
-  at_pc(cos_return - 8 * 4);
-  set(t9, load32(address));
+  set(t9, load32(address, cos_return - 8 * 4));
   mtc1(t9, f12);
   cvt_s_w(f12, f12);
   div_s(f12, f12, f20);
@@ -213,8 +211,7 @@ kit::Exit RotationTransform::run() {
       div(t7, t5);
       mflo(t7);
       set(t7, 120 - r(t7));
-      at_pc(0x88021790);
-      store32(r(s0), r(t6));
+      store32(r(s0), r(t6), 0x88021790);
       store32(r(s0) + 4, r(t7));
       charge(18);
     }
@@ -292,8 +289,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
       charge(6);
     } else {
       charge(5);
-      at_pc(0x880219a0);
-      set(t2, load32(face + 16));
+      set(t2, load32(face + 16, 0x880219a0));
       set(t3, load32(face + 20));
       set(t4, load32(face + 24));
       set(t5, load32(face + 28));
@@ -378,8 +374,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     charge(6);
     for (;;) {
       engine2d::push(*this, {ra, a0, a1, t2}, 16);
-      at_pc(0x88021350);
-      set(v1, load32(r(a0)));
+      set(v1, load32(r(a0), 0x88021350));
       charge(7);
       if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
       at_pc(0x88021368);

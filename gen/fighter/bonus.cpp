@@ -28,8 +28,7 @@ VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
   }
   const u32 record = r(t2);
   set(sp, r(sp) - 16);
-  at_pc(0x88003010);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x88003010);
   sw(a3, 4, sp);
   sw(t6, 8, sp);
   sw(t7, 12, sp);
@@ -44,11 +43,9 @@ VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
       charge(1);
     }
     sll(t6, t6, 1);
-    at_pc(0x88003040);
-    set(t6, load16(kScoreBonusTable + r(t6)));
+    set(t6, load16(kScoreBonusTable + r(t6), 0x88003040));
     addu(t4, t4, t6);
-    at_pc(0x88003048);
-    lw(t7, kRecScore, t2);
+    lw(t7, kRecScore, t2, 0x88003048);
     addu(t7, t7, t6);
     sw(t7, kRecScore, t2);
     charge(8);
@@ -59,26 +56,22 @@ VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
     addiu(a3, a3, -kIndexOffset);
     charge(1);
   }
-  at_pc(0x88003068);
-  lbu(t6, kRecBonusIndex, t2);
+  lbu(t6, kRecBonusIndex, t2, 0x88003068);
   slt(at, a3, t6);
   charge(4);
   if (r(at) == 0) {
-    at_pc(0x88003074);
-    sb(a3, kRecBonusIndex, t2);
+    sb(a3, kRecBonusIndex, t2, 0x88003074);
     charge(1);
   }
   set(t6, record == kObjectRecords ? kGainMaximum0 : kGainMaximumOther);
-  at_pc(0x8800308c);
-  lw(t7, 0, t6);
+  lw(t7, 0, t6, 0x8800308c);
   slt(at, t7, t4);
   charge(9);
   if (r(at) != 0) {
     sw(t4, 0, t6);
     charge(1);
   }
-  at_pc(0x880030a0);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x880030a0);
   lw(a3, 4, sp);
   lw(t6, 8, sp);
   lw(t7, 12, sp);

@@ -25,19 +25,16 @@ inline constexpr u32 kBlockFlags = 21;
 // Leaves a0 = the block, a2 = 2048, t3 = the score before the bonus, t4 = byte +255. False when
 // the guest did not come back from the bonus step.
 inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
-  c.at_pc(pc);
-  c.lw(t4, kRecScoreReference, t2);
+  c.lw(t4, kRecScoreReference, t2, pc);
   c.lui(at, 0xff);
   c.ori(at, at, 0xffff);
   c.and_(t4, t4, at);
   c.sll(a0, gp, 1);
   c.set(at, kBonusDisplayBlocks + 2);
   c.subu(a0, at, a0);
-  c.at_pc(pc + 0x1c);
-  c.lw(t3, kRecScore, t2);
+  c.lw(t3, kRecScore, t2, pc + 0x1c);
   c.set(a2, 160);
-  c.at_pc(pc + 0x24);
-  c.sb(a2, kBlockCountdown, a0);
+  c.sb(a2, kBlockCountdown, a0, pc + 0x24);
   c.set(a2, 1280);
   c.sh(a2, kBlockSpeed, a0);
   c.set(a2, 2048);
@@ -48,8 +45,7 @@ inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
   c.subu(t4, t3, t4);
   c.charge(20);
   if (!c.call(func_88003004, step_return)) return false;
-  c.at_pc(step_return);
-  c.lw(ra, 0, sp);
+  c.lw(ra, 0, sp, step_return);
   c.set(sp, c.r(sp) + 8);
   c.sh(t4, kBlockGainLow, a0);
   c.srl(t4, t4, 16);
@@ -63,8 +59,7 @@ inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
 // The stun meter +146 halved after a paid combo: min(+146 read as s16, shifted right logically
 // by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
 inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
-  c.at_pc(pc);
-  c.lh(a0, kRecSpecialCountdown, fp);
+  c.lh(a0, kRecSpecialCountdown, fp, pc);
   c.srl(a0, a0, 1);
   c.sltiu(at, a0, 150);
   c.charge(3);
@@ -72,8 +67,7 @@ inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
     c.set(a0, 150);
     c.charge(1);
   }
-  c.at_pc(pc + 0x10);
-  c.sh(a0, kRecSpecialCountdown, fp);
+  c.sh(a0, kRecSpecialCountdown, fp, pc + 0x10);
   c.charge(1);
 }
 

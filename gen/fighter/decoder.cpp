@@ -69,8 +69,7 @@ MoveCode::Next MoveCode::decode() {
   move(t9, zero);
   charge(5);
   if (pressed) return {kListMatch};
-  at_pc(0x88003790);
-  lh(t9, 8, k1);
+  lh(t9, 8, k1, 0x88003790);
   andi(t9, t9, kAttackButtons);
   charge(4);
   if (r64(t9) != 0) return {kListMatch};
@@ -82,8 +81,7 @@ MoveCode::Next MoveCode::pending() {
   lbu(a2, kRecStoredMove, fp);
   charge(3);
   if (r64(a2) == 0) return {kCharacter11};
-  at_pc(0x880037ac);
-  lbu(s4, kRecStoredMove2, fp);
+  lbu(s4, kRecStoredMove2, fp, 0x880037ac);
   charge(3);
   return {kPendingReturn, 0, func_88005d10};
 }
@@ -107,8 +105,7 @@ MoveCode::Next MoveCode::character_11() {
   set(a2, kCrouchEntry);
   charge(3);
   if (!crouch) return {kMoveState};
-  at_pc(0x880037e0);
-  sb(zero, kRecLanding, fp);
+  sb(zero, kRecLanding, fp, 0x880037e0);
   charge(2);
   return {kMoveStart};
 }
@@ -120,8 +117,7 @@ MoveCode::Next MoveCode::list_match() {
   set(a0, kAirList);
   charge(3);
   if (r64(t2) == 0) {
-    at_pc(0x880037f0);
-    lw(t2, kRecVelocity, fp);
+    lw(t2, kRecVelocity, fp, 0x880037f0);
     slti(at, t2, kRising);
     charge(4);
     if (r(at) != 0) {
@@ -144,8 +140,7 @@ void MoveCode::operand() {
   sll(s6, gp, 8);
   set(s7, kObjectRecord1);
   subu(s7, s7, s6);
-  at_pc(0x88003834);
-  sb(s4, kRecHoldCountdown, s7);
+  sb(s4, kRecHoldCountdown, s7, 0x88003834);
   charge(5);
 }
 

@@ -41,8 +41,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
   set(gp, kEffectTableEnd);
   charge(20);
   do {
-    at_pc(0x88002460);
-    lb(a3, kEffectState, fp);
+    lb(a3, kEffectState, fp, 0x88002460);
     charge(3);
     if ((r(a3) & kProjected) != 0) {
       sb(zero, kRenderParamBytes + 1);
@@ -50,19 +49,16 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
       charge(4);
       if (s(t2) >= 0) {
         andi(at, a3, kKindMask);
-        at_pc(0x8800247c);
-        sb(at, kEffectState, fp);
+        sb(at, kEffectState, fp, 0x8800247c);
         charge(2);
       }
-      at_pc(0x88002480);
-      lw(t1, 8, k1);
+      lw(t1, 8, k1, 0x88002480);
       lw(at, kEffectReferenceDepth);
       subu(at, t1, at);
       xor_(at, at, t2);
       charge(6);
       if (s(at) >= 0) {
-        at_pc(0x88002498);
-        lw(s7, 0, k1);
+        lw(s7, 0, k1, 0x88002498);
         sra(s7, s7, 8);
         lw(t8, 4, k1);
         sra(t8, t8, 8);
@@ -70,8 +66,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
         sw(fp, kSavedFpSlot);
         sra(t1, t1, 9);
         lw(a0, kEffectImageBase);
-        at_pc(0x880024c0);
-        lw(at, 4, a0);
+        lw(at, 4, a0, 0x880024c0);
         addu(a0, a0, at);
         andi(a3, a3, kKindMask);
         set(at, kGlowKind);
@@ -84,8 +79,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
             sll(t1, t1, 2);
             charge(1);
           }
-          at_pc(0x880024e4);
-          lbu(a3, kEffectLifetime, fp);
+          lbu(a3, kEffectLifetime, fp, 0x880024e4);
           sltiu(at, a3, 16);
           charge(3);
           if (r(at) != 0) {
@@ -101,8 +95,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
               charge(3);
             }
           }
-          at_pc(0x88002510);
-          lw(at, 8, a0);
+          lw(at, 8, a0, 0x88002510);
           addu(v1, a0, at);
           charge(3);
         } else if (r(a3) == 3 || r(a3) == 4) {
@@ -110,8 +103,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
           lw(a0, kEffectImageChain);
           charge(7);
           for (;;) {
-            at_pc(0x88002548);
-            lbu(at, 0, a0);
+            lbu(at, 0, a0, 0x88002548);
             set(a3, kChainTag);
             charge(3);
             if (r64(at) == r64(a3)) break;
@@ -121,16 +113,14 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
             flush();
             check(kChainBranch);
           }
-          at_pc(0x88002564);
-          lbu(at, kEffectAge, fp);
+          lbu(at, kEffectAge, fp, 0x88002564);
           andi(at, at, 0xfc);
           addu(at, a0, at);
           lw(at, 8, at);
           addu(v1, a0, at);
           charge(6);
         } else {
-          at_pc(0x8800257c);
-          lw(at, 4, a0);
+          lw(at, 4, a0, 0x8800257c);
           addu(a0, a0, at);
           lbu(at, kEffectAge, fp);
           andi(at, at, 0xfc);
@@ -139,8 +129,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
           addu(v1, a0, at);
           charge(9);
         }
-        at_pc(0x880025a0);
-        lb(at, kEffectColour, fp);
+        lb(at, kEffectColour, fp, 0x880025a0);
         charge(3);
         if (s(at) >= 0) {
           sb(at, kRenderParamBytes);

@@ -74,8 +74,7 @@ MoveCode::Next HandlerCode::stream() {
   lhu(a3, kRecAnimTableLength, fp);
   charge(3);
   if (r64(a3) == 0) return {kPushTarget};
-  at_pc(0x88002728);
-  lbu(a2, kRecStreamChunkSectors, fp);
+  lbu(a2, kRecStreamChunkSectors, fp, 0x88002728);
   subu(t0, a3, a2);
   charge(3);
   if (s(t0) < 0) {
@@ -83,8 +82,7 @@ MoveCode::Next HandlerCode::stream() {
     move(a2, a3);
     charge(2);
   }
-  at_pc(0x8800273c);
-  sh(t0, kRecAnimTableLength, fp);
+  sh(t0, kRecAnimTableLength, fp, 0x8800273c);
   lw(t0, kRecStreamDestination, fp);
   lw(a1, kRecAnimTableData, fp);
   sll(at, a2, 9);
@@ -104,8 +102,7 @@ MoveCode::Next HandlerCode::register_block() {
   lbu(a0, kRecStreamFirstChunk, fp);
   charge(3);
   if (r64(a0) == 0) return {kPushTarget};
-  at_pc(0x8800278c);
-  lbu(a0, 0, s4);
+  lbu(a0, 0, s4, 0x8800278c);
   lbu(a1, kRecState, fp);
   sll(a1, a1, 2);
   set(at, kDisplayPassTable);
@@ -135,8 +132,7 @@ void HandlerCode::push_target() {
     return;
   }
   set(a1, script::other_by_index(*this));
-  at_pc(0x880027e4);
-  lbu(a2, kRecState, a1);
+  lbu(a2, kRecState, a1, 0x880027e4);
   sll(t0, a0, 2);
   sll(t1, a0, 3);
   addu(t0, t0, t1);
@@ -152,8 +148,7 @@ void HandlerCode::push_target() {
     subu(t2, zero, t2);
     charge(1);
   }
-  at_pc(0x88002824);
-  lw(t3, kRecDepth, a1);
+  lw(t3, kRecDepth, a1, 0x88002824);
   mult(t2, t3);
   mflo(t2);
   sra(t2, t2, 12);
@@ -170,8 +165,7 @@ void HandlerCode::push_target() {
     sll(t2, t2, 16);
     charge(1);
   }
-  at_pc(0x88002868);
-  sw(t2, kRecPushTarget, fp);
+  sw(t2, kRecPushTarget, fp, 0x88002868);
   charge(2);
 }
 
@@ -193,8 +187,7 @@ void HandlerCode::input_gate() {
     if (r64(a1) == 0) gate = Gate::kClear;
   }
   if (gate == Gate::kNone) {
-    at_pc(0x880028a4);
-    lh(a1, kRecVitality, fp);
+    lh(a1, kRecVitality, fp, 0x880028a4);
     lbu(a3, kRecPressCount, fp);
     charge(5);
     if (r64(a1) == 0 && r64(a3) == 0) gate = Gate::kClear;
@@ -205,8 +198,7 @@ void HandlerCode::input_gate() {
     charge(6);
     if (r64(a1) != 0) {
       // The distance walk of a raised ground.
-      at_pc(0x880028c8);
-      lb(v1, kRecFacing, fp);
+      lb(v1, kRecFacing, fp, 0x880028c8);
       charge(4);
       if (s(a3) < 0x9000) {
         gate = Gate::kWalk;
@@ -236,8 +228,7 @@ void HandlerCode::input_gate() {
           charge(3);
           gate = Gate::kClear;
         } else {
-          at_pc(0x88002940);
-          lb(v1, kRecFacing, fp);
+          lb(v1, kRecFacing, fp, 0x88002940);
           charge(4);
           gate = Gate::kWalk;
         }
@@ -248,8 +239,7 @@ void HandlerCode::input_gate() {
     set(a0, s(v1) >= 0 ? kLeft : kRight);
     charge(3);
   }
-  at_pc(0x88002974);
-  sw(a0, 0, k1);
+  sw(a0, 0, k1, 0x88002974);
   charge(3);
   if (r64(a0) == 0) {
     sw(zero, 8, k1);
@@ -263,8 +253,7 @@ MoveCode::Next HandlerCode::warning() {
   lbu(a1, kRecWarningCount, fp);
   charge(5);
   if (s(a0) > kWarningEnergy || r64(a1) != 0) return {kDrift};
-  at_pc(0x880029a8);
-  lbu(a2, kRecSecondBar, fp);
+  lbu(a2, kRecSecondBar, fp, 0x880029a8);
   set(a0, r64(a2) != 0 ? kWarningSecondBar : kWarningFirstBar);
   addiu(a1, a1, 1);
   sb(a1, kRecWarningCount, fp);
@@ -291,8 +280,7 @@ MoveCode::Next HandlerCode::toggle() {
   andi(a0, a0, kToggleButton);
   charge(3);
   if (r64(a0) == 0) return {kDrift};
-  at_pc(0x88002a0c);
-  lbu(a0, kRecToggleByte, fp);
+  lbu(a0, kRecToggleByte, fp, 0x88002a0c);
   xori(a0, a0, 1);
   sb(a0, kRecToggleByte, fp);
   set(a0, kToggleSound);
@@ -313,8 +301,7 @@ MoveCode::Next HandlerCode::drift() {
     sll(a1, a0, 24);
     sra(a1, a1, 30);
     addu(a0, a0, a1);
-    at_pc(0x88002a54);
-    sb(a0, kRecDrift, fp);
+    sb(a0, kRecDrift, fp, 0x88002a54);
     charge(4);
   }
   lbu(a0, kFreezeCounter);
@@ -329,8 +316,7 @@ MoveCode::Next HandlerCode::variant() {
   lbu(a1, kFightFlag);
   charge(5);
   if (r64(a0) != 0 || r64(a1) != 0) return {kCompanions};
-  at_pc(0x88002a94);
-  lbu(v1, kRecVariant, fp);
+  lbu(v1, kRecVariant, fp, 0x88002a94);
   charge(3);
   return {kVariantStore};
 }
@@ -342,8 +328,7 @@ void HandlerCode::variant_entry() {
   andi(a0, a0, 0x1f);
   charge(4);
   if (r64(a0) != 0) return;
-  at_pc(0x88002ab0);
-  lhu(a0, 0, k1);
+  lhu(a0, 0, k1, 0x88002ab0);
   charge(3);
   if (r64(a0) == kColumnButtons) {
     sw(zero, kRecScript, fp);
@@ -379,8 +364,7 @@ void HandlerCode::variant_store() {
   addu(a0, a0, a1);
   set(at, kCharacterVariantTable);
   addu(a0, a0, at);
-  at_pc(0x88002b24);
-  lbu(a1, 0, a0);
+  lbu(a1, 0, a0, 0x88002b24);
   sb(a1, kRecState, fp);
   lbu(a1, 1, a0);
   sb(a1, kRecColourTable, fp);
@@ -393,20 +377,17 @@ MoveCode::Next HandlerCode::companions() {
   set(at, kCompanionCharacter);
   charge(4);
   if (r64(a0) != r64(at)) return {kTrail};
-  at_pc(0x88002b48);
-  lbu(a0, kRecCharacterChange, fp);
+  lbu(a0, kRecCharacterChange, fp, 0x88002b48);
   lbu(a1, kFrameCounter);
   andi(a1, a1, 0x1f);
   charge(6);
   if (r64(a0) != 0 || r64(a1) != 0) return {kTrail};
-  at_pc(0x88002b58);
-  lbu(t1, kRecCompanionCount, fp);
+  lbu(t1, kRecCompanionCount, fp, 0x88002b58);
   sltiu(at, t1, kMaxCompanions);
   charge(3);
   if (r64(at) == 0) return {kTrail};
   addiu(t1, t1, 1);
-  at_pc(0x88002b64);
-  sb(t1, kRecCompanionCount, fp);
+  sb(t1, kRecCompanionCount, fp, 0x88002b64);
   charge(3);
   return {kTrail, 0, func_88005044};
 }
@@ -417,8 +398,7 @@ MoveCode::Next HandlerCode::trail() {
   charge(3);
   if (r64(a0) == 0) return {kTimers};
   addiu(a0, a0, -1);
-  at_pc(0x88002b74);
-  sb(a0, kRecTrailCountdown, fp);
+  sb(a0, kRecTrailCountdown, fp, 0x88002b74);
   andi(at, a0, 1);
   charge(4);
   if (r64(at) != 0) return {kTimers};
@@ -459,8 +439,7 @@ void HandlerCode::timers() {
     sh(a0, kRecAirCounter, fp);
     charge(2);
   }
-  at_pc(0x88002bf8);
-  lbu(a3, kRecDriveFrames, fp);
+  lbu(a3, kRecDriveFrames, fp, 0x88002bf8);
   charge(3);
   if (r64(a3) != 0) {
     addiu(a3, a3, -1);
@@ -472,21 +451,18 @@ void HandlerCode::timers() {
       move(v1, zero);
       charge(5);
     }
-    at_pc(0x88002c30);
-    sb(a3, kRecDriveFrames, fp);
+    sb(a3, kRecDriveFrames, fp, 0x88002c30);
     sh(v1, kRecSpeed, fp);
     charge(2);
   }
-  at_pc(0x88002c38);
-  lbu(a0, kRecHitParameter, fp);
+  lbu(a0, kRecHitParameter, fp, 0x88002c38);
   charge(3);
   if (r64(a0) != 0) {
     addiu(a0, a0, -1);
     sb(a0, kRecHitParameter, fp);
     charge(2);
   }
-  at_pc(0x88002c4c);
-  lbu(a0, kRecContactFlags, fp);
+  lbu(a0, kRecContactFlags, fp, 0x88002c4c);
   sltiu(at, a0, 2);
   charge(3);
   if (r64(at) != 0) {
@@ -496,14 +472,12 @@ void HandlerCode::timers() {
   }
   sb(a0, kRecContactFlags, fp);
   charge(2);
-  at_pc(0x88002c64);
-  lbu(a1, kRecSpecialFlag, fp);
+  lbu(a1, kRecSpecialFlag, fp, 0x88002c64);
   charge(3);
   const bool hold_runs = r64(a1) == 0;
   for (const u32 field : {kRecExhaustionHold, kRecWallCountdown, kRecJumpCooldown, kRecSpecialPhase}) {
     if (field == kRecExhaustionHold && !hold_runs) continue;
-    at_pc(0x88002c70);
-    set(a0, load8(r(fp) + field));
+    set(a0, load8(r(fp) + field, 0x88002c70));
     charge(3);
     if (r64(a0) != 0) {
       addiu(a0, a0, -1);
@@ -511,8 +485,7 @@ void HandlerCode::timers() {
       charge(2);
     }
   }
-  at_pc(0x88002cc8);
-  lbu(a0, kRecBonusCountdown, fp);
+  lbu(a0, kRecBonusCountdown, fp, 0x88002cc8);
   charge(3);
   if (r64(a0) != 0) {
     addiu(a0, a0, -1);
@@ -535,14 +508,12 @@ MoveCode::Next HandlerCode::latches() {
   sll(a0, a0, 2);
   set(at, kMovementTables);
   addu(a0, a0, at);
-  at_pc(0x88002d1c);
-  lw(k0, 0, a0);
+  lw(k0, 0, a0, 0x88002d1c);
   lbu(a1, kRecFlags, fp);
   andi(at, a1, kResetRequest);
   charge(13);
   if (r64(at) == 0) return {kLatchHeld};
-  at_pc(0x88002d28);
-  sh(zero, kRecEntryByte7, fp);
+  sh(zero, kRecEntryByte7, fp, 0x88002d28);
   sb(zero, kRecTargetClass, fp);
   andi(a0, a1, 0xdf);
   sb(a0, kRecFlags, fp);
@@ -558,8 +529,7 @@ MoveCode::Next HandlerCode::latch_held() {
   sb(a0, kRecPrevFlags, fp);
   charge(4);
   if (r64(a0) == 0) return {kStun};
-  at_pc(0x88002d44);
-  lbu(a0, kRecHoldCountdown, fp);
+  lbu(a0, kRecHoldCountdown, fp, 0x88002d44);
   charge(3);
   if (r64(a0) != 0) {
     addiu(a0, a0, -1);
@@ -578,8 +548,7 @@ MoveCode::Next HandlerCode::stun() {
   sb(zero, kRecRecovering, fp);
   charge(6);
   if (r64(a3) == 0) return {kComboEnd};
-  at_pc(0x88002d7c);
-  lbu(a0, kRecSpecialFlag, fp);
+  lbu(a0, kRecSpecialFlag, fp, 0x88002d7c);
   move(t1, zero);
   charge(4);
   if (r64(a0) == 0) {
@@ -593,13 +562,11 @@ MoveCode::Next HandlerCode::stun() {
       set(a3, kTimeUpMeter);
       charge(1);
     } else {
-      at_pc(0x88002da0);
-      lbu(a0, kRecPressCount, fp);
+      lbu(a0, kRecPressCount, fp, 0x88002da0);
       charge(3);
       if (r64(a0) == 0) {
         // Each press of the ten buttons takes 3 off the meter and three frames off the timer.
-        at_pc(0x88002dc4);
-        lhu(t3, 2, k1);
+        lhu(t3, 2, k1, 0x88002dc4);
         set(t0, 0);
         charge(2);
         for (u32 bit = 0; bit < kPressBits; ++bit) {
@@ -608,8 +575,7 @@ MoveCode::Next HandlerCode::stun() {
           charge(6);
           if (((r(t3) >> bit) & 1) != 0) {
             addiu(a3, a3, -3);
-            at_pc(0x88002ddc);
-            lw(a0, kRecTimer, fp);
+            lw(a0, kRecTimer, fp, 0x88002ddc);
             addiu(a0, a0, -static_cast<s32>(kPressTime));
             sw(a0, kRecTimer, fp);
             charge(4);
@@ -622,16 +588,14 @@ MoveCode::Next HandlerCode::stun() {
         lbu(a1, kFightFlag);
         charge(5);
         if (r64(a0) == 0 && r64(a1) == 0) {
-          at_pc(0x88002e2c);
-          lhu(a0, 2, k1);
+          lhu(a0, 2, k1, 0x88002e2c);
           andi(a0, a0, 0x3ff);
           charge(3);
           if (r64(a0) == 0) {
             addiu(a3, a3, -2);
             charge(1);
           } else {
-            at_pc(0x88002e38);
-            lbu(a0, kRecPressCount, fp);
+            lbu(a0, kRecPressCount, fp, 0x88002e38);
             addiu(a0, a0, 1);
             sb(a0, kRecPressCount, fp);
             lw(a1, kRecTimer, fp);
@@ -644,8 +608,7 @@ MoveCode::Next HandlerCode::stun() {
               charge(1);
             } else {
               // The fighter gets up with a little energy.
-              at_pc(0x88002e60);
-              sw(zero, kRecStunCounter, fp);
+              sw(zero, kRecStunCounter, fp, 0x88002e60);
               set(a0, kGetUpEnergy);
               sh(a0, kRecVitality, fp);
               set(a0, kGetUpSoundA);
@@ -658,25 +621,21 @@ MoveCode::Next HandlerCode::stun() {
     }
   }
   // The meter stored; at or below the limit the stun ends.
-  at_pc(0x88002e80);
-  sh(a3, kRecSpecialCountdown, fp);
+  sh(a3, kRecSpecialCountdown, fp, 0x88002e80);
   slt(at, t1, a3);
   charge(3);
   if (r64(at) != 0) return {kComboEnd};
-  at_pc(0x88002e8c);
-  sw(zero, kRecStunCounter, fp);
+  sw(zero, kRecStunCounter, fp, 0x88002e8c);
   charge(2);
   if (r64(t1) == 0) return {kComboEnd};
-  at_pc(0x88002e94);
-  lbu(a0, kRecPressCount, fp);
+  lbu(a0, kRecPressCount, fp, 0x88002e94);
   charge(3);
   if (r64(a0) != 0) {
     sb(a0, kFightHoldFlag);
     charge(3);
     return {kNoEnergyDown};
   }
-  at_pc(0x88002ea0);
-  lbu(a0, kRecState, fp);
+  lbu(a0, kRecState, fp, 0x88002ea0);
   sll(a0, a0, 2);
   set(at, kStunEndScripts);
   addu(a0, a0, at);
@@ -693,8 +652,7 @@ MoveCode::Next HandlerCode::got_up() {
   set(at, kBarFlashRecords);
   addu(a0, a0, at);
   set(a1, kGetUpFlash);
-  at_pc(0x88002e90);
-  sh(a1, 0, a0);
+  sh(a1, 0, a0, 0x88002e90);
   charge(8);
   return {kNoEnergy};
 }
@@ -705,8 +663,7 @@ MoveCode::Next HandlerCode::combo_end() {
   charge(3);
   if (!(r64(a2) != 0 && (r(a1) & kLatchBit) == 0)) return {kNoEnergy};
   set(t2, r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords);
-  at_pc(0x88002ed0);
-  lbu(a3, kRecCount, t2);
+  lbu(a3, kRecCount, t2, 0x88002ed0);
   sltiu(at, a3, kComboCount);
   charge(7);
   if (r64(at) != 0) return {kComboClear};
@@ -717,20 +674,17 @@ MoveCode::Next HandlerCode::combo_end() {
 // The combo fields cleared; a meter still at 340 or more makes the fighter dizzy, else a
 // requested state change follows.
 MoveCode::Next HandlerCode::combo_clear() {
-  at_pc(kComboClear);
-  sb(zero, kRecCount, t2);
+  sb(zero, kRecCount, t2, kComboClear);
   sb(zero, kRecEntryParam2, t2);
   sh(zero, kRecComboMark, t2);
   lhu(a0, kRecVitality, fp);
   charge(4);
   if (r64(a0) != 0) {
-    at_pc(0x88002f1c);
-    lhu(a0, kRecSpecialCountdown, fp);
+    lhu(a0, kRecSpecialCountdown, fp, 0x88002f1c);
     sltiu(at, a0, kDizzyMeter);
     charge(3);
     if (r64(at) == 0) {
-      at_pc(0x88002f28);
-      lbu(a0, kRecSpecialFlag, fp);
+      lbu(a0, kRecSpecialFlag, fp, 0x88002f28);
       charge(3);
       if (r64(a0) == 0) {
         charge(2);
@@ -776,8 +730,7 @@ MoveCode::Next HandlerCode::no_energy_down() {
   lhu(a0, kFightHaltWord);
   charge(3);
   if (r64(a0) != 0) return {kFalling};
-  at_pc(0x88003224);
-  lbu(a0, kRecPressCount, fp);
+  lbu(a0, kRecPressCount, fp, 0x88003224);
   charge(3);
   if (r64(a0) != 0) {
     sb(a0, kTimerHoldByte);
@@ -799,8 +752,7 @@ MoveCode::Next HandlerCode::falling() {
   lbu(a0, kRecState, fp);
   set(at, kFallingReactions);
   addu(a0, a0, at);
-  at_pc(0x88003284);
-  lbu(a2, 0, a0);
+  lbu(a2, 0, a0, 0x88003284);
   charge(14);
   return {kFell, 0, func_88006598};
 }
@@ -813,8 +765,7 @@ MoveCode::Next HandlerCode::ground() {
     lbu(a1, kArenaOutIndex);
     charge(3);
     if (r64(a1) == r64(gp)) {
-      at_pc(0x880032b4);
-      lbu(a1, kRecOutFlags, fp);
+      lbu(a1, kRecOutFlags, fp, 0x880032b4);
       ori(a1, a1, 2);
       sb(a1, kRecOutFlags, fp);
       lui(a2, kNoGround >> 16);
@@ -831,8 +782,7 @@ MoveCode::Next HandlerCode::on_ground() {
   lw(a0, kRecAboveGround, fp);
   charge(3);
   if (r64(a0) != 0) return {kStoredMove};
-  at_pc(0x880032f0);
-  lhu(a0, kRecAirCounter, fp);
+  lhu(a0, kRecAirCounter, fp, 0x880032f0);
   charge(3);
   if (r64(a0) != 0) return {kAirCount};
   charge(2);
@@ -848,8 +798,7 @@ MoveCode::Next HandlerCode::air_count() {
   sltiu(at, a0, 33);
   charge(6);
   if (r64(at) == 0) return {kStoredMove};
-  at_pc(0x88003318);
-  lhu(a0, 0, k1);
+  lhu(a0, 0, k1, 0x88003318);
   lhu(a1, kRecButtonMask, fp);
   and_(a0, a0, a1);
   andi(a0, a0, kUp);
@@ -860,8 +809,7 @@ MoveCode::Next HandlerCode::air_count() {
   set(a1, kRight);
   set(a2, kLeft);
   set(t1, script::other_by_index(*this));
-  at_pc(0x88003350);
-  lw(t1, kRecAxisPosition, t1);
+  lw(t1, kRecAxisPosition, t1, 0x88003350);
   lw(t2, kRecAxisPosition, fp);
   subu(t1, t1, t2);
   charge(9);
@@ -871,8 +819,7 @@ MoveCode::Next HandlerCode::air_count() {
     move(a2, t1);
     charge(3);
   }
-  at_pc(0x88003370);
-  lhu(a0, 0, k1);
+  lhu(a0, 0, k1, 0x88003370);
   and_(at, a0, a1);
   u32 offset = 8;
   if (r64(at) != 0) {
@@ -882,8 +829,7 @@ MoveCode::Next HandlerCode::air_count() {
     if (r64(at) != 0) offset = 24;
   }
   set(t1, r(k0) + offset);
-  at_pc(0x88003390);
-  lh(a0, 2, t1);
+  lh(a0, 2, t1, 0x88003390);
   sw(a0, kRecVelocity, fp);
   lh(a0, 4, t1);
   sw(a0, kRecGravity, fp);
@@ -909,18 +855,15 @@ void HandlerCode::jumped() {
 // down held, down inverted by bit 0 of +44) or by the distance to the other fighter.
 MoveCode::Next HandlerCode::stored_move() {
   lh(t0, kRecBranchCondition, fp);
-  at_pc(0x880033e4);
-  lw(v0, 0, k1);
+  lw(v0, 0, k1, 0x880033e4);
   charge(3);
   bool start = false;
   if (s(t0) >= 0) {
-    at_pc(0x880033ec);
-    lhu(a0, kRecPressed, fp);
+    lhu(a0, kRecPressed, fp, 0x880033ec);
     and_(a0, a0, t0);
     charge(4);
     if (r64(a0) == 0) return {kQueuedScript};
-    at_pc(0x880033fc);
-    lhu(a0, 0, k1);
+    lhu(a0, 0, k1, 0x880033fc);
     lbu(a1, kRecFlags, fp);
     andi(a1, a1, 1);
     charge(4);
@@ -946,8 +889,7 @@ MoveCode::Next HandlerCode::stored_move() {
     charge(7);
     start = s(a0) < 0;
     if (!start) {
-      at_pc(0x88003460);
-      lbu(a1, kRecState, fp);
+      lbu(a1, kRecState, fp, 0x88003460);
       set(at, kContactWidths);
       addu(a1, a1, at);
       lbu(a1, 0, a1);
@@ -957,8 +899,7 @@ MoveCode::Next HandlerCode::stored_move() {
     }
     if (!start) {
       set(a1, script::other_by_index(*this));
-      at_pc(0x88003484);
-      lw(a1, kRecAxisPosition, a1);
+      lw(a1, kRecAxisPosition, a1, 0x88003484);
       lw(a2, kRecAxisPosition, fp);
       subu(a1, a1, a2);
       lb(a2, kRecFacing, fp);
@@ -968,8 +909,7 @@ MoveCode::Next HandlerCode::stored_move() {
     }
   }
   if (!start) return {kQueuedScript};
-  at_pc(0x880034a4);
-  lw(t0, kRecBranchScript, fp);
+  lw(t0, kRecBranchScript, fp, 0x880034a4);
   sw(zero, kRecBranchCondition, fp);
   sw(t0, kRecScript, fp);
   sw(zero, kRecTimer, fp);
@@ -983,14 +923,12 @@ MoveCode::Next HandlerCode::queued_script() {
   lw(t0, kRecPendingScript, fp);
   charge(3);
   if (r64(t0) == 0) return {kAerialLanding};
-  at_pc(0x880034cc);
-  lbu(a0, kRecFlags, fp);
+  lbu(a0, kRecFlags, fp, 0x880034cc);
   andi(a0, a0, 0xc0);
   set(at, 0x40);
   charge(4);
   if (r64(a0) != r64(at)) return {kAerialLanding};
-  at_pc(0x880034dc);
-  lbu(a0, kRecEntryWord, fp);
+  lbu(a0, kRecEntryWord, fp, 0x880034dc);
   lbu(a1, kRecPendingMode, fp);
   charge(4);
   if (r64(a0) != r64(a1)) return {kAerialLanding};
@@ -1047,8 +985,7 @@ MoveCode::Next HandlerCode::partner_checks() {
   sltiu(at, a0, 33);
   charge(6);
   if (r64(at) == 0) return {kToMoveState};
-  at_pc(0x88003588);
-  lbu(a0, kRecLinkCountdown, fp);
+  lbu(a0, kRecLinkCountdown, fp, 0x88003588);
   charge(3);
   if (r64(a0) != 0) {
     addiu(a0, a0, -1);
@@ -1059,14 +996,12 @@ MoveCode::Next HandlerCode::partner_checks() {
     sw(zero, kRecLink, fp);
     charge(1);
   }
-  at_pc(0x880035a0);
-  lbu(a0, kRecSpecialFlag, fp);
+  lbu(a0, kRecSpecialFlag, fp, 0x880035a0);
   lhu(a1, kRecLanding, fp);
   andi(a1, a1, 2);
   charge(5);
   if (r64(a0) == 0 && r64(a1) != 0) return {kPartner};
-  at_pc(0x880035b8);
-  lh(a0, kRecFlags, fp);
+  lh(a0, kRecFlags, fp, 0x880035b8);
   charge(3);
   if ((r(a0) & 8) != 0) return {kPartner};
   charge(2);
@@ -1083,24 +1018,20 @@ MoveCode::Next HandlerCode::partner() {
   sll(a1, a0, 8);
   set(at, kObjectRecords - kObjectRecordSize);
   addu(a1, a1, at);
-  at_pc(0x880035f0);
-  lb(a2, kRecFacing, fp);
+  lb(a2, kRecFacing, fp, 0x880035f0);
   set(a3, s(a2) >= 0 ? kLeft : kRight);
   and_(a3, v0, a3);
   charge(8);
   if (r64(a3) == 0) return {kPose};
-  at_pc(0x88003608);
-  lbu(a3, kRecState, a1);
+  lbu(a3, kRecState, a1, 0x88003608);
   lbu(t1, kRecClass, a1);
   charge(4);
   if (r(a3) == kPartnerObject && r(t1) == kPartnerClass) return {kPose};
-  at_pc(0x88003624);
-  lw(a3, kRecVelocity, fp);
+  lw(a3, kRecVelocity, fp, 0x88003624);
   lw(t1, kRecAboveGround, fp);
   charge(6);
   if (s(a3) > 0 || s(t1) >= kPartnerHeight) return {kPose};
-  at_pc(0x88003640);
-  lbu(a3, kRecState, fp);
+  lbu(a3, kRecState, fp, 0x88003640);
   sll(a3, a3, 2);
   set(at, kPartnerMoveTables);
   addu(a3, a3, at);
@@ -1114,8 +1045,7 @@ MoveCode::Next HandlerCode::partner() {
     addiu(a3, a3, 1);
     charge(1);
   }
-  at_pc(0x8800366c);
-  lbu(a2, 0, a3);
+  lbu(a2, 0, a3, 0x8800366c);
   lbu(a3, kRecFollowUp, fp);
   charge(4);
   if (r64(a2) == r64(a3)) return {kPose};
@@ -1175,8 +1105,7 @@ MoveCode::Next HandlerCode::pose() {
   lbu(a0, kFightTableFlag);
   charge(3);
   if (r64(a0) == 0) return {kDecoder};
-  at_pc(0x88003758);
-  lbu(a0, kRecState, fp);
+  lbu(a0, kRecState, fp, 0x88003758);
   addu(a1, a1, a0);
   lbu(a2, 0, a1);
   charge(5);

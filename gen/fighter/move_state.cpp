@@ -55,14 +55,12 @@ MoveCode::Next MoveCode::front_request() {
 // Character 7 steers its speed +40 with left and right, kept to +-1024; then the move's flags
 // choose the velocity path, no movement, or (bit 0) the second speed pair.
 MoveCode::Next MoveCode::steering() {
-  at_pc(kSteering);
-  lh(s6, kRecSpeed, fp);
+  lh(s6, kRecSpeed, fp, kSteering);
   lbu(t0, kRecState, fp);
   lh(t9, kRecFlags, fp);
   charge(5);
   if (r(t0) == 7 && (r(t9) & kFlagStill) == 0) {
-    at_pc(0x88003898);
-    lb(t0, kRecFacing, fp);
+    lb(t0, kRecFacing, fp, 0x88003898);
     set(a0, s(t0) < 0 ? 0u - kSteerStep : kSteerStep);
     lh(t1, 0, k1);
     charge(6);
@@ -85,12 +83,10 @@ MoveCode::Next MoveCode::steering() {
       set(s6, kSteerLimit);
       charge(1);
     }
-    at_pc(0x880038c8);
-    sh(s6, kRecSpeed, fp);
+    sh(s6, kRecSpeed, fp, 0x880038c8);
     charge(1);
   }
-  at_pc(0x880038cc);
-  lh(v0, kRecFlags, fp);
+  lh(v0, kRecFlags, fp, 0x880038cc);
   andi(at, v0, kFlagVelocity);
   charge(4);
   if (r(at) != 0) return {kMovement, 0x880038d4};
@@ -121,8 +117,7 @@ MoveCode::Next MoveCode::draw_pair() {
   lbu(t0, kFrameMoveFlag);
   charge(4);
   if (r(t0) == 0) return {kDirection, 0x88003914};
-  at_pc(0x8800391c);
-  lbu(t0, kRecState, fp);
+  lbu(t0, kRecState, fp, 0x8800391c);
   lbu(t9, -static_cast<s32>(kObjectRecordSize), fp);  // the first fighter's character
   set(a0, load8(kDrawPairClasses + r(t0)));
   set(a3, load8(kDrawPairClasses + r(t9)));
@@ -152,25 +147,20 @@ void MoveCode::draw_pair_restore() {
 MoveCode::Next MoveCode::walk() {
   lui(at, kDirectionY >> 16);
   lw(t0, kDirectionY);
-  at_pc(0x88003978);
-  sw(t0, kRecDirectionY, fp);
+  sw(t0, kRecDirectionY, fp, 0x88003978);
   lw(t0, kDirectionX);
-  at_pc(0x88003980);
-  sw(t0, kRecDirectionX, fp);
+  sw(t0, kRecDirectionX, fp, 0x88003980);
   lbu(t0, kRecState, fp);
   sll(t0, t0, 2);
   set(t1, load32(kWalkFrameTables + r(t0)));
-  at_pc(0x88003994);
-  lbu(t0, 0, t1);
+  lbu(t0, 0, t1, 0x88003994);
   sll(t0, t0, 8);
-  at_pc(0x8800399c);
-  lw(v0, 0, k1);
+  lw(v0, 0, k1, 0x8800399c);
   lh(a2, kRecWalkPhase, fp);
   andi(at, v0, kLeft | kRight);
   charge(16);
   if (r(at) != 0) {
-    at_pc(0x880039b4);
-    lh(t9, kRecTimeScale, fp);
+    lh(t9, kRecTimeScale, fp, 0x880039b4);
     set(at, kWalkStep);
     mult(t9, at);
     mflo(t9);
@@ -218,25 +208,21 @@ MoveCode::Next MoveCode::walk() {
       move(a2, at);
       charge(1);
     }
-    at_pc(0x88003a34);
-    sh(a2, kRecWalkPhase, fp);
+    sh(a2, kRecWalkPhase, fp, 0x88003a34);
     charge(3);
     return {kMovement, 0x88003a38};
   }
   // Standing.
-  at_pc(0x88003a6c);
-  sh(zero, kRecWalkPhase, fp);
+  sh(zero, kRecWalkPhase, fp, 0x88003a6c);
   lbu(t9, kRecPushCounter, fp);
   charge(4);
   if (r(t9) == 0) return {kTail, 0x88003a74};
   addiu(t9, t9, -1);
-  at_pc(0x88003a80);
-  sb(t9, kRecPushCounter, fp);
+  sb(t9, kRecPushCounter, fp, 0x88003a80);
   slti(at, t9, kPushedStand);
   charge(4);
   if (r(at) != 0) return {kTail, 0x88003a88};
-  at_pc(0x88003a90);
-  lbu(at, kRecFlags, fp);
+  lbu(at, kRecFlags, fp, 0x88003a90);
   andi(at, at, kFlagSecondPair);
   charge(4);
   if (r(at) != 0) return {kTail, 0x88003a98};
@@ -246,8 +232,7 @@ MoveCode::Next MoveCode::walk() {
     addu(a2, a2, t0);
     charge(1);
   }
-  at_pc(0x88003ab0);
-  sh(a2, kRecWalkPhase, fp);
+  sh(a2, kRecWalkPhase, fp, 0x88003ab0);
   charge(3);
   return {kFrameSelect, 0x88003ab4};
 }
@@ -255,8 +240,7 @@ MoveCode::Next MoveCode::walk() {
 // Movement: LO = speed factor x speed s6; s7, a3 = the direction, negated for the second
 // fighter so that it points towards the other.
 void MoveCode::movement() {
-  at_pc(kMovement);
-  lh(t0, kRecTimeScale, fp);
+  lh(t0, kRecTimeScale, fp, kMovement);
   mult(t0, s6);
   lw(s7, kRecDirectionX, fp);
   lw(a3, kRecDirectionY, fp);
@@ -277,8 +261,7 @@ void MoveCode::quarter_turn() {
   set(at, 6);
   charge(4);
   if (r64(t9) != r64(at)) return;
-  at_pc(0x88003b20);
-  lbu(t9, 0, k1);
+  lbu(t9, 0, k1, 0x88003b20);
   andi(t9, t9, 7);
   set(at, 7);
   charge(4);
@@ -296,15 +279,13 @@ MoveCode::Next MoveCode::travel() {
   mult(s6, s7);
   mflo(t9);
   sra(t9, t9, 16);
-  at_pc(0x88003b54);
-  lw(t8, kRecX, fp);
+  lw(t8, kRecX, fp, 0x88003b54);
   addu(t8, t8, t9);
   sw(t8, kRecX, fp);
   mult(s6, a3);
   mflo(t9);
   sra(t9, t9, 16);
-  at_pc(0x88003b6c);
-  lw(t8, kRecY, fp);
+  lw(t8, kRecY, fp, 0x88003b6c);
   addu(t8, t8, t9);
   sw(t8, kRecY, fp);
   lh(v0, kRecFlags, fp);
@@ -321,10 +302,8 @@ MoveCode::Next MoveCode::travel() {
 void MoveCode::frame_select() {
   srl(t0, a2, 8);
   addu(t0, t0, t1);
-  at_pc(0x88003b94);
-  lbu(t0, 2, t0);
-  at_pc(0x88003b98);
-  sb(t0, kRecFrame, fp);
+  lbu(t0, 2, t0, 0x88003b94);
+  sb(t0, kRecFrame, fp, 0x88003b98);
   set(t0, 1);
   sb(t0, kRecEntryParam, fp);
   sw(t0, kRecEntryWord, fp);
@@ -334,8 +313,7 @@ void MoveCode::frame_select() {
   const u32 character = r(t9);
   charge(6);
   if (character == 6 || character == 9 || character == 7) {
-    at_pc(0x88003bd8);
-    sb(t0, kRecDrawMode, fp);
+    sb(t0, kRecDrawMode, fp, 0x88003bd8);
     charge(1);
   }
 }
@@ -364,8 +342,7 @@ void MoveCode::clamp() {
 
 // Word +4 = s7; character 7 on even frames leaves a particle behind it and nothing else.
 MoveCode::Next MoveCode::store() {
-  at_pc(kStore);
-  sw(s7, kRecX, fp);
+  sw(s7, kRecX, fp, kStore);
   lbu(t9, kRecState, fp);
   set(at, 7);
   charge(5);
@@ -380,8 +357,7 @@ MoveCode::Next MoveCode::store() {
   set(s7, 31);
   set(t8, 96);
   set(s2, kParticleLife);
-  at_pc(0x88003c5c);
-  lh(t6, kRecDirectionX, fp);
+  lh(t6, kRecDirectionX, fp, 0x88003c5c);
   lh(t7, kRecDirectionY, fp);
   charge(8);
   if (r64(gp) != 0) {
@@ -396,13 +372,11 @@ MoveCode::Next MoveCode::store() {
 // Character 8 counts +225 down and draws a random number; character 5 spawns a type-22 object
 // every 16th frame.
 MoveCode::Next MoveCode::character_effects() {
-  at_pc(kCharacterEffects);
-  lbu(t9, kRecState, fp);
+  lbu(t9, kRecState, fp, kCharacterEffects);
   set(at, 8);
   charge(3);
   if (r64(t9) == r64(at)) {
-    at_pc(0x88003c90);
-    lbu(t8, kRecCharacterCountdown, fp);
+    lbu(t8, kRecCharacterCountdown, fp, 0x88003c90);
     charge(2);
     if (r(t8) != 0) {
       addiu(t8, t8, -1);
@@ -439,8 +413,7 @@ MoveCode::Next MoveCode::rising_ground() {
   lhu(t8, kGroundLevel);
   charge(3);
   if (r(t8) == 0) return {kSpawner, 0x88003ce4};
-  at_pc(0x88003cec);
-  lbu(t9, kRecState, fp);
+  lbu(t9, kRecState, fp, 0x88003cec);
   set(at, kRisingGroundRecord);
   charge(3);
   if (r64(t9) != r64(at)) return {kSpawner, 0x88003cf0};
@@ -456,13 +429,11 @@ MoveCode::Next MoveCode::rising_ground() {
 // While +196 counts down, the count in the high nibble of +197 rises each frame and a type-26
 // object is spawned when it reaches the period in the low nibble (restarting the count).
 MoveCode::Next MoveCode::spawner() {
-  at_pc(kSpawner);
-  lbu(t8, kRecSpawnCountdown, fp);
+  lbu(t8, kRecSpawnCountdown, fp, kSpawner);
   charge(2);
   if (r(t8) == 0) return {kExit, 0x88003d14};
   addiu(t8, t8, -1);
-  at_pc(0x88003d20);
-  sb(t8, kRecSpawnCountdown, fp);
+  sb(t8, kRecSpawnCountdown, fp, 0x88003d20);
   lbu(t9, kRecSpawnPacing, fp);
   addiu(t9, t9, 16);
   sb(t9, kRecSpawnPacing, fp);
@@ -471,8 +442,7 @@ MoveCode::Next MoveCode::spawner() {
   slt(at, t9, t8);
   charge(9);
   if (r(at) != 0) return {kExit, 0x88003d3c};
-  at_pc(0x88003d44);
-  sb(t8, kRecSpawnPacing, fp);
+  sb(t8, kRecSpawnPacing, fp, 0x88003d44);
   charge(3);
   return {kExit, 0, func_8800b1fc};
 }
@@ -534,8 +504,7 @@ kit::Exit MoveCode::run_from(u32 block) {
         next = {kPush};
         break;
       case kPush:
-        at_pc(kPush);
-        sb(zero, kRecProjectileCount, fp);
+        sb(zero, kRecProjectileCount, fp, kPush);
         charge(3);
         next = {kSteering, 0, func_88004188};
         break;
@@ -568,8 +537,7 @@ kit::Exit MoveCode::run_from(u32 block) {
         next = {kTail};
         break;
       case kTail:
-        at_pc(0x88003be8);
-        lw(s7, kRecX, fp);
+        lw(s7, kRecX, fp, 0x88003be8);
         charge(2);
         next = {kStore, kTail};
         break;

@@ -82,8 +82,7 @@ bool PassCode::holds(Holder holder, u32 block) {
 // Entry: ra and v1 kept in an 8-byte frame, frame_move_flag cleared, record 0.
 void PassCode::entry() {
   addiu(sp, sp, -8);
-  at_pc(0x8800203c);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8800203c);
   sw(v1, 4, sp);
   lui(at, kFrameMoveFlag >> 16);
   sh(zero, kFrameMoveFlag);
@@ -95,8 +94,7 @@ void PassCode::entry() {
 
 // A record whose byte +0 is 0 runs nothing.
 PassCode::Next PassCode::record_test() {
-  at_pc(kRecordTest);
-  lbu(a2, kRecState, fp);
+  lbu(a2, kRecState, fp, kRecordTest);
   charge(3);
   return {r(a2) == 0 ? kNextRecord : kDispatch};
 }
@@ -106,8 +104,7 @@ void PassCode::dispatch() {
   set(a3, kFighterStateTable);
   sll(a2, a2, 2);
   addu(a2, a3, a2);
-  at_pc(0x8800207c);
-  lw(a2, 0, a2);
+  lw(a2, 0, a2, 0x8800207c);
   charge(7);
 }
 
@@ -131,8 +128,7 @@ void PassCode::walk_set_up() {
 }
 
 PassCode::Next PassCode::entry_test() {
-  at_pc(kEntryTest);
-  lbu(a2, kEffectState, fp);
+  lbu(a2, kEffectState, fp, kEntryTest);
   charge(3);
   return {r(a2) == 0 ? kWalkStep : kToUpdate};
 }
@@ -149,14 +145,12 @@ PassCode::Next PassCode::entry_update() {
   set(at, kCircling);
   charge(3);
   if (r64(a2) == r64(at)) return {kOrbit};
-  at_pc(0x880054f8);
-  lbu(a0, kEffectLifetime, fp);
+  lbu(a0, kEffectLifetime, fp, 0x880054f8);
   addiu(a0, a0, -1);
   sb(a0, kEffectLifetime, fp);
   charge(4);
   if (s(a0) < 0) return {kClear};
-  at_pc(0x88005508);
-  lbu(a0, kEffectAge, fp);
+  lbu(a0, kEffectAge, fp, 0x88005508);
   addiu(a0, a0, 1);
   sb(a0, kEffectAge, fp);
   lh(a0, kEffectRise, fp);
@@ -185,8 +179,7 @@ PassCode::Next PassCode::particle_ground() {
     charge(4);
     bool bounce = true;
     if (r64(a1) == r64(at)) {
-      at_pc(0x88005560);
-      lw(a1, kEffectY, fp);
+      lw(a1, kEffectY, fp, 0x88005560);
       sra(a1, a1, 8);
       slti(at, a1, kBounceLow);
       charge(4);
@@ -198,8 +191,7 @@ PassCode::Next PassCode::particle_ground() {
       }
     }
     if (bounce) {
-      at_pc(0x88005578);
-      sw(a2, kEffectHeight, fp);
+      sw(a2, kEffectHeight, fp, 0x88005578);
       lh(a1, kEffectSpeedX, fp);
       sra(a1, a1, 1);
       sh(a1, kEffectSpeedX, fp);
@@ -225,8 +217,7 @@ PassCode::Next PassCode::particle_ground() {
       charge(1);
     }
   }
-  at_pc(0x880055b0);
-  lw(a0, kEffectX, fp);
+  lw(a0, kEffectX, fp, 0x880055b0);
   lh(a1, kEffectSpeedX, fp);
   addu(a0, a0, a1);
   sw(a0, kEffectX, fp);
@@ -249,8 +240,7 @@ PassCode::Next PassCode::particle_ground() {
       }
     }
   }
-  at_pc(0x880055dc);
-  sw(a0, kEffectY, fp);
+  sw(a0, kEffectY, fp, 0x880055dc);
   charge(3);
   return {kWalkStep};
 }
@@ -258,8 +248,7 @@ PassCode::Next PassCode::particle_ground() {
 // A circling entry: its step counter, colour, radius and slot, then the steered angle and the
 // rotation of (radius, 0) by the angle plus speed x frame_counter.
 PassCode::Next PassCode::orbit() {
-  at_pc(kOrbit);
-  lbu(a0, kEffectAge, fp);
+  lbu(a0, kEffectAge, fp, kOrbit);
   addiu(a0, a0, -1);
   andi(a0, a0, 0x3f);
   sb(a0, kEffectAge, fp);
@@ -267,21 +256,18 @@ PassCode::Next PassCode::orbit() {
   sll(a1, a1, 8);
   set(at, kObjectRecords);
   addu(a1, a1, at);
-  at_pc(0x88005608);
-  lbu(a2, kRecEffectCount, a1);
+  lbu(a2, kRecEffectCount, a1, 0x88005608);
   sltiu(at, a2, kManyEffects);
   charge(11);
   if (r(at) != 0) {
-    at_pc(0x88005614);
-    lbu(a0, kRecColourTable, a1);
+    lbu(a0, kRecColourTable, a1, 0x88005614);
     ori(a0, a0, 0x80);
     charge(2);
   } else {
     set(a0, kManyEffectsColour);
     charge(1);
   }
-  at_pc(0x88005620);
-  sb(a0, kEffectColour, fp);
+  sb(a0, kEffectColour, fp, 0x88005620);
   lb(t4, kEffectSlot, fp);
   lbu(t5, kEffectRadius, fp);
   charge(4);
@@ -292,8 +278,7 @@ PassCode::Next PassCode::orbit() {
     charge(2);
   } else {
     set(a0, kOrbitSpeed);
-    at_pc(0x88005638);
-    lbu(a2, kRecOrbitHold, a1);
+    lbu(a2, kRecOrbitHold, a1, 0x88005638);
     charge(3);
     if (r(a2) != 0) {
       sltiu(at, t5, kWideRadius);
@@ -305,16 +290,14 @@ PassCode::Next PassCode::orbit() {
       }
       charge(2);
     } else {
-      at_pc(0x88005654);
-      lbu(a2, kRecEffectCount, a1);
+      lbu(a2, kRecEffectCount, a1, 0x88005654);
       slt(at, a2, t4);
       charge(3);
       if (r(at) != 0) {
         // The owner has fewer effects than this slot: the entry starts to fade (the slot value of
         // this frame carries the bit, so it is not steered).
         ori(t4, t4, 0x80);
-        at_pc(0x88005664);
-        sb(t4, kEffectSlot, fp);
+        sb(t4, kEffectSlot, fp, 0x88005664);
         charge(2);
       }
       sltiu(at, t5, kInnerRadius);
@@ -328,13 +311,11 @@ PassCode::Next PassCode::orbit() {
     }
   }
   if (store) {
-    at_pc(0x88005678);
-    sb(t5, kEffectRadius, fp);
+    sb(t5, kEffectRadius, fp, 0x88005678);
     charge(3);
     if (s(t5) < 0) return {kClear};
   }
-  at_pc(0x88005684);
-  lbu(t2, kEffectRadius, fp);
+  lbu(t2, kEffectRadius, fp, 0x88005684);
   sll(a3, t5, 8);
   lbu(t3, kFrameCounter);
   lbu(t1, kEffectSpeedX, fp);
@@ -342,22 +323,19 @@ PassCode::Next PassCode::orbit() {
   sltiu(at, t2, kSteerRadius);
   charge(8);
   if (r(at) == 0) {
-    at_pc(0x880056a0);
-    sb(t1, kEffectSpeedX, fp);
+    sb(t1, kEffectSpeedX, fp, 0x880056a0);
     charge(1);
   } else {
     andi(at, t4, 0x80);
     charge(2);
     if (r(at) == 0) {
       // Steered 2 steps a frame towards the slot's angle in the row of the owner's count.
-      at_pc(0x880056ac);
-      lbu(a2, kRecEffectCount, a1);
+      lbu(a2, kRecEffectCount, a1, 0x880056ac);
       sll(a2, a2, 3);
       addu(a2, a2, t4);
       set(at, kOrbitAngleTable - 1);
       addu(a2, a2, at);
-      at_pc(0x880056c0);
-      lbu(a2, 0, a2);
+      lbu(a2, 0, a2, 0x880056c0);
       charge(7);
       if (r64(a2) != r64(t1)) {
         subu(at, a2, t1);
@@ -367,8 +345,7 @@ PassCode::Next PassCode::orbit() {
         } else {
           addiu(t1, t1, -2);
         }
-        at_pc(0x880056d8);
-        sb(t1, kEffectSpeedX, fp);
+        sb(t1, kEffectSpeedX, fp, 0x880056d8);
         charge(2);
       }
     }
@@ -384,8 +361,7 @@ PassCode::Next PassCode::orbit() {
 // Owner's position plus the rotated radius; the base height eased an eighth of the way to its
 // target; the bob of 0 to 4064 above it.
 void PassCode::orbit_place() {
-  at_pc(kOrbitPlace);
-  lw(a0, kRecX, a1);
+  lw(a0, kRecX, a1, kOrbitPlace);
   addu(a0, a0, a3);
   sw(a0, kEffectX, fp);
   lw(a0, kRecY, a1);
@@ -398,15 +374,13 @@ void PassCode::orbit_place() {
     set(at, kFadeHeight);
     charge(2);
   } else {
-    at_pc(0x88005768);
-    lbu(a2, kRecFlags, a1);
+    lbu(a2, kRecFlags, a1, 0x88005768);
     andi(a2, a2, 1);
     set(at, r(a2) != 0 ? kLowHeight : kHighHeight);
     charge(5);
   }
   addu(a0, a0, at);
-  at_pc(0x8800577c);
-  lw(a2, kEffectSmoothedHeight, fp);
+  lw(a2, kEffectSmoothedHeight, fp, 0x8800577c);
   subu(t0, a0, a2);
   sra(t0, t0, 3);
   addu(a2, a2, t0);
@@ -424,8 +398,7 @@ void PassCode::orbit_place() {
   }
   sll(a0, a0, 5);
   addu(a0, a2, a0);
-  at_pc(0x880057c8);
-  sw(a0, kEffectHeight, fp);
+  sw(a0, kEffectHeight, fp, 0x880057c8);
   charge(5);
 }
 
@@ -437,8 +410,7 @@ void PassCode::clear() {
   for (;;) {
     addiu(a1, a1, 4);
     const bool more = r64(a1) != r64(a0);
-    at_pc(0x88005830);
-    sw(zero, -4, a1);
+    sw(zero, -4, a1, 0x88005830);
     charge(3);
     if (!more) break;
     flush();
@@ -485,8 +457,7 @@ void PassCode::frame_count() {
 // bonus timer runs out.
 PassCode::Next PassCode::timers() {
   for (const u32 counter : {kEffectHoldoff, kScriptSoundHoldoff}) {
-    at_pc(0x88002290);
-    set(a0, load8(counter));
+    set(a0, load8(counter, 0x88002290));
     charge(3);
     if (r(a0) != 0) {
       addiu(a0, a0, -1);
@@ -514,14 +485,12 @@ PassCode::Next PassCode::timers() {
   sb(a1, kRoundEndCountdown);
   charge(6);
   if (r(a0) != 0) return {kCountdown};
-  at_pc(0x88002318);
-  lbu(a3, kRecCount, t2);
+  lbu(a3, kRecCount, t2, 0x88002318);
   sltiu(at, a3, kWinBonusCount);
   charge(3);
   if (r(at) != 0) return {kCountdown};
   // score + 4 x the round's gain + 100000; the bonus display then shows 5 x gain + 100000.
-  at_pc(0x88002324);
-  lw(t3, kRecScoreReference, t2);
+  lw(t3, kRecScoreReference, t2, 0x88002324);
   lui(at, 0xff);
   ori(at, at, 0xffff);
   and_(t3, t3, at);
@@ -552,23 +521,19 @@ PassCode::Next PassCode::countdown() {
   lw(a0, kRoundTimer);
   charge(3);
   if (r(a0) == 0) return {kExit};
-  at_pc(0x880023ac);
-  lbu(a0, kRecComputerControl, t2);
+  lbu(a0, kRecComputerControl, t2, 0x880023ac);
   charge(2);
   if (r(a0) != 0) return {kExit};
-  at_pc(0x880023b4);
-  lbu(a0, kRecSecondBar, t2);
+  lbu(a0, kRecSecondBar, t2, 0x880023b4);
   charge(2);
   if (r(a0) != 0) return {kExit};
-  at_pc(0x880023bc);
-  lhu(a0, kRecVitality, t2);
+  lhu(a0, kRecVitality, t2, 0x880023bc);
   set(at, kFullVitality);
   charge(4);
   if (r64(a0) != r64(at)) return {kExit};
   set(a0, kEndBonusAt);
   sb(a0, kEndBonusFlag);
-  at_pc(0x880023d8);
-  lw(a0, kRecScore, t2);
+  lw(a0, kRecScore, t2, 0x880023d8);
   set(at, kWinBonus);
   addu(a0, a0, at);
   sw(a0, kRecScore, t2);
@@ -749,8 +714,7 @@ kit::Exit PassCode::run_from(u32 block, Holder holder) {
         next = {kExit, 0, func_88003e08};
         break;
       case kExit:
-        at_pc(kExit);
-        lw(ra, 0, sp);
+        lw(ra, 0, sp, kExit);
         lw(v1, 4, sp);
         addiu(sp, sp, 8);
         charge(4);

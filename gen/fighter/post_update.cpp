@@ -27,8 +27,7 @@ VT_ROUTINE(fighter_post_update, 0x88002088, 0x880021c8) {
   // The input word that the controlled-fighter handler kept.
   lui(at, kSavedInputWord >> 16);
   lw(t0, kSavedInputWord);
-  at_pc(0x8800209c);
-  sw(t0, 0, k1);
+  sw(t0, 0, k1, 0x8800209c);
   lbu(a0, kSceneFlagHold);
   lbu(a1, kSceneFlag);
   lbu(a2, kGameMode);
@@ -40,8 +39,7 @@ VT_ROUTINE(fighter_post_update, 0x88002088, 0x880021c8) {
     lw(a0, kScrollTarget);
     set(at, kViewHalf);
     subu(a0, a0, at);
-    at_pc(0x880020d0);
-    lw(a1, kRecX, fp);
+    lw(a1, kRecX, fp, 0x880020d0);
     subu(a2, a1, a0);
     charge(6);
     if (s(a2) <= kNearEdge) {
@@ -57,19 +55,16 @@ VT_ROUTINE(fighter_post_update, 0x88002088, 0x880021c8) {
         charge(3);
       }
     }
-    at_pc(0x88002108);
-    lw(a2, kRecX, fp);
+    lw(a2, kRecX, fp, 0x88002108);
     sw(a1, kRecX, fp);
     charge(4);
     if (r64(a2) != r64(a1)) {
       set(a3, kClampMark);
-      at_pc(0x88002118);
-      sb(a3, kRecWallCountdown, fp);
+      sb(a3, kRecWallCountdown, fp, 0x88002118);
       charge(2);
     }
     // The other fighter is pushed along by the clamp, twice as far with bit 3.
-    at_pc(0x8800211c);
-    lbu(a3, kRecFlags, fp);
+    lbu(a3, kRecFlags, fp, 0x8800211c);
     andi(at, a3, kPushBits);
     charge(4);
     if (r(at) != 0) {
@@ -88,8 +83,7 @@ VT_ROUTINE(fighter_post_update, 0x88002088, 0x880021c8) {
         sll(a0, gp, 8);
         set(at, kObjectRecord1);
         subu(a0, at, a0);
-        at_pc(0x8800215c);
-        lw(a2, kRecX, a0);
+        lw(a2, kRecX, a0, 0x8800215c);
         addu(a2, a2, a1);
         sw(a2, kRecX, a0);
         charge(7);
@@ -101,8 +95,7 @@ VT_ROUTINE(fighter_post_update, 0x88002088, 0x880021c8) {
   set(s2, kFighterPositionSnapshots + r(s3));
   charge(5);
   if (!call(func_88008794, 0x88002180)) return in_turn();
-  at_pc(0x88002180);
-  lw(a0, kRecX, fp);
+  lw(a0, kRecX, fp, 0x88002180);
   sw(a0, 0, s2);
   lw(a0, kRecY, fp);
   charge(5);

@@ -40,8 +40,7 @@ VT_ROUTINE(special_state_entry, 0x88003134, 0x880031f4) {
   set(t1, 5);
   divu(t0, t1);
   mflo(t1);
-  at_pc(0x88003190);
-  store8(record + kRecPressCount, static_cast<u8>(81 - r(t1)));
+  store8(record + kRecPressCount, static_cast<u8>(81 - r(t1)), 0x88003190);
   store8(record + kRecSpecialFlag, 1);
   store8(record + 223, 1);
   store16(record + kRecSpecialCountdown, 500);
@@ -50,8 +49,7 @@ VT_ROUTINE(special_state_entry, 0x88003134, 0x880031f4) {
   set(a0, kSpecialSound);
   charge(18);
   if (!call(func_88003e24, 0x880031d8)) return in_turn();
-  at_pc(0x880031d8);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x880031d8));
   set(a1, load32(r(sp) + 4));
   set(a0, 192);
   lui(at, 0x8809);

@@ -67,10 +67,8 @@ constexpr u32 kCreditedFlags = 0xc0;
 ResolutionCode::Next ResolutionCode::accept() {
   at_pc(kAccept);
   const u32 now = ram32(kFrameCounter);
-  at_pc(0x880091f0);
-  const u32 stamp = load16(r(a1) + kRecStrikeStamp);
-  at_pc(0x880091f8);
-  store8(r(a1) + kRecStampAge, static_cast<u8>(now - stamp));
+  const u32 stamp = load16(r(a1) + kRecStrikeStamp, 0x880091f0);
+  store8(r(a1) + kRecStampAge, static_cast<u8>(now - stamp), 0x880091f8);
   set(t1, ram32(kRoundTimer));
   charge(9);
   if (r64(t1) == 0) return {kNextTargetEdge, 0x88009200};
@@ -89,43 +87,33 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
   if (r64(t1) != 0) return {kAttackerKind, 0x88009214};
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(0x8800921c);
-  const u32 level = load8(attacker + kRecAttackLevel);
+  const u32 level = load8(attacker + kRecAttackLevel, 0x8800921c);
   charge(3);
   if (level == 0) return {kNextTargetEdge, 0x88009220};
   set(t0, kContactRow * level);
-  at_pc(0x88009228);
-  set(t1, load8(target + kRecTargetClass));
-  at_pc(0x8800922c);
-  const u32 target_group = load8(target + kRecStrikeGroup);
-  at_pc(0x88009230);
-  const u32 attacker_group = load8(attacker + kRecStrikeGroup);
+  set(t1, load8(target + kRecTargetClass, 0x88009228));
+  const u32 target_group = load8(target + kRecStrikeGroup, 0x8800922c);
+  const u32 attacker_group = load8(attacker + kRecStrikeGroup, 0x88009230);
   const bool hurt_edge = r(s4) - kContactEdgeList < kHurtEdgeBytes;
   charge(8);
   if (target_group == attacker_group && target_group != 0) {
-    at_pc(0x88009240);
-    const u32 target_level = load8(target + kRecAttackLevel);
+    const u32 target_level = load8(target + kRecAttackLevel, 0x88009240);
     charge(3);
     if (target_level == level) {
-      at_pc(0x8800924c);
-      const u32 own = load32(target + kRecAttackEntry);
+      const u32 own = load32(target + kRecAttackEntry, 0x8800924c);
       charge(3);
       bool mutual = own != 0;
       if (mutual && own != ram32(kLastHitEntry)) {
-        at_pc(0x8800925c);
-        mutual = load8(own + kAttackFrames) != 0;
+        mutual = load8(own + kAttackFrames, 0x8800925c) != 0;
         charge(5);
       }
       if (mutual) {
-        at_pc(0x88009268);
-        mutual = load8(own + kAttackAttacker) == (target - kObjectRecords) >> 8;
+        mutual = load8(own + kAttackAttacker, 0x88009268) == (target - kObjectRecords) >> 8;
         charge(5);
       }
       if (mutual) {
-        at_pc(0x88009278);
-        const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp));
-        at_pc(0x8800927c);
-        const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp));
+        const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp, 0x88009278));
+        const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp, 0x8800927c));
         charge(4);
         if (target_stamp < attacker_stamp) return {kNextTarget, 0x88009284};
         charge(3);
@@ -133,15 +121,12 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
       }
     }
   } else if (!hurt_edge) {
-    at_pc(0x880092a0);
-    const u32 target_level = load8(target + kRecAttackLevel);
+    const u32 target_level = load8(target + kRecAttackLevel, 0x880092a0);
     set(t1, target_level);
     charge(4);
     if (target_level == level) {
-      at_pc(0x880092ac);
-      const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp));
-      at_pc(0x880092b0);
-      const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp));
+      const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp, 0x880092ac));
+      const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp, 0x880092b0));
       charge(4);
       if (target_stamp > attacker_stamp) return {kNextTargetEdge, 0x880092b8};
       if (target_stamp == attacker_stamp) {
@@ -151,8 +136,7 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
       }
     }
   }
-  at_pc(0x880092e0);
-  const u32 effect = load8(kContactTable + r(t0) + r(t1));
+  const u32 effect = load8(kContactTable + r(t0) + r(t1), 0x880092e0);
   charge(4);
   if (effect == 0) return {kNextTargetEdge, 0x880092e4};
   return {kAttackerKind};
@@ -164,8 +148,7 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
 ResolutionCode::Next ResolutionCode::attacker_kind() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(kAttackerKind);
-  const u32 type = load8(attacker + kRecState);
+  const u32 type = load8(attacker + kRecState, kAttackerKind);
   charge(3);
   if (type != kProjectileType) {
     set64(t6, r64(t4));
@@ -173,75 +156,54 @@ ResolutionCode::Next ResolutionCode::attacker_kind() {
     charge(2);
     return {kHitSetup, 0x880092f8};
   }
-  at_pc(0x88009300);
-  set(t6, kObjectRecords + (load8(attacker + kRecOwner) << 8));
-  at_pc(0x8800930c);
-  set(t7, load8(attacker + kRecCharacter));
+  set(t6, kObjectRecords + (load8(attacker + kRecOwner, 0x88009300) << 8));
+  set(t7, load8(attacker + kRecCharacter, 0x8800930c));
   charge(6);
   if (r64(fp) == r64(t6)) return {kNextTargetEdge, 0x88009310};
-  at_pc(0x88009318);
-  const u32 reflection = load8(target + kRecReflection);
-  at_pc(0x8800931c);
-  const u32 shot_class = load8(attacker + kRecClass);
+  const u32 reflection = load8(target + kRecReflection, 0x88009318);
+  const u32 shot_class = load8(attacker + kRecClass, 0x8800931c);
   charge(4);
   if (reflection != 0) {
     charge(2);
     if (shot_class == 11) {
-      at_pc(0x8800932c);
-      store8(attacker + kRecProjectileTouch, 1);
+      store8(attacker + kRecProjectileTouch, 1, 0x8800932c);
       charge(2);
       return {kNextTargetEdge, 0x88009330};
     }
-    at_pc(0x88009338);
-    const u32 speed = reflection * load16(attacker + kRecProjectileSpeed);
+    const u32 speed = reflection * load16(attacker + kRecProjectileSpeed, 0x88009338);
     s32 scaled = static_cast<s32>(speed) >> 6;
     if (scaled > static_cast<s32>(kSpeedLimit)) scaled = kSpeedLimit;
-    at_pc(0x88009358);
-    store16(attacker + kRecProjectileSpeed, static_cast<u16>(scaled));
-    at_pc(0x8800935c);
-    const u16 speed_x = load16(attacker + kRecSpeedX);
-    at_pc(0x88009364);
-    store16(attacker + kRecSpeedX, static_cast<u16>(0 - speed_x));
-    at_pc(0x88009368);
-    const u16 speed_y = load16(attacker + kRecSpeedY);
-    at_pc(0x88009370);
-    store16(attacker + kRecSpeedY, static_cast<u16>(0 - speed_y));
-    at_pc(0x88009374);
-    const u8 facing = load8(attacker + kRecFacing);
-    at_pc(0x8800937c);
-    store8(attacker + kRecFacing, static_cast<u8>(0 - facing));
-    at_pc(0x88009380);
-    const u8 owner = load8(r(v0) + kAttackOwner);
-    at_pc(0x88009388);
-    store8(r(v0) + kAttackOwner, owner ^ 1);
-    at_pc(0x8800938c);
-    const u8 record_owner = load8(attacker + kRecOwner);
-    at_pc(0x88009394);
-    store8(attacker + kRecOwner, record_owner ^ 1);
+    store16(attacker + kRecProjectileSpeed, static_cast<u16>(scaled), 0x88009358);
+    const u16 speed_x = load16(attacker + kRecSpeedX, 0x8800935c);
+    store16(attacker + kRecSpeedX, static_cast<u16>(0 - speed_x), 0x88009364);
+    const u16 speed_y = load16(attacker + kRecSpeedY, 0x88009368);
+    store16(attacker + kRecSpeedY, static_cast<u16>(0 - speed_y), 0x88009370);
+    const u8 facing = load8(attacker + kRecFacing, 0x88009374);
+    store8(attacker + kRecFacing, static_cast<u8>(0 - facing), 0x8800937c);
+    const u8 owner = load8(r(v0) + kAttackOwner, 0x88009380);
+    store8(r(v0) + kAttackOwner, owner ^ 1, 0x88009388);
+    const u8 record_owner = load8(attacker + kRecOwner, 0x8800938c);
+    store8(attacker + kRecOwner, record_owner ^ 1, 0x88009394);
     charge(24);
     return {kNextTargetEdge, 0x88009398};
   }
-  at_pc(0x880093a0);
-  const u32 target_type = load8(target + kRecState);
+  const u32 target_type = load8(target + kRecState, 0x880093a0);
   charge(4);
   if (target_type == 7) {
-    at_pc(0x880093ac);
-    const u32 out_flags = load8(target + kRecOutFlags);
+    const u32 out_flags = load8(target + kRecOutFlags, 0x880093ac);
     charge(3);
     if (out_flags == 9) return {kNextTargetEdge, 0x880093b0};
   }
   charge(2);
   if (shot_class == 11) {
-    at_pc(0x880093c0);
-    const u32 mark = load8(target + kRecClass11Mark);
+    const u32 mark = load8(target + kRecClass11Mark, 0x880093c0);
     charge(6);
     if (mark == 0 || (mark & 3) == 1) return {kHitCredit, 0x880093d4};
     return {kNextTargetEdge, 0x880093dc};
   }
   charge(2);
   if (shot_class == 10) {
-    at_pc(0x880093e8);
-    store8(attacker + kRecProjectileTouch, 1);
+    store8(attacker + kRecProjectileTouch, 1, 0x880093e8);
     charge(2);
     return {kHitCredit, 0x880093ec};
   }
@@ -251,8 +213,7 @@ ResolutionCode::Next ResolutionCode::attacker_kind() {
 // The entry is spent and named the last hit.
 void ResolutionCode::hit_setup() {
   ram32(kLastHitEntry, r(v0));
-  at_pc(0x880094a8);
-  store8(r(v0) + kAttackFrames, 0);
+  store8(r(v0) + kAttackFrames, 0, 0x880094a8);
   charge(4);
 }
 
@@ -263,73 +224,53 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
   const u32 attacker = r(t4);
   const u32 credited = r(t6);
   ram32(kReactionTakenFlag, credited);
-  at_pc(0x880094b8);
-  const u8 frame = load8(credited + kRecLastMove);
-  at_pc(0x880094bc);
-  store8(credited + kRecCreditFrame, frame);
-  at_pc(0x880094c0);
-  store32(credited + kRecCreditWord, 0);
-  at_pc(0x880094c8);
-  store8(credited + kRecCreditMark, 200);
-  at_pc(0x880094cc);
-  const u8 attacker_flags = load8(attacker + kRecFlags);
-  at_pc(0x880094d4);
-  store8(attacker + kRecFlags, attacker_flags | kCreditedFlags);
-  at_pc(0x880094d8);
-  const u8 credited_flags = load8(credited + kRecFlags);
-  at_pc(0x880094e0);
-  store8(credited + kRecFlags, credited_flags | kCreditedFlags);
+  const u8 frame = load8(credited + kRecLastMove, 0x880094b8);
+  store8(credited + kRecCreditFrame, frame, 0x880094bc);
+  store32(credited + kRecCreditWord, 0, 0x880094c0);
+  store8(credited + kRecCreditMark, 200, 0x880094c8);
+  const u8 attacker_flags = load8(attacker + kRecFlags, 0x880094cc);
+  store8(attacker + kRecFlags, attacker_flags | kCreditedFlags, 0x880094d4);
+  const u8 credited_flags = load8(credited + kRecFlags, 0x880094d8);
+  store8(credited + kRecFlags, credited_flags | kCreditedFlags, 0x880094e0);
   charge(14);
 
   const u32 character = r(t7);
-  at_pc(0x880094ec);
-  const u32 base = load32(kHitDescriptorTables + 4 * character);
-  at_pc(0x880094f4);
-  const u32 stun = load8(kStunDescriptorNumbers + character);
+  const u32 base = load32(kHitDescriptorTables + 4 * character, 0x880094ec);
+  const u32 stun = load8(kStunDescriptorNumbers + character, 0x880094f4);
   ram32(kStunDescriptor, base + kDescriptorSize * stun);
   ram32(kDescriptorBase, base);
-  at_pc(0x88009508);
-  set(t5, base + kDescriptorSize * load8(r(v0) + kAttackDescriptor));
+  set(t5, base + kDescriptorSize * load8(r(v0) + kAttackDescriptor, 0x88009508));
   ram32(kChosenDescriptor, r(t5));
   ram32(kRenderParamBytes, 0);
   ram32(kFallOutRecord, 0);
-  at_pc(0x8800951c);
-  const u32 countdown = load8(r(t5) + kDescCountdown);
+  const u32 countdown = load8(r(t5) + kDescCountdown, 0x8800951c);
   charge(20);
   if ((countdown & 0x80) != 0) {
     ram32(kFallOutRecord, target);
     charge(1);
   }
 
-  at_pc(0x88009528);
-  const u32 absorbing = load8(target + kRecAbsorbing);
+  const u32 absorbing = load8(target + kRecAbsorbing, 0x88009528);
   charge(3);
   if (absorbing != 0) {
-    at_pc(0x88009534);
-    const u32 absorbable = load8(r(t5) + kDescAbsorb) & 0x80;
+    const u32 absorbable = load8(r(t5) + kDescAbsorb, 0x88009534) & 0x80;
     charge(3);
     if (absorbable != 0) return {kAbsorbed, 0x88009538};
   }
-  at_pc(0x88009540);
-  const u32 special = load8(target + kRecSpecialPhase);
+  const u32 special = load8(target + kRecSpecialPhase, 0x88009540);
   charge(3);
   if (special != 0) return {kBuilt, 0x88009544};
-  at_pc(0x8800954c);
-  const u32 flags = load8(target + kRecFlags);
+  const u32 flags = load8(target + kRecFlags, 0x8800954c);
   charge(4);
   if ((flags & kReducedHits) == 0) return {kFullHit, 0x88009554};
-  at_pc(0x8800955c);
-  const u32 target_type = load8(target + kRecState);
+  const u32 target_type = load8(target + kRecState, 0x8800955c);
   charge(3);
   if (target_type == 11) return {kBuilt, 0x88009560};
-  at_pc(0x88009568);
-  u32 row = load8(r(t5) + kDescAbsorb) & 0x3f;
-  at_pc(0x88009570);
-  const u32 attacker_type = load8(attacker + kRecState);
+  u32 row = load8(r(t5) + kDescAbsorb, 0x88009568) & 0x3f;
+  const u32 attacker_type = load8(attacker + kRecState, 0x88009570);
   charge(5);
   if (attacker_type == kProjectileType) {
-    at_pc(0x8800957c);
-    const s32 height = static_cast<s32>(load32(attacker + kRecAboveGround));
+    const s32 height = static_cast<s32>(load32(attacker + kRecAboveGround, 0x8800957c));
     charge(3);
     if (height <= 0x4000) {
       charge(2);
@@ -340,15 +281,12 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
   }
   charge(2);
   if (row == 1) {
-    at_pc(0x88009598);
-    const s32 velocity = static_cast<s32>(load32(attacker + kRecVelocity));
+    const s32 velocity = static_cast<s32>(load32(attacker + kRecVelocity, 0x88009598));
     charge(3);
     if (velocity >= 0x80) return {kBuilt, 0x880095a0};
   }
-  at_pc(0x880095a4);
-  const u32 column = load8(target + kRecReduceColumn);
-  at_pc(0x880095ac);
-  const u32 reduced = load8(kReducedHitTable + column + kReducedRow * row);
+  const u32 column = load8(target + kRecReduceColumn, 0x880095a4);
+  const u32 reduced = load8(kReducedHitTable + column + kReducedRow * row, 0x880095ac);
   charge(5);
   if (reduced != 0) return {kBuilt, 0x880095ac};
   return {kFullHit, 0x880095ac};
@@ -358,29 +296,22 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
 // t5 kept on the stack around the calls); the sixth lands only when +245 allows it.
 ResolutionCode::Next ResolutionCode::absorbed() {
   const u32 target = r(fp);
-  at_pc(kAbsorbed);
-  const u32 count = load8(target + kRecAbsorbed) + 1;
+  const u32 count = load8(target + kRecAbsorbed, kAbsorbed) + 1;
   ram8(kRenderParamBytes + kHitAbsorbed, static_cast<u8>(count));
   charge(6);
   if (count < kAbsorbLimit) {
-    at_pc(0x880095c4);
-    store8(target + kRecAbsorbed, static_cast<u8>(count));
-    at_pc(0x880095c8);
-    store8(target + kRecAbsorbLimit, 0);
+    store8(target + kRecAbsorbed, static_cast<u8>(count), 0x880095c4);
+    store8(target + kRecAbsorbLimit, 0, 0x880095c8);
     set(sp, r(sp) - 8);
-    at_pc(0x880095d0);
-    store32(r(sp), r(ra));
-    at_pc(0x880095d4);
-    store32(r(sp) + 4, r(t5));
+    store32(r(sp), r(ra), 0x880095d0);
+    store32(r(sp) + 4, r(t5), 0x880095d4);
     charge(7);
     return {kAbsorbedSound, 0, func_88007878};
   }
-  at_pc(0x880095c4);
-  const u32 allow = load8(target + kRecAbsorbLimit);
+  const u32 allow = load8(target + kRecAbsorbLimit, 0x880095c4);
   charge(3);
   if (allow == 0) return {kBuilt, 0x880095c8};
-  at_pc(0x880095d0);
-  store8(target + kRecAbsorbLimit, 255);
+  store8(target + kRecAbsorbLimit, 255, 0x880095d0);
   ram8(kRenderParamBytes + kHitAbsorbed, 0);
   charge(4);
   return {kFullHit, 0x880095d8};
@@ -392,10 +323,8 @@ void ResolutionCode::absorbed_sound() {
 }
 
 void ResolutionCode::absorbed_done() {
-  at_pc(kAbsorbedDone);
-  set(ra, load32(r(sp)));
-  at_pc(0x880095f8);
-  set(t5, load32(r(sp) + 4));
+  set(ra, load32(r(sp), kAbsorbedDone));
+  set(t5, load32(r(sp) + 4, 0x880095f8));
   set(sp, r(sp) + 8);
   charge(3);
 }
@@ -408,8 +337,7 @@ void ResolutionCode::built() {
   const u32 credited = r(t6);
   const u32 source = r(t5);
   ram8(kRenderParamBytes + kHitBuilt, 1);
-  at_pc(0x88009618);
-  store8(target + kRecBuiltHitMark, 12);
+  store8(target + kRecBuiltHitMark, 12, 0x88009618);
   at_pc(0x8800961c);
   fill<u32>(kBuiltDescriptor, 0, kDescriptorSize / 4);
   charge(12);
@@ -427,17 +355,13 @@ void ResolutionCode::built() {
   ram8(kBuiltDescriptor + kDescReaction, kNoReaction);
   ram8(kBuiltDescriptor + kDescAttackerSound, 20);
   for (const Copy& c : kCopies) {
-    at_pc(c.pc);
-    const u32 value = load8(source + c.from) & c.mask;
-    at_pc(c.pc + 4);
-    store8(kBuiltDescriptor + c.to, static_cast<u8>(value));
+    const u32 value = load8(source + c.from, c.pc) & c.mask;
+    store8(kBuiltDescriptor + c.to, static_cast<u8>(value), c.pc + 4);
   }
-  at_pc(0x88009678);
-  const u32 attacker_type = load8(attacker + kRecState);
+  const u32 attacker_type = load8(attacker + kRecState, 0x88009678);
   charge(22);
   if (attacker_type == kProjectileType) {
-    at_pc(0x88009684);
-    const u32 sub_kind = load8(attacker + kRecSubKind);
+    const u32 sub_kind = load8(attacker + kRecSubKind, 0x88009684);
     charge(3);
     if (sub_kind == 2) {
       at_pc(0x88009690);
@@ -446,18 +370,13 @@ void ResolutionCode::built() {
     }
   }
   set(t5, kBuiltDescriptor);
-  at_pc(0x8800969c);
-  const u8 attacker_flags = load8(attacker + kRecFlags);
-  at_pc(0x880096a4);
-  store8(attacker + kRecFlags, attacker_flags & 0x7f);
-  at_pc(0x880096a8);
-  store8(credited + kRecCreditFrame, 0);
+  const u8 attacker_flags = load8(attacker + kRecFlags, 0x8800969c);
+  store8(attacker + kRecFlags, attacker_flags & 0x7f, 0x880096a4);
+  store8(credited + kRecCreditFrame, 0, 0x880096a8);
   charge(7);
   if (credited != attacker) {
-    at_pc(0x880096b0);
-    const u8 credited_flags = load8(credited + kRecFlags);
-    at_pc(0x880096b8);
-    store8(credited + kRecFlags, credited_flags & 0x3f);
+    const u8 credited_flags = load8(credited + kRecFlags, 0x880096b0);
+    store8(credited + kRecFlags, credited_flags & 0x3f, 0x880096b8);
     charge(3);
   }
 }
@@ -471,8 +390,7 @@ ResolutionCode::Next ResolutionCode::full_hit() {
   charge(2);
   at_pc(0x880096c8);
   mfc0(a2, kit::Count);
-  at_pc(0x880096cc);
-  const u32 range = load8(r(t5) + kDescDamageRange);
+  const u32 range = load8(r(t5) + kDescDamageRange, 0x880096cc);
   charge(2);
   if (range != 0) {
     set(t0, range << 8);
@@ -483,66 +401,54 @@ ResolutionCode::Next ResolutionCode::full_hit() {
   u32 request = 3;
   charge(3);
   if (ram8(kRenderParamBytes + kHitBuilt) == 0) {
-    at_pc(0x880096e8);
-    request = load8(r(t5) + kDescCountdown) & 0x7f;
+    request = load8(r(t5) + kDescCountdown, 0x880096e8) & 0x7f;
     charge(2);
   }
   ram8(kFreezeRequest, static_cast<u8>(request));
 
-  at_pc(0x880096f8);
-  const u32 continues = load8(target + kRecPrevFlags);
+  const u32 continues = load8(target + kRecPrevFlags, 0x880096f8);
   charge(4);
   bool counted = true;
   if (continues == 0) {
     set(t7, 0);
     charge(1);
   } else {
-    at_pc(0x88009704);
-    set(t7, load8(credited + kRecComboCount));
-    at_pc(0x88009708);
-    const u32 stun = load8(r(t5) + kDescStun);
+    set(t7, load8(credited + kRecComboCount, 0x88009704));
+    const u32 stun = load8(r(t5) + kDescStun, 0x88009708);
     charge(3);
     if ((stun & 0x80) != 0) {
-      at_pc(0x88009710);
-      store8(credited + kRecComboCount, static_cast<u8>(r(t7)));
+      store8(credited + kRecComboCount, static_cast<u8>(r(t7)), 0x88009710);
       counted = false;
       charge(2);
     }
   }
   if (counted) {
-    at_pc(0x88009718);
-    u32 countdown = load8(target + kRecComboCountdown);
+    u32 countdown = load8(target + kRecComboCountdown, 0x88009718);
     charge(3);
     if (countdown != 0 && r64(t7) != 0) {
       countdown -= 1;
       charge(1);
     }
-    at_pc(0x88009728);
-    store8(target + kRecComboCountdown, static_cast<u8>(countdown));
+    store8(target + kRecComboCountdown, static_cast<u8>(countdown), 0x88009728);
     charge(3);
     if (r(t7) < kComboCap) {
       set(t7, r(t7) + 1);
       charge(1);
     }
-    at_pc(0x88009738);
-    store8(credited + kRecComboCount, static_cast<u8>(r(t7)));
+    store8(credited + kRecComboCount, static_cast<u8>(r(t7)), 0x88009738);
     charge(1);
   }
   const bool player = target == ram32(kFocusFighterAddress);
   const u32 table = player ? kPlayerComboScaleTable : kComboScaleTable;
-  at_pc(0x88009754);
-  ram16(kComboScale, load16(table + 2 * r(t7)));
+  ram16(kComboScale, load16(table + 2 * r(t7), 0x88009754));
   ram8(kComboCount, static_cast<u8>(r(t7)));
   charge(10);
   if (r64(t7) == 1) {
-    at_pc(0x88009770);
-    const u32 vitality = load16(target + kRecVitality);
-    at_pc(0x8800977c);
-    store16(target + kRecComboThreshold, static_cast<u16>(vitality - (player ? 0x5000 : 0x3000)));
+    const u32 vitality = load16(target + kRecVitality, 0x88009770);
+    store16(target + kRecComboThreshold, static_cast<u16>(vitality - (player ? 0x5000 : 0x3000)), 0x8800977c);
     charge(6);
   }
-  at_pc(0x88009784);
-  const u32 special = load8(target + kRecSpecialPhase);
+  const u32 special = load8(target + kRecSpecialPhase, 0x88009784);
   charge(3);
   if (special != 0) return {kLaunch, 0x88009788};
   return {kReaction};
@@ -553,23 +459,19 @@ ResolutionCode::Next ResolutionCode::full_hit() {
 // service check on each step keeps bad data from stopping the clock).
 ResolutionCode::Next ResolutionCode::reaction() {
   const u32 target = r(fp);
-  at_pc(kReaction);
-  set(a2, load8(r(t5) + kDescReaction));
+  set(a2, load8(r(t5) + kDescReaction, kReaction));
   charge(3);
   if (r(a2) == kNoReaction) return {kNoDamageTest, 0x880097e8};
-  at_pc(0x880097f0);
-  bool airborne = static_cast<s32>(load32(target + kRecAboveGround)) >= 0xc01;
+  bool airborne = static_cast<s32>(load32(target + kRecAboveGround, 0x880097f0)) >= 0xc01;
   charge(3);
   if (!airborne) {
-    at_pc(0x880097fc);
-    airborne = static_cast<s32>(load32(target + kRecVelocity)) >= 0x101;
+    airborne = static_cast<s32>(load32(target + kRecVelocity, 0x880097fc)) >= 0x101;
     charge(3);
   }
   if (airborne) {
     for (;;) {
       ram8(kDelayedThreat, 1);
-      at_pc(0x88009814);
-      set(a2, load8(r(t5) + kDescAirReaction));
+      set(a2, load8(r(t5) + kDescAirReaction, 0x88009814));
       ram8(kAirborneReaction, static_cast<u8>(r(a2)));
       charge(7);
       if ((r(a2) & kChained) == 0) break;
@@ -580,18 +482,14 @@ ResolutionCode::Next ResolutionCode::reaction() {
       check(0x8800983c);
     }
   } else if (s(t7) >= 2) {
-    at_pc(0x88009850);
-    set(a2, load8(r(t5) + kDescComboReaction));
+    set(a2, load8(r(t5) + kDescComboReaction, 0x88009850));
     charge(4);
   } else {
-    at_pc(0x8800985c);
-    store8(target + kRecAirFlags, 0);
-    at_pc(0x88009860);
-    const u32 flags = load8(target + kRecFlags);
+    store8(target + kRecAirFlags, 0, 0x8800985c);
+    const u32 flags = load8(target + kRecFlags, 0x88009860);
     charge(5);
     if ((flags & kAltGround) != 0) {
-      at_pc(0x8800986c);
-      set(a2, load8(r(t5) + kDescAltReaction));
+      set(a2, load8(r(t5) + kDescAltReaction, 0x8800986c));
       charge(1);
     }
   }
@@ -602,18 +500,14 @@ ResolutionCode::Next ResolutionCode::reaction() {
 // A character-3 target whose sixth absorbed hit landed stops absorbing.
 void ResolutionCode::after_reaction() {
   const u32 target = r(fp);
-  at_pc(kAfterReaction);
-  const u32 type = load8(target + kRecState);
+  const u32 type = load8(target + kRecState, kAfterReaction);
   charge(3);
   if (type != 3) return;
-  at_pc(0x880098fc);
-  const u32 limit = load8(target + kRecAbsorbLimit);
+  const u32 limit = load8(target + kRecAbsorbLimit, 0x880098fc);
   charge(3);
   if (limit != 255) return;
-  at_pc(0x88009908);
-  store8(target + kRecAbsorbLimit, 0);
-  at_pc(0x88009910);
-  store32(target + kRecScript, kAbsorbEndScript);
+  store8(target + kRecAbsorbLimit, 0, 0x88009908);
+  store32(target + kRecScript, kAbsorbEndScript, 0x88009910);
   charge(4);
 }
 
@@ -623,14 +517,11 @@ ResolutionCode::Next ResolutionCode::no_damage_test() {
   const u32 target = r(fp);
   charge(3);
   if (ram8(kRenderParamBytes + kHitAbsorbed) != 0) return {kLaunch, 0x88009918};
-  at_pc(0x88009920);
-  set(t2, load8(target + kRecOutFlags));
+  set(t2, load8(target + kRecOutFlags, 0x88009920));
   charge(4);
   if (ram8(kRenderParamBytes + kHitBuilt) == 0 || r(t2) != 9) {
-    at_pc(0x88009938);
-    store8(target + kRecOutFlags, 0);
-    at_pc(0x8800993c);
-    store8(target + kRecDrift, 0);
+    store8(target + kRecOutFlags, 0, 0x88009938);
+    store8(target + kRecDrift, 0, 0x8800993c);
     charge(2);
   }
   return {kBaseDamage};
@@ -640,22 +531,18 @@ ResolutionCode::Next ResolutionCode::no_damage_test() {
 // the remainder of the damage base, weighted towards its range when the computer attacks.
 void ResolutionCode::base_damage() {
   const u32 target = r(fp);
-  at_pc(kBaseDamage);
-  set(a2, load8(r(t5) + kDescDamage));
-  at_pc(0x88009948);
-  const u32 type = load8(target + kRecState);
+  set(a2, load8(r(t5) + kDescDamage, kBaseDamage));
+  const u32 type = load8(target + kRecState, 0x88009948);
   charge(4);
   if (type == 11) {
-    at_pc(0x88009954);
-    const u32 computer = load8(target + kRecComputerControl);
+    const u32 computer = load8(target + kRecComputerControl, 0x88009954);
     charge(3);
     if (computer == 0) {
       set(a2, r(a2) + 2);
       charge(1);
     }
   }
-  at_pc(0x88009964);
-  const u32 range = load8(r(t5) + kDescDamageRange);
+  const u32 range = load8(r(t5) + kDescDamageRange, 0x88009964);
   set(t6, range);
   charge(3);
   if (range != 0) {
@@ -685,8 +572,7 @@ void ResolutionCode::damage() {
   const u32 v = (r(a2) << 8) + r(t6);
   set(a2, v + (v >> 2));
   set(t6, other);
-  at_pc(0x88009a18);
-  const u32 doubling = load8(other + kRecDoubleDamage);
+  const u32 doubling = load8(other + kRecDoubleDamage, 0x88009a18);
   charge(10);
   if (doubling >= 15) {
     set(a2, r(a2) << 1);
@@ -705,22 +591,15 @@ void ResolutionCode::damage() {
   }
 
   set(sp, r(sp) - 16);
-  at_pc(0x88009a60);
-  store32(r(sp), r(ra));
-  at_pc(0x88009a64);
-  store32(r(sp) + 4, r(t3));
-  at_pc(0x88009a68);
-  store32(r(sp) + 8, r(t4));
-  at_pc(0x88009a6c);
-  store32(r(sp) + 12, r(t5));
-  at_pc(0x88009a70);
-  u32 other_vitality = load16(other + kRecVitality);
+  store32(r(sp), r(ra), 0x88009a60);
+  store32(r(sp) + 4, r(t3), 0x88009a64);
+  store32(r(sp) + 8, r(t4), 0x88009a68);
+  store32(r(sp) + 12, r(t5), 0x88009a6c);
+  u32 other_vitality = load16(other + kRecVitality, 0x88009a70);
   at_pc(0x88009a74);
   if (load8(other + kRecSecondBar) == 0) other_vitality += 0x8000;
-  at_pc(0x88009a84);
-  u32 vitality = load16(target + kRecVitality);
-  at_pc(0x88009a88);
-  const u32 second_bar = load8(target + kRecSecondBar);
+  u32 vitality = load16(target + kRecVitality, 0x88009a84);
+  const u32 second_bar = load8(target + kRecSecondBar, 0x88009a88);
   if (second_bar == 0) vitality += 0x8000;
   set(t0, static_cast<u32>(static_cast<s32>(vitality - other_vitality) >> 8));
   set(t3, 256);
@@ -734,90 +613,70 @@ void ResolutionCode::damage() {
   mult(a2, t3);
 
   set(t6, sx16(ram16(kComboScale)));
-  at_pc(0x88009ad0);
-  set(ra, load32(r(sp)));
-  at_pc(0x88009ad4);
-  set(t4, load32(r(sp) + 8));
-  at_pc(0x88009ad8);
-  set(t5, load32(r(sp) + 12));
+  set(ra, load32(r(sp), 0x88009ad0));
+  set(t4, load32(r(sp) + 8, 0x88009ad4));
+  set(t5, load32(r(sp) + 12, 0x88009ad8));
   mflo(t3);
   sra(t3, t3, 16);
   mult(t6, t3);
   set(t6, ram16(kFightHaltWord));
-  at_pc(0x88009af0);
-  set(t3, load32(r(sp) + 4));
+  set(t3, load32(r(sp) + 4, 0x88009af0));
   set(sp, r(sp) + 16);
   charge(14);
 
   charge(2);
   if (r64(t6) != 0) {
-    at_pc(0x88009afc);
-    store32(target + kRecStun, 0);
+    store32(target + kRecStun, 0, 0x88009afc);
     set(t7, 0);
     charge(2);
   } else {
-    at_pc(0x88009b04);
-    set(t6, load8(r(t5) + kDescStun) & 0x7f);
+    set(t6, load8(r(t5) + kDescStun, 0x88009b04) & 0x7f);
     set64(t7, r64(t6));
-    at_pc(0x88009b10);
-    const u32 reset = load8(target + kRecStunReset);
+    const u32 reset = load8(target + kRecStunReset, 0x88009b10);
     charge(5);
     if (reset != 0) {
-      at_pc(0x88009b1c);
-      store16(target + kRecExhaustion, static_cast<u16>(r(t6)));
+      store16(target + kRecExhaustion, static_cast<u16>(r(t6)), 0x88009b1c);
       charge(2);
     } else {
-      at_pc(0x88009b24);
-      u32 points = load8(r(t5) + kDescExhaustion);
+      u32 points = load8(r(t5) + kDescExhaustion, 0x88009b24);
       if (points == 0) points = r(t6);
-      at_pc(0x88009b34);
-      const u32 hold = load8(target + kRecExhaustionHold);
+      const u32 hold = load8(target + kRecExhaustionHold, 0x88009b34);
       charge(7);
       if (hold == 0) {
-        at_pc(0x88009b40);
-        u32 exhaustion = load16(target + kRecExhaustion);
-        at_pc(0x88009b44);
-        const u32 bar = load8(target + kRecSecondBar);
+        u32 exhaustion = load16(target + kRecExhaustion, 0x88009b40);
+        const u32 bar = load8(target + kRecSecondBar, 0x88009b44);
         charge(4);
         if (bar != 0) {
           at_pc(0x88009b50);
           if (load16(target + kRecVitality) < 0x3000) exhaustion = 0;
           charge(4);
         }
-        at_pc(0x88009b68);
-        store16(target + kRecExhaustion, static_cast<u16>(exhaustion + 3 * points));
+        store16(target + kRecExhaustion, static_cast<u16>(exhaustion + 3 * points), 0x88009b68);
         charge(4);
       }
     }
-    at_pc(0x88009b70);
-    set(t7, load8(target + kRecStun) + r(t6));
-    at_pc(0x88009b78);
-    store8(target + kRecStunReset, 0);
+    set(t7, load8(target + kRecStun, 0x88009b70) + r(t6));
+    store8(target + kRecStunReset, 0, 0x88009b78);
     if (s(t7) >= 250) set(t7, 250);
-    at_pc(0x88009b84);
-    store8(target + kRecStun, static_cast<u8>(r(t7)));
+    store8(target + kRecStun, static_cast<u8>(r(t7)), 0x88009b84);
     charge(7);
   }
 
   mflo(a2);
-  at_pc(0x88009b8c);
-  const u32 halved = load8(target + kRecRecovering);
+  const u32 halved = load8(target + kRecRecovering, 0x88009b8c);
   charge(3);
   if (halved != 0) {
     sra(a2, a2, 1);
     charge(1);
   }
   const u32 attacker = r(t4);
-  at_pc(0x88009b9c);
-  const u32 attacker_type = load8(attacker + kRecState);
+  const u32 attacker_type = load8(attacker + kRecState, 0x88009b9c);
   charge(3);
   if (attacker_type == 11) {
-    at_pc(0x88009ba8);
-    const u32 attacker_computer = load8(attacker + kRecComputerControl);
+    const u32 attacker_computer = load8(attacker + kRecComputerControl, 0x88009ba8);
     charge(3);
     if (attacker_computer == 0) {
-      at_pc(0x88009bb4);
-      const u32 target_computer = load8(target + kRecComputerControl);
+      const u32 target_computer = load8(target + kRecComputerControl, 0x88009bb4);
       charge(3);
       if (target_computer != 0) {
         set(a2, r(a2) - static_cast<u32>(s(a2) >> 2));
@@ -833,20 +692,16 @@ void ResolutionCode::damage() {
     charge(4);
     if (s(a2) < 0x200) set(a2, 0x200);
   } else {
-    at_pc(0x88009bf0);
-    const s32 now = static_cast<s32>(load16(target + kRecVitality));
-    at_pc(0x88009bf4);
-    const s32 threshold = static_cast<s16>(load16(target + kRecComboThreshold));
+    const s32 now = static_cast<s32>(load16(target + kRecVitality, 0x88009bf0));
+    const s32 threshold = static_cast<s16>(load16(target + kRecComboThreshold, 0x88009bf4));
     charge(6);
     if (now < threshold) {
       sra(a2, a2, 2);
       charge(1);
     }
   }
-  at_pc(0x88009c40);
-  set(t6, load16(target + kRecVitality) - r(a2));
-  at_pc(0x88009c48);
-  store16(target + kRecVitality, static_cast<u16>(r(t6)));
+  set(t6, load16(target + kRecVitality, 0x88009c40) - r(a2));
+  store16(target + kRecVitality, static_cast<u16>(r(t6)), 0x88009c48);
   charge(4);
 }
 

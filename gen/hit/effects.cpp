@@ -35,61 +35,45 @@ constexpr u32 kRecThrownKind = kRecScript;  // u8: type-20 records: their kind
 void ResolutionCode::effects() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(kEffects);
-  const u32 kind = load8(r(t5) + kDescEffects);
+  const u32 kind = load8(r(t5) + kDescEffects, kEffects);
   charge(3);
   if (kind == 0) return;
   const u32 entry = kHitEffectEntries + (kind & 15) * kEffectEntrySize;
-  at_pc(0x8800a2fc);
-  const u8 frames = static_cast<u8>(load8(entry));
-  at_pc(0x8800a300);
-  store8(target + kRecEffectFrames, frames);
-  at_pc(0x8800a304);
-  const u8 pacing = static_cast<u8>(load8(entry + 1));
-  at_pc(0x8800a308);
-  store8(target + kRecEffectPacing, pacing);
-  at_pc(0x8800a30c);
-  const u32 absorb = load8(r(t5) + kDescAbsorb);
+  const u8 frames = static_cast<u8>(load8(entry, 0x8800a2fc));
+  store8(target + kRecEffectFrames, frames, 0x8800a300);
+  const u8 pacing = static_cast<u8>(load8(entry + 1, 0x8800a304));
+  store8(target + kRecEffectPacing, pacing, 0x8800a308);
+  const u32 absorb = load8(r(t5) + kDescAbsorb, 0x8800a30c);
   charge(12);
   u32 h;
   if ((absorb & kEffectHeightFromDescriptor) != 0) {
-    at_pc(0x8800a318);
-    h = load8(r(t5) + kDescKindHeight);
+    h = load8(r(t5) + kDescKindHeight, 0x8800a318);
     charge(2);
   } else {
-    at_pc(0x8800a320);
-    const s32 above = static_cast<s32>(load32(attacker + kRecHeight));
-    at_pc(0x8800a324);
-    const s32 below = static_cast<s32>(load32(target + kRecHeight));
+    const s32 above = static_cast<s32>(load32(attacker + kRecHeight, 0x8800a320));
+    const s32 below = static_cast<s32>(load32(target + kRecHeight, 0x8800a324));
     const s32 d = static_cast<s32>(static_cast<u32>(above) - static_cast<u32>(below));
     h = d < 0 ? 0 : static_cast<u32>(d) >> 8;
     charge(6);
   }
-  at_pc(0x8800a33c);
-  store8(target + kRecEffectHeight, static_cast<u8>(h));
+  store8(target + kRecEffectHeight, static_cast<u8>(h), 0x8800a33c);
   u32 colour;
   if ((kind >> 4) != 0) {
-    at_pc(0x8800a34c);
-    colour = load8(kHitEffectColours + (kind >> 4));
+    colour = load8(kHitEffectColours + (kind >> 4), 0x8800a34c);
   } else {
-    at_pc(0x8800a354);
-    colour = load8(attacker + kRecParticleColour);
+    colour = load8(attacker + kRecParticleColour, 0x8800a354);
   }
-  at_pc(0x8800a358);
-  const u32 bank = load8(entry + 2);
-  at_pc(0x8800a36c);
-  store8(target + kRecEffectColour, static_cast<u8>(colour + (bank << 5)));
+  const u32 bank = load8(entry + 2, 0x8800a358);
+  store8(target + kRecEffectColour, static_cast<u8>(colour + (bank << 5)), 0x8800a36c);
   charge(12);
 }
 
 // The spark, when the descriptor has one: the spawner gets its byte in t6 and byte +9 in t5.
 ResolutionCode::Next ResolutionCode::spark() {
-  at_pc(kSpark);
-  set(t6, load8(r(t5) + kDescSpark));
+  set(t6, load8(r(t5) + kDescSpark, kSpark));
   charge(3);
   if (r(t6) == 0) return {kThrown, 0x8800a380};
-  at_pc(0x8800a388);
-  set(t5, load8(r(t5) + kDescSparkParam));
+  set(t5, load8(r(t5) + kDescSparkParam, 0x8800a388));
   charge(2);
   return {kSparkDone, 0, func_8800a398};
 }
@@ -98,12 +82,10 @@ ResolutionCode::Next ResolutionCode::spark() {
 // unless the target refuses it.
 ResolutionCode::Next ResolutionCode::thrown() {
   set(t5, ram32(kDescriptorInUse));
-  at_pc(0x8800a534);
-  const u32 refuses = load8(r(fp) + kRecNoThrow);
+  const u32 refuses = load8(r(fp) + kRecNoThrow, 0x8800a534);
   charge(4);
   if (refuses != 0) return {kSounds, 0x8800a538};
-  at_pc(0x8800a540);
-  set(t7, sx8(load8(r(t5) + kDescKindSpeed)));
+  set(t7, sx8(load8(r(t5) + kDescKindSpeed, 0x8800a540)));
   charge(3);
   if (r(t7) == 0) return {kSounds, 0x8800a544};
   charge(2);
@@ -131,45 +113,28 @@ void ResolutionCode::thrown_record() {
     set(s0, 0u - r(s0));
     charge(3);
   }
-  at_pc(0x8800a590);
-  store16(record + kRecPushX, static_cast<u16>(r(t6)));
-  at_pc(0x8800a594);
-  store16(record + kRecPushImpulse, static_cast<u16>(r(t7)));
-  at_pc(0x8800a598);
-  store32(record + kRecPushY, r(s0));
-  at_pc(0x8800a5a0);
-  store8(record + kRecParticleColour, ram8(kRenderParamBytes + kHitBuilt));
-  at_pc(0x8800a5a8);
-  store8(record + kRecState, kThrownType);
-  at_pc(0x8800a5ac);
-  const u32 x = load32(attacker + kRecX);
-  at_pc(0x8800a5b0);
-  store32(record + kRecX, x);
-  at_pc(0x8800a5b4);
-  const u32 y = load32(attacker + kRecY);
-  at_pc(0x8800a5b8);
-  store32(record + kRecY, y);
-  at_pc(0x8800a5bc);
-  set(t0, load8(r(t5) + kDescKindHeight));
+  store16(record + kRecPushX, static_cast<u16>(r(t6)), 0x8800a590);
+  store16(record + kRecPushImpulse, static_cast<u16>(r(t7)), 0x8800a594);
+  store32(record + kRecPushY, r(s0), 0x8800a598);
+  store8(record + kRecParticleColour, ram8(kRenderParamBytes + kHitBuilt), 0x8800a5a0);
+  store8(record + kRecState, kThrownType, 0x8800a5a8);
+  const u32 x = load32(attacker + kRecX, 0x8800a5ac);
+  store32(record + kRecX, x, 0x8800a5b0);
+  const u32 y = load32(attacker + kRecY, 0x8800a5b4);
+  store32(record + kRecY, y, 0x8800a5b8);
+  set(t0, load8(r(t5) + kDescKindHeight, 0x8800a5bc));
   charge(16);
   if (r(t0) >= 240) {
     set(t0, 0u - (r(t0) ^ 0xff));
     charge(2);
   }
-  at_pc(0x8800a5d0);
-  const u32 height = load32(attacker + kRecHeight);
-  at_pc(0x8800a5dc);
-  store32(record + kRecHeight, height + (r(t0) << 8));
-  at_pc(0x8800a5e0);
-  const u32 kind = load8(r(t5) + kDescKind);
-  at_pc(0x8800a5ec);
-  const u8 thrown_kind = static_cast<u8>(load8(kHitKindTable + (kind & 15)));
-  at_pc(0x8800a5f0);
-  store8(record + kRecThrownKind, thrown_kind);
-  at_pc(0x8800a5f4);
-  const u8 facing = static_cast<u8>(load8(attacker + kRecFacing));
-  at_pc(0x8800a5f8);
-  store8(record + kRecFacing, facing);
+  const u32 height = load32(attacker + kRecHeight, 0x8800a5d0);
+  store32(record + kRecHeight, height + (r(t0) << 8), 0x8800a5dc);
+  const u32 kind = load8(r(t5) + kDescKind, 0x8800a5e0);
+  const u8 thrown_kind = static_cast<u8>(load8(kHitKindTable + (kind & 15), 0x8800a5ec));
+  store8(record + kRecThrownKind, thrown_kind, 0x8800a5f0);
+  const u8 facing = static_cast<u8>(load8(attacker + kRecFacing, 0x8800a5f4));
+  store8(record + kRecFacing, facing, 0x8800a5f8);
   charge(14);
   if ((kind & 0xe0) != 0) {
     ram16(kShakeList, static_cast<u16>((kind >> 5) & 7));
@@ -179,12 +144,10 @@ void ResolutionCode::thrown_record() {
 
 // A random number is drawn (and not used) unless a projectile hit or the target flies up fast.
 ResolutionCode::Next ResolutionCode::sounds() {
-  at_pc(kSounds);
-  const u32 type = load8(r(t4) + kRecState);
+  const u32 type = load8(r(t4) + kRecState, kSounds);
   charge(3);
   if (type == kProjectileType) return {kTargetSound, 0x8800a634};
-  at_pc(0x8800a63c);
-  const s32 velocity = static_cast<s32>(load32(r(fp) + kRecVelocity));
+  const s32 velocity = static_cast<s32>(load32(r(fp) + kRecVelocity, 0x8800a63c));
   charge(4);
   if (velocity >= kQuietVelocity) return {kTargetSound, 0x8800a644};
   charge(2);
@@ -194,29 +157,23 @@ ResolutionCode::Next ResolutionCode::sounds() {
 // The target's sound: its character, player and the descriptor's group +8.
 void ResolutionCode::target_sound() {
   set(a1, kObjectRecords - r(fp));
-  at_pc(0x8800a664);
-  set(v1, load8(r(fp) + kRecState));
-  at_pc(0x8800a66c);
-  set(a0, load8(r(t5) + kDescTargetSound));
+  set(v1, load8(r(fp) + kRecState, 0x8800a664));
+  set(a0, load8(r(t5) + kDescTargetSound, 0x8800a66c));
   charge(6);
 }
 
 // The attacker's sound (a projectile's owner's character and player), group +18.
 void ResolutionCode::attacker_sound() {
   const u32 attacker = r(t4);
-  at_pc(kAttackerSound);
-  set(v1, load8(attacker + kRecState));
+  set(v1, load8(attacker + kRecState, kAttackerSound));
   set(a1, kObjectRecords - attacker);
   charge(5);
   if (r(v1) == kProjectileType) {
-    at_pc(0x8800a690);
-    set(v1, load8(attacker + kRecCharacter));
-    at_pc(0x8800a694);
-    set(a1, load8(attacker + kRecOwner));
+    set(v1, load8(attacker + kRecCharacter, 0x8800a690));
+    set(a1, load8(attacker + kRecOwner, 0x8800a694));
     charge(3);
   }
-  at_pc(0x8800a69c);
-  set(a0, load8(r(t5) + kDescAttackerSound));
+  set(a0, load8(r(t5) + kDescAttackerSound, 0x8800a69c));
   charge(2);
 }
 
@@ -224,34 +181,27 @@ void ResolutionCode::attacker_sound() {
 // the combo kept while the combo is young, the pop-up from the fourth hit).
 void ResolutionCode::points() {
   ram32(kFightMarkByte, 0);
-  at_pc(kPoints);
-  const u32 n = load8(r(t5) + kDescPoints);
+  const u32 n = load8(r(t5) + kDescPoints, kPoints);
   charge(5);
   if (n == 0) return;
   set(a1, ram32(kReactionTakenFlag));
-  at_pc(0x8800a6c0);
-  set(v1, sx16(load16(kHitPointTable + 2 * n)));
-  at_pc(0x8800a6c8);
-  set(a0, load32(r(a1) + kRecCombatPoints));
+  set(v1, sx16(load16(kHitPointTable + 2 * n, 0x8800a6c0)));
+  set(a0, load32(r(a1) + kRecCombatPoints, 0x8800a6c8));
   const u32 combo = ram8(kComboCount);
   charge(10);
   if (combo < 2) {
-    at_pc(0x8800a6dc);
-    store32(r(a1) + kRecComboStartPoints, r(a0));
+    store32(r(a1) + kRecComboStartPoints, r(a0), 0x8800a6dc);
     charge(1);
   }
   if (combo >= kPopUpCombo) {
-    at_pc(0x8800a6e8);
-    const u32 popup = load8(r(a1) + kRecPopUp);
+    const u32 popup = load8(r(a1) + kRecPopUp, 0x8800a6e8);
     charge(4);
     if ((popup & 15) != 0) {
-      at_pc(0x8800a6f4);
-      store8(r(a1) + kRecPopUp, kPopUp);
+      store8(r(a1) + kRecPopUp, kPopUp, 0x8800a6f4);
       charge(2);
     }
   }
-  at_pc(0x8800a710);
-  store32(r(a1) + kRecCombatPoints, r(a0) + r(v1));
+  store32(r(a1) + kRecCombatPoints, r(a0) + r(v1), 0x8800a710);
   charge(3);
 }
 

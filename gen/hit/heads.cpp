@@ -14,8 +14,7 @@ struct Head : ResolutionCode {
 
   // A 64-bit store of `value` at `address`, reporting `pc`.
   void store_at(u32 pc, u32 address, u64 value) {
-    at_pc(pc);
-    store64(address, value);
+    store64(address, value, pc);
   }
 
   // The twenty stores of zero through t8 with the three register effects between them.
@@ -62,8 +61,7 @@ struct Head : ResolutionCode {
     set(at, 255);
     charge(5);
     if (r64(at) == r64(a0)) {
-      at_pc(0x88008cb8);
-      store8(r(v0) + 2, 0);
+      store8(r(v0) + 2, 0, 0x88008cb8);
       return run_from(kNextEntry);
     }
     return run_from(kFrameStore);

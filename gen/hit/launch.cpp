@@ -42,8 +42,7 @@ constexpr Launch kBackLaunch{0x00080300, 0x380, 0x78};
 void ResolutionCode::launch() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(kLaunch);
-  set(t6, sx8(load8(r(t5) + kDescLaunch)));
+  set(t6, sx8(load8(r(t5) + kDescLaunch, kLaunch)));
   const u32 f = ram8(kAirborneReaction);
   charge(6);
   enum class Path { PushOnly, Launch, Fixed, Reaction20 } path;
@@ -59,36 +58,25 @@ void ResolutionCode::launch() {
   }
 
   const auto three_values = [&](const Launch& l) {
-    at_pc(0x88009f98);
-    store32(target + kRecPushScale, l.push);
-    at_pc(0x88009f9c);
-    store32(target + kRecVelocity, l.velocity);
-    at_pc(0x88009fa0);
-    store32(target + kRecGravity, l.gravity);
+    store32(target + kRecPushScale, l.push, 0x88009f98);
+    store32(target + kRecVelocity, l.velocity, 0x88009f9c);
+    store32(target + kRecGravity, l.gravity, 0x88009fa0);
     charge(7);
   };
   const auto push_only = [&] {
-    at_pc(0x88009f70);
-    const u32 b = load8(r(t5) + kDescPush);
-    at_pc(0x88009f7c);
-    store16(target + kRecPushScale, static_cast<u16>((b & 15) << 8));
-    at_pc(0x88009f84);
-    store16(target + kRecPushImpulse, static_cast<u16>((b >> 4) << 8));
-    at_pc(0x88009f88);
-    const u32 decay = load8(r(t5) + kDescPushDecay);
-    at_pc(0x88009f8c);
-    store16(target + kRecPushDecay, static_cast<u16>(decay));
+    const u32 b = load8(r(t5) + kDescPush, 0x88009f70);
+    store16(target + kRecPushScale, static_cast<u16>((b & 15) << 8), 0x88009f7c);
+    store16(target + kRecPushImpulse, static_cast<u16>((b >> 4) << 8), 0x88009f84);
+    const u32 decay = load8(r(t5) + kDescPushDecay, 0x88009f88);
+    store16(target + kRecPushDecay, static_cast<u16>(decay), 0x88009f8c);
     charge(10);
   };
 
   switch (path) {
     case Path::Launch: {
-      at_pc(0x88009f5c);
-      store32(target + kRecVelocity, r(t6) << 8);
-      at_pc(0x88009f64);
-      const u32 half = load8(r(t5) + kDescGravity);
-      at_pc(0x88009f6c);
-      store32(target + kRecGravity, half << 1);
+      store32(target + kRecVelocity, r(t6) << 8, 0x88009f5c);
+      const u32 half = load8(r(t5) + kDescGravity, 0x88009f64);
+      store32(target + kRecGravity, half << 1, 0x88009f6c);
       charge(6);
       push_only();
       return;
@@ -103,44 +91,31 @@ void ResolutionCode::launch() {
       break;
   }
 
-  at_pc(0x88009fb0);
-  const u32 type = load8(attacker + kRecState);
+  const u32 type = load8(attacker + kRecState, 0x88009fb0);
   charge(4);
   if (type == 11) return three_values(kCharacter11Launch);
-  at_pc(0x88009fc4);
-  const u32 above = load32(attacker + kRecAboveGround);
+  const u32 above = load32(attacker + kRecAboveGround, 0x88009fc4);
   charge(5);
   if (above == 0 || type >= 17) return three_values(kGroundLaunch);
-  at_pc(0x88009fd8);
-  const u32 gravity = load8(r(t5) + kDescGravity);
+  const u32 gravity = load8(r(t5) + kDescGravity, 0x88009fd8);
   charge(4);
   if (gravity == 1) return three_values(kHeavyLaunch);
-  at_pc(0x88009fe8);
-  const u32 flags = load8(attacker + kRecFlags);
+  const u32 flags = load8(attacker + kRecFlags, 0x88009fe8);
   charge(4);
   if ((flags & kChasing) == 0) return push_only();
 
-  at_pc(0x88009ff8);
-  const s32 own = static_cast<s32>(load32(attacker + kRecVelocity));
-  at_pc(0x8800a000);
-  store32(attacker + kRecVelocity, static_cast<u32>((own + 0x300) >> 1));
-  at_pc(0x8800a004);
-  s32 v = (static_cast<s32>(load32(target + kRecVelocity)) + 0x500) >> 1;
+  const s32 own = static_cast<s32>(load32(attacker + kRecVelocity, 0x88009ff8));
+  store32(attacker + kRecVelocity, static_cast<u32>((own + 0x300) >> 1), 0x8800a000);
+  s32 v = (static_cast<s32>(load32(target + kRecVelocity, 0x8800a004)) + 0x500) >> 1;
   if (v < 0x141) v = 0x140;
-  at_pc(0x8800a018);
-  store32(target + kRecVelocity, static_cast<u32>(v));
-  at_pc(0x8800a01c);
-  const s32 w = sx16(load16(attacker + kRecSpeed));
+  store32(target + kRecVelocity, static_cast<u32>(v), 0x8800a018);
+  const s32 w = sx16(load16(attacker + kRecSpeed, 0x8800a01c));
   charge(14);
   if (w < 0) return three_values(kBackLaunch);
-  at_pc(0x8800a040);
-  store16(target + kRecPushScale, static_cast<u16>(w == 0 ? 0x3c0 : (w >> 1) + 0x240));
-  at_pc(0x8800a048);
-  store16(attacker + kRecSpeed, static_cast<u16>(w >> 2));
-  at_pc(0x8800a04c);
-  store16(target + kRecPushDecay, 8);
-  at_pc(0x8800a054);
-  store32(target + kRecGravity, 0x80);
+  store16(target + kRecPushScale, static_cast<u16>(w == 0 ? 0x3c0 : (w >> 1) + 0x240), 0x8800a040);
+  store16(attacker + kRecSpeed, static_cast<u16>(w >> 2), 0x8800a048);
+  store16(target + kRecPushDecay, 8, 0x8800a04c);
+  store32(target + kRecGravity, 0x80, 0x8800a054);
   charge(12);
 }
 
@@ -148,25 +123,20 @@ void ResolutionCode::launch() {
 void ResolutionCode::damping() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(kDamping);
-  const u32 flags = load8(attacker + kRecFlags);
+  const u32 flags = load8(attacker + kRecFlags, kDamping);
   charge(5);
   if ((flags & kFlyingAttack) != kFlyingAttack) return;
-  at_pc(0x8800a108);
-  bool airborne = load32(target + kRecAboveGround) != 0;
+  bool airborne = load32(target + kRecAboveGround, 0x8800a108) != 0;
   charge(3);
   if (!airborne) {
-    at_pc(0x8800a110);
-    airborne = load32(attacker + kRecAboveGround) != 0;
+    airborne = load32(attacker + kRecAboveGround, 0x8800a110) != 0;
     charge(3);
   }
   if (!airborne) return;
   u32 pc = 0x8800a11c;
   for (const u32 record : {target, attacker}) {
-    at_pc(pc);
-    const s32 x = sx16(load16(record + kRecPushScale));
-    at_pc(pc + 12);
-    store16(record + kRecPushScale, static_cast<u16>(x - (x >> 2)));
+    const s32 x = sx16(load16(record + kRecPushScale, pc));
+    store16(record + kRecPushScale, static_cast<u16>(x - (x >> 2)), pc + 12);
     pc += 16;
   }
   charge(8);
@@ -176,18 +146,13 @@ void ResolutionCode::damping() {
 // rotated by a sixteenth of a turn in game mode 6 (held off by the countdown it sets).
 ResolutionCode::Next ResolutionCode::push_direction() {
   const u32 attacker = r(t4);
-  at_pc(kPushDirection);
-  const u32 type = load8(attacker + kRecState);
+  const u32 type = load8(attacker + kRecState, kPushDirection);
   charge(4);
   if (type >= kObjectTypes) {
-    at_pc(0x8800a14c);
-    const u32 x = load32(attacker + kRecPushX);
-    at_pc(0x8800a150);
-    const u32 y = load32(attacker + kRecPushY);
-    at_pc(0x8800a154);
-    store32(r(fp) + kRecPushX, x);
-    at_pc(0x8800a158);
-    store32(r(fp) + kRecPushY, y);
+    const u32 x = load32(attacker + kRecPushX, 0x8800a14c);
+    const u32 y = load32(attacker + kRecPushY, 0x8800a150);
+    store32(r(fp) + kRecPushX, x, 0x8800a154);
+    store32(r(fp) + kRecPushY, y, 0x8800a158);
     charge(5);
     return {kAttackerLaunch, 0x8800a15c};
   }
@@ -203,23 +168,20 @@ ResolutionCode::Next ResolutionCode::push_direction() {
   set(t0, r(t7));
   charge(5);
   if (ram8(kGameMode) != kRotatingMode) return {kPushStore, 0x8800a180};
-  at_pc(0x8800a188);
-  const s32 launch = sx8(load8(r(t5) + kDescLaunch));
+  const s32 launch = sx8(load8(r(t5) + kDescLaunch, 0x8800a188));
   charge(4);
   if (launch < kRotatingLaunch) return {kPushStore, 0x8800a18c};
   charge(3);
   if (ram8(kEffectHoldoff) != 0) return {kPushStore, 0x8800a198};
 
   set(sp, r(sp) - 40);
-  at_pc(0x8800a1a0);
-  store32(r(sp) + 8, r(t2));
+  store32(r(sp) + 8, r(t2), 0x8800a1a0);
   set(t2, ram8(kCameraSideFlag));
   ram8(kEffectHoldoff, kRotationHoldoff);
   const Reg saved[] = {ra, a2, t4, s4, s5, s6, s7, t8, t9};
   const u32 offsets[] = {0, 4, 12, 16, 20, 24, 28, 32, 36};
   for (u32 i = 0; i < 9; ++i) {
-    at_pc(0x8800a1b0 + 4 * i);
-    store32(r(sp) + offsets[i], r(saved[i]));
+    store32(r(sp) + offsets[i], r(saved[i]), 0x8800a1b0 + 4 * i);
   }
   set(t1, r(t2) != 0 ? 240 : 16);
   charge(20);
@@ -231,8 +193,7 @@ void ResolutionCode::rotated() {
   const Reg saved[] = {ra, a2, t2, t4, s4, s5, s6, s7, t8, t9};
   const u32 offsets[] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36};
   for (u32 i = 0; i < 10; ++i) {
-    at_pc(kRotated + 4 * i);
-    set(saved[i], load32(r(sp) + offsets[i]));
+    set(saved[i], load32(r(sp) + offsets[i], kRotated + 4 * i));
   }
   set(sp, r(sp) + 40);
   charge(11);
@@ -243,52 +204,36 @@ void ResolutionCode::rotated() {
 void ResolutionCode::push_store() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  at_pc(kPushStore);
-  store16(target + kRecPushX, static_cast<u16>(r(a3)));
-  at_pc(0x8800a244);
-  store16(target + kRecPushY, static_cast<u16>(r(t0)));
-  at_pc(0x8800a250);
-  set(a3, sx16(load16(kPlayerInputTable + ((attacker - kObjectRecords) >> 6))));
-  at_pc(0x8800a258);
-  const s32 facing = static_cast<s8>(load8(attacker + kRecFacing));
+  store16(target + kRecPushX, static_cast<u16>(r(a3)), kPushStore);
+  store16(target + kRecPushY, static_cast<u16>(r(t0)), 0x8800a244);
+  set(a3, sx16(load16(kPlayerInputTable + ((attacker - kObjectRecords) >> 6), 0x8800a250)));
+  const s32 facing = static_cast<s8>(load8(attacker + kRecFacing, 0x8800a258));
   const u32 mask = facing > 0 ? kRightHeld : kLeftHeld;
   charge(12);
   if ((r(a3) & mask) == 0) return;
-  at_pc(0x8800a26c);
-  const u32 b = load8(r(t5) + kDescFollowPush);
+  const u32 b = load8(r(t5) + kDescFollowPush, 0x8800a26c);
   charge(3);
   if (b == 0) return;
-  at_pc(0x8800a274);
-  const u32 held = load8(target + kRecWallCountdown);
+  const u32 held = load8(target + kRecWallCountdown, 0x8800a274);
   charge(3);
   if (held != 0) return;
-  at_pc(0x8800a280);
-  store16(attacker + kRecPushX, static_cast<u16>(r(t6)));
-  at_pc(0x8800a284);
-  store16(attacker + kRecPushY, static_cast<u16>(r(t7)));
-  at_pc(0x8800a288);
-  const u32 decay = load8(r(t5) + kDescFollowDecay);
-  at_pc(0x8800a28c);
-  store16(attacker + kRecPushDecay, static_cast<u16>(decay));
-  at_pc(0x8800a298);
-  store16(attacker + kRecPushScale, static_cast<u16>((b & 15) << 8));
-  at_pc(0x8800a2a0);
-  store16(attacker + kRecPushImpulse, static_cast<u16>((b >> 4) << 8));
+  store16(attacker + kRecPushX, static_cast<u16>(r(t6)), 0x8800a280);
+  store16(attacker + kRecPushY, static_cast<u16>(r(t7)), 0x8800a284);
+  const u32 decay = load8(r(t5) + kDescFollowDecay, 0x8800a288);
+  store16(attacker + kRecPushDecay, static_cast<u16>(decay), 0x8800a28c);
+  store16(attacker + kRecPushScale, static_cast<u16>((b & 15) << 8), 0x8800a298);
+  store16(attacker + kRecPushImpulse, static_cast<u16>((b >> 4) << 8), 0x8800a2a0);
   charge(12);
 }
 
 // The attacker's own launch.
 void ResolutionCode::attacker_launch() {
-  at_pc(kAttackerLaunch);
-  const s32 v = sx8(load8(r(t5) + kDescAttackerLaunch));
+  const s32 v = sx8(load8(r(t5) + kDescAttackerLaunch, kAttackerLaunch));
   charge(3);
   if (v == 0) return;
-  at_pc(0x8800a2d0);
-  store32(r(t4) + kRecVelocity, static_cast<u32>(v) << 8);
-  at_pc(0x8800a2d4);
-  const u32 half = load8(r(t5) + kDescAttackerGravity);
-  at_pc(0x8800a2dc);
-  store32(r(t4) + kRecGravity, half << 1);
+  store32(r(t4) + kRecVelocity, static_cast<u32>(v) << 8, 0x8800a2d0);
+  const u32 half = load8(r(t5) + kDescAttackerGravity, 0x8800a2d4);
+  store32(r(t4) + kRecGravity, half << 1, 0x8800a2dc);
   charge(6);
 }
 

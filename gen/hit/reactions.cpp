@@ -43,8 +43,7 @@ ResolutionCode::Next ResolutionCode::vitality_sign() {
   set(a0, ram8(kRenderParamBytes + kHitBuilt));
   charge(3);
   if (r(a0) != 0) return {kStunCheck, 0x88009c64};
-  at_pc(0x88009c6c);
-  set(a0, load8(r(t4) + kRecState));
+  set(a0, load8(r(t4) + kRecState, 0x88009c6c));
   charge(3);
   if (r(a0) != kProjectileType) return {kStunCheck, 0x88009c70};
   at_pc(0x88009c80);
@@ -55,8 +54,7 @@ ResolutionCode::Next ResolutionCode::vitality_sign() {
   if (ram8(kFightFlag) != 0 || ram16(kFightHaltWord) != 0) return {kStunCheck, 0x88009cb0};
   charge(4);
   if (ram8(kComboCount) < kHeavyCombo) return {kStunCheck, 0x88009cc0};
-  at_pc(0x88009cd8);
-  set(a0, load8(r(t5) + kDescAlternate));
+  set(a0, load8(r(t5) + kDescAlternate, 0x88009cd8));
   charge(3);
   if (r(a0) == 0) return {kStunCheck, 0x88009cdc};
   set(a2, 0);
@@ -66,8 +64,7 @@ ResolutionCode::Next ResolutionCode::vitality_sign() {
 
 // Knocked out: the vitality 0, and reaction 18 for a hit whose airborne reaction was 20.
 ResolutionCode::Next ResolutionCode::knocked_out() {
-  at_pc(kKnockedOut);
-  store16(r(fp) + kRecVitality, 0);
+  store16(r(fp) + kRecVitality, 0, kKnockedOut);
   charge(4);
   if (ram8(kAirborneReaction) != kAirReaction20) return {kKnockOutAlternate};
   ram8(kAirborneReaction, kAirReaction20KnockedOut);
@@ -81,8 +78,7 @@ ResolutionCode::Next ResolutionCode::knock_out_alternate() {
   set(a2, ram8(kRenderParamBytes + kHitBuilt));
   charge(3);
   if (r(a2) == 0) return {kKnockOutFollowUp, 0x88009d2c};
-  at_pc(0x88009d34);
-  set(a0, load8(r(t5) + kDescAlternate));
+  set(a0, load8(r(t5) + kDescAlternate, 0x88009d34));
   charge(3);
   if (r(a0) == 0) return {kKnockOutFollowUp, 0x88009d38};
   return {kAlternate};
@@ -93,10 +89,8 @@ ResolutionCode::Next ResolutionCode::knock_out_alternate() {
 ResolutionCode::Next ResolutionCode::alternate() {
   set(t6, ram32(kDescriptorBase) + (r(a0) << 5));
   set(sp, r(sp) - 8);
-  at_pc(0x88009d54);
-  store32(r(sp), r(ra));
-  at_pc(0x88009d58);
-  store32(r(sp) + 4, r(a2));
+  store32(r(sp), r(ra), 0x88009d54);
+  store32(r(sp) + 4, r(a2), 0x88009d58);
   set(t5, kBuiltDescriptor);
   charge(9);
   if (r(a2) != 0) {
@@ -104,30 +98,23 @@ ResolutionCode::Next ResolutionCode::alternate() {
     charge(3);
   }
   for (u32 i = 0; i < 4; ++i) {
-    at_pc(0x88009d70 + 8 * i);
-    const u8 b = static_cast<u8>(load8(r(t6) + kDescPush + i));
-    at_pc(0x88009d74 + 8 * i);
-    store8(kBuiltDescriptor + kDescPush + i, b);
+    const u8 b = static_cast<u8>(load8(r(t6) + kDescPush + i, 0x88009d70 + 8 * i));
+    store8(kBuiltDescriptor + kDescPush + i, b, 0x88009d74 + 8 * i);
   }
   set(a2, ram32(kChosenDescriptor));
   const u32 kept[] = {kDescAttackerSound, kDescAbsorb, kDescEffects};
   for (u32 i = 0; i < 3; ++i) {
-    at_pc(0x88009d98 + 8 * i);
-    const u8 b = static_cast<u8>(load8(r(a2) + kept[i]));
-    at_pc(0x88009d9c + 8 * i);
-    store8(kBuiltDescriptor + kept[i], b);
+    const u8 b = static_cast<u8>(load8(r(a2) + kept[i], 0x88009d98 + 8 * i));
+    store8(kBuiltDescriptor + kept[i], b, 0x88009d9c + 8 * i);
   }
-  at_pc(0x88009dc0);
-  set(a2, load8(r(t6) + kDescReaction));
+  set(a2, load8(r(t6) + kDescReaction, 0x88009dc0));
   charge(18);
   return {kAlternateDone, 0, func_88006598};
 }
 
 ResolutionCode::Next ResolutionCode::alternate_done() {
-  at_pc(kAlternateDone);
-  set(a2, load32(r(sp) + 4));
-  at_pc(0x88009dcc);
-  set(ra, load32(r(sp)));
+  set(a2, load32(r(sp) + 4, kAlternateDone));
+  set(ra, load32(r(sp), 0x88009dcc));
   set(sp, r(sp) + 8);
   charge(5);
   if (r(a2) == 0) return {kStunCheck, 0x88009dd4};
@@ -138,8 +125,7 @@ ResolutionCode::Next ResolutionCode::alternate_done() {
 // character 11 starts its own knock-out sequence.
 ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
   const u32 target = r(fp);
-  at_pc(kKnockOutFollowUp);
-  set(a0, load8(target + kRecKnockOutValue));
+  set(a0, load8(target + kRecKnockOutValue, kKnockOutFollowUp));
   charge(3);
   if (r(a0) == 0) return {kStunCheck, 0x88009de0};
   ram8(kTimerHoldByte, static_cast<u8>(r(a0)));
@@ -148,20 +134,17 @@ ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
   if (ram8(kFightFlag) != 0) return {kStunCheck, 0x88009df8};
   ram8(kObjectRecords + kRecHitParameter, kKnockOutMark);
   ram8(kObjectRecord1 + kRecHitParameter, kKnockOutMark);
-  at_pc(0x88009e0c);
-  const u32 character = load8(target + kRecState);
+  const u32 character = load8(target + kRecState, 0x88009e0c);
   charge(8);
   if (character != 11) return {kStunReaction, 0x88009e10};
   set(a2, (target - kObjectRecords) >> 8);
-  at_pc(0x88009e20);
-  set(t7, load8(kPlayer1Drive + kPlayerControlStride * r(a2)));
+  set(t7, load8(kPlayer1Drive + kPlayerControlStride * r(a2), 0x88009e20));
   charge(6);
   if (r(t7) == 0) return {kStunReaction, 0x88009e24};
   set(t7, 1);
   ram16(kGroundOverrideRecord, static_cast<u16>(r(a2)));
   ram16(kGroundLevel, 1);
-  at_pc(0x88009e40);
-  set(t6, sx8(load8(r(t5) + kDescLaunch)));
+  set(t6, sx8(load8(r(t5) + kDescLaunch, 0x88009e40)));
   charge(9);
   if (s(t6) < kLightLaunch) {
     set(a2, kCharacter11Reaction);
@@ -169,14 +152,10 @@ ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
     return {kCountdownValue, 0, func_88006598};
   }
   ram8(kGroundOverrideFlag, 1);
-  at_pc(0x88009e5c);
-  store32(target + kRecTimeScale, kSlowMotion);
-  at_pc(0x88009e60);
-  const u32 flags = load8(target + kRecOutFlags);
-  at_pc(0x88009e68);
-  store8(target + kRecOutFlags, static_cast<u8>(flags | kRecKnockedOutFlag));
-  at_pc(0x88009e70);
-  store8(target + kRecLandingHold, 100);
+  store32(target + kRecTimeScale, kSlowMotion, 0x88009e5c);
+  const u32 flags = load8(target + kRecOutFlags, 0x88009e60);
+  store8(target + kRecOutFlags, static_cast<u8>(flags | kRecKnockedOutFlag), 0x88009e68);
+  store8(target + kRecLandingHold, 100, 0x88009e70);
   charge(12);
   return {kStunReaction, 0x88009e74};
 }
@@ -188,8 +167,7 @@ ResolutionCode::Next ResolutionCode::stun_check() {
   if (s(t7) >= kStunLimit) return {kStunReaction, 0x88009e9c};
   charge(3);
   if (ram8(kComboCount) >= 2) return {kLaunch, 0x88009ea8};
-  at_pc(0x88009eb4);
-  const u32 exhaustion = load16(r(fp) + kRecExhaustion);
+  const u32 exhaustion = load16(r(fp) + kRecExhaustion, 0x88009eb4);
   charge(4);
   if (exhaustion >= kExhaustionLimit) return {kStunReaction, 0x88009ebc};
   return {kLaunch, 0x88009ebc};
@@ -197,13 +175,11 @@ ResolutionCode::Next ResolutionCode::stun_check() {
 
 // Only a light launch takes the stun descriptor (kept in t5) and its reaction.
 ResolutionCode::Next ResolutionCode::stun_reaction() {
-  at_pc(kStunReaction);
-  const s32 launch = sx8(load8(r(t5) + kDescLaunch));
+  const s32 launch = sx8(load8(r(t5) + kDescLaunch, kStunReaction));
   charge(4);
   if (launch >= kLightLaunch) return {kCountdownValue};
   set(t5, ram32(kStunDescriptor));
-  at_pc(0x88009ee0);
-  set(a2, load8(r(t5) + kDescReaction));
+  set(a2, load8(r(t5) + kDescReaction, 0x88009ee0));
   charge(4);
   return {kCountdownValue, 0, func_88006598};
 }
@@ -211,8 +187,7 @@ ResolutionCode::Next ResolutionCode::stun_reaction() {
 // The countdown request by the knock-out value (a zero one adds 10), and the chosen descriptor
 // for the effects.
 void ResolutionCode::countdown_value() {
-  at_pc(kCountdownValue);
-  const u32 value = load8(r(fp) + kRecKnockOutValue);
+  const u32 value = load8(r(fp) + kRecKnockOutValue, kCountdownValue);
   if (value >= 86) {
     set(a2, 8);
   } else if (value != 0) {

@@ -36,8 +36,7 @@ void ResolutionCode::entry() {
 
 // A free entry is passed over; a live one loses a frame unless it lives until a hit.
 ResolutionCode::Next ResolutionCode::count() {
-  at_pc(kCount);
-  set(a0, load8(r(v0) + kAttackFrames));
+  set(a0, load8(r(v0) + kAttackFrames, kCount));
   charge(3);
   if (r64(a0) == 0) return {kNextEntry, 0x88008cdc};
   set(at, kLiveUntilHit);
@@ -52,12 +51,9 @@ ResolutionCode::Next ResolutionCode::count() {
 // The count stored back; the attacker and the owner fighter of the entry, and record 0 as the
 // first target.
 void ResolutionCode::frame_store() {
-  at_pc(kFrameStore);
-  store8(r(v0) + kAttackFrames, static_cast<u8>(r64(a0)));
-  at_pc(0x88008cf4);
-  const u32 attacker = load8(r(v0) + kAttackAttacker);
-  at_pc(0x88008cf8);
-  const u32 owner = load8(r(v0) + kAttackOwner);
+  store8(r(v0) + kAttackFrames, static_cast<u8>(r64(a0)), kFrameStore);
+  const u32 attacker = load8(r(v0) + kAttackAttacker, 0x88008cf4);
+  const u32 owner = load8(r(v0) + kAttackOwner, 0x88008cf8);
   set(a1, kObjectRecords + (attacker << 8));
   set(gp, kObjectRecords + (owner << 8));
   set(a0, kObjectRecords);
@@ -72,8 +68,7 @@ ResolutionCode::Next ResolutionCode::target() {
   if (r64(a0) == r64(a1)) return {kNextTarget, 0x88008d1c};
   charge(2);
   if (r64(a0) == r64(gp)) return {kNextTarget, 0x88008d24};
-  at_pc(0x88008d2c);
-  set(t1, load8(r(a0) + kRecHitParameter));
+  set(t1, load8(r(a0) + kRecHitParameter, 0x88008d2c));
   charge(3);
   if (r64(t1) != 0) return {kNextTarget, 0x88008d30};
   return {kLastFrame};
@@ -83,17 +78,14 @@ ResolutionCode::Next ResolutionCode::target() {
 // three forced-contact flags accepts the contact without geometry (an edge list of one record
 // that ends the target when the contact is rejected).
 ResolutionCode::Next ResolutionCode::last_frame() {
-  at_pc(kLastFrame);
-  set(t1, load8(r(v0) + kAttackFrames));
+  set(t1, load8(r(v0) + kAttackFrames, kLastFrame));
   charge(3);
   if (r64(t1) != 0) return {kDistance, 0x88008d44};
-  at_pc(0x88008d4c);
-  set(t1, load8(r(a1) + kRecState));
+  set(t1, load8(r(a1) + kRecState, 0x88008d4c));
   set(at, kProjectileType);
   charge(4);
   if (r64(t1) == r64(at)) return {kDistance, 0x88008d54};
-  at_pc(0x88008d5c);
-  store8(r(a0) + kRecLink, 0);
+  store8(r(a0) + kRecLink, 0, 0x88008d5c);
   set(t1, ram8(kFightMarkByte));
   charge(4);
   bool forced = r64(t1) != 0;
@@ -117,14 +109,10 @@ ResolutionCode::Next ResolutionCode::last_frame() {
 
 // dx and dy rounded to whole units; out of reach beyond 0x9000 squared; f1 = the distance.
 ResolutionCode::Next ResolutionCode::distance() {
-  at_pc(kDistance);
-  const u32 target_x = load32(r(a0) + kRecX);
-  at_pc(0x88008d84);
-  const u32 attacker_x = load32(r(a1) + kRecX);
-  at_pc(0x88008d88);
-  const u32 target_y = load32(r(a0) + kRecY);
-  at_pc(0x88008d8c);
-  const u32 attacker_y = load32(r(a1) + kRecY);
+  const u32 target_x = load32(r(a0) + kRecX, kDistance);
+  const u32 attacker_x = load32(r(a1) + kRecX, 0x88008d84);
+  const u32 target_y = load32(r(a0) + kRecY, 0x88008d88);
+  const u32 attacker_y = load32(r(a1) + kRecY, 0x88008d8c);
   set(t0, static_cast<u32>(static_cast<s32>(target_x - attacker_x + 128) >> 8));
   set(t1, static_cast<u32>(static_cast<s32>(target_y - attacker_y + 128) >> 8));
   mult(t0, t0);
@@ -144,14 +132,10 @@ ResolutionCode::Next ResolutionCode::distance() {
 
 // Bit 2 of each facing byte, both inverted when the target is not ahead on the common axis.
 void ResolutionCode::orientation() {
-  at_pc(kOrientation);
-  set(t0, load8(r(a0) + kRecFacing) & kMirrored);
-  at_pc(0x88008dd8);
-  set(t9, load8(r(a1) + kRecFacing) & kMirrored);
-  at_pc(0x88008de0);
-  const u32 target_axis = load32(r(a0) + kRecAxisPosition);
-  at_pc(0x88008de4);
-  set(t1, target_axis - load32(r(a1) + kRecAxisPosition));
+  set(t0, load8(r(a0) + kRecFacing, kOrientation) & kMirrored);
+  set(t9, load8(r(a1) + kRecFacing, 0x88008dd8) & kMirrored);
+  const u32 target_axis = load32(r(a0) + kRecAxisPosition, 0x88008de0);
+  set(t1, target_axis - load32(r(a1) + kRecAxisPosition, 0x88008de4));
   charge(9);
   if (s(t1) <= 0) {
     set(t0, r(t0) ^ kMirrored);
@@ -163,48 +147,39 @@ void ResolutionCode::orientation() {
 // The character's hurt sets, the one of the target's posture (+139 overrides, +44 bit 0 is set
 // 1, airborne is set 2, else set 0), and the first polygon's point count.
 ResolutionCode::Next ResolutionCode::hurt_set() {
-  at_pc(kHurtSet);
-  set(t1, load8(r(a0) + kRecState));
-  at_pc(0x88008e08);
-  set(s4, load32(kHurtPolygonSets + 4 * r(t1)));
-  at_pc(0x88008e0c);
-  set(s5, static_cast<u32>(static_cast<s32>(load32(r(a0) + kRecHeight)) >> 8));
-  at_pc(0x88008e14);
-  set(t1, load8(r(a0) + kRecMoveStartByte));
+  set(t1, load8(r(a0) + kRecState, kHurtSet));
+  set(s4, load32(kHurtPolygonSets + 4 * r(t1), 0x88008e08));
+  set(s5, static_cast<u32>(static_cast<s32>(load32(r(a0) + kRecHeight, 0x88008e0c)) >> 8));
+  set(t1, load8(r(a0) + kRecMoveStartByte, 0x88008e14));
   charge(9);
   u32 set_number;
   if (r64(t1) != 0) {
     set_number = r(t1) - 1;
     charge(2);
   } else {
-    at_pc(0x88008e20);
-    const u32 flags = load8(r(a0) + kRecFlags);
+    const u32 flags = load8(r(a0) + kRecFlags, 0x88008e20);
     charge(3);
     if ((flags & 1) != 0) {
       set_number = 1;
       charge(1);
     } else {
-      at_pc(0x88008e2c);
-      const s32 above = static_cast<s32>(load32(r(a0) + kRecAboveGround));
+      const s32 above = static_cast<s32>(load32(r(a0) + kRecAboveGround, 0x88008e2c));
       set_number = above >= kAirborneHeight ? 2 : 0;
       charge(4);
     }
   }
   set(s4, r(s4) + kHurtSetSize * set_number);
   set(v1, kContactEdgeList);
-  at_pc(0x88008e50);
-  set(t8, load8(r(s4)));
+  set(t8, load8(r(s4), 0x88008e50));
   set(s1, 0);
   charge(6);
   return {kPointLoop};
 }
 
 void ResolutionCode::read_point(u32 offset, u32 pc) {
-  at_pc(pc);
-  set(s6, sx8(load8(r(s4) + offset)));
+  set(s6, sx8(load8(r(s4) + offset, pc)));
   if (r64(t0) == kMirrored) set(s6, 0 - r(s6));
-  at_pc(pc + 8);
-  const u32 u = (load8(r(s4) + offset + 1) - r(s1)) & 0xff;
+  const u32 u = (load8(r(s4) + offset + 1, pc + 8) - r(s1)) & 0xff;
   const u32 v = u < 65 ? u : u - 256;
   set(s7, r(s5) - v);
   charge(10);
@@ -217,24 +192,18 @@ ResolutionCode::Next ResolutionCode::point_loop() {
   if (r64(t8) != 0) {
     read_point(1, 0x88008e68);
     set(t4, r(v1));
-    at_pc(0x88008e94);
-    store16(r(v1) + kEdgeX1, static_cast<u16>(r(s6)));
-    at_pc(0x88008e98);
-    store16(r(v1) + kEdgeY1, static_cast<u16>(r(s7)));
+    store16(r(v1) + kEdgeX1, static_cast<u16>(r(s6)), 0x88008e94);
+    store16(r(v1) + kEdgeY1, static_cast<u16>(r(s7)), 0x88008e98);
     set(t8, r(t8) - 1);
     charge(5);
     while (r64(t8) != 0) {
       read_point(3, 0x88008ea4);
-      at_pc(0x88008ecc);
-      store16(r(v1) + kEdgeX2, static_cast<u16>(r(s6)));
-      at_pc(0x88008ed0);
-      store16(r(v1) + kEdgeY2, static_cast<u16>(r(s7)));
+      store16(r(v1) + kEdgeX2, static_cast<u16>(r(s6)), 0x88008ecc);
+      store16(r(v1) + kEdgeY2, static_cast<u16>(r(s7)), 0x88008ed0);
       set(v1, r(v1) + kEdgeSize);
       set(s4, r(s4) + 2);
-      at_pc(0x88008edc);
-      store16(r(v1) + kEdgeX1, static_cast<u16>(r(s6)));
-      at_pc(0x88008ee0);
-      store16(r(v1) + kEdgeY1, static_cast<u16>(r(s7)));
+      store16(r(v1) + kEdgeX1, static_cast<u16>(r(s6)), 0x88008edc);
+      store16(r(v1) + kEdgeY1, static_cast<u16>(r(s7)), 0x88008ee0);
       set(t8, r(t8) - 1);
       charge(8);
       if (r64(t8) != 0) {
@@ -242,10 +211,8 @@ ResolutionCode::Next ResolutionCode::point_loop() {
         check(0x88008ee8);
       }
     }
-    at_pc(0x88008ef0);
-    const u32 first = load32(r(t4) + kEdgeX1);
-    at_pc(0x88008ef4);
-    store32(r(v1) + kEdgeX2, first);
+    const u32 first = load32(r(t4) + kEdgeX1, 0x88008ef0);
+    store32(r(v1) + kEdgeX2, first, 0x88008ef4);
     set(v1, r(v1) + kEdgeSize);
     charge(4);
   }
@@ -257,23 +224,19 @@ ResolutionCode::Next ResolutionCode::point_loop() {
 // The target's own attack joins when it has one, the attacker is no projectile, the fighters
 // are close, and the entry is live and the target's own.
 ResolutionCode::Next ResolutionCode::own_attack() {
-  at_pc(kOwnAttack);
-  set(t1, load32(r(a0) + kRecAttackEntry));
+  set(t1, load32(r(a0) + kRecAttackEntry, kOwnAttack));
   charge(3);
   if (r64(t1) == 0) return {kPlacing, 0x88008f08};
-  at_pc(0x88008f10);
-  set(at, load8(r(a1) + kRecState));
+  set(at, load8(r(a1) + kRecState, 0x88008f10));
   charge(4);
   if (r(at) == kProjectileType) return {kPlacing, 0x88008f18};
   set(at, static_cast<u32>(static_cast<s32>(ram32(kFighterDistance)) >> 8));
   charge(5);
   if (s(at) >= kOwnAttackRange) return {kPlacing, 0x88008f2c};
-  at_pc(0x88008f34);
-  set(at, load8(r(t1) + kAttackFrames));
+  set(at, load8(r(t1) + kAttackFrames, 0x88008f34));
   charge(3);
   if (r64(at) == 0) return {kPlacing, 0x88008f38};
-  at_pc(0x88008f40);
-  set(at, load8(r(t1) + kAttackAttacker));
+  set(at, load8(r(t1) + kAttackAttacker, 0x88008f40));
   const u32 index = (r(a0) - kObjectRecords) >> 8;
   charge(5);
   if (r(at) != index) return {kPlacing, 0x88008f4c};
@@ -308,26 +271,18 @@ void ResolutionCode::placing() {
   charge(5);
   while (r64(s4) != r64(v1)) {
     const u32 edge = r(s4);
-    at_pc(0x88008f6c);
-    set(t4, sx16(load16(edge + kEdgeX1)) + r(s1));
-    at_pc(0x88008f70);
-    set(t6, sx16(load16(edge + kEdgeX2)) + r(s1));
-    at_pc(0x88008f7c);
-    store16(edge + kEdgeX1, static_cast<u16>(r(t4)));
-    at_pc(0x88008f80);
-    store16(edge + kEdgeX2, static_cast<u16>(r(t6)));
-    at_pc(0x88008f84);
-    set(t5, sx16(load16(edge + kEdgeY1)));
-    at_pc(0x88008f88);
-    set(t7, sx16(load16(edge + kEdgeY2)));
+    set(t4, sx16(load16(edge + kEdgeX1, 0x88008f6c)) + r(s1));
+    set(t6, sx16(load16(edge + kEdgeX2, 0x88008f70)) + r(s1));
+    store16(edge + kEdgeX1, static_cast<u16>(r(t4)), 0x88008f7c);
+    store16(edge + kEdgeX2, static_cast<u16>(r(t6)), 0x88008f80);
+    set(t5, sx16(load16(edge + kEdgeY1, 0x88008f84)));
+    set(t7, sx16(load16(edge + kEdgeY2, 0x88008f88)));
     line();
     mflo(t1);
-    at_pc(0x88008fb0);
-    store32(edge + kEdgeSlope, r(t1));
+    store32(edge + kEdgeSlope, r(t1), 0x88008fb0);
     div(a3, t0);
     mflo(t1);
-    at_pc(0x88008fb8);
-    store32(edge + kEdgeIntercept, r(t1));
+    store32(edge + kEdgeIntercept, r(t1), 0x88008fb8);
     set(s4, edge + kEdgeSize);
     charge(24);
     if (r64(s4) != r64(v1)) {
@@ -341,8 +296,7 @@ void ResolutionCode::placing() {
 ResolutionCode::Next ResolutionCode::attack_setup() {
   set(s5, 3);
   set(s6, r(v0) + kAttackCorners);
-  at_pc(0x88008fd8);
-  set(t8, static_cast<u32>(static_cast<s32>(load32(r(a1) + kRecHeight)) >> 8));
+  set(t8, static_cast<u32>(static_cast<s32>(load32(r(a1) + kRecHeight, 0x88008fd8)) >> 8));
   charge(4);
   return {kAttackEdge};
 }
@@ -353,18 +307,14 @@ ResolutionCode::Next ResolutionCode::attack_setup() {
 ResolutionCode::Next ResolutionCode::attack_edge() {
   const u32 corner = r(s6);
   const u32 next_corner = r64(s5) == 0 ? r(v0) + kAttackCorners : corner + 2;
-  at_pc(0x88008fec);
-  set(t4, sx8(load8(corner)));
+  set(t4, sx8(load8(corner, 0x88008fec)));
   if (r64(t9) == kMirrored) set(t4, 0 - r(t4));
   set(t4, r(t4) + r(k0));
-  at_pc(0x88008ffc);
-  set(t7, r(t8) - sx8(load8(next_corner + 1)) + kCornerBias);
-  at_pc(0x88009010);
-  set(t6, sx8(load8(next_corner)));
+  set(t7, r(t8) - sx8(load8(next_corner + 1, 0x88008ffc)) + kCornerBias);
+  set(t6, sx8(load8(next_corner, 0x88009010)));
   if (r64(t9) == kMirrored) set(t6, 0 - r(t6));
   set(t6, r(t6) + r(k0));
-  at_pc(0x88009020);
-  set(t5, r(t8) - sx8(load8(corner + 1)) + kCornerBias);
+  set(t5, r(t8) - sx8(load8(corner + 1, 0x88009020)) + kCornerBias);
   line();
   mflo(a2);
   div(a3, t0);
@@ -392,10 +342,8 @@ ResolutionCode::Next ResolutionCode::attack_edge() {
 // the meeting x inside the common extent make a contact on this target edge.
 ResolutionCode::Next ResolutionCode::target_edge() {
   const u32 edge = r(s4);
-  at_pc(kTargetEdge);
-  set(t1, load32(edge + kEdgeIntercept));
-  at_pc(0x88009104);
-  set(t0, load32(edge + kEdgeSlope));
+  set(t1, load32(edge + kEdgeIntercept, kTargetEdge));
+  set(t0, load32(edge + kEdgeSlope, 0x88009104));
   ordered_pair(edge + kEdgeY1, edge + kEdgeY2, 0x88009108);
   subu(t0, t0, a2);
   subu(t1, a3, t1);
@@ -415,16 +363,12 @@ ResolutionCode::Next ResolutionCode::target_edge() {
 }
 
 void ResolutionCode::ordered_pair(u32 first, u32 second, u32 pc) {
-  at_pc(pc);
-  set(s0, sx16(load16(first)));
-  at_pc(pc + 4);
-  set(s2, sx16(load16(second)));
+  set(s0, sx16(load16(first, pc)));
+  set(s2, sx16(load16(second, pc + 4)));
   charge(4);
   if (s(s0) > s(s2)) {
-    at_pc(pc + 16);
-    set(s0, sx16(load16(second)));
-    at_pc(pc + 20);
-    set(s2, sx16(load16(first)));
+    set(s0, sx16(load16(second, pc + 16)));
+    set(s2, sx16(load16(first, pc + 20)));
     charge(2);
   }
 }

@@ -54,8 +54,7 @@ VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
     }
   }
   store8(record + 140, static_cast<u8>(colour));
-  at_pc(0x8800a464);
-  store16(record + 134, 8);
+  store16(record + 134, 8, 0x8800a464);
   store32(record + 16, sx16(load16(entry + 2)));
   store8(record + 32, load8(entry + 4));
   store16(record + 116, load16(entry + 6));

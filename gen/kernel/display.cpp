@@ -133,8 +133,7 @@ VT_ENTRY(880015ec, flash_page)
 // the frame's end pointer in +208 and render_param_word. Result in v1.
 VT_ROUTINE(image_lookup, 0x880016c4, 0x880017e4) {
   const u32 record = r(fp);
-  at_pc(0x880016c4);
-  const u32 frame = load8(record + 20);
+  const u32 frame = load8(record + 20, 0x880016c4);
   const u32 state = r(a1);
   u32 bank = state;
   charge(6);
@@ -357,8 +356,7 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
     charge(2);
     if (!call(func_880015ec, 0x88001b08)) return in_turn();
   }
-  at_pc(0x88001b08);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x88001b08));
   set(v1, load32(r(sp) + 4));
   set(sp, r(sp) + 8);
   charge(4);
@@ -381,8 +379,7 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   void grey_ramp();
   kit::Exit draw();
   kit::Exit finish() {
-    at_pc(kWalkerEnd);
-    set(ra, load32(r(sp)));
+    set(ra, load32(r(sp), kWalkerEnd));
     set(sp, r(sp) + 8);
     charge(3);
     return ret();
@@ -524,8 +521,7 @@ kit::Exit RecordWalker::draw() {
         store32(r(sp) + 12, r(fp));
         charge(5);
         if (!render(96, 0x88001d30)) return in_turn();
-        at_pc(0x88001d30);
-        set(ra, load32(r(sp) + 0));
+        set(ra, load32(r(sp) + 0, 0x88001d30));
         set(t1, load32(r(sp) + 4));
         set(t3, load32(r(sp) + 8));
         set(fp, load32(r(sp) + 12));
@@ -593,8 +589,7 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
     set(a1, load8(r(fp)));
     charge(2);
     if (!call(func_880016c4, 0x88001ee0)) return in_turn();
-    at_pc(0x88001ee0);
-    set(ra, load32(r(sp)));
+    set(ra, load32(r(sp), 0x88001ee0));
     set(sp, r(sp) + 8);
     charge(3);
     return tail(func_88001b90);
@@ -609,8 +604,7 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
   if (!call(func_880016c4, 0x88001f08)) return in_turn();
   charge(2);
   if (!call(func_88001b90, 0x88001f10)) return in_turn();
-  at_pc(0x88001f10);
-  set(fp, load32(r(sp) + 4));
+  set(fp, load32(r(sp) + 4, 0x88001f10));
   ram8(0x88086230, 2);
   charge(4);
   // The fighter in state 11 without a pose of its own takes the close-up pose.

@@ -134,8 +134,7 @@ bool FrameLoop::input_step(u32 local_return) {
   store32(kHistoryRing1 + index, ram32(kPlayerInputTable + 0));
   store32(kHistoryRing2 + index, ram32(kPlayerInputTable + 4));
   ram32(kHistoryIndex, (index + 4) & 0x3fc);
-  at_pc(0x88000940);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x88000940));
   set(v1, load32(r(sp) + 4));
   set(sp, r(sp) + 8);
   charge(14);
@@ -163,8 +162,7 @@ bool FrameLoop::distance_step(u32 local_return) {
     ram32(kDirectionY, fw(f2));
     charge(3);
   }
-  at_pc(0x88000898);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x88000898));
   set(sp, r(sp) + 8);
   charge(3);
   return step_return(local_return);
@@ -365,8 +363,7 @@ bool FrameBody::camera_2d(u32 mode) {
       target = 0;
       charge(1);
     }
-    at_pc(0x88000d50);
-    const u32 limit = load32(kScrollLimits + 4 * mode);
+    const u32 limit = load32(kScrollLimits + 4 * mode, 0x88000d50);
     charge(6);
     if ((target >> 8) >= limit) {
       target = limit << 8;

@@ -75,8 +75,7 @@ VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
     ram8(kSoundBlockTimer, static_cast<u8>(timer - 1));
     charge(1);
   }
-  at_pc(0x880014f4);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x880014f4));
   set(v1, load32(r(sp) + 4));
   set(v0, ram32(kFrameCounter) + 1);
   ram32(kFrameCounter, r(v0));

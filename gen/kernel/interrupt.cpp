@@ -42,8 +42,7 @@ void bump(kit::Cpu& c) {
 // event counter, the units and the credits they buy. `counter` is 5 for the first record down
 // to 1 for the fifth.
 void coin_record(kit::Cpu& c, u32 record, u32 counter) {
-  c.at_pc(0x88026844);
-  const u32 input_address = c.load32(record + 12);
+  const u32 input_address = c.load32(record + 12, 0x88026844);
   const u32 mask = c.load32(record + 28);
   const u32 bit = (~c.load32(input_address) & mask) != 0 ? 1 : 0;
   const u32 history = (c.load32(record + 8) << 1) | bit;
@@ -225,8 +224,7 @@ constexpr StubCopy kStubCopies[4] = {
 // in force, the four stubs copied (21 attempts at most) and the handler's variables cleared.
 VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
   set(sp, r(sp) - 8);
-  at_pc(0x88026474);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x88026474);
   charge(2);
   // Compare := Count clears a pending timer interrupt.
   charge(1);
@@ -323,8 +321,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
   ram32(kBonusUnits, 0);
   ram32(kCreditUnits, 0);
   ram8(kCoinInputsOff, 0);
-  at_pc(0x880265d8);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x880265d8));
   ram32(kCreditCount, 0);
   ram32(kUnitsLeft, 0);
   set(sp, r(sp) + 8);
@@ -377,8 +374,7 @@ VT_ENTRY(880266b8, vector_stubs)
 VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // Save the registers the handler uses on its own stack.
   set(sp, kIsrStack);
-  at_pc(0x880266d0);
-  store64(kIsrStack - 32, r64(a1));
+  store64(kIsrStack - 32, r64(a1), 0x880266d0);
   set64(a1, ctx.hi);
   store64(kIsrStack - 48, r64(a1));
   store64(kIsrStack + 0, r64(at));
@@ -396,10 +392,8 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   charge(5);
   if ((r(v1) & 0x7c) != 0 || (r(v1) & 0x8000) == 0) {
     set(sp, r(sp) + 64);
-    at_pc(0x88026710);
-    set64(a0, load64(kIsrStack - 24));
-    at_pc(0x88026714);
-    set64(sp, load64(0xffffe000));
+    set64(a0, load64(kIsrStack - 24, 0x88026710));
+    set64(sp, load64(0xffffe000, 0x88026714));
     charge(4);
     return jr(0xbfc00380, 0x8802671c);
   }
@@ -450,8 +444,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   }
 
   // Service credit, test switch, sound status and the coin sound, while input 2's bit 15 is 1.
-  at_pc(0x88026a80);
-  const u32 input2 = load32(kRegInput1SoundReset);
+  const u32 input2 = load32(kRegInput1SoundReset, 0x88026a80);
   charge(4);
   flush();
   if ((input2 & 0x8000) != 0) {
@@ -508,8 +501,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
 
   // Restore, back to the interrupted stack, ERET.
   set(sp, r(sp) + 64);
-  at_pc(0x88026cc0);
-  set64(a1, load64(kIsrStack - 48));
+  set64(a1, load64(kIsrStack - 48, 0x88026cc0));
   ctx.hi = r64(a1);
   set64(at, load64(kIsrStack + 0));
   set64(v0, load64(kIsrStack - 8));
@@ -519,8 +511,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   set64(a0, load64(kIsrStack - 24));
   set64(a1, load64(kIsrStack - 32));
   set64(ra, load64(kIsrStack - 40));
-  at_pc(0x88026cf0);
-  set64(sp, load64(kSavedSpSlot));
+  set64(sp, load64(kSavedSpSlot, 0x88026cf0));
   charge(14);
   return eret();
 }

@@ -231,13 +231,11 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
     charge(2);
     return ret();
   }
-  at_pc(0x88003d90);
-  u32 group = load32(kCharacterSoundLists + 4 * r(v1));
+  u32 group = load32(kCharacterSoundLists + 4 * r(v1), 0x88003d90);
   set(v1, group);
   charge(5);
   for (;;) {
-    at_pc(0x88003d98);
-    const u32 id = sx16(load16(group));
+    const u32 id = sx16(load16(group, 0x88003d98));
     set(a2, id);
     charge(3);
     if (id == r(a0)) break;
@@ -246,8 +244,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
       charge(2);
       return ret();
     }
-    at_pc(0x88003dac);
-    const u32 count = sx16(load16(group + 2));
+    const u32 count = sx16(load16(group + 2, 0x88003dac));
     group += 4 + 2 * count;
     set(v1, group);
     set(a3, count);
@@ -260,12 +257,10 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   charge(3);
   if (!call(func_88005bdc, 0x88003dd0)) return in_turn();
   move(ra, a0);
-  at_pc(0x88003dd8);
-  set(a3, sx16(load16(group + 2)));
+  set(a3, sx16(load16(group + 2, 0x88003dd8)));
   divu(a2, a3);
   const u32 index = static_cast<u32>(ctx.hi);
-  at_pc(0x88003de8);
-  set64(a0, load16(group + 4 + 2 * index));
+  set64(a0, load16(group + 4 + 2 * index, 0x88003de8));
   charge(8);
   if (r(a1) != 0) {
     set(a0, r(a0) + 2000);

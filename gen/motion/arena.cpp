@@ -22,13 +22,11 @@ constexpr u32 kFallOutPush = 0x00090500;  // push scale 1280, lowered by 9 a fra
 // either way (s7 = 1 and t2 = e then, else s7 = 0). At or beyond a limit, +222 = 21.
 VT_ROUTINE(clamp_coordinate, 0x88008b2c, 0x88008bb0) {
   set(s7, 0);
-  at_pc(0x88008b30);
-  lw(a2, 0, t3);
+  lw(a2, 0, t3, 0x88008b30);
   lw(a3, 4, t3);
   charge(4);
   if (r(t1) == 6) {
-    at_pc(0x88008b40);
-    lw(t4, 32, t3);
+    lw(t4, 32, t3, 0x88008b40);
     sll(t4, t4, 8);
     charge(4);
     bool corner = true;
@@ -55,15 +53,13 @@ VT_ROUTINE(clamp_coordinate, 0x88008b2c, 0x88008bb0) {
   }
   charge(2);
   if (!(s(a2) < s(t0))) {
-    at_pc(0x88008b90);
-    store8(r(fp) + kRecWallCountdown, kAtLimit);
+    store8(r(fp) + kRecWallCountdown, kAtLimit, 0x88008b90);
     set(t0, r(a2));
     charge(3);
   }
   charge(2);
   if (!(s(t0) < s(a3))) {
-    at_pc(0x88008ba0);
-    store8(r(fp) + kRecWallCountdown, kAtLimit);
+    store8(r(fp) + kRecWallCountdown, kAtLimit, 0x88008ba0);
     set(t0, r(a3));
     charge(3);
   }
@@ -94,8 +90,7 @@ struct ArenaCheck {
   // The other fighter moves back by (dx, dy), twice that with bit 3 of +44, while the fighter
   // has bit 3 or 4 of +44 set and the fighters are closer than 0x9201.
   void push_back(u32 dx, u32 dy) {
-    c.at_pc(0x88008a9c);
-    const u32 flags = c.load8(c.r(fp) + kRecFlags);
+    const u32 flags = c.load8(c.r(fp) + kRecFlags, 0x88008a9c);
     c.charge(3);
     if ((flags & 0x18) == 0) return;
     c.charge(4);
@@ -190,8 +185,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
     fall_test = false;
   }
   if (fall_test) {
-    at_pc(0x8800882c);
-    fall_test = (load8(r(fp) + kRecFlags) & 0x10) != 0;
+    fall_test = (load8(r(fp) + kRecFlags, 0x8800882c) & 0x10) != 0;
     charge(4);
   }
   if (fall_test) {
@@ -248,8 +242,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   charge(2);
   if (mode != 6) return done();
 
-  at_pc(0x88008900);
-  const u32 px = load32(r(s2));
+  const u32 px = load32(r(s2), 0x88008900);
   const u32 py = load32(r(s2) + 4);
   charge(3);
   if (clamped_x != attempted_x) {

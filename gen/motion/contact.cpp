@@ -40,8 +40,7 @@ VT_ROUTINE(facing_update, 0x88005880, 0x88005914) {
     return ret();
   }
   if (pc() == 0x88005880) {
-    at_pc(0x88005880);
-    set(at, load32(own + kRecAboveGround));
+    set(at, load32(own + kRecAboveGround, 0x88005880));
     charge(3);
     if (s(at) >= 8193) {
       charge(2);
@@ -57,8 +56,7 @@ VT_ROUTINE(facing_update, 0x88005880, 0x88005914) {
   const u32 other = other_fighter(own);
   set(a2, other);
   charge(4);
-  at_pc(0x880058b0);
-  set(a3, load32(other + kRecAboveGround));
+  set(a3, load32(other + kRecAboveGround, 0x880058b0));
   charge(3);
   if (s(a3) >= 4096) {
     set(a3, ram32(kFighterDistance));
@@ -92,8 +90,7 @@ enum class Contact { Next, EndPass };
 
 // The contact of fighter `own` with fighter `other` (record index i): the push of step i.
 Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
-  c.at_pc(0x88005940);
-  const u32 own_flags = c.load8(own + kRecFlags);
+  const u32 own_flags = c.load8(own + kRecFlags, 0x88005940);
   const u32 other_flags = c.load8(other + kRecFlags);
   const s32 other_above = static_cast<s32>(c.load32(other + kRecAboveGround));
   c.charge(3);
@@ -211,12 +208,10 @@ VT_ENTRY(88005914, contact_pass)
 // the speed in s6 (s7 = x).
 VT_ROUTINE(speed_step, 0x8800583c, 0x88005880) {
   set(a0, r(a0) - 1);
-  at_pc(0x88005840);
-  sh(a0, kRecStepCounter, fp);
+  sh(a0, kRecStepCounter, fp, 0x88005840);
   charge(3);
   if (!call(func_8800842c, 0x88005848)) return in_turn();
-  at_pc(0x88005848);
-  lh(s7, kRecSpeedStep, fp);
+  lh(s7, kRecSpeedStep, fp, 0x88005848);
   lh(s6, kRecSpeed, fp);
   charge(3);
   if (r(s7) != 0) {
@@ -244,8 +239,7 @@ VT_ROUTINE(data_trap, 0x880057d8, 0x8800583c) {
   charge(2);
   at_pc(0x880057e0);
   (void)load32(r(a0) + 0x4000);
-  at_pc(0x880057e4);
-  lwr(a2, 12800, s3);
+  lwr(a2, 12800, s3, 0x880057e4);
   charge(9);
   flush();
   at_pc(0x88005804);

@@ -40,8 +40,7 @@ VT_ROUTINE(load_bridge, 0x880040f4, 0x88004180) {
     charge(1);
     return ret();
   }
-  at_pc(0x88004118);
-  set(t0, load32(r(fp) + kRecX) + kLoadOffset);
+  set(t0, load32(r(fp) + kRecX, 0x88004118) + kLoadOffset);
   set(t1, kNodeSpan);
   div(t0, t1);
   mflo(a2);
@@ -52,8 +51,7 @@ VT_ROUTINE(load_bridge, 0x880040f4, 0x88004180) {
   set(a2, node << 5);
   set(v1, kBridgeNodes + kBridgeNodeSize * node);
   charge(6);
-  at_pc(0x88004160);
-  store32(r(v1) + kNodeLoad, fw(f2));
+  store32(r(v1) + kNodeLoad, fw(f2), 0x88004160);
   store32(r(v1) + kBridgeNodeSize + kNodeLoad, fw(f3));
   store32(r(v1) - kBridgeNodeSize + kNodeLoad, fw(f3));
   charge(5);
@@ -78,8 +76,7 @@ VT_ROUTINE(ground_plain, 0x88008528, 0x880085d8) {
       charge(2);
       return ret();
     }
-    at_pc(0x8800853c);
-    set(t0, load32(r(fp) + kRecX));
+    set(t0, load32(r(fp) + kRecX, 0x8800853c));
     set(at, ram8(kGameMode));
     charge(5);
     if (r(at) != 6) {
@@ -94,10 +91,8 @@ VT_ROUTINE(ground_plain, 0x88008528, 0x880085d8) {
   store32(r(sp) + 4, r(a1));
   set(a1, ram8(kArenaNumber));
   charge(6);
-  at_pc(0x88008568);
-  const s32 half = static_cast<s32>(load16(kPlatformHalfWidths + 2 * r(a1)));
-  at_pc(0x88008570);
-  set(a1, load32(r(sp) + 4));
+  const s32 half = static_cast<s32>(load16(kPlatformHalfWidths + 2 * r(a1), 0x88008568));
+  set(a1, load32(r(sp) + 4, 0x88008570));
   set(ra, load32(r(sp) + 0));
   set(sp, r(sp) + 8);
   charge(6);
@@ -107,8 +102,7 @@ VT_ROUTINE(ground_plain, 0x88008528, 0x880085d8) {
   bool on = s(t0) < half && -half < s(t0);
   charge(4);
   if (on) {
-    at_pc(0x88008598);
-    set(t0, static_cast<u32>(static_cast<s32>(load32(r(fp) + kRecY)) >> 8));
+    set(t0, static_cast<u32>(static_cast<s32>(load32(r(fp) + kRecY, 0x88008598)) >> 8));
     on = -half < s(t0) && s(t0) < half;
     charge(6);
   }
@@ -139,8 +133,7 @@ VT_ENTRY(880085e0, ground_override)
 // The ground under record fp (index gp) of the per-frame handlers: the override ground for the
 // override record while the override is on, else the per-mode ground at x.
 VT_ROUTINE(ground_under, 0x880085f4, 0x8800861c) {
-  at_pc(0x880085f4);
-  set(t0, load32(r(fp) + kRecX));
+  set(t0, load32(r(fp) + kRecX, 0x880085f4));
   set(at, ram8(kGroundOverrideFlag));
   charge(4);
   if (r(at) != 0) {
@@ -181,10 +174,8 @@ VT_ROUTINE(ground_by_mode, 0x8800861c, 0x88008754) {
     set(a1, kBridgeNodes);
     set(a2, kBridgeNodes + kBridgeNodeSize * node + r(a3));
     charge(6);
-    at_pc(0x8800867c);
-    lwc1(f6, 0, a2);
-    at_pc(0x88008680);
-    lwc1(f7, kBridgeNodeSize, a2);
+    lwc1(f6, 0, a2, 0x8800867c);
+    lwc1(f7, kBridgeNodeSize, a2, 0x88008680);
     set_fs(f8, 3.0f);
     sub_s(f6, f6, f8);
     sub_s(f7, f7, f8);

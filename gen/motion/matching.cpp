@@ -171,8 +171,7 @@ Next MoveMatch::lookup() {
   set(a0, r(a0) << 2);
   set(a3, kMoveListTable);
   set(t0, kMoveListTable + 16 * character + r(a0));
-  at_pc(kListLoad);
-  set(a1, load32(r(t0)));
+  set(a1, load32(r(t0), kListLoad));
   charge(8);
   return Next::Entry;
 }
@@ -180,12 +179,9 @@ Next MoveMatch::lookup() {
 // The entry at a1: triggered by a press in v1, or by a release in t9 after hold_frames frames in
 // which its buttons were held.
 Next MoveMatch::entry() {
-  at_pc(kEntryHead);
-  set64(t8, load8(r(a1) + 2));
-  at_pc(kEntryHead + 4);
-  set64(a3, load8(r(a1)));
-  at_pc(kEntryHead + 8);
-  set64(s3, load8(r(a1) + 1));
+  set64(t8, load8(r(a1) + 2, kEntryHead));
+  set64(a3, load8(r(a1), kEntryHead + 4));
+  set64(s3, load8(r(a1) + 1, kEntryHead + 8));
   charge(5);
   if (r(t8) == 0) {
     and_(t0, a3, v1);
@@ -195,8 +191,7 @@ Next MoveMatch::entry() {
   and_(t0, a3, t9);
   charge(3);
   if (r(t0) == 0) return skip();
-  at_pc(kHoldBytePc);
-  set64(t2, load8(r(a1) + 3));
+  set64(t2, load8(r(a1) + 3, kHoldBytePc));
   charge(2);
   if (r(t2) == 0) return Next::Try;
   return hold_window();
@@ -308,15 +303,12 @@ Next MoveMatch::sequence(u32 state) {
   }
   at_pc(kSequenceRow - 12);
   const u32 character = load8(fighter() + kRecState);
-  at_pc(kSequenceRow);
-  const u32 row = load32(kMoveSequenceTable + 4 * character);
-  at_pc(kSequenceRow + 8);
-  set(a1, load32(row + 4 * number));
+  const u32 row = load32(kMoveSequenceTable + 4 * character, kSequenceRow);
+  set(a1, load32(row + 4 * number, kSequenceRow + 8));
   charge(8);
   if (static_cast<s32>(state) < 128) {
     for (;;) {
-      at_pc(kListByte);
-      set64(t2, load8(r(a1)));
+      set64(t2, load8(r(a1), kListByte));
       charge(3);
       if (r(t2) == 0) return Next::Refuse;
       charge(2);
@@ -328,8 +320,7 @@ Next MoveMatch::sequence(u32 state) {
     }
   }
   for (;;) {
-    at_pc(kExcludeByte);
-    set64(t2, load8(r(a1)));
+    set64(t2, load8(r(a1), kExcludeByte));
     charge(3);
     if (r64(t2) == r64(a2)) return Next::Refuse;
     charge(2);
@@ -366,14 +357,12 @@ Next MoveMatch::refuse() {
 // The list at t2: its end mark found, the trailer's move number and extra byte taken, the
 // history read from its newest entry.
 Next MoveMatch::set_up() {
-  at_pc(kCheck);
-  lb(a0, kRecFacing, fp);
+  lb(a0, kRecFacing, fp, kCheck);
   move(t3, t2);
   set(s0, s(a0) > 0 ? kFirstTable : kSecondTable);
   charge(6);
   for (;;) {
-    at_pc(kEndMarkByte);
-    set64(at, load8(r(t2)));
+    set64(at, load8(r(t2), kEndMarkByte));
     set(t2, r(t2) + 3);
     charge(3);
     if (r(at) == kEndMark) break;
@@ -384,10 +373,8 @@ Next MoveMatch::set_up() {
   set(a0, history_base());
   set(s1, kHistoryRing1);
   set(t2, r(t2) - 3);
-  at_pc(kTrailer);
-  set64(a2, load8(r(t2) + 1));
-  at_pc(kTrailer + 4);
-  set64(s4, load8(r(t2) + 2));
+  set64(a2, load8(r(t2) + 1, kTrailer));
+  set64(s4, load8(r(t2) + 2, kTrailer + 4));
   charge(12);
   return records();
 }
@@ -401,8 +388,7 @@ MoveMatch::Pattern MoveMatch::pattern(u32 code) {
     return {0x3c0, load16(r(s0) + 2 * code)};
   }
   if (code <= 63) {
-    at_pc(kPatternLoad + 16);
-    const u32 d = load16(r(s0) + 2 * (code - 10));
+    const u32 d = load16(r(s0) + 2 * (code - 10), kPatternLoad + 16);
     charge(4);
     return {d, d};
   }
@@ -426,18 +412,15 @@ Next MoveMatch::records() {
   at_pc(kRecordHead);
   charge(2);
   if (r(t2) == r(t3)) return pass();
-  at_pc(kRecordHead + 8);
-  const u32 code = load8(r(t2) - 3);
+  const u32 code = load8(r(t2) - 3, kRecordHead + 8);
   set64(t4, code);
-  at_pc(kRecordHead + 12);
-  set64(t5, load8(r(t2) - 2));
+  set64(t5, load8(r(t2) - 2, kRecordHead + 12));
   charge(4);
   if (code >= 0xe0) {
     at_pc(kRecordHead + 16);
     const u32 n = r(t5);
     const u32 x = load8(r(t2) - 1);
-    at_pc(kSpecialJump - 4);
-    const u32 target = load32(kSpecialTable + 4 * (code - 0xe0));
+    const u32 target = load32(kSpecialTable + 4 * (code - 0xe0), kSpecialJump - 4);
     set(at, target);
     charge(5);
     flush();
@@ -447,8 +430,7 @@ Next MoveMatch::records() {
   const Pattern p = pattern(code);
   set(t0, p.mask);
   set(t4, p.value);
-  at_pc(kPatternLoad + 40);
-  set64(t6, load8(r(t2) - 1));
+  set64(t6, load8(r(t2) - 1, kPatternLoad + 40));
   charge(2);
   if (r(t6) == kPressSearch) {
     // Press search: a press of the value within the `count` newest entries.
@@ -456,8 +438,7 @@ Next MoveMatch::records() {
       set(t5, r(t5) - 1);
       charge(2);
       if (s(t5) < 0) return fail();
-      at_pc(kPressLoad);
-      const u32 pressed = load16(r(a0) + (r(t1) & 0x3fc) + 2);
+      const u32 pressed = load16(r(a0) + (r(t1) & 0x3fc) + 2, kPressLoad);
       set(t1, r(t1) - 4);
       charge(5);
       if ((pressed & p.value) != 0) return previous_record(kPressBranch + 8);
@@ -517,13 +498,11 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       }
     }
     case kCounterCheck:
-      at_pc(target);
-      set(t5, n - load8(own + 187) - 1);
+      set(t5, n - load8(own + 187, target) - 1);
       charge(4);
       return tail_of_record();
     case kLatchCheck: {
-      at_pc(target);
-      const u32 v = load8(own + 220);
+      const u32 v = load8(own + 220, target);
       charge(4);
       if (v == 3) {
         set(t5, 3);
@@ -560,8 +539,7 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
     }
     case kParameterCheck:
     case kLastMoveCheck: {
-      at_pc(target);
-      const u32 v = load8(own + (target == kParameterCheck ? kRecEntryParam2 : kRecLastMove));
+      const u32 v = load8(own + (target == kParameterCheck ? kRecEntryParam2 : kRecLastMove), target);
       charge(3);
       if (v == 0) return fail();
       charge(2);
@@ -664,30 +642,18 @@ kit::Exit MoveMatch::run() {
       // The table's words as instructions: unaligned-left loads from kuseg above the zero page.
       charge(1);
       lwl(zero, 0x5f64, zero);
-      at_pc(kSpecialTable + 4);
-      lwl(zero, 0x5ff0, zero);
-      at_pc(kSpecialTable + 8);
-      lwl(zero, 0x606c, zero);
-      at_pc(kSpecialTable + 12);
-      lwl(zero, 0x61e4, zero);
-      at_pc(kSpecialTable + 16);
-      lwl(zero, 0x620c, zero);
-      at_pc(kSpecialTable + 20);
-      lwl(zero, 0x6064, zero);
-      at_pc(kSpecialTable + 24);
-      lwl(zero, 0x61dc, zero);
-      at_pc(kSpecialTable + 28);
-      lwl(zero, 0x6230, zero);
-      at_pc(kSpecialTable + 32);
-      lwl(zero, 0x60e8, zero);
-      at_pc(kSpecialTable + 36);
-      lwl(zero, 0x6104, zero);
-      at_pc(kSpecialTable + 40);
-      lwl(zero, 0x5fac, zero);
-      at_pc(kSpecialTable + 44);
-      lwl(zero, 0x624c, zero);
-      at_pc(kSpecialTable + 48);
-      lwl(zero, 0x6268, zero);
+      lwl(zero, 0x5ff0, zero, kSpecialTable + 4);
+      lwl(zero, 0x606c, zero, kSpecialTable + 8);
+      lwl(zero, 0x61e4, zero, kSpecialTable + 12);
+      lwl(zero, 0x620c, zero, kSpecialTable + 16);
+      lwl(zero, 0x6064, zero, kSpecialTable + 20);
+      lwl(zero, 0x61dc, zero, kSpecialTable + 24);
+      lwl(zero, 0x6230, zero, kSpecialTable + 28);
+      lwl(zero, 0x60e8, zero, kSpecialTable + 32);
+      lwl(zero, 0x6104, zero, kSpecialTable + 36);
+      lwl(zero, 0x5fac, zero, kSpecialTable + 40);
+      lwl(zero, 0x624c, zero, kSpecialTable + 44);
+      lwl(zero, 0x6268, zero, kSpecialTable + 48);
       charge(12);
       return tail(func_880062e4);
     default:
@@ -699,8 +665,7 @@ kit::Exit MoveMatch::run() {
         next = entry();
         break;
       case Next::Try:
-        at_pc(kCandidateLoad);
-        set(t2, load32(r(a1) + 4));
+        set(t2, load32(r(a1) + 4, kCandidateLoad));
         charge(2);
         next = Next::Check;
         break;

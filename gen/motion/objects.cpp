@@ -28,8 +28,7 @@ constexpr u32 kUngrounded = 8192;
 // The script check of a handler outside the shared body: freed through 0x880045ac when the
 // script has ended, else the common exit.
 kit::Exit script_check(kit::Cpu& c, u32 pc) {
-  c.at_pc(pc);
-  c.lw(t0, kRecScript, fp);
+  c.lw(t0, kRecScript, fp, pc);
   c.charge(3);
   if (c.r(t0) == 0) return c.tail(func_880045ac);
   c.charge(2);
@@ -38,8 +37,7 @@ kit::Exit script_check(kit::Cpu& c, u32 pc) {
 
 // Moves record gp to draw position t8 = byte +84, then the common exit.
 kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
-  c.at_pc(pc);
-  c.lbu(t8, kRecOwner, fp);
+  c.lbu(t8, kRecOwner, fp, pc);
   if (!objects::call_at(c, func_88006314, back)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
@@ -47,8 +45,7 @@ kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
 
 // The display object's tail at 0x88004ef8: byte +52 = t0, frame 1, the draw position +84.
 kit::Exit display_tail(kit::Cpu& c) {
-  c.at_pc(0x88004ef8);
-  c.sb(t0, kRecEntryWord, fp);
+  c.sb(t0, kRecEntryWord, fp, 0x88004ef8);
   c.set(t1, 1);
   c.sb(t1, kRecFrame, fp);
   c.charge(3);
@@ -68,13 +65,11 @@ kit::Exit free_record(kit::Cpu& c) {
 kit::Exit script_body(kit::Cpu& c, bool push_first) {
   if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
   if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
-  c.at_pc(0x8800457c);
-  c.lw(t0, kRecScript, fp);
+  c.lw(t0, kRecScript, fp, 0x8800457c);
   c.charge(3);
   if (c.r(t0) == 0) return free_record(c);
   // On the ground the push speed +132 and its decrease +134 stop.
-  c.at_pc(0x88004588);
-  c.lw(t1, kRecAboveGround, fp);
+  c.lw(t1, kRecAboveGround, fp, 0x88004588);
   c.charge(3);
   c.at_pc(0x88004598);
   if (c.r(t1) == 0) c.sw(zero, kRecPushScale, fp);
@@ -92,8 +87,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
 
   if (pc() == 0x88004408) {
     // The animation number its creator left in byte +32 is started on the record itself.
-    at_pc(0x88004408);
-    lbu(s0, kRecScript, fp);
+    lbu(s0, kRecScript, fp, 0x88004408);
     move(t2, fp);
     charge(1);
     if (!objects::call_at(*this, func_880063ac, 0x88004414)) return in_turn();
@@ -111,8 +105,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   // The shrinking falling object. In front of the fighters or behind them, by +112 against
   // about 17/32 of the sum of theirs.
   const u32 record = r(fp);
-  at_pc(0x88004434);
-  lw(t0, kRecDepth, fp);
+  lw(t0, kRecDepth, fp, 0x88004434);
   charge(3);
   if (r(t0) != 0) {
     lw(t1, kObjectRecords + kRecDepth);
@@ -141,16 +134,14 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     return objects::free_record(*this);
   } else if (setting == 2) {
     step = ram8(kFightFlag) != 0 ? kShrinkStepSlow : kShrinkStepGround;
-    at_pc(0x880044a0);
-    lw(t1, kRecAboveGround, fp);
+    lw(t1, kRecAboveGround, fp, 0x880044a0);
     charge(9);
     if (r(t1) != 0) shrink = false;
   } else {
     charge(4);
   }
   if (shrink) {
-    at_pc(0x880044b0);
-    lw(t1, kRecScaleX, fp);
+    lw(t1, kRecScaleX, fp, 0x880044b0);
     set(t1, r(t1) - step);
     charge(5);
     if (s(t1) < 1) return objects::free_record(*this);
@@ -159,28 +150,23 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   }
 
   // Facing away from or towards the referenced record.
-  at_pc(0x880044c8);
-  lw(t0, kRecParent, fp);
+  lw(t0, kRecParent, fp, 0x880044c8);
   lw(t1, kRecAxisPosition, fp);
-  at_pc(0x880044d0);
-  const u32 other = load32(r(t0) + kRecAxisPosition);
+  const u32 other = load32(r(t0) + kRecAxisPosition, 0x880044d0);
   set(t1, r(t1) - other);
   set(t2, s(t1) >= 0 ? 2 : static_cast<u32>(-2));
-  at_pc(0x880044e0);
-  sb(t2, kRecFacing, fp);
+  sb(t2, kRecFacing, fp, 0x880044e0);
   charge(8);
 
   // Off the bottom of the screen.
-  at_pc(0x880044e4);
-  lh(t0, kRecScreenRow, fp);
+  lh(t0, kRecScreenRow, fp, 0x880044e4);
   charge(3);
   if (s(t0) >= kBottomRow) return objects::free_record(*this);
 
   if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
 
   // The ground only while falling or outside the fight flag, and never in game mode 5.
-  at_pc(0x880044f8);
-  const s32 velocity = static_cast<s32>(load32(record + kRecVelocity));
+  const s32 velocity = static_cast<s32>(load32(record + kRecVelocity, 0x880044f8));
   const bool falling_or_free = velocity < 0 || ram8(kFightFlag) == 0;
   const bool grounded = falling_or_free && ram8(kGameMode) != 5;
   charge(9);
@@ -189,8 +175,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     if (!objects::call_at(*this, func_88008754, 0x8800453c)) return in_turn();
   } else {
     set(t0, kUngrounded);
-    at_pc(0x88004548);
-    sw(t0, kRecAboveGround, fp);
+    sw(t0, kRecAboveGround, fp, 0x88004548);
     charge(2);
   }
   return objects::script_body(*this, true);
@@ -207,8 +192,7 @@ VT_ENTRY(880045ac, object_code)
 // the reversed direction, and on the ground the push stops.
 VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
   if (!objects::call_at(*this, func_88004188, 0x88004d98)) return in_turn();
-  at_pc(0x88004d98);
-  lh(t0, kRecPushScale, fp);
+  lh(t0, kRecPushScale, fp, 0x88004d98);
   charge(3);
   if (s(t0) < 0) {
     for (const u32 field : {kRecPushScale, kRecPushX, kRecPushY}) {
@@ -218,12 +202,10 @@ VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
       charge(3);
     }
   }
-  at_pc(0x88004dc4);
-  lw(t1, kRecAboveGround, fp);
+  lw(t1, kRecAboveGround, fp, 0x88004dc4);
   charge(3);
   if (r(t1) == 0) {
-    at_pc(0x88004dd0);
-    sw(zero, kRecPushScale, fp);
+    sw(zero, kRecPushScale, fp, 0x88004dd0);
     charge(1);
   }
   if (!objects::call_at(*this, func_8800842c, 0x88004ddc)) return in_turn();
@@ -238,8 +220,7 @@ VT_IN_PLACE(88004d90, sliding_object)
 
 // Object held on the ground: the landing clamp at its own height, then its script.
 VT_ROUTINE(held_object, 0x88004e10, 0x88004e54) {
-  at_pc(0x88004e10);
-  lw(a0, kRecHeight, fp);
+  lw(a0, kRecHeight, fp, 0x88004e10);
   charge(1);
   if (!objects::call_at(*this, func_880085f4, 0x88004e1c)) return in_turn();
   if (!objects::call_at(*this, func_88008754, 0x88004e24)) return in_turn();
@@ -254,8 +235,7 @@ VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
   if (!objects::call_at(*this, func_88004180, 0x88004e5c)) return in_turn();
   if (!objects::call_at(*this, func_8800842c, 0x88004e64)) return in_turn();
   if (!objects::call_at(*this, func_88006670, 0x88004e6c)) return in_turn();
-  at_pc(0x88004e6c);
-  lhu(t0, kRecScaleY, fp);
+  lhu(t0, kRecScaleY, fp, 0x88004e6c);
   addiu(t0, t0, 128);
   sh(t0, kRecScaleY, fp);
   charge(3);
@@ -267,8 +247,7 @@ VT_IN_PLACE(88004e54, rising_object)
 // Display object with its display byte from +86 (taken in the delay slot of the branch into the
 // shared tail).
 VT_ROUTINE(display_object, 0x88004e8c, 0x88004e94) {
-  at_pc(0x88004e90);
-  lbu(t0, kRecDisplayByte, fp);
+  lbu(t0, kRecDisplayByte, fp, 0x88004e90);
   charge(2);
   return display_tail(*this);
 }
@@ -277,8 +256,7 @@ VT_IN_PLACE(88004e8c, display_object)
 
 // Display object whose frame is its 16-pixel screen column (1 to 20).
 VT_ROUTINE(column_object, 0x88004e94, 0x88004ef4) {
-  at_pc(0x88004e94);
-  lh(t0, kRecScreenX, fp);
+  lh(t0, kRecScreenX, fp, 0x88004e94);
   charge(3);
   if (s(t0) < 0) {
     set(t0, 0);
@@ -291,8 +269,7 @@ VT_ROUTINE(column_object, 0x88004e94, 0x88004ef4) {
   }
   srl(t0, t0, 4);
   addiu(t0, t0, 1);
-  at_pc(0x88004ed0);
-  sb(t0, kRecFrame, fp);
+  sb(t0, kRecFrame, fp, 0x88004ed0);
   set(t1, 1);
   sb(t1, kRecEntryWord, fp);
   charge(5);
@@ -314,14 +291,12 @@ VT_IN_PLACE(88004ef4, display_object_2)
 // frame, display word, mirroring and draw mode over its own; freed with its script or when the
 // owner's byte +206 is 0.
 VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
-  at_pc(0x88004f14);
-  lbu(s0, kRecRequestedAnimation, fp);
+  lbu(s0, kRecRequestedAnimation, fp, 0x88004f14);
   charge(3);
   if (r(s0) != 0) {
     move(t2, fp);
     if (!objects::call_at(*this, func_880063ac, 0x88004f28)) return in_turn();
-    at_pc(0x88004f28);
-    sb(zero, kRecRequestedAnimation, fp);
+    sb(zero, kRecRequestedAnimation, fp, 0x88004f28);
     charge(1);
   }
   if (!objects::call_at(*this, func_8800842c, 0x88004f34)) return in_turn();
@@ -329,27 +304,23 @@ VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   if (!objects::call_at(*this, func_88008754, 0x88004f44)) return in_turn();
   if (!objects::call_at(*this, func_88004180, 0x88004f4c)) return in_turn();
   if (!objects::call_at(*this, func_88006670, 0x88004f54)) return in_turn();
-  at_pc(0x88004f54);
-  lw(t0, kRecScript, fp);
+  lw(t0, kRecScript, fp, 0x88004f54);
   charge(3);
   if (r(t0) == 0) return tail(func_880045ac);
-  at_pc(0x88004f60);
-  lbu(t0, kRecFollowAppearance, fp);
+  lbu(t0, kRecFollowAppearance, fp, 0x88004f60);
   charge(3);
   if (r(t0) == 0) {
     charge(2);
     return tail(func_88002088);
   }
 
-  at_pc(0x88004f6c);
-  lbu(t1, kRecOwner, fp);
+  lbu(t1, kRecOwner, fp, 0x88004f6c);
   sll(t1, t1, 8);
   lui(t2, kObjectRecords >> 16);
   ori(t2, t2, kObjectRecords & 0xffff);
   addu(t1, t1, t2);
   charge(5);
-  at_pc(0x88004f80);
-  lw(t0, kRecFrame, t1);
+  lw(t0, kRecFrame, t1, 0x88004f80);
   sw(t0, kRecFrame, fp);
   lw(t0, kRecEntryWord, t1);
   sw(t0, kRecEntryWord, fp);
@@ -360,8 +331,7 @@ VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   lbu(t0, kRecFollowGate, t1);
   charge(11);
   if (r(t0) == 0) return tail(func_880045ac);
-  at_pc(0x88004fac);
-  lhu(t0, kRecDisplayHalves, t1);
+  lhu(t0, kRecDisplayHalves, t1, 0x88004fac);
   lhu(t2, kRecDisplayHalves + 2, t1);
   sh(t0, kRecDisplayHalves + 2, fp);
   sh(t2, kRecDisplayHalves, fp);
@@ -376,8 +346,7 @@ VT_IN_PLACE(88004f14, follower)
 // Display object sweeping through the draw order: positions 1 to 31 on its first 31 frames, freed
 // on the 32nd.
 VT_ROUTINE(sweeping_object, 0x88004fd8, 0x88004ffc) {
-  at_pc(0x88004fd8);
-  lbu(t8, kRecParent, fp);
+  lbu(t8, kRecParent, fp, 0x88004fd8);
   addiu(t8, t8, 1);
   set(t9, 32);
   sb(t8, kRecParent, fp);

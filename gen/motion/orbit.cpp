@@ -46,8 +46,7 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
   c.set(t1, c.load32(record + anchor));
   c.charge(1);
   if (!objects::call_at(c, func_880053c4, back)) return false;
-  c.at_pc(back);
-  c.store32(c.r(fp) + anchor, c.r(t1));
+  c.store32(c.r(fp) + anchor, c.r(t1), back);
   c.charge(1);
   return true;
 }
@@ -55,8 +54,7 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
 // 8. Kept at or above the ground, the velocity left alone; then the common exit.
 kit::Exit orbit_ground(kit::Cpu& c) {
   if (!objects::call_at(c, func_880085f4, 0x880053a4)) return c.in_turn();
-  c.at_pc(0x880053a4);
-  c.set(a0, c.load32(c.r(fp) + kRecHeight));
+  c.set(a0, c.load32(c.r(fp) + kRecHeight, 0x880053a4));
   c.charge(1);
   if (!objects::call_at(c, func_8800877c, 0x880053b0)) return c.in_turn();
   c.charge(2);
@@ -78,8 +76,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.charge(3);
   }
   if (install) {
-    c.at_pc(0x880050d8);
-    c.store32(record + kRecScript, kOrbitScript);
+    c.store32(record + kRecScript, kOrbitScript, 0x880050d8);
     c.store32(record + kRecTimer, 0);
     c.charge(3);
   }
@@ -87,8 +84,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   if (!objects::call_at(c, func_88006670, 0x880050ec)) return c.in_turn();
 
   // 2. The class: 21 descends while its frame count lasts, then turns into 20.
-  c.at_pc(0x880050ec);
-  const s32 h = static_cast<s32>(c.load32(record + kRecHeight));
+  const s32 h = static_cast<s32>(c.load32(record + kRecHeight, 0x880050ec));
   const u32 cls = c.load8(record + kRecClass);
   c.charge(4);
   s32 target_scale = kHoverScale;
@@ -105,8 +101,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       hover = false;
       c.charge(8);
     } else {
-      c.at_pc(0x88005128);
-      c.store8(record + kRecClass, kOrbiting);
+      c.store8(record + kRecClass, kOrbiting, 0x88005128);
       c.store32(record + kRecScript, kOrbitScript);
       c.store32(record + kRecTimer, 0);
       c.charge(5);
@@ -141,16 +136,14 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
         c.charge(2);
       }
     }
-    c.at_pc(0x880051b0);
-    c.store16(record + kRecGravity, static_cast<u16>(static_cast<s32>(goal) < h ? 96 : -96));
+    c.store16(record + kRecGravity, static_cast<u16>(static_cast<s32>(goal) < h ? 96 : -96), 0x880051b0);
     c.set(t1, kHoverSpeedCap);
     c.charge(4);
     if (!objects::call_at(c, func_88008474, 0x880051c8)) return c.in_turn();
   }
 
   // 4. The scale steps by 64 towards its target, both factors alike.
-  c.at_pc(0x880051c8);
-  const s32 scale = c.load16(record + kRecScaleX);
+  const s32 scale = c.load16(record + kRecScaleX, 0x880051c8);
   c.charge(3);
   if (scale != target_scale) {
     const s32 next = target_scale < scale + 64 ? scale - 64 : scale + 64;
@@ -169,8 +162,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   if (!objects::call_at(c, func_88006314, 0x8800521c)) return c.in_turn();
 
   // 6. The launch countdown: pushed while 26 or more, the push speed cleared when it runs out.
-  c.at_pc(0x8800521c);
-  const u32 p = c.load8(record + kRecLaunchCountdown);
+  const u32 p = c.load8(record + kRecLaunchCountdown, 0x8800521c);
   c.charge(3);
   if (p != 0) {
     c.store8(record + kRecLaunchCountdown, static_cast<u8>(p - 1));

@@ -51,8 +51,7 @@ kit::Exit end_projectile(kit::Cpu& c) {
 // and the frame callback go on.
 kit::Exit convert(kit::Cpu& c, u32 p) {
   const u32 record = c.r(fp);
-  c.at_pc(0x880047d4);
-  c.store8(record + kRecLaunchCountdown, static_cast<u8>(p));
+  c.store8(record + kRecLaunchCountdown, static_cast<u8>(p), 0x880047d4);
   c.store8(record + kRecClass, kOrbiting);
   c.store8(record + kRecFlags, 0);
   c.store32(record + kRecAnchorX, c.load32(record + kRecX));
@@ -60,8 +59,7 @@ kit::Exit convert(kit::Cpu& c, u32 p) {
   c.charge(8);
   if (!call_at(c, func_88005430, 0x880047f4)) return c.in_turn();
   for (;;) {
-    c.at_pc(0x880047f4);
-    c.lhu(a0, kRecRadiusTarget, fp);
+    c.lhu(a0, kRecRadiusTarget, fp, 0x880047f4);
     c.charge(3);
     if (c.r(a0) != 0) break;
     c.flush();
@@ -73,8 +71,7 @@ kit::Exit convert(kit::Cpu& c, u32 p) {
 
 // The off-screen rule: class 22 turns into a class-20 object, any other class ends.
 kit::Exit off_screen(kit::Cpu& c) {
-  c.at_pc(0x8800488c);
-  const u32 cls = c.load8(c.r(fp) + kRecClass);
+  const u32 cls = c.load8(c.r(fp) + kRecClass, 0x8800488c);
   c.charge(3);
   if (cls != kSeeking) return end_projectile(c);
   c.store16(c.r(fp) + kRecLaunchSpeed, 0);
@@ -98,8 +95,7 @@ bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
 // gives the new script, a sound and a burst; no script ends the projectile.
 kit::Exit impact_table(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x88004b3c);
-  const s32 flags = static_cast<s8>(c.load8(record + kRecFlags));
+  const s32 flags = static_cast<s8>(c.load8(record + kRecFlags, 0x88004b3c));
   const u32 half = kProjectileImpactTable + 16 * c.load8(record + kRecImpactIndex) + (flags >= 0 ? 8 : 0);
   c.set(s6, c.r(s6) & 0x7f80);
   c.store32(record + kRecScript, c.load32(half));
@@ -109,8 +105,7 @@ kit::Exit impact_table(kit::Cpu& c) {
     c.set(a0, sound);
     if (!call_at(c, func_88003e08, 0x88004b64)) return c.in_turn();
   }
-  c.at_pc(0x88004b64);
-  const u32 quiet = c.load16(half + 6);
+  const u32 quiet = c.load16(half + 6, 0x88004b64);
   c.charge(3);
   if (quiet == 0 && !burst_here(c, 1024, 0x88004b90)) return c.in_turn();
   c.at_pc(0x88004b90);
@@ -135,8 +130,7 @@ void push_steps(kit::Cpu& c, u32 shift) {
 // burst velocity, then the impact table.
 kit::Exit plain_impact(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x88004cf8);
-  const u32 f = c.load8(record + kRecFlags);
+  const u32 f = c.load8(record + kRecFlags, 0x88004cf8);
   c.set(t9, 0);
   c.set(k0, 0);
   c.charge(5);
@@ -144,8 +138,7 @@ kit::Exit plain_impact(kit::Cpu& c) {
     c.set(s6, 6144);
     if (!call_at(c, func_880041a0, 0x88004d34)) return c.in_turn();
     if (!call_at(c, func_88004188, 0x88004d3c)) return c.in_turn();
-    c.at_pc(0x88004d3c);
-    c.set(s6, c.load8(record + kRecImpactBonus));
+    c.set(s6, c.load8(record + kRecImpactBonus, 0x88004d3c));
     push_steps(c, 0);
     c.charge(2);
     if (c.r(s6) != 0) {
@@ -159,8 +152,7 @@ kit::Exit plain_impact(kit::Cpu& c) {
     if (!call_at(c, func_88004188, 0x88004d6c)) return c.in_turn();
     push_steps(c, 1);
   }
-  c.at_pc(0x88004d70);
-  c.set(s6, c.load16(record + kRecPushScale) + kImpactSpeedBase);
+  c.set(s6, c.load16(record + kRecPushScale, 0x88004d70) + kImpactSpeedBase);
   c.charge(4);
   return impact_table(c);
 }
@@ -216,8 +208,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
       }
     }
 
-    c.at_pc(0x88004984);
-    const u32 kind = c.load8(record + kRecSubKind);
+    const u32 kind = c.load8(record + kRecSubKind, 0x88004984);
     c.charge(3);
     if (kind == kFused) {
       const u32 fuse = c.load8(record + kRecParent);
@@ -247,8 +238,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
     }
 
     // Vertical motion: class 22 holds a band around its cruising height.
-    c.at_pc(0x88004a10);
-    const u32 cls = c.load8(record + kRecClass);
+    const u32 cls = c.load8(record + kRecClass, 0x88004a10);
     c.charge(3);
     if (cls == kSeeking) {
       const s32 d = static_cast<s32>(c.load32(record + kRecAboveGround) - (c.load8(record + kRecCruiseHeight) << 8));
@@ -297,16 +287,14 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.set(a0, kGroundImpactSound);
         if (!call_at(c, func_88003e08, 0x88004b04)) return c.in_turn();
         push_steps(c, 2);
-        c.at_pc(0x88004b14);
-        c.set(s6, c.load16(record + kRecPushScale) << 1);
+        c.set(s6, c.load16(record + kRecPushScale, 0x88004b14) << 1);
         c.charge(3);
         return impact_table(c);
       }
     }
 
     // Trails by class.
-    c.at_pc(0x88004bbc);
-    const u32 trail_class = c.load8(record + kRecClass);
+    const u32 trail_class = c.load8(record + kRecClass, 0x88004bbc);
     const u32 frame = c.ram8(kFrameCounter);
     c.charge(5);
     if (trail_class == kBurstTrail) {
@@ -340,8 +328,7 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
   c.at_pc(0x88004c98);
   c.charge(3);
   if ((c.load8(record + kRecFlags) & kImpact) != 0) {
-    c.at_pc(0x88004ca4);
-    const u32 kind = c.load8(record + kRecSubKind);
+    const u32 kind = c.load8(record + kRecSubKind, 0x88004ca4);
     c.charge(3);
     if (kind == kTracking) {
       const u32 column = c.load16(target_of(c) + kRecScreenX);
@@ -364,8 +351,7 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
     }
   }
   // On the screen: 48/4096 of +112 widens the window on both sides.
-  c.at_pc(0x88004860);
-  const s32 k = static_cast<s32>(48u * c.load32(record + kRecDepth)) >> 12;
+  const s32 k = static_cast<s32>(48u * c.load32(record + kRecDepth, 0x88004860)) >> 12;
   const s32 sx = static_cast<s32>(static_cast<u32>(k) + static_cast<u32>(sx16(c.load16(record + kRecScreenX))));
   c.charge(10);
   if (sx < 0 || sx > static_cast<s32>(2u * static_cast<u32>(k) + 320u)) return off_screen(c);
@@ -375,8 +361,7 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
 // Class 22 seeks the target with a growing speed; an impact turns it into a class-20 object.
 kit::Exit seeking(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x880046c0);
-  const u32 flags = c.load8(record + kRecFlags);
+  const u32 flags = c.load8(record + kRecFlags, 0x880046c0);
   c.charge(3);
   if ((flags & kImpact) != 0) {
     c.at_pc(0x8800472c);
@@ -428,8 +413,7 @@ kit::Exit seeking(kit::Cpu& c) {
 // Class 11 flies until the owner's flag or its own +56 releases it; then it counts out.
 kit::Exit released(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x88004810);
-  const u32 state = c.load8(record + kRecParent);
+  const u32 state = c.load8(record + kRecParent, 0x88004810);
   c.charge(3);
   if (state == 0) {
     c.charge(4);
@@ -441,8 +425,7 @@ kit::Exit released(kit::Cpu& c) {
     c.store8(record + kRecParent, 2);
     c.charge(8);
   }
-  c.at_pc(0x88004850);
-  const u32 n = c.load8(record + kRecReleaseCountdown);
+  const u32 n = c.load8(record + kRecReleaseCountdown, 0x88004850);
   c.store8(record + kRecReleaseCountdown, static_cast<u8>(n + 2));
   c.charge(5);
   if (n < 29) {
@@ -455,8 +438,7 @@ kit::Exit released(kit::Cpu& c) {
 // The per-frame body from 0x8800464c.
 kit::Exit body(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x8800464c);
-  const u32 cls = c.load8(record + kRecClass);
+  const u32 cls = c.load8(record + kRecClass, 0x8800464c);
   c.charge(5);
   if (cls == 20 || cls == 21) {
     c.set(a0, cls);
@@ -488,14 +470,12 @@ kit::Exit body(kit::Cpu& c) {
 VT_ROUTINE(projectile, 0x880045bc, 0x88004d90) {
   if (pc() == 0x880045bc) {
     // The creator's animation number, started from the character's list.
-    at_pc(0x880045bc);
-    lbu(a2, kRecScript, fp);
+    lbu(a2, kRecScript, fp, 0x880045bc);
     move(t2, fp);
     charge(1);
     if (!call_at(*this, func_8800638c, 0x880045c8)) return in_turn();
     const u32 record = r(fp);
-    at_pc(0x880045c8);
-    lbu(t1, kRecOwner, fp);
+    lbu(t1, kRecOwner, fp, 0x880045c8);
     set(t0, kType18);
     sb(t0, kRecState, fp);
     const u32 owner = kObjectRecords + (r(t1) << 8);

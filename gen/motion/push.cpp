@@ -17,8 +17,7 @@ VT_ROUTINE(push, 0x88004180, 0x8800420c) {
     set(s6, pc() == 0x88004180 ? static_cast<u32>(static_cast<s32>(static_cast<s16>(impulse))) : impulse);
     charge(pc() == 0x88004180 ? 4 : 2);
     if (r(s6) == 0) {
-      at_pc(0x88004190);
-      set(s6, load16(record + kRecPushScale));
+      set(s6, load16(record + kRecPushScale, 0x88004190));
       charge(3);
       if (r(s6) == 0) {
         charge(2);

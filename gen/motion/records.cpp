@@ -21,8 +21,7 @@ VT_ROUTINE(allocate_record, 0x880053f4, 0x88005430) {
   set(a3, 29);
   charge(3);
   for (;;) {
-    at_pc(0x88005400);
-    set(t0, load8(r(a2) + kRecState));
+    set(t0, load8(r(a2) + kRecState, 0x88005400));
     charge(3);
     if (r(t0) == 0) break;
     set(a2, r(a2) + kObjectRecordSize);
@@ -54,16 +53,13 @@ VT_ROUTINE(cancel_attacks, 0x88005430, 0x88005480) {
   charge(6);
   for (;;) {
     const u32 entry = r(a2);
-    at_pc(0x88005448);
-    set(t1, load8(entry));
+    set(t1, load8(entry, 0x88005448));
     charge(3);
     if (r(t1) == index) {
-      at_pc(0x88005454);
-      set(t1, load8(entry + kAttackFramesLeft));
+      set(t1, load8(entry + kAttackFramesLeft, 0x88005454));
       charge(2);
       if (r(t1) != 0) {
-        at_pc(0x8800545c);
-        store8(entry + kAttackFramesLeft, 0);
+        store8(entry + kAttackFramesLeft, 0, 0x8800545c);
         charge(1);
       }
     }
@@ -88,20 +84,17 @@ VT_ROUTINE(drop_references, 0x88005480, 0x880054d0) {
   charge(6);
   for (;;) {
     const u32 record = r(a3);
-    at_pc(0x88005498);
-    set(a2, load8(record + kRecLink));
+    set(a2, load8(record + kRecLink, 0x88005498));
     charge(2);
     bool linked = r(a2) == tag;
     if (!linked) {
-      at_pc(0x880054a0);
-      set(a2, load8(record + kRecLink2));
+      set(a2, load8(record + kRecLink2, 0x880054a0));
       linked = r(a2) == tag;
       charge(2);
     }
     if (linked) {
       set(a2, 10);
-      at_pc(0x880054a8);
-      store8(record + kRecLink, 0);
+      store8(record + kRecLink, 0, 0x880054a8);
       store8(record + kRecFollowUp, 0);
       store8(record + kRecLinkCountdown, 10);
       charge(4);

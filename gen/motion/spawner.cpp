@@ -20,8 +20,7 @@ constexpr u32 kObjectGravity = 80;
 // The low byte of a fresh random number times the spread byte at `field` of the spawner, / 16.
 bool spread(kit::Cpu& c, u32 field, u32 back, u32& out) {
   if (!objects::call_at(c, func_88005bdc, back)) return false;
-  c.at_pc(back);
-  c.set(t1, c.load8(c.r(fp) + field));
+  c.set(t1, c.load8(c.r(fp) + field, back));
   out = ((c.r(a2) & 0xff) * c.r(t1)) >> 4;
   c.charge(4);
   return true;
@@ -38,8 +37,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   // The launch angle: +118 plus the third random byte's share of the range up to +119.
   if (!objects::call_at(*this, func_88005bdc, 0x88004244)) return in_turn();
   const u32 q = r(a2) & 0xff;
-  at_pc(0x88004244);
-  lbu(t0, kRecAngleLow, fp);
+  lbu(t0, kRecAngleLow, fp, 0x88004244);
   lbu(t1, kRecAngleHigh, fp);
   subu(t1, t1, t0);
   charge(5);
@@ -50,12 +48,10 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   }
 
   // The referenced record; in state 3 the burst ends without an object.
-  at_pc(0x88004264);
-  lbu(t2, kRecReferenced, fp);
+  lbu(t2, kRecReferenced, fp, 0x88004264);
   const u32 ref = kObjectRecords + (r(t2) << 8);
   set(s1, ref);
-  at_pc(0x88004270);
-  lbu(t3, kRecState, s1);
+  lbu(t3, kRecState, s1, 0x88004270);
   charge(7);
   if (r(t3) == kStopState) {
     if (!objects::call_at(*this, func_880054d0, 0x88004288)) return in_turn();
@@ -75,21 +71,18 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   charge(7);
 
   // The launch direction turned by the angle, mirrored with the referenced record.
-  at_pc(0x880042b4);
-  lb(t3, kRecFacing, s1);
+  lb(t3, kRecFacing, s1, 0x880042b4);
   charge(3);
   if (s(t3) < 0) {
     angle = 0u - angle;
     charge(1);
   }
   set(t1, angle & 0xff);
-  at_pc(0x880042c4);
-  lh(a3, kRecPushX, fp);
+  lh(a3, kRecPushX, fp, 0x880042c4);
   lh(t0, kRecPushY, fp);
   charge(4);
   if (!call(func_8800c470, 0x880042d4)) return in_turn();
-  at_pc(0x880042d4);
-  store16(n + kRecPushX, static_cast<u16>(r(a3)));
+  store16(n + kRecPushX, static_cast<u16>(r(a3)), 0x880042d4);
   store16(n + kRecPushY, static_cast<u16>(r(t0)));
   lhu(t3, kRecPushDecay, fp);
   store16(n + kRecPushDecay, static_cast<u16>(r(t3)));
@@ -99,8 +92,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
 
   // The position: the offset +4 along fighter_direction (negated by a non-zero +57) from the
   // referenced record, and the height offset +8 (208 and above below it).
-  at_pc(0x880042f8);
-  lb(t3, kRecX, fp);
+  lb(t3, kRecX, fp, 0x880042f8);
   lbu(t4, kRecReferenced, fp);
   charge(4);
   if (r(t4) != 0) {
@@ -112,8 +104,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   store32(n + kRecX, load32(ref + kRecX) + o * ram32(kDirectionX));
   store32(n + kRecY, load32(ref + kRecY) + o * ram32(kDirectionY));
   charge(14);
-  at_pc(0x88004344);
-  lbu(t3, kRecY, fp);
+  lbu(t3, kRecY, fp, 0x88004344);
   charge(3);
   u32 h = r(t3);
   if (h >= 208) {
@@ -125,8 +116,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   charge(4);
 
   // An upward velocity brings gravity with it.
-  at_pc(0x88004360);
-  lw(t3, kRecVelocity, fp);
+  lw(t3, kRecVelocity, fp, 0x88004360);
   charge(3);
   if (r(t3) != 0) {
     store32(n + kRecGravity, kObjectGravity);
@@ -137,18 +127,15 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     store32(n + kRecVelocity, 0);
     charge(2);
   }
-  at_pc(0x88004380);
-  store32(n + kRecParent, ref);
+  store32(n + kRecParent, ref, 0x88004380);
   store32(n + kRecReferenceDepth, load32(ref + kRecDepth));
   charge(4);
 
-  at_pc(0x8800438c);
-  lbu(s0, kRecScript, fp);
+  lbu(s0, kRecScript, fp, 0x8800438c);
   move(t2, a2);
   charge(3);
   if (!call(func_880063ac, 0x88004398)) return in_turn();
-  at_pc(0x88004398);
-  store32(n + kRecTimeScale, kNormalSpeeds);
+  store32(n + kRecTimeScale, kNormalSpeeds, 0x88004398);
   store32(n + kRecTimeScaleBase, kNormalSpeeds);
   store32(n + kRecScreenY, 0);
   charge(5);
@@ -158,8 +145,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   if (n == r(fp)) return tail(func_880021c8);
 
   // The count, capped at 3 (settings 0 and 1) or 7 (setting 2); setting 3 leaves it.
-  at_pc(0x880043b4);
-  lbu(t3, kRecParent, fp);
+  lbu(t3, kRecParent, fp, 0x880043b4);
   const u32 setting = ram8(kDipFlags);
   charge(5);
   u32 count = r(t3);
@@ -169,8 +155,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     charge(5);
   }
   count -= 1;
-  at_pc(0x880043e0);
-  store8(r(fp) + kRecParent, static_cast<u8>(count));
+  store8(r(fp) + kRecParent, static_cast<u8>(count), 0x880043e0);
   charge(3);
   if (count == 0) {
     if (!objects::call_at(*this, func_880054d0, 0x880043f8)) return in_turn();

@@ -25,8 +25,7 @@ VT_ROUTINE(draw_order_find, 0x880062e4, 0x88006314) {
   set(t0, kDrawOrderList);
   charge(3);
   for (;;) {
-    at_pc(0x880062f0);
-    set(a3, load8(r(t0)));
+    set(a3, load8(r(t0), 0x880062f0));
     charge(3);
     if (r64(a3) == r64(s0)) break;
     set(t8, r(t8) + 1);
@@ -51,8 +50,7 @@ VT_ROUTINE(draw_order_move, 0x88006314, 0x8800638c) {
   set(t8, r(t8) + kDrawOrderScratch);
   set(t1, kDrawOrderEnd);
   charge(7);
-  at_pc(0x88006330);
-  set(t2, load8(r(t8) - 33));
+  set(t2, load8(r(t8) - 33, 0x88006330));
   charge(3);
   if (r64(t2) == r64(gp)) {
     charge(2);
@@ -63,8 +61,7 @@ VT_ROUTINE(draw_order_move, 0x88006314, 0x8800638c) {
   for (;;) {
     // The next entry of the old order, the record's own skipped.
     for (;;) {
-      at_pc(0x88006344);
-      set(t2, load8(r(t0)));
+      set(t2, load8(r(t0), 0x88006344));
       set(t0, r(t0) + 1);
       charge(3);
       flush();
@@ -77,8 +74,7 @@ VT_ROUTINE(draw_order_move, 0x88006314, 0x8800638c) {
       move(t2, gp);
       charge(2);
     }
-    at_pc(0x88006360);
-    sb(t2, 0, t4);
+    sb(t2, 0, t4, 0x88006360);
     set(t4, r(t4) + 1);
     charge(4);
     flush();
@@ -89,8 +85,7 @@ VT_ROUTINE(draw_order_move, 0x88006314, 0x8800638c) {
   set(t4, kDrawOrderScratch);
   charge(4);
   for (;;) {
-    at_pc(0x88006378);
-    lw(t0, 32, t2);
+    lw(t0, 32, t2, 0x88006378);
     set(t2, r(t2) + 4);
     sw(t0, -4, t2);
     charge(4);
@@ -115,8 +110,7 @@ VT_ROUTINE(animation_start, 0x8800638c, 0x880063ec) {
     set(t7, kAnimationTable);
     charge(3);
   } else {
-    at_pc(0x8800638c);
-    set(t0, load8(r(fp) + kRecCharacter) * 4);
+    set(t0, load8(r(fp) + kRecCharacter, 0x8800638c) * 4);
     set(t7, load32(kCharacterAnimationLists + r(t0)));
     set(s0, r(a2) << 3);
     charge(7);
@@ -124,8 +118,7 @@ VT_ROUTINE(animation_start, 0x8800638c, 0x880063ec) {
   set(t7, r(t7) + r(s0));
   const u32 entry = r(t7);
   const u32 record = r(t2);
-  at_pc(0x880063b8);
-  set(s0, load8(entry + 7));
+  set(s0, load8(entry + 7, 0x880063b8));
   store16(record + kRecEntryByte7, static_cast<u16>(r(s0)));
   set(s0, load32(entry));
   store32(record + kRecScript, r(s0));
@@ -157,8 +150,7 @@ bool notice(kit::Cpu& c, u32 entry) {
   c.store32(c.r(sp) + 4, c.r(t1));
   c.charge(4);
   if (!c.call(func_88005bdc, 0x8800647c)) return false;
-  c.at_pc(0x8800647c);
-  c.set(a3, c.load8(entry + 5));
+  c.set(a3, c.load8(entry + 5, 0x8800647c));
   c.set(t1, kChanceTable + c.r(a3));
   c.set(t0, c.load8(c.r(t1)));
   c.set(a2, c.r(a2) & 0xff);
@@ -238,8 +230,7 @@ VT_ROUTINE(move_start, 0x880063ec, 0x8800655c) {
   }
   // The shared tail: the entry at a1 into fp.
   const u32 entry = r(a1);
-  at_pc(0x88006510);
-  set(a2, load8(entry + 4));
+  set(a2, load8(entry + 4, 0x88006510));
   store8(record + kRecEntryParam, static_cast<u8>(r(a2)));
   store32(record + kRecEntryWord, r(a2));
   set(a2, load32(entry));
@@ -269,8 +260,7 @@ VT_ENTRY(88006510, move_start)
 // byte +137 from E+7 (the jump's delay slot), then the move start's shared tail with a1 = E.
 VT_ROUTINE(alternate_start, 0x8800655c, 0x88006598) {
   const u32 record = r(fp);
-  at_pc(0x8800655c);
-  set(t0, load8(record + kRecState) * 4);
+  set(t0, load8(record + kRecState, 0x8800655c) * 4);
   set(a1, kCharacterAltAnimationLists);
   store8(record + kRecEntryParam2, 0);
   store8(record + kRecLastMove, 0);
@@ -295,8 +285,7 @@ VT_ENTRY(8800655c, alternate_start)
 // Changes only a1, a2, t0 and t6.
 VT_ROUTINE(reaction_start, 0x88006598, 0x88006670) {
   const u32 record = r(fp);
-  at_pc(0x88006598);
-  set(t0, load8(record + kRecState) * 4);
+  set(t0, load8(record + kRecState, 0x88006598) * 4);
   set(a1, load32(kCharacterReactionLists + r(t0)));
   set(a2, r(a2) << 3);
   move(t0, a2);
@@ -306,16 +295,14 @@ VT_ROUTINE(reaction_start, 0x88006598, 0x88006670) {
   store32(record + kRecScript, r(a2));
   charge(11);
   for (;;) {
-    at_pc(0x880065c0);
-    set(t6, load8(r(a2)));
+    set(t6, load8(r(a2), 0x880065c0));
     set(a2, r(a2) + 4);
     charge(4);
     flush();
     if (r(t6) != 0) break;
     check(0x880065c4);
   }
-  at_pc(0x880065cc);
-  store16(record + kRecFrame, static_cast<u16>(r(t6)));
+  store16(record + kRecFrame, static_cast<u16>(r(t6)), 0x880065cc);
   set(a2, load8(entry + 4));
   store16(record + kRecEntryParam, static_cast<u16>(r(a2)));
   set(a2, load8(entry + 5));
@@ -371,8 +358,7 @@ VT_ROUTINE(spawn_type18, 0x88005044, 0x880050c4) {
   store32(r(sp) + 4, r(v1));
   if (!call_linked(func_880053f4, 0x88005054)) return in_turn();
   const u32 record = r(a2);
-  at_pc(0x88005054);
-  store8(record + kRecSpawnCount, static_cast<u8>(r(t1)));
+  store8(record + kRecSpawnCount, static_cast<u8>(r(t1)), 0x88005054);
   set(t1, kSpawnParameterTable + (r(t1) << 3));
   lh(t2, 0, t1);
   set(t0, 8);

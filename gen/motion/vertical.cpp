@@ -44,8 +44,7 @@ void move_height(kit::Cpu& c, u32 vs) {
 VT_ROUTINE(vertical_step, 0x8800842c, 0x88008474) {
   const u32 vs = scaled_velocity(*this);
   set(a3, static_cast<u32>(static_cast<s32>(vs) >> 8));
-  at_pc(0x88008450);
-  store32(r(fp) + kRecVelocity, r(a3));
+  store32(r(fp) + kRecVelocity, r(a3), 0x88008450);
   charge(2);
   move_height(*this, vs);
   charge(2);
@@ -70,8 +69,7 @@ VT_ROUTINE(vertical_step_capped, 0x88008474, 0x88008500) {
     charge(1);
   }
   set(a3, static_cast<u32>(capped));
-  at_pc(0x880084b4);
-  store32(r(fp) + kRecVelocity, r(a3));
+  store32(r(fp) + kRecVelocity, r(a3), 0x880084b4);
   charge(1);
   move_height(*this, vs);
   charge(2);
@@ -82,15 +80,13 @@ VT_ENTRY(88008474, vertical_step_capped)
 // Rebound at height a0: the velocity reversed and halved, and -256 (sinking) once that is below
 // 256. Leaves v1 = the new velocity.
 VT_ROUTINE(bounce, 0x88008500, 0x88008528) {
-  at_pc(0x88008500);
-  set(v1, static_cast<u32>(static_cast<s32>(0u - load32(r(fp) + kRecVelocity)) >> 1));
+  set(v1, static_cast<u32>(static_cast<s32>(0u - load32(r(fp) + kRecVelocity, 0x88008500)) >> 1));
   charge(4);
   if (s(v1) < 256) {
     set(v1, static_cast<u32>(-256));
     charge(1);
   }
-  at_pc(0x88008518);
-  store32(r(fp) + kRecVelocity, r(v1));
+  store32(r(fp) + kRecVelocity, r(v1), 0x88008518);
   store32(r(fp) + kRecHeight, r(a0));
   charge(4);
   return ret();
@@ -106,15 +102,13 @@ VT_ROUTINE(landing_clamp, 0x88008754, 0x8800877c) {
     charge(2);
     if (s(a3) <= 0) {
       set(v1, kStandingVelocity);
-      at_pc(0x88008760);
-      store32(r(fp) + kRecVelocity, r(v1));
+      store32(r(fp) + kRecVelocity, r(v1), 0x88008760);
       set(a0, r(a2));
       set(a3, 0);
       charge(4);
     }
   }
-  at_pc(0x88008770);
-  store32(r(fp) + kRecHeight, r(a0));
+  store32(r(fp) + kRecHeight, r(a0), 0x88008770);
   store32(r(fp) + kRecAboveGround, r(a3));
   charge(3);
   return ret();

@@ -43,16 +43,13 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
   at_pc(0x8800d084);
   set(sp, r(sp) - 8);
   sw(ra, 0, sp);
-  at_pc(0x8800d088);
-  sw(a1, 4, sp);
+  sw(a1, 4, sp, 0x8800d088);
   set(gp, ram8(kFrontRecord));
   set(t8, 1);
   charge(6);
   if (!call(func_88006314, 0x8800d09c)) return in_turn();
-  at_pc(0x8800d09c);
-  lw(ra, 0, sp);
-  at_pc(0x8800d0a0);
-  lw(a1, 4, sp);
+  lw(ra, 0, sp, 0x8800d09c);
+  lw(a1, 4, sp, 0x8800d0a0);
   set(sp, r(sp) + 8);
   set(v1, r(a1) - kCountedFrames);
   charge(5);
@@ -62,21 +59,16 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
   // The pose bytes and the frame: blinking while in flight, the pose frame from step 40.
   set(fp, kObjectRecords + kObjectRecordSize * ram8(kFlightRecord));
   const u32 fighter = r(fp);
-  at_pc(0x8800d0c4);
-  store8(fighter + kRecEntryWord, kFlightMode);
-  at_pc(0x8800d0c8);
-  set(t0, load8(fighter + kRecState));
+  store8(fighter + kRecEntryWord, kFlightMode, 0x8800d0c4);
+  set(t0, load8(fighter + kRecState, 0x8800d0c8));
   charge(9);
   if (r(t0) == kDrawModeCharacter) {
-    at_pc(0x8800d0d4);
-    store8(fighter + kRecDrawMode, kFlightMode);
+    store8(fighter + kRecDrawMode, kFlightMode, 0x8800d0d4);
     charge(1);
   }
   const u8 frame = k >= kPoseStep ? kPoseFrame : (ram8(kFrameCounter) & 4) != 0 ? kHopFrameB : kHopFrameA;
-  at_pc(0x8800d0f4);
-  store8(fighter + kRecFrame, frame);
-  at_pc(0x8800d0fc);
-  store32(fighter + kRecScaleX, kFlightScale);
+  store8(fighter + kRecFrame, frame, 0x8800d0f4);
+  store32(fighter + kRecScaleX, kFlightScale, 0x8800d0fc);
   charge(11);
 
   // From step 40: once the shake, the flash and the out flag; the third coordinate stops, and
@@ -85,10 +77,8 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
     if (k == kPoseStep) {
       ram32(kShakeList, 4);
       ram8(kFlashLevel, 31);
-      at_pc(0x8800d120);
-      set(t1, load8(fighter + kRecOutFlags) | 2);
-      at_pc(0x8800d128);
-      store8(fighter + kRecOutFlags, static_cast<u8>(r(t1)));
+      set(t1, load8(fighter + kRecOutFlags, 0x8800d120) | 2);
+      store8(fighter + kRecOutFlags, static_cast<u8>(r(t1)), 0x8800d128);
       charge(10);
     }
     ram32(kFlightStepZ, 0u - kDepthPull);
@@ -104,25 +94,21 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
   // The path: x, y base, the height under its pull, the third coordinate.
   const u32 x = ram32(kFlightX) + ram32(kFlightStepX);
   ram32(kFlightX, x);
-  at_pc(0x8800d178);
-  store32(fighter + kRecAxisPosition, x);
+  store32(fighter + kRecAxisPosition, x, 0x8800d178);
   const u32 y = ram32(kFlightY) + ram32(kFlightStepY);
   ram32(kFlightY, y);
   const u32 rise = ram32(kFlightStepHeight) - kHeightPull;
   ram32(kFlightStepHeight, rise);
   const u32 height = ram32(kFlightHeight) + rise;
   ram32(kFlightHeight, height);
-  at_pc(0x8800d1c0);
-  store32(fighter + kRecAboveGround, static_cast<u32>(static_cast<s32>(height) >> 8));
+  store32(fighter + kRecAboveGround, static_cast<u32>(static_cast<s32>(height) >> 8), 0x8800d1c0);
   const u32 lift = static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kShakeValue)))) << 16;
-  at_pc(0x8800d1d8);
-  store32(fighter + kRecScreenY, y - height - lift);
+  store32(fighter + kRecScreenY, y - height - lift, 0x8800d1d8);
   const u32 depth_step = ram32(kFlightStepZ) + kDepthPull;
   ram32(kFlightStepZ, depth_step);
   const u32 depth = ram32(kFlightZ) + depth_step;
   ram32(kFlightZ, depth);
-  at_pc(0x8800d200);
-  store32(fighter + kRecDepth, depth);
+  store32(fighter + kRecDepth, depth, 0x8800d200);
   set(t2, depth);
   set(at, 0x88080000);
   charge(32);

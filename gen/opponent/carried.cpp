@@ -53,8 +53,7 @@ constexpr u32 kObjectScanReturn = 0x8800fe14;
 // OUTPUT: s4 as the held and newly pressed halves, nothing released, one frame counted.
 Next output(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kOutput);
-  cpu.store32(cpu.r(a0), cpu.r(s4));
+  cpu.store32(cpu.r(a0), cpu.r(s4), kOutput);
   cpu.store16(cpu.r(a0) + 8, 0);
   cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.load8(state + kStateContinueFrames) - 1));
   cpu.charge(6);
@@ -63,24 +62,21 @@ Next output(kit::Cpu& cpu) {
 
 // HOLD: the action's whole input word again.
 Next hold(kit::Cpu& cpu) {
-  cpu.at_pc(kHold);
-  cpu.set(s4, cpu.load32(cpu.r(k1) + kStateHoldInput));
+  cpu.set(s4, cpu.load32(cpu.r(k1) + kStateHoldInput, kHold));
   cpu.charge(1);
   return output(cpu);
 }
 
 // FINISH: the action ends; the next instruction is fetched in this run.
 Next finish(kit::Cpu& cpu) {
-  cpu.at_pc(kFinish);
-  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0);
+  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0, kFinish);
   cpu.charge(2);
   return {kFetchReload};
 }
 
 // FINISH_AND_END: the action ends with no input this run.
 Next finish_and_end(kit::Cpu& cpu) {
-  cpu.at_pc(kFinishAndEnd);
-  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0);
+  cpu.store8(cpu.r(k1) + kStateContinueFrames, 0, kFinishAndEnd);
   cpu.charge(2);
   return {kEndRun};
 }
@@ -109,8 +105,7 @@ Next guard(kit::Cpu& cpu) {
 // Opcode 5, and the landing step of opcodes 35 and 36: no input while the fighter is not ready.
 Next wait_ready(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
-  cpu.at_pc(kWaitReady);
-  const u32 buttons = cpu.load8(record + kRecButtonMask) & 0x3f;
+  const u32 buttons = cpu.load8(record + kRecButtonMask, kWaitReady) & 0x3f;
   const u32 flags = cpu.load8(record + kRecFlags);
   cpu.charge(6);
   if (buttons == 0 && (flags & 0x04) != 0) return hold(cpu);
@@ -119,8 +114,7 @@ Next wait_ready(kit::Cpu& cpu) {
 
 // Opcode 8: until the fighters are within the parameter plus the reach.
 Next hold_until_near(kit::Cpu& cpu) {
-  cpu.at_pc(kHoldUntilNear);
-  const u32 range = (cpu.load8(cpu.r(k1) + kStateParameter) + cpu.ram8(kOpponentReachByte)) << 8;
+  const u32 range = (cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilNear) + cpu.ram8(kOpponentReachByte)) << 8;
   const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
   cpu.charge(9);
   if (distance < static_cast<s32>(range)) return finish(cpu);
@@ -152,8 +146,7 @@ Next hold_until_object_near(kit::Cpu& cpu) {
 
 // Opcode 10: until the other fighter is low (at most the parameter times 256) and falling.
 Next hold_until_other_low(kit::Cpu& cpu) {
-  cpu.at_pc(kHoldUntilOtherLow);
-  const s32 limit = static_cast<s32>(cpu.load8(cpu.r(k1) + kStateParameter) << 8);
+  const s32 limit = static_cast<s32>(cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilOtherLow) << 8);
   const s32 height = static_cast<s32>(cpu.load32(cpu.r(gp) + kRecAboveGround));
   cpu.charge(6);
   if (limit >= height) {
@@ -166,8 +159,7 @@ Next hold_until_other_low(kit::Cpu& cpu) {
 
 // Opcode 15: stops on the other's flag 0x40, guards while own +95 is set.
 Next hold_tagged_guard(kit::Cpu& cpu) {
-  cpu.at_pc(kHoldTaggedGuard);
-  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
+  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags, kHoldTaggedGuard);
   cpu.charge(3);
   if ((other_flags & 0x40) != 0) return finish(cpu);
   const u32 guarding = cpu.load8(cpu.r(fp) + kRecLinkCountdown);
@@ -178,8 +170,7 @@ Next hold_tagged_guard(kit::Cpu& cpu) {
 
 // Opcode 36: no input while airborne, then as opcode 5.
 Next wait_landed(kit::Cpu& cpu) {
-  cpu.at_pc(kWaitLanded);
-  const u32 height = cpu.load32(cpu.r(fp) + kRecAboveGround);
+  const u32 height = cpu.load32(cpu.r(fp) + kRecAboveGround, kWaitLanded);
   cpu.charge(3);
   if (height != 0) return hold(cpu);
   return wait_ready(cpu);
@@ -187,8 +178,7 @@ Next wait_landed(kit::Cpu& cpu) {
 
 // Opcode 35: no input while the fighter performs move A or B, then as opcode 5.
 Next wait_while_move(kit::Cpu& cpu) {
-  cpu.at_pc(kWaitWhileMove);
-  const u32 move = cpu.load8(cpu.r(fp) + kRecSequenceState);
+  const u32 move = cpu.load8(cpu.r(fp) + kRecSequenceState, kWaitWhileMove);
   cpu.charge(3);
   if (move == 0) return wait_ready(cpu);
   const u32 move_a = cpu.load8(cpu.r(k1) + kStateMoveA);
@@ -209,8 +199,7 @@ bool paused(kit::Cpu& cpu) {
 // set_reaction: the range (the operand plus the reach, a byte) and code of hold_react.
 Next set_reaction(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kSetReaction);
-  const u32 range = cpu.load8(cpu.r(t9) + 1) + cpu.ram8(kOpponentReachByte);
+  const u32 range = cpu.load8(cpu.r(t9) + 1, kSetReaction) + cpu.ram8(kOpponentReachByte);
   cpu.store8(state + kStateReactionRange, static_cast<u8>(range));
   cpu.at_pc(0x8800fb04);
   cpu.store8(state + kStateReactionCode, cpu.load8(cpu.r(t9) + 2));
@@ -277,8 +266,7 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
 Next reaction_check(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kReactionCheck);
-  u32 code = cpu.load8(state + kStateReactionCode);
+  u32 code = cpu.load8(state + kStateReactionCode, kReactionCheck);
   cpu.charge(3);
   if (code == 0) return hold(cpu);
   u32 range = cpu.load8(state + kStateReactionRange);
@@ -326,8 +314,7 @@ Next reaction_check(kit::Cpu& cpu) {
     if (!cpu.call(func_88005bdc, kGateRandomReturn)) return {kLost};
     const u32 mask = level < 18 ? 15 : level < 24 ? 7 : 3;
     const bool passes = (cpu.r(a2) & mask) == 0;
-    cpu.at_pc(kGateRandomReturn);
-    cpu.set(a2, cpu.load32(cpu.r(sp) + 0));
+    cpu.set(a2, cpu.load32(cpu.r(sp) + 0, kGateRandomReturn));
     cpu.set(a3, cpu.load32(cpu.r(sp) + 4));
     cpu.set(t0, cpu.load32(cpu.r(sp) + 8));
     cpu.set(ra, cpu.load32(cpu.r(sp) + 12));
@@ -339,8 +326,7 @@ Next reaction_check(kit::Cpu& cpu) {
   if (cpu.ram8(kReactionTakenFlag) != 0) return hold(cpu);
 
   u32 reach = cpu.ram8(kOpponentReachByte);
-  cpu.at_pc(0x88010000);
-  const u32 airborne = cpu.load32(own + kRecAboveGround);
+  const u32 airborne = cpu.load32(own + kRecAboveGround, 0x88010000);
   cpu.charge(5);
   if (airborne != 0) {
     reach += 32;
@@ -385,8 +371,7 @@ Next hold_watch_other(kit::Cpu& cpu) {
     if (count < kWatchLimit) return hold(cpu);
   }
   // STOP, unless own +96 is negative.
-  cpu.at_pc(0x88010300);
-  const s16 branch = static_cast<s16>(cpu.load16(own + kRecBranchCondition));
+  const s16 branch = static_cast<s16>(cpu.load16(own + kRecBranchCondition, 0x88010300));
   cpu.charge(3);
   if (branch < 0) return hold(cpu);
   cpu.store32(own + kRecBranchCondition, 0);
@@ -399,8 +384,7 @@ Next air_watch(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kAirWatch);
-  const u32 guarding = cpu.load8(own + kRecLinkCountdown);
+  const u32 guarding = cpu.load8(own + kRecLinkCountdown, kAirWatch);
   cpu.charge(3);
   if (guarding != 0) return guard(cpu);
   const s32 limit = static_cast<s32>(cpu.load8(state + kStateParameter) << 8);
@@ -440,8 +424,7 @@ Next hold_air_watch(kit::Cpu& cpu) {
 // compared as a signed byte) and the watch finishes rather than drop the program.
 Next hold_air_watch_short(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kHoldAirWatchShort);
-  const u32 flags = cpu.load8(cpu.r(gp) + kRecFlags) & 0xc0;
+  const u32 flags = cpu.load8(cpu.r(gp) + kRecFlags, kHoldAirWatchShort) & 0xc0;
   cpu.set(t3, 0);
   cpu.charge(5);
   if (flags == 0x40) {
@@ -463,8 +446,7 @@ Next hold_close_in(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kHoldCloseIn);
-  const u32 special = cpu.load8(other + kRecSpecialFlag);
+  const u32 special = cpu.load8(other + kRecSpecialFlag, kHoldCloseIn);
   cpu.charge(3);
   if (special == 0) return finish(cpu);
   const u32 presses = cpu.load8(other + kRecPressCount);
@@ -508,8 +490,7 @@ Next mark(kit::Cpu& cpu, u32 x) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(0x8800fa28);
-  cpu.store8(own + kRecQueuedMove, static_cast<u8>(x));
+  cpu.store8(own + kRecQueuedMove, static_cast<u8>(x), 0x8800fa28);
   const u32 count = cpu.load8(own + kRecCount);
   cpu.charge(5);
   if (count >= 3 && (cpu.load8(other + kRecFlags) & 0x10) != 0) {
@@ -520,8 +501,7 @@ Next mark(kit::Cpu& cpu, u32 x) {
     cpu.charge(12);
     if (open) {
       if (!cpu.call(func_88005bdc, kMarkRandomReturn)) return {kLost};
-      cpu.at_pc(kMarkRandomReturn);
-      const u32 character = cpu.load8(own + kRecState);
+      const u32 character = cpu.load8(own + kRecState, kMarkRandomReturn);
       cpu.charge(5);
       if ((cpu.r(a2) & 7) == 0 && character != 11) {
         cpu.store8(own + kRecQueuedMove, cpu.load8(kMarkMoveByte + character));
@@ -529,13 +509,11 @@ Next mark(kit::Cpu& cpu, u32 x) {
         cpu.charge(4);
       }
     }
-    cpu.at_pc(0x8800fab0);
-    cpu.store8(other + kRecHoldCountdown, static_cast<u8>(value));
+    cpu.store8(other + kRecHoldCountdown, static_cast<u8>(value), 0x8800fab0);
     cpu.charge(1);
   }
   cpu.set(t9, cpu.r(t9) + 2);
-  cpu.at_pc(0x8800fabc);
-  cpu.store8(state + kStateContinueFrames, 0);
+  cpu.store8(state + kStateContinueFrames, 0, 0x8800fabc);
   cpu.store8(state + kStateMarkCount, 0);
   cpu.store32(state + kStateProgramPointer, cpu.r(t9));
   cpu.charge(5);
@@ -548,14 +526,12 @@ Next mark(kit::Cpu& cpu, u32 x) {
 Next mark_on_move(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kMarkOnMove);
-  const u32 x = cpu.load8(cpu.r(t9) + 1);
+  const u32 x = cpu.load8(cpu.r(t9) + 1, kMarkOnMove);
   const u32 buttons = cpu.load8(own + kRecButtonMask) & 0x3f;
   cpu.charge(6);
   if (buttons == 0) return {kEndRun};
   if (paused(cpu)) return {kEndRun};
-  cpu.at_pc(0x8800f978);
-  const u32 move = cpu.load8(own + kRecSequenceState);
+  const u32 move = cpu.load8(own + kRecSequenceState, 0x8800f978);
   cpu.charge(3);
   if (move == 0) return mark(cpu, x);
   const u32 row = cpu.load32(kMoveSequenceTable + 4 * cpu.load8(own + kRecState));
@@ -563,8 +539,7 @@ Next mark_on_move(kit::Cpu& cpu) {
   cpu.charge(10);
   bool marks;
   for (;;) {
-    cpu.at_pc(0x8800f990);
-    const u32 b = cpu.load8(at);
+    const u32 b = cpu.load8(at, 0x8800f990);
     cpu.charge(3);
     if (move < 128) {
       if (b == 0) {
@@ -592,8 +567,7 @@ Next mark_on_move(kit::Cpu& cpu) {
   }
   if (!marks) {
     // COUNT: the waiting count up to 170 frames.
-    cpu.at_pc(0x8800fa10);
-    const u32 count = cpu.load8(state + kStateMarkCount);
+    const u32 count = cpu.load8(state + kStateMarkCount, 0x8800fa10);
     cpu.store8(state + kStateMarkCount, static_cast<u8>(count + 1));
     cpu.charge(5);
     if (count < kMarkWaitLimit) return {kEndRun};
@@ -604,8 +578,7 @@ Next mark_on_move(kit::Cpu& cpu) {
 // Opcode 6: waits while the fighter is in the air or rising, then as opcode 12.
 Next mark_after_landing(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
-  cpu.at_pc(kMarkAfterLanding);
-  const u32 height = cpu.load32(own + kRecAboveGround);
+  const u32 height = cpu.load32(own + kRecAboveGround, kMarkAfterLanding);
   cpu.charge(3);
   if (height != 0) return {kEndRun};
   const s32 motion = static_cast<s32>(cpu.load32(own + kRecVelocity));

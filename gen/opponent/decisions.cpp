@@ -53,8 +53,7 @@ VT_ENTRY(8800fae0, face)
 // word at ((t9 + 10) & ~3) - 4.
 VT_ROUTINE(field_test, 0x8800fb14, 0x8800fb50) {
   set(s4, pc() == 0x8800fb14 ? r(gp) : r(fp));
-  at_pc(0x8800fb20);
-  set(s5, load8(r(t9) + 1));
+  set(s5, load8(r(t9) + 1, 0x8800fb20));
   set(s6, load8(r(t9) + 2));
   set(s7, load8(r(t9) + 3));
   set(s4, load8(r(s4) + r(s5)));
@@ -62,8 +61,7 @@ VT_ROUTINE(field_test, 0x8800fb14, 0x8800fb50) {
   const u32 next = (r(t9) + 10) & ~3u;
   charge(11);
   if (r64(s4) == r64(s7)) {
-    at_pc(0x8800fb44);
-    set(t9, load32(next - 4));
+    set(t9, load32(next - 4, 0x8800fb44));
     charge(2);
   } else {
     set(t9, next);
@@ -76,8 +74,7 @@ VT_ENTRY(8800fb1c, field_test)
 
 // if_within: (n + opponent_reach_byte) << 8 >= fighter_distance.
 VT_ROUTINE(if_within, 0x8800fb50, 0x8800fb6c) {
-  at_pc(0x8800fb50);
-  set(s5, (load8(r(t9) + 1) + ram8(kOpponentReachByte)) << 8);
+  set(s5, (load8(r(t9) + 1, 0x8800fb50) + ram8(kOpponentReachByte)) << 8);
   set(s6, ram32(kFighterDistance));
   charge(7);
   return tail(func_8800fb6c);
@@ -86,8 +83,7 @@ VT_ENTRY(8800fb50, if_within)
 
 // if_beyond: fighter_distance >= n * 4096.
 VT_ROUTINE(if_beyond, 0x8800fb88, 0x8800fb9c) {
-  at_pc(0x8800fb88);
-  set(s6, load8(r(t9) + 1) << 12);
+  set(s6, load8(r(t9) + 1, 0x8800fb88) << 12);
   set(s5, ram32(kFighterDistance));
   charge(5);
   return tail(func_8800fb6c);
@@ -96,8 +92,7 @@ VT_ENTRY(8800fb88, if_beyond)
 
 // if_chance: n >= a random byte; 255 always, without a draw.
 VT_ROUTINE(if_chance, 0x8800fb9c, 0x8800fbc0) {
-  at_pc(0x8800fb9c);
-  set(s5, load8(r(t9) + 1));
+  set(s5, load8(r(t9) + 1, 0x8800fb9c));
   set(s6, 0);
   charge(4);
   if (r(s5) != 255) {
@@ -120,8 +115,7 @@ struct FlagTests final : kit::Routine<0x8800fbc0, 0x8800fccc> {
  private:
   // The four bytes of own_flags_history ORed together.
   u32 recent_flags() {
-    at_pc(0x8800fc0c);
-    const u32 history = load32(r(k1) + kStateFlagsHistory);
+    const u32 history = load32(r(k1) + kStateFlagsHistory, 0x8800fc0c);
     charge(8);
     return (history | (history >> 8) | (history >> 16) | (history >> 24)) & 0xff;
   }
@@ -131,13 +125,11 @@ struct FlagTests final : kit::Routine<0x8800fbc0, 0x8800fccc> {
   }
   // The shared tail at 0x8800fc9c.
   kit::Exit level_tail() {
-    at_pc(0x8800fc9c);
-    const u32 operand = load8(r(t9) + 1);
+    const u32 operand = load8(r(t9) + 1, 0x8800fc9c);
     set(t9, (r(t9) + 8) & ~3u);
     charge(6);
     if (r64(s4) == r64(s6) && ram8(kOpponentLevel) >= operand) {
-      at_pc(0x8800fcc8);
-      set(t9, load32(r(t9) - 4));
+      set(t9, load32(r(t9) - 4, 0x8800fcc8));
       charge(3);
     }
     return tail(func_8800f394);
@@ -164,8 +156,7 @@ kit::Exit FlagTests::run() {
     case 0x8800fbd8:  // if_other_flags_00
       set(s5, 0xc0);
       set(s6, pc() == 0x8800fbc0 ? 0x40 : 0);
-      at_pc(0x8800fbe0);
-      set(s4, load8(r(gp) + kRecFlags) & r(s5));
+      set(s4, load8(r(gp) + kRecFlags, 0x8800fbe0) & r(s5));
       charge(5);
       return level_tail();
     case 0x8800fbcc:  // if_recent_flags_40
@@ -194,8 +185,7 @@ kit::Exit FlagTests::run() {
       if (ram8(kTimerHoldByte) != 0) return fall_through();
       set(s5, 0x80);
       set(s6, 0x80);
-      at_pc(0x8800fc48);
-      set(s4, load8(r(gp) + kRecFlags) & r(s5));
+      set(s4, load8(r(gp) + kRecFlags, 0x8800fc48) & r(s5));
       charge(5);
       return level_tail();
     default:  // 0x8800fc58, if_recent_flag_80
@@ -213,8 +203,7 @@ VT_ENTRY(8800fc58, FlagTests)
 
 // if_level: opponent_level >= n.
 VT_ROUTINE(if_level, 0x8800fccc, 0x8800fcdc) {
-  at_pc(0x8800fccc);
-  set(s6, load8(r(t9) + 1));
+  set(s6, load8(r(t9) + 1, 0x8800fccc));
   set(s5, ram8(kOpponentLevel));
   charge(4);
   return tail(func_8800fb6c);
@@ -223,17 +212,14 @@ VT_ENTRY(8800fccc, if_level)
 
 // if_other_flag_10: the level reaches n and the other fighter's +44 has bit 4.
 VT_ROUTINE(if_other_flag_10, 0x8800fcdc, 0x8800fd14) {
-  at_pc(0x8800fcdc);
-  const u32 operand = load8(r(t9) + 1);
+  const u32 operand = load8(r(t9) + 1, 0x8800fcdc);
   set(t9, after_one_operand(*this));
   charge(6);
   if (ram8(kOpponentLevel) >= operand) {
-    at_pc(0x8800fcf8);
-    const u32 flags = load8(r(gp) + kRecFlags);
+    const u32 flags = load8(r(gp) + kRecFlags, 0x8800fcf8);
     charge(3);
     if ((flags & 0x10) != 0) {
-      at_pc(0x8800fd04);
-      set(t9, load32(r(t9) - 4));
+      set(t9, load32(r(t9) - 4, 0x8800fd04));
       charge(2);
     }
   }
@@ -252,15 +238,13 @@ VT_ENTRY(8800fd14, goto_target)
 // wait_while_pending: while the pending delay is 1 and the pending reaction is one of the three
 // operands, the run ends on this instruction; otherwise the next one.
 VT_ROUTINE(wait_while_pending, 0x8800fd28, 0x8800fd70) {
-  at_pc(0x8800fd28);
-  const u32 delay = load8(r(fp) + kRecPendingDelay);
+  const u32 delay = load8(r(fp) + kRecPendingDelay, 0x8800fd28);
   charge(3);
   if (delay == 1) {
     const u32 pending = load8(r(fp) + kRecPendingReaction);
     charge(2);
     for (u32 k = 1; k <= 3; ++k) {
-      at_pc(0x8800fd3c + 8 * (k - 1));
-      const u32 operand = load8(r(t9) + k);
+      const u32 operand = load8(r(t9) + k, 0x8800fd3c + 8 * (k - 1));
       charge(3);
       if (operand == pending) return tail(func_8800f3ec);
     }
@@ -284,8 +268,7 @@ VT_ENTRY(8800fd70, if_object_kind_12)
 // if_second_object_within: 255 asks for any second object, else (2n)^2 >= the second distance.
 VT_ROUTINE(if_second_object_within, 0x8800fd90, 0x8800fdd0) {
   if (!scan(*this, 0x8800fd98)) return in_turn();
-  at_pc(0x8800fd98);
-  const u32 n = load8(r(t9) + 1);
+  const u32 n = load8(r(t9) + 1, 0x8800fd98);
   charge(3);
   if (n == 255 && r(t4) != kNoObject) {
     charge(1);
@@ -310,10 +293,8 @@ VT_ENTRY(8800fdd0, if_object_within)
 
 // goto_skip_byte: the target word; its operand and the own character are read and not used.
 VT_ROUTINE(goto_skip_byte, 0x8800fde0, 0x8800fe0c) {
-  at_pc(0x8800fde0);
-  set(s5, load8(r(t9) + 1));
-  at_pc(0x8800fde4);
-  set(s6, load8(r(fp) + kRecState));
+  set(s5, load8(r(t9) + 1, 0x8800fde0));
+  set(s6, load8(r(fp) + kRecState, 0x8800fde4));
   charge(2);
   take_target(*this);
   return tail(func_8800f394);

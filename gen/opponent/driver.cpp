@@ -84,14 +84,12 @@ Next Machine::set_up() {
   const u32 player = r(v1);
   ram8(kReactionTakenFlag, 0);
   set(a0, kPlayerInputTable + 4 * player);
-  at_pc(0x8800ebbc);
-  store32(r(a0), 0);
+  store32(r(a0), 0, 0x8800ebbc);
   store16(r(a0) + 8, 0);
   set(gp, kObjectRecord1 - 256 * player);
   ram8(kComputerSignal, 0);
   set(sp, r(sp) - 8);
-  at_pc(0x8800ebd8);
-  store32(r(sp) + 0, r(ra));
+  store32(r(sp) + 0, r(ra), 0x8800ebd8);
   store32(r(sp) + 4, r(v1));
   set(fp, kObjectRecords + 256 * player);
   set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
@@ -99,8 +97,7 @@ Next Machine::set_up() {
 
   // Step 2: the signal byte, when the other fighter is in its state of +143 with +84 low. The two
   // computer-control bytes are read on the way but decide nothing.
-  at_pc(0x8800ebf4);
-  const u32 other_state = load8(r(gp) + kRecSpawnCount);
+  const u32 other_state = load8(r(gp) + kRecSpawnCount, 0x8800ebf4);
   charge(3);
   if (other_state != 0) {
     const u32 other_word = load16(r(gp) + kRecOwner);
@@ -172,8 +169,7 @@ Next Machine::stages() {
       charge(1);
     } else {
       ram8(kReactionWatchTimer, static_cast<u8>(timer - 1));
-      at_pc(0x8800ed68);
-      u8 score = load8(pointer);
+      u8 score = load8(pointer, 0x8800ed68);
       const u32 other_flags = load8(r(gp) + kRecFlags);
       charge(6);
       if ((other_flags & 0x20) != 0) {
@@ -188,15 +184,13 @@ Next Machine::stages() {
         score = static_cast<u8>(score - 8);
         charge(2);
       }
-      at_pc(0x8800eda0);
-      store8(pointer, score);
+      store8(pointer, score, 0x8800eda0);
       charge(1);
     }
   }
 
   // The flags history, newest in the low byte.
-  at_pc(0x8800edac);
-  const u32 own_flags = load8(r(fp) + kRecFlags);
+  const u32 own_flags = load8(r(fp) + kRecFlags, 0x8800edac);
   store32(r(k1) + kStateFlagsHistory, (load32(r(k1) + kStateFlagsHistory) << 8) | own_flags);
   charge(5);
 
@@ -215,8 +209,7 @@ Next Machine::stages() {
     }
   }
   set(k0, kThreatRing + 128 * r(v1));
-  at_pc(0x8800ee00);
-  store8(r(k0) + r(t9), static_cast<u8>(threat));
+  store8(r(k0) + r(t9), static_cast<u8>(threat), 0x8800ee00);
   ram8(kDelayedThreat, load8(r(k0) + ((r(t9) - 8) & kRingMask)));
   const u32 flags = (load8(r(fp) + kRecFlags) & 0xf0) | (load8(r(gp) + kRecFlags) & 0x0f);
   store8(r(k0) + kFlagsRingOffset + r(t9), static_cast<u8>(flags));
@@ -228,8 +221,7 @@ Next Machine::stages() {
 // checks, the pending start and the hold-off.
 Next Machine::reaction_checks() {
   const u32 record = r(fp);
-  at_pc(0x8800ee20);
-  const u32 flags = load8(record + kRecFlags);
+  const u32 flags = load8(record + kRecFlags, 0x8800ee20);
   charge(3);
   if ((flags & 0x10) != 0) {
     // Stage 1: in some moves a chance of code 34, rising with the level.
@@ -266,8 +258,7 @@ Next Machine::reaction_checks() {
       return {kDriverReturn};
     }
     // Stage 2: the program held while the fighter is not ready.
-    at_pc(0x8800ee90);
-    const u32 buttons = load8(record + kRecButtonMask) & 0x3f;
+    const u32 buttons = load8(record + kRecButtonMask, 0x8800ee90) & 0x3f;
     charge(4);
     if (buttons == 0 && (load8(record + kRecLanding) & 0x02) == 0) {
       const u32 running = load8(r(k1) + kStateRunningCode);
@@ -294,8 +285,7 @@ Next Machine::reaction_checks() {
 
   // Stage 3: a random press of button bit 0, more likely the higher the level. The second value
   // derived from +228 is never compared.
-  at_pc(0x8800eec0);
-  const u32 special = load8(record + kRecSpecialFlag);
+  const u32 special = load8(record + kRecSpecialFlag, 0x8800eec0);
   charge(3);
   if (special != 0) {
     if (!random(kStageThreeRandomReturn)) return {kLost};
@@ -312,8 +302,7 @@ Next Machine::reaction_checks() {
   }
 
   // Stage 4: nothing while +84 is 0; the other character's reach; character 11's own exits.
-  at_pc(0x8800ef00);
-  const s32 word84 = static_cast<s16>(load16(record + kRecOwner));
+  const s32 word84 = static_cast<s16>(load16(record + kRecOwner, 0x8800ef00));
   charge(3);
   if (word84 == 0) return {kDriverReturn};
   ram8(kOpponentReachByte, load8(kCharacterReach + load8(r(gp) + kRecState)));
@@ -332,8 +321,7 @@ Next Machine::reaction_checks() {
   }
 
   // Stage 5: the queued reaction, once its delay has run out.
-  at_pc(0x8800ef80);
-  const u32 delay = load8(record + kRecPendingDelay);
+  const u32 delay = load8(record + kRecPendingDelay, 0x8800ef80);
   charge(3);
   if (delay != 0) {
     const u32 left = delay - 1;
@@ -356,8 +344,7 @@ Next Machine::reaction_checks() {
   }
 
   // Stage 6: the hold-off, and nothing more while either fighter is busy or airborne.
-  at_pc(0x8800efd0);
-  const u32 hold_off = load8(record + kRecReactionHoldOff);
+  const u32 hold_off = load8(record + kRecReactionHoldOff, 0x8800efd0);
   charge(3);
   if (hold_off != 0) {
     store8(record + kRecReactionHoldOff, static_cast<u8>(hold_off - 1));
@@ -377,8 +364,7 @@ Next Machine::reaction_checks() {
 Next Machine::quiet_and_threat_checks() {
   const u32 record = r(fp);
   const u32 d = level();
-  at_pc(0x8800f010);
-  const u32 character = load8(record + kRecState);
+  const u32 character = load8(record + kRecState, 0x8800f010);
   const u32 selected = load8(r(k1) + kStateSelectedCode);
   charge(6);
   if (selected != 4 && (static_cast<s32>(ram32(kFighterDistance)) >> 8) < 0x10f) {
@@ -405,8 +391,7 @@ Next Machine::quiet_and_threat_checks() {
     }
   }
 
-  at_pc(0x8800f100);
-  const u32 linked = load8(record + kRecLinkCountdown);
+  const u32 linked = load8(record + kRecLinkCountdown, 0x8800f100);
   charge(3);
   if (linked == 0) return {kHandOver};
   u32 back = 61 - d;
@@ -430,8 +415,7 @@ Next Machine::quiet_and_threat_checks() {
   }
   if (threat == 0) return {kHandOver};
 
-  at_pc(0x8800f180);
-  store32(record + kRecBranchCondition, 0);
+  store32(record + kRecBranchCondition, 0, 0x8800f180);
   const u32 other_flags = load8(r(gp) + kRecFlags);
   charge(4);
   if ((other_flags & 0x10) != 0) return {kHandOver};
@@ -443,15 +427,13 @@ Next Machine::quiet_and_threat_checks() {
     if (r(t3) == kNoObject) return {kHandOver};
     code = 9;
   } else {
-    at_pc(0x8800f1e0);
-    const u32 height = load32(r(gp) + kRecAboveGround);
+    const u32 height = load32(r(gp) + kRecAboveGround, 0x8800f1e0);
     charge(3);
     if (height != 0) return {kHandOver};
     code = 6 + (load8(r(gp) + kRecFlags) & 1);
     charge(3);
   }
-  at_pc(0x8800f204);
-  store32(r(k1) + kStateReactionRange, 0);
+  store32(r(k1) + kStateReactionRange, 0, 0x8800f204);
   charge(1);
   return start(code, 12);
 }
@@ -459,15 +441,13 @@ Next Machine::quiet_and_threat_checks() {
 // The hand-over to the machine: continue the current instruction, fetch at program_pointer, or
 // select a program when there is none.
 Next Machine::hand_over() {
-  at_pc(kHandOver);
-  const u32 frames = load8(r(k1) + kStateContinueFrames);
+  const u32 frames = load8(r(k1) + kStateContinueFrames, kHandOver);
   charge(3);
   if (frames != 0) return {kContinueNoStore};
   set(t9, load32(r(k1) + kStateProgramPointer));
   charge(3);
   if (r(t9) == 0) return {kSelection};
-  at_pc(0x8800f228);
-  const u32 opcode = load8(r(t9));
+  const u32 opcode = load8(r(t9), 0x8800f228);
   charge(3);
   if (opcode == 0) return {kSelection};
   return {kFetchReload};
@@ -477,8 +457,7 @@ Next Machine::hand_over() {
 // hold-off. t9 is the 0 opcode that ended the program, or 0 when there was none.
 Next Machine::selection() {
   const u32 record = r(fp);
-  at_pc(kSelection);
-  store8(r(k1) + kStateSelectedCode, 0);
+  store8(r(k1) + kStateSelectedCode, 0, kSelection);
   store8(record + kRecReactionHoldOff, 0);
   const u32 distance = ram32(kFighterDistance);
   charge(6);
@@ -494,8 +473,7 @@ Next Machine::selection() {
       if ((other_flags & 0x10) != 0) {
         code = 2;
       } else {
-        at_pc(0x8800f290);
-        const u32 after = load8(r(t9) + 1);
+        const u32 after = load8(r(t9) + 1, 0x8800f290);
         charge(3);
         if (after == 1) {
           if (!random(kSelectionRandomReturn)) return {kLost};
@@ -552,12 +530,10 @@ Next Machine::program_start(bool with_hold_off) {
     set(t4, 0);
     charge(1);
   }
-  at_pc(kProgramStartHeld);
-  store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(t4)));
+  store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(t4)), kProgramStartHeld);
   charge(2);
   if (!call(func_8800f400, kChoiceReturn)) return {kLost};
-  at_pc(kChoiceReturn);
-  store32(r(k1) + kStateProgramPointer, r(t9));
+  store32(r(k1) + kStateProgramPointer, r(t9), kChoiceReturn);
   charge(1);
   return {kFetchReload};
 }
@@ -566,20 +542,16 @@ Next Machine::program_start(bool with_hold_off) {
 // opcode, s6 = 4 times it and t8 = the handler.
 Next Machine::fetch(bool reload) {
   if (reload) {
-    at_pc(kFetchReload);
-    set(t9, load32(r(k1) + kStateProgramPointer));
+    set(t9, load32(r(k1) + kStateProgramPointer, kFetchReload));
     charge(1);
   }
-  at_pc(kFetch);
-  set(s7, load8(r(t9)));
+  set(s7, load8(r(t9), kFetch));
   charge(3);
   if (r(s7) == 0) return {kSelection};
-  at_pc(0x8800f3a0);
-  store8(r(k1) + kStateCurrentOpcode, static_cast<u8>(r(s7)));
+  store8(r(k1) + kStateCurrentOpcode, static_cast<u8>(r(s7)), 0x8800f3a0);
   set(s6, r(s7) << 2);
   // The table read is the guest's: an opcode above 39 reads whatever follows the tables.
-  at_pc(0x8800f3b0);
-  set(t8, load32(kOpcodeStartTable + r(s6)));
+  set(t8, load32(kOpcodeStartTable + r(s6), 0x8800f3b0));
   store32(r(k1) + kStateProgramPointer, r(t9));
   charge(7);
   return {r(t8), kFetchJump};
@@ -588,16 +560,12 @@ Next Machine::fetch(bool reload) {
 // The continue dispatch: the handler of the current opcode, entered with t9 = program_pointer.
 Next Machine::continue_dispatch(bool store) {
   if (store) {
-    at_pc(kContinue);
-    store32(r(k1) + kStateProgramPointer, r(t9));
+    store32(r(k1) + kStateProgramPointer, r(t9), kContinue);
     charge(1);
   }
-  at_pc(kContinueNoStore);
-  const u32 opcode = load8(r(k1) + kStateCurrentOpcode);
-  at_pc(0x8800f3d8);
-  set(t8, load32(kOpcodeContinueTable + 4 * opcode));
-  at_pc(0x8800f3dc);
-  set(t9, load32(r(k1) + kStateProgramPointer));
+  const u32 opcode = load8(r(k1) + kStateCurrentOpcode, kContinueNoStore);
+  set(t8, load32(kOpcodeContinueTable + 4 * opcode, 0x8800f3d8));
+  set(t9, load32(r(k1) + kStateProgramPointer, 0x8800f3dc));
   charge(7);
   return {r(t8), kContinueJump};
 }
@@ -669,8 +637,7 @@ VT_ROUTINE(branch_tail, 0x8800fb6c, 0x8800fb88) {
     set(t9, next);
     charge(1);
   } else {
-    at_pc(0x8800fb80);
-    set(t9, load32(next - 4));
+    set(t9, load32(next - 4, 0x8800fb80));
     charge(2);
   }
   return tail(func_8800f394);

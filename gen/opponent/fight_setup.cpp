@@ -134,8 +134,7 @@ VT_ROUTINE(character_loads, 0x8800d7c8, 0x8800d82c) {
     charge(4);
     if (!call(func_8800d82c, 0x8800d818)) return in_turn();
   }
-  at_pc(0x8800d818);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x8800d818));
   set(v0, load32(r(sp) + 4));
   set(sp, r(sp) + 8);
   charge(5);
@@ -151,8 +150,7 @@ VT_ROUTINE(character_block_load, 0x8800d82c, 0x8800d86c) {
   set(t1, id * 12);
   set(a3, kCharacterBlockTable + r(t1));
   const u32 entry = r(a3);
-  at_pc(0x8800d840);
-  set(t1, destination + load32(entry + 8));
+  set(t1, destination + load32(entry + 8, 0x8800d840));
   set(a0, id * 4);
   store32(character_data_word(0) + r(a0), r(t1));
   store32(character_block_word(0) + r(a0), destination);
@@ -172,8 +170,7 @@ VT_ROUTINE(object_placement, 0x8800e76c, 0x8800e848) {
   set(a0, kModeObjectLists);
   set(v0, load32(kModeObjectLists + 4 * ram8(kGameMode)));
   const u32 list = r(v0);
-  at_pc(0x8800e78c);
-  set(t2, load32(list + 4));
+  set(t2, load32(list + 4, 0x8800e78c));
   charge(9);
   if (r(t2) != 2) {
     set(a0, kModeAreaWord);
@@ -186,8 +183,7 @@ VT_ROUTINE(object_placement, 0x8800e76c, 0x8800e848) {
   while (r(t2) != 0) {
     const u32 record = r(a1);
     const u32 entry = r(a2);
-    at_pc(0x8800e7b0);
-    set(v1, load8(entry + 0));
+    set(v1, load8(entry + 0, 0x8800e7b0));
     store8(record + kRecMirror, static_cast<u8>(r(v1) & 0x80));
     charge(4);
     if ((r(v1) & 0x7f) != 1) {
@@ -311,31 +307,23 @@ VT_ROUTINE(stream_start, 0x8800d8f0, 0x8800d960) {
   charge(4);
   if (r(a0) == 0) return ret();
   const u32 record = r(s4);
-  at_pc(0x8800d900);
-  set(a0, load8(record + kRecState));
+  set(a0, load8(record + kRecState, 0x8800d900));
   set(t0, r(a0) << 3);
   set(a2, r(a2) + r(t0));
-  at_pc(0x8800d90c);
-  set(t0, load32(r(a2) - 8));
-  at_pc(0x8800d910);
-  store32(record + kRecStreamBlock, r(t0));
-  at_pc(0x8800d914);
-  set(t0, load16(r(a2) - 4));
+  set(t0, load32(r(a2) - 8, 0x8800d90c));
+  store32(record + kRecStreamBlock, r(t0), 0x8800d910);
+  set(t0, load16(r(a2) - 4, 0x8800d914));
   charge(8);
   if (r(t0) == 0) return ret();
   set(at, 1);
-  at_pc(0x8800d924);
-  store8(record + kRecStreamFirstChunk, 1);
-  at_pc(0x8800d928);
-  set(a3, load16(record + kRecTimeScale));
-  at_pc(0x8800d92c);
-  store16(record + kRecStreamSectorsLeft, static_cast<u16>(r(t0)));
+  store8(record + kRecStreamFirstChunk, 1, 0x8800d924);
+  set(a3, load16(record + kRecTimeScale, 0x8800d928));
+  store16(record + kRecStreamSectorsLeft, static_cast<u16>(r(t0)), 0x8800d92c);
   set(at, r(a3) < 256 ? 1 : 0);
   set(t0, r(a0) << 2);
   set(a2, kMainBanks + r(t0));
   set(a3, r(at) != 0 ? 30 : 60);
-  at_pc(0x8800d94c);
-  store8(record + kRecStreamChunkSectors, static_cast<u8>(r(a3)));
+  store8(record + kRecStreamChunkSectors, static_cast<u8>(r(a3)), 0x8800d94c);
   charge(14);
   return ret();
 }

@@ -26,8 +26,7 @@ kit::Exit commit(kit::Cpu& cpu, Commit from) {
     cpu.store32(state + kStateNearCount, 0);
     cpu.charge(1);
   }
-  cpu.at_pc(0x8800f900);
-  cpu.store32(state + kStateHoldInput, cpu.r(s4));
+  cpu.store32(state + kStateHoldInput, cpu.r(s4), 0x8800f900);
   cpu.store8(state + kStateContinueFrames, static_cast<u8>(cpu.r(s5)));
   cpu.charge(3);
   return cpu.tail(func_8800f3c4);
@@ -50,16 +49,14 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   charge(variant == 0 ? 1 : 2);
 
   // The direction by the facing (bit 1 swaps it), bits 2 and 3.
-  at_pc(0x8800f7c4);
-  set(s7, load8(r(t9) + 1));
+  set(s7, load8(r(t9) + 1, 0x8800f7c4));
   set(s4, 0);
   const u32 flags = r(s7);
   charge(4);
   if ((flags & 3) != 0) {
     set(s5, (flags & 2) != 0 ? 0xffffffffu : 0);
     set(s4, 0x0200);
-    at_pc(0x8800f7dc);
-    set(s6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(r(fp) + kRecFacing)))));
+    set(s6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(r(fp) + kRecFacing, 0x8800f7dc)))));
     xor_(s5, s5, s6);
     charge(7);
     if (s(s5) < 0) {
@@ -77,8 +74,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
     set(s4, r(s4) + 0x0080);
     charge(1);
   }
-  at_pc(0x8800f810);
-  set(s6, load8(r(t9) + 3));
+  set(s6, load8(r(t9) + 3, 0x8800f810));
   set(s5, load8(r(t9) + 2));
   charge(3);
   if (variant == 3) {
@@ -86,12 +82,10 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
     set(s5, (r(s5) & r(a2)) + 2);
     charge(3);
   }
-  at_pc(0x8800f844);
-  store8(r(k1) + kStateParameter, static_cast<u8>(r(s6)));
+  store8(r(k1) + kStateParameter, static_cast<u8>(r(s6)), 0x8800f844);
   charge(2);
   if (variant == 2) {
-    at_pc(0x8800f910);
-    store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)));
+    store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)), 0x8800f910);
     charge(2);
     return commit(*this, Commit::Step);
   }
@@ -134,10 +128,8 @@ VT_ENTRY(8800f7c0, hold_builder)
 
 // wait_while_move: the two moves kept in the state block, no input, the +20 word left as it is.
 VT_ROUTINE(wait_while_move_start, 0x8800f780, 0x8800f7a0) {
-  at_pc(0x8800f780);
-  set(s5, load8(r(t9) + 1));
-  at_pc(0x8800f788);
-  const u32 move_a = load8(r(t9) + 2);
+  set(s5, load8(r(t9) + 1, 0x8800f780));
+  const u32 move_a = load8(r(t9) + 2, 0x8800f788);
   const u32 move_b = load8(r(t9) + 3);
   set(t9, r(t9) + 4);
   store8(r(k1) + kStateMoveA, static_cast<u8>(move_a));
@@ -151,8 +143,7 @@ VT_ENTRY(8800f780, wait_while_move_start)
 // wait_ready and wait_landed: no input for up to the frame count.
 VT_ROUTINE(wait_start, 0x8800f7a0, 0x8800f7b0) {
   set(s4, 0);
-  at_pc(0x8800f7a4);
-  set(s5, load8(r(t9) + 1));
+  set(s5, load8(r(t9) + 1, 0x8800f7a4));
   set(t9, r(t9) + 2);
   charge(4);
   return commit(*this, Commit::ClearWatch);
@@ -162,8 +153,7 @@ VT_ENTRY(8800f7a0, wait_start)
 // The commit, and its second entry that first stores s6 as reaction_hold_off.
 VT_ROUTINE(commit_action, 0x8800f8f8, 0x8800f914) {
   if (pc() == 0x8800f90c) {
-    at_pc(0x8800f910);
-    store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)));
+    store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)), 0x8800f910);
     charge(2);
   }
   return commit(*this, Commit::Step);

@@ -36,16 +36,14 @@ struct Choice final : kit::Routine<0x8800f400, 0x8800f634> {
   }
   // The average score a_i = score / uses of pair i (signed, truncated), into t6.
   void average(u32 pair) {
-    at_pc(0x8800f4a8);
-    set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(pair)))));
+    set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(pair, 0x8800f4a8)))));
     set(t3, load8(pair + 1) >> 4);
     div(t6, t3);
     mflo(t6);
     charge(6);
   }
   u32 uses(u32 pair) {
-    at_pc(0x8800f49c);
-    const u32 value = load8(pair + 1) >> 4;
+    const u32 value = load8(pair + 1, 0x8800f49c) >> 4;
     charge(3);
     return value;
   }
@@ -126,8 +124,7 @@ kit::Exit Choice::run() {
       }
     }
     const u32 index = r(t4);
-    at_pc(0x8800f590);
-    set(t9, load32(r(k0) + 4 + 4 * index));
+    set(t9, load32(r(k0) + 4 + 4 * index, 0x8800f590));
     charge(4);
     if (code >= kFirstAdaptiveCode) {
       // The watch of the driver, and the pair's uses counted (from 15 halved to 8, the score
@@ -135,8 +132,7 @@ kit::Exit Choice::run() {
       const u32 pair = stats + 2 * index;
       ram32(kReactionWatchPointer, pair);
       ram8(kReactionWatchTimer, kWatchFrames);
-      at_pc(0x8800f5b8);
-      u32 b = load8(pair + 1);
+      u32 b = load8(pair + 1, 0x8800f5b8);
       charge(8);
       if (b >= 0xf0) {
         const s8 score = static_cast<s8>(load8(pair));
@@ -151,8 +147,7 @@ kit::Exit Choice::run() {
       charge(3);
     }
   }
-  at_pc(0x8800f610);
-  set(ra, load32(r(sp) + 0));
+  set(ra, load32(r(sp) + 0, 0x8800f610));
   set(s1, load32(r(sp) + 4));
   set(s2, load32(r(sp) + 8));
   set(s3, load32(r(sp) + 12));
@@ -164,8 +159,7 @@ VT_ENTRY(8800f400, Choice)
 
 // react: a program of the operand's code, which the fetch goes on with in this run.
 VT_ROUTINE(react, 0x8800ff7c, 0x8800ff98) {
-  at_pc(0x8800ff7c);
-  set(t3, load8(r(t9) + 1));
+  set(t3, load8(r(t9) + 1, 0x8800ff7c));
   ram8(kReactionTakenFlag, 1);
   charge(4);
   if (!call(func_8800f400, 0x8800ff90)) return in_turn();

@@ -16,8 +16,7 @@ constexpr u32 kScanLoop = 0x8800ff74;
 // In: fp, v1, k1. Out: t3, t4 the two smallest squared distances, t5 = 12 for a kind-12
 // object, s5 = t3, s4 = (state byte +14 + opponent_reach_byte) squared.
 VT_ROUTINE(object_scan, 0x8800fe68, 0x8800ff7c) {
-  at_pc(0x8800fe68);
-  set(s4, load8(r(k1) + kStateParameter) + ram8(kOpponentReachByte));
+  set(s4, load8(r(k1) + kStateParameter, 0x8800fe68) + ram8(kOpponentReachByte));
   mult(s4, s4);
   mflo(s4);
   set(t3, kNoObject);
@@ -27,8 +26,7 @@ VT_ROUTINE(object_scan, 0x8800fe68, 0x8800ff7c) {
   const u32 own = r(fp);
   for (u32 record = kObjectRecord2; record < kObjectRecords + kObjectRecordSize * kObjectRecordCount;
        record += kObjectRecordSize) {
-    at_pc(0x8800fe90);
-    const u32 type = load8(record + kRecState);
+    const u32 type = load8(record + kRecState, 0x8800fe90);
     charge(3);
     if (type == kLiveObject) {
       const u32 cls = load8(record + kRecClass);

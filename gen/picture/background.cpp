@@ -220,8 +220,7 @@ VT_ROUTINE(blitter_setup, 0x88030ac0, 0x88030b9c) {
   move(s4, zero);
   charge(on_boundary ? 20 : 19);
   if (!call(&func_88030b9c, 0x88030b8c)) return in_turn();
-  at_pc(0x88030b8c);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x88030b8c);
   addi(sp, sp, 8);
   charge(4);
   return ret();

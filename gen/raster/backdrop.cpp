@@ -63,8 +63,7 @@ kit::Exit mirror_mode(kit::Cpu& cpu) {
   cpu.lw(at, kColourTableDirectory);
   cpu.sll(t0, t0, 2);
   cpu.addu(at, at, t0);
-  cpu.at_pc(0x88018ae4);
-  cpu.lw(a0, 0, at);
+  cpu.lw(a0, 0, at, 0x88018ae4);
   cpu.addiu(a0, a0, 4);
   cpu.lw(v1, kDrawPage);
   cpu.set(v0, cpu.r(v1) + kMirrorRows * kRowBytes);
@@ -75,12 +74,9 @@ kit::Exit mirror_mode(kit::Cpu& cpu) {
   // Runs of c + 1 pixels (c, colour high byte, colour low byte); the decoding stops as the last
   // row completes, even inside a run.
   for (bool done = false; !done;) {
-    cpu.at_pc(0x88018b00);
-    cpu.lbu(a3, 0, a0);
-    cpu.at_pc(0x88018b04);
-    cpu.lbu(t0, 1, a0);
-    cpu.at_pc(0x88018b08);
-    cpu.lbu(t1, 2, a0);
+    cpu.lbu(a3, 0, a0, 0x88018b00);
+    cpu.lbu(t0, 1, a0, 0x88018b04);
+    cpu.lbu(t1, 2, a0, 0x88018b08);
     cpu.sll(t0, t0, 8);
     cpu.or_(t1, t1, t0);
     cpu.addiu(a0, a0, 3);
@@ -158,42 +154,33 @@ VT_ROUTINE(backdrop, 0x8801882c, 0x88018948) {
   sub(t7, t0, t1);
   sw(t7, kPanoramaYOffset);
   lw(v0, kSceneOptionPtr);
-  at_pc(0x88018868);
-  lw(s4, 0, v0);
+  lw(s4, 0, v0, 0x88018868);
   charge(21);
   if (s(s4) < 1) return mirror_mode(*this);
   addiu(s0, v0, 4);
   charge(1);
 
   for (;;) {
-    at_pc(0x88018874);
-    lw(t2, 0, s0);
-    at_pc(0x88018878);
-    lw(t3, 0, t2);
+    lw(t2, 0, s0, 0x88018874);
+    lw(t3, 0, t2, 0x88018878);
     charge(4);
     if (r(t3) != 0) {
       // A colour band.
-      at_pc(0x88018884);
-      lw(a1, 4, t2);
+      lw(a1, 4, t2, 0x88018884);
       addu(a1, a1, t7);
-      at_pc(0x8801888c);
-      lw(t1, 8, t2);
+      lw(t1, 8, t2, 0x8801888c);
       charge(4);
       if (!call(func_88018bb8, kBandReturn)) return in_turn();
     } else {
       // A picture strip: its picture, its scroll position.
-      at_pc(0x88018894);
-      lw(a1, 4, t2);
+      lw(a1, 4, t2, 0x88018894);
       addu(a1, a1, t7);
       lw(v1, kSceneryPictureTable);
-      at_pc(0x880188a0);
-      lw(v1, 0, v1);
-      at_pc(0x880188a4);
-      lw(t3, 20, t2);
+      lw(v1, 0, v1, 0x880188a0);
+      lw(t3, 20, t2, 0x880188a4);
       addu(v1, v1, t3);
       lw(a0, kPanoramaAngle);
-      at_pc(0x880188b0);
-      lw(t4, 16, t2);
+      lw(t4, 16, t2, 0x880188b0);
       slti(at, t4, 401);
       charge(13);
       if (r(at) != 0) {
@@ -217,10 +204,8 @@ VT_ROUTINE(backdrop, 0x8801882c, 0x88018948) {
         }
       }
       lw(v0, kDrawPage);
-      at_pc(0x88018914);
-      lw(a2, 12, t2);
-      at_pc(0x88018918);
-      lw(a3, 8, t2);
+      lw(a2, 12, t2, 0x88018914);
+      lw(a3, 8, t2, 0x88018918);
       charge(6);
       if (!call(func_88018c98, kStripReturn)) return in_turn();
     }

@@ -201,8 +201,7 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
       if (steep_writes(w, k)) {
         const u32 value = steep_value(w, k, p, s);
         cpu.set(t5, value);
-        cpu.at_pc(w.steep_back - 0x0c);
-        cpu.store16(cpu.r(v1) + at, static_cast<u16>(value));
+        cpu.store16(cpu.r(v1) + at, static_cast<u16>(value), w.steep_back - 0x0c);
       }
     }
   } while (next_row(cpu, w.steep_back, true));
@@ -331,8 +330,7 @@ void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
     if (k != 0) {
       const u32 value = run_value(k, l, nb);
       cpu.set(t5, value);
-      cpu.at_pc(w.pixel_back - 0x08);
-      cpu.store16(cpu.r(v1) + at + static_cast<u32>(row), static_cast<u16>(value));
+      cpu.store16(cpu.r(v1) + at + static_cast<u32>(row), static_cast<u16>(value), w.pixel_back - 0x08);
     }
     cpu.charge(run_cost(k));
     cpu.at_pc(w.pixel_back - 4);
@@ -383,8 +381,7 @@ kit::Exit edge_walk(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.sll(t0, t0, 16);
   cpu.div(t0, t1);
   cpu.addiu(sp, sp, -4);
-  cpu.at_pc(w.entry + 0x14);
-  cpu.sw(ra, 0, sp);
+  cpu.sw(ra, 0, sp, w.entry + 0x14);
   cpu.mflo(t2);
   cpu.move(t3, t2);
   cpu.set(t4, static_cast<u32>(w.row_offset));
@@ -446,8 +443,7 @@ u32 inner_code(kit::Cpu& cpu, Reg c, s64 far, u32 low, u32 high, u32 base) {
 // horizontal; otherwise the rasteriser of the direction the ends were given in, top to bottom.
 VT_ROUTINE(edge_smooth, 0x8801cd40, 0x8801cf0c) {
   addiu(sp, sp, -124);
-  at_pc(0x8801cd44);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801cd44);
   sw(at, 4, sp);
   raster::store_registers(*this, true);
   move(s0, zero);

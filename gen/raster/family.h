@@ -58,8 +58,7 @@ inline void store_registers(kit::Cpu& cpu, bool with_k1) {
 inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u32 second_word, u32 first,
                           u32 second) {
   cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
-  cpu.at_pc(entry + 4);
-  cpu.sw(k1, 0x6c, sp);
+  cpu.sw(k1, 0x6c, sp, entry + 4);
   cpu.sw(at, 4, sp);
   cpu.set(k1, first);
   cpu.lui(at, 0x8803);
@@ -186,8 +185,7 @@ kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, 
 // entry), a3 := min(a3, 239) + 1; 8 cycles, 9 when clamped. True when a1 is below a3.
 inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
   cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
-  cpu.at_pc(entry + 4);
-  cpu.sw(ra, 0, sp);
+  cpu.sw(ra, 0, sp, entry + 4);
   if (cpu.s64_(a3) >= 240) {
     cpu.set(a3, 239);
     cpu.charge(1);
@@ -199,8 +197,7 @@ inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
 
 // The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles.
 inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
-  cpu.at_pc(pc);
-  cpu.lw(ra, 0, sp);
+  cpu.lw(ra, 0, sp, pc);
   cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
   cpu.charge(4);
 }

@@ -46,11 +46,9 @@ VT_ENTRY(88018948, white_flash)
 VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
   set(v1, sx8(ram8(kFlashSuppress)));
   addiu(sp, sp, -8);
-  at_pc(0x880189a0);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x880189a0);
   auto leave = [this](u32 cycles) {
-    at_pc(0x88018a54);
-    lw(ra, 0, sp);
+    lw(ra, 0, sp, 0x88018a54);
     addiu(sp, sp, 8);
     charge(cycles);
     return ret();
@@ -60,8 +58,7 @@ VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
   set(v1, static_cast<u32>(n));
   if (n == 0) return leave(14);
   // The colour, sign-extended, as four pixels; any counter value indexes the table.
-  at_pc(0x880189c8);
-  const u64 colour = static_cast<u64>(static_cast<s64>(static_cast<s16>(load16(kFlashColourTable + 2 * r(v1)))));
+  const u64 colour = static_cast<u64>(static_cast<s64>(static_cast<s16>(load16(kFlashColourTable + 2 * r(v1), 0x880189c8))));
   set64(a2, raster::colour_pattern(colour));
   set(v0, ram32(kDrawPage));
   set(a3, kPageDoublewords);
@@ -116,13 +113,11 @@ VT_ROUTINE(flash_step, 0x88018a64, 0x88018ac8) {
     return ret();
   }
   addiu(sp, sp, -8);
-  at_pc(0x88018aac);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x88018aac);
   set(a0, kFlashSound);
   charge(22);
   if (!call(func_88003e08, 0x88018abc)) return in_turn();
-  at_pc(0x88018abc);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x88018abc);
   addiu(sp, sp, 8);
   charge(4);
   return ret();

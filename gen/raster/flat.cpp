@@ -64,8 +64,7 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
   const u32 tail = cpu.r(t3) + 1;
   u8* const row = raster::ram_run(cpu.ctx, gl, (tail & ~7u) + 8 - gl, 8);
   if (m.darken) {
-    cpu.at_pc(m.head_load);
-    cpu.ldr(s4, 0, t2);
+    cpu.ldr(s4, 0, t2, m.head_load);
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.head_store);
@@ -99,8 +98,7 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     if (m.darken) cpu.set64(s5, part);
   }
   if (m.darken) {
-    cpu.at_pc(m.tail_load);
-    cpu.ldl(s4, 1, t3);
+    cpu.ldl(s4, 1, t3, m.tail_load);
     darken_doubleword(cpu);
   }
   cpu.at_pc(m.tail_store);
@@ -335,8 +333,7 @@ bool FlatRaster::flat_bottom_walker() {
   move(a2, a0);
   row_address();
   addiu(sp, sp, -8);
-  at_pc(0x8801a71c);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801a71c);
   charge(25);
   if (!span_call(kFirstMember, 0x8801a738)) return false;
   raster::pop_ra(*this, 0x8801a740, 8);
@@ -355,8 +352,7 @@ bool FlatRaster::flat_top_walker() {
   edge_start(a2, a2);
   row_address();
   addiu(sp, sp, -8);
-  at_pc(0x8801a798);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801a798);
   charge(27);
   if (!span_call(kFirstMember, 0x8801a7b4)) return false;
   raster::pop_ra(*this, 0x8801a7bc, 8);
@@ -379,8 +375,7 @@ bool FlatRaster::general_walker() {
   move(a2, a0);
   row_address();
   addiu(sp, sp, -8);
-  at_pc(first ? 0x8801a840 : 0x8801a8e8);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, first ? 0x8801a840 : 0x8801a8e8);
   charge(first ? 36 : 34);
   const u32 member = first ? kFirstMember : kSecondMember;
   if (!span_call(member, first ? 0x8801a854 : 0x8801a8fc)) return false;

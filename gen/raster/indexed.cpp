@@ -126,22 +126,18 @@ void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
     cpu.sra(s5, s4, 19);
     cpu.set(s5, cpu.r(s5) & ~1u);
     cpu.addu(s6, gp, s5);
-    cpu.at_pc(table_load);
-    cpu.lh(s7, 0, s6);
+    cpu.lh(s7, 0, s6, table_load);
     u32 back = m.pixel_back;
     if (m.keyed && cpu.r64(s7) == 0) {
       // Each 5-bit field halved, bit 15 cleared.
-      cpu.at_pc(m.half_back - 0x14);
-      cpu.lh(s7, 0, t5);
+      cpu.lh(s7, 0, t5, m.half_back - 0x14);
       cpu.srl(s7, s7, 1);
       cpu.andi(s7, s7, 0x3def);
-      cpu.at_pc(m.half_back - 0x08);
-      cpu.sh(s7, 0, t5);
+      cpu.sh(s7, 0, t5, m.half_back - 0x08);
       cpu.charge(13);
       back = m.half_back;
     } else {
-      cpu.at_pc(m.pixel_back - 0x08);
-      cpu.sh(s7, 0, t5);
+      cpu.sh(s7, 0, t5, m.pixel_back - 0x08);
       cpu.charge(m.keyed ? 10 : 8);
     }
     cpu.set(t5, cpu.r(t5) + delta);
@@ -330,8 +326,7 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   // (ra stored 12 bytes before it); false when the guest did not come back.
   bool push_and_call(u32 member_word, u32 jalr_pc, u32 cost) {
     addiu(sp, sp, -4);
-    at_pc(jalr_pc - 12);
-    sw(ra, 0, sp);
+    sw(ra, 0, sp, jalr_pc - 12);
     charge(cost);
     return raster::span_call(*this, member_word, jalr_pc, at);
   }

@@ -188,26 +188,18 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   // The frame.
   at_pc(0x88019f44);
   addiu(sp, sp, -72);
-  at_pc(0x88019f48);
-  sw(ra, 44, sp);
-  at_pc(0x88019f4c);
-  swc1(f20, 48, sp);
-  at_pc(0x88019f50);
-  swc1(f22, 52, sp);
-  at_pc(0x88019f54);
-  swc1(f24, 56, sp);
-  at_pc(0x88019f58);
-  swc1(f26, 60, sp);
-  at_pc(0x88019f5c);
-  swc1(f28, 64, sp);
-  at_pc(0x88019f60);
-  swc1(f30, 68, sp);
+  sw(ra, 44, sp, 0x88019f48);
+  swc1(f20, 48, sp, 0x88019f4c);
+  swc1(f22, 52, sp, 0x88019f50);
+  swc1(f24, 56, sp, 0x88019f54);
+  swc1(f26, 60, sp, 0x88019f58);
+  swc1(f28, 64, sp, 0x88019f5c);
+  swc1(f30, 68, sp, 0x88019f60);
 
   // Yaw: its cosine and sine, the angle kept in f22 across the calls.
   lui(at, kConstantsHigh);
   lwc1(f20, kFixedScale);
-  at_pc(0x88019f6c);
-  lwc1(f12, 16, a2);
+  lwc1(f12, 16, a2, 0x88019f6c);
   cvt_s_w(f12, f12);
   mul_s(f12, f12, f20);
   mov_s(f22, f12);
@@ -220,8 +212,7 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   swc1(f0, kViewTransform + 0x10);
 
   // Pitch.
-  at_pc(0x88019f94);
-  lwc1(f12, 20, a2);
+  lwc1(f12, 20, a2, 0x88019f94);
   cvt_s_w(f12, f12);
   mul_s(f12, f12, f20);
   mov_s(f22, f12);
@@ -234,8 +225,7 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   swc1(f0, kViewTransform + 0x18);
 
   // The eye: the target moved back by D along the viewing direction.
-  at_pc(0x88019fc0);
-  lwc1(f2, 12, a2);
+  lwc1(f2, 12, a2, 0x88019fc0);
   cvt_s_w(f2, f2);
   mul_s(f2, f2, f20);
   lwc1(f4, kViewTransform + 0x10);
@@ -301,12 +291,9 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   for (;;) {
     flush();
     // Relative to the eye, turned by the yaw, then by the pitch.
-    at_pc(0x8801a0e4);
-    lwc1(f0, 0, a0);
-    at_pc(0x8801a0e8);
-    lwc1(f1, 4, a0);
-    at_pc(0x8801a0ec);
-    lwc1(f2, 8, a0);
+    lwc1(f0, 0, a0, 0x8801a0e4);
+    lwc1(f1, 4, a0, 0x8801a0e8);
+    lwc1(f2, 8, a0, 0x8801a0ec);
     sub_s(f0, f0, f26);
     sub_s(f2, f2, f29);
     sub_s(f1, f1, f28);
@@ -363,18 +350,15 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
     if (visible) {
       cvt_w_s(f4, f4);
       cvt_w_s(f5, f5);
-      at_pc(0x8801a1a0);
-      swc1(f4, 0, a1);
-      at_pc(0x8801a1a4);
-      swc1(f5, 4, a1);
+      swc1(f4, 0, a1, 0x8801a1a0);
+      swc1(f5, 4, a1, 0x8801a1a4);
       cvt_w_s(f1, f1);
       charge(5);
     } else {
       mtc1(zero, f1);
     }
     // The scale, and on to the next point.
-    at_pc(0x8801a1ac);
-    swc1(f1, 8, a1);
+    swc1(f1, 8, a1, 0x8801a1ac);
     addiu(a0, a0, 12);
     addiu(a1, a1, 12);
     addiu(a3, a3, -1);
@@ -385,20 +369,13 @@ VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   }
 
   // The frame back.
-  at_pc(0x8801a1c4);
-  lw(ra, 44, sp);
-  at_pc(0x8801a1c8);
-  lwc1(f20, 48, sp);
-  at_pc(0x8801a1cc);
-  lwc1(f22, 52, sp);
-  at_pc(0x8801a1d0);
-  lwc1(f24, 56, sp);
-  at_pc(0x8801a1d4);
-  lwc1(f26, 60, sp);
-  at_pc(0x8801a1d8);
-  lwc1(f28, 64, sp);
-  at_pc(0x8801a1dc);
-  lwc1(f30, 68, sp);
+  lw(ra, 44, sp, 0x8801a1c4);
+  lwc1(f20, 48, sp, 0x8801a1c8);
+  lwc1(f22, 52, sp, 0x8801a1cc);
+  lwc1(f24, 56, sp, 0x8801a1d0);
+  lwc1(f26, 60, sp, 0x8801a1d4);
+  lwc1(f28, 64, sp, 0x8801a1d8);
+  lwc1(f30, 68, sp, 0x8801a1dc);
   addiu(sp, sp, 72);
   charge(9);
   return ret();

@@ -114,12 +114,10 @@ void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
     const u32 v = (static_cast<u32>(cpu.s(s7) >> 20) & m.v_mask) << (cpu.r(fp) & 31);
     cpu.set(t8, u);
     cpu.set(t9, cpu.r(gp) + v + u);
-    cpu.at_pc(m.pixel_back - 0x24);
-    cpu.lh(k1, 0, t9);
+    cpu.lh(k1, 0, t9, m.pixel_back - 0x24);
     cpu.addu(s6, s6, s2);
     cpu.addu(s7, s7, s3);
-    cpu.at_pc(m.pixel_back - 0x08);
-    cpu.sh(k1, 0, t5);
+    cpu.sh(k1, 0, t5, m.pixel_back - 0x08);
     cpu.set(t5, cpu.r(t5) + delta);
     cpu.charge(14);
     if (cpu.r64(t5) == cpu.r64(t6)) return;
@@ -285,8 +283,7 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
 // right-to-left member into the state from ra.
 void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
   addiu(sp, sp, -124);
-  at_pc(entry + 4);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, entry + 4);
   sw(at, 4, sp);
   set(at, left);
   sw(at, kLeftToRight);
@@ -310,8 +307,7 @@ bool TexturedRaster::flat_bottom_walker() {
   top_of_walk();
   move(a2, a0);
   addiu(sp, sp, -4);
-  at_pc(0x8801b4c4 + 4 * 40);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801b4c4 + 4 * 40);
   charge(42);
   if (!span_call(*this, kLeftToRight, 0x8801b594)) return false;
   raster::pop_ra(*this, 0x8801b59c, 4);
@@ -334,8 +330,7 @@ bool TexturedRaster::flat_top_walker() {
   set(a2, r(a2) + 0x8000);
   top_of_walk();
   addiu(sp, sp, -4);
-  at_pc(0x8801b5ac + 4 * 42);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801b5ac + 4 * 42);
   charge(44);
   if (!span_call(*this, kLeftToRight, 0x8801b684)) return false;
   raster::pop_ra(*this, 0x8801b68c, 4);
@@ -399,8 +394,7 @@ bool TexturedRaster::general_walker() {
   top_of_walk();
   move(a2, a0);
   addiu(sp, sp, -4);
-  at_pc(0x8801b7e8);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x8801b7e8);
   charge(15);
   set(t9, r(t7));
   link(ra, 0x8801b7f8);

@@ -63,16 +63,13 @@ kit::Exit render_and_leave(kit::Cpu& cpu, u32 back) {
 VT_ROUTINE(scenery_updates, 0x880160cc, 0x8801613c) {
   set(v1, ram32(kSceneryUpdateList));
   scene::push_ra(*this, 0x880160d8);
-  at_pc(0x880160dc);
-  set(a0, load32(r(v1)));
+  set(a0, load32(r(v1), 0x880160dc));
   addiu(v1, v1, 4);
   charge(7);
   if (r(a0) != 0) {
     for (;;) {
-      at_pc(0x880160ec);
-      set(a1, load32(r(v1)));
-      at_pc(0x880160f0);
-      set(t0, load32(r(a1)));
+      set(a1, load32(r(v1), 0x880160ec));
+      set(t0, load32(r(a1), 0x880160f0));
       charge(4);
       if (r(t0) == 0) {
         charge(2);
@@ -105,15 +102,11 @@ VT_ENTRY(880160cc, scenery_updates)
 VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
   keep_update_frame(*this, 0x880161f0);
   const u32 rec = r(a1);
-  at_pc(0x880161fc);
-  set(t0, load32(rec + 28) + 1);
-  at_pc(0x88016200);
-  set(t2, load32(rec + 24));
-  at_pc(0x88016204);
-  set(a3, load32(rec + 20));
+  set(t0, load32(rec + 28, 0x880161fc) + 1);
+  set(t2, load32(rec + 24, 0x88016200));
+  set(a3, load32(rec + 20, 0x88016204));
   slt(at, t0, t2);
-  at_pc(0x88016214);
-  set(t1, load32(rec + 32));
+  set(t1, load32(rec + 32, 0x88016214));
   charge(11);
   if (r(at) == 0) {
     set(t0, 0);
@@ -125,39 +118,31 @@ VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
       charge(1);
     }
   }
-  at_pc(0x8801622c);
-  store32(rec + 28, r(t0));
-  at_pc(0x88016234);
-  store32(rec + 32, r(t1));
+  store32(rec + 28, r(t0), 0x8801622c);
+  store32(rec + 32, r(t1), 0x88016234);
   charge(5);
 
   if (r(t0) == 0) {
     // Destination P + y * 1928 + x * 2 (the low word of the signed product), source the frame's
     // pixels after its 8-byte header.
-    at_pc(0x88016238);
-    set(a2, load32(rec + 8));
+    set(a2, load32(rec + 8, 0x88016238));
     set(at, kPictureRow);
     mult(a2, at);
     mflo(a2);
-    at_pc(0x8801624c);
-    set(t2, load32(rec + 4));
+    set(t2, load32(rec + 4, 0x8801624c));
     set(v0, ram32(kSceneryPictureTable));
-    at_pc(0x88016254);
-    set(v0, load32(r(v0)));
+    set(v0, load32(r(v0), 0x88016254));
     sll(t2, t2, 1);
     addu(a2, a2, t2);
     addu(v0, v0, a2);  // the destination
     set(t2, ram32(kPatchFrameTable));
     sll(t1, t1, 2);
     addu(t2, t2, t1);
-    at_pc(0x88016274);
-    set(a3, load32(rec + 12));
-    at_pc(0x88016278);
-    set(a2, load32(r(t2)));
+    set(a3, load32(rec + 12, 0x88016274));
+    set(a2, load32(r(t2), 0x88016278));
     addiu(a2, a2, 8);  // the source
     sll(t2, a3, 1);
-    at_pc(0x88016284);
-    set(t0, load32(rec + 16));
+    set(t0, load32(rec + 16, 0x88016284));
     subu(t2, at, t2);  // from the end of a row to the start of the next
     charge(21);
     const u32 width = r(a3);
@@ -166,14 +151,12 @@ VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
         move(t1, a3);
         charge(1);
         for (;;) {
-          at_pc(0x88016290);
-          const u16 pixel = load16(r(a2));
+          const u16 pixel = load16(r(a2), 0x88016290);
           set(at, pixel);
           addiu(t1, t1, -1);
           addiu(a2, a2, 2);
           addiu(v0, v0, 2);
-          at_pc(0x880162a4);
-          store16(r(v0) - 2, pixel);
+          store16(r(v0) - 2, pixel, 0x880162a4);
           charge(6);
           flush();
           if (r(t1) == 0) break;
@@ -199,16 +182,13 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   constexpr u32 kColumns = 58;
   constexpr u32 kRows = 39;
   keep_update_frame(*this, 0x88016140);
-  at_pc(0x8801614c);
-  set(a2, load32(r(a1) + 4));
-  at_pc(0x88016150);
-  set(a3, load32(r(a1) + 8));
+  set(a2, load32(r(a1) + 4, 0x8801614c));
+  set(a3, load32(r(a1) + 8, 0x88016150));
   set(at, kPictureRow);
   mult(a3, at);
   mflo(a3);
   set(v0, ram32(kSceneryPictureTable));
-  at_pc(0x88016168);
-  set(v0, load32(r(v0)));
+  set(v0, load32(r(v0), 0x88016168));
   sll(a2, a2, 1);
   addu(v0, v0, a3);
   addu(v0, v0, a2);  // the destination
@@ -219,12 +199,9 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   for (;;) {
     for (u32 i = 0; i < kColumns; ++i) {
       const u32 from = r(at) + 10 * i;
-      at_pc(0x88016198);
-      const u32 p = load16(from);
-      at_pc(0x8801619c);
-      const u32 q = load16(from + 4);
-      at_pc(0x880161b4);
-      store16(r(v0) + 2 * i, static_cast<u16>(((p >> 1) & 0x3def) + ((q >> 1) & 0x3def)));
+      const u32 p = load16(from, 0x88016198);
+      const u32 q = load16(from + 4, 0x8801619c);
+      store16(r(v0) + 2 * i, static_cast<u16>(((p >> 1) & 0x3def) + ((q >> 1) & 0x3def)), 0x880161b4);
       charge(13);
     }
     addiu(a1, a1, -1);
@@ -246,8 +223,7 @@ VT_ENTRY(8801613c, screen_inset)
 // t1 = t3 = 4096. A divisor of 0 leaves the quotient as LO held it.
 VT_ROUTINE(panorama_anchor, 0x88016504, 0x88016598) {
   const u32 rec = r(a1);
-  at_pc(0x88016504);
-  set(t0, load32(rec + 8));
+  set(t0, load32(rec + 8, 0x88016504));
   set(at, ram32(kPanoramaAngle));
   charge(7);
   if (s(t0) < 401) {
@@ -271,8 +247,7 @@ VT_ROUTINE(panorama_anchor, 0x88016504, 0x88016598) {
     pos -= static_cast<s32>(960 * subs);
     charge(7 + 4 * (subs - 1));
   }
-  at_pc(0x88016560);
-  s32 x = static_cast<s32>(load32(rec) - static_cast<u32>(pos));
+  s32 x = static_cast<s32>(load32(rec, 0x88016560) - static_cast<u32>(pos));
   charge(5);
   if (x < -320) {
     x += 960;
@@ -280,8 +255,7 @@ VT_ROUTINE(panorama_anchor, 0x88016504, 0x88016598) {
   }
   set(s7, static_cast<u32>(x) << 8);
   set(t0, ram32(kPanoramaYOffset));
-  at_pc(0x88016580);
-  set(t8, (load32(rec + 4) + r(t0)) << 8);
+  set(t8, (load32(rec + 4, 0x88016580) + r(t0)) << 8);
   set(t1, 4096);
   set(t3, 4096);
   set(at, static_cast<u32>(pos));
@@ -297,11 +271,9 @@ VT_ROUTINE(bank_frame, 0x880164dc, 0x88016504) {
   sll(t3, t3, 2);
   set(v1, ram32(kImageDirectory));
   addu(v1, v1, t3);
-  at_pc(0x880164f0);
-  set(v1, load32(r(v1)));
+  set(v1, load32(r(v1), 0x880164f0));
   addu(t2, t2, v1);
-  at_pc(0x880164f8);
-  set(t2, load32(r(t2) + 8));
+  set(t2, load32(r(t2) + 8, 0x880164f8));
   addu(v1, v1, t2);
   charge(10);
   return ret();
@@ -321,8 +293,7 @@ VT_ENTRY(88016598, screen_sprite)
 // low halfword in render_param_bytes; s4 is the caller's.
 VT_ROUTINE(band_sprite, 0x880165dc, 0x8801662c) {
   keep_draw_frame(*this, 0x880165e0);
-  at_pc(0x880165e8);
-  set(s5, load32(r(a1) + 56));
+  set(s5, load32(r(a1) + 56, 0x880165e8));
   scene::full_screen_sprite(*this, 96);
   ram16(kRenderParamBytes, static_cast<u16>(r(s5)));
   charge(15);
@@ -347,8 +318,7 @@ bool anchor(kit::Cpu& cpu, u32 back) { return cpu.call(func_88016504, back); }
 // at `jal_pc` + 4), returning at `jal_pc` + 8.
 bool lookup(kit::Cpu& cpu, u32 jal_pc, u32 bank_offset) {
   cpu.link(ra, jal_pc + 8);
-  cpu.at_pc(jal_pc + 4);
-  cpu.set(t3, cpu.load32(cpu.r(a1) + bank_offset));
+  cpu.set(t3, cpu.load32(cpu.r(a1) + bank_offset, jal_pc + 4));
   cpu.charge(2);
   return cpu.call_linked(func_880164dc, jal_pc + 8);
 }
@@ -356,8 +326,7 @@ bool lookup(kit::Cpu& cpu, u32 jal_pc, u32 bank_offset) {
 // The colour table of record word +12 loaded (the load in the delay slot at `jal_pc` + 4).
 bool colour_table(kit::Cpu& cpu, u32 jal_pc) {
   cpu.link(ra, jal_pc + 8);
-  cpu.at_pc(jal_pc + 4);
-  cpu.set(gp, cpu.load32(cpu.r(a1) + 12));
+  cpu.set(gp, cpu.load32(cpu.r(a1) + 12, jal_pc + 4));
   cpu.charge(2);
   return cpu.call_linked(func_880190d0, jal_pc + 8);
 }
@@ -374,8 +343,7 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
   if (entry == 0x880162c8) {
     set(v1, ram32(kPanoramaList));
     scene::push_ra(*this, 0x880162d4);
-    at_pc(0x880162d8);
-    set(a0, load32(r(v1)));
+    set(a0, load32(r(v1), 0x880162d8));
     charge(7);
     if (r(a0) == 0) return scene::pop_ra(*this, 0x880163c8, 3);
     addiu(v1, v1, 4);
@@ -385,31 +353,23 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
   for (;;) {
     if (entry == 0x880162e8) {
       // Loop head: the pass's frame and the record's counters.
-      at_pc(0x880162e8);
-      set(a1, load32(r(v1)));
+      set(a1, load32(r(v1), 0x880162e8));
       const u32 rec = r(a1);
       lower_sp(*this, 16);
       keep(*this, 0x880162f0, ra, 0);
       keep(*this, 0x880162f4, v1, 4);
       keep(*this, 0x880162f8, a0, 8);
-      at_pc(0x880162fc);
-      set(t0, load32(rec + 36));
-      at_pc(0x88016300);
-      set(t1, load32(rec + 16));
-      at_pc(0x88016304);
-      set(t3, load32(rec + 20));
-      at_pc(0x88016308);
-      set(t4, load32(rec + 24));
-      at_pc(0x88016310);
-      set(t2, load32(rec + 28));
+      set(t0, load32(rec + 36, 0x880162fc));
+      set(t1, load32(rec + 16, 0x88016300));
+      set(t3, load32(rec + 20, 0x88016304));
+      set(t4, load32(rec + 24, 0x88016308));
+      set(t2, load32(rec + 28, 0x88016310));
       charge(11);
       entry = kListTail;
       if (r(t0) != 0) {
         // Hidden: drift, wrapping once past 959 (never below 0), count down, clear the latch.
-        at_pc(0x88016314);
-        set(t5, load32(rec));
-        at_pc(0x88016318);
-        set(t6, load32(rec + 44));
+        set(t5, load32(rec, 0x88016314));
+        set(t6, load32(rec + 44, 0x88016318));
         addiu(t0, t0, -1);
         addu(t5, t5, t6);
         slti(at, t5, kPanoramaWidth);
@@ -418,10 +378,8 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
           addiu(t5, t5, -static_cast<s32>(kPanoramaWidth));
           charge(1);
         }
-        at_pc(0x88016334);
-        store32(rec, r(t5));
-        at_pc(0x88016338);
-        store32(rec + 36, r(t0));
+        store32(rec, r(t5), 0x88016334);
+        store32(rec + 36, r(t0), 0x88016338);
         ram32(kPanoramaFlashLatch, 0);
       } else {
         // Visible: the tick, and on its wrap the frame (on the frame's wrap the hidden phase).
@@ -433,24 +391,19 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
           set(t4, 0);
           addiu(t5, t2, 1);
           slt(at, t5, t1);
-          at_pc(0x88016368);
-          set(t6, load32(rec + 32));
+          set(t6, load32(rec + 32, 0x88016368));
           charge(5);
           if (r(at) == 0) {
             set(t5, 0);
-            at_pc(0x88016370);
-            store32(rec + 36, r(t6));
+            store32(rec + 36, r(t6), 0x88016370);
             charge(2);
           }
-          at_pc(0x88016374);
-          store32(rec + 28, r(t5));
+          store32(rec + 28, r(t5), 0x88016374);
           charge(1);
         }
-        at_pc(0x88016378);
-        set(t0, load32(rec + 40));
+        set(t0, load32(rec + 40, 0x88016378));
         set(at, 1);
-        at_pc(0x88016380);
-        store32(rec + 24, r(t4));
+        store32(rec + 24, r(t4), 0x88016380);
         move(s4, t5);
         move(s5, t4);
         charge(6);
@@ -578,12 +531,9 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
   u32 table;
   if (mode5) {
     // Screen coordinates; the centre steps by the speed through [-120, 440).
-    at_pc(0x8801664c);
-    set(s7, load32(rec));
-    at_pc(0x88016650);
-    set(t8, load32(rec + 4));
-    at_pc(0x88016654);
-    set(t0, load32(rec + 44));
+    set(s7, load32(rec, 0x8801664c));
+    set(t8, load32(rec + 4, 0x88016650));
+    set(t0, load32(rec + 44, 0x88016654));
     addu(t0, s7, t0);
     slti(at, t0, 440);
     charge(15);
@@ -595,8 +545,7 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
       addiu(t0, t0, 560);
       charge(1);
     }
-    at_pc(0x88016680);
-    store32(rec, r(t0));
+    store32(rec, r(t0), 0x88016680);
     table = kBackgroundBufferArea + 0x30;
   } else {
     // The 3D scene: the anchor's position; the panorama x steps by the speed through [0, 960).
@@ -604,10 +553,8 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
     if (!call(func_88016504, 0x8801669c)) return in_turn();
     sra(s7, s7, 8);
     sra(t8, t8, 8);
-    at_pc(0x880166a8);
-    set(t0, load32(rec));
-    at_pc(0x880166ac);
-    set(t2, load32(rec + 44));
+    set(t0, load32(rec, 0x880166a8));
+    set(t2, load32(rec + 44, 0x880166ac));
     addu(t0, t0, t2);
     slti(at, t0, static_cast<s32>(kPanoramaWidth));
     charge(15);
@@ -619,8 +566,7 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
       addiu(t0, t0, static_cast<s32>(kPanoramaWidth));
       charge(1);
     }
-    at_pc(0x880166cc);
-    store32(rec, r(t0));
+    store32(rec, r(t0), 0x880166cc);
     table = ram32(kPanoramaVariants);
   }
   auto leave = [&] {
@@ -638,14 +584,11 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
   // The picture for x's place in its group of four, the left edge, the visibility tests.
   const s32 x = s(s7);
   s32 y = s(t8);
-  at_pc(0x880166dc);
-  set(a2, load32(rec + 48));
-  at_pc(0x880166e0);
-  set(a3, load32(rec + 52));
+  set(a2, load32(rec + 48, 0x880166dc));
+  set(a3, load32(rec + 52, 0x880166e0));
   const s32 w = s(a2);
   s32 h = s(a3);
-  at_pc(0x880166ec);
-  set(v1, load32(table + 4 * (static_cast<u32>(x) & 3)) + 8);
+  set(v1, load32(table + 4 * (static_cast<u32>(x) & 3), 0x880166ec) + 8);
   const s32 left = static_cast<s32>(static_cast<u32>(x) - static_cast<u32>(w >> 1));
   set(t9, static_cast<u32>(left));
   addu(t0, t8, a3);
@@ -707,16 +650,13 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
   // Rows of groups of four pixels: a picture doubleword of 0 is skipped, any other added.
   for (s32 row = h; row > 0; --row) {
     for (u32 g = 0; g < groups; ++g) {
-      at_pc(0x880167c0);
-      const u64 picture = load64(r(v1));
+      const u64 picture = load64(r(v1), 0x880167c0);
       set64(s3, picture);
       charge(3);
       if (picture != 0) {
-        at_pc(0x880167cc);
-        const u64 page = load64(r(v0));
+        const u64 page = load64(r(v0), 0x880167cc);
         const u64 sum = raster::add_rgb555x4(page, picture);
-        at_pc(0x880167ec);
-        store64(r(v0), sum);
+        store64(r(v0), sum, 0x880167ec);
         set64(s5, sum);
         charge(10);
       }

@@ -296,8 +296,7 @@ VT_ROUTINE(heading_from_fighters, 0x88017388, 0x88017588) {
     set(a2, 0);
     charge(6);
     for (;;) {
-      at_pc(0x88017458);
-      set(t4, load32(r(a1)));
+      set(t4, load32(r(a1), 0x88017458));
       slt(at, a0, t4);
       charge(4);
       if (r(at) != 0) break;

@@ -117,8 +117,7 @@ VT_ROUTINE(split_order, 0x880148c4, 0x8801498c) {
 
   // The scan tests before it counts down: bound 1 is read even with no slots.
   for (;;) {
-    at_pc(0x880148e4);
-    set_fw(f1, load32(r(a2)));
+    set_fw(f1, load32(r(a2), 0x880148e4));
     c_lt_s(f0, f1);
     charge(5);
     if (bc1t()) break;
@@ -189,8 +188,7 @@ VT_ROUTINE(draw_model, 0x8801498c, 0x88014aac) {
   charge(30);
   set_fw(f7, 0);
   set_fw(f2, ram32(kViewTransform + 8));
-  at_pc(0x88014a20);
-  set(s3, load32(r(s3)));
+  set(s3, load32(r(s3), 0x88014a20));
   charge(5);
   if (!call(func_88014aac, 0x88014a24)) return in_turn();
   scene::reload_all(*this, 0x88014a24);
@@ -207,8 +205,7 @@ namespace {
 // `flush_first`, else the projection scale of the leaf's anchor vertex. Loads from `pc` on;
 // false when the flush did not come back.
 bool depth_key(kit::Cpu& cpu, Reg entry_reg, Reg key_reg, u32 pc, bool flush_first) {
-  cpu.at_pc(pc);
-  cpu.set(t8, cpu.load32(cpu.r(entry_reg) + 4));
+  cpu.set(t8, cpu.load32(cpu.r(entry_reg) + 4, pc));
   cpu.set(at, 2);
   const bool marker = cpu.r(t8) == 2;
   cpu.charge(4);
@@ -222,10 +219,8 @@ bool depth_key(kit::Cpu& cpu, Reg entry_reg, Reg key_reg, u32 pc, bool flush_fir
     return true;
   }
   const u32 vertex_pc = flush_first ? pc + 0x28 : pc + 0x20;
-  cpu.at_pc(vertex_pc);
-  cpu.set(a0, cpu.load32(cpu.r(entry_reg) + 8));
-  cpu.at_pc(vertex_pc + 4);
-  cpu.set(key_reg, cpu.load32(cpu.r(a0) + 8));
+  cpu.set(a0, cpu.load32(cpu.r(entry_reg) + 8, vertex_pc));
+  cpu.set(key_reg, cpu.load32(cpu.r(a0) + 8, vertex_pc + 4));
   cpu.charge(2);
   return true;
 }
@@ -253,8 +248,7 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
         lower_sp(*this, 8);
         keep(*this, 0x88014ab0, ra, 0);
         keep(*this, 0x88014ab4, s4, 4);
-        at_pc(0x88014ab8);
-        set(t8, load32(r(s3)));
+        set(t8, load32(r(s3), 0x88014ab8));
         const u32 kind = r(t8);
         set(at, 2);
         charge(7);
@@ -271,8 +265,7 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
         if (kind == 2) {
           // A leaf list: m entries from +8.
           addiu(s3, s3, 4);
-          at_pc(0x88014b64);
-          set(s2, load32(r(s3)));
+          set(s2, load32(r(s3), 0x88014b64));
           addiu(s3, s3, 4);
           set(t7, 0);
           addiu(s0, s2, -1);
@@ -283,10 +276,8 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
           if (m > 1) {
             for (;;) {
               // One pair: q moves before p when its key is smaller.
-              at_pc(0x88014b80);
-              set(s5, load32(r(s1)));
-              at_pc(0x88014b84);
-              set(s6, load32(r(s1) + 4));
+              set(s5, load32(r(s1), 0x88014b80));
+              set(s6, load32(r(s1) + 4, 0x88014b84));
               charge(2);
               if (!depth_key(*this, s5, s7, 0x88014b88, true)) return in_turn();
               if (!depth_key(*this, s6, t8, 0x88014bb8, false)) return in_turn();
@@ -294,10 +285,8 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
               charge(3);
               if (r(at) != 0) {
                 addiu(t7, t7, 1);
-                at_pc(0x88014bf0);
-                store32(r(s1) + 4, r(s5));
-                at_pc(0x88014bf4);
-                store32(r(s1), r(s6));
+                store32(r(s1) + 4, r(s5), 0x88014bf0);
+                store32(r(s1), r(s6), 0x88014bf4);
                 charge(3);
               }
               addiu(s0, s0, -1);
@@ -323,8 +312,7 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
           // down through 2^32).
           if (m != 0) {
             for (;;) {
-              at_pc(0x88014c1c);
-              set(a0, load32(r(s3)));
+              set(a0, load32(r(s3), 0x88014c1c));
               addiu(s4, a0, 4);
               charge(3);
               if (!call(func_88014c60, 0x88014c28)) return in_turn();
@@ -340,12 +328,9 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
           break;
         }
         // A group node: t = (plane_a x + plane_b z) + plane_c, single precision in this order.
-        at_pc(0x88014ad0);
-        set_fw(f3, load32(r(s3) + 4));
-        at_pc(0x88014ad4);
-        set_fw(f4, load32(r(s3) + 8));
-        at_pc(0x88014ad8);
-        set_fw(f5, load32(r(s3) + 12));
+        set_fw(f3, load32(r(s3) + 4, 0x88014ad0));
+        set_fw(f4, load32(r(s3) + 8, 0x88014ad4));
+        set_fw(f5, load32(r(s3) + 12, 0x88014ad8));
         move(s4, s3);
         mul_s(f3, f3, f0);
         mul_s(f4, f4, f2);
@@ -355,16 +340,14 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
         charge(11);
         if (bc1t()) {
           // The viewpoint on the negative side: second_child first.
-          at_pc(0x88014b1c);
-          set(s3, load32(r(s4) + 20));
+          set(s3, load32(r(s4) + 20, 0x88014b1c));
           link(ra, kFar1);
           charge(3);
           flush();
           check(0x88014b20);
         } else {
           link(ra, kNear1);
-          at_pc(0x88014b00);
-          set(s3, load32(r(s4) + 16));
+          set(s3, load32(r(s4) + 16, 0x88014b00));
           charge(2);
           flush();
           check(0x88014afc);
@@ -373,8 +356,7 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
       }
       case kNear1:
         link(ra, kNear2);
-        at_pc(0x88014b08);
-        set(s3, load32(r(s4) + 20));
+        set(s3, load32(r(s4) + 20, 0x88014b08));
         charge(2);
         flush();
         check(0x88014b04);
@@ -382,8 +364,7 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
         continue;
       case kFar1:
         link(ra, kFar2);
-        at_pc(0x88014b2c);
-        set(s3, load32(r(s4) + 16));
+        set(s3, load32(r(s4) + 16, 0x88014b2c));
         charge(2);
         flush();
         check(0x88014b28);

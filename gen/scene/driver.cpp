@@ -99,8 +99,7 @@ VT_ROUTINE(scene_init, 0x88013d90, 0x88013f90) {
   // The camera start: by the rotation counter while the scene's option word is positive.
   set(v1, ram32(kSceneOptionPtr));
   charge(2);
-  at_pc(0x88013e9c);
-  set(v1, load32(r(v1)));
+  set(v1, load32(r(v1), 0x88013e9c));
   charge(3);
   if (s(v1) < 1) {
     ram32(kCameraPathYaw, kHalfTurn);
@@ -269,10 +268,8 @@ namespace {
 // least once, as the guest's loop does, unless `count` is 0, which copies nothing.
 void copy_words(kit::Cpu& cpu, u32 src, u32 dst, u32 count, u32 pc) {
   for (u32 i = 0; i < count; ++i) {
-    cpu.at_pc(pc);
-    const u32 word = cpu.load32(src + 4 * i);
-    cpu.at_pc(pc + 20);
-    cpu.store32(dst + 4 * i, word);
+    const u32 word = cpu.load32(src + 4 * i, pc);
+    cpu.store32(dst + 4 * i, word, pc + 20);
     cpu.charge(6);
     if (i + 1 < count) {
       cpu.flush();
@@ -293,30 +290,23 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
   for (u32 x = a0; x <= fp; ++x) keep(*this, 0x88015bcc + 4 * (x - a0), static_cast<Reg>(x), 4 * (x - 1));
 
   // The scene models: their count, root nodes and n + 1 bounds.
-  at_pc(0x88015c38);
-  const u32 n_at = load32(d + 0);
-  at_pc(0x88015c3c);
-  const u32 n = load32(n_at);
+  const u32 n_at = load32(d + 0, 0x88015c38);
+  const u32 n = load32(n_at, 0x88015c3c);
   ram32(kSceneModelCount, n);
-  at_pc(0x88015c48);
-  const u32 models = load32(d + 4);
+  const u32 models = load32(d + 4, 0x88015c48);
   charge(41);
   copy_words(*this, models, kSceneModelTable, n, 0x88015c58);
-  at_pc(0x88015c70);
-  const u32 bounds = load32(d + 8);
+  const u32 bounds = load32(d + 8, 0x88015c70);
   charge(4);
   copy_words(*this, bounds, kSceneModelBounds, n + 1, 0x88015c80);
 
   // The further models, copied only when there are some.
-  at_pc(0x88015c98);
-  const u32 m_at = load32(d + 12);
-  at_pc(0x88015c9c);
-  const u32 m = load32(m_at);
+  const u32 m_at = load32(d + 12, 0x88015c98);
+  const u32 m = load32(m_at, 0x88015c9c);
   ram32(kExtraModelCount, m);
   charge(5);
   if (m != 0) {
-    at_pc(0x88015cac);
-    const u32 extra = load32(d + 16);
+    const u32 extra = load32(d + 16, 0x88015cac);
     charge(4);
     copy_words(*this, extra, kExtraModelTable, m, 0x88015cbc);
   }
@@ -378,8 +368,7 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
   ram32(kRingOutFirstSector, field(28));
   ram32(kRingOutSectorCount, field(32));
   ram32(kRingOutSound, field(36));
-  at_pc(0x88015df8);
-  const u32 list_word = load32(d + 72);
+  const u32 list_word = load32(d + 72, 0x88015df8);
 
   // The registers back from the frame; v1 just before the last store.
   reload(*this, 0x88015e00, ra, 0);
@@ -421,8 +410,7 @@ VT_ROUTINE(backdrop_reset, 0x88016860, 0x880168a0) {
   set(a0, kCameraSideFlag + 4);
   charge(10);
   for (;;) {
-    at_pc(0x8801688c);
-    store32(r(v1) - 4, 0);
+    store32(r(v1) - 4, 0, 0x8801688c);
     slt(at, v1, a0);
     charge(4);
     if (r(at) == 0) break;

@@ -19,8 +19,7 @@ using scene::reload;
 // each face, with a2 = the face and a3 = a2 + 16.
 template <u32 kLeaf>
 u32 faces_of_leaf(kit::Cpu& cpu, GuestFn face_fn) {
-  cpu.at_pc(kLeaf + 0x3c);
-  cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+  cpu.set(a1, cpu.load32(cpu.r(a0) + 4, kLeaf + 0x3c));
   const u32 kind = cpu.r(a1);
   cpu.set(at, 1);
   cpu.charge(4);
@@ -28,14 +27,12 @@ u32 faces_of_leaf(kit::Cpu& cpu, GuestFn face_fn) {
   cpu.set(at, 2);
   cpu.charge(2);
   if (kind == 2) return kLeaf + 0x74;
-  cpu.at_pc(kLeaf + 0x54);
-  cpu.set(a1, cpu.load32(cpu.r(a0) + 12));
+  cpu.set(a1, cpu.load32(cpu.r(a0) + 12, kLeaf + 0x54));
   cpu.set(a0, cpu.r(a0) + 16);
   cpu.charge(2);
   // A count of 0 is an empty list (the guest would count it down through 2^32).
   while (cpu.r(a1) != 0) {
-    cpu.at_pc(kLeaf + 0x5c);
-    cpu.set(a2, cpu.load32(cpu.r(a0)));
+    cpu.set(a2, cpu.load32(cpu.r(a0), kLeaf + 0x5c));
     cpu.set(a3, cpu.r(a2) + 16);
     cpu.charge(3);
     if (!cpu.call(face_fn, kLeaf + 0x68)) return 0;
@@ -71,8 +68,7 @@ struct KindPath {
 
 // The face count at a2 + 16, negated by a trapping subtraction when negative.
 void face_count(kit::Cpu& cpu, u32 load_pc, u32 negate_pc) {
-  cpu.at_pc(load_pc);
-  cpu.set(a3, cpu.load32(cpu.r(a2) + 16));
+  cpu.set(a3, cpu.load32(cpu.r(a2) + 16, load_pc));
   if (cpu.s(a3) < 0) {
     cpu.at_pc(negate_pc);
     cpu.sub(a3, zero, a3);
@@ -99,17 +95,14 @@ void each_primitive(kit::Cpu& cpu, const FaceCode& code, Side side) {
   cpu.set(t0, cpu.r(a2) + 20);
   // A count of 0 is an empty list (the guest would count it down through 2^32).
   while (cpu.r(a3) != 0) {
-    cpu.at_pc(code.primitive_load);
-    cpu.set(t1, cpu.load32(cpu.r(t0)));
-    cpu.at_pc(code.kind_load);
-    cpu.set(t3, cpu.load32(cpu.r(t1)));
+    cpu.set(t1, cpu.load32(cpu.r(t0), code.primitive_load));
+    cpu.set(t3, cpu.load32(cpu.r(t1), code.kind_load));
     const u32 kind = cpu.r(t3);
     cpu.set(at, 1);
     cpu.charge(kind == 0 ? 4 : kind == 1 ? 6 : 8);
     const KindPath& path = path_of(kind, code.paths);
     const u32 flags_at = flag_offset(kind);
-    cpu.at_pc(path.base);
-    cpu.set(t2, cpu.load32(cpu.r(t1) + flags_at));
+    cpu.set(t2, cpu.load32(cpu.r(t1) + flags_at, path.base));
     cpu.charge(4);
     for (u32 k = 0; k < 4; ++k) {
       if (k != 0) cpu.charge(3);
@@ -201,18 +194,12 @@ VT_ROUTINE(edge_use_face, 0x88017c70, 0x88017efc) {
   each_primitive(*this, kCode, [this](u32 base, u32 side, u32 flags_at) {
     const u32 record = base + 16 + 44 * side;
     const u32 corner = r(t1) + flags_at + 4;
-    at_pc(record);
-    set(t3, load32(corner + 4 * side));
-    at_pc(record + 4);
-    set(t4, load32(corner + 4 * ((side + 1) & 3)));
-    at_pc(record + 8);
-    store32(r(v0) + 8, 0);
-    at_pc(record + 12);
-    store32(r(v0), r(t3));
-    at_pc(record + 16);
-    store32(r(v0) + 4, r(t4));
-    at_pc(record + 20);
-    store32(corner + 16 + 4 * side, r(v0));
+    set(t3, load32(corner + 4 * side, record));
+    set(t4, load32(corner + 4 * ((side + 1) & 3), record + 4));
+    store32(r(v0) + 8, 0, record + 8);
+    store32(r(v0), r(t3), record + 12);
+    store32(r(v0) + 4, r(t4), record + 16);
+    store32(corner + 16 + 4 * side, r(v0), record + 20);
     set(v0, r(v0) + 12);
     set(t9, r(t9) + 1);
     charge(8);
@@ -246,8 +233,7 @@ VT_ENTRY(88017abc, edge_pass)
 // the first match winning) and counted there, or made a new edge; the use's edge word names it.
 VT_ROUTINE(build_edges, 0x88017efc, 0x88017fbc) {
   set(sp, r(sp) - 8);
-  at_pc(0x88017f00);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x88017f00);
   set(v1, kEdgeUseRecords);
   set(v0, kEdgeRecords);
   set(a1, ram32(kEdgeUseCount));
@@ -258,17 +244,13 @@ VT_ROUTINE(build_edges, 0x88017efc, 0x88017fbc) {
   // A count of 0 is no use at all (the guest would count it down through 2^32).
   while (r(a1) != 0) {
     set(a2, r(v0));
-    at_pc(0x88017f2c);
-    set(s4, load32(r(v1)));
-    at_pc(0x88017f34);
-    set(s5, load32(r(v1) + 4));
+    set(s4, load32(r(v1), 0x88017f2c));
+    set(s5, load32(r(v1) + 4, 0x88017f34));
     charge(5);
     bool matched = false;
     while (r(s3) != 0) {
-      at_pc(0x88017f38);
-      set(s6, load32(r(a2)));
-      at_pc(0x88017f3c);
-      set(s7, load32(r(a2) + 4));
+      set(s6, load32(r(a2), 0x88017f38));
+      set(s7, load32(r(a2) + 4, 0x88017f3c));
       charge(6);
       if (r(s6) == r(s4)) {
         matched = r(s7) == r(s5);
@@ -287,22 +269,15 @@ VT_ROUTINE(build_edges, 0x88017efc, 0x88017fbc) {
       if (r(s3) != 0) check(0x88017f80);
     }
     if (matched) {
-      at_pc(0x88017f68);
-      set(s6, load32(r(a2) + 8) + 1);
-      at_pc(0x88017f70);
-      store32(r(a2) + 8, r(s6));
-      at_pc(0x88017f74);
-      store32(r(v1) + 8, r(a2));
+      set(s6, load32(r(a2) + 8, 0x88017f68) + 1);
+      store32(r(a2) + 8, r(s6), 0x88017f70);
+      store32(r(v1) + 8, r(a2), 0x88017f74);
     } else {
-      at_pc(0x88017f88);
-      store32(r(a2), r(s4));
-      at_pc(0x88017f8c);
-      store32(r(a2) + 4, r(s5));
-      at_pc(0x88017f90);
-      store32(r(a2) + 8, r(fp));
+      store32(r(a2), r(s4), 0x88017f88);
+      store32(r(a2) + 4, r(s5), 0x88017f8c);
+      store32(r(a2) + 8, r(fp), 0x88017f90);
       set(a0, r(a0) + 1);
-      at_pc(0x88017f98);
-      store32(r(v1) + 8, r(a2));
+      store32(r(v1) + 8, r(a2), 0x88017f98);
     }
     charge(5);
     set(a1, r(a1) - 1);
@@ -314,8 +289,7 @@ VT_ROUTINE(build_edges, 0x88017efc, 0x88017fbc) {
   }
   set(at, 0x88090000);
   ram32(kEdgeCount, r(a0));
-  at_pc(0x88017fb0);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x88017fb0));
   set(sp, r(sp) + 8);
   charge(5);
   return ret();
@@ -330,10 +304,8 @@ VT_ROUTINE(clear_edges, 0x88017fbc, 0x88017fe8) {
   // No edges, no clear (the guest would count down through 2^32).
   if (ram32(kEdgeCount) != 0) {
     for (;;) {
-      at_pc(0x88017fcc);
-      store32(r(t2) + 12, 0);
-      at_pc(0x88017fd0);
-      store32(r(t2) + 16, 0);
+      store32(r(t2) + 12, 0, 0x88017fcc);
+      store32(r(t2) + 16, 0, 0x88017fd0);
       set(t2, r(t2) + 20);
       const bool more = r(t3) != 0;
       set(t3, r(t3) - 1);
@@ -381,12 +353,9 @@ VT_ROUTINE(edge_link_face, 0x88018184, 0x88018320) {
   each_primitive(*this, kCode, [this](u32 base, u32 side, u32 flags_at) {
     const u32 slot = r(t1) + flags_at + 20 + 4 * side;
     const u32 side_pc = base + 20 + 24 * side;
-    at_pc(side_pc - 8);
-    set(t4, load32(slot));
-    at_pc(side_pc);
-    set(t4, load32(r(t4) + 8));
-    at_pc(side_pc + 4);
-    store32(slot, r(t4));
+    set(t4, load32(slot, side_pc - 8));
+    set(t4, load32(r(t4) + 8, side_pc));
+    store32(slot, r(t4), side_pc + 4);
     charge(3);
   });
   return leave_face(*this, 0x880181cc);

@@ -12,13 +12,11 @@ inline void lower_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) - bytes);
 inline void raise_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) + bytes); }
 
 inline void keep(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
-  cpu.at_pc(pc);
-  cpu.store32(cpu.r(sp) + offset, cpu.r(x));
+  cpu.store32(cpu.r(sp) + offset, cpu.r(x), pc);
 }
 
 inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
-  cpu.at_pc(pc);
-  const u32 word = cpu.load32(cpu.r(sp) + offset);
+  const u32 word = cpu.load32(cpu.r(sp) + offset, pc);
   cpu.set(x, word);
 }
 

@@ -20,15 +20,13 @@ using scene::reload;
 // The reference at `address` (t3) made the address of its vertex when it is an index (not
 // negative): t2 + t3 times t1, the product's low word also left in LO.
 void resolve(kit::Cpu& cpu, u32 address, u32 load_pc, u32 store_pc) {
-  cpu.at_pc(load_pc);
-  cpu.set(t3, cpu.load32(address));
+  cpu.set(t3, cpu.load32(address, load_pc));
   cpu.charge(3);
   if (cpu.s(t3) < 0) return;
   cpu.mult(t3, t1);
   cpu.mflo(t3);
   cpu.addu(t3, t3, t2);
-  cpu.at_pc(store_pc);
-  cpu.store32(address, cpu.r(t3));
+  cpu.store32(address, cpu.r(t3), store_pc);
   cpu.charge(4);
 }
 
@@ -38,8 +36,7 @@ struct Resolution {
   static constexpr u32 kWalk = 0x880183b4;
 
   static u32 leaf(kit::Cpu& cpu) {
-    cpu.at_pc(0x88018460);
-    cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+    cpu.set(a1, cpu.load32(cpu.r(a0) + 4, 0x88018460));
     const u32 kind = cpu.r(a1);
     cpu.set(at, 1);
     cpu.charge(4);
@@ -57,8 +54,7 @@ struct Resolution {
 
     // The anchor and the face count.
     cpu.set(t1, 12);
-    cpu.at_pc(0x88018480);
-    cpu.set(a1, cpu.load32(cpu.r(a0) + 12));
+    cpu.set(a1, cpu.load32(cpu.r(a0) + 12, 0x88018480));
     cpu.set(t2, cpu.ram32(kVertexArrayPointer));
     cpu.charge(3);
     resolve(cpu, cpu.r(a0) + 8, 0x88018478, 0x8801849c);
@@ -67,10 +63,8 @@ struct Resolution {
 
     // A count of 0 is an empty list (the guest would count it down through 2^32).
     while (cpu.r(a1) != 0) {
-      cpu.at_pc(0x880184a4);
-      cpu.set(a2, cpu.load32(cpu.r(a0)));
-      cpu.at_pc(0x880184a8);
-      cpu.set(a3, cpu.load32(cpu.r(a2) + 16));
+      cpu.set(a2, cpu.load32(cpu.r(a0), 0x880184a4));
+      cpu.set(a3, cpu.load32(cpu.r(a2) + 16, 0x880184a8));
       cpu.addiu(a2, a2, 20);
       cpu.charge(5);
       if (cpu.s(a3) < 0) {
@@ -81,10 +75,8 @@ struct Resolution {
       }
       cpu.charge(1);
       while (cpu.r(a3) != 0) {
-        cpu.at_pc(0x880184c0);
-        cpu.set(t0, cpu.load32(cpu.r(a2)));
-        cpu.at_pc(0x880184c8);
-        cpu.set(t3, cpu.load32(cpu.r(t0)));
+        cpu.set(t0, cpu.load32(cpu.r(a2), 0x880184c0));
+        cpu.set(t3, cpu.load32(cpu.r(t0), 0x880184c8));
         const u32 primitive = cpu.r(t3);
         cpu.charge(5);
         // V0 at +12 for kinds 1 and 2, at +16 for every other kind.
@@ -171,12 +163,10 @@ VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
   const u32 bounds = ram32(kSceneModelCount) + 1;
   for (u32 i = 0; i < bounds; ++i) {
     const u32 word = kSceneModelBounds + 4 * i;
-    at_pc(0x8801865c);
-    set_fw(f0, load32(word));
+    set_fw(f0, load32(word, 0x8801865c));
     cvt_s_w(f0, f0);
     div_s(f0, f0, f2);
-    at_pc(0x88018674);
-    store32(word, fw(f0));
+    store32(word, fw(f0), 0x88018674);
     charge(7);
     flush();
     if (i + 1 < bounds) check(0x88018670);
@@ -184,19 +174,16 @@ VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
 
   // The group nodes, once: the flag word is set before they are converted.
   set(v1, ram32(kModelSetupFlagPtr));
-  at_pc(0x88018680);
-  set(t0, load32(r(v1)));
+  set(t0, load32(r(v1), 0x88018680));
   charge(5);
   if (r(t0) != 0) return leave120(*this, 0x8801868c);
   set(t0, 1);
-  at_pc(0x88018710);
-  store32(r(v1), 1);
+  store32(r(v1), 1, 0x88018710);
   set(a1, ram32(kSceneModelCount));
   set(a3, kSceneModelTable);
   charge(8);
   while (r(a1) != 0) {
-    at_pc(0x88018728);
-    set(a2, load32(r(a3)));
+    set(a2, load32(r(a3), 0x88018728));
     charge(2);
     if (!call(func_880187b8, 0x88018734)) return in_turn();
     addiu(a3, a3, 4);
@@ -224,30 +211,22 @@ VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
       keep(*this, 0x880187c0, a1, 4);
       keep(*this, 0x880187c4, a2, 8);
       keep(*this, 0x880187c8, a3, 12);
-      at_pc(0x880187cc);
-      set(a3, load32(r(a2)));
+      set(a3, load32(r(a2), 0x880187cc));
       charge(8);
       if (r(a3) == 0) {
         const u32 node = r(a2);
-        at_pc(0x880187d8);
-        set_fw(f0, load32(node + 4));
+        set_fw(f0, load32(node + 4, 0x880187d8));
         cvt_s_w(f0, f0);
-        at_pc(0x880187e0);
-        store32(node + 4, fw(f0));
-        at_pc(0x880187e4);
-        set_fw(f0, load32(node + 8));
+        store32(node + 4, fw(f0), 0x880187e0);
+        set_fw(f0, load32(node + 8, 0x880187e4));
         cvt_s_w(f0, f0);
-        at_pc(0x880187ec);
-        store32(node + 8, fw(f0));
-        at_pc(0x880187f0);
-        set_fw(f0, load32(node + 12));
+        store32(node + 8, fw(f0), 0x880187ec);
+        set_fw(f0, load32(node + 12, 0x880187f0));
         cvt_s_w(f0, f0);
         div_s(f0, f0, f2);
-        at_pc(0x880187fc);
-        store32(node + 12, fw(f0));
+        store32(node + 12, fw(f0), 0x880187fc);
         link(ra, kAfterFirst);
-        at_pc(0x88018808);
-        set(a2, load32(node + 16));
+        set(a2, load32(node + 16, 0x88018808));
         charge(13);
         flush();
         check(0x88018804);
@@ -258,8 +237,7 @@ VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
       // node's frame.
       link(ra, kAfterSecond);
       reload(*this, 0x8801880c, a2, 8);
-      at_pc(0x88018810);
-      set(a2, load32(r(a2) + 20));
+      set(a2, load32(r(a2) + 20, 0x88018810));
       charge(2);
       flush();
       check(0x8801880c);

@@ -32,10 +32,8 @@ VT_ROUTINE(path_start, 0x880177b8, 0x8801782c) {
   if (r(a0) == 0) {
     ram32(kCameraPathState, r(v1));
     sll(at, v1, 2);
-    at_pc(0x880177ec);
-    set(v1, load32(kPathEntryBase + r(at)));
-    at_pc(0x880177f4);
-    set(a0, load32(r(v1) + 8));
+    set(v1, load32(kPathEntryBase + r(at), 0x880177ec));
+    set(a0, load32(r(v1) + 8, 0x880177f4));
     ram32(kCameraPathDelay, r(a0));
     ram32(kCameraPathStep, 0);
     ram32(kCameraPathPitchSum, 0);
@@ -107,18 +105,14 @@ VT_ROUTINE(path_step, 0x8801782c, 0x88017abc) {
 
   // A step of path n.
   sll(at, t1, 2);
-  at_pc(0x88017894);
-  set(v1, load32(kPathEntryBase + r(at)));
+  set(v1, load32(kPathEntryBase + r(at), 0x88017894));
   charge(4);
   lower_sp(*this, 8);
   keep(*this, 0x880178a4, ra, 0);
   keep(*this, 0x880178a8, v1, 4);
-  at_pc(0x880178ac);
-  set(t3, load32(r(v1) + 4));
-  at_pc(0x880178b0);
-  set(t5, load32(r(v1) + 12));
-  at_pc(0x880178b4);
-  set(a1, load32(r(v1)));
+  set(t3, load32(r(v1) + 4, 0x880178ac));
+  set(t5, load32(r(v1) + 12, 0x880178b0));
+  set(a1, load32(r(v1), 0x880178b4));
   set(t2, ram32(kCameraPathStep));
   ram32(kCameraPathYaw, ram32(kCameraPathYaw) + r(t3));
   charge(12);
@@ -127,8 +121,7 @@ VT_ROUTINE(path_step, 0x8801782c, 0x88017abc) {
     set(t4, ram32(kCameraPathPitchSum) + ram32(kCameraPathPitchSpeed));
     ram32(kCameraPathPitchSum, r(t4));
     ram32(kCameraPathPitchSpeed, ram32(kCameraPathPitchSpeed) - 80);
-    at_pc(0x8801790c);
-    set(t5, load32(r(v1) + 16));
+    set(t5, load32(r(v1) + 16, 0x8801790c));
     charge(12);
   }
   reload(*this, 0x88017910, ra, 0);

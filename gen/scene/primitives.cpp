@@ -33,15 +33,11 @@ kit::Exit leave_dispatch(kit::Cpu& cpu, u32 first_pc) {
 // The plane of the face at s5 loaded by the loads from `pc` on (A, B, C, then D at pc + 16).
 void load_plane(kit::Cpu& cpu, u32 pc) {
   const u32 face = cpu.r(s5);
-  cpu.at_pc(pc);
-  cpu.set_fw(f3, cpu.load32(face));
-  cpu.at_pc(pc + 4);
-  cpu.set_fw(f4, cpu.load32(face + 4));
-  cpu.at_pc(pc + 8);
-  cpu.set_fw(f5, cpu.load32(face + 8));
+  cpu.set_fw(f3, cpu.load32(face, pc));
+  cpu.set_fw(f4, cpu.load32(face + 4, pc + 4));
+  cpu.set_fw(f5, cpu.load32(face + 8, pc + 8));
   cpu.mul_s(f3, f3, f0);
-  cpu.at_pc(pc + 16);
-  cpu.set_fw(f6, cpu.load32(face + 12));
+  cpu.set_fw(f6, cpu.load32(face + 12, pc + 16));
 }
 
 // t = ((A x + B y) + C z) + D in f3, every step rounded to single precision in this order, and
@@ -65,8 +61,7 @@ kit::Exit each_primitive(kit::Cpu& cpu, GuestFn fn, u32 jal_pc) {
     cpu.addiu(s5, s5, 20);
     cpu.charge(1);
     for (;;) {
-      cpu.at_pc(jal_pc + 4);
-      cpu.set(s7, cpu.load32(cpu.r(s5)));
+      cpu.set(s7, cpu.load32(cpu.r(s5), jal_pc + 4));
       cpu.charge(2);
       if (!cpu.call(fn, jal_pc + 8)) return cpu.in_turn();
       cpu.addiu(s6, s6, -1);
@@ -96,20 +91,17 @@ VT_ROUTINE(primitive_dispatch, 0x88014c60, 0x88014d10) {
   keep(*this, 0x88014c64, ra, 0);
   keep(*this, 0x88014c68, s2, 4);
   keep(*this, 0x88014c6c, s3, 8);
-  at_pc(0x88014c70);
-  set(s3, load32(r(s4)));
+  set(s3, load32(r(s4), 0x88014c70));
   const u32 kind = r(s3);
   charge(7);
   if (kind == 0) {
-    at_pc(0x88014c7c);
-    set(s3, load32(r(s4) + 8));
+    set(s3, load32(r(s4) + 8, 0x88014c7c));
     addiu(s4, s4, 12);
     charge(2);
     // A count of 0 is an empty list (the guest would count it down through 2^32).
     if (r(s3) != 0) {
       for (;;) {
-        at_pc(0x88014c88);
-        set(s5, load32(r(s4)));
+        set(s5, load32(r(s4), 0x88014c88));
         charge(2);
         if (!call(func_88014d10, 0x88014c8c)) return in_turn();
         addiu(s3, s3, -1);
@@ -150,8 +142,7 @@ VT_ENTRY(88014c60, primitive_dispatch)
 VT_ROUTINE(face_routine, 0x88014d10, 0x88014dfc) {
   lower_sp(*this, 8);
   keep(*this, 0x88014d14, ra, 0);
-  at_pc(0x88014d18);
-  set(s6, load32(r(s5) + 16));
+  set(s6, load32(r(s5) + 16, 0x88014d18));
   charge(5);
   if (s(s6) < 0) {
     load_plane(*this, 0x88014d24);
@@ -172,8 +163,7 @@ VT_ROUTINE(face_routine, 0x88014d10, 0x88014dfc) {
   const bool front = viewpoint_in_front(*this);
   charge(15);
   if (front) return each_primitive(*this, func_88014dfc, kFilledCall);
-  at_pc(0x88014dd0);
-  set(s6, load32(r(s5) + 16));
+  set(s6, load32(r(s5) + 16, 0x88014dd0));
   charge(1);
   return each_primitive(*this, func_880159cc, kOutlineCall);
 }
@@ -188,40 +178,30 @@ VT_ENTRY(88014d10, face_routine)
 VT_ROUTINE(scaled_bitmap, 0x88015a2c, 0x88015bb4) {
   lower_sp(*this, 120);
   scene::keep_all(*this, 0x88015a30);
-  at_pc(0x88015aac);
-  set(gp, load32(r(s4) + 16));
+  set(gp, load32(r(s4) + 16, 0x88015aac));
   charge(33);
   if (!call(func_880190d0, 0x88015ab0)) return in_turn();
 
   // The image: bank = image_directory[image], then bank + the bank's offset of the frame.
-  at_pc(0x88015ab0);
-  set(a0, load32(r(s4) + 8));
+  set(a0, load32(r(s4) + 8, 0x88015ab0));
   set(v1, ram32(kImageDirectory));
   sll(a0, a0, 2);
-  at_pc(0x88015ac0);
-  set(s5, load32(r(s4) + 4));
+  set(s5, load32(r(s4) + 4, 0x88015ac0));
   addu(v1, v1, a0);
-  at_pc(0x88015ac8);
-  set(a0, load32(r(s4) + 20));
-  at_pc(0x88015acc);
-  set(v1, load32(r(v1)));
-  at_pc(0x88015ad0);
-  set(t1, load32(r(s5) + 8));
+  set(a0, load32(r(s4) + 20, 0x88015ac8));
+  set(v1, load32(r(v1), 0x88015acc));
+  set(t1, load32(r(s5) + 8, 0x88015ad0));
   sll(a0, a0, 2);
   addu(a0, a0, v1);
-  at_pc(0x88015adc);
-  set(a0, load32(r(a0) + 8));
-  at_pc(0x88015ae0);
-  set(s7, load32(r(s5)));
-  at_pc(0x88015ae4);
-  set(t8, load32(r(s5) + 4));
+  set(a0, load32(r(a0) + 8, 0x88015adc));
+  set(s7, load32(r(s5), 0x88015ae0));
+  set(t8, load32(r(s5) + 4, 0x88015ae4));
   addu(v1, v1, a0);
   charge(16);
 
   if (r(t1) != 0) {
     // The scale: the low doubleword of the product shifted left 16, then right 41 arithmetically.
-    at_pc(0x88015af0);
-    set(t2, load32(r(s4) + 12));
+    set(t2, load32(r(s4) + 12, 0x88015af0));
     dmult(t2, t1);
     mflo(t1);
     dsll(t1, t1, 16);

@@ -28,8 +28,7 @@ constexpr Ramp kRamps[10] = {
 // Shade-ramp builder: one ramp call per table of shade_ramps, in table order.
 VT_ROUTINE(build_shade_ramps, 0x88013f90, 0x88014134) {
   set(sp, r(sp) - 8);
-  at_pc(0x88013f94);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x88013f94);
   charge(2);
   u32 return_address = 0x88013fc0;
   for (u32 k = 0; k < 10; ++k) {
@@ -46,8 +45,7 @@ VT_ROUTINE(build_shade_ramps, 0x88013f90, 0x88014134) {
     if (!call(func_88018f6c, return_address)) return in_turn();
     return_address += 40;
   }
-  at_pc(0x88014128);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x88014128));
   set(sp, r(sp) + 8);
   charge(4);
   return ret();
@@ -98,8 +96,7 @@ VT_ROUTINE(shade_ramp, 0x88018f6c, 0x8801905c) {
     sll(a2, a2, 10);
     or_(a0, a0, a1);
     or_(a0, a0, a2);
-    at_pc(0x88019004);
-    store16(r(v1), static_cast<u16>(r(a0)));
+    store16(r(v1), static_cast<u16>(r(a0)), 0x88019004);
     addiu(v1, v1, 2);
     addiu(t2, t2, -1);
     charge(23);
@@ -110,20 +107,16 @@ VT_ROUTINE(shade_ramp, 0x88018f6c, 0x8801905c) {
 
   // The first and last entries read back, then the pads, one halfword below and one above a
   // step.
-  at_pc(0x88019020);
-  set(s1, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(base)))));
-  at_pc(0x88019024);
-  set(s2, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(v1) - 2)))));
+  set(s1, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(base, 0x88019020)))));
+  set(s2, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(r(v1) - 2, 0x88019024)))));
   set(s3, base - 2);
   set(s4, r(v1));
   set(s5, 10);
   charge(7);
   for (;;) {
-    at_pc(0x8801903c);
-    store16(r(s3), static_cast<u16>(r(s1)));
+    store16(r(s3), static_cast<u16>(r(s1)), 0x8801903c);
     addiu(s3, s3, -2);
-    at_pc(0x88019044);
-    store16(r(s4), static_cast<u16>(r(s2)));
+    store16(r(s4), static_cast<u16>(r(s2)), 0x88019044);
     addiu(s4, s4, 2);
     addiu(s5, s5, -1);
     charge(6);

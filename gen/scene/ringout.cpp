@@ -41,8 +41,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
     for (u32 i = 0; i < 2; ++i) {
       const u32 back = 0x880145c8 + 0x20 * i;
       set(t0, ram32(kRingOutPictureFile));
-      at_pc(back - 8);
-      set(a1, load32(r(t0) + 8 + 4 * i));
+      set(a1, load32(r(t0) + 8 + 4 * i, back - 8));
       charge(4);
       if (!call(func_88031170, back)) return in_turn();
       set(k0, pictures[i]);
@@ -80,8 +79,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   charge(3);
   if (shake != 0) {
     ram8(kRingOutShakeCount, static_cast<u8>(shake - 1));
-    at_pc(0x880146b0);
-    picture += static_cast<u32>(static_cast<s16>(load16(kRingOutShakeTable + 2 * ((shake - 1) >> 2))));
+    picture += static_cast<u32>(static_cast<s16>(load16(kRingOutShakeTable + 2 * ((shake - 1) >> 2), 0x880146b0)));
     charge(8);
   }
   if (row < 0) row = 0;
@@ -147,18 +145,15 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   scene::lower_sp(*this, 8);
   scene::keep(*this, 0x880147f8, ra, 0);
   set(a3, ram32(kRingOutPictureFile));
-  at_pc(0x88014808);
-  set(gp, load32(r(a3)));
+  set(gp, load32(r(a3), 0x88014808));
   charge(6);
   if (!call(func_8801905c, 0x8801480c)) return in_turn();
 
   set(a3, ram32(kRingOutPictureFile));
-  at_pc(0x88014814);
-  set(a2, load32(r(a3) + 4));
+  set(a2, load32(r(a3) + 4, 0x88014814));
   const u32 counter = ram16(kOverlayAnimCounter);
   const u32 shift = ram16(kOverlayAnimShift);
-  at_pc(0x88014824);
-  const s32 count = static_cast<s16>(load16(r(a2) + 2));
+  const s32 count = static_cast<s16>(load16(r(a2) + 2, 0x88014824));
   set(s0, static_cast<u32>(count - 2));
   const s32 frame = static_cast<s16>(counter) >> (shift & 31);
   set(t7, static_cast<u32>(frame));
@@ -173,8 +168,7 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
     charge(5);
     return scene::pop_ra(*this, 0x880148b4, 4);
   }
-  at_pc(0x88014864);
-  set(v1, r(a2) + load32(r(a2) + 8 + 4 * static_cast<u32>(frame)));
+  set(v1, r(a2) + load32(r(a2) + 8 + 4 * static_cast<u32>(frame), 0x88014864));
   set(s7, 0xaa00);
   set(t8, static_cast<u32>(static_cast<s32>(static_cast<s16>(ram16(kOverlayAnimY)))) << 8);
   set(t1, 5376);

@@ -26,8 +26,7 @@ u16 filter_texel(kit::Cpu& cpu, u32 source, u32 kernel, u32 n, u32 r, u32 y, u32
     cpu.charge(2);
     u32 j = 0;
     do {
-      cpu.at_pc(0x88015fc8);
-      const u32 exponent = cpu.load16(entry) & 31;
+      const u32 exponent = cpu.load16(entry, 0x88015fc8) & 31;
       entry += 2;
       const s32 row = static_cast<s32>(y - r + i);
       const s32 column = static_cast<s32>(x - r + j);
@@ -41,8 +40,7 @@ u16 filter_texel(kit::Cpu& cpu, u32 source, u32 kernel, u32 n, u32 r, u32 y, u32
       } else if (row < 0) {
         cpu.charge(9);
       } else {
-        cpu.at_pc(0x88015ff8);
-        const u32 texel = cpu.load16(source + 8 + kRowBytes * static_cast<u32>(row) + 2 * static_cast<u32>(column));
+        const u32 texel = cpu.load16(source + 8 + kRowBytes * static_cast<u32>(row) + 2 * static_cast<u32>(column), 0x88015ff8);
         weight += 1u << exponent;
         blue += (texel & 31) << exponent;
         green += ((texel >> 5) & 31) << exponent;
@@ -83,39 +81,33 @@ u16 filter_texel(kit::Cpu& cpu, u32 source, u32 kernel, u32 n, u32 r, u32 y, u32
 // in the next word of the texture directory.
 VT_ROUTINE(texture_levels, 0x88015ee8, 0x880160cc) {
   set(v0, ram32(kSceneOptionPtr));
-  at_pc(0x88015ef0);
-  set(v0, load32(r(v0)));
+  set(v0, load32(r(v0), 0x88015ef0));
   charge(5);
   if (r(v0) == 0) {
     charge(7);
     return ret();
   }
   const u32 directory = ram32(kTextureDirectory);
-  at_pc(0x88015f1c);
-  u32 d = load32(directory) + kFirstLevelOffset;
+  u32 d = load32(directory, 0x88015f1c) + kFirstLevelOffset;
   u32 e = directory + 32;
   charge(10);
   for (u32 level = 0; level < 3; ++level) {
-    at_pc(0x88015f40);
-    const u32 kernel = load32(kTextureFilterKernels + 4 * level);
+    const u32 kernel = load32(kTextureFilterKernels + 4 * level, 0x88015f40);
     charge(3);
     for (u32 texture = 0; texture < 8; ++texture) {
       scene::lower_sp(*this, 8);
       scene::keep(*this, 0x88015f4c, ra, 0);
       set(k1, kTextureFilterKernels + 4 * level);
       scene::keep(*this, 0x88015f50, k1, 4);
-      at_pc(0x88015f54);
-      const u32 source = load32(directory + 4 * texture);
-      at_pc(0x88015f58);
-      const u32 n = load32(kernel);
+      const u32 source = load32(directory + 4 * texture, 0x88015f54);
+      const u32 n = load32(kernel, 0x88015f58);
       const u32 r = static_cast<u32>(static_cast<s32>(n - 1) >> 1);
       charge(18);
       for (u32 y = 0; y < kTextureSide; ++y) {
         charge(1);
         for (u32 x = 0; x < kTextureSide; ++x) {
           const u16 value = filter_texel(*this, source, kernel, n, r, y, x);
-          at_pc(0x88016084);
-          store16(d + 8 + kRowBytes * y + 2 * x, value);
+          store16(d + 8 + kRowBytes * y + 2 * x, value, 0x88016084);
           flush();
           if (x + 1 < kTextureSide) check(0x88016094);
         }
@@ -123,8 +115,7 @@ VT_ROUTINE(texture_levels, 0x88015ee8, 0x880160cc) {
         flush();
         if (y + 1 < kTextureSide) check(0x880160a4);
       }
-      at_pc(0x880160ac);
-      store32(e, d);
+      store32(e, d, 0x880160ac);
       d += kBlockBytes;
       e += 4;
       scene::reload(*this, 0x880160b0, ra, 0);

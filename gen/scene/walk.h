@@ -34,8 +34,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         lower_sp(cpu, 8);
         keep(cpu, kWalk + 0x04, ra, 0);
         keep(cpu, kWalk + 0x08, a1, 4);
-        cpu.at_pc(kWalk + 0x0c);
-        cpu.set(a1, cpu.load32(cpu.r(a0)));
+        cpu.set(a1, cpu.load32(cpu.r(a0), kWalk + 0x0c));
         const u32 kind = cpu.r(a1);
         cpu.set(at, 1);
         cpu.charge(7);
@@ -46,8 +45,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         cpu.set(at, 2);
         cpu.charge(2);
         if (kind == 2) {
-          cpu.at_pc(kWalk + 0x4c);
-          cpu.set(a1, cpu.load32(cpu.r(a0) + 4));
+          cpu.set(a1, cpu.load32(cpu.r(a0) + 4, kWalk + 0x4c));
           cpu.set(a0, cpu.r(a0) + 8);
           cpu.charge(2);
           block = kList;
@@ -56,8 +54,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         // A group node: its first child, keeping the node in a1.
         cpu.move(a1, a0);
         cpu.link(ra, kAfterFirst);
-        cpu.at_pc(kWalk + 0x2c);
-        cpu.set(a0, cpu.load32(cpu.r(a1) + 16));
+        cpu.set(a0, cpu.load32(cpu.r(a1) + 16, kWalk + 0x2c));
         cpu.charge(3);
         cpu.flush();
         cpu.check(kWalk + 0x28);
@@ -66,8 +63,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
       case kAfterFirst:
         // The second child of the same node (the callee gave a1 back).
         cpu.link(ra, kAfterSecond);
-        cpu.at_pc(kWalk + 0x34);
-        cpu.set(a0, cpu.load32(cpu.r(a1) + 20));
+        cpu.set(a0, cpu.load32(cpu.r(a1) + 20, kWalk + 0x34));
         cpu.charge(2);
         cpu.flush();
         cpu.check(kWalk + 0x30);
@@ -86,8 +82,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         keep(cpu, kList + 0x04, ra, 0);
         keep(cpu, kList + 0x08, a0, 4);
         cpu.link(ra, kAfterLeaf);
-        cpu.at_pc(kList + 0x10);
-        cpu.set(a0, cpu.load32(cpu.r(a0)));
+        cpu.set(a0, cpu.load32(cpu.r(a0), kList + 0x10));
         cpu.charge(5);
         cpu.flush();
         cpu.check(kList + 0x0c);
@@ -142,8 +137,7 @@ inline kit::Exit model_step(kit::Cpu& cpu, GuestFn walk_fn) {
   keep(cpu, base + 0x04, ra, 0);
   keep(cpu, base + 0x08, v1, 4);
   keep(cpu, base + 0x0c, a1, 8);
-  cpu.at_pc(base + 0x14);
-  cpu.set(a0, cpu.load32(cpu.r(v1)));
+  cpu.set(a0, cpu.load32(cpu.r(v1), base + 0x14));
   cpu.charge(6);
   if (!cpu.call(walk_fn, base + 0x18)) return cpu.in_turn();
   reload(cpu, base + 0x18, ra, 0);

@@ -21,8 +21,7 @@ bool find_free_attack(kit::Cpu& cpu) {
   cpu.set(at, kAttackTableEnd);
   cpu.charge(4);
   for (;;) {
-    cpu.at_pc(kFreeTest);
-    cpu.lbu(a2, kAttackFrames, k0);
+    cpu.lbu(a2, kAttackFrames, k0, kFreeTest);
     cpu.charge(3);
     if (cpu.r(a2) == 0) return true;
     cpu.addiu(k0, k0, kAttackEntrySize);
@@ -60,18 +59,15 @@ VT_ROUTINE(register_attack, 0x88006944, 0x880069d4) {
     at_pc(0x88006970);
     set(a2, own_index(*this));
     sb(a2, kAttackAttacker, k0);
-    at_pc(0x88006980);
-    lbu(a3, kRecState, fp);
+    lbu(a3, kRecState, fp, 0x88006980);
     sw(k0, kRecAttackEntry, fp);
     set(at, 18);
     charge(8);
     if (r(a3) == r(at)) {
-      at_pc(0x8800698c);
-      lbu(a2, kRecOwner, fp);
+      lbu(a2, kRecOwner, fp, 0x8800698c);
       charge(1);
     }
-    at_pc(0x88006990);
-    sb(a2, kAttackOwner, k0);
+    sb(a2, kAttackOwner, k0, 0x88006990);
     lhu(a2, 2, a1);
     sh(a2, kAttackFrames, k0);
     // Two pointers into the entry: corners 0 and 1 around t9, 2 and 3 from k0.
@@ -79,14 +75,12 @@ VT_ROUTINE(register_attack, 0x88006944, 0x880069d4) {
     addiu(k0, k0, kAttackCorners + 4);
     charge(5);
     for (u32 k = 0; k < 4; ++k) {
-      at_pc(0x8800699c + 8 * k);
-      set(a2, load16(r(a1) + 4 + 2 * k));
+      set(a2, load16(r(a1) + 4 + 2 * k, 0x8800699c + 8 * k));
       set(a2, r(a2) + kAttackCornerBias);
       store16(entry + kAttackCorners + 2 * k, static_cast<u16>(r(a2)));
       charge(3);
     }
-    at_pc(0x880069bc);
-    lbu(a2, kRecMoveParam, fp);
+    lbu(a2, kRecMoveParam, fp, 0x880069bc);
     store8(record + kRecEntryByte7, static_cast<u8>(r(a2)));  // the attack level
     charge(2);
   }
@@ -101,8 +95,7 @@ VT_ENTRY(88006944, register_attack)
 // +94, the parameters of byte +3 in +93 and +95, and +39 = whether it is off the ground.
 VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
   const u32 record = r(fp);
-  at_pc(0x88006a24);
-  lbu(a2, 2, a1);
+  lbu(a2, 2, a1, 0x88006a24);
   set(at, 255);
   charge(3);
   if (r(a2) == r(at)) {
@@ -119,13 +112,11 @@ VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
     bool skip = candidate == record;
     charge(2);
     if (!skip) {
-      at_pc(0x88006a4c);
-      lbu(t1, kRecState, fp);
+      lbu(t1, kRecState, fp, 0x88006a4c);
       set(at, 18);
       charge(3);
       if (r(t1) == r(at)) {
-        at_pc(0x88006a58);
-        lbu(t1, kRecOwner, fp);
+        lbu(t1, kRecOwner, fp, 0x88006a58);
         skip = r(t1) == r(t5);
         charge(3);
       }
@@ -138,8 +129,7 @@ VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
       slt(at, a2, t1);
       charge(16);
       if (r(at) == 0) {
-        at_pc(0x88006aa4);
-        lw(t2, kRecAboveGround, t0);
+        lw(t2, kRecAboveGround, t0, 0x88006aa4);
         sltu(t3, zero, t2);
         sb(t3, kRecMarkedAirborne, t0);
         addiu(t2, gp, 1);

@@ -61,8 +61,7 @@ bool contact(kit::Cpu& c) {
   c.charge(8);
   if (h < -kHeightReach || h > kHeightReach) return true;
 
-  c.at_pc(0x8800a8bc);
-  c.store8(self + kRecFlags, kContactFlags);
+  c.store8(self + kRecFlags, kContactFlags, 0x8800a8bc);
   c.store8(other + kRecFlags, kContactFlags);
   c.store8(self + kRecParent, 1);
   c.store8(other + kRecParent, 1);
@@ -73,8 +72,7 @@ bool contact(kit::Cpu& c) {
   if (c.r(t9) != kClashing) return call_at(c, func_8800aaa0, 0x8800a8f8);
 
   // A clash with a class-22 record.
-  c.at_pc(0x8800a900);
-  const u32 own_class = c.load8(self + kRecClass);
+  const u32 own_class = c.load8(self + kRecClass, 0x8800a900);
   c.charge(4);
   if (own_class == kClashing) {
     c.store32(other + kRecVelocity, 640);
@@ -82,8 +80,7 @@ bool contact(kit::Cpu& c) {
     c.store16(self + kRecLaunchSpeed, static_cast<u16>(-320));
     c.charge(6);
     if (!call_at(c, func_8800a96c, 0x8800a930)) return false;
-    c.at_pc(0x8800a930);
-    c.store16(c.r(v1) + kRecLaunchSpeed, static_cast<u16>(-320));
+    c.store16(c.r(v1) + kRecLaunchSpeed, static_cast<u16>(-320), 0x8800a930);
     c.charge(2);
   } else {
     c.store16(other + kRecLaunchSpeed, 320);
@@ -112,14 +109,12 @@ VT_ROUTINE(contact_scan, 0x8800a7c8, 0x8800a96c) {
   for (;;) {
     bool test = false;
     if (selected) {
-      at_pc(0x8800a7c8);
-      set(t9, load8(r(v1) + kRecClass));
+      set(t9, load8(r(v1) + kRecClass, 0x8800a7c8));
       charge(5);
       test = r(t9) != 20 && r(t9) != 21;
       selected = false;
     } else {
-      at_pc(0x8800a7fc);
-      set(a1, load8(r(v1) + kRecState));
+      set(a1, load8(r(v1) + kRecState, 0x8800a7fc));
       charge(3);
       if (r(a1) == kProjectile && r(v1) != r(fp)) {
         const u32 own_class = load8(r(fp) + kRecClass);
@@ -154,15 +149,13 @@ VT_ENTRY(8800a7e8, contact_scan)
 // ra and a2 kept on the guest stack.
 VT_ROUTINE(spawn_type17, 0x8800a96c, 0x8800a9f4) {
   set(sp, r(sp) - 8);
-  at_pc(0x8800a970);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x8800a970);
   store32(r(sp) + 4, r(a2));
   charge(2);
   if (!call_at(*this, func_880053f4, 0x8800a97c)) return in_turn();
   const u32 n = r(a2);
   const u32 self = r(fp);
-  at_pc(0x8800a97c);
-  store8(n + kRecState, 17);
+  store8(n + kRecState, 17, 0x8800a97c);
   store8(n + kRecColourTable, 68);
   store32(n + kRecX, load32(self + kRecX));
   store32(n + kRecParent, self);
@@ -178,8 +171,7 @@ VT_ROUTINE(spawn_type17, 0x8800a96c, 0x8800a9f4) {
   set(s0, 1);
   charge(28);
   if (!call_at(*this, func_880063ac, 0x8800a9e0)) return in_turn();
-  at_pc(0x8800a9e0);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x8800a9e0));
   set(a2, load32(r(sp) + 4));
   set(sp, r(sp) + 8);
   charge(4);
@@ -192,8 +184,7 @@ VT_ENTRY(8800a96c, spawn_type17)
 // frame (the byte past reach_table for frames above 23).
 VT_ROUTINE(contact_point, 0x8800a9f4, 0x8800aa88) {
   const u32 record = r(t2);
-  at_pc(0x8800a9f4);
-  set(t0, load32(record + kRecX));
+  set(t0, load32(record + kRecX, 0x8800a9f4));
   set(t1, load32(record + kRecY));
   set(t3, load8(record + kRecClass));
   charge(5);

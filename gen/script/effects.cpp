@@ -21,8 +21,7 @@ VT_ROUTINE(allocate_effect, 0x88007878, 0x880078e8) {
   set(t6, kEffectTableEnd);
   charge(4);
   for (;;) {
-    at_pc(0x88007888);
-    lbu(t5, kEffectState, a2);
+    lbu(t5, kEffectState, a2, 0x88007888);
     charge(3);
     if (r(t5) == 0) break;
     addiu(a2, a2, kEffectEntrySize);
@@ -54,14 +53,12 @@ VT_ENTRY(88007878, allocate_effect)
 // Circling-effect command: below five effects the record's count goes up by one and the new
 // effect takes it as its slot number (the count rises even when the table is full).
 VT_ROUTINE(add_circling_effect, 0x88007854, 0x88007878) {
-  at_pc(0x88007854);
-  lbu(t0, kRecEffectCount, fp);
+  lbu(t0, kRecEffectCount, fp, 0x88007854);
   sltiu(at, t0, 5);
   charge(3);
   if (r(at) != 0) {
     addiu(t0, t0, 1);
-    at_pc(0x8800786c);
-    sb(t0, kRecEffectCount, fp);
+    sb(t0, kRecEffectCount, fp, 0x8800786c);
     charge(3);
     if (!call(func_88007878, kAllocatorReturn)) return in_turn();
   }

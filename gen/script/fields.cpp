@@ -17,8 +17,7 @@ using script::skip4;
 
 // Byte operand +2 (t0) and +3 (t1).
 void byte_operands(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lbu(t0, 2, a1);
+  cpu.lbu(t0, 2, a1, pc);
   cpu.lbu(t1, 3, a1);
   cpu.addu(t0, t0, fp);
   cpu.charge(3);
@@ -26,8 +25,7 @@ void byte_operands(kit::Cpu& cpu, u32 pc) {
 
 // Halfword operand +2 in t0.
 void halfword_operand(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lhu(t0, 2, a1);
+  cpu.lhu(t0, 2, a1, pc);
   cpu.charge(1);
 }
 
@@ -36,8 +34,7 @@ void halfword_operand(kit::Cpu& cpu, u32 pc) {
 // Record halfword at the offset byte +2 = the value byte +3 (an odd offset faults).
 VT_ROUTINE(set_record_halfword, 0x8800681c, 0x88006830) {
   byte_operands(*this, 0x8800681c);
-  at_pc(0x88006828);
-  sh(t1, 0, t0);
+  sh(t1, 0, t0, 0x88006828);
   charge(1);
   return skip4(*this);
 }
@@ -46,8 +43,7 @@ VT_ENTRY(8800681c, set_record_halfword)
 // Record byte at the offset byte +2 = the value byte +3.
 VT_ROUTINE(set_record_byte, 0x88006d20, 0x88006d34) {
   byte_operands(*this, 0x88006d20);
-  at_pc(0x88006d2c);
-  sb(t1, 0, t0);
+  sb(t1, 0, t0, 0x88006d2c);
   charge(1);
   return skip4(*this);
 }
@@ -55,20 +51,17 @@ VT_ENTRY(88006d20, set_record_byte)
 
 // Record byte at the offset byte +2 plus the signed delta byte +3, not below 0.
 VT_ROUTINE(add_record_byte, 0x88007778, 0x880077a0) {
-  at_pc(0x88007778);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007778);
   lb(t1, 3, a1);
   addu(t0, t0, fp);
-  at_pc(0x88007784);
-  lbu(t2, 0, t0);
+  lbu(t2, 0, t0, 0x88007784);
   addu(t2, t2, t1);
   charge(5);
   if (s(t2) < 0) {
     set(t2, 0);
     charge(1);
   }
-  at_pc(0x88007794);
-  sb(t2, 0, t0);
+  sb(t2, 0, t0, 0x88007794);
   charge(1);
   return skip4(*this);
 }
@@ -77,8 +70,7 @@ VT_ENTRY(88007778, add_record_byte)
 // Button masks +80 and +82 = the halfword +2 (0x880069fc), +82 alone (0x8800752c).
 VT_ROUTINE(set_button_masks, 0x880069fc, 0x88006a0c) {
   halfword_operand(*this, 0x880069fc);
-  at_pc(0x88006a00);
-  sh(t0, kRecButtonMask, fp);
+  sh(t0, kRecButtonMask, fp, 0x88006a00);
   sh(t0, kRecButtonMask + 2, fp);
   charge(2);
   return skip4(*this);
@@ -87,8 +79,7 @@ VT_ENTRY(880069fc, set_button_masks)
 
 VT_ROUTINE(set_second_button_mask, 0x8800752c, 0x88007538) {
   halfword_operand(*this, 0x8800752c);
-  at_pc(0x88007530);
-  sh(t0, kRecButtonMask + 2, fp);
+  sh(t0, kRecButtonMask + 2, fp, 0x88007530);
   charge(1);
   return skip4(*this);
 }
@@ -98,8 +89,7 @@ VT_ENTRY(8800752c, set_second_button_mask)
 VT_ROUTINE(set_branch, 0x88006b8c, 0x88006bac) {
   halfword_operand(*this, 0x88006b8c);
   set(a1, (r(a1) + 10) & ~3u);
-  at_pc(0x88006b98);
-  lw(t1, -4, a1);
+  lw(t1, -4, a1, 0x88006b98);
   sh(t0, kRecBranchCondition, fp);
   sw(t1, kRecBranchScript, fp);
   charge(6);
@@ -110,14 +100,12 @@ VT_ENTRY(88006b8c, set_branch)
 // Draw mode +148 = the byte +2 (0x88007420), = 0 for the two-byte form (0x8800742c).
 VT_ROUTINE(set_draw_mode, 0x88007420, 0x88007438) {
   if (pc() == 0x8800742c) {
-    at_pc(0x8800742c);
-    sb(zero, kRecDrawMode, fp);
+    sb(zero, kRecDrawMode, fp, 0x8800742c);
     addiu(a1, a1, 2);
     charge(3);
     return tail(func_880067a8);
   }
-  at_pc(0x88007420);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007420);
   sb(t0, kRecDrawMode, fp);
   charge(2);
   return skip4(*this);
@@ -127,8 +115,7 @@ VT_ENTRY(8800742c, set_draw_mode)
 
 // Hit parameter +164 = the byte +2.
 VT_ROUTINE(set_hit_parameter, 0x880074e8, 0x880074f4) {
-  at_pc(0x880074e8);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x880074e8);
   sb(t0, kRecHitParameter, fp);
   charge(2);
   return skip4(*this);
@@ -137,12 +124,10 @@ VT_ENTRY(880074e8, set_hit_parameter)
 
 // Energy +84 of a computer-controlled fighter plus the signed halfword +2, at most 30720.
 VT_ROUTINE(adjust_energy, 0x88007f94, 0x88007fc4) {
-  at_pc(0x88007f94);
-  lbu(t0, kRecComputerControl, fp);
+  lbu(t0, kRecComputerControl, fp, 0x88007f94);
   charge(2);
   if (r(t0) != 0) {
-    at_pc(0x88007f9c);
-    lh(t1, 2, a1);
+    lh(t1, 2, a1, 0x88007f9c);
     lhu(t2, kRecOwner, fp);
     addu(t2, t2, t1);
     set(t0, 30720);
@@ -151,8 +136,7 @@ VT_ROUTINE(adjust_energy, 0x88007f94, 0x88007fc4) {
       set(t2, 30720);
       charge(1);
     }
-    at_pc(0x88007fb4);
-    sh(t2, kRecOwner, fp);
+    sh(t2, kRecOwner, fp, 0x88007fb4);
     charge(1);
   }
   return skip4(*this);
@@ -161,8 +145,7 @@ VT_ENTRY(88007f94, adjust_energy)
 
 // The screen shake selector halfword = the byte +2 (the index byte becomes 0).
 VT_ROUTINE(set_shake, 0x880074f4, 0x88007504) {
-  at_pc(0x880074f4);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x880074f4);
   lui(at, kShakeList >> 16);
   ram16(kShakeList, static_cast<u16>(r(t0)));
   charge(3);
@@ -172,8 +155,7 @@ VT_ENTRY(880074f4, set_shake)
 
 // The contact suspend flag = the byte +2.
 VT_ROUTINE(set_contact_suspend, 0x88007f84, 0x88007f94) {
-  at_pc(0x88007f84);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007f84);
   lui(at, kContactSuspendFlag >> 16);
   ram8(kContactSuspendFlag, static_cast<u8>(r(t0)));
   charge(3);
@@ -194,8 +176,7 @@ VT_ENTRY(88008060, set_fight_mark)
 // Draw position p = the byte +2 (0: nothing): the record moves to position p, or a fighter's
 // position of 10 or more moves the other fighter to the front.
 VT_ROUTINE(draw_position, 0x88006c80, 0x88006cbc) {
-  at_pc(0x88006c80);
-  lbu(t8, 2, a1);
+  lbu(t8, 2, a1, 0x88006c80);
   charge(2);
   if (r(t8) == 0) return skip4(*this);
   const u32 own = r(gp);
@@ -219,12 +200,10 @@ VT_ENTRY(88006c80, draw_position)
 VT_ROUTINE(jump_on_record_byte, 0x88007984, 0x880079b4) {
   byte_operands(*this, 0x88007984);
   set(a1, (r(a1) + 10) & ~3u);
-  at_pc(0x88007994);
-  lbu(t2, 0, t0);
+  lbu(t2, 0, t0, 0x88007994);
   charge(3);
   if (r(t2) == r(t1)) {
-    at_pc(0x880079a0);
-    lw(a1, -4, a1);
+    lw(a1, -4, a1, 0x880079a0);
     charge(1);
   }
   charge(2);
@@ -239,8 +218,7 @@ VT_ROUTINE(move_field, 0x88007538, 0x880075d0) {
   u32 entry = pc();
   if (entry == 0x88007580) {
     set(a3, r(gp) == 0 ? kObjectRecord1 : kObjectRecords);
-    at_pc(0x88007588);
-    lbu(a0, 2, a1);
+    lbu(a0, 2, a1, 0x88007588);
     charge(5);
     if (r(a0) == 0) {
       set(a2, 0);
@@ -258,22 +236,19 @@ VT_ROUTINE(move_field, 0x88007538, 0x880075d0) {
     }
     set(a2, 63);
     set(t0, 78);
-    at_pc(0x880075b8);
-    sh(a2, kRecButtonMask, a3);
+    sh(a2, kRecButtonMask, a3, 0x880075b8);
     sh(a2, kRecButtonMask + 2, a3);
     sb(t0, kRecSequenceState, a3);
     charge(5);
     return skip4(*this);
   }
   if (entry == 0x88007538) {
-    at_pc(0x88007538);
-    lbu(t0, kRecCharacterChange, fp);
+    lbu(t0, kRecCharacterChange, fp, 0x88007538);
     lui(at, kFightHaltWord >> 16);
     const u32 halt = ram16(kFightHaltWord);
     charge(5);
     if (r(t0) != 0 || halt != 0) {
-      at_pc(0x88007558);
-      sb(zero, kRecSequenceState, fp);
+      sb(zero, kRecSequenceState, fp, 0x88007558);
       charge(1);
       return skip4(*this);
     }
@@ -286,8 +261,7 @@ VT_ROUTINE(move_field, 0x88007538, 0x880075d0) {
     set(a2, 63);
     charge(1);
   }
-  at_pc(0x88007568);
-  lbu(t1, 2, a1);
+  lbu(t1, 2, a1, 0x88007568);
   or_(t1, t1, t0);
   sh(a2, kRecButtonMask, a3);
   sh(a2, kRecButtonMask + 2, a3);

@@ -21,8 +21,7 @@ kit::Exit jump_or_skip(kit::Cpu& cpu, u32 end, bool taken, u32 word_pc) {
   cpu.set(a1, end);
   cpu.charge(2);
   if (taken) {
-    cpu.at_pc(word_pc);
-    cpu.lw(a1, -4, a1);
+    cpu.lw(a1, -4, a1, word_pc);
     cpu.charge(1);
   }
   return cpu.tail(func_880067a8);
@@ -30,8 +29,7 @@ kit::Exit jump_or_skip(kit::Cpu& cpu, u32 end, bool taken, u32 word_pc) {
 
 // A jump on bits of the flag byte +44: taken when any bit of `mask` is set.
 kit::Exit jump_on_flags(kit::Cpu& cpu, u32 mask, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lbu(t0, kRecFlags, fp);
+  cpu.lbu(t0, kRecFlags, fp, pc);
   cpu.set(t0, cpu.r(t0) & mask);
   cpu.charge(3);
   return jump_or_skip(cpu, word_end(cpu, 8), cpu.r(t0) != 0, pc + 12);
@@ -55,8 +53,7 @@ kit::Exit wait(kit::Cpu& cpu) {
 
 // Mask-test jump: jumps when the held buttons at k1 have a bit of the mask byte +2.
 VT_ROUTINE(jump_on_buttons, 0x880069d4, 0x880069fc) {
-  at_pc(0x880069d4);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x880069d4);
   lhu(t1, 0, k1);
   set(t0, r(t0) & r(t1));
   charge(4);
@@ -80,22 +77,18 @@ VT_ENTRY(88006a10, jump)
 // lies at a greater or equal +104, else right); leaves the player's input word in v0.
 VT_ROUTINE(repeat_while_away, 0x88006b14, 0x88006b8c) {
   const u32 record = r(fp);
-  at_pc(0x88006b14);
-  lbu(t0, kRecLink2, fp);
-  at_pc(0x88006b18);
-  lw(v0, 0, k1);
+  lbu(t0, kRecLink2, fp, 0x88006b14);
+  lw(v0, 0, k1, 0x88006b18);
   addiu(a1, a1, 2);
   charge(4);
   if (r(t0) != 0) {
     const u32 other = 0x8808bb00 + 256 * r(t0);
     set(t1, other);
-    at_pc(0x88006b2c);
-    const u32 type = load8(other + kRecState);
+    const u32 type = load8(other + kRecState, 0x88006b2c);
     charge(4);
     bool passed = false;
     if (type == 18) {
-      at_pc(0x88006b38);
-      passed = load8(other + kRecClass) == 20;
+      passed = load8(other + kRecClass, 0x88006b38) == 20;
       charge(3);
     }
     if (!passed) {
@@ -113,8 +106,7 @@ VT_ROUTINE(repeat_while_away, 0x88006b14, 0x88006b8c) {
       return tail(func_880067a8);
     }
   }
-  at_pc(0x88006b7c);
-  sb(zero, kRecFollowUp, fp);
+  sb(zero, kRecFollowUp, fp, 0x88006b7c);
   charge(3);
   return tail(func_880067a8);
 }
@@ -122,8 +114,7 @@ VT_ENTRY(88006b14, repeat_while_away)
 
 // End of script: no script from now on, and the run ends.
 VT_ROUTINE(end_script, 0x88006d88, 0x88006d90) {
-  at_pc(0x88006d88);
-  sw(zero, kRecScript, fp);
+  sw(zero, kRecScript, fp, 0x88006d88);
   charge(2);
   return tail(func_880067ec);
 }
@@ -150,8 +141,7 @@ VT_ENTRY(88007220, fetch_again)
 
 // Jumps when the exhaustion counter +146 is 70 or more.
 VT_ROUTINE(jump_on_exhaustion, 0x88007348, 0x88007368) {
-  at_pc(0x88007348);
-  lhu(t0, kRecSpecialCountdown, fp);
+  lhu(t0, kRecSpecialCountdown, fp, 0x88007348);
   set(t0, r(t0) < 70 ? 1 : 0);
   charge(3);
   return jump_or_skip(*this, word_end(*this, 8), r(t0) == 0, 0x8800735c);
@@ -172,8 +162,7 @@ VT_ENTRY(88007504, repeat_while_v0)
 
 // A default script once the projectile count +166 is 0.
 VT_ROUTINE(default_when_clear, 0x88007518, 0x8800752c) {
-  at_pc(0x88007518);
-  lbu(t0, kRecProjectileCount, fp);
+  lbu(t0, kRecProjectileCount, fp, 0x88007518);
   charge(2);
   if (r(t0) == 0) {
     charge(1);
@@ -188,10 +177,8 @@ VT_ENTRY(88007518, default_when_clear)
 VT_ROUTINE(deferred_jump, 0x880075d0, 0x88007610) {
   const u32 record = r(fp);
   const u32 end = word_end(*this, 8);
-  at_pc(0x880075d8);
-  set(t1, load32(end - 4));
-  at_pc(0x880075dc);
-  lbu(t0, kRecEntryWord, fp);
+  set(t1, load32(end - 4, 0x880075d8));
+  lbu(t0, kRecEntryWord, fp, 0x880075dc);
   sb(t0, kRecPendingMode, fp);
   sw(t1, kRecPendingScript, fp);
   lbu(t0, kRecFlags, fp);
@@ -199,8 +186,7 @@ VT_ROUTINE(deferred_jump, 0x880075d0, 0x88007610) {
   charge(9);
   if (r(t0) == 0x40) {
     set(a1, r(t1));
-    at_pc(0x880075fc);
-    store32(record + kRecPendingScript, 0);
+    store32(record + kRecPendingScript, 0, 0x880075fc);
     store8(record + kRecPendingMode, 0);
     charge(4);
     return tail(func_880067a8);
@@ -222,16 +208,13 @@ VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
     charge(4);
     if (ram16(kFightHaltWord) != 0) {
       set(t0, 1);
-      at_pc(0x880077b4);
-      store8(record + kRecKnockOutValue, 1);
+      store8(record + kRecKnockOutValue, 1, 0x880077b4);
       charge(2);
     }
-    at_pc(0x880077bc);
-    lbu(t0, kRecKnockOutValue, fp);
+    lbu(t0, kRecKnockOutValue, fp, 0x880077bc);
     charge(2);
     if (r(t0) == 0) {
-      at_pc(0x880077c4);
-      lbu(t0, kRecSpawnCount, fp);
+      lbu(t0, kRecSpawnCount, fp, 0x880077c4);
       charge(2);
       if (r(t0) != 0) return tail(func_880067a8);
     }
@@ -240,12 +223,10 @@ VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
     charge(4);
     return tail(func_880077d8);
   }
-  at_pc(0x880077d8);
-  lhu(t0, kRecOwner, fp);
+  lhu(t0, kRecOwner, fp, 0x880077d8);
   charge(2);
   if (r(t0) == 0) {
-    at_pc(0x880077e0);
-    lw(a1, -4, a1);
+    lw(a1, -4, a1, 0x880077e0);
     charge(1);
   }
   charge(1);
@@ -267,8 +248,7 @@ VT_ROUTINE(wait_on_entry, 0x88007c88, 0x88007cb4) {
     charge(4);
     return tail(func_88007c8c);
   }
-  at_pc(0x88007c8c);
-  lhu(a2, kRecAnimTableLength, s4);
+  lhu(a2, kRecAnimTableLength, s4, 0x88007c8c);
   set(a0, 256);
   charge(3);
   if (r(a2) != 0) return tail(func_880067e0);
@@ -280,13 +260,11 @@ VT_ENTRY(88007ca4, wait_on_entry)
 
 // Jumps when the meter +84 is set or +143 is 0.
 VT_ROUTINE(jump_on_meter_or_first_bar, 0x88007f5c, 0x88007f84) {
-  at_pc(0x88007f5c);
-  lhu(t0, kRecOwner, fp);
+  lhu(t0, kRecOwner, fp, 0x88007f5c);
   charge(2);
   bool taken = r(t0) != 0;
   if (!taken) {
-    at_pc(0x88007f64);
-    lbu(t0, kRecSpawnCount, fp);
+    lbu(t0, kRecSpawnCount, fp, 0x88007f64);
     charge(2);
     taken = r(t0) == 0;
   }
@@ -297,32 +275,26 @@ VT_ENTRY(88007f5c, jump_on_meter_or_first_bar)
 // Waits while an airborne record rises towards the other fighter, who stands on the ground within
 // the margin byte +2 of the reach; the height limit is byte +3.
 VT_ROUTINE(wait_for_approach, 0x88008130, 0x880081c0) {
-  at_pc(0x88008130);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88008130);
   lbu(t1, 3, a1);
   lw(t2, kRecAboveGround, fp);
   sll(t1, t1, 8);
   charge(6);
   if (s(t1) < s(t2)) return tail(func_880067a4);
-  at_pc(0x88008148);
-  lw(t2, kRecVelocity, fp);
+  lw(t2, kRecVelocity, fp, 0x88008148);
   charge(2);
   if (s(t2) < 1) return tail(func_880067a4);
-  at_pc(0x88008150);
-  lh(t2, kRecSpeed, fp);
+  lh(t2, kRecSpeed, fp, 0x88008150);
   charge(2);
   if (s(t2) >= 0) return tail(func_880067a4);
   const u32 other = script::other_by_record(*this);
   set(t3, other);
-  at_pc(0x88008168);
-  lw(t2, kRecAboveGround, t3);
+  lw(t2, kRecAboveGround, t3, 0x88008168);
   charge(5);
   if (r(t2) != 0) return tail(func_880067a4);
-  at_pc(0x88008170);
-  lbu(t2, kRecState, t3);
+  lbu(t2, kRecState, t3, 0x88008170);
   set(t4, kApproachMargins + r(t2));
-  at_pc(0x8800817c);
-  lbu(t4, 0, t4);
+  lbu(t4, 0, t4, 0x8800817c);
   set(t5, static_cast<u32>(static_cast<s32>(ram32(kFighterDistance)) >> 8));
   set(t5, r(t5) - r(t4));
   charge(9);
@@ -335,8 +307,7 @@ VT_ENTRY(88008130, wait_for_approach)
 // (0x880081cc); a3 = the mask and a0 = the masked bits; otherwise the 4-byte command is skipped.
 VT_ROUTINE(field_on_flags, 0x880081c0, 0x880081d8) {
   set(a3, pc() == 0x880081c0 ? 0xc0 : 0x80);
-  at_pc(pc() + 4);
-  lbu(a0, kRecFlags, fp);
+  lbu(a0, kRecFlags, fp, pc() + 4);
   set(a0, r(a0) & r(a3));
   charge(4);
   if (r(a0) != 0) return tail(func_88007538);
@@ -350,36 +321,28 @@ VT_ENTRY(880081cc, field_on_flags)
 // down one frame a game frame and after frame 1 gets a default script.
 VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   const u32 record = r(fp);
-  at_pc(0x88006830);
-  lbu(t0, kRecState, fp);
+  lbu(t0, kRecState, fp, 0x88006830);
   const u32 type = r(t0);
   const bool mirrored = type == 6 || type == 7;
   const u32 descriptor = load32(kFrameCycleTable + 4 * type);
   set(t1, descriptor);
-  at_pc(0x88006840);
-  const bool held = (load32(r(k1)) & 0x80) != 0;
-  at_pc(0x88006848);
-  u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + kRecFrame))));
-  at_pc(0x8800684c);
-  u32 mode = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecEntryWord))));
-  at_pc(0x88006850);
-  const u32 windup = load8(descriptor - 2);
+  const bool held = (load32(r(k1), 0x88006840) & 0x80) != 0;
+  u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + kRecFrame, 0x88006848))));
+  u32 mode = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecEntryWord, 0x8800684c))));
+  const u32 windup = load8(descriptor - 2, 0x88006850);
   charge(11);
   if (mirrored) {
-    at_pc(0x88006860);
-    store8(record + kRecDrawMode, static_cast<u8>(mode));
+    store8(record + kRecDrawMode, static_cast<u8>(mode), 0x88006860);
     charge(1);
   }
   if (!held) {
     charge(2);
     if (mode != 11) {
       mode = 11;
-      at_pc(0x8800686c);
-      store16(record + kRecEntryWord, 11);
+      store16(record + kRecEntryWord, 11, 0x8800686c);
       charge(3);
       if (mirrored) {
-        at_pc(0x88006878);
-        store8(record + kRecDrawMode, 11);
+        store8(record + kRecDrawMode, 11, 0x88006878);
         charge(1);
       }
       v = windup + 1;
@@ -396,35 +359,27 @@ VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   charge(4);
   if (v != windup && mode == 11) {
     // Winding one frame up towards the wind-up frame, or down from it.
-    at_pc(0x880068a4);
-    store8(record + kRecFrame, static_cast<u8>(v + 1));
+    store8(record + kRecFrame, static_cast<u8>(v + 1), 0x880068a4);
     set(a0, 257);
     charge(3);
     return tail(func_880067e0);
   }
   // Cycling: the phase steps by S/256 item a game frame and wraps at L items.
-  at_pc(0x880068b4);
-  const u32 length = load8(descriptor - 1);
-  at_pc(0x880068b8);
-  const u32 step = load8(descriptor - 3);
-  at_pc(0x880068bc);
-  u32 phase = step + static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecCyclePhase))));
+  const u32 length = load8(descriptor - 1, 0x880068b4);
+  const u32 step = load8(descriptor - 3, 0x880068b8);
+  u32 phase = step + static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecCyclePhase, 0x880068bc))));
   charge(6);
   if (static_cast<s32>(phase) >= static_cast<s32>(length * 256)) {
     phase -= length * 256;
     charge(1);
   }
-  at_pc(0x880068d4);
-  store16(record + kRecCyclePhase, static_cast<u16>(phase));
-  at_pc(0x880068dc);
-  const u32 frame = load8(descriptor + (phase >> 8));
-  at_pc(0x880068e0);
-  store8(record + kRecFrame, static_cast<u8>(frame));
+  store16(record + kRecCyclePhase, static_cast<u16>(phase), 0x880068d4);
+  const u32 frame = load8(descriptor + (phase >> 8), 0x880068dc);
+  store8(record + kRecFrame, static_cast<u8>(frame), 0x880068e0);
   store16(record + kRecEntryWord, 10);
   charge(7);
   if (mirrored) {
-    at_pc(0x880068f0);
-    store8(record + kRecDrawMode, 10);
+    store8(record + kRecDrawMode, 10, 0x880068f0);
     charge(1);
   }
   return wait(*this);

@@ -26,16 +26,14 @@ inline u32 other_by_record(kit::Cpu& cpu) {
 // sp - 8, ra at sp, a1 at sp + 4; `pc` is the pc of the stores.
 inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {
   cpu.addiu(sp, sp, -8);
-  cpu.at_pc(pc);
-  cpu.sw(ra, 0, sp);
+  cpu.sw(ra, 0, sp, pc);
   cpu.sw(a1, 4, sp);
   cpu.charge(3);
 }
 
 // ra and a1 back from the stack, sp + 8.
 inline void pop_ra_a1(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lw(ra, 0, sp);
+  cpu.lw(ra, 0, sp, pc);
   cpu.lw(a1, 4, sp);
   cpu.addiu(sp, sp, 8);
   cpu.charge(3);

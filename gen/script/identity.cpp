@@ -21,8 +21,7 @@ constexpr s32 kColour = static_cast<s32>(kRecColourTable);
 // holds), takes the other fighter's +0 and its +140 with bit 7 set, and keeps the byte of
 // identity_byte_table for the new character in the column byte +2 in +191.
 VT_ROUTINE(take_identity, 0x880078e8, 0x8800793c) {
-  at_pc(0x880078e8);
-  lbu(a2, kRecState, fp);
+  lbu(a2, kRecState, fp, 0x880078e8);
   lbu(a3, kAbove + kColour, fp);
   sb(a2, kRecCharacterChange, fp);
   lbu(t0, kRecColourTable, fp);
@@ -30,8 +29,7 @@ VT_ROUTINE(take_identity, 0x880078e8, 0x8800793c) {
   lbu(a2, kAbove + kState, fp);
   charge(7);
   if (r(gp) != 0) {
-    at_pc(0x88007908);
-    lbu(a2, kState - kAbove, fp);
+    lbu(a2, kState - kAbove, fp, 0x88007908);
     lbu(a3, kColour - kAbove, fp);
     charge(2);
   }

@@ -62,10 +62,8 @@ bool is_block(u32 target) {
 Next per_frame(kit::Cpu& cpu) {
   cpu.lui(at, kAnimReturnSlot >> 16);
   cpu.ram32(kAnimReturnSlot, cpu.r(ra));
-  cpu.at_pc(0x88006678);
-  cpu.lw(a1, kRecScript, fp);
-  cpu.at_pc(0x88006680);
-  cpu.lw(a0, kRecTimer, fp);
+  cpu.lw(a1, kRecScript, fp, 0x88006678);
+  cpu.lw(a0, kRecTimer, fp, 0x88006680);
   cpu.charge(5);
   if (cpu.r(a1) == 0) return {kRestart, 0x8800667c};
   cpu.set(at, cpu.s(a0) < 256 ? 1 : 0);
@@ -79,8 +77,7 @@ Next per_frame(kit::Cpu& cpu) {
 // while bit 4 of +44 and the hold countdown are set, else a default script.
 Next to_default(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
-  cpu.at_pc(kToDefault);
-  cpu.set(t0, cpu.load8(0x00000049));
+  cpu.set(t0, cpu.load8(0x00000049, kToDefault));
   cpu.charge(2);
   if (cpu.r(t0) != 0) {
     cpu.set(t0, cpu.ram8(kMatchFlashFlag));
@@ -95,12 +92,10 @@ Next to_default(kit::Cpu& cpu) {
       }
     }
   }
-  cpu.at_pc(0x880066c8);
-  cpu.set(t0, cpu.load8(record + kRecFlags) & 0x10u);
+  cpu.set(t0, cpu.load8(record + kRecFlags, 0x880066c8) & 0x10u);
   cpu.charge(3);
   if (cpu.r(t0) != 0) {
-    cpu.at_pc(0x880066d4);
-    cpu.set(a2, cpu.load8(record + kRecHoldCountdown));
+    cpu.set(a2, cpu.load8(record + kRecHoldCountdown, 0x880066d4));
     cpu.charge(2);
     if (cpu.r(a2) != 0) {
       cpu.set(a0, 256);
@@ -108,8 +103,7 @@ Next to_default(kit::Cpu& cpu) {
       return {kTimer, 0x880066e4};
     }
   }
-  cpu.at_pc(0x880066f0);
-  cpu.store8(record + kRecContactFlags, 0);
+  cpu.store8(record + kRecContactFlags, 0, 0x880066f0);
   cpu.charge(2);
   return {kRestart, kNoBranch};
 }
@@ -117,8 +111,7 @@ Next to_default(kit::Cpu& cpu) {
 // The fields that a default script starts from, before the random draw.
 void restart_fields(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
-  cpu.at_pc(kRestart);
-  cpu.store8(record + kRecGravity, 96);
+  cpu.store8(record + kRecGravity, 96, kRestart);
   cpu.store16(record + kRecButtonMask, 255);
   cpu.store16(record + kRecButtonMask + 2, 255);
   cpu.set(a1, cpu.load32(record + kRecTimeScaleBase));
@@ -142,8 +135,7 @@ void restart_fields(kit::Cpu& cpu) {
 // One of the n default scripts of the record's type, by the random value in a2.
 void restart_pick(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
-  cpu.at_pc(kRandomReturn);
-  const u32 type = cpu.load8(record + kRecState);
+  const u32 type = cpu.load8(record + kRecState, kRandomReturn);
   const u32 list = cpu.load32(kDefaultScriptLists + 4 * type);
   const u32 count = cpu.load8(list);
   // A count of 0 gives the mask (0 - 1) * 4, as the guest computes it.
@@ -158,19 +150,16 @@ void restart_pick(kit::Cpu& cpu) {
 // duration, scaled by the script speed, to the timer's fraction.
 Next fetch(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
-  cpu.at_pc(kFetch);
-  cpu.set(a2, cpu.load8(cpu.r(a1)));
+  cpu.set(a2, cpu.load8(cpu.r(a1), kFetch));
   cpu.set(a0, cpu.load8(cpu.r(a1) + 1));
-  cpu.at_pc(0x880067b4);
-  cpu.lh(t8, kRecScriptSpeed, fp);
+  cpu.lh(t8, kRecScriptSpeed, fp, 0x880067b4);
   cpu.charge(4);
   if (cpu.r(a2) == 0) return {kDispatch, kFetchBranch};
   cpu.sll(a0, a0, 16);
   // A speed of 0 leaves LO as the last division left it.
   cpu.div(a0, t8);
   cpu.addiu(a1, a1, 2);
-  cpu.at_pc(0x880067c4);
-  cpu.store8(record + kRecFrame, static_cast<u8>(cpu.r(a2)));
+  cpu.store8(record + kRecFrame, static_cast<u8>(cpu.r(a2)), 0x880067c4);
   cpu.store32(record + kRecScript, cpu.r(a1));
   cpu.set(a2, cpu.load8(record + kRecTimer));
   cpu.mflo(a0);
@@ -182,8 +171,7 @@ Next fetch(kit::Cpu& cpu) {
 // The handler of the command a0: word a0 of anim_command_table, in t8.
 u32 dispatch(kit::Cpu& cpu) {
   cpu.sll(a2, a0, 2);
-  cpu.at_pc(0x88006794);
-  cpu.set(t8, cpu.load32(kAnimCommandTable + cpu.r(a2)));
+  cpu.set(t8, cpu.load32(kAnimCommandTable + cpu.r(a2), 0x88006794));
   cpu.charge(6);
   return cpu.r(t8);
 }
@@ -191,8 +179,7 @@ u32 dispatch(kit::Cpu& cpu) {
 // The new timer a0 - 256: negative reads on in this frame, otherwise the run ends.
 Next timer(kit::Cpu& cpu) {
   cpu.addiu(a0, a0, -256);
-  cpu.at_pc(0x880067e4);
-  cpu.sw(a0, kRecTimer, fp);
+  cpu.sw(a0, kRecTimer, fp, 0x880067e4);
   cpu.charge(4);
   if (cpu.s(a0) < 0) return {kFetch, kTimerBranch};
   return {kExit, kNoBranch};

@@ -15,8 +15,7 @@ using script::skip4;
 
 // Tests bit 6 of byte +44 for the conditional forms of the time-scale commands.
 bool flag6(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lbu(t0, kRecFlags, fp);
+  cpu.lbu(t0, kRecFlags, fp, pc);
   cpu.set(t0, cpu.r(t0) & 0x40);
   cpu.charge(3);
   return cpu.r(t0) != 0;
@@ -25,8 +24,7 @@ bool flag6(kit::Cpu& cpu, u32 pc) {
 // Halfwords +64 and +66 of `record` = the u16 at `base` + the signed byte +2 and the u16 at
 // base + 2 + the signed byte +3.
 void scale_from(kit::Cpu& cpu, u32 record, u32 base, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.lb(t0, 2, a1);
+  cpu.lb(t0, 2, a1, pc);
   cpu.lb(t1, 3, a1);
   cpu.set(t2, cpu.load16(record + base));
   cpu.set(t3, cpu.load16(record + base + 2));
@@ -42,14 +40,12 @@ void scale_from(kit::Cpu& cpu, u32 record, u32 base, u32 pc) {
 // Vertical velocity +16 = the signed halfword +2; 0x880067fc only while +152 is below 256.
 VT_ROUTINE(set_velocity, 0x880067fc, 0x8800681c) {
   if (pc() == 0x880067fc) {
-    at_pc(0x880067fc);
-    lw(t0, kRecAboveGround, fp);
+    lw(t0, kRecAboveGround, fp, 0x880067fc);
     set(t0, s(t0) < 256 ? 1 : 0);
     charge(3);
     if (r(t0) == 0) return skip4(*this);
   }
-  at_pc(0x8800680c);
-  lh(t0, 2, a1);
+  lh(t0, 2, a1, 0x8800680c);
   sw(t0, kRecVelocity, fp);
   charge(2);
   return skip4(*this);
@@ -59,8 +55,7 @@ VT_ENTRY(8800680c, set_velocity)
 
 // Puts the record on the ground: +12 less the height +152, which becomes 0.
 VT_ROUTINE(to_ground, 0x88007968, 0x88007984) {
-  at_pc(0x88007968);
-  lw(t0, kRecHeight, fp);
+  lw(t0, kRecHeight, fp, 0x88007968);
   lw(t1, kRecAboveGround, fp);
   subu(t0, t0, t1);
   sw(t0, kRecHeight, fp);
@@ -111,8 +106,7 @@ VT_ROUTINE(face_other, 0x88006d34, 0x88006d88) {
   }
   const u32 other = r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
   set(t1, other);
-  at_pc(0x88006d48);
-  lw(t0, kRecAxisPosition, fp);
+  lw(t0, kRecAxisPosition, fp, 0x88006d48);
   lw(t2, kRecAxisPosition, t1);
   subu(t0, t0, t2);
   srl(t0, t0, 24);
@@ -133,8 +127,7 @@ VT_ENTRY(88006d38, face_other)
 
 // Halves the drive value +40 (arithmetic shift, towards minus infinity).
 VT_ROUTINE(halve_drive, 0x88006c6c, 0x88006c80) {
-  at_pc(0x88006c6c);
-  lh(t0, kRecSpeed, fp);
+  lh(t0, kRecSpeed, fp, 0x88006c6c);
   sra(t0, t0, 1);
   sh(t0, kRecSpeed, fp);
   addiu(a1, a1, 2);
@@ -148,13 +141,11 @@ VT_ENTRY(88006c6c, halve_drive)
 // always).
 VT_ROUTINE(set_drive, 0x88006cbc, 0x88006d20) {
   if (pc() == 0x88006cbc) {
-    at_pc(0x88006cbc);
-    lh(a2, 2, a1);
+    lh(a2, 2, a1, 0x88006cbc);
     addiu(a1, a1, 4);
     charge(2);
   }
-  at_pc(0x88006cc4);
-  sh(a2, kRecSpeed, fp);
+  sh(a2, kRecSpeed, fp, 0x88006cc4);
   lui(at, kDirectionX >> 16);
   lw(t0, kDirectionX);
   lw(t1, kDirectionY);
@@ -171,8 +162,7 @@ VT_ROUTINE(set_drive, 0x88006cbc, 0x88006d20) {
     charge(6);
     if (s(t2) < 0) return tail(func_880067a8);
   }
-  at_pc(0x88006d0c);
-  sw(t0, kRecDirectionX, fp);
+  sw(t0, kRecDirectionX, fp, 0x88006d0c);
   sw(t1, kRecDirectionY, fp);
   charge(4);
   return tail(func_880067a8);
@@ -184,24 +174,20 @@ VT_ENTRY(88006cc4, set_drive)
 // frames byte +6, counted in the script speed: +194 = the frames, +42 = the step; then the drive
 // is set to the start.
 VT_ROUTINE(drive_ramp, 0x880081e8, 0x88008240) {
-  at_pc(0x880081e8);
-  lbu(t0, 6, a1);
+  lbu(t0, 6, a1, 0x880081e8);
   lh(t1, kRecScriptSpeed, fp);
   sll(t0, t0, 8);
   // A speed of 0 leaves LO as the last division left it.
   div(t0, t1);
-  at_pc(0x880081f8);
-  lh(a2, 2, a1);
+  lh(a2, 2, a1, 0x880081f8);
   lh(t2, 4, a1);
   mflo(t0);
   charge(8);
   if (r(a2) == 0x7777) {
-    at_pc(0x88008208);
-    lh(a2, kRecSpeed, fp);
+    lh(a2, kRecSpeed, fp, 0x88008208);
     charge(1);
   }
-  at_pc(0x8800820c);
-  sb(t0, kRecDriveFrames, fp);
+  sb(t0, kRecDriveFrames, fp, 0x8800820c);
   subu(t2, t2, a2);
   set(t3, 0);
   charge(4);
@@ -210,8 +196,7 @@ VT_ROUTINE(drive_ramp, 0x880081e8, 0x88008240) {
     mflo(t3);
     charge(3);
   }
-  at_pc(0x88008228);
-  sh(t3, kRecSpeedStep, fp);
+  sh(t3, kRecSpeedStep, fp, 0x88008228);
   addiu(a1, a1, 8);
   charge(4);
   return tail(func_88006cc4);

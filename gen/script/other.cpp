@@ -30,13 +30,11 @@ void walk_owned(kit::Cpu& cpu, u32 pc, Visit visit) {
   cpu.set(a3, kObjectRecords + kObjectRecordCount * kObjectRecordSize);
   cpu.charge(4);
   for (;;) {
-    cpu.at_pc(pc - 0x24);
-    cpu.lbu(t0, kRecState, a0);
+    cpu.lbu(t0, kRecState, a0, pc - 0x24);
     cpu.set(at, kOwnedType);
     cpu.charge(3);
     if (cpu.r(t0) == cpu.r(at)) {
-      cpu.at_pc(pc - 0x18);
-      cpu.lbu(t1, kRecOwner, a0);
+      cpu.lbu(t1, kRecOwner, a0, pc - 0x18);
       cpu.charge(2);
       if (cpu.r(t1) == cpu.r(gp) && visit(cpu.r(a0))) return;
     }
@@ -57,8 +55,7 @@ VT_ROUTINE(place_by_other, 0x88007438, 0x880074e8) {
   xori(t0, gp, 1);
   sll(t0, t0, 8);
   set(t0, r(t0) + kObjectRecords);
-  at_pc(0x88007448);
-  lbu(t1, kRecState, t0);
+  lbu(t1, kRecState, t0, 0x88007448);
   lb(a0, 2, a1);
   set(a2, load8(kContactWidths + r(t1)));
   charge(6);
@@ -106,19 +103,16 @@ VT_ENTRY(88007438, place_by_other)
 
 // The other fighter's byte +n (byte +2) = v (byte +3), except that a 3 at +220 stays against a 1.
 VT_ROUTINE(set_other_byte, 0x88007610, 0x88007658) {
-  at_pc(0x88007610);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007610);
   lbu(t1, 3, a1);
   set(a0, script::other_by_index(*this) + r(t0));
   charge(6);
   if (r(t0) == 220 && r(t1) == 1) {
-    at_pc(0x88007634);
-    lbu(a2, 0, a0);
+    lbu(a2, 0, a0, 0x88007634);
     charge(5);
     if (r(a2) == 3) return script::skip4(*this);
   }
-  at_pc(0x88007644);
-  sb(t1, 0, a0);
+  sb(t1, 0, a0, 0x88007644);
   charge(1);
   return script::skip4(*this);
 }
@@ -128,12 +122,10 @@ VT_ENTRY(88007610, set_other_byte)
 // item six bytes before the command; once none is, byte +96 of every type-18 record that the
 // record owns is cleared.
 VT_ROUTINE(hold_loop, 0x88007710, 0x88007778) {
-  at_pc(0x88007710);
-  lbu(t0, kRecProjectileCount, fp);
+  lbu(t0, kRecProjectileCount, fp, 0x88007710);
   charge(2);
   if (r(t0) == 0) return script::skip4(*this);
-  at_pc(0x88007718);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007718);
   lw(t1, 0, k1);
   and_(t0, t0, t1);
   charge(4);
@@ -143,8 +135,7 @@ VT_ROUTINE(hold_loop, 0x88007710, 0x88007778) {
     return tail(func_880067a8);
   }
   walk_owned(*this, 0x88007764, [this](u32) {
-    at_pc(0x88007754);
-    sb(zero, kRecBranchCondition, a0);
+    sb(zero, kRecBranchCondition, a0, 0x88007754);
     charge(1);
     return false;
   });
@@ -158,34 +149,29 @@ VT_ENTRY(88007710, hold_loop)
 // is left to 256, plus 4, at most 255.
 VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
   addiu(sp, sp, -8);
-  at_pc(0x880079b8);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x880079b8);
   sw(v1, 4, sp);
   charge(3);
   if (!call(func_88005bdc, 0x880079c8)) return in_turn();
-  at_pc(0x880079c8);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x880079c8);
   lw(v1, 4, sp);
   addiu(sp, sp, 8);
   lbu(t0, 2, a1);
   sltiu(at, t0, 11);
   charge(6);
   if (r(at) != 0) {
-    at_pc(0x880079e0);
-    set(t0, load8(kCueIndexMap + r(t0)));
+    set(t0, load8(kCueIndexMap + r(t0), 0x880079e0));
     charge(3);
   }
   const u32 odds = kChanceTable + r(t0);
   const u32 value = kChanceTable + 64 + r(t0);
-  at_pc(0x880079ec);
-  set(t1, load8(odds));
+  set(t1, load8(odds, 0x880079ec));
   andi(a2, a2, 255);
   sltu(at, t1, a2);
   charge(5);
   if (r(at) == 0) {
     set(a0, script::other_by_index(*this));
-    at_pc(0x88007a08);
-    sb(t0, kRecNoticeIndex, a0);
+    sb(t0, kRecNoticeIndex, a0, 0x88007a08);
     set(a3, load8(value));
     sb(a3, kRecNoticeValue, a0);
     srl(t4, a3, 3);
@@ -204,8 +190,7 @@ VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
     set(t1, 255);
     charge(1);
   }
-  at_pc(0x88007a50);
-  store8(odds, static_cast<u8>(r(t1)));
+  store8(odds, static_cast<u8>(r(t1)), 0x88007a50);
   charge(1);
   return script::skip4(*this);
 }
@@ -217,8 +202,7 @@ VT_ENTRY(880079b4, cue_opponent)
 VT_ROUTINE(catch_owned, 0x88007a64, 0x88007b28) {
   const u32 record = r(fp);
   walk_owned(*this, 0x88007b10, [this, record](u32 object) {
-    at_pc(0x88007a84);
-    lbu(t1, kRecClass, a0);
+    lbu(t1, kRecClass, a0, 0x88007a84);
     charge(3);
     if (r(t1) != kFreeClass) return false;
     at_pc(0x88007a90);
@@ -248,8 +232,7 @@ VT_ENTRY(88007a64, catch_owned)
 // position, with +132 = 512, no vertical motion, +198 cleared and +100 = 16 x the byte +3.
 VT_ROUTINE(launch_owned, 0x88007b28, 0x88007bb4) {
   walk_owned(*this, 0x88007ba4, [this](u32) {
-    at_pc(0x88007b48);
-    lbu(t1, kRecClass, a0);
+    lbu(t1, kRecClass, a0, 0x88007b48);
     charge(3);
     if (r(t1) != kCaughtClass) return false;
     at_pc(0x88007b54);
@@ -279,8 +262,7 @@ VT_ROUTINE(fixed_bonus, 0x88007bd8, 0x88007c38) {
   sll(t0, gp, 1);
   set(t0, r(t0) + kBonusDisplayBlocks);
   set(t1, 160);
-  at_pc(0x88007be8);
-  sb(t1, kBonusTime, t0);
+  sb(t1, kBonusTime, t0, 0x88007be8);
   set(t1, 0x500);
   sh(t1, kBonusMotionA, t0);
   set(t1, 0x800);
@@ -289,8 +271,7 @@ VT_ROUTINE(fixed_bonus, 0x88007bd8, 0x88007c38) {
   sb(t1, kBonusKind, t0);
   set(t1, 1);
   ram8(kBonusAwardFlag, 1);
-  at_pc(0x88007c10);
-  lw(t1, kRecScore, fp);
+  lw(t1, kRecScore, fp, 0x88007c10);
   set(t1, r(t1) + kFixedBonus);
   sw(t1, kRecScore, fp);
   set(t1, kFixedBonus & 0xffff);

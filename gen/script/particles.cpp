@@ -44,12 +44,10 @@ kit::Exit return_through_slot(kit::Cpu& c) {
 kit::Exit fill_loop(kit::Cpu& c) {
   for (;;) {
     const u32 entry = c.r(a0);
-    c.at_pc(0x8800ad60);
-    const u32 state = c.load8(entry + kEffectState);
+    const u32 state = c.load8(entry + kEffectState, 0x8800ad60);
     c.charge(3);
     if (state == 0) {
-      c.at_pc(0x8800ad6c);
-      c.store32(entry + kEffectState, kBurstState);
+      c.store32(entry + kEffectState, kBurstState, 0x8800ad6c);
       c.store8(entry + kEffectColour, static_cast<u8>(c.r(t5)));
       c.store32(entry + kEffectX, c.r(t2));
       c.store32(entry + kEffectY, c.r(t3));
@@ -73,12 +71,10 @@ kit::Exit fill_loop(kit::Cpu& c) {
       c.store16(entry + kEffectRise, static_cast<u16>(((r & 255) + c.r(t8)) * c.r(s7)));
       c.charge(6);
       if (!draw(c, 0x8800add8, r)) return c.in_turn();
-      c.at_pc(0x8800add8);
-      c.store16(entry + kEffectSpeedX, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(t9)));
+      c.store16(entry + kEffectSpeedX, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(t9)), 0x8800add8);
       c.charge(6);
       if (!draw(c, 0x8800adf8, r)) return c.in_turn();
-      c.at_pc(0x8800adf8);
-      c.store16(entry + kEffectSpeedY, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(k0)));
+      c.store16(entry + kEffectSpeedY, static_cast<u16>(((r & 255) - 128) * c.r(s6) + c.r(k0)), 0x8800adf8);
       c.set(s4, c.r(s4) - 1);
       c.charge(7);
     }
@@ -106,8 +102,7 @@ VT_ROUTINE(burst_launch, 0x8800aaa0, 0x8800ab14) {
   charge(1);
   if (!call_at(*this, func_88003e08, 0x8800aac0)) return in_turn();
   move(v1, t2);
-  at_pc(0x8800aac4);
-  lw(a2, kRecHeight, fp);
+  lw(a2, kRecHeight, fp, 0x8800aac4);
   lw(a3, kRecHeight, v1);
   lh(s6, kRecPushScale, fp);
   move(ra, t9);
@@ -126,8 +121,7 @@ VT_ROUTINE(burst_launch, 0x8800aaa0, 0x8800ab14) {
     set(s7, kPlainStrength);
     charge(1);
   }
-  at_pc(0x8800aaf4);
-  lbu(t5, kRecParticleColour, v1);
+  lbu(t5, kRecParticleColour, v1, 0x8800aaf4);
   sll(t5, t5, 8);
   lbu(at, kRecParticleColour, fp);
   or_(t5, t5, at);
@@ -143,8 +137,7 @@ VT_ENTRY(8800aaa0, burst_launch)
 // its sound, the fade and the round-end sound, the round end; the script plays a little faster.
 VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
   set(sp, r(sp) - 8);
-  at_pc(0x8800ab18);
-  store32(r(sp), r(ra));
+  store32(r(sp), r(ra), 0x8800ab18);
   charge(2);
   if (!call_at(*this, func_8800ac70, 0x8800ab24)) return in_turn();
   if (!call_at(*this, func_8800ac70, 0x8800ab2c)) return in_turn();
@@ -189,12 +182,10 @@ VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
     ram8(kRoundEndCountdown, 120);
     charge(6);
   }
-  at_pc(0x8800ac48);
-  lhu(t2, kRecScriptSpeed, fp);
+  lhu(t2, kRecScriptSpeed, fp, 0x8800ac48);
   addiu(t2, t2, 4);
   sh(t2, kRecScriptSpeed, fp);
-  at_pc(0x8800ac54);
-  set(ra, load32(r(sp)));
+  set(ra, load32(r(sp), 0x8800ac54));
   set(sp, r(sp) + 8);
   charge(5);
   return ret();
@@ -248,8 +239,7 @@ VT_ROUTINE(particle_burst, 0x8800ad0c, 0x8800ae3c) {
   }
   const u32 row = kBurstParamTable + 6 * (r(s6) >> 7);
   set(at, row);
-  at_pc(0x8800ad3c);
-  set(s4, load8(row + 3));
+  set(s4, load8(row + 3, 0x8800ad3c));
   set(s7, load8(row + 1));
   set(t8, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(row + 2)))));
   set(s3, load8(row + 4));
@@ -268,8 +258,7 @@ VT_ROUTINE(drift_particle, 0x8800ae3c, 0x8800af3c) {
   const u32 self = r(fp);
   set(a0, kEffectTable);
   set(s5, kEffectTableEnd);
-  at_pc(0x8800ae54);
-  set(t2, load32(self + kRecX));
+  set(t2, load32(self + kRecX, 0x8800ae54));
   set(t3, load32(self + kRecY));
   set(t4, load32(self + kRecHeight));
   set(s4, 1);
@@ -277,12 +266,10 @@ VT_ROUTINE(drift_particle, 0x8800ae3c, 0x8800af3c) {
   charge(12);
   for (;;) {
     const u32 entry = r(a0);
-    at_pc(0x8800ae74);
-    const u32 state = load8(entry + kEffectState);
+    const u32 state = load8(entry + kEffectState, 0x8800ae74);
     charge(3);
     if (state == 0) {
-      at_pc(0x8800ae80);
-      store8(entry + kEffectState, kDriftState);
+      store8(entry + kEffectState, kDriftState, 0x8800ae80);
       store8(entry + kEffectColour, kDriftState);
       store8(entry + kEffectAge, 0);
       charge(4);
@@ -295,20 +282,17 @@ VT_ROUTINE(drift_particle, 0x8800ae3c, 0x8800af3c) {
       if (!draw(*this, 0x8800aebc, r1)) return in_turn();
       const u32 across = (r1 & r(s7)) - (r(s7) >> 1);
       set(t3, r(t3) - r(t6) * across);
-      at_pc(0x8800aed4);
-      store32(entry + kEffectY, r(t3));
+      store32(entry + kEffectY, r(t3), 0x8800aed4);
       set(t2, r(t2) + r(t7) * across);
       store32(entry + kEffectX, r(t2));
       charge(11);
       if (!draw(*this, 0x8800aeec, r1)) return in_turn();
-      at_pc(0x8800aeec);
-      store8(entry + kEffectLifetime, static_cast<u8>(r(s2)));
+      store8(entry + kEffectLifetime, static_cast<u8>(r(s2)), 0x8800aeec);
       set(t4, r(t4) + (r1 & 255) * r(t8));
       store32(entry + kEffectHeight, r(t4));
       charge(6);
       if (!draw(*this, 0x8800af08, r1)) return in_turn();
-      at_pc(0x8800af08);
-      store16(entry + kEffectRise, static_cast<u16>(320 + 2 * (r1 & 255)));
+      store16(entry + kEffectRise, static_cast<u16>(320 + 2 * (r1 & 255)), 0x8800af08);
       store16(entry + kEffectGravity, 0);
       store32(entry + kEffectSpeedX, 0);
       set(s4, 0);

@@ -56,27 +56,23 @@ kit::Exit fetch_at(kit::Cpu& c, s32 delta) {
 // a knock-out value, the round-end event is raised, announced when a player drives the other
 // fighter; the command then backs up to the frame pair before it.
 VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
-  at_pc(0x88006df0);
-  lhu(a0, kRecVitality, fp);
+  lhu(a0, kRecVitality, fp, 0x88006df0);
   sb(zero, kRecWidthOverride, fp);
   charge(3);
   if (r(a0) != 0) return fetch_at(*this, 2);
   sb(zero, kFrontRecordRequest);
-  at_pc(0x88006e08);
-  lbu(a0, kRecSecondBar, fp);
+  lbu(a0, kRecSecondBar, fp, 0x88006e08);
   sb(zero, kRecHitParameter, fp);
   sw(zero, kRecStunCounter, fp);
   charge(6);
   if (r(a0) == 0) {
     set(a0, 1);
-    at_pc(0x88006e1c);
-    sb(a0, kRecSecondBar, fp);
+    sb(a0, kRecSecondBar, fp, 0x88006e1c);
     set(a0, kFullVitality);
     sh(a0, kRecVitality, fp);
     charge(4);
     script::push_ra_a1(*this, 0x88006e2c);
-    at_pc(0x88006e34);
-    sb(zero, kRecKnockOutMark, fp);
+    sb(zero, kRecKnockOutMark, fp, 0x88006e34);
     lw(a0, kRoundTimer);
     charge(4);
     if (r(a0) != 0) {
@@ -94,8 +90,7 @@ VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
   charge(3);
   if (r(a0) != 0) return fetch_at(*this, -2);
   set(a2, script::other_by_index(*this));
-  at_pc(0x88006e84);
-  lbu(a0, kRecEntryWord, a2);
+  lbu(a0, kRecEntryWord, a2, 0x88006e84);
   charge(5);
   if (r(a0) != 0) {
     lbu(a0, kKnockOutWaitCounter);
@@ -110,13 +105,11 @@ VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
       charge(5);
       return tail(func_880067e0);
     }
-    at_pc(0x88006eb4);
-    sb(zero, kRecEntryWord, a2);
+    sb(zero, kRecEntryWord, a2, 0x88006eb4);
     sb(zero, kRecFrame, a2);
     charge(2);
   }
-  at_pc(0x88006ebc);
-  sw(zero, kRecScript, a2);
+  sw(zero, kRecScript, a2, 0x88006ebc);
   lbu(a0, kRecSecondBar, a2);
   charge(3);
   if (r(a0) == 0) {
@@ -129,12 +122,10 @@ VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
   if (r(a0) != 0) {
     set(a0, 1);
     sb(a0, kFightHoldFlag);
-    at_pc(0x88006ef0);
-    sb(a0, kRecKnockOutValue, fp);
+    sb(a0, kRecKnockOutValue, fp, 0x88006ef0);
     charge(4);
   }
-  at_pc(0x88006ef4);
-  lbu(a0, kRecKnockOutValue, fp);
+  lbu(a0, kRecKnockOutValue, fp, 0x88006ef4);
   charge(2);
   if (r(a0) == 0) return fetch_at(*this, 2);
   move(a0, zero);
@@ -156,8 +147,7 @@ VT_ENTRY(88006df0, knock_out)
 // table after a draw). ra and v1 are kept on the stack.
 VT_ROUTINE(round_end_event, 0x88006f5c, 0x8800700c) {
   addiu(sp, sp, -8);
-  at_pc(0x88006f60);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x88006f60);
   sw(v1, 4, sp);
   lbu(a2, kRoundEndState);
   charge(7);
@@ -188,8 +178,7 @@ VT_ROUTINE(round_end_event, 0x88006f5c, 0x8800700c) {
     charge(5);
     if (!call(func_8800d8f0, 0x88006ff8)) return in_turn();
   }
-  at_pc(0x88006ff8);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x88006ff8);
   lw(v1, 4, sp);
   addiu(sp, sp, 8);
   charge(4);
@@ -202,16 +191,14 @@ VT_ENTRY(88006f5c, round_end_event)
 // 11 lands softly: the ground selector set to it, half gravity and script speed, and the combo
 // bonus with a1 - 4, so that the frame pair before the command is shown again.
 VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
-  at_pc(0x88006bac);
-  lw(a0, kRecAboveGround, fp);
+  lw(a0, kRecAboveGround, fp, 0x88006bac);
   lbu(a2, 3, a1);
   sll(a2, a2, 8);
   slt(at, a2, a0);
   lw(a3, kRecVelocity, fp);
   charge(6);
   if (r(at) != 0 || s(a3) >= 0) {
-    at_pc(0x88006bcc);
-    lbu(a2, 2, a1);
+    lbu(a2, 2, a1, 0x88006bcc);
     subu(a1, a1, a2);
     charge(4);
     return tail(func_880067a8);
@@ -219,8 +206,7 @@ VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
   lhu(a0, kFightHaltWord);
   charge(3);
   if (r(a0) == 0) return script::skip4(*this);
-  at_pc(0x88006be8);
-  lbu(a0, kRecState, fp);
+  lbu(a0, kRecState, fp, 0x88006be8);
   set(at, kLandingCharacter);
   charge(3);
   if (r64(a0) != r64(at)) return script::skip4(*this);
@@ -231,8 +217,7 @@ VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
   charge(2);
   if (r(at) != 0) {
     set(a3, static_cast<u32>(kLandingSpeed));
-    at_pc(0x88006c14);
-    sw(a3, kRecVelocity, fp);
+    sw(a3, kRecVelocity, fp, 0x88006c14);
     charge(2);
   }
   sh(gp, kGroundOverrideRecord);
@@ -240,8 +225,7 @@ VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
   sh(a0, kGroundLevel);
   sb(a0, kGroundOverrideFlag);
   set(a0, kLandingScale);
-  at_pc(0x88006c38);
-  sw(a0, kRecTimeScale, fp);
+  sw(a0, kRecTimeScale, fp, 0x88006c38);
   lbu(a0, kRecOutFlags, fp);
   ori(a0, a0, 2);
   sb(a0, kRecOutFlags, fp);
@@ -258,16 +242,14 @@ VT_ENTRY(88006bac, landing_check)
 // exhaustion counter, at most 150; the other's hit counter +141 and +220 are cleared in any case.
 VT_ROUTINE(combo_bonus, 0x88007128, 0x880071f8) {
   set(t2, script::other_by_record(*this));
-  at_pc(0x88007138);
-  lbu(a3, kRecCount, t2);
+  lbu(a3, kRecCount, t2, 0x88007138);
   sltiu(at, a3, kComboCount);
   charge(6);
   if (r(at) == 0) {
     if (!fighter::fill_bonus_block(*this, 0x88007144, 0x88007194)) return in_turn();
     fighter::halve_stun_meter(*this, 0x880071a4);
   }
-  at_pc(0x880071b8);
-  sb(zero, kRecCount, t2);
+  sb(zero, kRecCount, t2, 0x880071b8);
   sh(zero, kRecComboMark, t2);
   charge(4);
   return tail(func_88006e6c);
@@ -278,13 +260,11 @@ VT_ENTRY(88007128, combo_bonus)
 // (unless the special mode 0x88089f12 runs); with +146 at 300 or more the recovery set-up runs and
 // the script jumps to the word behind the header, otherwise it goes on behind it.
 VT_ROUTINE(exhaustion, 0x88007228, 0x88007284) {
-  at_pc(0x88007228);
-  lhu(a0, kRecOwner, fp);
+  lhu(a0, kRecOwner, fp, 0x88007228);
   sw(zero, kRecParent, fp);
   charge(3);
   if (r(a0) == 0) {
-    at_pc(0x88007238);
-    lbu(a0, kRecSpawnCount, fp);
+    lbu(a0, kRecSpawnCount, fp, 0x88007238);
     charge(2);
     if (r(a0) != 0) {
       set(a0, ram16(kFightHaltWord));
@@ -292,14 +272,12 @@ VT_ROUTINE(exhaustion, 0x88007228, 0x88007284) {
       if (r(a0) == 0 && !call(func_88003134, 0x88007250)) return in_turn();
     }
   }
-  at_pc(0x88007250);
-  lhu(a0, kRecSpecialCountdown, fp);
+  lhu(a0, kRecSpecialCountdown, fp, 0x88007250);
   set(a1, (r(a1) + 8) & ~3u);
   sltiu(at, a0, 300);
   charge(5);
   if (r(at) != 0) return tail(func_88007220);
-  at_pc(0x88007268);
-  lw(a1, -4, a1);
+  lw(a1, -4, a1, 0x88007268);
   charge(2);
   if (!call(func_88007284, 0x88007274)) return in_turn();
   charge(2);
@@ -313,8 +291,7 @@ VT_ENTRY(88007228, exhaustion)
 VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
   const u32 record = r(fp);
   addiu(sp, sp, -8);
-  at_pc(0x88007288);
-  sw(a1, 4, sp);
+  sw(a1, 4, sp, 0x88007288);
   sw(ra, 0, sp);
   set(a1, script::other_by_record(*this));
   charge(6);
@@ -329,20 +306,17 @@ VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
     recovery = r(a3) == 0;
   }
   if (recovery) {
-    at_pc(0x880072c0);
-    lbu(a3, kRecState, fp);
+    lbu(a3, kRecState, fp, 0x880072c0);
     charge(3);
     recovery = r(a3) != kCharacterWithoutRecovery;
   }
   if (recovery) {
-    at_pc(0x880072cc);
-    lbu(a3, kRecState, a1);
+    lbu(a3, kRecState, a1, 0x880072cc);
     charge(3);
     recovery = r(a3) != kCharacterWithoutRecovery;
   }
   if (recovery) {
-    at_pc(0x880072d8);
-    lbu(a3, kRecKnockOutValue, fp);
+    lbu(a3, kRecKnockOutValue, fp, 0x880072d8);
     charge(2);
     recovery = r(a3) != 0;
   }
@@ -350,14 +324,12 @@ VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
     set(a0, kRecoveryCue);
     charge(1);
   }
-  at_pc(0x880072e8);
-  sb(a0, kRecNoticeIndex, a1);
+  sb(a0, kRecNoticeIndex, a1, 0x880072e8);
   set(a3, ram8(kOpponentLevel));
   xori(a3, a3, 0x3f);
   addiu(a3, a3, 20);
   sb(a3, kRecNoticeValue, a1);
-  at_pc(0x88007300);
-  lbu(a3, kRecFlags, fp);
+  lbu(a3, kRecFlags, fp, 0x88007300);
   andi(a3, a3, 0xef);
   sb(a3, kRecFlags, fp);
   lw(ra, 0, sp);

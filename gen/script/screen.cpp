@@ -19,8 +19,7 @@ constexpr u32 kKindWithSound = 5;
 
 // Fade command: the fade bytes 0x88088528/0x88088529 and the component mask from the operands.
 VT_ROUTINE(fade_parameters, 0x88007cb8, 0x88007cdc) {
-  at_pc(0x88007cb8);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007cb8);
   lbu(t1, 3, a1);
   lhu(t2, 4, a1);
   ram8(kFadeWord, static_cast<u8>(r(t0)));
@@ -40,11 +39,9 @@ VT_ENTRY(88007cb8, fade_parameters)
 VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
   set(at, 1);
   ram8(kScreenEffectStage, 1);
-  at_pc(0x88007d98);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007d98);
   ram8(kFightFlag, static_cast<u8>(r(t0)));
-  at_pc(0x88007da4);
-  lbu(t1, kRecCount, fp);
+  lbu(t1, kRecCount, fp, 0x88007da4);
   sltiu(at, t1, 3);
   charge(8);
   if (r(at) != 0) {
@@ -57,28 +54,24 @@ VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
       charge(4);
       if (!call(func_88003e24, 0x88007dcc)) return in_turn();
       set(at, 250);
-      at_pc(0x88007dd0);
-      sb(at, kRecBonusCountdown, fp);
+      sb(at, kRecBonusCountdown, fp, 0x88007dd0);
       charge(2);
     } else {
       set(at, 100);
-      at_pc(0x88007ddc);
-      sb(at, kRecBonusCountdown, fp);
+      sb(at, kRecBonusCountdown, fp, 0x88007ddc);
       charge(2);
     }
   }
   set(t0, script::other_by_index(*this));
   set(at, 200);
-  at_pc(0x88007df0);
-  sh(at, kRecSpecialCountdown, t0);
+  sh(at, kRecSpecialCountdown, t0, 0x88007df0);
   sb(at, kRecHitParameter, fp);
   sb(zero, kRecSpecialPhase, t0);
   ram8(kSoundBlockTimer, 0);
   charge(10);
   if (!call(func_88007e50, 0x88007e10)) return in_turn();
   addiu(sp, sp, -16);
-  at_pc(0x88007e14);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x88007e14);
   sw(v1, 4, sp);
   sw(a0, 8, sp);
   sw(a1, 12, sp);
@@ -90,8 +83,7 @@ VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
   if (!call(func_880125d4, 0x88007e38)) return in_turn();
   charge(1);
   if (!call(func_8802d90c, 0x88007e3c)) return in_turn();
-  at_pc(0x88007e3c);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x88007e3c);
   lw(v1, 4, sp);
   lw(a0, 8, sp);
   lw(a1, 12, sp);
@@ -129,11 +121,9 @@ VT_ROUTINE(special_mode_step, 0x88007e80, 0x88007ed8) {
     charge(2);
   } else {
     set(at, 200);
-    at_pc(0x88007e98);
-    sb(at, kRecBonusCountdown, fp);
+    sb(at, kRecBonusCountdown, fp, 0x88007e98);
     set(t0, script::other_by_index(*this));
-    at_pc(0x88007ea4);
-    sb(zero, kRecSpecialPhase, t0);
+    sb(zero, kRecSpecialPhase, t0, 0x88007ea4);
     set(at, 3);
     ram8(kScreenEffectStage, 3);
     charge(9);

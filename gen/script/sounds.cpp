@@ -69,8 +69,7 @@ VT_ROUTINE(other_character_sound, 0x8800769c, 0x880076c8) {
   } else {
     lbu(v1, -static_cast<s32>(kObjectRecordSize), fp);
   }
-  at_pc(0x880076b0);
-  lhu(a0, 2, a1);
+  lhu(a0, 2, a1, 0x880076b0);
   xori(a1, gp, 1);
   charge(3);
   if (!character_sound(*this, 0x880076c0)) return in_turn();
@@ -88,8 +87,7 @@ VT_ROUTINE(held_off_sound, 0x880076c8, 0x880076e4) {
   }
   set(at, 20);
   ram8(kScriptSoundHoldoff, 20);
-  at_pc(0x880076d8);
-  lhu(a0, 2, a1);
+  lhu(a0, 2, a1, 0x880076d8);
   charge(5);
   return tail(func_880076e8);
 }
@@ -137,8 +135,7 @@ VT_ROUTINE(block_start_sounds, 0x880077fc, 0x88007854) {
     charge(1);
   }
   if (!call(func_88003e08, 0x88007820)) return in_turn();
-  at_pc(0x88007820);
-  lhu(a0, 2, a1);
+  lhu(a0, 2, a1, 0x88007820);
   set(at, kUnblockedSound);
   charge(4);
   if (r(gp) != 0 && r(a0) != r(at)) {

@@ -129,8 +129,7 @@ VT_ENTRY(88007ff8, spawn_type32)
 // operand +4.
 VT_ROUTINE(spawn_spark, 0x88007bb4, 0x88007bd8) {
   ram8(kComboCount, 0);
-  at_pc(0x88007bb8);
-  set64(t6, load8(r(a1) + 2));
+  set64(t6, load8(r(a1) + 2, 0x88007bb8));
   set64(t5, load8(r(a1) + 3));
   charge(5);
   if (!call(func_8800a398, 0x88007bc8)) return in_turn();
@@ -181,8 +180,7 @@ VT_ROUTINE(spawn_type22, 0x8800af3c, 0x8800b068) {
   store32(record + 8, load32(own + 8));
   charge(9);
   if (!call(func_88005bdc, 0x8800afbc)) return in_turn();
-  at_pc(0x8800afbc);
-  set(t7, load32(own + 12) + 6144 + (r(a2) & 255));
+  set(t7, load32(own + 12, 0x8800afbc) + 6144 + (r(a2) & 255));
   set(a0, 0x18001800);
   store8(record + 148, 96);
   store8(record + kRecFacing, 2);
@@ -214,8 +212,7 @@ VT_ENTRY(8800af3c, spawn_type22)
 // back through saved_k1_slot.
 VT_ROUTINE(spawner_tail, 0x8800b1d8, 0x8800b1fc) {
   set(a0, kSpeedFactors);
-  at_pc(0x8800b1dc);
-  store32(r(t2) + 64, r(a0));
+  store32(r(t2) + 64, r(a0), 0x8800b1dc);
   store32(r(t2) + 76, r(a0));
   charge(5);
   if (!call(func_880063ac, 0x8800b1f0)) return in_turn();
@@ -230,8 +227,7 @@ VT_ENTRY(8800b1d8, spawner_tail)
 // button; animation 15, or 1 while +225 is set.
 VT_ROUTINE(spawn_type29, 0x8800b080, 0x8800b1d8) {
   const u32 own = r(fp);
-  at_pc(0x8800b080);
-  const u32 gate = load8(own + 225);
+  const u32 gate = load8(own + 225, 0x8800b080);
   charge(4);
   if (gate == 0 && load8(own + 187) == 0) return tail(func_8800b068);
   charge(3);

@@ -29,8 +29,7 @@ VT_ROUTINE(table_entry, 0x88007c38, 0x88007c74) {
     charge(1);
   }
   push_ra_a1(*this, 0x88007c40);
-  at_pc(0x88007c48);
-  lbu(a2, 2, a1);
+  lbu(a2, 2, a1, 0x88007c48);
   sll(a2, a2, 3);
   set(a2, load32(kAnimTableList + r(a2)));
   charge(4);
@@ -54,8 +53,7 @@ VT_ENTRY(88007c74, table_entry_other)
 // effect, else 30 up to p = 120 and p - 90 above); while no round end is under way, the marker
 // gp XOR 9, the countdown 230 and the finishing table's entry for the record.
 VT_ROUTINE(finish, 0x88007ed8, 0x88007f5c) {
-  at_pc(0x88007ed8);
-  lbu(t0, 2, a1);
+  lbu(t0, 2, a1, 0x88007ed8);
   set(at, ram8(kFightFlag));
   charge(4);
   if (r(at) == 0) {
@@ -104,8 +102,7 @@ VT_ENTRY(88007fc8, flight)
 // first), the path started, and the fall-out table's entry for s4.
 VT_ROUTINE(flight_path, 0x88008070, 0x88008130) {
   addiu(sp, sp, -8);
-  at_pc(0x88008074);
-  sw(ra, 0, sp);
+  sw(ra, 0, sp, 0x88008074);
   lw(a0, kRecAxisPosition, s4);
   lw(a1, kRecAxisPosition + 4, s4);
   lw(a3, kRecDepth, s4);
@@ -138,8 +135,7 @@ VT_ROUTINE(flight_path, 0x88008070, 0x88008130) {
   set(a2, kFallOutEntries);
   charge(6);
   if (!call(func_8800d8f0, 0x88008118)) return in_turn();
-  at_pc(0x88008118);
-  lw(ra, 0, sp);
+  lw(ra, 0, sp, 0x88008118);
   addiu(sp, sp, 8);
   charge(3);
   return ret();

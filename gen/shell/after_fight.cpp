@@ -69,8 +69,7 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
     set(v1, ram32(kAfterFightX));
     charge(3);
     if (!call(func_880288c8, 0x88028314)) return in_turn();
-    at_pc(0x88028314);
-    const u32 rows = load32(r(gp));
+    const u32 rows = load32(r(gp), 0x88028314);
     charge(4);
     if (rows != 0 && static_cast<s32>(ram32(kEntrySlotValue)) < 0) {
       // The letter entry, a frame of the name-entry panel while its record is not complete.
@@ -293,8 +292,7 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   }
 
   // The ticks: 1 a frame, 5 with a button held.
-  at_pc(0x880286d8);
-  const u32 input = load32(ram32(kAfterFightInput));
+  const u32 input = load32(ram32(kAfterFightInput), 0x880286d8);
   const s32 add = (input & kButtons) != kButtons ? 5 : 1;
   s32 ticks = static_cast<s32>(ram32(kCountdownTicks) + static_cast<u32>(add));
   charge(9);

@@ -36,8 +36,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   shell::push(*this, 8, {ra});
   const s32 start = signed16(ram16(kStepListPosition));
   ram8(kImageShadowDark, 1);
-  at_pc(0x88023868);
-  ram8(kSequenceOverlayMode, load8(kAttractPositionBytes + static_cast<u32>(start)));
+  ram8(kSequenceOverlayMode, load8(kAttractPositionBytes + static_cast<u32>(start), 0x88023868));
   charge(9);
   if (!call(func_88028cc4, 0x88023880)) return in_turn();
   charge(1);
@@ -104,8 +103,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           break;
         case kCommandVolume: {
           const s32 next = signed16(ram16(kStepListPosition)) + 1;
-          at_pc(0x880239e8);
-          ram16(kVolumeTarget, load16(list + 2 * static_cast<u32>(next)));
+          ram16(kVolumeTarget, load16(list + 2 * static_cast<u32>(next), 0x880239e8));
           ram16(kStepListPosition, static_cast<u16>(next));
           charge(9);
           break;
@@ -214,8 +212,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
     mflo(t2);
     charge(8);
     if (r64(t2) != 0) {
-      at_pc(0x880232d0);
-      store8(at_byte++, '.');
+      store8(at_byte++, '.', 0x880232d0);
       store8(at_byte++, static_cast<u8>('0' + r(t2)));
       store8(at_byte, 0);
       charge(6);

@@ -14,8 +14,7 @@ inline constexpr u32 kNameFadeSteps = 127;
 // The name of the block's choice centred on x at y 164 with the string routine `fn` (a1 = the
 // entry's first word).
 inline bool choice_name(kit::Cpu& cpu, u32 block, u32 x, GuestFn fn, u32 back) {
-  cpu.at_pc(back - 0x1c);
-  const u32 entry = kChoiceNames + 8 * static_cast<u32>(static_cast<s16>(cpu.load16(block + kPlayerChoice)));
+  const u32 entry = kChoiceNames + 8 * static_cast<u32>(static_cast<s16>(cpu.load16(block + kPlayerChoice, back - 0x1c)));
   cpu.set(a1, cpu.load32(entry));
   cpu.set(a2, cpu.load32(entry + 4));
   cpu.set(v1, x);

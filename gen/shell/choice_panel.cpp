@@ -120,8 +120,7 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
           return in_turn();
         }
       }
-      at_pc(0x88024350);
-      store16(shown + kPanelX, ram16(kPanelXSave));
+      store16(shown + kPanelX, ram16(kPanelXSave), 0x88024350);
       charge(5);
       if (signed16(load16(shown + kStreamArmed)) == 0 && ram16(kChoiceHoldTimer) == 0) {
         store16(shown + kStreamArmed, 1);
@@ -160,8 +159,7 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
   at_pc(0x88029e04);
   shell::push(*this, 8, {ra, t9});
   const u32 block = r(t9);
-  at_pc(0x88029e10);
-  const u32 state = load32(block + kStreamState);
+  const u32 state = load32(block + kStreamState, 0x88029e10);
   charge(2);
   if (state == 0) {
     store32(block + kStreamState, 1);
@@ -183,8 +181,7 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
       set(k0, ram32(kDrawPage) + static_cast<u32>(offset));
       charge(5);
       if (!call(offset == 0 ? func_88031250 : func_880313fc, 0x88029ec4)) return in_turn();
-      at_pc(0x88029ec4);
-      const u32 done_at = load32(r(sp) + 4) + kStreamDone;
+      const u32 done_at = load32(r(sp) + 4, 0x88029ec4) + kStreamDone;
       charge(3);
       if (s(v0) < 1) {
         store16(done_at, 1);

@@ -161,8 +161,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
         return ret();
       }
     }
-    at_pc(0x88023590);
-    u32 input = static_cast<u32>(load32(input_register));
+    u32 input = static_cast<u32>(load32(input_register, 0x88023590));
     charge(3);
     if (static_cast<s8>(ram8(kComputerSignal)) != 0) {
       input = 0xffff;

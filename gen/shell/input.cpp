@@ -263,8 +263,7 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
         charge(3);
       }
     }
-    at_pc(kFinderReturns[player] + 0x10);
-    store8(codes[player], static_cast<u8>(r(t1)));
+    store8(codes[player], static_cast<u8>(r(t1)), kFinderReturns[player] + 0x10);
     charge(3);
   }
 

@@ -53,8 +53,7 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
     }
     base += slide;
     for (u32 i = 0; i < kColumnTiles; ++i) {
-      at_pc(0x8802a77c);
-      const s32 id = static_cast<s8>(load8(kOpponentOrder + i));
+      const s32 id = static_cast<s8>(load8(kOpponentOrder + i, 0x8802a77c));
       const s32 tile = static_cast<s8>(load8(kOpponentTileTable + static_cast<u32>(id)));
       set(a0, static_cast<u32>(tile));
       set(a1, static_cast<s32>(i) < ladder ? 0 : 1);

@@ -170,8 +170,7 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     if (r(s3) > kListNumbers) break;
     check(0x88026260);
   }
-  at_pc(0x88026330);
-  store32(r(gp), r(s2));
+  store32(r(gp), r(s2), 0x88026330);
   shell::pop(*this, 8, {ra});
   charge(2);
   return ret();

@@ -120,8 +120,7 @@ void load_panel(kit::Cpu& cpu, const Panel& panel, u32 status) {
 
 bool draw_panel(kit::Cpu& cpu, const Panel& panel, u32 return_pc) {
   if (!call_at(cpu, func_880282d8, return_pc)) return false;
-  cpu.at_pc(return_pc);
-  cpu.store32(panel.timer, cpu.ram32(kNameEntryTimer));
+  cpu.store32(panel.timer, cpu.ram32(kNameEntryTimer), return_pc);
   cpu.store8(panel.done, cpu.ram8(kAfterFightStage));
   cpu.charge(8);
   return true;
@@ -136,8 +135,7 @@ bool start_rotation(kit::Cpu& cpu, u32 return_pc) {
 
 // The frame pushed by the panel loop choice released, and back to its caller.
 kit::Exit leave(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  cpu.set(ra, cpu.load32(cpu.r(sp)));
+  cpu.set(ra, cpu.load32(cpu.r(sp), pc));
   cpu.set(sp, cpu.r(sp) + 8);
   cpu.charge(3);
   return cpu.ret();

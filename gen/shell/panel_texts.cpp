@@ -54,8 +54,7 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
     charge(3);
     if (option != 0) {
       ram32(kImageColour, kPanelTextColour);
-      at_pc(0x8802336c);
-      u32 text = load32(kSettingsWord7Table + 4 * option);
+      u32 text = load32(kSettingsWord7Table + 4 * option, 0x8802336c);
       charge(7);
       // Each string starts after the zero byte of the one before.
       constexpr u32 kRows[3][2] = {{167, 0x88023388}, {178, 0x880233a4}, {189, 0x880233c0}};
@@ -88,8 +87,7 @@ VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
     const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
     const u32 x = player == 0 ? 72 : 232;
     const u32 back = 0x88025a50 + 0x3c * player;
-    at_pc(back - 0x10);
-    const s32 joined = static_cast<s16>(load16(block + kShellPlayerJoined));
+    const s32 joined = static_cast<s16>(load16(block + kShellPlayerJoined, back - 0x10));
     const u32 value = load32(kStoreSlots + 4 * player);
     charge(7);
     if (joined != 1 || value == 0) continue;
@@ -112,8 +110,7 @@ VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
   if (ram8(kStreamPlaying) == 0) {
     for (u32 half = 0; half < 2; ++half) {
       const u32 timer = kJoinMessageTimers + 2 * half;
-      at_pc(0x8802c0fc + 0x20 * half);
-      const s32 n = static_cast<s16>(load16(timer));
+      const s32 n = static_cast<s16>(load16(timer, 0x8802c0fc + 0x20 * half));
       charge(3);
       if (n == 0) continue;
       set(a1, static_cast<u32>(n));

@@ -154,8 +154,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
       const u32 record = ram32(kStepParamWord);
       charge(3);
       if (record != 0) {
-        at_pc(0x88028f00);
-        set(a1, load16(record + 0x00));
+        set(a1, load16(record + 0x00, 0x88028f00));
         set(a2, load16(record + 0x02));
         set(s3, load16(record + 0x04));
         set(s4, load16(record + 0x06));

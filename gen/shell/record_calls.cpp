@@ -215,8 +215,7 @@ VT_ENTRY(88027c0c, choice_codes)
 // Letter-entry record at v1 for input word register a0 and panel x a1; leaves a1 = 3.
 VT_ROUTINE(letter_entry_init, 0x88027be0, 0x88027c0c) {
   const u32 record = r(v1);
-  at_pc(0x88027be0);
-  store32(record + kNameEntryXBase, r(a1));
+  store32(record + kNameEntryXBase, r(a1), 0x88027be0);
   set(a1, 6);
   store32(record + kNameEntryColumn, r(a1));
   store32(record + kNameEntryDelay, 0);

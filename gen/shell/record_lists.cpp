@@ -67,8 +67,7 @@ void colour_phase_step(kit::Cpu& cpu) {
 void load_entry(kit::Cpu& cpu) {
   cpu.ram32(kListReloadFlag, 0);
   const u32 entry = kListScreenTable + kEntrySize * cpu.ram32(kListIndex);
-  cpu.at_pc(0x88026e20);
-  cpu.ram32(kListRecordId, cpu.load32(entry + 0));
+  cpu.ram32(kListRecordId, cpu.load32(entry + 0, 0x88026e20));
   cpu.ram32(kListRowCount, cpu.load32(entry + 4));
   cpu.ram32(kListObjectWord, cpu.load32(entry + 12));
   cpu.ram32(kListAuxWord, cpu.load32(entry + 8));
@@ -295,8 +294,7 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
       charge(3);
       if (partner) {
         const u32 entry = kListScreenTable + kEntrySize * (ram32(kListIndex) + 1);
-        at_pc(0x88027174);
-        ram32(kListSecondRecordId, load32(entry + 0));
+        ram32(kListSecondRecordId, load32(entry + 0, 0x88027174));
         ram32(kListSecondObjectWord, load32(entry + 12));
         charge(8);
       } else {
@@ -393,8 +391,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
         set(a2, load32(r(t2) + 8));
         charge(3);
         if (!call(func_8802229c, 0x88027468)) return in_turn();
-        at_pc(0x88027468);
-        set(a2, load32(r(t2) + 4));
+        set(a2, load32(r(t2) + 4, 0x88027468));
         charge(2);
         if (!call(func_8802232c, 0x88027474)) return in_turn();
       } else {

@@ -44,8 +44,7 @@ bool draw_strip(kit::Cpu& cpu, u32 block, u32 return_pc) {
   cpu.set(t8, fine);
   cpu.charge(5);
   if (!cpu.call(func_880248c4, return_pc)) return false;
-  cpu.at_pc(return_pc);
-  cpu.set(t9, cpu.load32(cpu.r(sp) + 4));
+  cpu.set(t9, cpu.load32(cpu.r(sp) + 4, return_pc));
   cpu.charge(1);
   return true;
 }
@@ -71,8 +70,7 @@ bool draw_name(kit::Cpu& cpu, u32 block, GuestFn draw, u32 return_pc) {
 // who has chosen enters an absent partner as computer-controlled.
 VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
   const u32 block = r(t9);
-  at_pc(0x88024a00);
-  store8(block + kStickIdle, 0);
+  store8(block + kStickIdle, 0, 0x88024a00);
   set(t0, static_cast<u32>(entry_count(*this, block)) * static_cast<u32>(kCellWidth));
   const s32 width = s(t0);
   charge(4);
@@ -265,8 +263,7 @@ kit::Exit SelectionStep::run() {
   set(a0, static_cast<u32>(s16_at(*this, block + kPanelPictureParam)));
   charge(6);
   if (!call(func_88025678, 0x88024658)) return in_turn();
-  at_pc(0x88024658);
-  set(t9, load32(r(sp) + 4));
+  set(t9, load32(r(sp) + 4, 0x88024658));
   charge(1);
 
   // The choice under the centre: three cells on from the strip's coarse offset, one further in
@@ -384,8 +381,7 @@ bool SelectionStep::choose_target(u32 block) {
 
 // Chosen: the panel slides out by 2 a frame until it has left the screen (state 2).
 kit::Exit SelectionStep::chosen(u32 block) {
-  at_pc(0x88024800);
-  store8(block + kStickMode, 1);
+  store8(block + kStickMode, 1, 0x88024800);
   store8(block + kRollActive, 0);
   const s32 x = s16_at(*this, block + kPanelSideX);
   const s32 old = s16_at(*this, block + kLeavingPanelX);
@@ -418,8 +414,7 @@ kit::Exit SelectionStep::chosen(u32 block) {
 // computer-controlled) unless shell_picture_off is set, the panel's leaving x from its side.
 kit::Exit SelectionStep::fix_choice() {
   const u32 block = r(t9);
-  at_pc(kTail);
-  store16(block + kChoiceFixed, 1);
+  store16(block + kChoiceFixed, 1, kTail);
   store8(block + kStickMode, 2);
   const u32 code = load8(block + kStickButtonCode);
   charge(6);
@@ -444,8 +439,7 @@ kit::Exit SelectionStep::fix_choice() {
     }
     if (!send_sound(*this, sound, 0x880247d4)) return in_turn();
   }
-  at_pc(0x880247d4);
-  store32(block + kConfirmWord, 50);
+  store32(block + kConfirmWord, 50, 0x880247d4);
   store32(block + kStreamState, 50);
   store16(block + kLeavingPanelX, static_cast<u16>(side < kScreenMiddle ? 6 : side));
   ram32(kCentreAnimFrame, 0);

@@ -39,8 +39,7 @@ VT_ROUTINE(opponent_order, 0x88025910, 0x880259b0) {
     // The k-th free byte (bit 7 set) from the start.
     u32 k = r(a2);
     for (u32 at_byte = kOpponentOrder;; at_byte += 1) {
-      at_pc(0x88025968);
-      const bool free = (load8(at_byte) & 0x80) != 0;
+      const bool free = (load8(at_byte, 0x88025968) & 0x80) != 0;
       charge(5);
       if (free && --k == 0) {
         store8(at_byte, static_cast<u8>(v));

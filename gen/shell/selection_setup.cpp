@@ -59,8 +59,7 @@ bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_retur
   cpu.charge(10);
   if (!cpu.call(func_880261f4, counters_return)) return false;
 
-  cpu.at_pc(counters_return);
-  cpu.set(t0, cpu.load32(cpu.r(sp) + kFrameCredits));
+  cpu.set(t0, cpu.load32(cpu.r(sp) + kFrameCredits, counters_return));
   cpu.set(t1, cpu.load32(cpu.r(sp) + kFrameCost));
   cpu.store16(kSlotCountHigh + 2 * player, 0);
   cpu.store8(block + kStripExtra, 2);
@@ -77,8 +76,7 @@ bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_retur
   cpu.charge(12);
   if (!send_sound(cpu, kJoinSound, sound_return)) return false;
 
-  cpu.at_pc(sound_return);
-  cpu.set(a1, cpu.load32(cpu.r(sp) + kFramePrevious));
+  cpu.set(a1, cpu.load32(cpu.r(sp) + kFramePrevious, sound_return));
   cpu.charge(3);
   if (cpu.s(a1) == 2) {
     cpu.ram8(kJoinedPlayerMark, static_cast<u8>(player + 1));

@@ -114,8 +114,7 @@ bool draw_scroll_text(kit::Cpu& cpu) {
       cpu.check(0x8802a5a4);
     }
     cpu.ram32(kImageColour, colour);
-    cpu.at_pc(0x8802a5b0);
-    const u8 next = cpu.load8(text);
+    const u8 next = cpu.load8(text, 0x8802a5b0);
     cpu.charge(6);
     if (next == kTextEnd) return true;
     cpu.flush();
@@ -171,8 +170,7 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
     set(s7, r(s7) - 1);
     charge(3);
     if (r64(s7) == r64(t8)) break;
-    at_pc(0x8802a5ec);
-    store32(kScrollTextMark, r(s7));
+    store32(kScrollTextMark, r(s7), 0x8802a5ec);
     charge(4);
     if (s(s7) == kScrollCueY) {
       set(a0, 78);
@@ -294,8 +292,7 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
   const bool first = signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1;
   const u32 choice = static_cast<u32>(
       signed16(first ? ram16(kPlayerShellBlocks + kPlayerChoice) : ram16(kPlayer2ShellBlock + kPlayerChoice)));
-  at_pc(0x8802bcdc);
-  ram32(kStepListPointer, load32(kStepListTable + 4 * choice));
+  ram32(kStepListPointer, load32(kStepListTable + 4 * choice, 0x8802bcdc));
   ram32(kRotationEffectActive, 0);
   ram32(kSelectTimer, 180);  // as a word: the halfword after it becomes 0
   ram8(kInputLockoutTimer, 0);

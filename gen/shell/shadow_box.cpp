@@ -33,8 +33,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   const auto pixel = [&](bool untouched_row) {
     charge(2);
     if (untouched_row && s(t2) < s(s0)) return;
-    at_pc(0x88029520);
-    const u32 v = load16(r(t1));
+    const u32 v = load16(r(t1), 0x88029520);
     const u32 table = r(t9);
     const u32 blue = load8(table + (v & 31));
     const u32 red = load8(table + ((v >> 10) & 31));

@@ -33,8 +33,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   const u32 entry = r(a1);
   ram8(kStreamMoreCount, 0);
   charge(4);
-  at_pc(0x88029240);
-  ram32(kCueTablePointer, load32(entry + 8));
+  ram32(kCueTablePointer, load32(entry + 8, 0x88029240));
   ram32(kStopwatchPeriod, load32(entry + 4));
   charge(6);
 
@@ -54,19 +53,16 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
     ram32(kStepModeWord, kTableModeWord);
     charge(3);
   } else {
-    at_pc(0x880292ac);
-    set(a0, load32(r(a1) + 12));
+    set(a0, load32(r(a1) + 12, 0x880292ac));
     charge(2);
     if (!call(func_88029fb0, 0x880292b8)) return in_turn();
-    at_pc(0x880292b8);
-    ram32(kStepModeWord, load32(r(a1) + 16));
+    ram32(kStepModeWord, load32(r(a1) + 16, 0x880292b8));
     ram32(kStepParamWord, load32(r(a1) + 24));
     charge(6);
   }
 
   // The rectangle and the picture's offset in the page.
-  at_pc(0x880292d0);
-  const u32 rect = kStepRectTable + 8 * load32(r(a1) + 20);
+  const u32 rect = kStepRectTable + 8 * load32(r(a1) + 20, 0x880292d0);
   const u32 x0 = sx16(load16(rect));
   const u32 y0 = sx16(load16(rect + 2));
   ram16(kStepRect, static_cast<u16>(x0));
@@ -78,8 +74,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   if (!call(func_88029494, 0x88029324)) return in_turn();
 
   // The flags: page_prep_mode, and the further streams.
-  at_pc(0x88029324);
-  const u32 flags = load16(r(a1));
+  const u32 flags = load16(r(a1), 0x88029324);
   ram8(kPagePrepMode, static_cast<u8>(flags >> 3));
   ram8(kStreamMoreCount, static_cast<u8>(flags & 7));
   charge(7);
@@ -147,14 +142,12 @@ VT_ROUTINE(step_cues, 0x88029f0c, 0x88029f70) {
   charge(5);
   if (r(a1) != 0) {
     for (;;) {
-      at_pc(0x88029f20);
-      set(a2, sx16(load16(r(a1))));
+      set(a2, sx16(load16(r(a1), 0x88029f20)));
       set(a1, r(a1) + 4);
       charge(4);
       if (s(a2) < 0) break;
       if (r(a2) == r(v1)) {
-        at_pc(0x88029f38);
-        set(a0, sx16(load16(r(a1) - 2)));
+        set(a0, sx16(load16(r(a1) - 2, 0x88029f38)));
         shell::push(*this, 8, {ra, v1});
         charge(1);
         if (!call(func_88003e08, 0x88029f50)) return in_turn();

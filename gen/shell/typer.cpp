@@ -45,8 +45,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   charge(8);
 
   // Registers the string routine keeps: t1 = x, a0 = y, a3 = n, a1 = q, t0 = lines left to draw.
-  at_pc(0x8802a010);
-  set(t1, static_cast<u32>(static_cast<s16>(load16(script))));
+  set(t1, static_cast<u32>(static_cast<s16>(load16(script, 0x8802a010))));
   set(a0, static_cast<u32>(static_cast<s16>(load16(script + 2))));
   set(a3, load32(script + 4));
   set(a1, script + 8);
@@ -75,8 +74,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   }
 
   // The line being typed: drawn with its text cut after c - 1 characters, the byte put back.
-  at_pc(0x8802a0a0);
-  set(t2, load32(r(a1)));
+  set(t2, load32(r(a1), 0x8802a0a0));
   line_set_up(*this, r(t2), r(t1));
   ram16(kStringEndX, static_cast<u16>(r(v1)));
   ram16(kStringEndY, static_cast<u16>(r(a0)));
@@ -85,12 +83,10 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   set(t0, sx8(load8(r(t1))));
   charge(10);
   if (reveal >= 1) {
-    at_pc(0x8802a0e8);
-    store8(r(t1), 0);
+    store8(r(t1), 0, 0x8802a0e8);
     charge(2);
     if (!call(func_8802254c, 0x8802a0f4)) return in_turn();
-    at_pc(0x8802a0f4);
-    store8(r(t1), static_cast<u8>(r(t0)));
+    store8(r(t1), static_cast<u8>(r(t0)), 0x8802a0f4);
     charge(1);
   }
 

@@ -33,8 +33,7 @@ VT_ENTRY(880259b0, shell_random)
 VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
   at_pc(0x88026128);
   shell::push(*this, 16, {ra, a3, t0, t1});
-  at_pc(0x8802613c);
-  const u32 colour = load32(r(t2));
+  const u32 colour = load32(r(t2), 0x8802613c);
   charge(1);
   u32 blue = colour & 0x1f;
   charge(2);
@@ -54,8 +53,7 @@ VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
     red |= 0x400000;
     charge(2);
   }
-  at_pc(0x8802619c);
-  store32(r(a2), blue | green | red);
+  store32(r(a2), blue | green | red, 0x8802619c);
   charge(3);
   shell::pop(*this, 16, {ra, a3, t0, t1});
   charge(1);

@@ -130,10 +130,8 @@ VT_ROUTINE(zoom_copy, 0x8802a218, 0x8802a2e8) {
     daddu(a3, t0, t4);
     charge(2);
     for (;;) {
-      at_pc(0x8802a280);
-      set64(v1, load16(static_cast<u32>(static_cast<s64>(r64(t7)) >> 16) & ~1u));
-      at_pc(0x8802a284);
-      store16(r(t2), static_cast<u16>(r64(v1)));
+      set64(v1, load16(static_cast<u32>(static_cast<s64>(r64(t7)) >> 16) & ~1u, 0x8802a280));
+      store16(r(t2), static_cast<u16>(r64(v1)), 0x8802a284);
       daddu(t7, t7, at);
       set(t2, r(t2) + 2);
       charge(8);

@@ -129,8 +129,7 @@ VT_ROUTINE(store_fetch, 0x8802d040, 0x8802d500) {
   set(s1, static_cast<u32>(entry_number));
 
   // The range read from the copy's disk blocks; the read's status is not looked at.
-  at_pc(0x8802d280);
-  const u32 disk_block = load32(kStoreCopyBlocks + 4 * copy) + static_cast<u32>(first);
+  const u32 disk_block = load32(kStoreCopyBlocks + 4 * copy, 0x8802d280) + static_cast<u32>(first);
   const u32 destination = ram32(kStoreArenaBase) + kStoreBlockBytes * slot;
   set(a0, disk_block);
   set(a1, static_cast<u32>(count));
@@ -166,8 +165,7 @@ VT_ROUTINE(store_fetch_for_write, 0x8802d500, 0x8802d560) {
   set(a1, end);
   charge(3);
   if (!call(func_8802d694, 0x8802d534)) return in_turn();
-  at_pc(0x8802d534);
-  set(v0, load32(r(sp) + 16));
+  set(v0, load32(r(sp) + 16, 0x8802d534));
   charge(1);
   close_frame(*this, 32, {ra, s1, s0});
   charge(1);
@@ -265,8 +263,7 @@ VT_ENTRY(8802d774, store_count_lagging)
 
 // v0 = 1 when the state byte of block a0 is non-zero, else 0.
 VT_ROUTINE(store_test_block, 0x8802d818, 0x8802d8d0) {
-  at_pc(0x8802d81c);
-  const u32 state = load8(kStoreBlockState + r(a0));
+  const u32 state = load8(kStoreBlockState + r(a0), 0x8802d81c);
   set(v0, state != 0 ? 1 : 0);
   charge(5);
   return ret();

@@ -101,16 +101,14 @@ VT_ROUTINE(store_seal, 0x8802ecbc, 0x8802ed38) {
   at_pc(0x8802ecdc);
   for (u32 i = 1; i <= 5; ++i) {
     if (!checksum(*this, image + kStoreBlockBytes * i, kStoreBlockBytes, 0x8802ecf0)) return in_turn();
-    at_pc(0x8802ecf0);
-    store32(header + StoreHeader::kBlockChecksum + 4 * i, r(v0));
+    store32(header + StoreHeader::kBlockChecksum + 4 * i, r(v0), 0x8802ecf0);
     set(s0, i + 1);
     charge(5);
     flush();
     if (i < 5) check(0x8802ed00);
   }
   if (!checksum(*this, header, StoreHeader::kHeaderChecksum, 0x8802ed14)) return in_turn();
-  at_pc(0x8802ed14);
-  store32(header + StoreHeader::kHeaderChecksum, r(v0));
+  store32(header + StoreHeader::kHeaderChecksum, r(v0), 0x8802ed14);
   charge(1);
   close_frame(*this, 32, {ra, s2, s1, s0});
   charge(1);
@@ -141,8 +139,7 @@ VT_ROUTINE(store_reseal, 0x8802f0b8, 0x8802f160) {
       charge(3);
       if (!call(func_8802d040, 0x8802f0f8)) return in_turn();
       if (!checksum(*this, r(v0), kStoreBlockBytes, 0x8802f104)) return in_turn();
-      at_pc(0x8802f104);
-      store32(header + StoreHeader::kBlockChecksum + 4 * i, r(v0));
+      store32(header + StoreHeader::kBlockChecksum + 4 * i, r(v0), 0x8802f104);
       charge(3);
     }
     set(s0, i + 1);
@@ -151,8 +148,7 @@ VT_ROUTINE(store_reseal, 0x8802f0b8, 0x8802f160) {
     if (i < 5) check(0x8802f11c);
   }
   if (!checksum(*this, header, StoreHeader::kHeaderChecksum, 0x8802f130)) return in_turn();
-  at_pc(0x8802f130);
-  store32(header + StoreHeader::kHeaderChecksum, r(v0));
+  store32(header + StoreHeader::kHeaderChecksum, r(v0), 0x8802f130);
   charge(2);
   close_frame(*this, 32, {ra, s0});
   charge(1);
@@ -168,8 +164,7 @@ VT_ROUTINE(store_validate, 0x8802ec24, 0x8802ec7c) {
   set(s0, header);
   charge(1);
   if (!checksum(*this, header, StoreHeader::kHeaderChecksum, 0x8802ec44)) return in_turn();
-  at_pc(0x8802ec44);
-  const u64 stored = load32(header + StoreHeader::kHeaderChecksum);
+  const u64 stored = load32(header + StoreHeader::kHeaderChecksum, 0x8802ec44);
   set64(v0, r64(v0) == stored ? 0 : 0x200);
   charge(5);
   close_frame(*this, 24, {ra, s0});

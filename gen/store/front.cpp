@@ -68,8 +68,7 @@ bool find_place(kit::Cpu& cpu, u32 list, u32 value, u32 key, u32 return_address)
 // Case k (list k of 0 to 5) with p and the list read from the frame, then the epilogue.
 kit::Exit place_case(kit::Cpu& cpu, u32 k) {
   const u32 case_pc = kPlaceCases[k];
-  cpu.at_pc(case_pc);
-  const u32 p = cpu.load32(cpu.r(sp) + kPlaceFrame);
+  const u32 p = cpu.load32(cpu.r(sp) + kPlaceFrame, case_pc);
   cpu.charge(1);
   if (k == 0) {
     cpu.set(v0, 0xffffffff);
@@ -168,8 +167,7 @@ VT_ROUTINE(front_qualifies, 0x88030400, 0x8803053c) {
   set(s2, static_cast<u32>(place));
   charge(3);
   if (place == -1) return leave(0);
-  at_pc(0x88030430);
-  const s32 last = static_cast<s32>(load8(kListSizes + list)) - 1;
+  const s32 last = static_cast<s32>(load8(kListSizes + list, 0x88030430)) - 1;
   charge(4);
   if (place < last) return leave(1);
   // The last place: lists 2 to 5 keep it; list 1 and the keyed lists only against the other

@@ -202,8 +202,7 @@ VT_ROUTINE(store_advance, 0x8802e9c0, 0x8802ea64) {
   charge(2);
   if (!call(func_8802d500, 0x8802ea08)) return in_turn();
   const u32 p6 = r(v0);
-  at_pc(0x8802ea08);
-  store32(p0 + StoreHeader::kGeneration, generation);
+  store32(p0 + StoreHeader::kGeneration, generation, 0x8802ea08);
   store32(p0 + StoreHeader::kGenerationTail, generation);
   store32(p6 + StoreHeader::kGeneration, generation);
   store32(p6 + StoreHeader::kGenerationTail, generation);

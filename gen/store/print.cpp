@@ -312,8 +312,7 @@ VT_ROUTINE(buffer_print, 0x8802f79c, 0x8802f9cc) {
   BufferSink sink{*this, start};
   at_pc(0x8802f7c8);
   if (!expand(*this, load32(entry_sp + 4), entry_sp + 8, 0x8802f800, sink)) return in_turn();
-  at_pc(0x8802f9a0);
-  store8(sink.write, 0);
+  store8(sink.write, 0, 0x8802f9a0);
   set(v0, sink.write - start);
   charge(4);
   close_frame(*this, 40, {ra});

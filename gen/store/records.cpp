@@ -95,8 +95,7 @@ VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
   set(s1, out);
   charge(2);
   if (!fetch_lists(*this, func_8802d040, 0x8802dd3c)) return in_turn();
-  at_pc(0x8802dd3c);
-  const u32 count = load8(kListSizes + list);
+  const u32 count = load8(kListSizes + list, 0x8802dd3c);
   set(s2, count);
   charge(3);
   if (!list_address(*this, list, r(v0), 0x8802dd54)) return in_turn();
@@ -137,8 +136,7 @@ VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
   set(s2, key);
   charge(3);
   if (!fetch_lists(*this, func_8802d040, 0x8802df58)) return in_turn();
-  at_pc(0x8802df58);
-  const u32 count = load8(kListSizes + list);
+  const u32 count = load8(kListSizes + list, 0x8802df58);
   set(s3, count);
   charge(3);
   if (!list_address(*this, list, r(v0), 0x8802df70)) return in_turn();
@@ -180,8 +178,7 @@ VT_ENTRY(8802df18, store_find_place)
 // slot, the last falling out. v0 its index, or -1. Blocks 2 to 5 are marked modified whatever
 // the outcome, except for list 0.
 VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
-  at_pc(0x8802e110);
-  const u32 key = load32(r(sp) + 16);
+  const u32 key = load32(r(sp) + 16, 0x8802e110);
   open_frame(*this, 48, {ra, s5, s4, s3, s2, s1, s0});
   s32 list = s(a0);
   const u32 tag = r(a1);
@@ -210,8 +207,7 @@ VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   if (list == 0) return leave(static_cast<u32>(-1));
 
   if (!fetch_lists(*this, func_8802d500, 0x8802e184)) return in_turn();
-  at_pc(0x8802e184);
-  const u32 count = load8(kListSizes + static_cast<u32>(list));
+  const u32 count = load8(kListSizes + static_cast<u32>(list), 0x8802e184);
   set(s5, count);
   charge(3);
   if (!list_address(*this, static_cast<u32>(list), r(v0), 0x8802e19c)) return in_turn();

@@ -60,8 +60,7 @@ VT_ROUTINE(store_startup, 0x8802e4b0, 0x8802e7c8) {
     set(a2, image(copy));
     charge(7);
     if (!call(func_8802d934, 0x8802e52c)) return in_turn();
-    at_pc(0x8802e52c);
-    store32(frame + kReads + 4 * (copy - 1), r(v0));
+    store32(frame + kReads + 4 * (copy - 1), r(v0), 0x8802e52c);
     charge(3);
     if (!judge(copy, 0x8802e544)) return in_turn();
     store32(kStoreCopyGenerations + 4 * copy, load32(image(copy) + StoreHeader::kGeneration));
@@ -129,8 +128,7 @@ VT_ENTRY(8802e4b0, store_startup)
 
 // Keeps a0 and a1 in the caller's first two argument slots and returns.
 VT_ROUTINE(store_keep_arguments, 0x8802ec7c, 0x8802ec88) {
-  at_pc(0x8802ec7c);
-  store32(r(sp) + 0, r(a0));
+  store32(r(sp) + 0, r(a0), 0x8802ec7c);
   store32(r(sp) + 4, r(a1));
   charge(3);
   return ret();

@@ -12,7 +12,6 @@ namespace vt::gen {
 namespace {
 
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::switch_wait;
 
 constexpr u32 kWhite = 0xffff;
@@ -74,7 +73,7 @@ VT_ENTRY(8801e1a8, disk_test_setup)
 // chunk buffer, their store checksum stored at the result pointer, and both moved on; v0 = the
 // read's status. Keeps ra, a2, a3, t0, t1, s4 and s5.
 VT_ROUTINE(disk_test_chunk, 0x8801e1c8, 0x8801e274) {
-  push_frame(*this, 32, {ra, a2, a3, t0, t1, s4, s5});
+  push_frame(32, {ra, a2, a3, t0, t1, s4, s5});
   set(t5, ram32(kDiskTestLba));
   charge(4);
   if (s(t5) <= static_cast<s32>(kDiskChunkLastLba)) {
@@ -85,8 +84,7 @@ VT_ROUTINE(disk_test_chunk, 0x8801e1c8, 0x8801e274) {
     charge(4);
     if (!call(func_8802d560, 0x8801e218)) return in_turn();
     set(t2, ram32(kDiskTestResultPtr));
-    at_pc(0x8801e220);
-    store32(r(t2), r(v0));
+    store32(r(t2), r(v0), 0x8801e220);
     set(t5, ram32(kDiskTestLba) + kDiskChunkSectors);
     ram32(kDiskTestLba, r(t5));
     set(t2, r(t2) + 4);
@@ -101,7 +99,7 @@ VT_ENTRY(8801e1c8, disk_test_chunk)
 // Disk test screen: returns when a button is down at the closing prompt. s4 counts the bad
 // chunks, s5 numbers them, a3 and a2 count the rows and the chunks of a row.
 VT_ROUTINE(disk_test_screen, 0x8801ddf4, 0x8801e104) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v0, kFramePage0);
   charge(2);
   if (!call(func_88020654, 0x8801de08)) return in_turn();
@@ -171,8 +169,7 @@ VT_ROUTINE(disk_test_screen, 0x8801ddf4, 0x8801e104) {
     for (u32 k = 0; k < kChunksPerRow; ++k) {
       charge(1);
       if (!call(func_8801e1c8, 0x8801df60)) return in_turn();
-      at_pc(0x8801df60);
-      set(t0, load32(kDiskTestArea + 4 * r(s5)));
+      set(t0, load32(kDiskTestArea + 4 * r(s5), 0x8801df60));
       set(t1, load32(kDiskTestSums + 4 * r(s5)));
       charge(6);
       if (r(t0) == r(t1)) {

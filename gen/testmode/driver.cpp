@@ -18,7 +18,6 @@ using testmode::case_chain_cost;
 using testmode::change_page;
 using testmode::console_colours;
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::settings_word;
 
 constexpr u32 kSwitchBit8 = 0x100;
@@ -43,8 +42,7 @@ constexpr PageCall kItemPage[] = {{MenuPage::kFieldList, func_8801fc00, 0x8801f5
 
 bool page_calls(kit::Cpu& c, const PageCall (&calls)[4]) {
   for (const PageCall& call : calls) {
-    c.at_pc(call.return_address - 12);
-    c.set(a1, c.load32(c.r(a0) + call.offset));
+    c.set(a1, c.load32(c.r(a0) + call.offset, call.return_address - 12));
     c.charge(2);
     if (!c.call(call.fn, call.return_address)) return false;
   }
@@ -67,7 +65,7 @@ constexpr FrameCall kFrameCalls[] = {{func_880206f0, 0x8801f2b8}, {func_88013984
 // the request, the restart request and the rotation effect cleared, and the test-switch notice.
 // Keeps ra and sp.
 VT_ROUTINE(test_mode, 0x8801f250, 0x8801f34c) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v0, ram32(settings_word(7)));
   ram32(kAppliedPreset, r(v0));
   charge(3);
@@ -121,18 +119,16 @@ VT_ENTRY(8801f250, test_mode)
 // frames, then clears menu_command and runs the button routine with its command. Other kinds do
 // nothing. a0 = the page throughout (every callee keeps it); keeps ra.
 VT_ROUTINE(page_step, 0x8801f58c, 0x8801f61c) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, ram32(kMenuPage));
-  at_pc(0x8801f598);
-  set(v0, load32(r(a0) + MenuPage::kKind));
+  set(v0, load32(r(a0) + MenuPage::kKind, 0x8801f598));
   charge(5);
   if (r(v0) == 0) {
     if (!page_calls(*this, kListPage)) return in_turn();
   } else if (r(v0) == 1) {
     if (!page_calls(*this, kItemPage)) return in_turn();
     ram32(kMenuCommand, 0);
-    at_pc(0x8801f60c);
-    set(a1, load32(r(a0) + MenuPage::kButtonCommand));
+    set(a1, load32(r(a0) + MenuPage::kButtonCommand, 0x8801f60c));
     charge(4);
     if (!call(func_8801fba8, 0x8801f610)) return in_turn();
   }
@@ -149,10 +145,9 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
   set(v0, command);
   charge(3);
   if (command == 0) return ret();
-  push_frame(*this, 16, {ra});
+  push_frame(16, {ra});
   const auto leave = [&] { return leave_frame(*this, 0x8801f578, 16, {ra}); };
-  at_pc(0x8801f3e0);
-  const s32 kind = static_cast<s32>(load32(command + MenuCommand::kKind));
+  const s32 kind = static_cast<s32>(load32(command + MenuCommand::kKind, 0x8801f3e0));
   set(v1, static_cast<u32>(kind));
   charge(1 + case_chain_cost(kKindOrder, kind));
   // Bit 8 of a fresh read of the switch word, for kinds 5 and 6.
@@ -166,8 +161,7 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
   const auto run_routine = [&](u32 routine_word, u32 jalr_pc) {
     set(a1, command);
     set(a2, static_cast<u32>(kind));
-    at_pc(jalr_pc - 8);
-    set(a3, load32(command + routine_word));
+    set(a3, load32(command + routine_word, jalr_pc - 8));
     store32(r(sp) + 4, r(a1));
     store32(r(sp) + 8, r(a2));
     link(ra, jalr_pc + 8);
@@ -198,8 +192,7 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
       ram8(kMenuPageSwitched, 0);
       charge(4);
       if (!run_routine(MenuCommand::kRoutine, 0x8801f488)) return in_turn();
-      at_pc(0x8801f490);
-      set(a1, load32(r(sp) + 4));
+      set(a1, load32(r(sp) + 4, 0x8801f490));
       set(a2, load32(r(sp) + 8));
       set(v0, ram8(kMenuPageSwitched));
       charge(5);
@@ -227,7 +220,7 @@ VT_ENTRY(8801f3cc, menu_dispatch)
 
 // Action: both record-store copies formatted, then the settings saved into them.
 VT_ROUTINE(store_format_action, 0x8801e660, 0x8801e688) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!call(func_88025e9c, 0x8801e66c)) return in_turn();
   if (!call(func_88020bdc, 0x8801e674)) return in_turn();
   return leave_frame(*this, 0x8801e674, 8, {ra});

@@ -11,8 +11,6 @@ namespace {
 
 using testmode::menu_colour;
 using testmode::leave_frame;
-using testmode::pop_frame;
-using testmode::push_frame;
 
 constexpr u32 kRowBytes = 640;
 
@@ -32,12 +30,10 @@ void fill_rect(kit::Cpu& c, u32 first, u32 width, u32 rows, u16 colour, u32 pixe
 // come back.
 bool walk_list(kit::Cpu& c, GuestFn drawer, u32 return_address, u32 back_pc) {
   const u32 list = c.r(a1);
-  c.at_pc(back_pc - 16);
-  const s32 count = static_cast<s32>(c.load32(list + RecordList::kCount));
+  const s32 count = static_cast<s32>(c.load32(list + RecordList::kCount, back_pc - 16));
   c.charge(3);
   for (s32 i = 0; i < count; ++i) {
-    c.at_pc(back_pc - 16);
-    c.set(v1, c.load32(list + RecordList::kAddresses + 4 * static_cast<u32>(i)));
+    c.set(v1, c.load32(list + RecordList::kAddresses + 4 * static_cast<u32>(i), back_pc - 16));
     c.charge(3);
     if (!c.call(drawer, return_address)) return false;
     c.charge(2);
@@ -53,7 +49,7 @@ bool walk_list(kit::Cpu& c, GuestFn drawer, u32 return_address, u32 back_pc) {
 // field's column in the field's colours. Keeps a0, a1, a2, v1 and ra; v0, a3, t0 to t4 and s4 to
 // s6 are its scratch.
 VT_ROUTINE(field_draw, 0x8801fd20, 0x8801fe54) {
-  push_frame(*this, 16, {ra, a0, a1, a2});
+  push_frame(16, {ra, a0, a1, a2});
   const u32 field = r(v1);
   set(s5, ram32(kDrawPage));
   charge(2);
@@ -70,8 +66,7 @@ VT_ROUTINE(field_draw, 0x8801fd20, 0x8801fe54) {
   }
   set(t1, length / 2 + 1);
   charge(5);
-  at_pc(0x8801fd60);
-  const s32 column = static_cast<s32>(sx8(load8(field + MenuField::kColumn)));
+  const s32 column = static_cast<s32>(sx8(load8(field + MenuField::kColumn, 0x8801fd60)));
   const s32 row = static_cast<s32>(sx8(load8(field + MenuField::kRow)));
   set(a0, menu_colour(*this, sx8(load8(field + MenuField::kFgIndex))));
   set(a1, menu_colour(*this, sx8(load8(field + MenuField::kBgIndex))));
@@ -80,8 +75,7 @@ VT_ROUTINE(field_draw, 0x8801fd20, 0x8801fe54) {
   charge(14);
   if (!call(func_88013360, 0x8801fd9c)) return in_turn();
   // The box, at least one pixel wide and one row high.
-  at_pc(0x8801fd9c);
-  const s32 half_width = static_cast<s32>(sx8(load8(r(s6) + MenuField::kHalfWidth)));
+  const s32 half_width = static_cast<s32>(sx8(load8(r(s6) + MenuField::kHalfWidth, 0x8801fd9c)));
   const s32 half_height = static_cast<s32>(sx8(load8(r(s6) + MenuField::kHalfHeight)));
   const u32 x0 = static_cast<u32>(7 * (column + 2) - half_width - 4);
   const u32 y0 = static_cast<u32>(8 * (row + 2) + 4 - half_height);
@@ -104,7 +98,7 @@ VT_ROUTINE(field_draw, 0x8801fd20, 0x8801fe54) {
   charge(1);
   if (!call(func_88012cc4, 0x8801fe24)) return in_turn();
   at_pc(0x8801fe24);
-  pop_frame(*this, 16, {ra, a0, a1, a2});
+  pop_frame(16, {ra, a0, a1, a2});
   set(v1, field);
   charge(1);
   return ret();
@@ -113,7 +107,7 @@ VT_ENTRY(8801fd20, field_draw)
 
 // Field-list walker, a1 = FieldList: every field drawn; all 30 registers from v0 to ra kept.
 VT_ROUTINE(field_list_draw, 0x8801fc00, 0x8801fd20) {
-  push_frame(*this, 120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1,
+  push_frame(120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1,
                           s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra});
   if (!walk_list(*this, func_8801fd20, 0x8801fc98, 0x8801fca0)) return in_turn();
   return leave_frame(*this, 0x8801fcac, 120, {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, t6, t7, s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0, k1, gp, sp, fp, ra});
@@ -126,10 +120,9 @@ VT_ENTRY(8801fc00, field_list_draw)
 VT_ROUTINE(frame_draw, 0x8801fea4, 0x88020008) {
   charge(2);
   if (r(v1) == 0) return tail(func_8801f34c);
-  push_frame(*this, 16, {ra, a0, a1});
+  push_frame(16, {ra, a0, a1});
   const u32 frame = r(v1);
-  at_pc(0x8801fec0);
-  const s32 left = static_cast<s32>(sx8(load8(frame + MenuFrame::kLeft)));
+  const s32 left = static_cast<s32>(sx8(load8(frame + MenuFrame::kLeft, 0x8801fec0)));
   const s32 top = static_cast<s32>(sx8(load8(frame + MenuFrame::kTop)));
   const s32 right = static_cast<s32>(sx8(load8(frame + MenuFrame::kRight)));
   const s32 bottom = static_cast<s32>(sx8(load8(frame + MenuFrame::kBottom)));
@@ -148,7 +141,7 @@ VT_ROUTINE(frame_draw, 0x8801fea4, 0x88020008) {
   charge(30);
   const auto leave = [&] {
     at_pc(0x8801ffe8);
-    pop_frame(*this, 16, {ra, a0, a1});
+    pop_frame(16, {ra, a0, a1});
     set(v1, frame);
     charge(1);
     return ret();
@@ -186,7 +179,7 @@ VT_ENTRY(8801fea4, frame_draw)
 // Frame-list walker, a1 = FrameList: every frame drawn (an address of 0 the banner strip); keeps
 // v1, a0, a1 and ra.
 VT_ROUTINE(frame_list_draw, 0x8801fe54, 0x8801fea4) {
-  push_frame(*this, 16, {ra, v1, a0, a1});
+  push_frame(16, {ra, v1, a0, a1});
   if (!walk_list(*this, func_8801fea4, 0x8801fe84, 0x8801fe8c)) return in_turn();
   return leave_frame(*this, 0x8801fe94, 16, {ra, v1, a0, a1});
 }

@@ -156,7 +156,7 @@ VT_ENTRY(8801ecfc, preset_guard_on)
 // Settings page leave: on a guarded page an edit turns the preset off (word 7 := 0); the
 // settings are saved in every case.
 VT_ROUTINE(settings_page_leave, 0x8801ed0c, 0x8801ed58) {
-  testmode::push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v0, ram8(kPresetGuard));
   charge(3);
   if (r(v0) != 0) {

@@ -17,7 +17,6 @@ using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
 using testmode::leave_frame;
-using testmode::push_frame;
 
 // The item types in the order the drawer tests them.
 constexpr u32 kTypeOrder[] = {8, 0, 9, 5, 7, 6, 1, 22, 3, 4};
@@ -32,8 +31,7 @@ u32 audit_balance(kit::Cpu& c) { return c.ram32(kAudits + 8) - c.ram32(kAudits) 
 // The text items: the cursor at (x, y), the item's menu colour on 0, then the value in decimal
 // as its type shows it (the time item with its separators).
 bool text_item(kit::Cpu& c, u32 item, u32 type) {
-  c.at_pc(0x880200d8);
-  const u32 x = c.load32(item + PageItem::kX);
+  const u32 x = c.load32(item + PageItem::kX, 0x880200d8);
   const u32 y = c.load32(item + PageItem::kY);
   c.charge(2);
   if (!console_cursor(c, x, y, 0x880200e8)) return false;
@@ -105,15 +103,13 @@ bool text_item(kit::Cpu& c, u32 item, u32 type) {
 // Item-table walk, a1 = ItemTable: the item drawer for each item in order, a0 counting down the
 // items left and a1 stepping through the addresses (both kept by the drawer). Keeps ra and a0.
 VT_ROUTINE(item_table_walk, 0x88020040, 0x88020084) {
-  push_frame(*this, 8, {ra, a0});
+  push_frame(8, {ra, a0});
   const u32 table = r(a1);
-  at_pc(0x88020048);
-  set(a0, load32(table + RecordList::kCount));
+  set(a0, load32(table + RecordList::kCount, 0x88020048));
   set(a1, table + RecordList::kAddresses);
   charge(4);
   while (s(a0) > 0) {
-    at_pc(0x88020058);
-    set(a2, load32(r(a1)));
+    set(a2, load32(r(a1), 0x88020058));
     set(a1, r(a1) + 4);
     charge(3);
     if (!call(func_88020084, 0x88020068)) return in_turn();
@@ -129,11 +125,10 @@ VT_ENTRY(88020040, item_table_walk)
 // Item drawer, a2 = PageItem: the item as its type says; any other type draws nothing. Keeps ra,
 // a0 and a1 (also across a routine item's routine).
 VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
-  push_frame(*this, 16, {ra, a0, a1});
+  push_frame(16, {ra, a0, a1});
   const auto leave = [&] { return leave_frame(*this, 0x88020434, 16, {ra, a0, a1}); };
   const u32 item = r(a2);
-  at_pc(0x88020094);
-  const u32 type = load32(item + PageItem::kType);
+  const u32 type = load32(item + PageItem::kType, 0x88020094);
   set(v0, type);
   charge(1);
   charge(testmode::case_chain_cost(kTypeOrder, type));
@@ -162,8 +157,7 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
     }
     case 22:
       // The item's routine, with a2 = the item and t0 = its address.
-      at_pc(0x880202d8);
-      set(t0, load32(item + PageItem::kX));
+      set(t0, load32(item + PageItem::kX, 0x880202d8));
       link(ra, 0x880202e4);
       charge(2);
       if (!call_indirect(r(t0), 0x880202dc, 0x880202e4)) return in_turn();
@@ -189,8 +183,7 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
       set(v1, load8(load32(item + PageItem::kY)));
       charge(4);
       if (r(v1) == 0) break;
-      at_pc(0x88020338);
-      set(v1, load32(item + PageItem::kColour));
+      set(v1, load32(item + PageItem::kColour, 0x88020338));
       ram32(kMenuCommand, r(v1));
       set(v1, 1);
       ram32(kMenuButtonHeld, 1);
@@ -220,12 +213,10 @@ VT_ROUTINE(item_icon, 0x88020450, 0x880204f0) {
     set(t2, kIconSize);
     charge(1);
     for (u32 x = 0; x < kIconSize; ++x) {
-      at_pc(0x880204a0);
-      set(t1, load8(r(t0)));
+      set(t1, load8(r(t0), 0x880204a0));
       charge(3);
       if (r(t1) != 0) {
-        at_pc(0x880204ac);
-        store16(r(a0), colour);
+        store16(r(a0), colour, 0x880204ac);
         charge(1);
       }
       set(t0, r(t0) + 1);

@@ -15,7 +15,6 @@ namespace {
 using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::switch_wait;
 
 constexpr u32 kSeed = 0x12343214;
@@ -99,16 +98,14 @@ bool doubleword_phase(kit::Cpu& c, bool& fail) {
     c.charge(2);
     if (!step(c, 0x8801ef1c)) return false;
     c.or_(a1, a2, a1);
-    c.at_pc(0x8801ef20);
-    c.set64(a0, c.load64(c.r(v0)));
+    c.set64(a0, c.load64(c.r(v0), 0x8801ef20));
     c.charge(2);
     for (int k = 0; k < 2; ++k) {
       if (k == 1) {
         c.nor(a1, a1, zero);
         c.charge(1);
       }
-      c.at_pc(k == 0 ? 0x8801ef28 : 0x8801ef3c);
-      c.store64(c.r(v0), c.r64(a1));
+      c.store64(c.r(v0), c.r64(a1), k == 0 ? 0x8801ef28 : 0x8801ef3c);
       c.set64(a2, c.load64(c.r(v0)));
       c.charge(4);
       if (c.r64(a2) != c.r64(a1)) {
@@ -117,8 +114,7 @@ bool doubleword_phase(kit::Cpu& c, bool& fail) {
       }
     }
     c.set(v0, c.r(v0) + 8);
-    c.at_pc(0x8801ef50);
-    c.store64(c.r(v0) - 8, c.r64(a0));
+    c.store64(c.r(v0) - 8, c.r64(a0), 0x8801ef50);
     c.charge(3);
     c.flush();
     if (c.r(v0) == c.r(v1)) return true;
@@ -150,7 +146,7 @@ VT_ENTRY(8801efd4, pattern_step)
 // RAM test: phase 1, then phase 2, then the pass or failure text at (17, 12) on the report
 // screen; v1 = 0 passed, 1 failed.
 VT_ROUTINE(ram_test, 0x8801ee5c, 0x8801ef80) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!console_cursor(*this, 17, 12, 0x8801ee70)) return in_turn();
   set(a3, kPasses);
   set(t0, kSeed);
@@ -180,7 +176,7 @@ VT_ENTRY(8801ee5c, ram_test)
 // Report screen, a0 = text: both pages cleared, the text into both, the cache flushed, then a
 // wait of 25,000,000 switch-word reads (one second); a0 = 0.
 VT_ROUTINE(report_screen, 0x8801ef80, 0x8801efd4) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!message(*this, 0x8801ef90)) return in_turn();
   switch_wait(*this, kReportWait, 0x8801efb8);
   return leave_frame(*this, 0x8801efc4, 8, {ra});
@@ -217,7 +213,7 @@ VT_ENTRY(8801ee18, ram_burn_in)
 // Test-switch notice: while the test switch is on (bit 15 reading 0), sound 1402, the notice in
 // red on white at (2, 10) on both cleared pages, and a wait of 5,000,000 switch-word reads.
 VT_ROUTINE(test_switch_notice, 0x8801f1c4, 0x8801f250) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   flush();
   set(a0, static_cast<u32>(io_load(kRegDipSwitches, 4)) & 0x8000);
   charge(4);

@@ -18,7 +18,6 @@ using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::settings_word;
 
 // The colours of the preset page, each on background 0.
@@ -89,8 +88,7 @@ bool preset_page(kit::Cpu& c) {
   c.charge(2);
   if (w7 == 0) return true;
   // Line i: its label at its row, then text i + 1 after the preset's name.
-  c.at_pc(0x8801f944);
-  c.set(t0, c.load32(kPresetNames + 4 * w7));
+  c.set(t0, c.load32(kPresetNames + 4 * w7, 0x8801f944));
   c.charge(3);
   for (u32 i = 0; i < 4; ++i) {
     c.set(t1, i);
@@ -124,13 +122,12 @@ constexpr s32 kKindOrder[] = {2, 6, 3, 1, 4, 5, 0};
 // of 1 taken as 0, the maximum winning over the minimum) and written back, the item's fields and
 // frames, and the value at (26, 17) in its display kind. Keeps a0, a2, a3 and ra.
 VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
-  push_frame(*this, 16, {ra, a0, a2, a3});
+  push_frame(16, {ra, a0, a2, a3});
   const auto leave = [&] { return leave_frame(*this, 0x8801fa08, 16, {ra, a0, a2, a3}); };
   const u32 item = r(a1);
   charge(2);
   if (item == 0) return leave();
-  at_pc(0x8801f684);
-  const u32 value_address = load32(item + MenuItem::kValueAddress);
+  const u32 value_address = load32(item + MenuItem::kValueAddress, 0x8801f684);
   s32 low = static_cast<s32>(load32(item + MenuItem::kMinimum));
   const s32 high = static_cast<s32>(load32(item + MenuItem::kMaximum));
   set(t0, value_address);
@@ -141,8 +138,7 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
     charge(1);
   }
   set(t1, static_cast<u32>(low));
-  at_pc(0x8801f6a0);
-  s32 value = static_cast<s32>(load32(value_address));
+  s32 value = static_cast<s32>(load32(value_address, 0x8801f6a0));
   charge(3);
   if (value < low) {
     value = low;
@@ -157,19 +153,16 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   store32(value_address, static_cast<u32>(value));
   set(v1, item);
   charge(2);
-  at_pc(0x8801f6c4);
-  set(a1, load32(item + MenuItem::kFieldList));
+  set(a1, load32(item + MenuItem::kFieldList, 0x8801f6c4));
   charge(1);
   if (!call(func_8801fc00, 0x8801f6d0)) return in_turn();
-  at_pc(0x8801f6d0);
-  set(a1, load32(r(v1) + MenuItem::kFrameList));
+  set(a1, load32(r(v1) + MenuItem::kFrameList, 0x8801f6d0));
   charge(1);
   if (!call(func_8801fe54, 0x8801f6dc)) return in_turn();
   if (!console_cursor(*this, 26, 17, 0x8801f6e8)) return in_turn();
 
   // The value as its display kind shows it.
-  at_pc(0x8801f6e8);
-  const s32 kind = static_cast<s32>(load32(item + MenuItem::kDisplayKind));
+  const s32 kind = static_cast<s32>(load32(item + MenuItem::kDisplayKind, 0x8801f6e8));
   const u32 v = load32(value_address);
   set(t1, static_cast<u32>(kind));
   set(t0, v);
@@ -199,8 +192,7 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
     case 5: {
       const u32 texts = kind == 4 ? kTextsBySettingsWord6 : kTextsBySettingsWord5;
       const u32 index = kind == 4 ? ram32(settings_word(6)) : ram32(settings_word(5));
-      at_pc(kind == 4 ? 0x8801f7c8 : 0x8801f7ec);
-      set(t0, load32(texts + 4 * index));
+      set(t0, load32(texts + 4 * index, kind == 4 ? 0x8801f7c8 : 0x8801f7ec));
       charge(5);
       if (!console_print(*this, r(t0), kind == 4 ? 0x8801f7dc : 0x8801f800)) return in_turn();
       break;
@@ -219,23 +211,20 @@ VT_ENTRY(8801f66c, item_render)
 // the bound word, then the item renderer; nothing for an item without a bound word. Keeps a0 and
 // ra.
 VT_ROUTINE(item_page_body, 0x8801f61c, 0x8801f66c) {
-  push_frame(*this, 8, {ra, a0});
+  push_frame(8, {ra, a0});
   const auto leave = [&] { return leave_frame(*this, 0x8801f660, 8, {ra, a0}); };
   const u32 item = r(a1);
-  at_pc(0x8801f628);
-  set(t0, load32(item + MenuItem::kValueAddress));
+  set(t0, load32(item + MenuItem::kValueAddress, 0x8801f628));
   charge(2);
   if (r(t0) == 0) return leave();
-  at_pc(0x8801f630);
-  set(a0, load32(item + MenuItem::kMaximum));
+  set(a0, load32(item + MenuItem::kMaximum, 0x8801f630));
   set(a2, load32(item + MenuItem::kMinimum));
   charge(2);
   if (!call(func_88020594, 0x8801f640)) return in_turn();
   // The value input keeps a0 to a3, t0 and t1.
   set(a2, ram32(kMenuValue));
   set(a3, r(t0));
-  at_pc(0x8801f648);
-  store32(r(t0), r(a2));
+  store32(r(t0), r(a2), 0x8801f648);
   charge(4);
   if (!call(func_8801f66c, 0x8801f658)) return in_turn();
   return leave();
@@ -250,7 +239,7 @@ VT_ROUTINE(switch_notice, 0x8801fa28, 0x8801fa8c) {
   set(t0, r(v1) & 0x100);
   charge(5);
   if (r(t0) == 0) return ret();
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(t1, ram32(kMenuColourPointer));
   at_pc(0x8801fa4c);
   const u32 colour = menu_colour(*this, 5);
@@ -267,12 +256,11 @@ VT_ENTRY(8801fa28, switch_notice)
 // label's byte changed in guest RAM for the one draw and put back), and for the selected entry
 // its frames, fields, button command and item. Keeps a0, a1 and ra.
 VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
-  push_frame(*this, 16, {ra, a0, a1});
+  push_frame(16, {ra, a0, a1});
   const auto leave = [&] { return leave_frame(*this, 0x8801fb90, 16, {ra, a0, a1}); };
   const u32 list = r(a1);
   ram32(kMenuCommand, 0);
-  at_pc(0x8801fa9c);
-  const s32 count = static_cast<s32>(load32(list + RecordList::kCount));
+  const s32 count = static_cast<s32>(load32(list + RecordList::kCount, 0x8801fa9c));
   set(a0, static_cast<u32>(count));
   charge(3);
   if (!call(func_880204f0, 0x8801faac)) return in_turn();
@@ -285,21 +273,18 @@ VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
   for (u32 i = 0; i < static_cast<u32>(count); ++i) {
     set(a0, static_cast<u32>(count) - i);
     set(a1, list + RecordList::kAddresses + 4 * i);
-    at_pc(0x8801fac4);
-    const u32 entry = load32(r(a1));
+    const u32 entry = load32(r(a1), 0x8801fac4);
     set(a2, entry);
     const u32 label = load32(entry + MenuEntry::kLabel);
     set(v1, label);
     charge(6);
     const bool selected = r(a0) == selected_mark;
     const u32 highlighted = selected ? MenuField::kFgIndex : MenuField::kBgIndex;
-    at_pc(selected ? 0x8801fb14 : 0x8801faf4);
-    set(t8, load8(label + highlighted));
+    set(t8, load8(label + highlighted, selected ? 0x8801fb14 : 0x8801faf4));
     store8(label + highlighted, selected ? 5 : 0);
     charge(3);
     if (!call(func_8801fd20, selected ? 0x8801fb2c : 0x8801fb0c)) return in_turn();
-    at_pc(selected ? 0x8801fb2c : 0x8801fb0c);
-    store8(label + highlighted, static_cast<u8>(r(t8)));
+    store8(label + highlighted, static_cast<u8>(r(t8)), selected ? 0x8801fb2c : 0x8801fb0c);
     charge(2);
     if (selected) {
       // The selected entry's extras, each only when its word is not 0.
@@ -313,8 +298,7 @@ VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
                                    {MenuEntry::kAction, func_8801fba8, 0x8801fb70},
                                    {MenuEntry::kItem, func_8801f66c, 0x8801fb84}};
       for (const Extra& extra : kExtras) {
-        at_pc(extra.return_address - 12);
-        set(a1, load32(entry + extra.offset));
+        set(a1, load32(entry + extra.offset, extra.return_address - 12));
         charge(3);
         if (r(a1) != 0 && !call(extra.fn, extra.return_address)) return in_turn();
       }
@@ -331,15 +315,14 @@ VT_ENTRY(8801fa8c, entry_list)
 // settings_word7_table gives for settings word 7 on three rows, t3 ending three rows on; nothing
 // printed for word 7 = 0 (the colours stay set).
 VT_ROUTINE(preset_description, 0x8801dce4, 0x8801dd68) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   const auto leave = [&] { return leave_frame(*this, 0x8801dd58, 8, {ra}); };
   if (!console_colours(*this, r(t5), r(t6), 0x8801dcf8)) return in_turn();
   const u32 w7 = ram32(settings_word(7));
   set(t2, w7);
   charge(3);
   if (w7 == 0) return leave();
-  at_pc(0x8801dd04);
-  set(t5, load32(kSettingsWord7Table + 4 * w7));
+  set(t5, load32(kSettingsWord7Table + 4 * w7, 0x8801dd04));
   set(t2, 3);
   charge(4);
   for (u32 line = 0; line < 3; ++line) {

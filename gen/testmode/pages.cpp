@@ -13,8 +13,6 @@ namespace vt::gen {
 namespace {
 
 using kit::Exit;
-using testmode::pop_frame;
-using testmode::push_frame;
 
 constexpr u32 kRowBytes = 640;
 constexpr u32 kWhite = 0x7fff;
@@ -48,7 +46,7 @@ void fill_page(kit::Cpu& c, u64 pattern, const FillPcs& pcs) {
 // page filled, the registers but t2 restored.
 constexpr FillPcs kFillPcs = {0x8801e3b8, 0x8801e3bc, 0x8801e3cc};
 Exit colour_fill(kit::Cpu& c) {
-  push_frame(c, 40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
+  c.push_frame(40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
   c.dsll32(t4, t2, 0);
   c.dsll32(t5, t2, 16);
   c.dsra32(t3, t5, 0);
@@ -58,7 +56,7 @@ Exit colour_fill(kit::Cpu& c) {
   c.charge(6);
   fill_page(c, c.r64(t2), kFillPcs);
   c.at_pc(0x8801e3d8);
-  pop_frame(c, 40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
+  c.pop_frame(40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
   c.charge(1);
   return c.ret();
 }
@@ -113,10 +111,10 @@ VT_ENTRY(8801e284, fill_blue)
 
 // Page clear: the 153,600 bytes from v0 zero; every register kept.
 VT_ROUTINE(page_clear, 0x88020654, 0x880206c0) {
-  push_frame(*this, 32, {ra, v0, v1, a0, a1, a2, a3});
+  push_frame(32, {ra, v0, v1, a0, a1, a2, a3});
   fill_page(*this, 0, {0x88020688, 0x8802068c, 0x8802069c});
   at_pc(0x880206a0);
-  pop_frame(*this, 32, {ra, v0, v1, a0, a1, a2, a3});
+  pop_frame(32, {ra, v0, v1, a0, a1, a2, a3});
   charge(1);
   return ret();
 }
@@ -124,12 +122,12 @@ VT_ENTRY(88020654, page_clear)
 
 // Start clear: frame_page_1 cleared, and the page phase set so that the next flip draws it.
 VT_ROUTINE(start_clear, 0x880206c0, 0x880206f0) {
-  push_frame(*this, 8, {ra, v0});
+  push_frame(8, {ra, v0});
   set(v0, kFramePage1);
   charge(2);
   if (!call(func_88020654, 0x880206d8)) return in_turn();
   at_pc(0x880206d8);
-  pop_frame(*this, 8, {ra, v0});
+  pop_frame(8, {ra, v0});
   set(at, kHigh);
   ram32(kTestPageToggle, 0);
   charge(2);
@@ -140,7 +138,7 @@ VT_ENTRY(880206c0, start_clear)
 // Page flip: draw the page not shown. Phase 0 draws frame_page_1 and shows page 0 (0 to the
 // video control), phase 1 the reverse (4).
 VT_ROUTINE(page_flip, 0x880206f0, 0x88020790) {
-  push_frame(*this, 24, {ra, v0, v1, a0, a1, a2});
+  push_frame(24, {ra, v0, v1, a0, a1, a2});
   set(at, kHigh);
   set(v1, ram32(kTestPageToggle));
   charge(2);
@@ -153,18 +151,16 @@ VT_ROUTINE(page_flip, 0x880206f0, 0x88020790) {
   if (r(v1) == 0) {
     ram32(kTestPageToggle, r(a0));
     ram32(kDrawPage, kFramePage1);
-    at_pc(0x88020740);
-    store32(kRegInput0Video, 0);
+    store32(kRegInput0Video, 0, 0x88020740);
     charge(6);
   } else {
     ram32(kTestPageToggle, 0);
     ram32(kDrawPage, kFramePage0);
-    at_pc(0x88020760);
-    store32(kRegInput0Video, r(a2));
+    store32(kRegInput0Video, r(a2), 0x88020760);
     charge(6);
   }
   at_pc(0x88020768);
-  pop_frame(*this, 24, {ra, v0, v1, a0, a1, a2});
+  pop_frame(24, {ra, v0, v1, a0, a1, a2});
   charge(1);
   return ret();
 }
@@ -176,7 +172,7 @@ VT_ENTRY(880206f0, page_flip)
 // colour_chart_table, row by row, each block top to bottom. t4, s5, s6 and at keep the last
 // block's values.
 VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
-  push_frame(*this, 40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
+  push_frame(40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
   set(v0, ram32(kDrawPage));
   set(at, kHigh);
   set(v1, kColourChartTable);
@@ -190,8 +186,7 @@ VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
       set(t3, column);
       set(t4, 64 * column);
       set(s5, r(s4) + 2 * column);
-      at_pc(0x8801e2ec);
-      set(s6, sx16(load16(r(s5))));
+      set(s6, sx16(load16(r(s5), 0x8801e2ec)));
       set(t6, r(t5) + 80 * column);
       set(t8, 16);
       set(s7, 39);
@@ -218,7 +213,7 @@ VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
     if (row != 14) check(0x8801e350);
   }
   at_pc(0x8801e354);
-  pop_frame(*this, 40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
+  pop_frame(40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
   charge(1);
   return ret();
 }
@@ -227,7 +222,7 @@ VT_ENTRY(8801e28c, colour_chart)
 // Crosshatch: a full-height white line at each column of the column table, a full-width one at
 // each row of the row table, then white dots at x 40, 120, 200, 280 in rows 30, 90, 150, 210.
 VT_ROUTINE(crosshatch, 0x8801e414, 0x8801e4d8) {
-  push_frame(*this, 32, {ra, v1, a0, a1, a2, a3, t0, t1});
+  push_frame(32, {ra, v1, a0, a1, a2, a3, t0, t1});
   set(at, kHigh);
   charge(1);
   if (!table_lines(*this, kCrosshatchColumnTable, func_8801e504, 0x8801e444, 0x8801e450)) return in_turn();
@@ -252,7 +247,7 @@ VT_ROUTINE(crosshatch, 0x8801e414, 0x8801e4d8) {
     if (s(a2) < 240) check(0x8801e4ac);
   }
   at_pc(0x8801e4b4);
-  pop_frame(*this, 32, {ra, v1, a0, a1, a2, a3, t0, t1});
+  pop_frame(32, {ra, v1, a0, a1, a2, a3, t0, t1});
   charge(1);
   return ret();
 }
@@ -264,8 +259,7 @@ VT_ROUTINE(plot_pixel, 0x8801e4d8, 0x8801e504) {
   set(t0, 2 * r(a1));
   set(t1, kWhite);
   charge(9);
-  at_pc(0x8801e4fc);
-  store16(r(a3), static_cast<u16>(r(t1)));
+  store16(r(a3), static_cast<u16>(r(t1)), 0x8801e4fc);
   charge(2);
   return ret();
 }
@@ -310,7 +304,7 @@ VT_ENTRY(8801e534, plot_row)
 // Banner strip copy: the 35 rows of 320 pixels at the address in shell_picture_buffer +0x34
 // into rows 18 to 52 of the draw page; every register kept.
 VT_ROUTINE(banner_strip, 0x8801f34c, 0x8801f3cc) {
-  push_frame(*this, 24, {ra, v0, v1, a0, a1, a2});
+  push_frame(24, {ra, v0, v1, a0, a1, a2});
   set(v0, ram32(kDrawPage) + 18 * kRowBytes);
   set(v1, ram32(kBannerSource));
   set(a0, 35);
@@ -326,7 +320,7 @@ VT_ROUTINE(banner_strip, 0x8801f34c, 0x8801f3cc) {
     if (row != 34) check(0x8801f39c);
   }
   at_pc(0x8801f3a4);
-  pop_frame(*this, 24, {ra, v0, v1, a0, a1, a2});
+  pop_frame(24, {ra, v0, v1, a0, a1, a2});
   charge(1);
   return ret();
 }

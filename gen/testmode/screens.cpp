@@ -20,7 +20,6 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::leave_frame;
-using testmode::push_frame;
 
 constexpr u32 kWhite = 0xffff;
 constexpr u32 kWhite15 = 0x7fff;
@@ -32,7 +31,7 @@ constexpr u32 kLastIndex = kAuditBlocks - 1;
 // the same cursor into frame page 1; draw_page restored from gp. Keeps every register but fp, gp
 // and at.
 Exit both_pages(kit::Cpu& c) {
-  push_frame(c, 16, {ra, v1, a2, a3});
+  c.push_frame(16, {ra, v1, a2, a3});
   c.set(gp, c.ram32(kDrawPage));
   c.set(a2, c.ram8(kTextCursorColumn));
   c.set(a3, c.ram8(kTextCursorRow));
@@ -67,7 +66,7 @@ void percentage(kit::Cpu& c, Reg part, Reg count) {
 // The header moved one block by `step` (+1 or -1) unless it is at `end`; there the menu switches
 // to `page` instead.
 Exit header_step(kit::Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
-  push_frame(c, 8, {ra});
+  c.push_frame(8, {ra});
   const u32 index = c.ram32(kAuditPageHeader + AuditPageHeader::kIndex);
   c.set(v0, index);
   c.charge(4);
@@ -81,8 +80,7 @@ Exit header_step(kit::Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
   c.ram32(kAuditPageHeader + AuditPageHeader::kIndex, next);
   c.ram32(kAuditPageHeader + AuditPageHeader::kBlock,
           c.ram32(kAuditPageHeader + AuditPageHeader::kBlock) + static_cast<u32>(step) * kAuditBlockBytes);
-  c.at_pc(pc + 24);
-  c.set(v1, c.load32(kAuditPageNames + 4 * next));
+  c.set(v1, c.load32(kAuditPageNames + 4 * next, pc + 24));
   c.ram32(kAuditPageHeader + AuditPageHeader::kTitle, c.r(v1));
   c.charge(10);
   return leave_frame(c, pc + 40, 8, {ra});
@@ -120,7 +118,7 @@ VT_ENTRY(8801e11c, both_pages_hex)
 
 // Disk-text screen: the text of disk sector 0 at (10, 6) and the screen's line at (0, 5), white.
 VT_ROUTINE(disk_text_screen, 0x8801dda4, 0x8801ddf4) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!console_cursor(*this, 10, 6, 0x8801ddb8)) return in_turn();
   if (!console_colours(*this, kWhite, 0, 0x8801ddc4)) return in_turn();
   if (!console_print(*this, kPictureStreamBuffer, 0x8801ddd0)) return in_turn();
@@ -168,7 +166,7 @@ VT_ENTRY(8801eab8, menu_page_switch)
 // Block page: the title, the two heading lines (the lower first), then for each entry of the
 // selected block its two halves, each as count and percentage.
 VT_ROUTINE(audit_block_page, 0x8801e6e4, 0x8801e858) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!console_colours(*this, kWhite15, 0, 0x8801e6f8)) return in_turn();
   if (!console_cursor(*this, 16, 2, 0x8801e704)) return in_turn();
   if (!console_print(*this, ram32(kAuditPageHeader + AuditPageHeader::kTitle), 0x8801e710)) return in_turn();
@@ -188,8 +186,7 @@ VT_ROUTINE(audit_block_page, 0x8801e6e4, 0x8801e858) {
       const u32 column = half == 0 ? 14 : 29;
       const u32 back = half == 0 ? 0x8801e764 : 0x8801e7d4;
       if (!console_cursor(*this, column, r(t4), back + 8)) return in_turn();
-      at_pc(back + 8);
-      set(t0, load32(r(t2) + 4 * half));
+      set(t0, load32(r(t2) + 4 * half, back + 8));
       set(t1, r(t0) & 0xffff);
       charge(3);
       if (!console_decimal(*this, r(t1), back + 20)) return in_turn();
@@ -214,7 +211,7 @@ VT_ENTRY(8801e6e4, audit_block_page)
 // Summary page: for each block its four halves summed signed, printed as count A, percentage of
 // A, count B, percentage of B and A + B.
 VT_ROUTINE(audit_summary_page, 0x8801e970, 0x8801eab8) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   if (!console_colours(*this, kWhite, 0, 0x8801e984)) return in_turn();
   // t6 = the block, t4 = its row; the sums in t0 (A), t1 (a), t2 (B) and t3 (b).
   set(t6, kAuditTable);

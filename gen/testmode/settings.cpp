@@ -210,8 +210,7 @@ VT_ROUTINE(switch_decode, 0x8801ed58, 0x8801ee18) {
     set(at, field == 7 ? 1 : 0);
     ram32(settings_word(0), r(at));
     charge(3);
-    at_pc(0x8801edac);
-    set(v1, load32(kSwitchPresetMap + 4 * option));
+    set(v1, load32(kSwitchPresetMap + 4 * option, 0x8801edac));
     set(v0, sx8(load8(r(v1) + field)));
     ram32(settings_word(7), r(v0));
     charge(6);

@@ -15,7 +15,6 @@ using testmode::console_cursor;
 using testmode::console_print;
 using testmode::countdown;
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::settings_word;
 using testmode::switch_wait;
 
@@ -50,10 +49,9 @@ VT_ROUTINE(next_test_sound, 0x8801eb90, 0x8801ebd8) {
   set(a0, (ram8(kSoundTestIndex) + 1) & 3);
   ram8(kSoundTestIndex, static_cast<u8>(r(a0)));
   charge(5);
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v1, kSoundTestCommands + 2 * r(a0));
-  at_pc(0x8801ebb4);
-  set(a0, sx16(load16(r(v1))));
+  set(a0, sx16(load16(r(v1), 0x8801ebb4)));
   charge(4);
   if (!call(func_88003e08, 0x8801ebc4)) return in_turn();
   return leave_frame(*this, 0x8801ebc4, 8, {ra});
@@ -64,7 +62,7 @@ VT_ENTRY(8801eb90, next_test_sound)
 // read signed), otherwise the cycle restarted (index 0xff, sound 0, a pause); then the volume.
 VT_ROUTINE(sound_test_page, 0x8801ebd8, 0x8801ec84) {
   set(v1, ram32(kMenuValue));
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(at, 1);
   charge(4);
   if (r(v1) == 1) {
@@ -72,8 +70,7 @@ VT_ROUTINE(sound_test_page, 0x8801ebd8, 0x8801ec84) {
     if (!console_cursor(*this, 13, 18, 0x8801ec10)) return in_turn();
     const u32 index = sx8(ram8(kSoundTestIndex));
     set(v1, kSoundTestNames + 4 * index);
-    at_pc(0x8801ec20);
-    set(a0, load32(r(v1)));
+    set(a0, load32(r(v1), 0x8801ec20));
     charge(5);
     if (!console_print(*this, r(a0), 0x8801ec30)) return in_turn();
     if (!call(func_8801ec84, 0x8801ec38)) return in_turn();
@@ -92,7 +89,7 @@ VT_ENTRY(8801ebd8, sound_test_page)
 
 // Volume command: 0x55aa, then (v << 8) | (v XOR 0xff) for the volume byte v; a1 = v << 8.
 VT_ROUTINE(volume_command, 0x8801ec84, 0x8801ecc0) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, kVolumeLead);
   charge(1);
   if (!call(func_88003e08, 0x8801ec94)) return in_turn();
@@ -110,18 +107,15 @@ VT_ENTRY(8801ec84, volume_command)
 // that follows keeps menu_value. No frame; t0 = 1, t1 = the page, t2 = the command.
 VT_ROUTINE(parameter_page_action, 0x8801ecc0, 0x8801ecf0) {
   const u32 record = r(a1);
-  at_pc(0x8801ecc0);
-  set(a3, load32(record + 12));
+  set(a3, load32(record + 12, 0x8801ecc0));
   set(t0, load32(record + 16));
   set(t1, kParameterPage);
   charge(4);
   ram32(kParameterPage + MenuPage::kEntries, r(a3));
-  at_pc(0x8801ecd4);
-  set(t2, load32(record + 20));
+  set(t2, load32(record + 20, 0x8801ecd4));
   ram32(kParameterPage + MenuPage::kButtonCommand, r(t2));
   charge(2);
-  at_pc(0x8801ecdc);
-  store32(r(t2) + MenuCommand::kTarget, r(t0));
+  store32(r(t2) + MenuCommand::kTarget, r(t0), 0x8801ecdc);
   set(t0, 1);
   set(at, 0x88040000);
   ram8(kMenuKeepValue, 1);

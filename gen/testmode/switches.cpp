@@ -15,7 +15,6 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::leave_frame;
-using testmode::push_frame;
 using testmode::settings_word;
 
 constexpr u32 kWhite = 0xffff;
@@ -70,7 +69,7 @@ VT_ENTRY(8801d610, input_decode)
 
 // Switch decoder: the switch word read once into a0; switch flag k for bit k, k = 0 to 15.
 VT_ROUTINE(switch_flags_decode, 0x8801d94c, 0x8801daf0) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   flush();
   set(a0, static_cast<u32>(io_load(kRegDipSwitches, 4)));
   set(at, 0x88040000);
@@ -88,9 +87,8 @@ VT_ENTRY(8801d94c, switch_flags_decode)
 // Switch line, a0 = set text, v1 = clear text, a1 = row, a2 = flag byte: at (12, row) the set
 // text while the byte is not 0, else the clear text; a2 = the text printed, a3 = the byte.
 VT_ROUTINE(switch_line, 0x8801dd68, 0x8801dda4) {
-  push_frame(*this, 8, {ra});
-  at_pc(0x8801dd70);
-  set(a3, load8(r(a2)));
+  push_frame(8, {ra});
+  set(a3, load8(r(a2), 0x8801dd70));
   set(a2, r(a3) != 0 ? r(a0) : r(v1));
   charge(4);
   if (!console_cursor(*this, kLineColumn, r(a1), 0x8801dd88)) return in_turn();
@@ -103,17 +101,15 @@ VT_ENTRY(8801dd68, switch_line)
 // 0), the switch-bits text, then the settings lines: the text for settings word 0, or the one for
 // switch bit 8, or the preset with words 1 and 2 and its description; nothing for no preset.
 VT_ROUTINE(switch_screen, 0x8801daf0, 0x8801dce4) {
-  push_frame(*this, 8, {ra});
+  push_frame(8, {ra});
   const auto leave = [&] { return leave_frame(*this, 0x8801dcd4, 8, {ra}); };
   if (!console_colours(*this, kWhite, 0, 0x8801db04)) return in_turn();
   // The lines: the count is tested after each entry, so the table holds at least one.
-  at_pc(0x8801db04);
-  set(t2, load32(kSwitchLineTable));
+  set(t2, load32(kSwitchLineTable, 0x8801db04));
   set(t3, kSwitchLineTable + 4);
   charge(3);
   for (;;) {
-    at_pc(0x8801db10);
-    set(a0, load32(r(t3) + SwitchLine::kSetText));
+    set(a0, load32(r(t3) + SwitchLine::kSetText, 0x8801db10));
     set(v1, load32(r(t3) + SwitchLine::kClearText));
     set(a1, load32(r(t3) + SwitchLine::kRow));
     set(a2, load32(r(t3) + SwitchLine::kFlagAddress));

@@ -16,34 +16,11 @@ namespace vt::gen::testmode {
 using store::close_frame;
 using store::open_frame;
 
-// A hand-written routine's frame: sp lowered by `size` and `saved` kept in 32-bit slots from sp
-// upward (the first at sp + 0); pop_frame restores them, sign-extending each slot, and raises sp.
-inline void push_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  cpu.set(sp, cpu.r(sp) - size);
-  u32 slot = cpu.r(sp);
-  for (const Reg x : saved) {
-    cpu.store32(slot, cpu.r(x));
-    slot += 4;
-  }
-  cpu.charge(1 + static_cast<u32>(saved.size()));
-}
-inline void pop_frame(kit::Cpu& cpu, u32 size, std::initializer_list<Reg> saved) {
-  u32 slot = cpu.r(sp);
-  for (const Reg x : saved) {
-    cpu.set(x, cpu.load32(slot));
-    slot += 4;
-  }
-  cpu.set(sp, cpu.r(sp) + size);
-  cpu.charge(1 + static_cast<u32>(saved.size()));
-}
-
-// The way out of a routine with such a frame: from `pc` on, the registers restored, the frame
-// closed and JR ra.
+// The way out of a routine with a frame of `size` bytes whose registers `saved` lie from sp
+// upward: from `pc` on, the registers restored, the frame closed and JR ra.
 inline kit::Exit leave_frame(kit::Cpu& cpu, u32 pc, u32 size, std::initializer_list<Reg> saved) {
   cpu.at_pc(pc);
-  pop_frame(cpu, size, saved);
-  cpu.charge(1);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(size, saved);
 }
 
 // The cycles of a chain of tests of `value` against the cases in `order`, two instructions each:

@@ -1,6 +1,6 @@
-// The kit's unaligned doubleword halves (LDL, LDR): the inline RAM path gives what the runtime's
-// helpers give for every byte offset, in both RAMs and page 0, and at a RAM's end, where the
-// other half reaches the board through the runtime.
+// The kit's unaligned doubleword halves (LDL, LDR, SDL, SDR): the inline RAM path gives what the
+// runtime's helpers give for every byte offset, in both RAMs and page 0, and at a RAM's end, where
+// the other half reaches the board through the runtime.
 #include <gtest/gtest.h>
 
 #include "gen/kit.h"
@@ -25,6 +25,16 @@ VT_ROUTINE(unaligned_pair, 0x80001a00, 0x80001a1c) {
   VT_END
 }
 void t_unaligned_pair(Context& ctx) { vt::kit::enter<unaligned_pair>(ctx, 0x80001a00, &t_unaligned_pair); }
+
+// SDL of v0 at a0, then SDR of v1 at a0 + 5.
+VT_ROUTINE(unaligned_stores, 0x80001a20, 0x80001a30) {
+  VT_BEGIN
+  VT_I(80001a20) sdl(v0, 0, a0);
+  VT_I(80001a24) sdr(v1, 5, a0);
+  VT_JR_RA(80001a28, nop())
+  VT_END
+}
+void t_unaligned_stores(Context& ctx) { vt::kit::enter<unaligned_stores>(ctx, 0x80001a20, &t_unaligned_stores); }
 
 class Unaligned : public GuestTest {};
 
@@ -60,6 +70,43 @@ TEST_F(Unaligned, InlineHalvesMatchTheRuntime) {
   EXPECT_EQ(reg(Reg::v0), peek64(0x8007fff8) >> 40);
   ASSERT_EQ(edge.accesses.size(), 1u);
   EXPECT_EQ(edge.accesses[0].address, 0x00080000u);
+}
+
+TEST_F(Unaligned, InlineStoreHalvesMatchTheRuntime) {
+  const u32 bases[] = {0x80000100, 0xa8001000, 0x00000040, 0x887fffe8};
+  for (const u32 base : bases) {
+    for (u32 k = 0; k < 8; ++k) {
+      SCOPED_TRACE(testing::Message() << std::hex << base + k);
+      const u32 a = base + k;
+      const u64 left = 0x1122334455667788u ^ k, right = 0x99aabbccddeeff00u ^ k;
+      auto fill = [&] {
+        for (u32 i = 0; i < 24; ++i) poke8(base + i, static_cast<vt::u8>(0xa0 + i));
+      };
+      fill();
+      vt::sdl(ctx, a, left, 0);
+      vt::sdr(ctx, a + 5, right, 0);
+      u64 expected[3];
+      for (u32 i = 0; i < 3; ++i) expected[i] = peek64(base + 8 * i);
+      fill();
+      set32(Reg::a0, a);
+      set(Reg::v0, left);
+      set(Reg::v1, right);
+      const Result result = run(&t_unaligned_stores);
+      ASSERT_FALSE(result.fault);
+      EXPECT_TRUE(result.accesses.empty());
+      for (u32 i = 0; i < 3; ++i) EXPECT_EQ(peek64(base + 8 * i), expected[i]) << "doubleword " << i;
+    }
+  }
+  // Past the 512 KiB RAM's end the doubleword is the board's: read, then written back merged.
+  set32(Reg::a0, 0x80080003);
+  set(Reg::v0, 0x0102030405060708u);
+  set(Reg::v1, 0);
+  const Result edge = run(&t_unaligned_stores);
+  ASSERT_FALSE(edge.fault);
+  ASSERT_EQ(edge.accesses.size(), 4u);
+  EXPECT_EQ(edge.accesses[1].kind, 'w');
+  EXPECT_EQ(edge.accesses[1].address, 0x00080000u);
+  EXPECT_EQ(edge.accesses[1].value, 0x0000000001020304u);
 }
 
 TEST_F(Unaligned, BadAddressFaultsAtTheHalfThatReachesIt) {

@@ -1,0 +1,199 @@
+// The kit's forms for bodies written from a description: accesses that give their own fault pc,
+// signed loads by value, stack frames, host spans over RAM and the clock of a loop run on host
+// locals.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "gen/kit.h"
+#include "tests/gen/harness/harness.h"
+
+namespace kit_vocabulary_test {
+
+using vt::Fault;
+using vt::s32;
+using vt::u32;
+using vt::u64;
+using vt::kit::Cpu;
+using namespace vt::harness;
+
+constexpr u32 kBad = 0x00002000;  // neither page 0 nor kseg0/kseg1
+
+class KitVocabulary : public GuestTest {
+ protected:
+  // Runs `body` on a Cpu entered at 0x80004000 and gives the fault it raised, if any.
+  std::optional<vt::GuestFault> on_cpu(const std::function<void(Cpu&)>& body) {
+    Cpu cpu(ctx, 0x80001234, 0x80004000);
+    try {
+      body(cpu);
+      cpu.flush();
+    } catch (const vt::GuestFault& fault) {
+      return fault;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(KitVocabulary, AnAccessWithItsPcReportsItAndLaterAccessesKeepIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Cpu&)> body;
+    Fault kind;
+    u32 pc;
+  };
+  const Case cases[] = {
+      {"lw", [](Cpu& c) { c.lw(Reg::v0, 0, Reg::a0, 0x80004010); }, Fault::BadAddress, 0x80004010},
+      {"sb", [](Cpu& c) { c.sb(Reg::v0, 3, Reg::a0, 0x80004014); }, Fault::BadAddress, 0x80004014},
+      {"swc1", [](Cpu& c) { c.swc1(Fpr::f2, 0, Reg::a0, 0x80004018); }, Fault::BadAddress, 0x80004018},
+      {"sdl", [](Cpu& c) { c.sdl(Reg::v0, 1, Reg::a0, 0x8000401c); }, Fault::BadAddress, 0x8000401c},
+      {"load16", [](Cpu& c) { (void)c.load16(kBad, 0x80004020); }, Fault::BadAddress, 0x80004020},
+      {"load_s8", [](Cpu& c) { (void)c.load_s8(kBad, 0x80004024); }, Fault::BadAddress, 0x80004024},
+      {"store32 misaligned", [](Cpu& c) { c.store32(0x80000102, 1, 0x80004028); }, Fault::AddressStore,
+       0x80004028},
+      {"a later access without a pc",
+       [](Cpu& c) {
+         (void)c.load32(0x80000100, 0x8000402c);
+         c.store64(kBad, 0);
+       },
+       Fault::BadAddress, 0x8000402c},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set32(Reg::a0, kBad);
+    const auto fault = on_cpu(c.body);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, c.kind);
+    EXPECT_EQ(fault->pc, c.pc);
+  }
+}
+
+TEST_F(KitVocabulary, SignedLoadsExtendTheirSignAsTheGuestLoads) {
+  poke32(0x80000100, 0x80ff7f81);
+  poke32(0x88000200, 0x00008000);
+  ASSERT_FALSE(on_cpu([](Cpu& c) {
+    EXPECT_EQ(c.load_s8(0x80000100), -127);
+    EXPECT_EQ(c.load_s8(0x80000101), 127);
+    EXPECT_EQ(c.load_s16(0x80000102), -32513);
+    EXPECT_EQ(c.load_s32(0x80000100), static_cast<s32>(0x80ff7f81));
+    EXPECT_EQ(c.ram_s8(0x80000103), -128);
+    EXPECT_EQ(c.ram_s16(0x88000200), -32768);
+    EXPECT_EQ(c.ram_s32(0x88000200), 0x8000);
+  }));
+}
+
+TEST_F(KitVocabulary, FramesKeepTheirRegistersInOrderAndChargeEveryInstruction) {
+  set32(Reg::sp, 0x80000400);
+  set32(Reg::ra, 0x80001111);
+  set32(Reg::s0, 0x80002222);
+  set32(Reg::a0, 0xfffffff0);
+  ASSERT_FALSE(on_cpu([&](Cpu& c) {
+    c.push_frame(16, {Reg::ra, Reg::s0, Reg::a0});
+    EXPECT_EQ(c.r(Reg::sp), 0x800003f0u);
+    EXPECT_EQ(peek32(0x800003f0), 0x80001111u);
+    EXPECT_EQ(peek32(0x800003f4), 0x80002222u);
+    EXPECT_EQ(peek32(0x800003f8), 0xfffffff0u);
+    c.push_frame(8, {Reg::ra, Reg::s0}, 0, Cpu::Slots::kDown);
+    EXPECT_EQ(peek32(0x800003ec), 0x80001111u);
+    EXPECT_EQ(peek32(0x800003e8), 0x80002222u);
+    c.set(Reg::ra, 0);
+    c.set(Reg::s0, 0);
+    c.pop_frame(8, {Reg::ra, Reg::s0}, 0, Cpu::Slots::kDown);
+    EXPECT_EQ(c.r(Reg::s0), 0x80002222u);
+    c.set(Reg::a0, 0);
+    c.pop_frame(16, {Reg::ra, Reg::s0, Reg::a0});
+    EXPECT_EQ(c.r(Reg::sp), 0x80000400u);
+  }));
+  // Each load sign-extends its word; each frame is its n stores or loads and the ADDIU.
+  EXPECT_EQ(reg(Reg::a0), 0xfffffffffffffff0u);
+  EXPECT_EQ(ctx.cycles, 4u + 3 + 3 + 4);
+  set32(Reg::sp, 0x800003f0);
+  ASSERT_FALSE(on_cpu([&](Cpu& c) { (void)c.pop_frame_and_return(16, {Reg::ra}); }));
+  EXPECT_EQ(ctx.returned_to, 0x80001111u);
+  EXPECT_EQ(ctx.cycles, 14u + 3);
+}
+
+TEST_F(KitVocabulary, AFrameStoreWithItsPcReportsItsOwnInstruction) {
+  // The frame's second word is the first above page 0: the second store faults.
+  set32(Reg::sp, 0x00001004);
+  const auto with_pcs = on_cpu([](Cpu& c) { c.push_frame(8, {Reg::ra, Reg::s0}, 0x80004104); });
+  ASSERT_TRUE(with_pcs);
+  EXPECT_EQ(with_pcs->pc, 0x80004108u);
+  EXPECT_EQ(with_pcs->address, 0x00001000u);
+  set32(Reg::sp, 0x00001004);
+  const auto without = on_cpu([](Cpu& c) {
+    c.at_pc(0x80004100);
+    c.push_frame(8, {Reg::ra, Reg::s0});
+  });
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->pc, 0x80004100u);
+}
+
+TEST_F(KitVocabulary, AHostSpanIsOneRamRangeOrNothing) {
+  struct Case {
+    const char* name;
+    u32 address, bytes, align;
+    bool host;
+  };
+  const Case cases[] = {
+      {"inside the 512 KiB RAM", 0x80000100, 64, 4, true},
+      {"its last bytes through kseg1", 0xa007fff0, 16, 2, true},
+      {"running past its end", 0x8007fff0, 17, 1, false},
+      {"misaligned", 0x88000102, 8, 4, false},
+      {"across kseg0 and kseg1", 0x9ffffff0, 32, 1, false},
+      {"page 0 (not kseg0 or kseg1)", 0x00000100, 16, 1, false},
+      {"empty", 0x80000100, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cpu cpu(ctx, 0, 0x80004000);
+    vt::u8* span = cpu.host_span(c.address, c.bytes, c.align);
+    EXPECT_EQ(span != nullptr, c.host);
+    if (span != nullptr) {
+      span[0] = 0x5a;
+      EXPECT_EQ(peek8(c.address), 0x5a);
+    }
+  }
+}
+
+TEST_F(KitVocabulary, HostUnalignedStoresMergeAsTheGuestStores) {
+  for (u32 k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    poke64(0x80000100, 0x0123456789abcdefu);
+    vt::sdl(ctx, 0x80000100 + k, 0x1122334455667788u, 0);
+    const u64 left = peek64(0x80000100);
+    poke64(0x80000100, 0x0123456789abcdefu);
+    vt::kit::host_sdl(ctx.sram.data() + 0x100, 0x80000100 + k, 0x1122334455667788u);
+    EXPECT_EQ(peek64(0x80000100), left);
+    poke64(0x80000100, 0x0123456789abcdefu);
+    vt::sdr(ctx, 0x80000100 + k, 0x1122334455667788u, 0);
+    const u64 right = peek64(0x80000100);
+    poke64(0x80000100, 0x0123456789abcdefu);
+    vt::kit::host_sdr(ctx.sram.data() + 0x100, 0x80000100 + k, 0x1122334455667788u);
+    EXPECT_EQ(peek64(0x80000100), right);
+  }
+}
+
+TEST_F(KitVocabulary, ALoopClockHandsBackTheClockAsTheGuestLoopFlushedIt) {
+  ctx.cycles = 1000;
+  ctx.next_event_cycle = 1030;
+  Cpu cpu(ctx, 0, 0x80004000);
+  cpu.charge(5);  // pending from before the loop: flushed at the loop's first back-edge
+  vt::kit::LoopClock clock(cpu);
+  clock.charge(10);
+  EXPECT_FALSE(clock.flush_due());  // 1015
+  clock.charge(10);
+  EXPECT_FALSE(clock.flush_due());  // 1025
+  clock.charge(7);
+  clock.hand_back();
+  // The clock as flushed at the last back-edge; the turn after it still pending.
+  EXPECT_EQ(cpu.now(), 1025u);
+  cpu.flush();
+  EXPECT_EQ(cpu.now(), 1032u);
+
+  vt::kit::LoopClock due(cpu);
+  due.charge(1);
+  EXPECT_TRUE(due.flush_due());  // 1033 is past the next event
+}
+
+}  // namespace kit_vocabulary_test
