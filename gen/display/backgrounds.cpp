@@ -70,7 +70,7 @@ VT_ENTRY(8800ce30, background_dispatch)
 // The scrolling picture from the start line down, at the view position divided by the mode's
 // divisor (no division for a divisor of 0: the position is then what LO holds).
 VT_ROUTINE(picture_copy, 0x8800cd9c, 0x8800ce30) {
-  set(t0, static_cast<u32>(static_cast<s8>(ram8(kShakeValue))));  // the background's start line
+  set(t0, static_cast<u32>(ram_s8(kShakeValue)));  // the background's start line
   set(a1, 640);
   mult(t0, a1);
   const u32 bit = ram8(kDrawPageBit) & 1;
@@ -115,7 +115,7 @@ VT_ROUTINE(point_sprites, 0x8800ce90, 0x8800cf70) {
       image = bank_image(*this, second, 8, 0x8800cef0);
       charge(n == 4 ? 20 : 24);
     } else {
-      s32 x = static_cast<s16>(load16(r(k1) + 2, 0x8800cf00)) - 16;
+      s32 x = load_s16(r(k1) + 2, 0x8800cf00) - 16;
       u32 cost = 33;
       if (x < 0) {
         x = 0;
@@ -184,9 +184,9 @@ VT_ENTRY(8800cfd0, third_bank_image)
 // The point at k1: anchor from its screen x and y (16.16 to 24.8), scale from its scale word.
 VT_ROUTINE(point_draw, 0x8800cff8, 0x8800d010) {
   const u32 point = r(k1);
-  set(t1, static_cast<u32>(static_cast<s32>(load32(point + 8, 0x8800cff8)) >> 9));
-  set(s7, static_cast<u32>(static_cast<s32>(load32(point, 0x8800d000)) >> 8));
-  set(t8, static_cast<u32>(static_cast<s32>(load32(point + 4, 0x8800d008)) >> 8));
+  set(t1, static_cast<u32>(load_s32(point + 8, 0x8800cff8) >> 9));
+  set(s7, static_cast<u32>(load_s32(point, 0x8800d000) >> 8));
+  set(t8, static_cast<u32>(load_s32(point + 4, 0x8800d008) >> 8));
   charge(6);
   return tail(func_8800d010);
 }

@@ -44,7 +44,7 @@ u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
 // fighter at fp, centred on a1 (12.20), from row a2, with an outline when gp is non-zero.
 kit::Exit EnergyBar::run() {
   if (pc() == 0x8800b33c) {
-    const s32 scale = static_cast<s32>(ram32(kEnergyBarScale));
+    const s32 scale = ram_s32(kEnergyBarScale);
     charge(5);
     if (scale != 4096) {
       ram32(kEnergyBarScale, static_cast<u32>(scale + 128));

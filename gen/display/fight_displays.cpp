@@ -64,7 +64,7 @@ VT_ENTRY(8800b918, bar_flash)
 // The banner while scene_flag counts down: its sound at 80, then the image growing to full size
 // and, from 16 on, shrinking towards the top.
 VT_ROUTINE(scene_banner, 0x8800c33c, 0x8800c470) {
-  const s32 n = static_cast<s8>(ram8(kSceneFlag)) - 1;
+  const s32 n = ram_s8(kSceneFlag) - 1;
   ram8(kSceneFlag, static_cast<u8>(n));
   charge(6);
   if (n == 80) {
@@ -156,8 +156,8 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
       charge(2);
       decide = false;
     } else {
-      e1 = static_cast<s32>(load32(kObjectRecords + 180));
-      e2 = static_cast<s32>(load32(kObjectRecord1 + 180));
+      e1 = load_s32(kObjectRecords + 180);
+      e2 = load_s32(kObjectRecord1 + 180);
       charge(4);
       if (e1 == e2) {
         charge(3);

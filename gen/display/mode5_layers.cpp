@@ -40,7 +40,7 @@ constexpr display::RunLength kLayerRuns = {a1, a2, a3, t1, t2, t3, t4, t5,
 // A signed halfword field of the record at fp.
 s32 field(kit::Cpu& cpu, u32 offset, u32 pc) {
   cpu.at_pc(pc);
-  return static_cast<s16>(cpu.load16(cpu.r(fp) + offset));
+  return cpu.load_s16(cpu.r(fp) + offset);
 }
 
 // `units` doublewords from `src` to `dst` in ascending order, `cost` cycles each, the service
@@ -65,12 +65,12 @@ VT_ROUTINE(mode5_layers, 0x8800c674, 0x8800c744) {
   set(fp, ram32(kMode5Record));
   set(sp, r(sp) - 8);
   store32(r(sp), r(ra), 0x8800c690);
-  const s32 x = static_cast<s16>(ram16(kPointZeroX));
+  const s32 x = ram_s16(kPointZeroX);
   set(t0, static_cast<u32>((field(*this, kStride, 0x8800c698) >> 2) - x) * 2);
   ram32(kMode5ScrollOffset, r(t0));
   set(a1, static_cast<u32>(x));
   set(a0, ram32(kPicture) + r(t0));
-  set(t3, static_cast<u32>(static_cast<s8>(ram8(kShakeValue)) >> 1));
+  set(t3, static_cast<u32>(ram_s8(kShakeValue) >> 1));
   set(at, kRow);
   mult(t3, at);
   mflo(t0);
@@ -103,7 +103,7 @@ VT_ENTRY(8800c674, mode5_layers)
 // shift switch is set); with the stretch switch the first four rows are stretched over the rows
 // above and the last row repeated below.
 VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
-  s32 delay = static_cast<s8>(ram8(kMode5AnimDelay)) + ram8(kDisplayFlag) + 1;
+  s32 delay = ram_s8(kMode5AnimDelay) + ram8(kDisplayFlag) + 1;
   charge(8);
   if (!(delay < field(*this, kLayerDelay, 0x8800c890))) {
     delay = 0;
@@ -111,7 +111,7 @@ VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
   }
   ram8(kMode5AnimDelay, static_cast<u8>(delay));
   set(t0, static_cast<u32>(delay));
-  s32 frame = static_cast<s16>(ram16(kMode5AnimFrame));
+  s32 frame = ram_s16(kMode5AnimFrame);
   charge(4);
   if (delay == 0) {
     frame += 1;
@@ -128,7 +128,7 @@ VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
   set(a2, first);
   charge(10);
   if (field(*this, kLayerShift, 0x8800c8f0) != 0) {
-    set(a2, r(a2) - 4 * static_cast<u32>(static_cast<s8>(ram8(kMode5AnimDelay))));
+    set(a2, r(a2) - 4 * static_cast<u32>(ram_s8(kMode5AnimDelay)));
     charge(4);
   }
   set(a3, static_cast<u32>(field(*this, kLayerRows, 0x8800c908)));

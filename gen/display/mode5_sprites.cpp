@@ -42,7 +42,7 @@ constexpr Reg kCountFrame[] = {ra, a3};
 // A signed halfword at `address`.
 s32 half(kit::Cpu& cpu, u32 address, u32 pc) {
   cpu.at_pc(pc);
-  return static_cast<s16>(cpu.load16(address));
+  return cpu.load_s16(address);
 }
 
 // The image `n` of the sprite bank whose address is the word at `bank_word`.

@@ -46,7 +46,7 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
     const u32 timer = cpu.ram32(kRoundTimer);
     cpu.set(a3, digit);
     cpu.set(s7, x);
-    cpu.set(t8, static_cast<u32>(static_cast<s16>(cpu.ram16(kTimerSlideHalf)) - 4096));
+    cpu.set(t8, static_cast<u32>(cpu.ram_s16(kTimerSlideHalf) - 4096));
     cpu.set(t1, 4096);
     cpu.set(t3, 4096);
     cpu.set(s6, digit_mode(timer));

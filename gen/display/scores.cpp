@@ -130,7 +130,7 @@ bool bonus_block(kit::Cpu& cpu) {
 bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
   cpu.set(a0, record);
   cpu.set(s7, x);
-  s32 n = static_cast<s32>(cpu.load32(record + 180, 0x8800b7e8));
+  s32 n = cpu.load_s32(record + 180, 0x8800b7e8);
   cpu.charge(5);
   if (n < 0) {
     n = 0;
@@ -293,7 +293,7 @@ bool gained_points(kit::Cpu& cpu) {
     u32 stretch = kUnit;
     cpu.charge(4);
     if ((cpu.ram8(kDrawFlags) & 0xf0) != 0) {
-      const s32 bounce = static_cast<s8>(cpu.load8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7), 0x8800bd9c));
+      const s32 bounce = cpu.load_s8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7), 0x8800bd9c);
       y += static_cast<u32>(bounce) * 256;
       u32 a = cpu.ram8(kDrawCountdown);
       cpu.charge(9);
@@ -394,15 +394,15 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
       charge(4);
     }
     // The fall: the speed loses 56 a frame; both stop once it is below -256.
-    const s32 speed = static_cast<s16>(load16(block + kBlockSpeed, 0x8800ba40));
+    const s32 speed = load_s16(block + kBlockSpeed, 0x8800ba40);
     charge(4);
     if (speed >= -256) {
-      const s32 height = static_cast<s16>(load16(block + kBlockHeight, 0x8800ba50));
+      const s32 height = load_s16(block + kBlockHeight, 0x8800ba50);
       store16(block + kBlockHeight, static_cast<u16>(height + speed), 0x8800ba58);
       store16(block + kBlockSpeed, static_cast<u16>(speed - 56), 0x8800ba60);
       charge(6);
     }
-    set(t8, static_cast<u32>(static_cast<s16>(load16(block + kBlockHeight, 0x8800ba6c)) - 2048));
+    set(t8, static_cast<u32>(load_s16(block + kBlockHeight, 0x8800ba6c) - 2048));
     set(t5, block == kBonusDisplayBlocks ? 0x5000 : 0xf000);
     const u32 pair = kBonusAnimTable + ((111 - static_cast<u32>(t)) & 0xfe);
     set(t9, pair);

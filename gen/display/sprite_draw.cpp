@@ -35,7 +35,7 @@ constexpr Reg kStoreOrder[] = {ra, v0, v1, a0, a1, a2, a3, t0, t1, t2,
 // last image the bank's own end word.
 u32 image_end(kit::Cpu& cpu, u32 bank, u32 frame) {
   const u32 j = static_cast<u32>(static_cast<s32>(frame) >> 1);
-  const u32 last = static_cast<u32>(static_cast<s16>(cpu.load16(bank + 2)) - 1);
+  const u32 last = static_cast<u32>(cpu.load_s16(bank + 2) - 1);
   u32 end = cpu.load32(bank + 4);
   if (last != j) {
     end = cpu.load32(bank + 12 + 4 * j);
@@ -47,11 +47,11 @@ u32 image_end(kit::Cpu& cpu, u32 bank, u32 frame) {
 // The renderer registers of one draw at transformed vertex `vertex` (x, y, scale word), the
 // scale shifted right by `shift`.
 void place(kit::Cpu& cpu, u32 vertex, u32 shift) {
-  const s32 scale = static_cast<s32>(cpu.load32(vertex + 8)) >> 8;
+  const s32 scale = cpu.load_s32(vertex + 8) >> 8;
   cpu.set(t1, static_cast<u32>(scale >> (shift & 31)));
   cpu.move(t3, t1);
-  cpu.set(s7, static_cast<u32>(static_cast<s32>(cpu.load32(vertex)) >> 8));
-  cpu.set(t8, static_cast<u32>(static_cast<s32>(cpu.load32(vertex + 4)) >> 8));
+  cpu.set(s7, static_cast<u32>(cpu.load_s32(vertex) >> 8));
+  cpu.set(t8, static_cast<u32>(cpu.load_s32(vertex + 4) >> 8));
   cpu.set(t4, 2);
 }
 

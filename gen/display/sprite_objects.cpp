@@ -34,7 +34,7 @@ bool rotate(kit::Cpu& cpu, u32 radius, u32 angle, u32 return_point) {
   return cpu.call(func_8800c470, return_point);
 }
 
-s32 word(kit::Cpu& cpu, u32 address) { return static_cast<s32>(cpu.load32(address)); }
+s32 word(kit::Cpu& cpu, u32 address) { return cpu.load_s32(address); }
 void put(kit::Cpu& cpu, u32 address, s32 value) { cpu.store32(address, static_cast<u32>(value)); }
 
 // One step towards the key point: the difference over 32, at most 1000 either way.
@@ -245,7 +245,7 @@ bool SpriteUpdate::launches() {
       rel -= 40;
       charge(1);
     }
-    const s32 value = static_cast<s8>(load8(kSpriteViewTable + static_cast<u32>(rel), 0x8801973c));
+    const s32 value = load_s8(kSpriteViewTable + static_cast<u32>(rel), 0x8801973c);
     if (!moving) {
       store32(object + 16, static_cast<u32>(2 * value));
       charge(9);

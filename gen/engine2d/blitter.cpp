@@ -73,7 +73,7 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
   }
   if (by_style) {
     c.at_pc(kStyleLoad);
-    s32 style = static_cast<s32>(c.ram32(kImageStyle));
+    s32 style = c.ram_s32(kImageStyle);
     c.charge(4);
     if (style < 0) {
       style = 0;
@@ -138,7 +138,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
       if (i + 1 < n) back_edge(c, kFullPixelLoop);
     } else {
       c.at_pc(kPartialShadowLoad);
-      c.set(t5, sx16(c.load16(p + 1286)));
+      c.set(t5, c.load_s16(p + 1286));
       c.set(a1, static_cast<u32>(level));
       c.charge(3);
       if (!c.call(func_88022b4c, kStepReturn)) return false;
@@ -156,7 +156,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
 // guest did not come back from the step.
 bool decode_row(kit::Cpu& c) {
   while (true) {
-    s32 code = static_cast<s8>(c.load8(c.r(s0), kCodeLoad));
+    s32 code = c.load_s8(c.r(s0), kCodeLoad);
     c.set(s0, c.r(s0) + 1);
     u32 n = 1;
     c.charge(5);
@@ -170,7 +170,7 @@ bool decode_row(kit::Cpu& c) {
           return true;
         }
         c.charge(2);
-        code = static_cast<s8>(c.load8(c.r(s0), kLevelLoad));
+        code = c.load_s8(c.r(s0), kLevelLoad);
         c.set(s0, c.r(s0) + 1);
       }
     }
@@ -206,7 +206,7 @@ bool draw_image(kit::Cpu& c) {
   }
 
   // Shadow masks and shift.
-  const s8 dark = static_cast<s8>(c.ram8(kImageShadowDark));
+  const s8 dark = c.ram_s8(kImageShadowDark);
   c.set(at, static_cast<u32>(static_cast<s32>(dark)));
   c.charge(4);
   if (dark == 0) {
@@ -222,12 +222,12 @@ bool draw_image(kit::Cpu& c) {
   }
 
   // Layout flag, level bias, the image's y offset.
-  const s8 fixed = static_cast<s8>(c.ram8(kImageFixedLayout));
+  const s8 fixed = c.ram_s8(kImageFixedLayout);
   c.set(s4, static_cast<u32>(static_cast<s32>(fixed)));
-  c.set(t9, static_cast<u32>(static_cast<s32>(c.ram32(kImageLevelBias)) >> 2));
+  c.set(t9, static_cast<u32>(c.ram_s32(kImageLevelBias) >> 2));
   c.charge(6);
   if (fixed == 0) {
-    const s8 offset = static_cast<s8>(c.load8(kImageYOffsets + c.r(a2), kYOffsetLoad));
+    const s8 offset = c.load_s8(kImageYOffsets + c.r(a2), kYOffsetLoad);
     c.set(a0, c.r(a0) + static_cast<u32>(static_cast<s32>(offset)));
     c.charge(5);
   }
@@ -240,8 +240,8 @@ bool draw_image(kit::Cpu& c) {
   c.set(t0, c.ram32(kImageClipTop));
   c.at_pc(kClipTopSub);
   c.sub(s2, t2, t0);
-  const s32 width = static_cast<s16>(c.load16(image, kWidthLoad));
-  const s32 height = static_cast<s16>(c.load16(image + 2, kHeightLoad));
+  const s32 width = c.load_s16(image, kWidthLoad);
+  const s32 height = c.load_s16(image + 2, kHeightLoad);
   c.set(s3, static_cast<u32>(width));
   c.set(t8, static_cast<u32>(height));
   c.set(t7, 640 - 2 * static_cast<u32>(width));

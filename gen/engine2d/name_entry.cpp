@@ -121,8 +121,8 @@ VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
     move(t6, t3);
     charge(4);
     for (;;) {
-      set(a2, sx16(load16(r(t2), 0x880221c0)));
-      set(t5, sx8(load8(r(t7) + r(a2))));
+      set(a2, load_s16(r(t2), 0x880221c0));
+      set(t5, load_s8(r(t7) + r(a2)));
       store32(r(sp) + 4, r(v1));
       set(v1, r(v1) + r(t5));
       charge(8);
@@ -157,7 +157,7 @@ struct NameEntryFrame final : kit::Routine<0x88021ab0, 0x8802206c> {
   VT_INLINE kit::Exit run();
 
  private:
-  s32 field(u32 address) { return static_cast<s32>(load32(address)); }
+  s32 field(u32 address) { return load_s32(address); }
   void set_field(u32 address, s32 value) { store32(address, static_cast<u32>(value)); }
   void move_cursor(u32 edges, u32 columns, u32 rows);
   void draw_box(s32 x0, s32 y0);
@@ -266,7 +266,7 @@ bool NameEntryFrame::selection() {
   if (pressed != 0 || old == 0) return false;
   for (u32 k = 0; k < 30; ++k) {
     const u32 entry = kNameEntryButtonTable + 4 * k;
-    const u32 mask = sx16(load16(entry, 0x88021d20));
+    const u32 mask = load_s16(entry, 0x88021d20);
     charge(5);
     if (mask == held) {
       set_field(kWorkColumn, static_cast<s32>(load8(entry + 2)));
@@ -313,7 +313,7 @@ kit::Exit NameEntryFrame::run() {
   const u32 columns = r(t3);
   const u32 rows = r(t4);
   const s32 x0 = field(kWorkXBase);
-  const s32 y0 = static_cast<s32>(ram32(kNameEntryGridY));
+  const s32 y0 = ram_s32(kNameEntryGridY);
 
   const s32 delay = field(kWorkDelay);
   charge(4);
@@ -345,7 +345,7 @@ kit::Exit NameEntryFrame::run() {
   // What the frame decides.
   bool ends = false;
   charge(3);
-  if (static_cast<s32>(ram32(kNameEntryTimer)) == 0) {
+  if (ram_s32(kNameEntryTimer) == 0) {
     ends = true;
   } else if (selected) {
     charge(3);
@@ -375,7 +375,7 @@ kit::Exit NameEntryFrame::run() {
   charge(8);
   for (s32 i = 0; i < n; ++i) {
     engine2d::push(*this, {ra, v1}, 8);
-    set(a2, sx8(load8(kWorkName + static_cast<u32>(i), 0x88021fe0)));
+    set(a2, load_s8(kWorkName + static_cast<u32>(i), 0x88021fe0));
     set(v1, static_cast<u32>(x0 + 50 + 20 * i) + sx8(load8(kImageXOffsets + r(a2))));
     set(a0, static_cast<u32>(y0 + 80));
     charge(12);

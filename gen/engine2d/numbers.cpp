@@ -24,7 +24,7 @@ constexpr std::initializer_list<Reg> kNumberFrame = {ra, v1, a0, a1, a2, a3,
 // by the place values, each clamped to 0..9 for the blitter; a negative value shows one 0.
 VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
   engine2d::push(*this, kNumberFrame, 48);
-  set(s3, sx16(load16(kImageFontScales + 2 * ram32(kImageStyle))));
+  set(s3, load_s16(kImageFontScales + 2 * ram32(kImageStyle)));
   move(t0, a2);
   charge(23);
 
@@ -72,7 +72,7 @@ VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
         if (!call(func_880227b8, kDigitReturn)) return in_turn();
       }
       // The advance by the scaled width of the digit drawn (image 0 for a blank).
-      set(at, sx8(load8(kImageFontWidths + r(a2))));
+      set(at, load_s8(kImageFontWidths + r(a2)));
       mult(at, s3);
       mflo(at);
       sra(at, at, 12);

@@ -107,7 +107,7 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
   charge(36);
   for (;;) {
     const u32 piece = load32(list, 0x88020fc8);
-    set_pose(*this, piece, static_cast<s32>(load32(piece + kRestX)), static_cast<s32>(load32(piece + kRestY)),
+    set_pose(*this, piece, load_s32(piece + kRestX), load_s32(piece + kRestY),
              static_cast<s32>(kStartZ), 0, 0, 0);
     list += 4;
     count -= 1;
@@ -341,7 +341,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     if (!draw_object(*this, 0x880210c0, 0x880210c8)) return in_turn();
     at_pc(0x880210c8);
     const u32 key = kRotationKeyframes + 8 * ram32(kRotationEffectFrame);
-    const u32 speed = sx16(load16(key));
+    const u32 speed = load_s16(key);
     const u32 object = kRotationPrimaryObject;
     for (u32 k = 0; k < 3; ++k) {
       const u32 step = static_cast<u32>(static_cast<s32>(load32(kRotationForwardVector + 4 * k) * speed) >> 10);
@@ -351,7 +351,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     store32(object + kPitch, sx16(load16(key + 4)));
     store32(object + kRoll, sx16(load16(key + 6)));
     charge(47);
-    frames = static_cast<s32>(ram32(kRotationKeyframeCount));
+    frames = ram_s32(kRotationKeyframeCount);
   } else if (mode == 2) {
     set(v1, kRotationSecondaryObject);
     charge(11);
@@ -408,7 +408,7 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     return ret();
   }
 
-  const s32 next = static_cast<s32>(ram32(kRotationEffectFrame)) + 1;
+  const s32 next = ram_s32(kRotationEffectFrame) + 1;
   if (next < frames) {
     ram32(kRotationEffectFrame, static_cast<u32>(next));
     charge(5);

@@ -112,8 +112,8 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
         charge(5);
       }
       if (mutual) {
-        const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp, 0x88009278));
-        const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp, 0x8800927c));
+        const s32 target_stamp = load_s16(target + kRecStrikeStamp, 0x88009278);
+        const s32 attacker_stamp = load_s16(attacker + kRecStrikeStamp, 0x8800927c);
         charge(4);
         if (target_stamp < attacker_stamp) return {kNextTarget, 0x88009284};
         charge(3);
@@ -125,8 +125,8 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
     set(t1, target_level);
     charge(4);
     if (target_level == level) {
-      const s32 target_stamp = static_cast<s16>(load16(target + kRecStrikeStamp, 0x880092ac));
-      const s32 attacker_stamp = static_cast<s16>(load16(attacker + kRecStrikeStamp, 0x880092b0));
+      const s32 target_stamp = load_s16(target + kRecStrikeStamp, 0x880092ac);
+      const s32 attacker_stamp = load_s16(attacker + kRecStrikeStamp, 0x880092b0);
       charge(4);
       if (target_stamp > attacker_stamp) return {kNextTargetEdge, 0x880092b8};
       if (target_stamp == attacker_stamp) {
@@ -270,7 +270,7 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
   const u32 attacker_type = load8(attacker + kRecState, 0x88009570);
   charge(5);
   if (attacker_type == kProjectileType) {
-    const s32 height = static_cast<s32>(load32(attacker + kRecAboveGround, 0x8800957c));
+    const s32 height = load_s32(attacker + kRecAboveGround, 0x8800957c);
     charge(3);
     if (height <= 0x4000) {
       charge(2);
@@ -281,7 +281,7 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
   }
   charge(2);
   if (row == 1) {
-    const s32 velocity = static_cast<s32>(load32(attacker + kRecVelocity, 0x88009598));
+    const s32 velocity = load_s32(attacker + kRecVelocity, 0x88009598);
     charge(3);
     if (velocity >= 0x80) return {kBuilt, 0x880095a0};
   }
@@ -462,10 +462,10 @@ ResolutionCode::Next ResolutionCode::reaction() {
   set(a2, load8(r(t5) + kDescReaction, kReaction));
   charge(3);
   if (r(a2) == kNoReaction) return {kNoDamageTest, 0x880097e8};
-  bool airborne = static_cast<s32>(load32(target + kRecAboveGround, 0x880097f0)) >= 0xc01;
+  bool airborne = load_s32(target + kRecAboveGround, 0x880097f0) >= 0xc01;
   charge(3);
   if (!airborne) {
-    airborne = static_cast<s32>(load32(target + kRecVelocity, 0x880097fc)) >= 0x101;
+    airborne = load_s32(target + kRecVelocity, 0x880097fc) >= 0x101;
     charge(3);
   }
   if (airborne) {
@@ -582,7 +582,7 @@ void ResolutionCode::damage() {
   if (target == ram32(kFocusFighterAddress)) {
     set(t0, r(a2) >> 1);
     charge(4);
-    if (static_cast<s8>(ram8(kOpponentStrength)) < 11) {
+    if (ram_s8(kOpponentStrength) < 11) {
       set(t0, r(a2) >> 2);
       charge(1);
     }
@@ -612,7 +612,7 @@ void ResolutionCode::damage() {
   }
   mult(a2, t3);
 
-  set(t6, sx16(ram16(kComboScale)));
+  set(t6, ram_s16(kComboScale));
   set(ra, load32(r(sp), 0x88009ad0));
   set(t4, load32(r(sp) + 8, 0x88009ad4));
   set(t5, load32(r(sp) + 12, 0x88009ad8));
@@ -693,7 +693,7 @@ void ResolutionCode::damage() {
     if (s(a2) < 0x200) set(a2, 0x200);
   } else {
     const s32 now = static_cast<s32>(load16(target + kRecVitality, 0x88009bf0));
-    const s32 threshold = static_cast<s16>(load16(target + kRecComboThreshold, 0x88009bf4));
+    const s32 threshold = load_s16(target + kRecComboThreshold, 0x88009bf4);
     charge(6);
     if (now < threshold) {
       sra(a2, a2, 2);

@@ -50,8 +50,8 @@ void ResolutionCode::effects() {
     h = load8(r(t5) + kDescKindHeight, 0x8800a318);
     charge(2);
   } else {
-    const s32 above = static_cast<s32>(load32(attacker + kRecHeight, 0x8800a320));
-    const s32 below = static_cast<s32>(load32(target + kRecHeight, 0x8800a324));
+    const s32 above = load_s32(attacker + kRecHeight, 0x8800a320);
+    const s32 below = load_s32(target + kRecHeight, 0x8800a324);
     const s32 d = static_cast<s32>(static_cast<u32>(above) - static_cast<u32>(below));
     h = d < 0 ? 0 : static_cast<u32>(d) >> 8;
     charge(6);
@@ -85,7 +85,7 @@ ResolutionCode::Next ResolutionCode::thrown() {
   const u32 refuses = load8(r(fp) + kRecNoThrow, 0x8800a534);
   charge(4);
   if (refuses != 0) return {kSounds, 0x8800a538};
-  set(t7, sx8(load8(r(t5) + kDescKindSpeed, 0x8800a540)));
+  set(t7, load_s8(r(t5) + kDescKindSpeed, 0x8800a540));
   charge(3);
   if (r(t7) == 0) return {kSounds, 0x8800a544};
   charge(2);
@@ -147,7 +147,7 @@ ResolutionCode::Next ResolutionCode::sounds() {
   const u32 type = load8(r(t4) + kRecState, kSounds);
   charge(3);
   if (type == kProjectileType) return {kTargetSound, 0x8800a634};
-  const s32 velocity = static_cast<s32>(load32(r(fp) + kRecVelocity, 0x8800a63c));
+  const s32 velocity = load_s32(r(fp) + kRecVelocity, 0x8800a63c);
   charge(4);
   if (velocity >= kQuietVelocity) return {kTargetSound, 0x8800a644};
   charge(2);
@@ -185,7 +185,7 @@ void ResolutionCode::points() {
   charge(5);
   if (n == 0) return;
   set(a1, ram32(kReactionTakenFlag));
-  set(v1, sx16(load16(kHitPointTable + 2 * n, 0x8800a6c0)));
+  set(v1, load_s16(kHitPointTable + 2 * n, 0x8800a6c0));
   set(a0, load32(r(a1) + kRecCombatPoints, 0x8800a6c8));
   const u32 combo = ram8(kComboCount);
   charge(10);

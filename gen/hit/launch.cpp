@@ -42,7 +42,7 @@ constexpr Launch kBackLaunch{0x00080300, 0x380, 0x78};
 void ResolutionCode::launch() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
-  set(t6, sx8(load8(r(t5) + kDescLaunch, kLaunch)));
+  set(t6, load_s8(r(t5) + kDescLaunch, kLaunch));
   const u32 f = ram8(kAirborneReaction);
   charge(6);
   enum class Path { PushOnly, Launch, Fixed, Reaction20 } path;
@@ -104,9 +104,9 @@ void ResolutionCode::launch() {
   charge(4);
   if ((flags & kChasing) == 0) return push_only();
 
-  const s32 own = static_cast<s32>(load32(attacker + kRecVelocity, 0x88009ff8));
+  const s32 own = load_s32(attacker + kRecVelocity, 0x88009ff8);
   store32(attacker + kRecVelocity, static_cast<u32>((own + 0x300) >> 1), 0x8800a000);
-  s32 v = (static_cast<s32>(load32(target + kRecVelocity, 0x8800a004)) + 0x500) >> 1;
+  s32 v = (load_s32(target + kRecVelocity, 0x8800a004) + 0x500) >> 1;
   if (v < 0x141) v = 0x140;
   store32(target + kRecVelocity, static_cast<u32>(v), 0x8800a018);
   const s32 w = sx16(load16(attacker + kRecSpeed, 0x8800a01c));
@@ -206,8 +206,8 @@ void ResolutionCode::push_store() {
   const u32 attacker = r(t4);
   store16(target + kRecPushX, static_cast<u16>(r(a3)), kPushStore);
   store16(target + kRecPushY, static_cast<u16>(r(t0)), 0x8800a244);
-  set(a3, sx16(load16(kPlayerInputTable + ((attacker - kObjectRecords) >> 6), 0x8800a250)));
-  const s32 facing = static_cast<s8>(load8(attacker + kRecFacing, 0x8800a258));
+  set(a3, load_s16(kPlayerInputTable + ((attacker - kObjectRecords) >> 6), 0x8800a250));
+  const s32 facing = load_s8(attacker + kRecFacing, 0x8800a258);
   const u32 mask = facing > 0 ? kRightHeld : kLeftHeld;
   charge(12);
   if ((r(a3) & mask) == 0) return;

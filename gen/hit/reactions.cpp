@@ -144,7 +144,7 @@ ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
   set(t7, 1);
   ram16(kGroundOverrideRecord, static_cast<u16>(r(a2)));
   ram16(kGroundLevel, 1);
-  set(t6, sx8(load8(r(t5) + kDescLaunch, 0x88009e40)));
+  set(t6, load_s8(r(t5) + kDescLaunch, 0x88009e40));
   charge(9);
   if (s(t6) < kLightLaunch) {
     set(a2, kCharacter11Reaction);

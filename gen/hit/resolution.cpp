@@ -149,7 +149,7 @@ void ResolutionCode::orientation() {
 ResolutionCode::Next ResolutionCode::hurt_set() {
   set(t1, load8(r(a0) + kRecState, kHurtSet));
   set(s4, load32(kHurtPolygonSets + 4 * r(t1), 0x88008e08));
-  set(s5, static_cast<u32>(static_cast<s32>(load32(r(a0) + kRecHeight, 0x88008e0c)) >> 8));
+  set(s5, static_cast<u32>(load_s32(r(a0) + kRecHeight, 0x88008e0c) >> 8));
   set(t1, load8(r(a0) + kRecMoveStartByte, 0x88008e14));
   charge(9);
   u32 set_number;
@@ -163,7 +163,7 @@ ResolutionCode::Next ResolutionCode::hurt_set() {
       set_number = 1;
       charge(1);
     } else {
-      const s32 above = static_cast<s32>(load32(r(a0) + kRecAboveGround, 0x88008e2c));
+      const s32 above = load_s32(r(a0) + kRecAboveGround, 0x88008e2c);
       set_number = above >= kAirborneHeight ? 2 : 0;
       charge(4);
     }
@@ -177,7 +177,7 @@ ResolutionCode::Next ResolutionCode::hurt_set() {
 }
 
 void ResolutionCode::read_point(u32 offset, u32 pc) {
-  set(s6, sx8(load8(r(s4) + offset, pc)));
+  set(s6, load_s8(r(s4) + offset, pc));
   if (r64(t0) == kMirrored) set(s6, 0 - r(s6));
   const u32 u = (load8(r(s4) + offset + 1, pc + 8) - r(s1)) & 0xff;
   const u32 v = u < 65 ? u : u - 256;
@@ -230,7 +230,7 @@ ResolutionCode::Next ResolutionCode::own_attack() {
   set(at, load8(r(a1) + kRecState, 0x88008f10));
   charge(4);
   if (r(at) == kProjectileType) return {kPlacing, 0x88008f18};
-  set(at, static_cast<u32>(static_cast<s32>(ram32(kFighterDistance)) >> 8));
+  set(at, static_cast<u32>(ram_s32(kFighterDistance) >> 8));
   charge(5);
   if (s(at) >= kOwnAttackRange) return {kPlacing, 0x88008f2c};
   set(at, load8(r(t1) + kAttackFrames, 0x88008f34));
@@ -275,8 +275,8 @@ void ResolutionCode::placing() {
     set(t6, sx16(load16(edge + kEdgeX2, 0x88008f70)) + r(s1));
     store16(edge + kEdgeX1, static_cast<u16>(r(t4)), 0x88008f7c);
     store16(edge + kEdgeX2, static_cast<u16>(r(t6)), 0x88008f80);
-    set(t5, sx16(load16(edge + kEdgeY1, 0x88008f84)));
-    set(t7, sx16(load16(edge + kEdgeY2, 0x88008f88)));
+    set(t5, load_s16(edge + kEdgeY1, 0x88008f84));
+    set(t7, load_s16(edge + kEdgeY2, 0x88008f88));
     line();
     mflo(t1);
     store32(edge + kEdgeSlope, r(t1), 0x88008fb0);
@@ -296,7 +296,7 @@ void ResolutionCode::placing() {
 ResolutionCode::Next ResolutionCode::attack_setup() {
   set(s5, 3);
   set(s6, r(v0) + kAttackCorners);
-  set(t8, static_cast<u32>(static_cast<s32>(load32(r(a1) + kRecHeight, 0x88008fd8)) >> 8));
+  set(t8, static_cast<u32>(load_s32(r(a1) + kRecHeight, 0x88008fd8) >> 8));
   charge(4);
   return {kAttackEdge};
 }
@@ -307,11 +307,11 @@ ResolutionCode::Next ResolutionCode::attack_setup() {
 ResolutionCode::Next ResolutionCode::attack_edge() {
   const u32 corner = r(s6);
   const u32 next_corner = r64(s5) == 0 ? r(v0) + kAttackCorners : corner + 2;
-  set(t4, sx8(load8(corner, 0x88008fec)));
+  set(t4, load_s8(corner, 0x88008fec));
   if (r64(t9) == kMirrored) set(t4, 0 - r(t4));
   set(t4, r(t4) + r(k0));
   set(t7, r(t8) - sx8(load8(next_corner + 1, 0x88008ffc)) + kCornerBias);
-  set(t6, sx8(load8(next_corner, 0x88009010)));
+  set(t6, load_s8(next_corner, 0x88009010));
   if (r64(t9) == kMirrored) set(t6, 0 - r(t6));
   set(t6, r(t6) + r(k0));
   set(t5, r(t8) - sx8(load8(corner + 1, 0x88009020)) + kCornerBias);
@@ -363,12 +363,12 @@ ResolutionCode::Next ResolutionCode::target_edge() {
 }
 
 void ResolutionCode::ordered_pair(u32 first, u32 second, u32 pc) {
-  set(s0, sx16(load16(first, pc)));
-  set(s2, sx16(load16(second, pc + 4)));
+  set(s0, load_s16(first, pc));
+  set(s2, load_s16(second, pc + 4));
   charge(4);
   if (s(s0) > s(s2)) {
-    set(s0, sx16(load16(second, pc + 16)));
-    set(s2, sx16(load16(first, pc + 20)));
+    set(s0, load_s16(second, pc + 16));
+    set(s2, load_s16(first, pc + 20));
     charge(2);
   }
 }

@@ -29,7 +29,7 @@ u32 draw_page(kit::Cpu& cpu) { return (cpu.ram8(kDrawPageBit) & 1) != 0 ? kFrame
 // with the entry's signed id byte).
 u32 find_entry(kit::Cpu& cpu, u32 entry, u32 id, u32 back_edge) {
   for (;;) {
-    const s32 entry_id = static_cast<s8>(cpu.load8(entry));
+    const s32 entry_id = cpu.load_s8(entry);
     cpu.charge(4);
     if (static_cast<u32>(entry_id) == id) return entry;
     entry += cpu.load32(entry + 4);
@@ -237,12 +237,12 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
         }
         const u32 scale = load32(record + 112);
         const u32 grow = (scale * size) >> 8;
-        set(s7, static_cast<u32>(static_cast<s32>(load32(record + 104)) >> 8));
+        set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
         const u32 drop = static_cast<u32>(static_cast<s32>(height * grow) >> 4);
         set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108) + drop) >> 8));
         set(t1, scale);
         set(t3, scale >> 1);
-        set(t4, sx8(load8(record + 36)));
+        set(t4, load_s8(record + 36));
         set(s6, 48);
         set(s4, (load32(record + 4) & 0xffffff00) - 0x19000);
         set(s5, 0);
@@ -275,8 +275,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
 
   // The nearer fighter (clearly larger scale) is drawn in front: swap the two in the order list
   // when the front one of them is the other.
-  const s32 a = static_cast<s32>(ram32(kObjectRecords + 112));
-  const s32 b = static_cast<s32>(ram32(kObjectRecords + 256 + 112));
+  const s32 a = ram_s32(kObjectRecords + 112);
+  const s32 b = ram_s32(kObjectRecords + 256 + 112);
   ram8(kDrawSwapFlag, 0);
   const u32 difference = static_cast<u32>(a) - static_cast<u32>(b);
   const s32 apart = static_cast<s32>(static_cast<s32>(difference) < 0 ? 0u - difference : difference);
@@ -387,7 +387,7 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   // The renderer's clip and stride for a record drawn in mode `mode`, then the call; it returns
   // to `return_address`.
   bool render(u32 mode, u32 return_address) {
-    const s32 right = static_cast<s16>(load16(r(fp) + 202));
+    const s32 right = load_s16(r(fp) + 202);
     set(s6, mode);
     set(k1, right == 0 ? 320 : static_cast<u32>(right));
     set(a0, 0);
@@ -399,12 +399,12 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   }
   // The screen position, clip and pixel step of the record's main image.
   void main_setup(u32 record) {
-    set(s7, static_cast<u32>(static_cast<s32>(load32(record + 104)) >> 8));
-    set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108)) >> 8));
+    set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
+    set(t8, static_cast<u32>(load_s32(record + 108) >> 8));
     set(k0, load16(record + 200));
     set(gp, 0);
     set(v1, load32(record + 48));
-    set(t4, sx8(load8(record + 36)));
+    set(t4, load_s8(record + 36));
     charge(9);
   }
 };
@@ -510,7 +510,7 @@ kit::Exit RecordWalker::draw() {
         entry = find_entry(*this, first, secondary, 0x88001c80);
       }
       set(v1, pick_frame(*this, entry, load8(record + 20), 0x88001cc0).image);
-      const bool hidden = (load8(record + 149) & 4) != 0 || static_cast<s8>(load8(kRenderParamBytes + 1)) == 95;
+      const bool hidden = (load8(record + 149) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
       charge(6);
       if (!hidden) {
         at_pc(0x88001cf0);

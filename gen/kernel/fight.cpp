@@ -106,14 +106,14 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
     charge(1);
   }
   const u32 cells = kLevelRows + 16 * row;
-  s32 adjust = static_cast<s8>(ram8(kDipFlags + 14));
-  const s32 lower = static_cast<s8>(load8(cells + 14));
+  s32 adjust = ram_s8(kDipFlags + 14);
+  const s32 lower = load_s8(cells + 14);
   charge(8);
   if (adjust < lower) {
     adjust = lower;
     charge(1);
   }
-  const s32 upper = static_cast<s8>(load8(cells + 15));
+  const s32 upper = load_s8(cells + 15);
   charge(4);
   if (upper < adjust) {
     adjust = upper;
@@ -125,7 +125,7 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
     ram8(kDipFlags + 14, 0);
     charge(2);
   }
-  s32 level = static_cast<s32>(load8(cells + column)) + static_cast<s8>(ram8(kDipFlags + 14));
+  s32 level = static_cast<s32>(load8(cells + column)) + ram_s8(kDipFlags + 14);
   charge(5);
   if (level < 1) {
     level = 1;
@@ -191,10 +191,10 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
   // Mode 5: the scene record chosen by the mode 5 byte, its sprite objects and its sound.
   charge(5);
   if (ram8(kGameMode) == 5) {
-    const u32 scene = load32(kMode5SceneList + 4 * static_cast<u32>(static_cast<s8>(ram8(kMode5Scene))));
+    const u32 scene = load32(kMode5SceneList + 4 * static_cast<u32>(ram_s8(kMode5Scene)));
     ram32(0x88034f3c, scene);
     ram32(0x8803546c, load32(scene));
-    const s32 objects = static_cast<s16>(load16(scene + 26));
+    const s32 objects = load_s16(scene + 26);
     charge(16);
     if (objects > 0) {
       set(a0, static_cast<u32>(objects - 1));

@@ -276,7 +276,7 @@ void FrameBody::shake_step() {
   const u32 list = load32(kShakeSteps + 4 * r(t1));
   const u32 index = ram8(kShakeIndex);
   set(t0, list + index);
-  set(t1, sx8(load8(r(t0))));
+  set(t1, load_s8(r(t0)));
   ram8(kShakeValue, static_cast<u8>(r(t1)));
   charge(9);
   if (r(t1) == 0) {
@@ -299,8 +299,8 @@ void FrameBody::shake_step() {
 
 // The 2-D camera: follow the fighters' midpoint, keep them in view, zoom in mode 5.
 bool FrameBody::camera_2d(u32 mode) {
-  const s32 x0 = static_cast<s32>(ram32(kObjectRecords + 4));
-  const s32 x1 = static_cast<s32>(ram32(kObjectRecord1 + 4));
+  const s32 x0 = ram_s32(kObjectRecords + 4);
+  const s32 x1 = ram_s32(kObjectRecord1 + 4);
   const u32 mid = word_of(sra32(word_of(x0) + word_of(x1), 1));
   u32 d = ram32(kFighterDistance);
   charge(6);
@@ -330,7 +330,7 @@ bool FrameBody::camera_2d(u32 mode) {
     const s32 h1 = static_cast<s32>(ram32(kObjectRecord1 + 152) + 4 * ram32(kObjectRecord1 + 16));
     const s32 reach = static_cast<s32>(2 * word_of(std::max(h0, h1)) + 0x3000);
     zoom = std::max(std::min(std::max(zoom, reach), 228870), 0xe400);
-    const s32 previous = static_cast<s32>(ram32(kViewDistance));
+    const s32 previous = ram_s32(kViewDistance);
     s32 error = static_cast<s32>(word_of(zoom) - word_of(previous));
     charge(24);
     if (error < 0) {
@@ -403,7 +403,7 @@ bool FrameBody::camera_2d(u32 mode) {
     ddiv(t0, t1);
     mflo(t0);
     const s32 range = static_cast<s32>(154000 - r(t0));
-    const s32 camera = static_cast<s32>(ram32(kCameraX));
+    const s32 camera = ram_s32(kCameraX);
     ram32(kCameraX, word_of(std::clamp(camera, -range, range)));
     charge(18);
   }

@@ -74,7 +74,7 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   if (!event) return;
 
   // The meter: meter 2 for the fifth input when the test mode asks for it, else meter 1.
-  const bool meter2 = static_cast<s8>(c.ram8(kFifthCoinToMeter2)) != 0 && counter == 1;
+  const bool meter2 = c.ram_s8(kFifthCoinToMeter2) != 0 && counter == 1;
   const u32 target = meter2 ? kMeterCounts + 2 : kMeterCounts;
   c.charge(6);
   u32 pulses = 1;
@@ -92,7 +92,7 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   c.ram32(kCoinSoundRequest, 1);
   u32 acc = c.ram32(kCreditUnits) + units;
   c.charge(8);
-  if (static_cast<s32>(acc) < static_cast<s32>(c.ram32(setting(20)))) {
+  if (static_cast<s32>(acc) < c.ram_s32(setting(20))) {
     c.ram32(kCreditUnits, acc);
     c.charge(2);
   } else {
@@ -137,7 +137,7 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   c.ram32(kBonusUnits, bonus);
   const u32 maximum = c.ram32(setting(3));
   c.charge(5);
-  if (static_cast<s32>(maximum) < static_cast<s32>(c.ram32(kCreditCount))) {
+  if (static_cast<s32>(maximum) < c.ram_s32(kCreditCount)) {
     c.ram32(kCreditCount, maximum);
     c.charge(1);
   }
@@ -148,8 +148,8 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
 void meter(kit::Cpu& c, u32 index, u32 value) {
   const u32 count_address = kMeterCounts + 2 * index;
   const u32 timer_address = kMeterTimers + index;
-  const s16 count = static_cast<s16>(c.load16(count_address));
-  const s8 timer = static_cast<s8>(c.load8(timer_address));
+  const s16 count = c.load_s16(count_address);
+  const s8 timer = c.load_s8(timer_address);
   c.charge(6);
   if (count != 0 && timer == 0) {
     c.store16(count_address, static_cast<u16>(count - 1));
@@ -421,7 +421,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   }
 
   // The sound board's reset hold-off.
-  const s8 holdoff = static_cast<s8>(ram8(kSoundResetHoldoff));
+  const s8 holdoff = ram_s8(kSoundResetHoldoff);
   charge(3);
   if (holdoff != 0) {
     ram8(kSoundResetHoldoff, static_cast<u8>(holdoff - 1));
@@ -431,7 +431,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // The five coin inputs.
   charge(3);
   flush();
-  if (static_cast<s8>(ram8(kCoinInputsOff)) == 0) {
+  if (ram_s8(kCoinInputsOff) == 0) {
     charge(3);
     for (u32 counter = 5; counter != 0; --counter) {
       const u32 record = kCoinInputs + 32 * (5 - counter);

@@ -235,7 +235,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   set(v1, group);
   charge(5);
   for (;;) {
-    const u32 id = sx16(load16(group, 0x88003d98));
+    const u32 id = load_s16(group, 0x88003d98);
     set(a2, id);
     charge(3);
     if (id == r(a0)) break;
@@ -244,7 +244,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
       charge(2);
       return ret();
     }
-    const u32 count = sx16(load16(group + 2, 0x88003dac));
+    const u32 count = load_s16(group + 2, 0x88003dac);
     group += 4 + 2 * count;
     set(v1, group);
     set(a3, count);
@@ -257,7 +257,7 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   charge(3);
   if (!call(func_88005bdc, 0x88003dd0)) return in_turn();
   move(ra, a0);
-  set(a3, sx16(load16(group + 2, 0x88003dd8)));
+  set(a3, load_s16(group + 2, 0x88003dd8));
   divu(a2, a3);
   const u32 index = static_cast<u32>(ctx.hi);
   set64(a0, load16(group + 4 + 2 * index, 0x88003de8));

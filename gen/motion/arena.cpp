@@ -94,7 +94,7 @@ struct ArenaCheck {
     c.charge(3);
     if ((flags & 0x18) == 0) return;
     c.charge(4);
-    if (static_cast<s32>(c.ram32(kFighterDistance)) >= 0x9201) return;
+    if (c.ram_s32(kFighterDistance) >= 0x9201) return;
     const u32 other = c.r(gp) == 0 ? kObjectRecord1 : kObjectRecords;
     c.charge(4);
     if ((flags & 0x08) != 0) {

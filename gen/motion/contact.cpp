@@ -92,7 +92,7 @@ enum class Contact { Next, EndPass };
 Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
   const u32 own_flags = c.load8(own + kRecFlags, 0x88005940);
   const u32 other_flags = c.load8(other + kRecFlags);
-  const s32 other_above = static_cast<s32>(c.load32(other + kRecAboveGround));
+  const s32 other_above = c.load_s32(other + kRecAboveGround);
   c.charge(3);
   // End test: the own contact flags set while the other stands on the ground, all its own
   // countdowns at 0.

@@ -102,7 +102,7 @@ VT_ROUTINE(ground_plain, 0x88008528, 0x880085d8) {
   bool on = s(t0) < half && -half < s(t0);
   charge(4);
   if (on) {
-    set(t0, static_cast<u32>(static_cast<s32>(load32(r(fp) + kRecY, 0x88008598)) >> 8));
+    set(t0, static_cast<u32>(load_s32(r(fp) + kRecY, 0x88008598) >> 8));
     on = -half < s(t0) && s(t0) < half;
     charge(6);
   }

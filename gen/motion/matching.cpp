@@ -470,7 +470,7 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
     case kNearCheck:
     case kFarCheck: {
       at_pc(target);
-      const s32 distance = static_cast<s32>(ram32(kFighterDistance)) >> 8;
+      const s32 distance = ram_s32(kFighterDistance) >> 8;
       const u32 t = load8(kContactWidths + load8(other() + kRecState));
       const u32 near = static_cast<u32>(distance) - t;
       set(t5, target == kNearCheck ? near - n : n - near);

@@ -166,7 +166,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
 
   // The ground only while falling or outside the fight flag, and never in game mode 5.
-  const s32 velocity = static_cast<s32>(load32(record + kRecVelocity, 0x880044f8));
+  const s32 velocity = load_s32(record + kRecVelocity, 0x880044f8);
   const bool falling_or_free = velocity < 0 || ram8(kFightFlag) == 0;
   const bool grounded = falling_or_free && ram8(kGameMode) != 5;
   charge(9);
@@ -197,7 +197,7 @@ VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
   if (s(t0) < 0) {
     for (const u32 field : {kRecPushScale, kRecPushX, kRecPushY}) {
       const u32 at = r(fp) + field;
-      const u32 value = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(at))));
+      const u32 value = static_cast<u32>(load_s16(at));
       store16(at, static_cast<u16>(0u - value));
       charge(3);
     }

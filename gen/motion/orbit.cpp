@@ -84,7 +84,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   if (!objects::call_at(c, func_88006670, 0x880050ec)) return c.in_turn();
 
   // 2. The class: 21 descends while its frame count lasts, then turns into 20.
-  const s32 h = static_cast<s32>(c.load32(record + kRecHeight, 0x880050ec));
+  const s32 h = c.load_s32(record + kRecHeight, 0x880050ec);
   const u32 cls = c.load8(record + kRecClass);
   c.charge(4);
   s32 target_scale = kHoverScale;
@@ -155,8 +155,8 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   // 5. In front of the owner or behind it.
   c.at_pc(0x880051f0);
   const u32 owner = owner_of(c);
-  const s32 owner_depth = static_cast<s32>(c.load32(owner + kRecDepth));
-  const s32 depth = static_cast<s32>(c.load32(record + kRecDepth));
+  const s32 owner_depth = c.load_s32(owner + kRecDepth);
+  const s32 depth = c.load_s32(record + kRecDepth);
   c.set(t8, owner_depth < depth ? 1 : 30);
   c.charge(9);
   if (!objects::call_at(c, func_88006314, 0x8800521c)) return c.in_turn();
@@ -168,7 +168,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store8(record + kRecLaunchCountdown, static_cast<u8>(p - 1));
     c.charge(3);
     if (p >= kLaunchPushFrames) {
-      c.set(s6, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecLaunchSpeed)))));
+      c.set(s6, static_cast<u32>(c.load_s16(record + kRecLaunchSpeed)));
       c.charge(3);
       if (c.r(s6) != 0) {
         if (!objects::call_at(c, func_880041a0, 0x88005250)) return c.in_turn();
@@ -200,9 +200,9 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   u32 radius_target = c.load16(record + kRecRadiusTarget);
   const u32 lifted_owner = owner_of(c);
   c.charge(6);
-  const bool high = (static_cast<s32>(c.load32(record + kRecHeight)) >> 8) >= kHighRadiusRow;
+  const bool high = (c.load_s32(record + kRecHeight) >> 8) >= kHighRadiusRow;
   const bool owner_high = (c.load8(lifted_owner + kRecFlags) & kOwnerLifted) != 0 &&
-                          static_cast<s32>(c.load32(lifted_owner + kRecAboveGround)) >= kLiftedOwnerAbove;
+                          c.load_s32(lifted_owner + kRecAboveGround) >= kLiftedOwnerAbove;
   c.charge(8);
   if (high || owner_high) {
     radius_target += kWideRadius;

@@ -95,7 +95,7 @@ bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
 // gives the new script, a sound and a burst; no script ends the projectile.
 kit::Exit impact_table(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  const s32 flags = static_cast<s8>(c.load8(record + kRecFlags, 0x88004b3c));
+  const s32 flags = c.load_s8(record + kRecFlags, 0x88004b3c);
   const u32 half = kProjectileImpactTable + 16 * c.load8(record + kRecImpactIndex) + (flags >= 0 ? 8 : 0);
   c.set(s6, c.r(s6) & 0x7f80);
   c.store32(record + kRecScript, c.load32(half));
@@ -121,8 +121,8 @@ kit::Exit impact_table(kit::Cpu& c) {
 
 // The steps of the last push, shifted right by `shift`, into t9 and k0.
 void push_steps(kit::Cpu& c, u32 shift) {
-  c.set(t9, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep)) >> shift));
-  c.set(k0, static_cast<u32>(static_cast<s32>(c.ram32(kPushStep + 4)) >> shift));
+  c.set(t9, static_cast<u32>(c.ram_s32(kPushStep) >> shift));
+  c.set(k0, static_cast<u32>(c.ram_s32(kPushStep + 4) >> shift));
   c.charge(4 + (shift != 0 ? 2 : 0));
 }
 
@@ -197,10 +197,10 @@ kit::Exit visible_frame(kit::Cpu& c) {
     c.charge(4);
     if (c.ram8(kGameMode) == 6) {
       // Compared as the guest's 32-bit signed values; -L of -2^31 wraps to itself.
-      const s32 limit = static_cast<s32>(c.load32(kArenaSquareLimits + 4 * (c.ram8(kArenaNumber) - 6u)));
+      const s32 limit = c.load_s32(kArenaSquareLimits + 4 * (c.ram8(kArenaNumber) - 6u));
       const s32 negated = static_cast<s32>(0u - static_cast<u32>(limit));
-      const s32 x = static_cast<s32>(c.load32(record + kRecX));
-      const s32 y = static_cast<s32>(c.load32(record + kRecY));
+      const s32 x = c.load_s32(record + kRecX);
+      const s32 y = c.load_s32(record + kRecY);
       c.charge(16);
       if (x < negated || x > limit || y < negated || y >= limit) {
         c.store8(record + kRecFlags, static_cast<u8>(c.load8(record + kRecFlags) | kImpact));
@@ -334,7 +334,7 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
       const u32 column = c.load16(target_of(c) + kRecScreenX);
       c.store16(record + kRecDisplayHalves + 2, static_cast<u16>(column));
       c.charge(8);
-      if (static_cast<s8>(c.load8(record + kRecFacing)) < 0) {
+      if (c.load_s8(record + kRecFacing) < 0) {
         c.store32(record + kRecDisplayHalves, column);
         c.charge(1);
       }
@@ -396,7 +396,7 @@ kit::Exit seeking(kit::Cpu& c) {
   c.charge(3);
   if (n == 0) {
     const u32 gap = c.load32(target_of(c) + kRecAxisPosition) - c.load32(record + kRecAxisPosition);
-    const s32 ahead = static_cast<s32>(static_cast<u32>(static_cast<s8>(c.load8(record + kRecFacing))) ^ gap);
+    const s32 ahead = static_cast<s32>(static_cast<u32>(c.load_s8(record + kRecFacing)) ^ gap);
     c.charge(9);
     if (ahead >= 0) return impact_and_screen(c);
   }

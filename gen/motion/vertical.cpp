@@ -13,8 +13,8 @@ constexpr u32 kStandingVelocity = static_cast<u32>(-1536);
 // in a2).
 u32 scaled_velocity(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.set(a2, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecTimeScale)))));
-  c.set(v1, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.load16(record + kRecGravity)))));
+  c.set(a2, static_cast<u32>(c.load_s16(record + kRecTimeScale)));
+  c.set(v1, static_cast<u32>(c.load_s16(record + kRecGravity)));
   c.set(a3, c.load32(record + kRecVelocity));
   c.mult(v1, a2);
   c.mflo(v1);

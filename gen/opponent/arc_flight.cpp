@@ -102,7 +102,7 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
   const u32 height = ram32(kFlightHeight) + rise;
   ram32(kFlightHeight, height);
   store32(fighter + kRecAboveGround, static_cast<u32>(static_cast<s32>(height) >> 8), 0x8800d1c0);
-  const u32 lift = static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kShakeValue)))) << 16;
+  const u32 lift = static_cast<u32>(ram_s8(kShakeValue)) << 16;
   store32(fighter + kRecScreenY, y - height - lift, 0x8800d1d8);
   const u32 depth_step = ram32(kFlightStepZ) + kDepthPull;
   ram32(kFlightStepZ, depth_step);

@@ -92,7 +92,7 @@ Next guard(kit::Cpu& cpu) {
     input |= 0x0080;
     cpu.charge(1);
   }
-  const s8 facing = static_cast<s8>(cpu.load8(cpu.r(fp) + kRecFacing));
+  const s8 facing = cpu.load_s8(cpu.r(fp) + kRecFacing);
   cpu.charge(3);
   if (facing < 0) {
     input ^= 0x0300;
@@ -115,7 +115,7 @@ Next wait_ready(kit::Cpu& cpu) {
 // Opcode 8: until the fighters are within the parameter plus the reach.
 Next hold_until_near(kit::Cpu& cpu) {
   const u32 range = (cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilNear) + cpu.ram8(kOpponentReachByte)) << 8;
-  const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
+  const s32 distance = cpu.ram_s32(kFighterDistance);
   cpu.charge(9);
   if (distance < static_cast<s32>(range)) return finish(cpu);
   return hold(cpu);
@@ -131,7 +131,7 @@ Next hold_until_object_near(kit::Cpu& cpu) {
   cpu.charge(2);
   if (cpu.r(t3) == kNoObject) {
     cpu.store8(state + kStateNearCount, static_cast<u8>(cpu.load8(state + kStateNearCount) + 1));
-    cpu.set(s5, static_cast<u32>(static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8));
+    cpu.set(s5, static_cast<u32>(cpu.ram_s32(kFighterDistance) >> 8));
     cpu.mult(s5, s5);
     cpu.mflo(s5);
     cpu.charge(8);
@@ -147,10 +147,10 @@ Next hold_until_object_near(kit::Cpu& cpu) {
 // Opcode 10: until the other fighter is low (at most the parameter times 256) and falling.
 Next hold_until_other_low(kit::Cpu& cpu) {
   const s32 limit = static_cast<s32>(cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilOtherLow) << 8);
-  const s32 height = static_cast<s32>(cpu.load32(cpu.r(gp) + kRecAboveGround));
+  const s32 height = cpu.load_s32(cpu.r(gp) + kRecAboveGround);
   cpu.charge(6);
   if (limit >= height) {
-    const s32 motion = static_cast<s32>(cpu.load32(cpu.r(gp) + kRecVelocity));
+    const s32 motion = cpu.load_s32(cpu.r(gp) + kRecVelocity);
     cpu.charge(3);
     if (motion < -511) return finish(cpu);
   }
@@ -218,16 +218,16 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
   cpu.store32(cpu.r(sp) + 0, cpu.r(t4));
   cpu.store32(cpu.r(sp) + 4, cpu.r(t5));
   cpu.store32(cpu.r(sp) + 8, cpu.r(ra));
-  const s32 speed = static_cast<s16>(cpu.load16(other + kRecSpeed));
+  const s32 speed = cpu.load_s16(other + kRecSpeed);
   cpu.charge(7);
   if (speed < 0) {
     code = 27;
     cpu.charge(1);
   } else {
     code = 12;
-    const s32 facing = static_cast<s8>(cpu.load8(other + kRecFacing));
+    const s32 facing = cpu.load_s8(other + kRecFacing);
     const u32 offset = cpu.load32(other + kRecAxisPosition) - cpu.load32(own + kRecAxisPosition);
-    const s32 motion = static_cast<s32>(cpu.load32(other + kRecVelocity));
+    const s32 motion = cpu.load_s32(other + kRecVelocity);
     cpu.charge(9);
     if ((facing ^ static_cast<s32>(offset)) < 0) {
       cpu.charge(2);
@@ -235,8 +235,8 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
         code = motion >= 1281 ? 26 : 21;
         cpu.charge(3);
       } else {
-        const s32 d = static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8;
-        const s32 h = static_cast<s32>(cpu.load32(other + kRecAboveGround));
+        const s32 d = cpu.ram_s32(kFighterDistance) >> 8;
+        const s32 h = cpu.load_s32(other + kRecAboveGround);
         const bool low_and_near = d < 89 && h < 14337;
         cpu.charge(9);
         if (low_and_near) code = 26;
@@ -276,7 +276,7 @@ Next reaction_check(kit::Cpu& cpu) {
     bool rising = false;
     cpu.charge(3);
     if (height == 0) {
-      rising = static_cast<s32>(cpu.load32(own + kRecVelocity)) > 0;
+      rising = cpu.load_s32(own + kRecVelocity) > 0;
       cpu.charge(3);
       if (!rising) {
         const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
@@ -332,7 +332,7 @@ Next reaction_check(kit::Cpu& cpu) {
     reach += 32;
     cpu.charge(1);
   }
-  const s32 distance = static_cast<s32>(cpu.ram32(kFighterDistance));
+  const s32 distance = cpu.ram_s32(kFighterDistance);
   cpu.charge(6);
   if (distance < static_cast<s32>((cpu.r(s4) + reach) << 8)) {
     cpu.ram8(kReactionTakenFlag, 1);
@@ -371,7 +371,7 @@ Next hold_watch_other(kit::Cpu& cpu) {
     if (count < kWatchLimit) return hold(cpu);
   }
   // STOP, unless own +96 is negative.
-  const s16 branch = static_cast<s16>(cpu.load16(own + kRecBranchCondition, 0x88010300));
+  const s16 branch = cpu.load_s16(own + kRecBranchCondition, 0x88010300);
   cpu.charge(3);
   if (branch < 0) return hold(cpu);
   cpu.store32(own + kRecBranchCondition, 0);
@@ -388,12 +388,12 @@ Next air_watch(kit::Cpu& cpu) {
   cpu.charge(3);
   if (guarding != 0) return guard(cpu);
   const s32 limit = static_cast<s32>(cpu.load8(state + kStateParameter) << 8);
-  const s32 height = static_cast<s32>(cpu.load32(other + kRecAboveGround));
+  const s32 height = cpu.load_s32(other + kRecAboveGround);
   cpu.charge(6);
   if (limit >= height) {
     cpu.charge(2);
     if (height == 0) return finish(cpu);
-    const s32 motion = static_cast<s32>(cpu.load32(other + kRecVelocity));
+    const s32 motion = cpu.load_s32(other + kRecVelocity);
     cpu.charge(4);
     if (motion < -511) {
       cpu.charge(2);
@@ -428,7 +428,7 @@ Next hold_air_watch_short(kit::Cpu& cpu) {
   cpu.set(t3, 0);
   cpu.charge(5);
   if (flags == 0x40) {
-    const s8 frames = static_cast<s8>(cpu.load8(state + kStateContinueFrames));
+    const s8 frames = cpu.load_s8(state + kStateContinueFrames);
     cpu.charge(3);
     if (frames > 3) {
       cpu.store8(state + kStateContinueFrames, 3);
@@ -458,13 +458,13 @@ Next hold_close_in(kit::Cpu& cpu) {
   const u32 pair = kCloseRangePairs + 2 * cpu.load8(own + kRecState);
   const s32 range = cpu.load8(pair + 1);
   const s32 bias = cpu.load8(kCloseInBias + cpu.load8(other + kRecState));
-  const s32 gap = (static_cast<s32>(cpu.ram32(kFighterDistance)) >> 8) - range + bias;
+  const s32 gap = (cpu.ram_s32(kFighterDistance) >> 8) - range + bias;
   cpu.charge(14);
   if (gap >= 0) return hold(cpu);
   if (gap >= -8) {
     cpu.charge(3);
     const bool ready = cpu.load32(own + kRecAboveGround) == 0 && cpu.load32(other + kRecAboveGround) == 0 &&
-                       static_cast<s32>(cpu.load32(own + kRecVelocity)) < 257 &&
+                       cpu.load_s32(own + kRecVelocity) < 257 &&
                        (cpu.load8(own + kRecButtonMask) & 0x3f) != 0;
     cpu.charge(12);
     if (ready && !paused(cpu)) {
@@ -581,7 +581,7 @@ Next mark_after_landing(kit::Cpu& cpu) {
   const u32 height = cpu.load32(own + kRecAboveGround, kMarkAfterLanding);
   cpu.charge(3);
   if (height != 0) return {kEndRun};
-  const s32 motion = static_cast<s32>(cpu.load32(own + kRecVelocity));
+  const s32 motion = cpu.load_s32(own + kRecVelocity);
   cpu.charge(3);
   if (motion >= 257) return {kEndRun};
   return mark_on_move(cpu);

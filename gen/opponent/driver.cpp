@@ -141,7 +141,7 @@ Next Machine::stages() {
         store8(pair + 1, static_cast<u8>(uses - 1));
         charge(2);
       } else {
-        const s8 score = static_cast<s8>(load8(pair));
+        const s8 score = load_s8(pair);
         charge(2);
         if (score > 0) {
           store8(pair, static_cast<u8>(score - 1));
@@ -248,7 +248,7 @@ Next Machine::reaction_checks() {
         const u32 first = chance;
         chance = 2 * first;
         charge(4);
-        if (static_cast<s8>(ram8(kOpponentStrength)) >= 11) {
+        if (ram_s8(kOpponentStrength) >= 11) {
           chance = 8 * first;
           charge(1);
         }
@@ -302,7 +302,7 @@ Next Machine::reaction_checks() {
   }
 
   // Stage 4: nothing while +84 is 0; the other character's reach; character 11's own exits.
-  const s32 word84 = static_cast<s16>(load16(record + kRecOwner, 0x8800ef00));
+  const s32 word84 = load_s16(record + kRecOwner, 0x8800ef00);
   charge(3);
   if (word84 == 0) return {kDriverReturn};
   ram8(kOpponentReachByte, load8(kCharacterReach + load8(r(gp) + kRecState)));
@@ -311,7 +311,7 @@ Next Machine::reaction_checks() {
   if (character == 11 && load8(record + kRecEntryWord) == 32) {
     charge(9);
     const bool far_and_calm = (load8(r(gp) + kRecFlags) & 0x10) == 0 &&
-                              (static_cast<s32>(ram32(kFighterDistance)) >> 8) < 256;
+                              (ram_s32(kFighterDistance) >> 8) < 256;
     if (static_cast<u32>(word84 & 0xffff) >= 0x7800 || load8(record + kRecPendingDelay) != 0 ||
         load8(record + kRecPressCount) != 0 || far_and_calm) {
       store32(record + kRecScript, 0);
@@ -329,7 +329,7 @@ Next Machine::reaction_checks() {
     if (left != 0) {
       store8(record + kRecPendingDelay, static_cast<u8>(left));
       charge(1);
-    } else if (static_cast<s16>(load16(record + kRecBranchCondition)) < 0) {
+    } else if (load_s16(record + kRecBranchCondition) < 0) {
       store8(record + kRecPendingDelay, 0);
       charge(4);
     } else if (load32(record + kRecAboveGround) != 0) {
@@ -352,7 +352,7 @@ Next Machine::reaction_checks() {
     if (hold_off - 1 != 0) return {kHandOver};
   }
   charge(9);
-  if (static_cast<s16>(load16(record + kRecBranchCondition)) < 0 || load32(record + kRecAboveGround) != 0 ||
+  if (load_s16(record + kRecBranchCondition) < 0 || load32(record + kRecAboveGround) != 0 ||
       load32(r(gp) + kRecAboveGround) != 0) {
     return {kHandOver};
   }
@@ -367,7 +367,7 @@ Next Machine::quiet_and_threat_checks() {
   const u32 character = load8(record + kRecState, 0x8800f010);
   const u32 selected = load8(r(k1) + kStateSelectedCode);
   charge(6);
-  if (selected != 4 && (static_cast<s32>(ram32(kFighterDistance)) >> 8) < 0x10f) {
+  if (selected != 4 && (ram_s32(kFighterDistance) >> 8) < 0x10f) {
     u32 count = (character == 11 ? 69 : 59) - d;
     u32 i = r(t9);
     charge(6);
@@ -499,7 +499,7 @@ Next Machine::selection() {
     const u32 draw = r(a2) & 0xff;
     at_pc(0x8800f2f8);
     u32 chance = load8(kCloseInChance + load8(r(fp) + kRecState));
-    const s32 now = static_cast<s32>(ram32(kFighterDistance));
+    const s32 now = ram_s32(kFighterDistance);
     charge(8);
     if (now < 0x4801) {
       chance += chance >> 1;

@@ -56,7 +56,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   if ((flags & 3) != 0) {
     set(s5, (flags & 2) != 0 ? 0xffffffffu : 0);
     set(s4, 0x0200);
-    set(s6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(r(fp) + kRecFacing, 0x8800f7dc)))));
+    set(s6, static_cast<u32>(load_s8(r(fp) + kRecFacing, 0x8800f7dc)));
     xor_(s5, s5, s6);
     charge(7);
     if (s(s5) < 0) {

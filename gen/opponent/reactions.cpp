@@ -36,7 +36,7 @@ struct Choice final : kit::Routine<0x8800f400, 0x8800f634> {
   }
   // The average score a_i = score / uses of pair i (signed, truncated), into t6.
   void average(u32 pair) {
-    set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(pair, 0x8800f4a8)))));
+    set(t6, static_cast<u32>(load_s8(pair, 0x8800f4a8)));
     set(t3, load8(pair + 1) >> 4);
     div(t6, t3);
     mflo(t6);
@@ -135,7 +135,7 @@ kit::Exit Choice::run() {
       u32 b = load8(pair + 1, 0x8800f5b8);
       charge(8);
       if (b >= 0xf0) {
-        const s8 score = static_cast<s8>(load8(pair));
+        const s8 score = load_s8(pair);
         store8(pair, static_cast<u8>(score >> 1));
         b = 0x80;
         charge(5);

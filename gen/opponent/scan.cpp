@@ -33,7 +33,7 @@ VT_ROUTINE(object_scan, 0x8800fe68, 0x8800ff7c) {
       charge(4);
       if (cls != 20 && cls != 21 && load8(record + kRecOwner) != r(v1)) {
         // Facing the fighter: the facing has the sign of the offset from the object to it.
-        const s32 facing = static_cast<s8>(load8(record + kRecFacing));
+        const s32 facing = load_s8(record + kRecFacing);
         const u32 offset = load32(own + kRecAxisPosition) - load32(record + kRecAxisPosition);
         charge(9);
         if ((facing ^ static_cast<s32>(offset)) >= 0) {

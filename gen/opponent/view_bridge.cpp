@@ -151,7 +151,7 @@ void bridge_vertex(kit::Cpu& c, u32 j, bool flat) {
   for (const u32 fighter : {kObjectRecords, kObjectRecord1}) {
     c.charge(3);
     if (c.load32(fighter + kRecAboveGround) != 0) continue;
-    const float at = static_cast<float>(static_cast<s32>(c.load32(fighter + kRecX))) / kFixedOne;
+    const float at = static_cast<float>(c.load_s32(fighter + kRecX)) / kFixedOne;
     const float g = reach - std::fabs(at - x);
     c.charge(8);
     if (vt::fcompare(4, g, 0.0f) != 0) continue;

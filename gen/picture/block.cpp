@@ -82,7 +82,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     step(line + 28);
     link(ra, line + 36);
     step(line + 32);
-    set(s3, sx16(load16(r(a3) + from + 224)));
+    set(s3, load_s16(r(a3) + from + 224));
     if (!call_linked_in_place<inverse_transform, 0x88032330>(&func_88032330, line + 36)) return in_turn();
     for (u32 k = 0; k < 8; ++k) {
       step(line + 36 + 4 * k);

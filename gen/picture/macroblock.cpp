@@ -42,13 +42,13 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   const u32 y_at = cpu.r(a3);
   const u32 c_at = cpu.r(s3);
   const u32 y[4] = {
-      static_cast<u32>(static_cast<s16>(cpu.load16(y_at))),
-      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 2))),
-      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 32))),
-      static_cast<u32>(static_cast<s16>(cpu.load16(y_at + 34))),
+      static_cast<u32>(cpu.load_s16(y_at)),
+      static_cast<u32>(cpu.load_s16(y_at + 2)),
+      static_cast<u32>(cpu.load_s16(y_at + 32)),
+      static_cast<u32>(cpu.load_s16(y_at + 34)),
   };
-  const u32 dr = static_cast<u32>(static_cast<s16>(cpu.load16(c_at + 528)));
-  const u32 db = static_cast<u32>(static_cast<s16>(cpu.load16(c_at + 512)));
+  const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528));
+  const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512));
   const u32 red_add = 2 * dr;
   const u32 green_sub = (red_add >> 1) + db;
   const u32 blue_add = 4 * db;

@@ -14,7 +14,7 @@ namespace {
 // base tables, t1 the tables written (ending just past the chroma table), v0 holds each factor.
 kit::Exit build_dequantisers(kit::Cpu& cpu, u32 luma, u32 chroma, u32 luma_back_edge, u32 chroma_back_edge) {
   const auto quotient = [&](Reg divisor) {
-    cpu.set(v0, static_cast<u32>(static_cast<s8>(cpu.load8(cpu.r(v1)))) << 3);
+    cpu.set(v0, static_cast<u32>(cpu.load_s8(cpu.r(v1))) << 3);
     cpu.div(v0, divisor);
     cpu.mflo(v0);
   };

@@ -17,7 +17,7 @@ constexpr u32 kFlashSound = 5482;
 // White frame: every pixel of draw_page 0xffff in 19,200 doubleword stores, the counter down
 // by one.
 VT_ROUTINE(white_flash, 0x88018948, 0x88018994) {
-  set(v0, sx8(ram8(kFlashSuppress)));
+  set(v0, ram_s8(kFlashSuppress));
   if (r64(v0) != 0) {
     charge(6);
     return ret();
@@ -44,7 +44,7 @@ VT_ENTRY(88018948, white_flash)
 // each channel saturating, the counter down by one and the sound countdown set to 40; nothing
 // at counter 0. ra is kept in an 8-byte frame.
 VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
-  set(v1, sx8(ram8(kFlashSuppress)));
+  set(v1, ram_s8(kFlashSuppress));
   addiu(sp, sp, -8);
   sw(ra, 0, sp, 0x880189a0);
   auto leave = [this](u32 cycles) {
@@ -54,11 +54,11 @@ VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
     return ret();
   };
   if (r64(v1) != 0) return leave(10);
-  const s32 n = static_cast<s32>(ram32(kScreenFlashCounter));
+  const s32 n = ram_s32(kScreenFlashCounter);
   set(v1, static_cast<u32>(n));
   if (n == 0) return leave(14);
   // The colour, sign-extended, as four pixels; any counter value indexes the table.
-  const u64 colour = static_cast<u64>(static_cast<s64>(static_cast<s16>(load16(kFlashColourTable + 2 * r(v1), 0x880189c8))));
+  const u64 colour = static_cast<u64>(static_cast<s64>(load_s16(kFlashColourTable + 2 * r(v1), 0x880189c8)));
   set64(a2, raster::colour_pattern(colour));
   set(v0, ram32(kDrawPage));
   set(a3, kPageDoublewords);
@@ -89,13 +89,13 @@ VT_ENTRY(88018994, additive_flash)
 // Flash step: the sound countdown down by one while it is 1 or more; as it reaches 1, sound
 // 5482 unless scene_flag is set. ra is kept in an 8-byte frame around the call.
 VT_ROUTINE(flash_step, 0x88018a64, 0x88018ac8) {
-  set(v1, sx8(ram8(kFlashSuppress)));
+  set(v1, ram_s8(kFlashSuppress));
   if (r64(v1) != 0) {
     charge(6);
     return ret();
   }
   lui(at, 0x8803);
-  const s32 k = static_cast<s32>(ram32(kFlashSoundCountdown));
+  const s32 k = ram_s32(kFlashSoundCountdown);
   set(v1, static_cast<u32>(k));
   if (k < 1) {
     charge(10);
@@ -107,7 +107,7 @@ VT_ROUTINE(flash_step, 0x88018a64, 0x88018ac8) {
     charge(16);
     return ret();
   }
-  set(v1, sx8(ram8(kSceneFlag)));
+  set(v1, ram_s8(kSceneFlag));
   if (r64(v1) != 0) {
     charge(20);
     return ret();

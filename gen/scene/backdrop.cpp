@@ -450,7 +450,7 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
                 if (r(t1) == 0) {
                   set(t1, 10);
                   ram32(kPanoramaFlashLatch, 10);
-                  set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kSceneFlag)))));
+                  set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
                   charge(5);
                   if (r(t6) == 0) {
                     ram32(kScreenFlashCounter, 10);
@@ -461,12 +461,12 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
             }
             // Each flag set branches back to the loop tail.
             u32 skip = 0;
-            set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kSceneFlag)))));
+            set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
             charge(4);
             if (r(t6) != 0) {
               skip = 0x88016458;
             } else {
-              set(t6, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kFlashSuppress)))));
+              set(t6, static_cast<u32>(ram_s8(kFlashSuppress)));
               charge(4);
               if (r(t6) != 0) skip = 0x88016468;
             }
@@ -520,7 +520,7 @@ VT_ENTRY(880163ac, panorama_list)
 // added with the screen flash's saturating formula. ra and a1 are kept in an 8-byte frame. In
 // game mode 5 it returns; otherwise it goes on at the panorama list's loop tail.
 VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
-  set(v0, static_cast<u32>(static_cast<s32>(static_cast<s8>(ram8(kGameMode)))));
+  set(v0, static_cast<u32>(ram_s8(kGameMode)));
   lower_sp(*this, 8);
   keep(*this, 0x88016638, ra, 0);
   keep(*this, 0x8801663c, a1, 4);

@@ -106,7 +106,7 @@ VT_ROUTINE(scene_init, 0x88013d90, 0x88013f90) {
     charge(3);
     return scene::pop_ra(*this, 0x88013f80, 3);
   }
-  const s32 count = static_cast<s16>(ram16(kCameraPathRotation));
+  const s32 count = ram_s16(kCameraPathRotation);
   const s32 next = count < 5 ? count + 1 : 0;
   set(a0, static_cast<u32>(next));
   ram16(kCameraPathRotation, static_cast<u16>(next));
@@ -199,21 +199,21 @@ VT_ROUTINE(scene_frame, 0x88014138, 0x8801445c) {
   }
 
   // The ring-out trigger: the second fighter's byte, tested last, wins.
-  const s32 level = static_cast<s32>(ram32(kRingOutLevel));
-  const u32 first = static_cast<u32>(static_cast<s8>(ram8(kCameraFocusBytes + 2)));
+  const s32 level = ram_s32(kRingOutLevel);
+  const u32 first = static_cast<u32>(ram_s8(kCameraFocusBytes + 2));
   charge(6);
   if (first != 0) {
     charge(3);
-    if (level >= static_cast<s32>(ram32(kTrackedY1))) {
+    if (level >= ram_s32(kTrackedY1)) {
       ram8(kRingOutPictureMode, static_cast<u8>(first));
       charge(2);
     }
   }
-  const u32 second = static_cast<u32>(static_cast<s8>(ram8(kCameraFocusBytes + 3)));
+  const u32 second = static_cast<u32>(ram_s8(kCameraFocusBytes + 3));
   charge(3);
   if (second != 0) {
     charge(3);
-    if (level >= static_cast<s32>(ram32(kTrackedY2))) {
+    if (level >= ram_s32(kTrackedY2)) {
       ram8(kRingOutPictureMode, static_cast<u8>(second));
       charge(2);
     }

@@ -62,13 +62,13 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
     ram32(kScreenFlashCounter, 10);
     charge(5);
   }
-  s32 row = static_cast<s16>(ram16(kRingOutScroll));
+  s32 row = ram_s16(kRingOutScroll);
   u32 picture = kFirstPicture;
   charge(4);
   if (row >= 240) {
     picture = kSecondPicture;
     row = 0;
-    const s32 landing = static_cast<s16>(ram16(kRingOutLandingCount));
+    const s32 landing = ram_s16(kRingOutLandingCount);
     charge(5);
     if (landing < 5) {
       ram16(kRingOutLandingCount, static_cast<u16>(landing + 1));
@@ -79,7 +79,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   charge(3);
   if (shake != 0) {
     ram8(kRingOutShakeCount, static_cast<u8>(shake - 1));
-    picture += static_cast<u32>(static_cast<s16>(load16(kRingOutShakeTable + 2 * ((shake - 1) >> 2), 0x880146b0)));
+    picture += static_cast<u32>(load_s16(kRingOutShakeTable + 2 * ((shake - 1) >> 2), 0x880146b0));
     charge(8);
   }
   if (row < 0) row = 0;
@@ -92,7 +92,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   });
 
   // The sound once the second picture is up, else the scroll goes on.
-  const s32 scroll = static_cast<s16>(ram16(kRingOutScroll));
+  const s32 scroll = ram_s16(kRingOutScroll);
   charge(4);
   if (scroll >= 240) {
     charge(3);
@@ -109,10 +109,10 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
 
   // The fallen fighter, moving down to its limit; the overlay once the second picture is up.
   charge(4);
-  if (static_cast<s16>(ram16(kRingOutScroll)) >= 0) {
-    const s32 now = static_cast<s16>(ram16(kRingOutScroll));
-    const s32 limit = static_cast<s16>(ram16(kRingOutFighterLimit));
-    s32 y = static_cast<s16>(ram16(kRingOutFighterY)) - now;
+  if (ram_s16(kRingOutScroll) >= 0) {
+    const s32 now = ram_s16(kRingOutScroll);
+    const s32 limit = ram_s16(kRingOutFighterLimit);
+    s32 y = ram_s16(kRingOutFighterY) - now;
     charge(7);
     if (y >= limit) {
       y = limit;
@@ -123,12 +123,12 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
     set(a3, 0xa00000);
     set(t0, static_cast<u32>(y) << 16);
     set(t1, 4096);
-    set(t8, static_cast<u32>(static_cast<s32>(static_cast<s16>(ram16(kRingOutFighterMode)))));
+    set(t8, static_cast<u32>(ram_s16(kRingOutFighterMode)));
     charge(10);
     if (!call(func_88001e78, 0x880147a0)) return in_turn();
     ram16(kRingOutFighterY, static_cast<u16>(ram16(kRingOutFighterY) + 60));
     charge(7);
-    if (static_cast<s16>(ram16(kRingOutScroll)) >= 240) {
+    if (ram_s16(kRingOutScroll) >= 240) {
       charge(2);
       if (!call(func_880147f4, 0x880147c8)) return in_turn();
     }
@@ -153,7 +153,7 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   set(a2, load32(r(a3) + 4, 0x88014814));
   const u32 counter = ram16(kOverlayAnimCounter);
   const u32 shift = ram16(kOverlayAnimShift);
-  const s32 count = static_cast<s16>(load16(r(a2) + 2, 0x88014824));
+  const s32 count = load_s16(r(a2) + 2, 0x88014824);
   set(s0, static_cast<u32>(count - 2));
   const s32 frame = static_cast<s16>(counter) >> (shift & 31);
   set(t7, static_cast<u32>(frame));
@@ -170,7 +170,7 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   }
   set(v1, r(a2) + load32(r(a2) + 8 + 4 * static_cast<u32>(frame), 0x88014864));
   set(s7, 0xaa00);
-  set(t8, static_cast<u32>(static_cast<s32>(static_cast<s16>(ram16(kOverlayAnimY)))) << 8);
+  set(t8, static_cast<u32>(ram_s16(kOverlayAnimY)) << 8);
   set(t1, 5376);
   set(t3, 5376);
   scene::full_screen_sprite(*this, 0);

@@ -198,8 +198,8 @@ VT_ROUTINE(contact_point, 0x8800a9f4, 0x8800aa88) {
   at_pc(0x8800aa18);
   const u32 b = load8(kReachTable + load8(record + kRecFrame));
   set(t5, b);
-  set(t7, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecPushX)))));
-  set(s0, static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecPushY)))));
+  set(t7, static_cast<u32>(load_s16(record + kRecPushX)));
+  set(s0, static_cast<u32>(load_s16(record + kRecPushY)));
   charge(6);
   set(t3, b - 81);
   mult(t7, t3);

@@ -295,7 +295,7 @@ VT_ROUTINE(wait_for_approach, 0x88008130, 0x880081c0) {
   lbu(t2, kRecState, t3, 0x88008170);
   set(t4, kApproachMargins + r(t2));
   lbu(t4, 0, t4, 0x8800817c);
-  set(t5, static_cast<u32>(static_cast<s32>(ram32(kFighterDistance)) >> 8));
+  set(t5, static_cast<u32>(ram_s32(kFighterDistance) >> 8));
   set(t5, r(t5) - r(t4));
   charge(9);
   if (s(t5) > s(t0)) return tail(func_880067a4);
@@ -327,8 +327,8 @@ VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   const u32 descriptor = load32(kFrameCycleTable + 4 * type);
   set(t1, descriptor);
   const bool held = (load32(r(k1), 0x88006840) & 0x80) != 0;
-  u32 v = static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(record + kRecFrame, 0x88006848))));
-  u32 mode = static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecEntryWord, 0x8800684c))));
+  u32 v = static_cast<u32>(load_s8(record + kRecFrame, 0x88006848));
+  u32 mode = static_cast<u32>(load_s16(record + kRecEntryWord, 0x8800684c));
   const u32 windup = load8(descriptor - 2, 0x88006850);
   charge(11);
   if (mirrored) {
@@ -367,7 +367,7 @@ VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   // Cycling: the phase steps by S/256 item a game frame and wraps at L items.
   const u32 length = load8(descriptor - 1, 0x880068b4);
   const u32 step = load8(descriptor - 3, 0x880068b8);
-  u32 phase = step + static_cast<u32>(static_cast<s32>(static_cast<s16>(load16(record + kRecCyclePhase, 0x880068bc))));
+  u32 phase = step + static_cast<u32>(load_s16(record + kRecCyclePhase, 0x880068bc));
   charge(6);
   if (static_cast<s32>(phase) >= static_cast<s32>(length * 256)) {
     phase -= length * 256;

@@ -241,7 +241,7 @@ VT_ROUTINE(particle_burst, 0x8800ad0c, 0x8800ae3c) {
   set(at, row);
   set(s4, load8(row + 3, 0x8800ad3c));
   set(s7, load8(row + 1));
-  set(t8, static_cast<u32>(static_cast<s32>(static_cast<s8>(load8(row + 2)))));
+  set(t8, static_cast<u32>(load_s8(row + 2)));
   set(s3, load8(row + 4));
   set(s2, load8(row + 5));
   set(s6, load8(row + 0));

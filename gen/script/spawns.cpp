@@ -170,7 +170,7 @@ VT_ROUTINE(spawn_type22, 0x8800af3c, 0x8800b068) {
   if (!call(func_88005bdc, 0x8800af64)) return in_turn();
   at_pc(0x8800af64);
   set(t3, ((r(a2) & 63) << 8) - 6144);
-  if (static_cast<s8>(load8(own + kRecFacing)) < 0) set(t3, ~r(t3));
+  if (load_s8(own + kRecFacing) < 0) set(t3, ~r(t3));
   store32(record + 4, load32(own + 4));
   charge(9);
   if (!call(func_88005bdc, 0x8800af90)) return in_turn();
@@ -285,7 +285,7 @@ VT_ROUTINE(spawn_type29, 0x8800b080, 0x8800b1d8) {
   } else {
     charge(3);
     if (load8(own + 52) == 1) {
-      u32 q = static_cast<u32>(static_cast<s8>(load8(own + kRecFacing))) * 128;
+      u32 q = static_cast<u32>(load_s8(own + kRecFacing)) * 128;
       if ((load16(r(k1)) & 0x200) == 0) q = 0 - q;
       store16(record + 132, static_cast<u16>(q));
       charge(7);

@@ -26,7 +26,7 @@ constexpr u32 kScreenCentre = 160;
 
 // The number of the player in k1 as the match result gives it: 1 for player 1, 2 for player 2.
 u32 own_result(kit::Cpu& cpu) { return cpu.r(k1) == 0 ? 1 : 2; }
-s32 match_result(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+s32 match_result(kit::Cpu& cpu) { return cpu.ram_s32(kMatchResultWords); }
 
 // Draws the string `text` centred on v1 at y `y` with `draw`.
 bool draw_string(kit::Cpu& cpu, GuestFn draw, u32 text, u32 y, u32 return_pc) {
@@ -41,7 +41,7 @@ bool draw_string(kit::Cpu& cpu, GuestFn draw, u32 text, u32 y, u32 return_pc) {
 bool write_session(kit::Cpu& cpu, u32 values_return, u32 counters_return, u32 reset_return) {
   cpu.charge(1);
   if (!cpu.call(func_88026358, values_return)) return false;
-  const bool kept = static_cast<s8>(cpu.ram8(kPanelOpeningFlag)) == 0 && match_result(cpu) == static_cast<s32>(own_result(cpu));
+  const bool kept = cpu.ram_s8(kPanelOpeningFlag) == 0 && match_result(cpu) == static_cast<s32>(own_result(cpu));
   cpu.charge(8);
   if (kept) return true;
   cpu.charge(1);
@@ -57,7 +57,7 @@ bool write_session(kit::Cpu& cpu, u32 values_return, u32 counters_return, u32 re
 VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
   at_pc(0x880282d8);
   ram32(kNameEntryGridY, 100);
-  const s32 stage = static_cast<s8>(ram8(kAfterFightStage));
+  const s32 stage = ram_s8(kAfterFightStage);
   shell::push(*this, 8, {ra});
   charge(5);
 
@@ -71,7 +71,7 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
     if (!call(func_880288c8, 0x88028314)) return in_turn();
     const u32 rows = load32(r(gp), 0x88028314);
     charge(4);
-    if (rows != 0 && static_cast<s32>(ram32(kEntrySlotValue)) < 0) {
+    if (rows != 0 && ram_s32(kEntrySlotValue) < 0) {
       // The letter entry, a frame of the name-entry panel while its record is not complete.
       ram16(kNameEntryTimer, static_cast<u16>(ram16(kNameEntryTimer) - 1));
       set(v1, ram32(kEntryRecordPointer));
@@ -104,7 +104,7 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
       // The result's timer, unless a button has ended the stage.
       bool ends = true;
       charge(3);
-      if (static_cast<s16>(ram16(kResultButtonCopy)) == 0) {
+      if (ram_s16(kResultButtonCopy) == 0) {
         const u16 left = static_cast<u16>(ram16(kNameEntryTimer) - 1);
         ram16(kNameEntryTimer, left);
         ends = static_cast<s16>(left) <= 0;
@@ -149,7 +149,7 @@ VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
     text = kDrawCaption;
     charge(2);
   }
-  const bool centred = static_cast<s8>(ram8(kCaptionLayoutFlag)) != 0;
+  const bool centred = ram_s8(kCaptionLayoutFlag) != 0;
   charge(5);
   if (!centred) {
     set(v1, r(v1) + kCaptionOffset);
@@ -237,9 +237,9 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   charge(2);
   if (!call(func_88028a14, 0x880285b8)) return in_turn();
 
-  const bool layout = static_cast<s8>(ram8(kCaptionLayoutFlag)) != 0;
+  const bool layout = ram_s8(kCaptionLayoutFlag) != 0;
   charge(6);
-  if (static_cast<s8>(ram8(kShellSoundLatch)) == 0 && layout) {
+  if (ram_s8(kShellSoundLatch) == 0 && layout) {
     if (!framed_sound(*this, kOpeningSound, 8, 0x880285e0)) return in_turn();
     ram8(kShellSoundLatch, 1);
     charge(2);
@@ -279,7 +279,7 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
     charge(2);
   }
 
-  const s32 digit = static_cast<s32>(ram32(kCountdownValue));
+  const s32 digit = ram_s32(kCountdownValue);
   charge(4);
   if (digit >= 0 && digit < 10) {
     set(a2, static_cast<u32>(digit));
@@ -323,8 +323,8 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   // The blinking credit prompt, then a continue the credits cover.
   ram32(kImageStyle, 1);
   const bool free_play = ram32(kFreePlay) != 0;
-  const s32 credits = free_play ? 1000 : static_cast<s32>(ram32(kCreditCount));
-  const s32 cost = static_cast<s32>(ram32(kContinueCost));
+  const s32 credits = free_play ? 1000 : ram_s32(kCreditCount);
+  const s32 cost = ram_s32(kContinueCost);
   const bool enough = credits >= cost;
   charge(12);
   if ((ram32(kCountdownTicks) & 31) >= 13) {
@@ -334,7 +334,7 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   }
   at_pc(0x880287d8);
   charge(3);
-  if (enough && static_cast<s16>(load16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed)) != 0) {
+  if (enough && load_s16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed) != 0) {
     ram32(kAfterFightChoice, 1);
     charge(3);
     if (!free_play) {

@@ -73,7 +73,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           if (!call(func_880125d4, 0x88023948)) return in_turn();
           break;
         case kCommandSound: {
-          const s32 c = static_cast<s8>(ram8(kAttractSoundCounter));
+          const s32 c = ram_s8(kAttractSoundCounter);
           const s32 next = c < 2 ? c + 1 : 0;
           ram8(kAttractSoundCounter, static_cast<u8>(next));
           item = 77 + next;
@@ -110,7 +110,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
         }
         case kCommandSelectionItem:
           at_pc(0x88023a10);
-          item = static_cast<s8>(load8(kSelectionItems + static_cast<u32>(signed16(ram16(kSelectionNumber)))));
+          item = load_s8(kSelectionItems + static_cast<u32>(signed16(ram16(kSelectionNumber))));
           found = true;
           charge(7);
           break;

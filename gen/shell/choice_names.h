@@ -14,7 +14,7 @@ inline constexpr u32 kNameFadeSteps = 127;
 // The name of the block's choice centred on x at y 164 with the string routine `fn` (a1 = the
 // entry's first word).
 inline bool choice_name(kit::Cpu& cpu, u32 block, u32 x, GuestFn fn, u32 back) {
-  const u32 entry = kChoiceNames + 8 * static_cast<u32>(static_cast<s16>(cpu.load16(block + kPlayerChoice, back - 0x1c)));
+  const u32 entry = kChoiceNames + 8 * static_cast<u32>(cpu.load_s16(block + kPlayerChoice, back - 0x1c));
   cpu.set(a1, cpu.load32(entry));
   cpu.set(a2, cpu.load32(entry + 4));
   cpu.set(v1, x);
@@ -32,7 +32,7 @@ inline bool fading_name(kit::Cpu& cpu, u32 block, u32 back) {
   cpu.ram32(kImageLevelBias, step >> 1);
   cpu.charge(4);
   cpu.at_pc(back - 0x20);
-  return choice_name(cpu, block, static_cast<u32>(static_cast<s16>(cpu.load16(block + kPanelX))), func_880224e0, back);
+  return choice_name(cpu, block, static_cast<u32>(cpu.load_s16(block + kPanelX)), func_880224e0, back);
 }
 
 }  // namespace vt::gen::shell

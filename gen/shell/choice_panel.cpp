@@ -21,11 +21,11 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 // credits short of or at the start cost.
 bool prompt(kit::Cpu& cpu, u32 x, u32 back) {
   cpu.charge(3);
-  if (static_cast<s32>(cpu.ram32(kPromptPhase)) < kPromptPhaseFirst) return true;
+  if (cpu.ram_s32(kPromptPhase) < kPromptPhaseFirst) return true;
   u32 text = kFreePlayText;
   cpu.charge(3);
   if (cpu.ram32(kSettings + 0x00) == 0) {
-    const bool short_of_credits = static_cast<s32>(cpu.ram32(kCreditCount)) < static_cast<s32>(cpu.ram32(kSettings + 0x04));
+    const bool short_of_credits = cpu.ram_s32(kCreditCount) < cpu.ram_s32(kSettings + 0x04);
     text = short_of_credits ? kPromptInsertCoin : kPromptPressStart;
     cpu.charge(5);
   }
@@ -112,7 +112,7 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
       if (!choice_picture(*this, block, 0x88024300)) return in_turn();
       const u32 shown = r(t9);
       charge(3);
-      if (static_cast<s32>(ram32(kPromptPhase)) < kPromptPhaseFirst) {
+      if (ram_s32(kPromptPhase) < kPromptPhaseFirst) {
         at_pc(0x88024318);
         const s32 xn = signed16(load16(shown + kPanelX));
         charge(4);

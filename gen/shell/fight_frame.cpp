@@ -49,7 +49,7 @@ bool prompt(kit::Cpu& cpu, u32 x, u32 y, bool paid) {
   cpu.charge(6);
   if (phase < kPromptShown) return true;
   u32 image = kImageInsertCredit;
-  if (paid) image = static_cast<s8>(cpu.ram8(kComputerSignal)) != 0 ? kImageBlocked : kImageJoin;
+  if (paid) image = cpu.ram_s8(kComputerSignal) != 0 ? kImageBlocked : kImageJoin;
   cpu.set(v1, x);
   cpu.set(a0, y);
   cpu.set(a1, image);
@@ -78,7 +78,7 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
   cpu.ram16(kSelectRequest, 1);
   cpu.ram16(kFightJoinWord, 0);
   cpu.ram16(kFightJoinX, static_cast<u16>(prompt_x));
-  const u32 player = static_cast<s16>(cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1 ? 1 : 0;
+  const u32 player = cpu.ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1 ? 1 : 0;
   cpu.charge(9);
   cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff);
   cpu.store16(kJoinMessageTimers + 2 * player, 120);
@@ -144,17 +144,17 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
   bool leave = restart;
   if (!leave) {
     charge(3);
-    if (static_cast<s16>(ram16(kSelectRequest)) != 0) return tail(func_88024750);
+    if (ram_s16(kSelectRequest) != 0) return tail(func_88024750);
 
     // The player who may join: player 1 first.
     u32 input_register = kRegInput0Video;
     u32 prompt_x = 52;
     charge(4);
-    if (static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined)) != 2) {
+    if (ram_s16(kPlayerShellBlocks + kShellPlayerJoined) != 2) {
       input_register = kRegInput1SoundReset;
       prompt_x = 268;
       charge(4);
-      if (static_cast<s16>(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 2) {
+      if (ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2) {
         at_pc(0x88023788);
         shell::pop(*this, 8, {ra});
         charge(1);
@@ -163,7 +163,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
     }
     u32 input = static_cast<u32>(load32(input_register, 0x88023590));
     charge(3);
-    if (static_cast<s8>(ram8(kComputerSignal)) != 0) {
+    if (ram_s8(kComputerSignal) != 0) {
       input = 0xffff;
       charge(1);
     }

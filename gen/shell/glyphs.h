@@ -19,7 +19,7 @@ inline constexpr u32 kGlyphCopyPc = 0x8802b55c;
 // draw_page + 512 a3 + 2 a1, rows 640 bytes apart. The bank's tile offsets are big-endian.
 inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  const u32 tile = sx8(cpu.load8(kGlyphIndexTable + cpu.r(a2)));
+  const u32 tile = cpu.load_s8(kGlyphIndexTable + cpu.r(a2));
   const u32 bank = cpu.ram32(kGlyphBank);
   const u32 at = bank + 12 + 4 * tile;
   u32 offset = 0;
@@ -48,36 +48,36 @@ inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
 template <class Copy>
 bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
   cpu.charge(8);
-  if (cpu.ram8(kStreamPlaying) != 0 || static_cast<s16>(cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined)) != 1 ||
-      static_cast<s16>(cpu.ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 1) {
+  if (cpu.ram8(kStreamPlaying) != 0 || cpu.ram_s16(kPlayerShellBlocks + kShellPlayerJoined) != 1 ||
+      cpu.ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 1) {
     return true;
   }
-  const s32 glyph1 = static_cast<s8>(cpu.ram8(kSelectGlyph));
+  const s32 glyph1 = cpu.ram_s8(kSelectGlyph);
   cpu.charge(2);
   if (glyph1 != 0) {
-    const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX));
+    const s32 was = cpu.ram_s16(kSelectGlyphX);
     const s32 x = was < 147 ? was + 13 : 160;
     cpu.ram16(kSelectGlyphX, static_cast<u16>(x));
-    const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyph + 1));
+    const s32 glyph2 = cpu.ram_s8(kSelectGlyph + 1);
     cpu.set(a2, static_cast<u32>(glyph1 == 11 && glyph2 != 11 ? 13 : glyph1));
     cpu.set(a1, static_cast<u32>(x - 20 < 0 ? 0 : x - 20));
     cpu.set(a3, 85);
     cpu.charge(16);
     if (!copy(base)) return false;
   }
-  const s32 glyph2 = static_cast<s8>(cpu.ram8(kSelectGlyph + 1));
+  const s32 glyph2 = cpu.ram_s8(kSelectGlyph + 1);
   cpu.charge(2);
   if (glyph2 != 0) {
-    const s32 was = static_cast<s16>(cpu.ram16(kSelectGlyphX + 2));
+    const s32 was = cpu.ram_s16(kSelectGlyphX + 2);
     const s32 x = was < 169 ? 160 : was - 8;
     cpu.ram16(kSelectGlyphX + 2, static_cast<u16>(x));
-    const s32 glyph1_now = static_cast<s8>(cpu.ram8(kSelectGlyph));
+    const s32 glyph1_now = cpu.ram_s8(kSelectGlyph);
     cpu.set(a2, static_cast<u32>(glyph2 == 11 && glyph1_now != 11 ? 8 : glyph2));
     cpu.set(a1, static_cast<u32>(x - 20 >= 280 ? 280 : x - 20));
     cpu.set(a3, 130);
     cpu.charge(16);
     if (!copy(base + 0x60)) return false;
-    cpu.set(v1, sx16(cpu.ram16(kSelectGlyphX + 2)));
+    cpu.set(v1, cpu.ram_s16(kSelectGlyphX + 2));
     cpu.set(a0, 140);
     cpu.set(a1, 0);
     cpu.set(gp, cpu.ram32(kMarkerColours));

@@ -83,7 +83,7 @@ VT_ROUTINE(release_detector, 0x88024dec, 0x88024e24) {
   and_(v1, v1, t0);
   const u32 pair = r(a3);
   store8(pair, 0);
-  set(a2, sx8(load8(pair + 1)));
+  set(a2, load_s8(pair + 1));
   charge(5);
   if (r64(v1) == 0) {
     set(a1, 1);
@@ -142,7 +142,7 @@ VT_ROUTINE(selection_skip_check, 0x88024ea0, 0x88024fe4) {
   charge(3);
   if (static_cast<s16>(r(v1)) == 0) return ret();
 
-  const s32 column = static_cast<s8>(ram8(kColumnShown));
+  const s32 column = ram_s8(kColumnShown);
   set(a2, static_cast<u32>(column));
   charge(2);
   u32 candidates[2] = {0, 0};
@@ -150,7 +150,7 @@ VT_ROUTINE(selection_skip_check, 0x88024ea0, 0x88024fe4) {
   const u32 inputs[2] = {kRegInput0Video, kRegInput1SoundReset};
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = blocks[player];
-    const bool counts = column == 0 || static_cast<s16>(load16(block + kShellPlayerJoined)) == 1;
+    const bool counts = column == 0 || load_s16(block + kShellPlayerJoined) == 1;
     charge(5);
     if (!counts) continue;
     set64(a0, read_word(*this, inputs[player]));
@@ -207,7 +207,7 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
   u64 press2 = previous2 & (raw2 ^ 0xffff);
   u64 press1 = previous1 & (raw1 ^ 0xffff);
   charge(16);
-  if (static_cast<s8>(ram8(kInputLockoutTimer)) != 0) {
+  if (ram_s8(kInputLockoutTimer) != 0) {
     press1 = 0;
     press2 = 0;
     charge(2);

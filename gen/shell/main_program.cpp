@@ -204,7 +204,7 @@ u32 MainProgram::head() {
   charge(4);
   if (ram8(kDemoFightFlag) != 0) return kAttract;
   charge(5);
-  if (static_cast<s16>(ram16(kSelectRequest)) == 1) {
+  if (ram_s16(kSelectRequest) == 1) {
     charge(2);
     if (!call(func_8802c8b0, 0x8802ac90)) return kLeft;
     charge(2);

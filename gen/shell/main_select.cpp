@@ -136,23 +136,23 @@ bool MainProgram::selection_frame() {
   // The hold countdown once both choice pictures hold: in a one-player game at once, in a
   // two-player game once both glyphs have come to rest.
   at_pc(0x8802b260);
-  const s32 step1 = static_cast<s16>(ram16(kPlayerShellBlocks + kAnimStep));
-  const s32 step2 = static_cast<s16>(ram16(kPlayer2ShellBlock + kAnimStep));
+  const s32 step1 = ram_s16(kPlayerShellBlocks + kAnimStep);
+  const s32 step2 = ram_s16(kPlayer2ShellBlock + kAnimStep);
   charge(6);
   if (step1 == kHoldStep && step2 == kHoldStep) {
-    const s32 joined = static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined)) +
-                       static_cast<s16>(ram16(kPlayer2ShellBlock + kShellPlayerJoined));
+    const s32 joined = ram_s16(kPlayerShellBlocks + kShellPlayerJoined) +
+                       ram_s16(kPlayer2ShellBlock + kShellPlayerJoined);
     charge(5);
     bool count = joined != 2;
     if (!count) {
       auto at_rest = [this](u32 player) {
         return load8(kSelectGlyph + player) == 0 ||
-               static_cast<s16>(load16(kSelectGlyphX + 2 * player)) == kGlyphRestX;
+               load_s16(kSelectGlyphX + 2 * player) == kGlyphRestX;
       };
       count = at_rest(0) && at_rest(1);
       charge(10);
     }
-    const s32 hold = static_cast<s16>(ram16(kChoiceHoldTimer));
+    const s32 hold = ram_s16(kChoiceHoldTimer);
     charge(3);
     if (count && hold != 0) {
       ram16(kChoiceHoldTimer, static_cast<u16>(hold - 1));
@@ -183,7 +183,7 @@ bool MainProgram::selection_frame() {
   // The choice timer: the frame in which it runs out presses both players' buttons instead of
   // polling the inputs.
   at_pc(0x8802b2f8);
-  const s32 timer = static_cast<s16>(ram16(kSelectTimer));
+  const s32 timer = ram_s16(kSelectTimer);
   charge(4);
   if (timer == 0) {
     ram16(kSelectTimer, static_cast<u16>(-1));
@@ -287,19 +287,19 @@ u32 MainProgram::hand_over() {
   bool boss_form = false;
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = block_of(player);
-    const s32 choice = static_cast<s16>(load16(block + kPlayerChoice));
+    const s32 choice = load_s16(block + kPlayerChoice);
     u32 id = sx8(load8(kCharacterIdTable + static_cast<u32>(choice)));
     charge(6);
     u32 word;
-    if (static_cast<s16>(load16(block + kShellPlayerJoined)) == 1) {
+    if (load_s16(block + kShellPlayerJoined) == 1) {
       charge(3);
       if (static_cast<s32>(id) == kBossId) {
         // The other form when the player's first six marks rise from a non-zero first one.
-        s32 previous = static_cast<s8>(load8(combo_mark(0, player)));
+        s32 previous = load_s8(combo_mark(0, player));
         bool rising = previous != 0;
         charge(4);
         for (u32 pair = 1; rising && pair < kComboPairsRising; ++pair) {
-          const s32 mark = static_cast<s8>(load8(combo_mark(pair, player)));
+          const s32 mark = load_s8(combo_mark(pair, player));
           rising = previous < mark;
           previous = mark;
           charge(4);
@@ -340,8 +340,8 @@ u32 MainProgram::hand_over() {
   if (!shell::send_sound(*this, sound, 0x8802b6f8)) return kLeft;
 
   at_pc(0x8802b6f8);
-  if (static_cast<s16>(ram16(kPlayerShellBlocks + kPlayerChoice)) == kBossId ||
-      static_cast<s16>(ram16(kPlayer2ShellBlock + kPlayerChoice)) == kBossId) {
+  if (ram_s16(kPlayerShellBlocks + kPlayerChoice) == kBossId ||
+      ram_s16(kPlayer2ShellBlock + kPlayerChoice) == kBossId) {
     ram8(kShellCounterWord, 1);
   }
   ram8(kPlayerFightFlag, 1);

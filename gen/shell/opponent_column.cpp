@@ -38,7 +38,7 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
   if (drawn) {
     ram8(kColumnSlideFlag, 1);
     ram8(kColumnShown, 1);
-    const s32 ladder = static_cast<s32>(ram32(kLadderPosition));
+    const s32 ladder = ram_s32(kLadderPosition);
     s32 base = kColumnRestY + kTilePitch * ladder;
     s32 slide = signed16(ram16(kColumnSlide));
     charge(10);
@@ -53,8 +53,8 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
     }
     base += slide;
     for (u32 i = 0; i < kColumnTiles; ++i) {
-      const s32 id = static_cast<s8>(load8(kOpponentOrder + i, 0x8802a77c));
-      const s32 tile = static_cast<s8>(load8(kOpponentTileTable + static_cast<u32>(id)));
+      const s32 id = load_s8(kOpponentOrder + i, 0x8802a77c);
+      const s32 tile = load_s8(kOpponentTileTable + static_cast<u32>(id));
       set(a0, static_cast<u32>(tile));
       set(a1, static_cast<s32>(i) < ladder ? 0 : 1);
       set(a2, kColumnX);
@@ -68,7 +68,7 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
     }
   }
   at_pc(0x8802a7d8);
-  set(a0, static_cast<u32>(static_cast<s8>(ram8(kColumnSlideFlag))));
+  set(a0, static_cast<u32>(ram_s8(kColumnSlideFlag)));
   shell::pop(*this, 8, {ra});
   charge(2);
   return ret();

@@ -23,7 +23,7 @@ VT_ROUTINE(page_flip, 0x8802c8ec, 0x8802c9b8) {
   (void)io_load(kRegDipSwitches, 4);
   charge(2);
 
-  s32 count = static_cast<s16>(ram16(kPageFlipCount)) + 1;
+  s32 count = ram_s16(kPageFlipCount) + 1;
   charge(4);
   if (count >= 51) {
     count = 0;
@@ -32,7 +32,7 @@ VT_ROUTINE(page_flip, 0x8802c8ec, 0x8802c9b8) {
   ram16(kPageFlipCount, static_cast<u16>(count));
   charge(2);
 
-  const bool drawing_page0 = static_cast<s8>(ram8(kPageFlipFlag)) == 0;
+  const bool drawing_page0 = ram_s8(kPageFlipFlag) == 0;
   charge(3);
   ram8(kPageFlipFlag, drawing_page0 ? 1 : 0);
   ram32(kDrawPageBit, drawing_page0 ? 1 : 0);

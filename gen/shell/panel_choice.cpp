@@ -26,7 +26,7 @@ constexpr u32 kListNumbers = 16;
 
 constexpr u32 choice_of(u32 block) { return block + kPlayerChoice; }
 
-s32 favoured(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+s32 favoured(kit::Cpu& cpu) { return cpu.ram_s32(kMatchResultWords); }
 
 void add32(kit::Cpu& cpu, u32 address, u32 amount) { cpu.store32(address, cpu.load32(address) + amount); }
 void add16(kit::Cpu& cpu, u32 address, u32 amount) {
@@ -44,8 +44,8 @@ void add_play_time(kit::Cpu& cpu, u32 second) {
 // The audit_table cell of the choices at `row_block` (row) and `column_block` (column); the
 // choices are not checked, as the selection keeps them in range.
 u32 cell_of(kit::Cpu& cpu, u32 row_block, u32 column_block) {
-  const u32 row = static_cast<u32>(static_cast<s16>(cpu.load16(choice_of(row_block))));
-  const u32 column = static_cast<u32>(static_cast<s16>(cpu.load16(choice_of(column_block))));
+  const u32 row = static_cast<u32>(cpu.load_s16(choice_of(row_block)));
+  const u32 column = static_cast<u32>(cpu.load_s16(choice_of(column_block)));
   cpu.charge(8);
   return kAuditTable + kRowBytes * row + kCellBytes * column;
 }
@@ -69,11 +69,11 @@ VT_ROUTINE(panel_loop_choice, 0x8802badc, 0x8802bb44) {
   at_pc(0x8802badc);
   shell::push(*this, 8, {ra});
   const u32 shown = favoured(*this) == 1 ? kPlayerShellBlocks : kPlayer2ShellBlock;
-  set(a0, static_cast<u32>(static_cast<s16>(load16(choice_of(shown)))));
+  set(a0, static_cast<u32>(load_s16(choice_of(shown))));
   ram16(kSelectionNumber, static_cast<u16>(r(a0)));
   charge(7);
-  const u32 sum = static_cast<u32>(static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined))) +
-                  static_cast<u32>(static_cast<s16>(ram16(kPlayer2ShellBlock + kShellPlayerJoined)));
+  const u32 sum = static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)) +
+                  static_cast<u32>(ram_s16(kPlayer2ShellBlock + kShellPlayerJoined));
   charge(7);
   if (sum == 2) return tail(func_88027cf4);
   charge(1);
@@ -115,7 +115,7 @@ VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
   at_pc(0x8802c40c);
   shell::push(*this, 8, {ra});
   add_play_time(*this, kAuditOnePlayerTime);
-  const bool first = static_cast<s16>(ram16(kFightPlayerSide)) == 1;
+  const bool first = ram_s16(kFightPlayerSide) == 1;
   const s32 player = first ? 1 : 2;
   charge(4);
   const u32 cell = first ? cell_of(*this, kPlayerShellBlocks, kPlayer2ShellBlock)

@@ -141,7 +141,7 @@ kit::Exit leave(kit::Cpu& cpu, u32 pc) {
   return cpu.ret();
 }
 
-s32 favoured(kit::Cpu& cpu) { return static_cast<s32>(cpu.ram32(kMatchResultWords)); }
+s32 favoured(kit::Cpu& cpu) { return cpu.ram_s32(kMatchResultWords); }
 
 void count_outcome(kit::Cpu& cpu, u32 word) {
   cpu.store32(word, cpu.load32(word) + 1);
@@ -154,7 +154,7 @@ void count_outcome(kit::Cpu& cpu, u32 word) {
 
 VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
   at_pc(0x88027628);
-  set(a0, static_cast<u32>(static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined))));
+  set(a0, static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)));
   ram8(kPanelOpeningFlag, 0);
   ram16(kFightPlayerSide, static_cast<u16>(r(a0)));
   ram8(kShellSoundLatch, 0);
@@ -163,14 +163,14 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
   if (!open_store(*this, 0x8802765c)) return in_turn();
 
   at_pc(0x88027684);
-  set(a0, static_cast<u32>(static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined))));
+  set(a0, static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)));
   const u32 player = s(a0) == 1 ? 0 : 1;
   const u32 other = 1 - player;
   const s32 number = static_cast<s32>(player + 1);
   s32 w = favoured(*this);
   charge(8);
   if (w == number) {
-    if (static_cast<s32>(ram32(kLadderPosition)) >= 10) {
+    if (ram_s32(kLadderPosition) >= 10) {
       ram8(kPanelOpeningFlag, 1);
       charge(4);
       if (!call_all(*this, {{func_8802bb44, 0x880276b4}, {func_8802be8c, 0x880276bc}, {func_8802bc50, 0x880276c4}}))
@@ -319,7 +319,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   if (w == 1 || w == 2) {
     const u32 loser = w == 1 ? 1 : 0;
     store32(result_entry(loser), 0);
-    set(a1, static_cast<u32>(static_cast<s16>(load16(block_of(loser) + kPlayerChoice))));
+    set(a1, static_cast<u32>(load_s16(block_of(loser) + kPlayerChoice)));
     charge(6);
     if (!call_at(*this, func_88028984, 0x88027da8)) return in_turn();
   }

@@ -39,7 +39,7 @@ bool draw_at(kit::Cpu& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
 VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
   at_pc(0x8802331c);
   shell::push(*this, 8, {ra});
-  s32 timer = static_cast<s16>(ram16(kStatusLineCounter));
+  s32 timer = ram_s16(kStatusLineCounter);
   charge(4);
   if (ram8(kCoinEventByte) != 0) {
     ram8(kCoinEventByte, 0);
@@ -87,7 +87,7 @@ VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
     const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
     const u32 x = player == 0 ? 72 : 232;
     const u32 back = 0x88025a50 + 0x3c * player;
-    const s32 joined = static_cast<s16>(load16(block + kShellPlayerJoined, back - 0x10));
+    const s32 joined = load_s16(block + kShellPlayerJoined, back - 0x10);
     const u32 value = load32(kStoreSlots + 4 * player);
     charge(7);
     if (joined != 1 || value == 0) continue;
@@ -110,7 +110,7 @@ VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
   if (ram8(kStreamPlaying) == 0) {
     for (u32 half = 0; half < 2; ++half) {
       const u32 timer = kJoinMessageTimers + 2 * half;
-      const s32 n = static_cast<s16>(load16(timer, 0x8802c0fc + 0x20 * half));
+      const s32 n = load_s16(timer, 0x8802c0fc + 0x20 * half);
       charge(3);
       if (n == 0) continue;
       set(a1, static_cast<u32>(n));
@@ -141,7 +141,7 @@ VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
   ram16(kTitleBlinkPhase, static_cast<u16>(phase));
   charge(6);
   if (phase < 13) {
-    const bool short_of_credits = static_cast<s32>(ram32(kCreditCount)) < static_cast<s32>(ram32(kStartCost));
+    const bool short_of_credits = ram_s32(kCreditCount) < ram_s32(kStartCost);
     charge(5);
     const u32 prompt = short_of_credits ? kPromptInsertCoin : kPromptPressStart;
     if (!draw_at(*this, func_880224f4, prompt, 160, 209, 0x88023ecc)) return in_turn();

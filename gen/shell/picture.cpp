@@ -140,7 +140,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
   if (item < 8) {
     charge(3);
     if (s(s0) >= 161) {
-      set(t7, sx8(load8(kShellItemRemap + r(t7))));
+      set(t7, load_s8(kShellItemRemap + r(t7)));
       charge(3);
     }
     set(s7, r(s0) << 8);
@@ -185,9 +185,9 @@ VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
     charge(1);
     at_pc(0x8802c27c);
     for (;;) {
-      const s32 value = static_cast<s16>(load16(r(s4)));
+      const s32 value = load_s16(r(s4));
       set(a3, kShellRowIcons + static_cast<u32>(value));
-      set(a1, sx8(load8(r(a3))));
+      set(a1, load_s8(r(a3)));
       set(s4, r(s4) + 4);
       set(a2, ram32(kRowListBank));
       set(gp, kSharedColourBlock);
@@ -225,11 +225,11 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   const u32 block = r(t9);
 
   // Colours.
-  const u32 animation = sx16(load16(block + kPlayerChoice));
+  const u32 animation = load_s16(block + kPlayerChoice);
   const u32 pairs = load32(kShellAnimColourPairs + 4 * animation);
   const u32 pair = pairs + 2 * sx8(load8(block + kColourPairIndex));
   ram8(kRenderParamBytes, load8(pair + 1));
-  set(gp, sx8(load8(pair)));
+  set(gp, load_s8(pair));
   charge(14);
   shell::push(*this, 8, {ra, s7});
   if (!call(func_88001ffc, 0x88025748)) return in_turn();
@@ -237,15 +237,15 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   shell::pop(*this, 8, {ra, s7});
 
   // Step.
-  const s32 frames = static_cast<s8>(load8(kShellAnimFrameCounts + animation));
+  const s32 frames = load_s8(kShellAnimFrameCounts + animation);
   const s32 limit = 4 * frames;
-  s32 step = static_cast<s16>(load16(block + kAnimStep));
-  const s32 joined = static_cast<s16>(ram16(kPlayerShellBlocks + kShellPlayerJoined)) +
-                     static_cast<s16>(ram16(kPlayer2ShellBlock + kShellPlayerJoined));
+  s32 step = load_s16(block + kAnimStep);
+  const s32 joined = ram_s16(kPlayerShellBlocks + kShellPlayerJoined) +
+                     ram_s16(kPlayer2ShellBlock + kShellPlayerJoined);
   charge(12);
   bool hold = false;
   if (step == 10) {
-    hold = joined == 2 ? static_cast<s16>(load16(block + kChoiceFixed)) != 0 : ram16(kColumnSlideFlag) == 0;
+    hold = joined == 2 ? load_s16(block + kChoiceFixed) != 0 : ram16(kColumnSlideFlag) == 0;
     charge(5);
   }
   if (!hold) {
@@ -261,9 +261,9 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
 
   // The frame of each layer, mirrored as the block's pixel step says.
   const u32 frame = static_cast<u32>(step) & ~3u;
-  const u32 pixel_step = sx16(load16(block + kPixelStep));
-  const u32 left = sx16(ram16(kShellAnimClip));
-  const u32 right = sx16(ram16(kShellAnimClip + 2));
+  const u32 pixel_step = load_s16(block + kPixelStep);
+  const u32 left = ram_s16(kShellAnimClip);
+  const u32 right = ram_s16(kShellAnimClip + 2);
   const auto draw = [&](u32 bank, u32 mode) {
     set(v1, bank + load32(bank + 8 + frame));
     set(t1, kScaleOne);
@@ -299,7 +299,7 @@ VT_ENTRY(880256f0, choice_picture_draw)
 // the others blended. Nothing while the column slides or shell_picture_off is set. The tile
 // copier keeps a2 (x), t2 (y), t3 (entry) and s4 (count).
 VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
-  const s32 sliding = static_cast<s8>(ram8(kColumnSlideFlag));
+  const s32 sliding = ram_s8(kColumnSlideFlag);
   charge(3);
   if (sliding > 0) return ret();
   const u32 off = ram32(kShellPictureOff);
@@ -308,19 +308,19 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
   at_pc(0x880248dc);
   shell::push(*this, 8, {ra});
   set(a2, 0u - r(s7));
-  set(t2, sx16(ram16(kShellStripY)));
+  set(t2, ram_s16(kShellStripY));
   charge(4);
   static constexpr u32 kReturns[2] = {0x88024944, 0x880249b4};
   for (u32 pass = 0; pass < 2; ++pass) {
-    const s32 count = static_cast<s16>(ram16(kShellStripCount)) +
-                      static_cast<s8>(load8(r(t9) + kStripExtra));
+    const s32 count = ram_s16(kShellStripCount) +
+                      load_s8(r(t9) + kStripExtra);
     set(s5, static_cast<u32>(count));
     set(s4, static_cast<u32>(count));
     set(t3, kShellStripTiles);
     charge(7);
     at_pc(kReturns[pass] - 0x20);
     for (;;) {
-      set(a0, sx16(load16(r(t3) + 2)));
+      set(a0, load_s16(r(t3) + 2));
       const s32 x = s(a2);
       set(a1, x >= 119 && x < 158 ? 1 : 0);
       move(a3, t2);

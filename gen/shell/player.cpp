@@ -37,10 +37,10 @@ void shadow_box_arguments(kit::Cpu& cpu, u32 x0, u32 x1, u32 y0, u32 y1, u32 unt
 // The window's drop shadow: 12 to 16 columns right of the window and 8 to 14 rows below it,
 // the part the picture covers left untouched.
 void window_shadow(kit::Cpu& cpu) {
-  const u32 x0 = static_cast<u32>(static_cast<s16>(cpu.ram16(kStepRect + 0))) + 12;
-  const u32 x1 = static_cast<u32>(static_cast<s16>(cpu.ram16(kStepRect + 2))) + 16;
-  const u32 y0 = static_cast<u32>(static_cast<s16>(cpu.ram16(kStepRect + 4))) + 8;
-  const u32 y1 = static_cast<u32>(static_cast<s16>(cpu.ram16(kStepRect + 6))) + 14;
+  const u32 x0 = static_cast<u32>(cpu.ram_s16(kStepRect + 0)) + 12;
+  const u32 x1 = static_cast<u32>(cpu.ram_s16(kStepRect + 2)) + 16;
+  const u32 y0 = static_cast<u32>(cpu.ram_s16(kStepRect + 4)) + 8;
+  const u32 y1 = static_cast<u32>(cpu.ram_s16(kStepRect + 6)) + 14;
   cpu.charge(8);
   shadow_box_arguments(cpu, x0, x1, y0, y1, x1 - x0 - 24, y1 - y0 - 16, 6, static_cast<u32>(-6));
 }
@@ -66,8 +66,8 @@ u32 margin(kit::Cpu& cpu, u32 k) {
 // One frame of the step: F < N draws the next frame (or the held one); the stream's end goes on
 // to the next block, replays, holds or finishes (v0 = -1); else v0 = 0.
 VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
-  const s32 first_frame = static_cast<s16>(ram16(kStepFrameIndex));
-  const s32 first_total = static_cast<s16>(ram16(kStepFrameTotal));
+  const s32 first_frame = ram_s16(kStepFrameIndex);
+  const s32 first_total = ram_s16(kStepFrameTotal);
   ram8(kStepListWrapped, 0);
   charge(7);
   at_pc(0x88028ce0);
@@ -95,8 +95,8 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     if (!call(func_88029f0c, 0x88028dbc)) return in_turn();
   }
 
-  const s32 frame = static_cast<s16>(ram16(kStepFrameIndex));
-  const s32 total = static_cast<s16>(ram16(kStepFrameTotal));
+  const s32 frame = ram_s16(kStepFrameIndex);
+  const s32 total = ram_s16(kStepFrameTotal);
   charge(5);
   if (frame + 1 < total) {
     ram16(kStepFrameIndex, static_cast<u16>(frame + 1));
@@ -104,7 +104,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   } else if (ram8(kStreamMoreFlag) != 0) {
     // The next stream block.
     ram16(kStepFrameIndex, static_cast<u16>(frame + 1));
-    const s8 more = static_cast<s8>(ram8(kStreamMoreCount));
+    const s8 more = ram_s8(kStreamMoreCount);
     charge(6);
     if (more != 0) {
       ram8(kStreamMoreCount, static_cast<u8>(more - 1));
@@ -121,7 +121,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     ram16(kStepFrameTotal, static_cast<u16>(ram16(kStepFrameTotal) + r(v0)));
     charge(4);
   } else {
-    const s32 end_count = static_cast<s32>(ram32(kStepModeWord));
+    const s32 end_count = ram_s32(kStepModeWord);
     charge(4);
     if (end_count == 0) {
       // Finished.
@@ -184,8 +184,8 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
         const u32 x = ram32(kZoomDescriptor + 12);
         const u32 y = ram32(kZoomDescriptor + 16);
         const u32 scale = ram32(kZoomDescriptor + 20);
-        const u32 width = static_cast<u32>(static_cast<s16>(ram16(kZoomDescriptor + 0)));
-        const u32 rows = static_cast<u32>(static_cast<s16>(ram16(kZoomDescriptor + 2)));
+        const u32 width = static_cast<u32>(ram_s16(kZoomDescriptor + 0));
+        const u32 rows = static_cast<u32>(ram_s16(kZoomDescriptor + 2));
         charge(12);
         at_pc(0x88028fc0);
         const u32 x0 = static_cast<u32>(static_cast<s32>(x) >> 16) + margin(*this, 9);
@@ -207,7 +207,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
 
   // The common end: the fixed box of style 2, the overlay and the typer.
   charge(3);
-  if (static_cast<s8>(ram8(kSequenceOverlayMode)) == static_cast<s8>(kFixedBoxStyle)) {
+  if (ram_s8(kSequenceOverlayMode) == static_cast<s8>(kFixedBoxStyle)) {
     shadow_box_arguments(*this, 17, 46, 185, 222, 0, 0, 8, static_cast<u32>(-8));
     if (!call(func_880294d0, 0x880291c8)) return in_turn();
   }

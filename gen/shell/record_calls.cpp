@@ -198,9 +198,9 @@ VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
   const u32 returns[2] = {0x88027c48, 0x88027c88};
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
-    const bool joined = static_cast<s16>(load16(block + kShellPlayerJoined)) == 1;
+    const bool joined = load_s16(block + kShellPlayerJoined) == 1;
     const u32 table = joined ? kChoiceCodeTable : kChoiceCodeTable + 11;
-    const s32 choice = static_cast<s16>(load16(block + kPlayerChoice));
+    const s32 choice = load_s16(block + kPlayerChoice);
     set(a0, load8(table + static_cast<u32>(choice)));
     charge(joined ? 8 : 9);
     if (!framed_call(*this, setters[player], returns[player])) return in_turn();

@@ -47,7 +47,7 @@ Head frame_head(kit::Cpu& cpu, u32 back) {
     return Head::Restart;
   }
   cpu.charge(3);
-  if (static_cast<s8>(cpu.ram8(kCoinEventByte)) != 0) {
+  if (cpu.ram_s8(kCoinEventByte) != 0) {
     cpu.ram8(kCoinEventByte, 0);
     cpu.charge(1);
     return Head::Ended;
@@ -88,10 +88,10 @@ bool read_rows(kit::Cpu& cpu, u32 record, u32 buffer, u32 back) {
 bool draw_list(kit::Cpu& cpu, u32 image, u32 y, u32 first_y, u32 pitch, u32 buffer, u32 back) {
   cpu.set(v1, image);
   cpu.set(a0, y);
-  cpu.set(a1, static_cast<u32>(static_cast<s16>(cpu.ram16(kListZoom))));
+  cpu.set(a1, static_cast<u32>(cpu.ram_s16(kListZoom)));
   cpu.charge(4);
   if (!cpu.call(func_880274c8, back)) return false;
-  cpu.set(a0, static_cast<u32>(static_cast<s16>(cpu.ram16(kListFade))));
+  cpu.set(a0, static_cast<u32>(cpu.ram_s16(kListFade)));
   cpu.set(gp, first_y);
   cpu.set(t9, pitch);
   cpu.set(k0, 1);
@@ -102,13 +102,13 @@ bool draw_list(kit::Cpu& cpu, u32 image, u32 y, u32 first_y, u32 pitch, u32 buff
 
 // The unfold of the title image and the fade of the rows, one step each.
 void unfold_step(kit::Cpu& cpu) {
-  const s32 zoom = static_cast<s16>(cpu.ram16(kListZoom));
+  const s32 zoom = cpu.ram_s16(kListZoom);
   cpu.charge(3);
   if (zoom < kZoomFull) {
     cpu.ram16(kListZoom, static_cast<u16>(zoom + 256));
     cpu.charge(2);
   }
-  const s32 fade = static_cast<s16>(cpu.ram16(kListFade));
+  const s32 fade = cpu.ram_s16(kListFade);
   cpu.charge(2);
   if (fade != 0) {
     cpu.ram16(kListFade, static_cast<u16>(fade - 2));
@@ -123,7 +123,7 @@ s32 countdown(kit::Cpu& cpu) {
   const u32 input = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
   cpu.charge(4);
   if ((input & kHoldBit) != 0) {
-    const s32 timer = static_cast<s32>(cpu.ram32(kListTimer)) - 1;
+    const s32 timer = cpu.ram_s32(kListTimer) - 1;
     cpu.ram32(kListTimer, static_cast<u32>(timer));
     cpu.set(a0, static_cast<u32>(timer));
     cpu.charge(4);
@@ -214,9 +214,9 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
     if (a0_value < 0) {
       // The hold is over: one pixel a frame until the last ten rows show, then 300 frames.
       ram32(kListTimer, 0);
-      const s32 rows = static_cast<s32>(ram32(kListRowCount));
+      const s32 rows = ram_s32(kListRowCount);
       const s32 limit = (rows > 10 ? rows - 10 : 0) * 17;
-      const s32 scroll = static_cast<s32>(ram32(kListScroll)) + 1;
+      const s32 scroll = ram_s32(kListScroll) + 1;
       charge(12);
       if (scroll > limit) {
         ram32(kListScroll, static_cast<u32>(limit));
@@ -244,7 +244,7 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
 
     charge(1);
     if (!call(func_88024c48, 0x88026fc0)) return in_turn();
-    const s32 guard = static_cast<s16>(ram16(kListInputGuard));
+    const s32 guard = ram_s16(kListInputGuard);
     charge(3);
     if (guard != 0) {
       ram16(kListInputGuard, static_cast<u16>(guard - 1));
@@ -378,7 +378,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
       charge(1);
       if (!call(func_880226a4, 0x88027428)) return in_turn();
       // The value, in the format of the record id's signed low halfword.
-      const s32 format = static_cast<s16>(ram16(kListRecordId));
+      const s32 format = ram_s16(kListRecordId);
       at_pc(0x88027430);
       charge(5);
       if (format == 1) {

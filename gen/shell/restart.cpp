@@ -90,8 +90,8 @@ VT_ROUTINE(demo_fight_start, 0x8802ba30, 0x8802badc) {
   at_pc(0x8802ba6c);
   const u32 index = ram8(kDemoPairIndex);
   const u32 pair = kDemoPairTable + 1 + 2 * index;
-  const u32 id1 = sx8(load8(pair));
-  const u32 id2 = sx8(load8(pair + 1));
+  const u32 id1 = load_s8(pair);
+  const u32 id2 = load_s8(pair + 1);
   ram32(kPlayer1Control, id1 | kComputerDriven);
   ram32(kPlayer2Control, id2 | kComputerDriven);
   charge(14);

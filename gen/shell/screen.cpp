@@ -138,7 +138,7 @@ VT_ENTRY(8802a1b0, screen_reset_rewound)
 // just ended), then the shell's run-length backdrop picture drawn into shell_backdrop with
 // draw_page_bit at 0 for the draw and restored after it. Leaves a0 = the restored byte.
 VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
-  const bool after_demo = static_cast<s8>(ram8(kRandomModeOnly)) != 0;
+  const bool after_demo = ram_s8(kRandomModeOnly) != 0;
   at_pc(0x880237d0);
   shell::push(*this, 8, {ra});
   charge(2);

@@ -34,7 +34,7 @@ constexpr s32 kPanelY = 139;
 // Entries of the block's strip: the strip's tile count plus the block's strip_extra.
 s32 entry_count(kit::Cpu& cpu, u32 block) {
   cpu.charge(5);
-  return static_cast<s16>(cpu.ram16(kShellStripCount)) + s8_at(cpu, block + kStripExtra);
+  return cpu.ram_s16(kShellStripCount) + s8_at(cpu, block + kStripExtra);
 }
 
 // The strip drawer with the block's strip position; the block back in t9 from the frame.
@@ -279,7 +279,7 @@ kit::Exit SelectionStep::run() {
     choice -= entries;
     charge(1);
   }
-  const s32 move = static_cast<s32>(load32(block + kMoveActive));
+  const s32 move = load_s32(block + kMoveActive);
   charge(4);
   if (move < 0) {
     choice -= 1;

@@ -73,12 +73,12 @@ VT_ROUTINE(selection_backdrop, 0x8802bee4, 0x8802bfe0) {
     charge(1);
     return ret();
   }
-  const s32 counter = static_cast<s16>(ram16(kBackdropFrameCounter));
+  const s32 counter = ram_s16(kBackdropFrameCounter);
   set(s4, static_cast<u32>(counter));
   s32 next = 0;
   charge(4);
   if (counter == 0) {
-    const s32 wait = static_cast<s16>(ram16(kBackdropWait));
+    const s32 wait = ram_s16(kBackdropWait);
     charge(3);
     if (wait > 0) {
       ram16(kBackdropWait, static_cast<u16>(wait - 1));
@@ -104,7 +104,7 @@ VT_ROUTINE(selection_backdrop, 0x8802bee4, 0x8802bfe0) {
     charge(3);
   }
   const u32 entry_counter = r(s4);
-  const u32 picture = static_cast<s8>(ram8(kBackdropFlicker)) < 3 ? 2 : static_cast<u32>(static_cast<s32>(entry_counter) >> 2);
+  const u32 picture = ram_s8(kBackdropFlicker) < 3 ? 2 : static_cast<u32>(static_cast<s32>(entry_counter) >> 2);
   set(v1, 4 * picture);
   set(a1, kBackdropPictures);
   set(v0, kFramePage0);
@@ -124,7 +124,7 @@ VT_ENTRY(8802bee4, selection_backdrop)
 VT_ROUTINE(countdown_digit, 0x8802c1a8, 0x8802c25c) {
   at_pc(0x8802c1a8);
   shell::push(*this, 8, {ra});
-  set(t0, static_cast<u32>(static_cast<s16>(ram16(kSelectTimer))) * 10);
+  set(t0, static_cast<u32>(ram_s16(kSelectTimer)) * 10);
   set(t1, static_cast<u32>(kTimerPerDigit));
   div(t0, t1);
   const s32 quotient = static_cast<s32>(ctx.lo);

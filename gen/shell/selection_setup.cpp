@@ -273,10 +273,10 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   }
 
   // The strips: choice c under the centre, three cells from the strip's start.
-  const s32 cells = static_cast<s16>(ram16(kShellStripCount)) + 2;
+  const s32 cells = ram_s16(kShellStripCount) + 2;
   charge(3);
   for (const u32 block : {p1, p2}) {
-    const s32 choice = static_cast<s16>(load16(block + kPlayerChoice));
+    const s32 choice = load_s16(block + kPlayerChoice);
     const s32 k = choice >= 3 ? choice - 3 : choice + cells - 3;
     store32(block + kStripScroll, static_cast<u32>(k) * static_cast<u32>(kCellWidth));
     charge(choice >= 3 ? 7 : 8);
@@ -285,9 +285,9 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   // The best counts follow the players' counters.
   for (u32 player = 0; player < 2; ++player) {
     const u32 high = kSlotCountHigh + 2 * player;
-    const s32 count = static_cast<s32>(load32(kStoreSlots + 4 * player));
+    const s32 count = load_s32(kStoreSlots + 4 * player);
     charge(5);
-    if (static_cast<s16>(load16(high)) < count) {
+    if (load_s16(high) < count) {
       store16(high, static_cast<u16>(count));
       charge(1);
     }

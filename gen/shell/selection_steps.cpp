@@ -27,8 +27,8 @@ void colour_step(kit::Cpu& cpu, u32 block, u32 other, u32 down, u32 up) {
                         signed16(cpu.load16(block + kChoiceFixed)) == 0;
   cpu.charge(6);
   if (!choosing) return;
-  const s32 now = static_cast<s8>(cpu.load8(block + kColourPairIndex));
-  const s32 taken = static_cast<s8>(cpu.load8(other + kColourPairIndex));
+  const s32 now = cpu.load_s8(block + kColourPairIndex);
+  const s32 taken = cpu.load_s8(other + kColourPairIndex);
   const bool forwards = cpu.load8(down) != 0;
   const bool backwards = cpu.load8(up) != 0;
   cpu.charge(6);
@@ -139,7 +139,7 @@ VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
       charge(3);
       if (!call(func_88003e08, 0x88025090)) return in_turn();
     }
-    s32 frame = static_cast<s32>(ram32(kCentreAnimFrame)) + 2;
+    s32 frame = ram_s32(kCentreAnimFrame) + 2;
     if (frame >= kLastCentreFrame + 1) frame = kLastCentreFrame;
     ram32(kCentreAnimFrame, static_cast<u32>(frame));
     set(v1, 160);

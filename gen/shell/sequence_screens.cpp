@@ -53,7 +53,7 @@ bool next_step(kit::Cpu& cpu, u32 back) {
 bool blend_saved_screen(kit::Cpu& cpu, u32 back) {
   const s32 frame = signed16(cpu.ram16(kStepFrameIndex));
   cpu.charge(6);
-  if (static_cast<s8>(cpu.ram8(kSavedRestoreOff)) != 0 || frame == 0 || frame >= 3) return true;
+  if (cpu.ram_s8(kSavedRestoreOff) != 0 || frame == 0 || frame >= 3) return true;
   cpu.set(a0, static_cast<u32>(frame));
   cpu.charge(1);
   return cpu.call(func_880230fc, back);
@@ -78,7 +78,7 @@ bool play_list(kit::Cpu& cpu, u32 back) {
     cpu.charge(1);
     if (!cpu.call(func_880125d4, back + 0x88)) return false;
     cpu.charge(3);
-    if (static_cast<s8>(cpu.ram8(kStepListWrapped)) != 0) return true;
+    if (cpu.ram_s8(kStepListWrapped) != 0) return true;
     cpu.flush();
     cpu.check(back + 0x94);
   }
@@ -328,7 +328,7 @@ VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
   shell::push(*this, 8, {ra});
   charge(4);
   if (ram8(kGameFlagBytes + 8) != 0) {
-    const s32 winner = static_cast<s32>(ram32(kMatchResultWords));
+    const s32 winner = ram_s32(kMatchResultWords);
     charge(4);
     u32 block = 0;
     if (winner == 2 && signed16(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) == 1) {
@@ -361,7 +361,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
   charge(3);
   if (!call(func_88029200, 0x88023c34)) return in_turn();
   ram16(kBannerCountdown, ram16(kStepFrameTotal));
-  s32 level = static_cast<s8>(ram8(kGameFlagBytes + 8));
+  s32 level = ram_s8(kGameFlagBytes + 8);
   charge(6);
   if (level >= 3) {
     level = 2;

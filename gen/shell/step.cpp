@@ -38,8 +38,8 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   charge(6);
 
   // The typer script: steps 87 to 96 take theirs from the script table unless it is switched off.
-  const bool table_on = static_cast<s8>(ram8(kScriptTableOff)) == 0;
-  const s32 table_step = static_cast<s16>(ram16(kStepIndex)) - kFirstTableStep;
+  const bool table_on = ram_s8(kScriptTableOff) == 0;
+  const s32 table_step = ram_s16(kStepIndex) - kFirstTableStep;
   const bool from_table = table_on && table_step >= 0 && table_step < kTableSteps;
   charge(3);
   if (table_on) {
@@ -63,8 +63,8 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
 
   // The rectangle and the picture's offset in the page.
   const u32 rect = kStepRectTable + 8 * load32(r(a1) + 20, 0x880292d0);
-  const u32 x0 = sx16(load16(rect));
-  const u32 y0 = sx16(load16(rect + 2));
+  const u32 x0 = load_s16(rect);
+  const u32 y0 = load_s16(rect + 2);
   ram16(kStepRect, static_cast<u16>(x0));
   ram16(kStepRect + 4, static_cast<u16>(y0));
   ram32(kStepRectOffset, y0 * 640 + x0 * 2);
@@ -84,7 +84,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   }
   ram32(kStreamAddress, kPictureStreamBuffer);
   set(a2, (flags & 7) + 1);
-  set(a0, sx16(load16(r(a1) + 2)));
+  set(a0, load_s16(r(a1) + 2));
   set(v1, kPictureStreamBuffer);
   charge(7);
 
@@ -138,16 +138,16 @@ VT_ENTRY(88029fb0, typer_start)
 // sends its sound; then cue_frame counts on, with or without a table.
 VT_ROUTINE(step_cues, 0x88029f0c, 0x88029f70) {
   set(a1, ram32(kCueTablePointer));
-  set(v1, sx16(ram16(kCueFrame)));
+  set(v1, ram_s16(kCueFrame));
   charge(5);
   if (r(a1) != 0) {
     for (;;) {
-      set(a2, sx16(load16(r(a1), 0x88029f20)));
+      set(a2, load_s16(r(a1), 0x88029f20));
       set(a1, r(a1) + 4);
       charge(4);
       if (s(a2) < 0) break;
       if (r(a2) == r(v1)) {
-        set(a0, sx16(load16(r(a1) - 2, 0x88029f38)));
+        set(a0, load_s16(r(a1) - 2, 0x88029f38));
         shell::push(*this, 8, {ra, v1});
         charge(1);
         if (!call(func_88003e08, 0x88029f50)) return in_turn();

@@ -24,14 +24,14 @@ constexpr u32 kCarryBits = 0x84208420;
 // Page preparation: nothing for an empty step rectangle (x0 = x1); else stream_background
 // copied into the draw page (page_prep_mode 0) or the draw page cleared.
 VT_ROUTINE(step_page_prepare, 0x88029410, 0x88029494) {
-  const s16 x0 = static_cast<s16>(ram16(kStepRect));
-  const s16 x1 = static_cast<s16>(ram16(kStepRect + 2));
+  const s16 x0 = ram_s16(kStepRect);
+  const s16 x1 = ram_s16(kStepRect + 2);
   charge(6);
   if (x0 == x1) {
     charge(2);
     return ret();
   }
-  const s32 mode = static_cast<s8>(ram8(kPagePrepMode));
+  const s32 mode = ram_s8(kPagePrepMode);
   const u32 page = ram32(kDrawPage);
   set(t2, page);
   set(t3, page + kPageBytes);
@@ -82,7 +82,7 @@ VT_ENTRY(880294b4, doubleword_copy)
 // in colour block 74.
 VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
   charge(3);
-  if (static_cast<s8>(ram8(kLowerClearRequest)) == 0) {
+  if (ram_s8(kLowerClearRequest) == 0) {
     charge(2);
     return ret();
   }
@@ -123,7 +123,7 @@ VT_ENTRY(8802a43c, lower_clear)
 // (20, 188), each component saturating at 31; zero badge pixels leave the page alone.
 VT_ROUTINE(overlay_badge, 0x88023b48, 0x88023c1c) {
   charge(3);
-  if (static_cast<s8>(ram8(kSequenceOverlayMode)) == 0) {
+  if (ram_s8(kSequenceOverlayMode) == 0) {
     charge(2);
     return ret();
   }
@@ -133,10 +133,10 @@ VT_ROUTINE(overlay_badge, 0x88023b48, 0x88023c1c) {
   at_pc(0x88023b80);
   for (u32 row = 0; row < kBadgeRows; ++row) {
     for (u32 x = 0; x < kBadgeWidth; ++x) {
-      const u32 s = sx16(load16(src));
+      const u32 s = load_s16(src);
       charge(3);
       if (s != 0) {
-        const u32 d = sx16(load16(dst));
+        const u32 d = load_s16(dst);
         const u32 sum = d + s;
         const u32 carries = (d ^ s ^ sum) & kCarryBits;
         store16(dst, static_cast<u16>((sum - carries) | (carries - (carries >> 5))));

@@ -16,8 +16,8 @@ constexpr u32 kImageBottomRow = 239;
 // The line at L: image_colour from its colour number, and its x (the block's x plus its offset)
 // in v1, its text L + 3 in a2.
 void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
-  const u32 colour = sx8(cpu.load8(line + 1));
-  cpu.ram32(kImageColour, static_cast<u32>(static_cast<s16>(cpu.load16(kTyperColourTable + 2 * colour))));
+  const u32 colour = cpu.load_s8(line + 1);
+  cpu.ram32(kImageColour, static_cast<u32>(cpu.load_s16(kTyperColourTable + 2 * colour)));
   cpu.set(v1, x + sx8(cpu.load8(line)));
   cpu.set(a2, line + 3);
   cpu.charge(11);
@@ -45,11 +45,11 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   charge(8);
 
   // Registers the string routine keeps: t1 = x, a0 = y, a3 = n, a1 = q, t0 = lines left to draw.
-  set(t1, static_cast<u32>(static_cast<s16>(load16(script, 0x8802a010))));
-  set(a0, static_cast<u32>(static_cast<s16>(load16(script + 2))));
+  set(t1, static_cast<u32>(load_s16(script, 0x8802a010)));
+  set(a0, static_cast<u32>(load_s16(script + 2)));
   set(a3, load32(script + 4));
   set(a1, script + 8);
-  set(t0, static_cast<u32>(static_cast<s16>(ram16(kTyperLinesDone))));
+  set(t0, static_cast<u32>(ram_s16(kTyperLinesDone)));
   charge(8);
   if (s(t0) > 0) {
     for (;;) {
@@ -65,7 +65,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
       check(0x8802a078);
     }
     charge(4);
-    if (static_cast<s16>(ram16(kTyperLinesDone)) == s(a3)) {
+    if (ram_s16(kTyperLinesDone) == s(a3)) {
       at_pc(0x8802a090);
       shell::pop(*this, 8, {ra});
       charge(1);
@@ -78,9 +78,9 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   line_set_up(*this, r(t2), r(t1));
   ram16(kStringEndX, static_cast<u16>(r(v1)));
   ram16(kStringEndY, static_cast<u16>(r(a0)));
-  const s32 reveal = static_cast<s16>(ram16(kTyperRevealCount));
+  const s32 reveal = ram_s16(kTyperRevealCount);
   set(t1, r(t2) + 3 + static_cast<u32>(reveal) - 1);
-  set(t0, sx8(load8(r(t1))));
+  set(t0, load_s8(r(t1)));
   charge(10);
   if (reveal >= 1) {
     store8(r(t1), 0, 0x8802a0e8);
@@ -100,11 +100,11 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   }
 
   // The countdown: a new character every second call, or the next line after the pause.
-  s32 countdown = static_cast<s8>(ram8(kTyperCountdown));
+  s32 countdown = ram_s8(kTyperCountdown);
   set(t5, static_cast<u32>(countdown));
   charge(4);
   if (countdown <= 1) {
-    s32 count = static_cast<s16>(ram16(kTyperRevealCount));
+    s32 count = ram_s16(kTyperRevealCount);
     charge(3);
     if (ram8(kTyperPausing) != 0) {
       ram16(kTyperLinesDone, static_cast<u16>(ram16(kTyperLinesDone) + 1));

@@ -30,7 +30,7 @@ bool send_level(kit::Cpu& cpu, u32 level, u32 back) {
 
 // The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product in LO.
 u32 scaled_level(kit::Cpu& cpu, u32 level) {
-  cpu.set(a2, static_cast<u32>(static_cast<s16>(cpu.ram16(kVolumeSetting))));
+  cpu.set(a2, static_cast<u32>(cpu.ram_s16(kVolumeSetting)));
   cpu.set(a0, level);
   cpu.mult(a0, a2);
   cpu.charge(5);
@@ -58,8 +58,8 @@ VT_ENTRY(8802c64c, volume_send_setting)
 VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
   at_pc(0x8802c07c);
   shell::push(*this, 8, {ra});
-  const s32 sent = static_cast<s16>(ram16(kVolumeSent));
-  const s32 target = static_cast<s16>(ram16(kVolumeTarget));
+  const s32 sent = ram_s16(kVolumeSent);
+  const s32 target = ram_s16(kVolumeTarget);
   charge(6);
   if (sent != 0 && target != sent) {
     ram16(kVolumeSent, static_cast<u16>(target));
@@ -85,7 +85,7 @@ VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
     ram16(kVolumeRampPhase, phase);
     charge(5);
     if (phase == 0 && ram16(kVolumeSent) != 0) {
-      const u32 level = static_cast<u32>(static_cast<s16>(ram16(kVolumeTarget)) - 1);
+      const u32 level = static_cast<u32>(ram_s16(kVolumeTarget) - 1);
       ram16(kVolumeTarget, static_cast<u16>(level));
       ram16(kVolumeSent, static_cast<u16>(level));
       charge(6);

@@ -34,8 +34,8 @@ s32 find_entry(kit::Cpu& cpu, s32 first, s32 end) {
     const u32 slot_plus_one = cpu.load32(entry + StoreCacheEntry::kSlotPlusOne);
     cpu.charge(3);
     if (slot_plus_one != 0) {
-      const s32 from = static_cast<s32>(cpu.load32(entry + StoreCacheEntry::kFirstBlock));
-      const s32 to = static_cast<s32>(cpu.load32(entry + StoreCacheEntry::kEndBlock));
+      const s32 from = cpu.load_s32(entry + StoreCacheEntry::kFirstBlock);
+      const s32 to = cpu.load_s32(entry + StoreCacheEntry::kEndBlock);
       cpu.charge(8);
       if ((from <= first && first < to) || (from < end && end <= to)) return static_cast<s32>(n);
     }
@@ -102,8 +102,8 @@ VT_ROUTINE(store_fetch, 0x8802d040, 0x8802d500) {
     // A hit serves the range only when it lies wholly inside the cached one.
     at_pc(0x8802d100);
     const u32 entry = entry_address(static_cast<u32>(hit));
-    const s32 from = static_cast<s32>(load32(entry + StoreCacheEntry::kFirstBlock));
-    const s32 to = static_cast<s32>(load32(entry + StoreCacheEntry::kEndBlock));
+    const s32 from = load_s32(entry + StoreCacheEntry::kFirstBlock);
+    const s32 to = load_s32(entry + StoreCacheEntry::kEndBlock);
     charge(6);
     if (first < from || to < end) return done(0);
     const u32 slot = load32(entry + StoreCacheEntry::kSlotPlusOne) - 1 + static_cast<u32>(first - from);

@@ -77,7 +77,7 @@ kit::Exit place_case(kit::Cpu& cpu, u32 k) {
   }
   u32 value;
   if (k == 1) {
-    const u32 current = sx8(cpu.ram8(kCurrentPlayer));
+    const u32 current = cpu.ram_s8(kCurrentPlayer);
     cpu.charge(3);
     if (p != current) {
       cpu.set(v0, 0xffffffff);
@@ -135,7 +135,7 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
   }
   at_pc(0x880306cc);
   const u32 value = load32(of_player(kKeyedValue, p));
-  const u32 key = sx8(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
+  const u32 key = load_s8(kPlayerRankKey + (p == 0 ? 0 : 1));
   charge(5);
   if (!find_place(*this, list, value, key, 0x880306e8)) return in_turn();
   return place_epilogue(*this);
@@ -174,7 +174,7 @@ VT_ROUTINE(front_qualifies, 0x88030400, 0x8803053c) {
   // player.
   charge(3);
   if (static_cast<s32>(list) < 6 && list != 1) return leave(1);
-  const s32 other_tag = static_cast<s32>(load32(kPlayerTag + (p == 0 ? 4 : 0)));
+  const s32 other_tag = load_s32(kPlayerTag + (p == 0 ? 4 : 0));
   charge(6);
   if (other_tag < 23 && (other_tag & 1) != 0) return leave(1);
   set(a0, 1 - p);
@@ -194,11 +194,11 @@ VT_ROUTINE(front_write_results, 0x8803076c, 0x88030958) {
   const u32 p = r(a0);
   set(s0, p);
   charge(1);
-  const u32 key = sx8(load8(kPlayerRankKey + (p == 0 ? 0 : 1)));
+  const u32 key = load_s8(kPlayerRankKey + (p == 0 ? 0 : 1));
   charge(3);
   if (!insert(*this, 6, p, load32(of_player(kKeyedValue, p)), key, 0x880307f0)) return in_turn();
   if (!insert(*this, 5, p, load32(of_player(kList5Value, p)), 0, 0x88030858)) return in_turn();
-  const u32 current = sx8(ram8(kCurrentPlayer));
+  const u32 current = ram_s8(kCurrentPlayer);
   charge(3);
   if (p == current) {
     if (!insert(*this, 1, p, ram32(kList1Value), 0, 0x880308f0)) return in_turn();
@@ -287,7 +287,7 @@ VT_ENTRY(880301b0, front_set_tag2)
 // Names the current player (a0 = 1 or 2) and raises its list-2 count.
 VT_ROUTINE(front_name_player, 0x8803022c, 0x88030294) {
   ram8(kCurrentPlayer, static_cast<u8>(r(a0) - 1));
-  const u32 current = sx8(ram8(kCurrentPlayer));
+  const u32 current = ram_s8(kCurrentPlayer);
   charge(6);
   if (current <= 1) {
     const u32 at = kList2Count + 4 * current;
@@ -302,7 +302,7 @@ VT_ENTRY(8803022c, front_name_player)
 // Raises the current player's list-4 count, and sets store_front_flag.
 VT_ROUTINE(front_count, 0x88030294, 0x88030354) {
   ram8(kStoreFrontFlag, 1);
-  const u32 current = sx8(ram8(kCurrentPlayer));
+  const u32 current = ram_s8(kCurrentPlayer);
   charge(6);
   if (current <= 1) {
     const u32 at = kList4Count + 4 * current;
@@ -352,13 +352,13 @@ VT_ENTRY(880303c4, front_set_list1)
 
 // v0 = 1 when player 1's tag, or player 2's, is below 23 (signed).
 VT_ROUTINE(front_tag1_keyed, 0x880303d0, 0x880303e4) {
-  set(v0, static_cast<s32>(ram32(kPlayerTag)) < 23 ? 1 : 0);
+  set(v0, ram_s32(kPlayerTag) < 23 ? 1 : 0);
   charge(5);
   return ret();
 }
 VT_ENTRY(880303d0, front_tag1_keyed)
 VT_ROUTINE(front_tag2_keyed, 0x880303e4, 0x880303f8) {
-  set(v0, static_cast<s32>(ram32(kPlayerTag + 4)) < 23 ? 1 : 0);
+  set(v0, ram_s32(kPlayerTag + 4) < 23 ? 1 : 0);
   charge(5);
   return ret();
 }

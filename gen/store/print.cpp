@@ -108,7 +108,7 @@ bool expand(kit::Cpu& cpu, u32 format, u32 args, u32 back_edge, Sink& sink) {
       cpu.charge(4);
       if (byte == '+') {
         format += 1;
-        const s32 next = static_cast<s32>(cpu.load32(args));
+        const s32 next = cpu.load_s32(args);
         cpu.charge(4);
         if (next >= 0 && !sink.put('+')) return false;
         byte = cpu.load8(format);

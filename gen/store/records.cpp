@@ -147,7 +147,7 @@ VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
   at_pc(0x8802df80);
   for (u32 j = 0; j < count && place < 0; ++j) {
     const u32 e = entries + entry_size(l) * j;
-    const s32 v = static_cast<s32>(load32(e + ListEntry::kEntryValue));
+    const s32 v = load_s32(e + ListEntry::kEntryValue);
     const u32 tag = load32(e + ListEntry::kPacked) & 0x3ff;
     charge(8);
     if (l == 1) {

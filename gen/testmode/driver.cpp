@@ -147,7 +147,7 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
   if (command == 0) return ret();
   push_frame(16, {ra});
   const auto leave = [&] { return leave_frame(*this, 0x8801f578, 16, {ra}); };
-  const s32 kind = static_cast<s32>(load32(command + MenuCommand::kKind, 0x8801f3e0));
+  const s32 kind = load_s32(command + MenuCommand::kKind, 0x8801f3e0);
   set(v1, static_cast<u32>(kind));
   charge(1 + case_chain_cost(kKindOrder, kind));
   // Bit 8 of a fresh read of the switch word, for kinds 5 and 6.

@@ -30,7 +30,7 @@ void fill_rect(kit::Cpu& c, u32 first, u32 width, u32 rows, u16 colour, u32 pixe
 // come back.
 bool walk_list(kit::Cpu& c, GuestFn drawer, u32 return_address, u32 back_pc) {
   const u32 list = c.r(a1);
-  const s32 count = static_cast<s32>(c.load32(list + RecordList::kCount, back_pc - 16));
+  const s32 count = c.load_s32(list + RecordList::kCount, back_pc - 16);
   c.charge(3);
   for (s32 i = 0; i < count; ++i) {
     c.set(v1, c.load32(list + RecordList::kAddresses + 4 * static_cast<u32>(i), back_pc - 16));

@@ -88,7 +88,7 @@ VT_ENTRY(88020008, menu_colour_step)
 VT_ROUTINE(menu_list_cursor, 0x880204f0, 0x88020594) {
   const u32 p = pressed(*this, kRegInput1SoundReset, kRegInput0Video);
   set(t4, p);
-  const s32 v = static_cast<s32>(ram32(kMenuValue));
+  const s32 v = ram_s32(kMenuValue);
   const s32 count = s(a0);
   set(t5, static_cast<u32>(v));
   charge(3);
@@ -112,7 +112,7 @@ VT_ENTRY(880204f0, menu_list_cursor)
 VT_ROUTINE(menu_value_input, 0x88020594, 0x88020654) {
   const u32 p = pressed(*this, kRegInput1SoundReset, kRegInput0Video);
   set(t4, p);
-  const s32 v = static_cast<s32>(ram32(kMenuValue));
+  const s32 v = ram_s32(kMenuValue);
   const s32 maximum = s(a0);
   const s32 minimum = s(a2);
   set(t5, static_cast<u32>(v));

@@ -144,7 +144,7 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
     case 1: {
       // An icon of number 0, 1 or 2 at (x, y) in the item's RGB555 colour.
       at_pc(0x880202a0);
-      set(a3, sx8(load8(load32(item + PageItem::kValue))));
+      set(a3, load_s8(load32(item + PageItem::kValue)));
       charge(4);
       if (r(a3) < 3) {
         set(a0, load32(item + PageItem::kX));

@@ -93,7 +93,7 @@ bool preset_page(kit::Cpu& c) {
   for (u32 i = 0; i < 4; ++i) {
     c.set(t1, i);
     c.at_pc(0x8801f950);
-    const u32 row = sx8(c.load8(kPresetLineRows + i));
+    const u32 row = c.load_s8(kPresetLineRows + i);
     c.charge(3);
     if (!console_cursor(c, 24, row, 0x8801f968)) return false;
     c.at_pc(0x8801f96c);
@@ -128,8 +128,8 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   charge(2);
   if (item == 0) return leave();
   const u32 value_address = load32(item + MenuItem::kValueAddress, 0x8801f684);
-  s32 low = static_cast<s32>(load32(item + MenuItem::kMinimum));
-  const s32 high = static_cast<s32>(load32(item + MenuItem::kMaximum));
+  s32 low = load_s32(item + MenuItem::kMinimum);
+  const s32 high = load_s32(item + MenuItem::kMaximum);
   set(t0, value_address);
   set(t2, static_cast<u32>(high));
   charge(5);
@@ -138,7 +138,7 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
     charge(1);
   }
   set(t1, static_cast<u32>(low));
-  s32 value = static_cast<s32>(load32(value_address, 0x8801f6a0));
+  s32 value = load_s32(value_address, 0x8801f6a0);
   charge(3);
   if (value < low) {
     value = low;
@@ -162,7 +162,7 @@ VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   if (!console_cursor(*this, 26, 17, 0x8801f6e8)) return in_turn();
 
   // The value as its display kind shows it.
-  const s32 kind = static_cast<s32>(load32(item + MenuItem::kDisplayKind, 0x8801f6e8));
+  const s32 kind = load_s32(item + MenuItem::kDisplayKind, 0x8801f6e8);
   const u32 v = load32(value_address);
   set(t1, static_cast<u32>(kind));
   set(t0, v);
@@ -260,7 +260,7 @@ VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
   const auto leave = [&] { return leave_frame(*this, 0x8801fb90, 16, {ra, a0, a1}); };
   const u32 list = r(a1);
   ram32(kMenuCommand, 0);
-  const s32 count = static_cast<s32>(load32(list + RecordList::kCount, 0x8801fa9c));
+  const s32 count = load_s32(list + RecordList::kCount, 0x8801fa9c);
   set(a0, static_cast<u32>(count));
   charge(3);
   if (!call(func_880204f0, 0x8801faac)) return in_turn();

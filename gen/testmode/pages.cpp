@@ -66,13 +66,13 @@ Exit colour_fill(kit::Cpu& c) {
 bool table_lines(kit::Cpu& c, u32 table, GuestFn line, u32 return_address, u32 back_pc) {
   c.set(v1, table);
   c.at_pc(back_pc - 16);
-  c.set(a0, sx16(c.load16(table)));
+  c.set(a0, c.load_s16(table));
   c.set(v1, table + 2);
   c.charge(4);
   const s32 count = c.s(a0);
   for (s32 k = 0; k < count; ++k) {
     c.at_pc(back_pc - 16);
-    c.set(a1, sx16(c.load16(c.r(v1))));
+    c.set(a1, c.load_s16(c.r(v1)));
     c.charge(2);
     if (!c.call(line, return_address)) return false;
     c.set(v1, c.r(v1) + 2);
@@ -186,7 +186,7 @@ VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
       set(t3, column);
       set(t4, 64 * column);
       set(s5, r(s4) + 2 * column);
-      set(s6, sx16(load16(r(s5), 0x8801e2ec)));
+      set(s6, load_s16(r(s5), 0x8801e2ec));
       set(t6, r(t5) + 80 * column);
       set(t8, 16);
       set(s7, 39);

@@ -64,7 +64,7 @@ VT_ROUTINE(settings_load, 0x88020790, 0x88020bdc) {
   bool failed = false;
   at_pc(0x880207e0);
   for (const Range& range : kRanges) {
-    const s32 word = static_cast<s32>(load32(settings_word(range.word)));
+    const s32 word = load_s32(settings_word(range.word));
     set(v0, static_cast<u32>(word));
     charge(6);
     if (word < range.low || word > range.high) {
@@ -142,7 +142,7 @@ VT_ROUTINE(preset_copy, 0x8801f00c, 0x8801f11c) {
     charge(3);
     at_pc(0x8801f040);
     for (u32 i = 0; i < 16; ++i) {
-      set(a1, sx8(load8(row + i)));
+      set(a1, load_s8(row + i));
       store32(settings_word(kPresetWords[i]), r(a1));
       charge(2);
     }
@@ -175,7 +175,7 @@ VT_ROUTINE(preset_test, 0x8801f11c, 0x8801f1c4) {
   charge(2);
   at_pc(0x8801f138);
   for (const Compared& c : kCompared) {
-    set(a1, sx8(load8(row + c.byte)));
+    set(a1, load_s8(row + c.byte));
     set(a2, load32(settings_word(c.word)));
     charge(4);
     if (r(a1) != r(a2)) return answer(1);
@@ -211,7 +211,7 @@ VT_ROUTINE(switch_decode, 0x8801ed58, 0x8801ee18) {
     ram32(settings_word(0), r(at));
     charge(3);
     set(v1, load32(kSwitchPresetMap + 4 * option, 0x8801edac));
-    set(v0, sx8(load8(r(v1) + field)));
+    set(v0, load_s8(r(v1) + field));
     ram32(settings_word(7), r(v0));
     charge(6);
     if (!call(func_8801f00c, 0x8801edcc)) return in_turn();

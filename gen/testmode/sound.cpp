@@ -51,7 +51,7 @@ VT_ROUTINE(next_test_sound, 0x8801eb90, 0x8801ebd8) {
   charge(5);
   push_frame(8, {ra});
   set(v1, kSoundTestCommands + 2 * r(a0));
-  set(a0, sx16(load16(r(v1), 0x8801ebb4)));
+  set(a0, load_s16(r(v1), 0x8801ebb4));
   charge(4);
   if (!call(func_88003e08, 0x8801ebc4)) return in_turn();
   return leave_frame(*this, 0x8801ebc4, 8, {ra});
@@ -68,7 +68,7 @@ VT_ROUTINE(sound_test_page, 0x8801ebd8, 0x8801ec84) {
   if (r(v1) == 1) {
     if (!console_colours(*this, 0x7fff, 0, 0x8801ec04)) return in_turn();
     if (!console_cursor(*this, 13, 18, 0x8801ec10)) return in_turn();
-    const u32 index = sx8(ram8(kSoundTestIndex));
+    const u32 index = ram_s8(kSoundTestIndex);
     set(v1, kSoundTestNames + 4 * index);
     set(a0, load32(r(v1), 0x8801ec20));
     charge(5);
