@@ -15,6 +15,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/picture.h"
 #include "gen/vars/raster.h"
+#include "gen/vars/record.h"
 #include "gen/vars/renderer.h"
 #include "gen/vars/scene.h"
 #include "gen/vars/script.h"

@@ -4,6 +4,7 @@
 #include "gen/fighter/bonus_block.h"
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {

@@ -9,6 +9,7 @@
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen::fighter {
 

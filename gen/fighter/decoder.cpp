@@ -6,6 +6,7 @@
 
 #include "gen/fighter/move_code.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen::fighter {
 namespace {

@@ -10,6 +10,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 

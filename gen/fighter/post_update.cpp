@@ -5,6 +5,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {

@@ -8,6 +8,7 @@
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/scene.h"
 
 namespace vt::gen::hit {

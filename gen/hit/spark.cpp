@@ -7,6 +7,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 

@@ -6,6 +6,7 @@
 
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen::objects {
 

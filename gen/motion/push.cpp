@@ -3,6 +3,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 

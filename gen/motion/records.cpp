@@ -2,6 +2,7 @@
 // cancel of the attacks a record has registered, and the drop of every link to a record.
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace vt::gen {

@@ -3,6 +3,7 @@
 // the record at fp in its height format (8 fractional bits), with 32-bit wrap-around.
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {

@@ -8,6 +8,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {

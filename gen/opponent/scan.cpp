@@ -3,6 +3,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {

@@ -5,6 +5,7 @@
 #include "gen/guest.h"
 #include "gen/script/handback.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace vt::gen {

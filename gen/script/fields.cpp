@@ -6,6 +6,7 @@
 #include "gen/script/handback.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 

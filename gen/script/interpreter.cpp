@@ -7,6 +7,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace vt::gen {

@@ -45,36 +45,5 @@ inline constexpr u32 kProjectileImpactTable = 0x88034214;  // 16-byte entries: t
 inline constexpr u32 kArenaSquareLimits = 0x88008c98;  // s32 per arena 6 to 9: half-size of the mode 6 square
 inline constexpr u32 kGroundImpactDivisor = 0x880354e0;  // f32: divides 384 - velocity into the bridge load of an impact
 
-// ObjectRecord fields as the object handlers use them (byte offsets, see gen/vars/fighter.h).
-inline constexpr u32 kRecDisplayByte = 86;  // u8: display objects: copied to +52
-inline constexpr u32 kRecReferenceDepth = 92;  // s32: burst objects: the referenced record's +112
-inline constexpr u32 kRecSteering = 96;  // u8: projectiles: non-zero lets the owner steer up and down
-inline constexpr u32 kRecImpactBonus = 98;  // u8: projectiles: non-zero strengthens the impact burst
-inline constexpr u32 kRecSpeedLimit = 100;  // u16: class 22: limit of the growing speed
-inline constexpr u32 kRecLaunchSpeed = 102;  // s16: orbiting objects: push speed of the launch, 0 = follow the owner
-inline constexpr u32 kRecScreenY = 108;  // s32: screen y word
-inline constexpr u32 kRecScreenRow = 110;  // s16: integer part of +108
-inline constexpr u32 kRecSpeedSpread = 116;  // u8: burst spawner: spread of the launch speed
-inline constexpr u32 kRecRiseSpread = 117;  // u8: burst spawner: spread of the upward velocity
-inline constexpr u32 kRecAngleLow = 118;  // u8: burst spawner: lowest launch angle
-inline constexpr u32 kRecAngleHigh = 119;  // u8: burst spawner: highest launch angle (exclusive)
-inline constexpr u32 kRecTrailSwitch = 133;  // u8: class-11 projectiles: trail switch
-inline constexpr u32 kRecReleaseCountdown = 151;  // u8: class-11 projectiles: counts up by 2 after the release
-inline constexpr u32 kRecAnchorY = 160;  // s32: orbiting objects: anchor y
-inline constexpr u32 kRecAnchorX = 168;  // s32: orbiting objects: anchor x
-inline constexpr u32 kRecFollowAppearance = 180;  // u8: followers: non-zero copies the owner's appearance
-inline constexpr u32 kRecHoverHeight = 180;  // u16: orbiting objects: hover height
-inline constexpr u32 kRecRequestedAnimation = 191;  // u8: followers: animation to start, 0 = none
-inline constexpr u32 kRecCruiseHeight = 196;  // u8: class 22: cruising height; class 21: target height, whole units
-inline constexpr u32 kRecPhaseFrames = 197;  // u8: class 21: frames left of the descent
-inline constexpr u32 kRecPassCounter = 198;  // u8: class 22: frames since the target was passed
-inline constexpr u32 kRecLaunchCountdown = 199;  // u8: orbiting objects: launch countdown
-inline constexpr u32 kRecDisplayHalves = 200;  // u16[2]: followers: the owner's +200 and +202, exchanged
-inline constexpr u32 kRecImpactIndex = 205;  // u8: projectiles: entry of projectile_impact_table
-inline constexpr u32 kRecFollowGate = 206;  // u8: the owner's byte that keeps a follower alive
-inline constexpr u32 kRecRadiusTarget = 212;  // u16: orbiting objects: circle radius eased towards
-inline constexpr u32 kRecRadius = 214;  // u16: orbiting objects: current circle radius
-inline constexpr u32 kRecOrbitPhase = 220;  // u16: orbiting objects: circle phase, high byte the angle
-inline constexpr u32 kRecOrbitStep = 222;  // u16: orbiting objects: phase step per frame
 
 }  // namespace vt::gen

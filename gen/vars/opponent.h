@@ -27,10 +27,6 @@ inline constexpr u32 kFightSetupByte = 0x880884e4;  // u8: fight_state_block +0
 inline constexpr u32 kModeBlockByte = 0x8808623b;  // u8: the low byte of the mode block's sector word
 inline constexpr u32 kComputerSignal = 0x8808623c;  // u8 of game_flag_bytes: set by the driver, read by the shell
 inline constexpr u32 kModeAreaWord = 0x8809013c;  // u32 of zero_page: mode_area, for modes with more objects
-// ObjectRecord fields set up for a fight.
-inline constexpr u32 kRecMirror = 1;  // u8: 0x80 = mirrored by the object list
-inline constexpr u32 kRecPlacementByte = 86;  // u8: from the object list
-inline constexpr u32 kRecSelection = 167;  // u8: character id | selection byte +1 << 4
 
 inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fields): mode 5's rope bridge
 inline constexpr u32 kBridgeNodeSize = 48;
@@ -124,10 +120,5 @@ inline constexpr u32 kStateRunningCode = 24;  // u16 store: running_reaction_cod
 inline constexpr u32 kStateMarkCount = 25;  // u8: waiting count of mark_on_move
 inline constexpr u32 kStateSelectedCode = 26;  // u8: selected_reaction_code
 
-// ObjectRecord fields that belong to the opponent.
-inline constexpr u32 kRecRingIndex = 212;  // u8: index of this run in the rings, 0 to 127
-inline constexpr u32 kRecPendingReaction = 214;  // u8 (the u16 +214 clears +215 too)
-inline constexpr u32 kRecPendingDelay = 215;  // u8
-inline constexpr u32 kRecReactionHoldOff = 216;  // u8
 
 }  // namespace vt::gen

@@ -13,6 +13,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"

@@ -11,6 +11,7 @@
 
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 #include "tests/synthetic/fight_set.h"

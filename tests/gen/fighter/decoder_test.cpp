@@ -6,6 +6,7 @@
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 
 namespace fighter_decoder_test {
 

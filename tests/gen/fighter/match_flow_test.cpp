@@ -7,6 +7,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 

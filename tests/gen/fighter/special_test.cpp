@@ -3,6 +3,7 @@
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace fighter_special_test {
 

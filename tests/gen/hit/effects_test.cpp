@@ -8,6 +8,7 @@
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace vt::hit_test {
 namespace hit_effects_test {

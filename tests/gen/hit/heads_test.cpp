@@ -5,6 +5,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/renderer.h"
 #include "gen/vars/script.h"
 

@@ -9,6 +9,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace motion_arena_test {

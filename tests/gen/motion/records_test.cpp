@@ -4,6 +4,7 @@
 
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace motion_records_test {

@@ -2,6 +2,7 @@
 // gravity, velocity, height), the bounce, and both landing clamps on, at and above the ground.
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 
 namespace motion_vertical_test {
 

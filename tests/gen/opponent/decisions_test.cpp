@@ -10,6 +10,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace opponent_decisions_test {
 

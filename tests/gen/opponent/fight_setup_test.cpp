@@ -13,6 +13,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 
 namespace opponent_fight_setup_test {

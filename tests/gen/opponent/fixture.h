@@ -16,6 +16,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace vt::opponent_test {
 

@@ -4,6 +4,7 @@
 
 #include "tests/gen/script/script_fixture.h"
 #include "gen/vars/fighter.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace script_effects_test {

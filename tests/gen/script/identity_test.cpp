@@ -6,6 +6,7 @@
 #include "tests/gen/script/script_fixture.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace script_identity_test {

@@ -7,6 +7,7 @@
 #include "tests/gen/script/script_fixture.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace script_motion_test {
 

@@ -8,6 +8,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace script_screen_test {

@@ -12,6 +12,7 @@
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace vt::script_test {

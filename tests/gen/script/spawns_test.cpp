@@ -12,6 +12,7 @@
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 
 namespace script_spawns_test {
