@@ -1,4 +1,5 @@
 // ADSP-2105 instruction handlers, one per instruction group of the decode table.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -25,6 +26,23 @@ struct Dag {
     return next;
   }
   [[gnu::always_inline]] void step() { i = modified(i, m, l, base); }
+  // How many reads, at most `limit`, start from i and lie in [lo, hi) with every step between
+  // them straight: i + m itself, neither wrapped in the buffer nor carried out of 14 bits.
+  u32 straight_reads(u32 lo, u32 hi, u32 limit) const {
+    if (i - lo >= hi - lo) return 0;
+    // The addresses that a straight step can reach and from which the next read is in range.
+    const s32 low = s32(l ? std::max(base, lo) : lo);
+    const s32 high = s32(std::min(l ? std::min(base + l, kProgramWords) : kProgramWords, hi));
+    const s32 from = s32(i);
+    s32 steps = 0;  // straight steps that follow one another from i
+    if (m > 0 && from + m >= low && from + m < high)
+      steps = m == 1 ? high - 1 - from : (high - 1 - from) / m;
+    else if (m < 0 && from + m < high && from + m >= low)
+      steps = m == -1 ? from - low : (from - low) / -m;
+    else if (m == 0 && from >= low && from < high)
+      return limit;
+    return std::min(limit, u32(steps) + 1);
+  }
   u32 i;
   s32 m;
   u32 l;
@@ -237,10 +255,12 @@ struct DualRead {
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
-  // the core reaches directly, with MR, PX, the two address registers and the memories held in
-  // locals, and the operands too where they are the registers that the reads load: the FIR
-  // filter of the sound programs. Returns how many passes ran; none for other words, for an X
-  // operand that is part of MR and while DAG1 addresses are bit-reversed.
+  // the core reaches directly: the FIR filter of the sound programs. They run in stretches over
+  // which both address registers step straight, with MR, PX, the addresses and the operands
+  // (where they are the registers that the reads load) held in locals, MR without its sign
+  // extension, which only the stored bits 0-47 and MV (bits 31-39) see. Returns how many passes
+  // ran; none for other words, for an X operand that is part of MR and while DAG1 addresses are
+  // bit-reversed.
   template <int kSel>
   static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
     if constexpr (kSel > 0 && kSel < 16) {
@@ -258,32 +278,54 @@ struct DualRead {
     const u32 op = w.op;
     const int i1 = i_field(op, 0), i2 = 4 + int((op >> 6) & 3);
     Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
-    const Memories memory = c.memory;
+    const Memories& memory = c.memory;
     const u32 mstat = s.mstat;
     u64 mr = load_mr(b), v = 0;
     u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
     u32 k = 0;
-    for (; k < passes; ++k) {
-      const u32 dm_address = dm.i;
-      if (!memory.data_direct(dm_address) || !memory.program_direct(pm.i)) break;
-      if constexpr (!kOperandsRead) {
-        x = b.r[w.x];
-        y = b.r[w.y];
+    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`.
+    const auto stretch = [&](u32 n, auto read) {
+      u32 a = dm.i, p = pm.i;
+      const s32 dm_step = dm.m, pm_step = pm.m;
+      const u32* const pm_word = memory.program;
+      u32 word = 0;
+      for (u32 j = 0; j < n; ++j) {
+        if constexpr (!kOperandsRead) {
+          x = b.r[w.x];
+          y = b.r[w.y];
+        }
+        v = mac_result(u32(kSel), x, y, mstat, mr);
+        mr = v;
+        const u32 data = read(a);
+        a += u32(dm_step);
+        word = pm_word[p] & 0xffffff;
+        p += u32(pm_step);
+        if constexpr (kOperandsRead) {
+          x = data;
+          y = (word >> 8) & 0xffff;
+        } else {
+          b.r[w.dm] = u16(data);
+          b.r[w.pm] = u16(word >> 8);
+        }
       }
-      v = mac_result(u32(kSel), x, y, mstat, mr);
-      mr = u64(s64(v << 16) >> 16);  // as MR0-MR2 hold it
-      const u16 data = memory.direct_data_read(dm_address);
-      dm.step();
-      const u32 word = memory.direct_program_read(pm.i);
-      pm.step();
       px = word & 0xff;
-      if constexpr (kOperandsRead) {
-        x = data;
-        y = u16(word >> 8);
-      } else {
-        b.r[w.dm] = data;
-        b.r[w.pm] = u16(word >> 8);
-      }
+      // The last step of the stretch may wrap: taken again in full from the last address read.
+      dm.i = Dag::modified(a - u32(dm_step), dm_step, dm.l, dm.base);
+      pm.i = Dag::modified(p - u32(pm_step), pm_step, pm.l, pm.base);
+    };
+    while (k < passes) {
+      const u32 left = passes - k;
+      const u32 internal_end = 0x3800 + memory.data_words;
+      const bool internal = dm.i - 0x3800 < memory.data_words;
+      const u32 n = std::min(internal ? dm.straight_reads(0x3800, internal_end, left)
+                                      : dm.straight_reads(0, memory.shared_end, left),
+                             pm.straight_reads(0, memory.program_words, left));
+      if (n == 0) break;
+      if (internal)
+        stretch(n, [&](u32 a) { return u32(memory.data[a - 0x3800]); });
+      else
+        stretch(n, [&](u32 a) { return (memory.shared[a & memory.shared_mask] >> 8) & 0xffff; });
+      k += n;
     }
     if (k == 0) return 0;
     store_mr(b, v);
