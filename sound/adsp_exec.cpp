@@ -123,11 +123,15 @@ template <int kSel>
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
 // with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
 
+// The conditional groups keep words whose COND is TRUE apart, with the bit above their selection
+// (kAlways) set: those skip the condition.
 struct CondCompute {
+  static constexpr int kAlways = 64;
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    if (!c.condition(cond_field(w.op))) return;
-    compute<kSel>(c, w);
+    if constexpr (kSel < 0 || !(kSel & kAlways))
+      if (!c.condition(cond_field(w.op))) return;
+    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1))>(c, w);
   }
 };
 
@@ -187,9 +191,11 @@ constexpr bool shift_writes(u32 op) {
 }
 
 struct CondShift {
+  static constexpr int kAlways = 16;
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    if (!c.condition(cond_field(w.op))) return;
+    if constexpr (kSel < 0 || !(kSel & kAlways))
+      if (!c.condition(cond_field(w.op))) return;
     c.shift_op(w.op, shift_function<kSel>(w.op));
   }
 };
@@ -236,6 +242,46 @@ struct ShiftTransfer {
 using ShiftPm = ShiftTransfer<true, 4>;
 template <int kBase>
 using ShiftDm = ShiftTransfer<false, kBase>;
+
+// Direct data-memory transfers, kSel the register group (bits 18-19) or -1 taking it from the
+// word. The register is read and written with every side effect of its group; a word of group 3
+// may move CNTR or the PC stack, which a loop's repeated passes cannot take, so it does not
+// repeat.
+template <int kSel>
+constexpr int reg_group(u32 op) {
+  return kSel < 0 ? int((op >> 18) & 3) : kSel;
+}
+template <int kSel>
+[[gnu::always_inline]] inline u32 read_group(Adsp2105& c, u32 op) {
+  if constexpr (kSel == 0) return c.read_reg0(dreg_src(op));
+  return c.read_reg(reg_group<kSel>(op), dreg_src(op));
+}
+template <int kSel>
+[[gnu::always_inline]] inline void write_group(Adsp2105& c, u32 op, u32 value) {
+  if constexpr (kSel == 0)
+    c.write_reg0(dreg_src(op), int(value));
+  else
+    c.write_reg(reg_group<kSel>(op), dreg_src(op), int(value));
+}
+
+struct DmReadDirect {
+  template <int kSel>
+  static constexpr bool kRepeats = kSel != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    write_group<kSel>(c, w.op, c.data_read(address_field(w.op)));
+  }
+};
+
+struct DmWriteDirect {
+  template <int kSel>
+  static constexpr bool kRepeats = kSel != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    const u32 value = read_group<kSel>(c, w.op);
+    c.data_write(address_field(w.op), u16(value));
+  }
+};
 
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
@@ -405,37 +451,46 @@ struct Fixed {
   Exec exec;
   Repeat repeat;
 };
+template <class Group, int kSel>
+constexpr Repeat repeat_of() {
+  if constexpr (requires { Group::template kRepeats<kSel>; })
+    if constexpr (!Group::template kRepeats<kSel>) return nullptr;
+  return &repeat_fixed<Group, kSel>;
+}
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {Fixed{&run_fixed<Group, int(kSel)>, &repeat_fixed<Group, int(kSel)>}...};
+  return {Fixed{&run_fixed<Group, int(kSel)>, repeat_of<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
 constexpr std::array<Fixed, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
 // Per top byte: the fixed instances of its group, where the selection lies in the word (its
-// lowest bit and width), and whether the group's words have a condition (COND, bits 0-3), or
-// none.
+// lowest bit and width), for a group whose words have a condition (COND, bits 0-3) the
+// selection bit of the instances for COND TRUE, else 0, and whether the words carry an ALU or
+// MAC operation's fields.
 struct FixedGroup {
   const Fixed* handlers = nullptr;
   u32 shift = 0;
   u32 mask = 0;
-  bool conditional = false;
+  u32 always = 0;
+  bool operands = false;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
   const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
-                        bool conditional = false) {
-    for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask, conditional};
+                        u32 always = 0) {
+    for (int top = first; top <= last; ++top)
+      t[top] = {handlers, shift, mask, always, top >= 0x20 && (top < 0x80 || top >= 0xc0)};
   };
-  set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f, true);
+  set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
   set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
   set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
   set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
-  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 13, 0x3f, true);
+  set(0x20, 0x27, kFixed<CondCompute, 128>.data(), 13, 0x3f, CondCompute::kAlways);
   set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
   set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
   set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
@@ -443,6 +498,8 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
   set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 13, 0x3f);
   set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 13, 0x3f);
   set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 13, 0x3f);
+  set(0x80, 0x8f, kFixed<DmReadDirect, 4>.data(), 18, 0x3);
+  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>.data(), 18, 0x3);
   set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 13, 0x1f);
   return t;
 }
@@ -599,15 +656,8 @@ void op_compute_dm2_write(Adsp2105& c, u32 op) {
 }
 void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, operation_fields(op)); }
 
-void op_dm_read_direct(Adsp2105& c, u32 op) {
-  const u16 value = c.data_read(address_field(op));
-  c.write_reg(int((op >> 18) & 3), dreg_src(op), value);
-}
-
-void op_dm_write_direct(Adsp2105& c, u32 op) {
-  const u32 value = c.read_reg(int((op >> 18) & 3), dreg_src(op));
-  c.data_write(address_field(op), u16(value));
-}
+void op_dm_read_direct(Adsp2105& c, u32 op) { DmReadDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_dm_write_direct(Adsp2105& c, u32 op) { DmWriteDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
 
 void op_dm1_write_imm(Adsp2105& c, u32 op) {
   const int i = i_field(op, 0), m = m_field(op, 0);
@@ -624,15 +674,17 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const FixedGroup& group = kFixedGroups[top];
-  if (!group.handlers) {
+  // The words that end a run look at the sequencer: their group's handler, synced first.
+  if (!group.handlers || ends_run(op)) {
     const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
     return {handlers[top], nullptr, Word{op, 0, 0, 0, 0}};
   }
-  const Fixed& fixed = group.handlers[(op >> group.shift) & group.mask];
+  const u32 cond = cond_field(op);
+  const Fixed& fixed =
+      group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
-  const Repeat repeat = group.conditional && cond_field(op) == 14 ? nullptr : fixed.repeat;
-  // The shifter groups have no operand fields.
-  return {fixed.exec, repeat, top < 0x20 ? Word{op, 0, 0, 0, 0} : operation_fields(op)};
+  const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
+  return {fixed.exec, repeat, group.operands ? operation_fields(op) : Word{op, 0, 0, 0, 0}};
 }
 
 const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};
