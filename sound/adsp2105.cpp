@@ -518,11 +518,22 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
     if (d.repeat && top == end) {
       const u32 code = s.loop_condition;
-      u32 passes = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
-      passes = d.repeat(*this, d.word, std::min(passes, u32(left)), left);
+      // A counted loop's passes that go on, and its final pass where the slice holds it.
+      const u32 going_on = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
+      const bool ends = code == 14 && going_on < u32(left);
+      const u32 wanted = ends ? going_on + 1 : std::min(going_on, u32(left));
+      const u32 passes = d.repeat(*this, d.word, wanted, left, ends);
       if (slice_break) [[unlikely]]
         return take_slice_break() - 1;
       left -= s32(passes);
+      if (ends && passes == wanted) {
+        // The final pass ran: the loop ends as its sequencing would have ended it.
+        cntr_pop();
+        loop_pop();
+        pc_pop();
+        s.pc = end + 1;
+        return left;
+      }
       if (left <= 0) return left;
     }
     sequence(end);

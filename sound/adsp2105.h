@@ -40,8 +40,10 @@ using Exec = void (*)(Adsp2105& core, Word word);
 // The same word as the only one of a loop body, for passes after each of which the loop goes
 // on: executes it up to `passes` times, `left` cycles being left in the slice before the first,
 // and returns how many; fewer when a pass that reached the bus ended the slice or changed the
-// word.
-using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left);
+// word. With `ends`, the last of the passes is the counted loop's final one, which runs only
+// where the word's passes need no bus, as a pass that the loop's end does not see: its CNTR
+// reaches 0 and the caller pops the stacks after it.
+using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left, bool ends);
 
 // One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
 struct Decoded {

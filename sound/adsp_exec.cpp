@@ -407,11 +407,14 @@ void run_fixed(Adsp2105& c, Word w) {
 // sequencing does. After a pass that reached the bus it stops when the bus ended the slice or
 // changed the word.
 template <class Group, int kSel>
-u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left) {
+u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left, bool ends) {
   State& s = c.state;
   const bool counted = s.loop_condition == 14;
   u32 k = direct_passes<Group, kSel>(c, w, passes);
   if (counted) s.cntr = (s.cntr - k) & 0x3fff;
+  if (k == passes) return k;
+  // The final pass through the bus is left to the loop's end.
+  if (ends) --passes;
   for (; k < passes; ++k) {
     c.cycles_left = left - s32(k);
     if (counted) s.cntr = (s.cntr - 1) & 0x3fff;
