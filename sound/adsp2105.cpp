@@ -145,42 +145,7 @@ void Adsp2105::check_irqs() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Stacks. A push onto a full stack only sets its overflow bit; a pop of an empty one yields
-// entry 0.
-
-void Adsp2105::pc_push(u32 value) {
-  State& s = state;
-  if (s.pc_count >= kPcStackSize) {
-    s.sstat |= kPcOverflow;
-    return;
-  }
-  s.pc_stack[s.pc_count++] = value;
-  s.sstat &= ~kPcEmpty;
-}
-
-u32 Adsp2105::pc_pop() {
-  State& s = state;
-  if (s.pc_count > 0) --s.pc_count;
-  if (s.pc_count == 0) s.sstat |= kPcEmpty;
-  return s.pc_stack[s.pc_count];
-}
-
-void Adsp2105::cntr_push(u32 value) {
-  State& s = state;
-  if (s.cntr_count >= kSmallStackSize) {
-    s.sstat |= kCntrOverflow;
-    return;
-  }
-  s.cntr_stack[s.cntr_count++] = value;
-  s.sstat &= ~kCntrEmpty;
-}
-
-void Adsp2105::cntr_pop() {
-  State& s = state;
-  if (s.cntr_count > 0) --s.cntr_count;
-  if (s.cntr_count == 0) s.sstat |= kCntrEmpty;
-  s.cntr = s.cntr_stack[s.cntr_count];
-}
+// The status stack (the others are inline in the header).
 
 void Adsp2105::stat_stack_push() {
   State& s = state;
@@ -201,33 +166,6 @@ void Adsp2105::stat_stack_pop() {
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
   check_irqs();
-}
-
-void Adsp2105::loop_push(u32 entry) {
-  State& s = state;
-  if (s.loop_count >= kSmallStackSize) {
-    s.sstat |= kLoopOverflow;
-    return;
-  }
-  s.loop_stack[s.loop_count++] = entry;
-  s.sstat &= ~kLoopEmpty;
-  s.loop_end = (entry >> 4) & 0x3fff;
-  s.loop_condition = entry & 15;
-}
-
-void Adsp2105::loop_pop() {
-  State& s = state;
-  if (s.loop_count == 0) return;
-  --s.loop_count;
-  if (s.loop_count > 0) {
-    const u32 top = s.loop_stack[s.loop_count - 1];
-    s.loop_end = (top >> 4) & 0x3fff;
-    s.loop_condition = top & 15;
-  } else {
-    s.sstat |= kLoopEmpty;
-    s.loop_end = kNoLoop;
-    s.loop_condition = 0;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -466,6 +466,69 @@ void op_decode(Adsp2105& core, Word word);
 // A word not decoded yet, or changed since.
 extern const Decoded kUndecoded;
 
+// The stacks' pushes and pops, inline for the instruction handlers. A push onto a full stack
+// only sets its overflow bit; a pop of an empty one yields entry 0.
+inline void Adsp2105::pc_push(u32 value) {
+  State& s = state;
+  if (s.pc_count >= kPcStackSize) {
+    s.sstat |= kPcOverflow;
+    return;
+  }
+  s.pc_stack[s.pc_count++] = value;
+  s.sstat &= ~kPcEmpty;
+}
+
+inline u32 Adsp2105::pc_pop() {
+  State& s = state;
+  if (s.pc_count > 0) --s.pc_count;
+  if (s.pc_count == 0) s.sstat |= kPcEmpty;
+  return s.pc_stack[s.pc_count];
+}
+
+inline void Adsp2105::cntr_push(u32 value) {
+  State& s = state;
+  if (s.cntr_count >= kSmallStackSize) {
+    s.sstat |= kCntrOverflow;
+    return;
+  }
+  s.cntr_stack[s.cntr_count++] = value;
+  s.sstat &= ~kCntrEmpty;
+}
+
+inline void Adsp2105::cntr_pop() {
+  State& s = state;
+  if (s.cntr_count > 0) --s.cntr_count;
+  if (s.cntr_count == 0) s.sstat |= kCntrEmpty;
+  s.cntr = s.cntr_stack[s.cntr_count];
+}
+
+inline void Adsp2105::loop_push(u32 entry) {
+  State& s = state;
+  if (s.loop_count >= kSmallStackSize) {
+    s.sstat |= kLoopOverflow;
+    return;
+  }
+  s.loop_stack[s.loop_count++] = entry;
+  s.sstat &= ~kLoopEmpty;
+  s.loop_end = (entry >> 4) & 0x3fff;
+  s.loop_condition = entry & 15;
+}
+
+inline void Adsp2105::loop_pop() {
+  State& s = state;
+  if (s.loop_count == 0) return;
+  --s.loop_count;
+  if (s.loop_count > 0) {
+    const u32 top = s.loop_stack[s.loop_count - 1];
+    s.loop_end = (top >> 4) & 0x3fff;
+    s.loop_condition = top & 15;
+  } else {
+    s.sstat |= kLoopEmpty;
+    s.loop_end = kNoLoop;
+    s.loop_condition = 0;
+  }
+}
+
 inline void Bus::program_changed(u32 address) {
   if (decoded) decoded[address & 0x3fff] = kUndecoded;
 }
