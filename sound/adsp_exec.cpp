@@ -326,7 +326,7 @@ struct DualRead {
     Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
     const Memories& memory = c.memory;
     const u32 mstat = s.mstat;
-    u64 mr = load_mr(b), v = 0;
+    u64 mr = load_mr(b);
     u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
     u32 k = 0;
     // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`.
@@ -334,30 +334,29 @@ struct DualRead {
       u32 a = dm.i, p = pm.i;
       const s32 dm_step = dm.m, pm_step = pm.m;
       const u32* const pm_word = memory.program;
-      u32 word = 0;
-      for (u32 j = 0; j < n; ++j) {
+      for (u32 j = n; j != 0; --j) {
         if constexpr (!kOperandsRead) {
           x = b.r[w.x];
           y = b.r[w.y];
         }
-        v = mac_result(u32(kSel), x, y, mstat, mr);
-        mr = v;
-        const u32 data = read(a);
+        mr = mac_result(u32(kSel), x, y, mstat, mr);
+        const u16 data = read(a);
+        const u16 upper = u16(pm_word[p] >> 8);
         a += u32(dm_step);
-        word = pm_word[p] & 0xffffff;
         p += u32(pm_step);
         if constexpr (kOperandsRead) {
           x = data;
-          y = (word >> 8) & 0xffff;
+          y = upper;
         } else {
-          b.r[w.dm] = u16(data);
-          b.r[w.pm] = u16(word >> 8);
+          b.r[w.dm] = data;
+          b.r[w.pm] = upper;
         }
       }
-      px = word & 0xff;
       // The last step of the stretch may wrap: taken again in full from the last address read.
+      const u32 last_pm = p - u32(pm_step);
+      px = pm_word[last_pm] & 0xff;
       dm.i = Dag::modified(a - u32(dm_step), dm_step, dm.l, dm.base);
-      pm.i = Dag::modified(p - u32(pm_step), pm_step, pm.l, pm.base);
+      pm.i = Dag::modified(last_pm, pm_step, pm.l, pm.base);
     };
     while (k < passes) {
       const u32 left = passes - k;
@@ -368,14 +367,14 @@ struct DualRead {
                              pm.straight_reads(0, memory.program_words, left));
       if (n == 0) break;
       if (internal)
-        stretch(n, [&](u32 a) { return u32(memory.data[a - 0x3800]); });
+        stretch(n, [&](u32 a) { return memory.data[a - 0x3800]; });
       else
-        stretch(n, [&](u32 a) { return (memory.shared[a & memory.shared_mask] >> 8) & 0xffff; });
+        stretch(n, [&](u32 a) { return u16(memory.shared[a & memory.shared_mask] >> 8); });
       k += n;
     }
     if (k == 0) return 0;
-    store_mr(b, v);
-    s.astat = (s.astat & ~kMV) | mac_overflow(v);
+    store_mr(b, mr);
+    s.astat = (s.astat & ~kMV) | mac_overflow(mr);
     if constexpr (kOperandsRead) {
       b.r[w.dm] = u16(x);
       b.r[w.pm] = u16(y);
