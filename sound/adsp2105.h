@@ -46,7 +46,9 @@ using Exec = void (*)(Adsp2105& core, Word word);
 using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left, bool ends);
 
 // One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
-struct Decoded {
+// Aligned to a power of two, so that a word's address and its place in the table convert by a
+// shift.
+struct alignas(32) Decoded {
   Exec exec;
   Repeat repeat;
   Word word;
