@@ -149,18 +149,13 @@ void Adsp2105::check_irqs() {
 
 void Adsp2105::stat_stack_push() {
   State& s = state;
-  if (s.status_count >= kSmallStackSize) {
-    s.sstat |= kStatusOverflow;
-    return;
-  }
-  s.status_stack[s.status_count++] = {u16(s.mstat), u16(s.imask), u16(s.astat)};
-  s.sstat &= ~kStatusEmpty;
+  const StatusEntry entry = {u16(s.mstat), u16(s.imask), u16(s.astat)};
+  stack_push(s.status_stack, s.status_count, entry, s.sstat, kStatusOverflow, kStatusEmpty);
 }
 
 void Adsp2105::stat_stack_pop() {
   State& s = state;
-  if (s.status_count > 0) --s.status_count;
-  if (s.status_count == 0) s.sstat |= kStatusEmpty;
+  stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;

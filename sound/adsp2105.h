@@ -469,63 +469,62 @@ void op_decode(Adsp2105& core, Word word);
 extern const Decoded kUndecoded;
 
 // The stacks' pushes and pops, inline for the instruction handlers. A push onto a full stack
-// only sets its overflow bit; a pop of an empty one yields entry 0.
+// only sets the stack's overflow bit in SSTAT; a successful one clears its empty bit. A pop
+// lowers a count above 0 and sets the empty bit at 0; it yields the entry at the new count.
+template <class Entry, std::size_t kSize>
+inline bool stack_push(Entry (&stack)[kSize], u32& count, Entry entry, u32& sstat, u32 overflow,
+                       u32 empty) {
+  if (count >= kSize) {
+    sstat |= overflow;
+    return false;
+  }
+  stack[count++] = entry;
+  sstat &= ~empty;
+  return true;
+}
+
+inline u32 stack_pop(u32& count, u32& sstat, u32 empty) {
+  if (count > 0) --count;
+  if (count == 0) sstat |= empty;
+  return count;
+}
+
 inline void Adsp2105::pc_push(u32 value) {
   State& s = state;
-  if (s.pc_count >= kPcStackSize) {
-    s.sstat |= kPcOverflow;
-    return;
-  }
-  s.pc_stack[s.pc_count++] = value;
-  s.sstat &= ~kPcEmpty;
+  stack_push(s.pc_stack, s.pc_count, value, s.sstat, kPcOverflow, kPcEmpty);
 }
 
 inline u32 Adsp2105::pc_pop() {
   State& s = state;
-  if (s.pc_count > 0) --s.pc_count;
-  if (s.pc_count == 0) s.sstat |= kPcEmpty;
-  return s.pc_stack[s.pc_count];
+  return s.pc_stack[stack_pop(s.pc_count, s.sstat, kPcEmpty)];
 }
 
 inline void Adsp2105::cntr_push(u32 value) {
   State& s = state;
-  if (s.cntr_count >= kSmallStackSize) {
-    s.sstat |= kCntrOverflow;
-    return;
-  }
-  s.cntr_stack[s.cntr_count++] = value;
-  s.sstat &= ~kCntrEmpty;
+  stack_push(s.cntr_stack, s.cntr_count, value, s.sstat, kCntrOverflow, kCntrEmpty);
 }
 
 inline void Adsp2105::cntr_pop() {
   State& s = state;
-  if (s.cntr_count > 0) --s.cntr_count;
-  if (s.cntr_count == 0) s.sstat |= kCntrEmpty;
-  s.cntr = s.cntr_stack[s.cntr_count];
+  s.cntr = s.cntr_stack[stack_pop(s.cntr_count, s.sstat, kCntrEmpty)];
 }
 
 inline void Adsp2105::loop_push(u32 entry) {
   State& s = state;
-  if (s.loop_count >= kSmallStackSize) {
-    s.sstat |= kLoopOverflow;
-    return;
-  }
-  s.loop_stack[s.loop_count++] = entry;
-  s.sstat &= ~kLoopEmpty;
+  if (!stack_push(s.loop_stack, s.loop_count, entry, s.sstat, kLoopOverflow, kLoopEmpty)) return;
   s.loop_end = (entry >> 4) & 0x3fff;
   s.loop_condition = entry & 15;
 }
 
+// A pop of an empty loop stack changes nothing; one that empties it leaves no loop.
 inline void Adsp2105::loop_pop() {
   State& s = state;
   if (s.loop_count == 0) return;
-  --s.loop_count;
-  if (s.loop_count > 0) {
+  if (stack_pop(s.loop_count, s.sstat, kLoopEmpty) > 0) {
     const u32 top = s.loop_stack[s.loop_count - 1];
     s.loop_end = (top >> 4) & 0x3fff;
     s.loop_condition = top & 15;
   } else {
-    s.sstat |= kLoopEmpty;
     s.loop_end = kNoLoop;
     s.loop_condition = 0;
   }
