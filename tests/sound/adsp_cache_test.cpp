@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -284,6 +285,29 @@ TEST(AdspDecodedWords, RandomProgramsReadingProgramWordsAsDataRunAsTheyDoThrough
   for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near_word, true);
 }
 
+// `program` from address 0 over program words made from their addresses (and, with `data`, data
+// words made from theirs), run decoded with every direct memory and fetched, in slices of each
+// length for about `cycles` cycles: both agree on the cycles, the state and both memories after
+// every slice.
+void run_as_fetched(const std::vector<u32>& program, std::initializer_list<int> lengths,
+                    int cycles, bool data) {
+  for (int length : lengths) {
+    SCOPED_TRACE(length);
+    Rig kept(true, true, true), fetched(false, false);
+    for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
+    if (data)
+      for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(a * 0x61c9u);
+    kept.bus.load(0, program);
+    fetched.bus.load(0, program);
+    for (int slice = 0; slice < cycles / length + 2; ++slice) {
+      ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+      ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
+      ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
+      ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
+    }
+  }
+}
+
 // One-word loop bodies, which a decoding core repeats at once: dual reads whose addresses walk
 // out of the directly read memories and wrap in circular buffers, MACs whose operands are or are
 // not the registers the reads load or are part of MR, bit-reversed addresses, a counted and an
@@ -320,20 +344,8 @@ TEST(AdspDecodedWords, ARepeatedWordRunsAsFetched) {
         load2(4, 1), load2(8, c.length), load0(rAX0, 0x4123),
         c.reverse ? ena_bit_rev() : nop(), load3(rCNTR, 40), do_until(kBody, c.condition), c.body,
         jump(kBody + 1)};
-    for (int length : {1, 7, 64}) {
-      SCOPED_TRACE(c.name);
-      SCOPED_TRACE(length);
-      Rig kept(true, true, true), fetched(false, false);
-      for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
-      kept.bus.load(0, program);
-      fetched.bus.load(0, program);
-      for (int slice = 0; slice < 200 / length + 2; ++slice) {
-        ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
-        ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
-        ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
-        ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
-      }
-    }
+    SCOPED_TRACE(c.name);
+    run_as_fetched(program, {1, 7, 64}, 200, false);
   }
 }
 
@@ -371,21 +383,8 @@ TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight)
     if (c.dm_back) program.insert(program.end(), {load1(5, 0u - c.dm_back), modify(0, 1)});
     const u32 body = u32(program.size()) + 1;
     program.insert(program.end(), {do_until(body, c.condition), kFir, jump(body + 1)});
-    for (int length : {1, 7, 64, 200}) {
-      SCOPED_TRACE(c.name);
-      SCOPED_TRACE(length);
-      Rig kept(true, true, true), fetched(false, false);
-      for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
-      for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(a * 0x61c9u);
-      kept.bus.load(0, program);
-      fetched.bus.load(0, program);
-      for (int slice = 0; slice < 400 / length + 2; ++slice) {
-        ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
-        ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
-        ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
-        ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
-      }
-    }
+    SCOPED_TRACE(c.name);
+    run_as_fetched(program, {1, 7, 64, 200}, 400, true);
   }
 }
 
