@@ -406,14 +406,23 @@ void run_fixed(Adsp2105& c, Word w) {
 // sequencing does. After a pass that reached the bus it stops when the bus ended the slice or
 // changed the word.
 template <class Group, int kSel>
+u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left);
+
+template <class Group, int kSel>
 u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left, bool ends) {
   State& s = c.state;
-  const bool counted = s.loop_condition == 14;
-  u32 k = direct_passes<Group, kSel>(c, w, passes);
-  if (counted) s.cntr = (s.cntr - k) & 0x3fff;
+  const u32 k = direct_passes<Group, kSel>(c, w, passes);
+  if (s.loop_condition == 14) s.cntr = (s.cntr - k) & 0x3fff;
   if (k == passes) return k;
   // The final pass through the bus is left to the loop's end.
-  if (ends) --passes;
+  return repeat_passes<Group, kSel>(c, w, k, ends ? passes - 1 : passes, left);
+}
+
+// The passes from pass k on, each a whole word.
+template <class Group, int kSel>
+[[gnu::noinline]] u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left) {
+  State& s = c.state;
+  const bool counted = s.loop_condition == 14;
   for (; k < passes; ++k) {
     c.cycles_left = left - s32(k);
     if (counted) s.cntr = (s.cntr - 1) & 0x3fff;
