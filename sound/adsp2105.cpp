@@ -385,6 +385,17 @@ s32 Adsp2105::execute_fetched(s32 left) {
   return left;
 }
 
+[[gnu::always_inline]] inline s32 Adsp2105::execute_one(u32 pc, s32 left) {
+  const Decoded& d = decoded[pc & 0x3fff];
+  state.current_pc = pc;
+  sequence(pc);
+  cycles_left = left;
+  d.exec(*this, d.word);
+  if (slice_break) [[unlikely]]
+    return take_slice_break() - 1;
+  return left - 1;
+}
+
 s32 Adsp2105::execute_runs(s32 left) {
   State& s = state;
   do {
@@ -407,7 +418,10 @@ s32 Adsp2105::execute_runs(s32 left) {
       left = run_words(start, std::min(end - start, u32(left)), left);
       if (left <= 0 || s.pc != end) continue;
     }
-    left = execute_loop_end(end, left);
+    // A word there that repeats runs its passes at once; any other runs once, sequenced by the
+    // loop.
+    const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
+    left = decoded[end].repeat && top == end ? execute_loop_end(end, left) : execute_one(end, left);
   } while (left > 0);
   return left;
 }
@@ -431,16 +445,6 @@ s32 Adsp2105::execute_runs(s32 left) {
   return left - s32(count);
 }
 
-s32 Adsp2105::execute_one(u32 pc, s32 left) {
-  const Decoded& d = decoded[pc & 0x3fff];
-  state.current_pc = pc;
-  sequence(pc);
-  cycles_left = left;
-  d.exec(*this, d.word);
-  if (slice_break) [[unlikely]]
-    return take_slice_break() - 1;
-  return left - 1;
-}
 
 s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
   State& s = state;
