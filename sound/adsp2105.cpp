@@ -483,14 +483,6 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
   }
 }
 
-void Adsp2105::sync() {
-  const u32 address = u32(current - decoded.get());
-  current = nullptr;
-  state.current_pc = address;
-  state.pc = address + 1;
-  cycles_left = run_base - s32(address);
-}
-
 // Decodes the word at `address` through the bus and keeps it. The runs that reach the word were
 // measured over its old form: they are measured again.
 const Decoded& Adsp2105::decode_at(u32 address) {

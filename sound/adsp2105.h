@@ -359,7 +359,13 @@ class Adsp2105 {
   // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
   // slice (which ends its run), and every call of the bus, which goes through synced_bus().
   // sync() sets them for the word executing, once.
-  void sync();
+  void sync() {
+    const u32 address = u32(current - decoded.get());
+    current = nullptr;
+    state.current_pc = address;
+    state.pc = address + 1;
+    cycles_left = run_base - s32(address);
+  }
   Bus& synced_bus() {
     if (current) sync();
     bus_reached = true;
