@@ -88,19 +88,35 @@ void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
 
-// The core alone on flat memories, which report program writes and offer the internal
-// memories as the sound board does.
+// The core alone on flat memories, which report program writes and offer memory to the core
+// as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits
+// 8-23 of 32-bit words like the board's external RAM, for direct reads. Every other access (the
+// data writes below 0x2000 included) is a virtual call into a plain array, with none of the
+// board's map behind it.
 class FlatBus final : public adsp::Bus {
  public:
   FlatBus() {
     reports_program_changes = true;
     internal_program = pm;
     internal_data = dm + 0x3800;
+    shared_data = low_dm;
+    shared_data_end = 0x2000;
+    shared_data_mask = 0x1fff;
   }
   u32 pm[0x4000] = {};
-  u16 dm[0x4000] = {};
-  u16 data_read(u32 a) override { return dm[a & 0x3fff]; }
-  void data_write(u32 a, u16 v) override { dm[a & 0x3fff] = v; }
+  u32 low_dm[0x2000] = {};  // data words 0x0000-0x1fff in bits 8-23
+  u16 dm[0x4000] = {};      // data words 0x2000-0x3fff
+  u16 data_read(u32 a) override {
+    a &= 0x3fff;
+    return a < 0x2000 ? u16(low_dm[a] >> 8) : dm[a];
+  }
+  void data_write(u32 a, u16 v) override {
+    a &= 0x3fff;
+    if (a < 0x2000)
+      low_dm[a] = u32(v) << 8;
+    else
+      dm[a] = v;
+  }
   u32 program_read(u32 a) override { return pm[a & 0x3fff]; }
   void program_write(u32 a, u32 v) override {
     pm[a & 0x3fff] = v & 0xffffff;
@@ -114,7 +130,7 @@ void BM_CoreFlatBus(benchmark::State& st, bool decoded) {
   auto bus = std::make_unique<FlatBus>();
   const std::vector<u32> program = mixed_program();
   for (std::size_t k = 0; k < program.size(); ++k) bus->pm[k] = program[k];
-  for (u32 k = 0; k < 0x4000; ++k) bus->dm[k] = u16(k * 0x9e37);
+  for (u32 k = 0; k < 0x4000; ++k) bus->data_write(k, u16(k * 0x9e37));
   auto core = std::make_unique<adsp::Adsp2105>(*bus);
   core->use_decode_cache(decoded);
   core->reset();

@@ -145,89 +145,22 @@ void Adsp2105::check_irqs() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Stacks. A push onto a full stack only sets its overflow bit; a pop of an empty one yields
-// entry 0.
-
-void Adsp2105::pc_push(u32 value) {
-  State& s = state;
-  if (s.pc_count >= kPcStackSize) {
-    s.sstat |= kPcOverflow;
-    return;
-  }
-  s.pc_stack[s.pc_count++] = value;
-  s.sstat &= ~kPcEmpty;
-}
-
-u32 Adsp2105::pc_pop() {
-  State& s = state;
-  if (s.pc_count > 0) --s.pc_count;
-  if (s.pc_count == 0) s.sstat |= kPcEmpty;
-  return s.pc_stack[s.pc_count];
-}
-
-void Adsp2105::cntr_push(u32 value) {
-  State& s = state;
-  if (s.cntr_count >= kSmallStackSize) {
-    s.sstat |= kCntrOverflow;
-    return;
-  }
-  s.cntr_stack[s.cntr_count++] = value;
-  s.sstat &= ~kCntrEmpty;
-}
-
-void Adsp2105::cntr_pop() {
-  State& s = state;
-  if (s.cntr_count > 0) --s.cntr_count;
-  if (s.cntr_count == 0) s.sstat |= kCntrEmpty;
-  s.cntr = s.cntr_stack[s.cntr_count];
-}
+// The status stack (the others are inline in the header).
 
 void Adsp2105::stat_stack_push() {
   State& s = state;
-  if (s.status_count >= kSmallStackSize) {
-    s.sstat |= kStatusOverflow;
-    return;
-  }
-  s.status_stack[s.status_count++] = {u16(s.mstat), u16(s.imask), u16(s.astat)};
-  s.sstat &= ~kStatusEmpty;
+  const StatusEntry entry = {u16(s.mstat), u16(s.imask), u16(s.astat)};
+  stack_push(s.status_stack, s.status_count, entry, s.sstat, kStatusOverflow, kStatusEmpty);
 }
 
 void Adsp2105::stat_stack_pop() {
   State& s = state;
-  if (s.status_count > 0) --s.status_count;
-  if (s.status_count == 0) s.sstat |= kStatusEmpty;
+  stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
   check_irqs();
-}
-
-void Adsp2105::loop_push(u32 entry) {
-  State& s = state;
-  if (s.loop_count >= kSmallStackSize) {
-    s.sstat |= kLoopOverflow;
-    return;
-  }
-  s.loop_stack[s.loop_count++] = entry;
-  s.sstat &= ~kLoopEmpty;
-  s.loop_end = (entry >> 4) & 0x3fff;
-  s.loop_condition = entry & 15;
-}
-
-void Adsp2105::loop_pop() {
-  State& s = state;
-  if (s.loop_count == 0) return;
-  --s.loop_count;
-  if (s.loop_count > 0) {
-    const u32 top = s.loop_stack[s.loop_count - 1];
-    s.loop_end = (top >> 4) & 0x3fff;
-    s.loop_condition = top & 15;
-  } else {
-    s.sstat |= kLoopEmpty;
-    s.loop_end = kNoLoop;
-    s.loop_condition = 0;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,6 +385,17 @@ s32 Adsp2105::execute_fetched(s32 left) {
   return left;
 }
 
+[[gnu::always_inline]] inline s32 Adsp2105::execute_one(u32 pc, s32 left) {
+  const Decoded& d = decoded[pc & 0x3fff];
+  state.current_pc = pc;
+  sequence(pc);
+  cycles_left = left;
+  d.exec(*this, d.word);
+  if (slice_break) [[unlikely]]
+    return take_slice_break() - 1;
+  return left - 1;
+}
+
 s32 Adsp2105::execute_runs(s32 left) {
   State& s = state;
   do {
@@ -474,7 +418,10 @@ s32 Adsp2105::execute_runs(s32 left) {
       left = run_words(start, std::min(end - start, u32(left)), left);
       if (left <= 0 || s.pc != end) continue;
     }
-    left = execute_loop_end(end, left);
+    // A word there that repeats runs its passes at once; any other runs once, sequenced by the
+    // loop.
+    const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
+    left = decoded[end].repeat && top == end ? execute_loop_end(end, left) : execute_one(end, left);
   } while (left > 0);
   return left;
 }
@@ -498,16 +445,6 @@ s32 Adsp2105::execute_runs(s32 left) {
   return left - s32(count);
 }
 
-s32 Adsp2105::execute_one(u32 pc, s32 left) {
-  const Decoded& d = decoded[pc & 0x3fff];
-  state.current_pc = pc;
-  sequence(pc);
-  cycles_left = left;
-  d.exec(*this, d.word);
-  if (slice_break) [[unlikely]]
-    return take_slice_break() - 1;
-  return left - 1;
-}
 
 s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
   State& s = state;
@@ -518,11 +455,22 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
     if (d.repeat && top == end) {
       const u32 code = s.loop_condition;
-      u32 passes = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
-      passes = d.repeat(*this, d.word, std::min(passes, u32(left)), left);
+      // A counted loop's passes that go on, and its final pass where the slice holds it.
+      const u32 going_on = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
+      const bool ends = code == 14 && going_on < u32(left);
+      const u32 wanted = ends ? going_on + 1 : std::min(going_on, u32(left));
+      const u32 passes = d.repeat(*this, d.word, wanted, left, ends);
       if (slice_break) [[unlikely]]
         return take_slice_break() - 1;
       left -= s32(passes);
+      if (ends && passes == wanted) {
+        // The final pass ran: the loop ends as its sequencing would have ended it.
+        cntr_pop();
+        loop_pop();
+        pc_pop();
+        s.pc = end + 1;
+        return left;
+      }
       if (left <= 0) return left;
     }
     sequence(end);
@@ -533,14 +481,6 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     // A one-word body: the loop goes on from the same word.
     if (--left <= 0 || s.pc != end) return left;
   }
-}
-
-void Adsp2105::sync() {
-  const u32 address = u32(current - decoded.get());
-  current = nullptr;
-  state.current_pc = address;
-  state.pc = address + 1;
-  cycles_left = run_base - s32(address);
 }
 
 // Decodes the word at `address` through the bus and keeps it. The runs that reach the word were

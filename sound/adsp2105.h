@@ -40,11 +40,15 @@ using Exec = void (*)(Adsp2105& core, Word word);
 // The same word as the only one of a loop body, for passes after each of which the loop goes
 // on: executes it up to `passes` times, `left` cycles being left in the slice before the first,
 // and returns how many; fewer when a pass that reached the bus ended the slice or changed the
-// word.
-using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left);
+// word. With `ends`, the last of the passes is the counted loop's final one, which runs only
+// where the word's passes need no bus, as a pass that the loop's end does not see: its CNTR
+// reaches 0 and the caller pops the stacks after it.
+using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left, bool ends);
 
 // One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
-struct Decoded {
+// Aligned to a power of two, so that a word's address and its place in the table convert by a
+// shift.
+struct alignas(32) Decoded {
   Exec exec;
   Repeat repeat;
   Word word;
@@ -355,7 +359,13 @@ class Adsp2105 {
   // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
   // slice (which ends its run), and every call of the bus, which goes through synced_bus().
   // sync() sets them for the word executing, once.
-  void sync();
+  void sync() {
+    const u32 address = u32(current - decoded.get());
+    current = nullptr;
+    state.current_pc = address;
+    state.pc = address + 1;
+    cycles_left = run_base - s32(address);
+  }
   Bus& synced_bus() {
     if (current) sync();
     bus_reached = true;
@@ -463,6 +473,68 @@ class Adsp2105 {
 void op_decode(Adsp2105& core, Word word);
 // A word not decoded yet, or changed since.
 extern const Decoded kUndecoded;
+
+// The stacks' pushes and pops, inline for the instruction handlers. A push onto a full stack
+// only sets the stack's overflow bit in SSTAT; a successful one clears its empty bit. A pop
+// lowers a count above 0 and sets the empty bit at 0; it yields the entry at the new count.
+template <class Entry, std::size_t kSize>
+inline bool stack_push(Entry (&stack)[kSize], u32& count, Entry entry, u32& sstat, u32 overflow,
+                       u32 empty) {
+  if (count >= kSize) {
+    sstat |= overflow;
+    return false;
+  }
+  stack[count++] = entry;
+  sstat &= ~empty;
+  return true;
+}
+
+inline u32 stack_pop(u32& count, u32& sstat, u32 empty) {
+  if (count > 0) --count;
+  if (count == 0) sstat |= empty;
+  return count;
+}
+
+inline void Adsp2105::pc_push(u32 value) {
+  State& s = state;
+  stack_push(s.pc_stack, s.pc_count, value, s.sstat, kPcOverflow, kPcEmpty);
+}
+
+inline u32 Adsp2105::pc_pop() {
+  State& s = state;
+  return s.pc_stack[stack_pop(s.pc_count, s.sstat, kPcEmpty)];
+}
+
+inline void Adsp2105::cntr_push(u32 value) {
+  State& s = state;
+  stack_push(s.cntr_stack, s.cntr_count, value, s.sstat, kCntrOverflow, kCntrEmpty);
+}
+
+inline void Adsp2105::cntr_pop() {
+  State& s = state;
+  s.cntr = s.cntr_stack[stack_pop(s.cntr_count, s.sstat, kCntrEmpty)];
+}
+
+inline void Adsp2105::loop_push(u32 entry) {
+  State& s = state;
+  if (!stack_push(s.loop_stack, s.loop_count, entry, s.sstat, kLoopOverflow, kLoopEmpty)) return;
+  s.loop_end = (entry >> 4) & 0x3fff;
+  s.loop_condition = entry & 15;
+}
+
+// A pop of an empty loop stack changes nothing; one that empties it leaves no loop.
+inline void Adsp2105::loop_pop() {
+  State& s = state;
+  if (s.loop_count == 0) return;
+  if (stack_pop(s.loop_count, s.sstat, kLoopEmpty) > 0) {
+    const u32 top = s.loop_stack[s.loop_count - 1];
+    s.loop_end = (top >> 4) & 0x3fff;
+    s.loop_condition = top & 15;
+  } else {
+    s.loop_end = kNoLoop;
+    s.loop_condition = 0;
+  }
+}
 
 inline void Bus::program_changed(u32 address) {
   if (decoded) decoded[address & 0x3fff] = kUndecoded;

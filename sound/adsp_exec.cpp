@@ -1,4 +1,5 @@
 // ADSP-2105 instruction handlers, one per instruction group of the decode table.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -25,6 +26,23 @@ struct Dag {
     return next;
   }
   [[gnu::always_inline]] void step() { i = modified(i, m, l, base); }
+  // How many reads, at most `limit`, start from i and lie in [lo, hi) with every step between
+  // them straight: i + m itself, neither wrapped in the buffer nor carried out of 14 bits.
+  u32 straight_reads(u32 lo, u32 hi, u32 limit) const {
+    if (i - lo >= hi - lo) return 0;
+    // The addresses that a straight step can reach and from which the next read is in range.
+    const s32 low = s32(l ? std::max(base, lo) : lo);
+    const s32 high = s32(std::min(l ? std::min(base + l, kProgramWords) : kProgramWords, hi));
+    const s32 from = s32(i);
+    s32 steps = 0;  // straight steps that follow one another from i
+    if (m > 0 && from + m >= low && from + m < high)
+      steps = m == 1 ? high - 1 - from : (high - 1 - from) / m;
+    else if (m < 0 && from + m < high && from + m >= low)
+      steps = m == -1 ? from - low : (from - low) / -m;
+    else if (m == 0 && from >= low && from < high)
+      return limit;
+    return std::min(limit, u32(steps) + 1);
+  }
   u32 i;
   s32 m;
   u32 l;
@@ -105,11 +123,15 @@ template <int kSel>
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
 // with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
 
+// The conditional groups keep words whose COND is TRUE apart, with the bit above their selection
+// (kAlways) set: those skip the condition.
 struct CondCompute {
+  static constexpr int kAlways = 64;
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    if (!c.condition(cond_field(w.op))) return;
-    compute<kSel>(c, w);
+    if constexpr (kSel < 0 || !(kSel & kAlways))
+      if (!c.condition(cond_field(w.op))) return;
+    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1))>(c, w);
   }
 };
 
@@ -169,9 +191,11 @@ constexpr bool shift_writes(u32 op) {
 }
 
 struct CondShift {
+  static constexpr int kAlways = 16;
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    if (!c.condition(cond_field(w.op))) return;
+    if constexpr (kSel < 0 || !(kSel & kAlways))
+      if (!c.condition(cond_field(w.op))) return;
     c.shift_op(w.op, shift_function<kSel>(w.op));
   }
 };
@@ -219,6 +243,46 @@ using ShiftPm = ShiftTransfer<true, 4>;
 template <int kBase>
 using ShiftDm = ShiftTransfer<false, kBase>;
 
+// Direct data-memory transfers, kSel the register group (bits 18-19) or -1 taking it from the
+// word. The register is read and written with every side effect of its group; a word of group 3
+// may move CNTR or the PC stack, which a loop's repeated passes cannot take, so it does not
+// repeat.
+template <int kSel>
+constexpr int reg_group(u32 op) {
+  return kSel < 0 ? int((op >> 18) & 3) : kSel;
+}
+template <int kSel>
+[[gnu::always_inline]] inline u32 read_group(Adsp2105& c, u32 op) {
+  if constexpr (kSel == 0) return c.read_reg0(dreg_src(op));
+  return c.read_reg(reg_group<kSel>(op), dreg_src(op));
+}
+template <int kSel>
+[[gnu::always_inline]] inline void write_group(Adsp2105& c, u32 op, u32 value) {
+  if constexpr (kSel == 0)
+    c.write_reg0(dreg_src(op), int(value));
+  else
+    c.write_reg(reg_group<kSel>(op), dreg_src(op), int(value));
+}
+
+struct DmReadDirect {
+  template <int kSel>
+  static constexpr bool kRepeats = kSel != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    write_group<kSel>(c, w.op, c.data_read(address_field(w.op)));
+  }
+};
+
+struct DmWriteDirect {
+  template <int kSel>
+  static constexpr bool kRepeats = kSel != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    const u32 value = read_group<kSel>(c, w.op);
+    c.data_write(address_field(w.op), u16(value));
+  }
+};
+
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
@@ -237,10 +301,12 @@ struct DualRead {
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
-  // the core reaches directly, with MR, PX, the two address registers and the memories held in
-  // locals, and the operands too where they are the registers that the reads load: the FIR
-  // filter of the sound programs. Returns how many passes ran; none for other words, for an X
-  // operand that is part of MR and while DAG1 addresses are bit-reversed.
+  // the core reaches directly: the FIR filter of the sound programs. They run in stretches over
+  // which both address registers step straight, with MR, PX, the addresses and the operands
+  // (where they are the registers that the reads load) held in locals, MR without its sign
+  // extension, which only the stored bits 0-47 and MV (bits 31-39) see. Returns how many passes
+  // ran; none for other words, for an X operand that is part of MR and while DAG1 addresses are
+  // bit-reversed.
   template <int kSel>
   static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
     if constexpr (kSel > 0 && kSel < 16) {
@@ -258,36 +324,57 @@ struct DualRead {
     const u32 op = w.op;
     const int i1 = i_field(op, 0), i2 = 4 + int((op >> 6) & 3);
     Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
-    const Memories memory = c.memory;
+    const Memories& memory = c.memory;
     const u32 mstat = s.mstat;
-    u64 mr = load_mr(b), v = 0;
+    u64 mr = load_mr(b);
     u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
     u32 k = 0;
-    for (; k < passes; ++k) {
-      const u32 dm_address = dm.i;
-      if (!memory.data_direct(dm_address) || !memory.program_direct(pm.i)) break;
-      if constexpr (!kOperandsRead) {
-        x = b.r[w.x];
-        y = b.r[w.y];
+    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`.
+    const auto stretch = [&](u32 n, auto read) {
+      u32 a = dm.i, p = pm.i;
+      const s32 dm_step = dm.m, pm_step = pm.m;
+      const u32* const pm_word = memory.program;
+      for (u32 j = n; j != 0; --j) {
+        if constexpr (!kOperandsRead) {
+          x = b.r[w.x];
+          y = b.r[w.y];
+        }
+        mr = mac_result(u32(kSel), x, y, mstat, mr);
+        const u16 data = read(a);
+        const u16 upper = u16(pm_word[p] >> 8);
+        a += u32(dm_step);
+        p += u32(pm_step);
+        if constexpr (kOperandsRead) {
+          x = data;
+          y = upper;
+        } else {
+          b.r[w.dm] = data;
+          b.r[w.pm] = upper;
+        }
       }
-      v = mac_result(u32(kSel), x, y, mstat, mr);
-      mr = u64(s64(v << 16) >> 16);  // as MR0-MR2 hold it
-      const u16 data = memory.direct_data_read(dm_address);
-      dm.step();
-      const u32 word = memory.direct_program_read(pm.i);
-      pm.step();
-      px = word & 0xff;
-      if constexpr (kOperandsRead) {
-        x = data;
-        y = u16(word >> 8);
-      } else {
-        b.r[w.dm] = data;
-        b.r[w.pm] = u16(word >> 8);
-      }
+      // The last step of the stretch may wrap: taken again in full from the last address read.
+      const u32 last_pm = p - u32(pm_step);
+      px = pm_word[last_pm] & 0xff;
+      dm.i = Dag::modified(a - u32(dm_step), dm_step, dm.l, dm.base);
+      pm.i = Dag::modified(last_pm, pm_step, pm.l, pm.base);
+    };
+    while (k < passes) {
+      const u32 left = passes - k;
+      const u32 internal_end = 0x3800 + memory.data_words;
+      const bool internal = dm.i - 0x3800 < memory.data_words;
+      const u32 n = std::min(internal ? dm.straight_reads(0x3800, internal_end, left)
+                                      : dm.straight_reads(0, memory.shared_end, left),
+                             pm.straight_reads(0, memory.program_words, left));
+      if (n == 0) break;
+      if (internal)
+        stretch(n, [&](u32 a) { return memory.data[a - 0x3800]; });
+      else
+        stretch(n, [&](u32 a) { return u16(memory.shared[a & memory.shared_mask] >> 8); });
+      k += n;
     }
     if (k == 0) return 0;
-    store_mr(b, v);
-    s.astat = (s.astat & ~kMV) | mac_overflow(v);
+    store_mr(b, mr);
+    s.astat = (s.astat & ~kMV) | mac_overflow(mr);
     if constexpr (kOperandsRead) {
       b.r[w.dm] = u16(x);
       b.r[w.pm] = u16(y);
@@ -319,11 +406,23 @@ void run_fixed(Adsp2105& c, Word w) {
 // sequencing does. After a pass that reached the bus it stops when the bus ended the slice or
 // changed the word.
 template <class Group, int kSel>
-u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left) {
+u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left);
+
+template <class Group, int kSel>
+u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left, bool ends) {
+  State& s = c.state;
+  const u32 k = direct_passes<Group, kSel>(c, w, passes);
+  if (s.loop_condition == 14) s.cntr = (s.cntr - k) & 0x3fff;
+  if (k == passes) return k;
+  // The final pass through the bus is left to the loop's end.
+  return repeat_passes<Group, kSel>(c, w, k, ends ? passes - 1 : passes, left);
+}
+
+// The passes from pass k on, each a whole word.
+template <class Group, int kSel>
+[[gnu::noinline]] u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left) {
   State& s = c.state;
   const bool counted = s.loop_condition == 14;
-  u32 k = direct_passes<Group, kSel>(c, w, passes);
-  if (counted) s.cntr = (s.cntr - k) & 0x3fff;
   for (; k < passes; ++k) {
     c.cycles_left = left - s32(k);
     if (counted) s.cntr = (s.cntr - 1) & 0x3fff;
@@ -363,37 +462,46 @@ struct Fixed {
   Exec exec;
   Repeat repeat;
 };
+template <class Group, int kSel>
+constexpr Repeat repeat_of() {
+  if constexpr (requires { Group::template kRepeats<kSel>; })
+    if constexpr (!Group::template kRepeats<kSel>) return nullptr;
+  return &repeat_fixed<Group, kSel>;
+}
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {Fixed{&run_fixed<Group, int(kSel)>, &repeat_fixed<Group, int(kSel)>}...};
+  return {Fixed{&run_fixed<Group, int(kSel)>, repeat_of<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
 constexpr std::array<Fixed, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
 // Per top byte: the fixed instances of its group, where the selection lies in the word (its
-// lowest bit and width), and whether the group's words have a condition (COND, bits 0-3), or
-// none.
+// lowest bit and width), for a group whose words have a condition (COND, bits 0-3) the
+// selection bit of the instances for COND TRUE, else 0, and whether the words carry an ALU or
+// MAC operation's fields.
 struct FixedGroup {
   const Fixed* handlers = nullptr;
   u32 shift = 0;
   u32 mask = 0;
-  bool conditional = false;
+  u32 always = 0;
+  bool operands = false;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
   std::array<FixedGroup, 256> t{};
   const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
-                        bool conditional = false) {
-    for (int top = first; top <= last; ++top) t[top] = {handlers, shift, mask, conditional};
+                        u32 always = 0) {
+    for (int top = first; top <= last; ++top)
+      t[top] = {handlers, shift, mask, always, top >= 0x20 && (top < 0x80 || top >= 0xc0)};
   };
-  set(0x0e, 0x0e, kFixed<CondShift, 16>.data(), 11, 0x0f, true);
+  set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
   set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
   set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
   set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
-  set(0x20, 0x27, kFixed<CondCompute, 64>.data(), 13, 0x3f, true);
+  set(0x20, 0x27, kFixed<CondCompute, 128>.data(), 13, 0x3f, CondCompute::kAlways);
   set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
   set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
   set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
@@ -401,6 +509,8 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
   set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 13, 0x3f);
   set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 13, 0x3f);
   set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 13, 0x3f);
+  set(0x80, 0x8f, kFixed<DmReadDirect, 4>.data(), 18, 0x3);
+  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>.data(), 18, 0x3);
   set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 13, 0x1f);
   return t;
 }
@@ -557,15 +667,8 @@ void op_compute_dm2_write(Adsp2105& c, u32 op) {
 }
 void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, operation_fields(op)); }
 
-void op_dm_read_direct(Adsp2105& c, u32 op) {
-  const u16 value = c.data_read(address_field(op));
-  c.write_reg(int((op >> 18) & 3), dreg_src(op), value);
-}
-
-void op_dm_write_direct(Adsp2105& c, u32 op) {
-  const u32 value = c.read_reg(int((op >> 18) & 3), dreg_src(op));
-  c.data_write(address_field(op), u16(value));
-}
+void op_dm_read_direct(Adsp2105& c, u32 op) { DmReadDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_dm_write_direct(Adsp2105& c, u32 op) { DmWriteDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
 
 void op_dm1_write_imm(Adsp2105& c, u32 op) {
   const int i = i_field(op, 0), m = m_field(op, 0);
@@ -582,15 +685,17 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   const FixedGroup& group = kFixedGroups[top];
-  if (!group.handlers) {
+  // The words that end a run look at the sequencer: their group's handler, synced first.
+  if (!group.handlers || ends_run(op)) {
     const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
     return {handlers[top], nullptr, Word{op, 0, 0, 0, 0}};
   }
-  const Fixed& fixed = group.handlers[(op >> group.shift) & group.mask];
+  const u32 cond = cond_field(op);
+  const Fixed& fixed =
+      group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
-  const Repeat repeat = group.conditional && cond_field(op) == 14 ? nullptr : fixed.repeat;
-  // The shifter groups have no operand fields.
-  return {fixed.exec, repeat, top < 0x20 ? Word{op, 0, 0, 0, 0} : operation_fields(op)};
+  const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
+  return {fixed.exec, repeat, group.operands ? operation_fields(op) : Word{op, 0, 0, 0, 0}};
 }
 
 const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};

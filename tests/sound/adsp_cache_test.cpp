@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -284,6 +285,29 @@ TEST(AdspDecodedWords, RandomProgramsReadingProgramWordsAsDataRunAsTheyDoThrough
   for (u32 seed = 1; seed <= 40; ++seed) run_against_the_bus(seed, near_word, true);
 }
 
+// `program` from address 0 over program words made from their addresses (and, with `data`, data
+// words made from theirs), run decoded with every direct memory and fetched, in slices of each
+// length for about `cycles` cycles: both agree on the cycles, the state and both memories after
+// every slice.
+void run_as_fetched(const std::vector<u32>& program, std::initializer_list<int> lengths,
+                    int cycles, bool data) {
+  for (int length : lengths) {
+    SCOPED_TRACE(length);
+    Rig kept(true, true, true), fetched(false, false);
+    for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
+    if (data)
+      for (u32 a = 0; a < 0x4000; ++a) kept.bus.dm[a] = fetched.bus.dm[a] = u16(a * 0x61c9u);
+    kept.bus.load(0, program);
+    fetched.bus.load(0, program);
+    for (int slice = 0; slice < cycles / length + 2; ++slice) {
+      ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
+      ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
+      ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
+      ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
+    }
+  }
+}
+
 // One-word loop bodies, which a decoding core repeats at once: dual reads whose addresses walk
 // out of the directly read memories and wrap in circular buffers, MACs whose operands are or are
 // not the registers the reads load or are part of MR, bit-reversed addresses, a counted and an
@@ -320,20 +344,47 @@ TEST(AdspDecodedWords, ARepeatedWordRunsAsFetched) {
         load2(4, 1), load2(8, c.length), load0(rAX0, 0x4123),
         c.reverse ? ena_bit_rev() : nop(), load3(rCNTR, 40), do_until(kBody, c.condition), c.body,
         jump(kBody + 1)};
-    for (int length : {1, 7, 64}) {
-      SCOPED_TRACE(c.name);
-      SCOPED_TRACE(length);
-      Rig kept(true, true, true), fetched(false, false);
-      for (u32 a = 0; a < 0x400; ++a) kept.bus.pm[a] = fetched.bus.pm[a] = (a * 0x9e3779u) >> 8;
-      kept.bus.load(0, program);
-      fetched.bus.load(0, program);
-      for (int slice = 0; slice < 200 / length + 2; ++slice) {
-        ASSERT_EQ(kept.core.run(length), fetched.core.run(length)) << "slice " << slice;
-        ASSERT_EQ(kept.core.state, fetched.core.state) << "slice " << slice;
-        ASSERT_EQ(std::memcmp(kept.bus.pm, fetched.bus.pm, sizeof kept.bus.pm), 0);
-        ASSERT_EQ(std::memcmp(kept.bus.dm, fetched.bus.dm, sizeof kept.bus.dm), 0);
-      }
-    }
+    SCOPED_TRACE(c.name);
+    run_as_fetched(program, {1, 7, 64}, 200, false);
+  }
+}
+
+// A repeated FIR MAC runs in stretches over which both address registers step without a wrap;
+// these start and end its stretches everywhere else: modifiers that run backwards or stand still,
+// an index beyond its buffer's end, buffers wrapped by strides, reads that leave the directly read
+// memories or carry out of 14 bits, and counts whose final pass falls in the slice or not. Each
+// runs decoded (with every direct memory) and fetched, in slices of several lengths, to the same
+// state and memories.
+TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight) {
+  const u32 kFir = dual_read(mac_fields(8, 0, 0), 2, 0, 0, 2, 4, 4);  // MR += MX0 * MY0, reads
+  const struct {
+    const char* name;
+    u32 dm, dm_step, dm_length;  // I0, M0, L0
+    u32 pm, pm_step, pm_length;  // I4, M4, L4
+    u32 condition, count;
+    u32 dm_back = 0;  // moves I0 back by this much first (MODIFY with M1), out of its buffer
+  } kCases[] = {
+      {"data below its buffer's base", 0x100, 1, 3, 0x100, 1, 0, NOT_CE, 20, 5},
+      {"both backwards out of memory", 0x005, u32(-1), 0, 0x003, u32(-1), 0, NOT_CE, 30},
+      {"data standing, program striding a buffer", 0x120, 0, 0, 0x200, 3, 7, NOT_CE, 40},
+      {"data beyond its buffer's end", 0x107, 1, 5, 0x100, 1, 0, NOT_CE, 30},
+      {"data leaving internal RAM", 0x39fc, 1, 0, 0x100, 1, 0, TRUE, 0},
+      {"both backwards in buffers", 0x103, u32(-2), 6, 0x105, u32(-1), 3, NOT_CE, 40},
+      {"program leaving its memory", 0x010, 1, 0, 0x3fa, 2, 0, NOT_CE, 20},
+      {"data carried out of 14 bits", 0x39f0, 0x800, 0, 0x100, 1, 0, NOT_CE, 12},
+      {"one pass", 0x010, 1, 4, 0x100, 1, 4, NOT_CE, 1},
+      {"two passes", 0x010, 1, 4, 0x100, 1, 4, NOT_CE, 2},
+  };
+  for (const auto& c : kCases) {
+    std::vector<u32> program = {
+        load1(8, c.dm_length), load1(0, c.dm),         load1(4, c.dm_step),
+        load2(8, c.pm_length), load2(0, c.pm),         load2(4, c.pm_step),
+        load3(rCNTR, c.count)};
+    if (c.dm_back) program.insert(program.end(), {load1(5, 0u - c.dm_back), modify(0, 1)});
+    const u32 body = u32(program.size()) + 1;
+    program.insert(program.end(), {do_until(body, c.condition), kFir, jump(body + 1)});
+    SCOPED_TRACE(c.name);
+    run_as_fetched(program, {1, 7, 64, 200}, 400, true);
   }
 }
 
