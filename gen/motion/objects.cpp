@@ -57,18 +57,12 @@ kit::Exit display_tail(kit::Cpu& c) {
 
 namespace objects {
 
-kit::Exit free_record(kit::Cpu& c) {
-  if (!objects::call_at(c, func_880054d0, 0x880045b4)) return c.in_turn();
-  c.charge(2);
-  return c.tail(func_88002088);
-}
-
 kit::Exit script_body(kit::Cpu& c, bool push_first) {
   if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
   if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
   c.lw(t0, kRecScript, fp, 0x8800457c);
   c.charge(3);
-  if (c.r(t0) == 0) return free_record(c);
+  if (c.r(t0) == 0) return c.tail(func_880045ac);
   // On the ground the push speed +132 and its decrease +134 stop.
   c.lw(t1, kRecAboveGround, fp, 0x88004588);
   c.charge(3);
@@ -81,9 +75,9 @@ kit::Exit script_body(kit::Cpu& c, bool push_first) {
 }  // namespace objects
 
 // The handlers that share the script-driven body: the type-21 set-up (0x88004408), the shrinking
-// falling object (0x88004434), the body itself (0x88004574) and the common exit (0x880045ac).
-VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
-  if (pc() == 0x880045ac) return objects::free_record(*this);
+// falling object (0x88004434) and the body itself (0x88004574). Each frees its record by the tail
+// jump to 0x880045ac.
+VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
   if (pc() == 0x88004574) return objects::script_body(*this, false);
 
   if (pc() == 0x88004408) {
@@ -132,7 +126,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     charge(1);
   } else if (setting == 0) {
     charge(2);
-    return objects::free_record(*this);
+    return tail(func_880045ac);
   } else if (setting == 2) {
     step = ram8(kFightFlag) != 0 ? kShrinkStepSlow : kShrinkStepGround;
     lw(t1, kRecAboveGround, fp, 0x880044a0);
@@ -145,7 +139,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     lw(t1, kRecScaleX, fp, 0x880044b0);
     set(t1, r(t1) - step);
     charge(5);
-    if (s(t1) < 1) return objects::free_record(*this);
+    if (s(t1) < 1) return tail(func_880045ac);
     sw(t1, kRecScaleX, fp);
     charge(1);
   }
@@ -162,7 +156,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   // Off the bottom of the screen.
   lh(t0, kRecScreenRow, fp, 0x880044e4);
   charge(3);
-  if (s(t0) >= kBottomRow) return objects::free_record(*this);
+  if (s(t0) >= kBottomRow) return tail(func_880045ac);
 
   if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
 
@@ -187,7 +181,14 @@ VT_ENTRY(88004434, object_code)
 VT_IN_PLACE(88004434, object_code)
 VT_ENTRY(88004574, object_code)
 VT_IN_PLACE(88004574, object_code)
-VT_ENTRY(880045ac, object_code)
+
+// The common exit that frees a record: the record at fp cleared, then 0x88002088.
+VT_ROUTINE(free_and_exit, 0x880045ac, 0x880045bc) {
+  if (!objects::call_at(*this, func_880054d0, 0x880045b4)) return in_turn();
+  charge(2);
+  return tail(func_88002088);
+}
+VT_ENTRY(880045ac, free_and_exit)
 
 // Sliding, falling object: pushed before and after its vertical step; a negative speed turns into
 // the reversed direction, and on the ground the push stops.

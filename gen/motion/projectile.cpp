@@ -39,11 +39,11 @@ u32 target_of(kit::Cpu& c) { return kObjectRecord1 - (c.load8(c.r(fp) + kRecOwne
 s32 sx16(u32 v) { return static_cast<s16>(v); }
 
 // The end sequence at 0x8800459c: the attacks cancelled, every link to the record dropped, then
-// the release and the common exit.
+// on into 0x880045ac, which frees the record.
 kit::Exit end_projectile(kit::Cpu& c) {
   if (!call_at(c, func_88005430, 0x880045a4)) return c.in_turn();
   if (!call_at(c, func_88005480, 0x880045ac)) return c.in_turn();
-  return objects::free_record(c);
+  return c.tail(func_880045ac);
 }
 
 // The conversion into a class-20 orbiting object with launch countdown p, continuing in the
