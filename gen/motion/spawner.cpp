@@ -35,7 +35,8 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   if (!spread(*this, kRecRiseSpread, 0x88004214, rise_spread)) return in_turn();
   if (!spread(*this, kRecSpeedSpread, 0x8800422c, speed_spread)) return in_turn();
 
-  // The launch angle: +118 plus the third random byte's share of the range up to +119.
+  // The launch angle: kRecAngleLow plus the third random byte's share of the range up to
+  // kRecAngleHigh.
   if (!objects::call_at(*this, func_88005bdc, 0x88004244)) return in_turn();
   const u32 q = r(a2) & 0xff;
   lbu(t0, kRecAngleLow, fp, 0x88004244);
@@ -91,8 +92,9 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   store16(n + kRecPushScale, static_cast<u16>(r(t3) + speed_spread));
   charge(9);
 
-  // The position: the offset +4 along fighter_direction (negated by a non-zero +57) from the
-  // referenced record, and the height offset +8 (208 and above below it).
+  // The position: the offset in the low byte of kRecX along fighter_direction (negated by a
+  // non-zero kRecReferenced) from the referenced record, and the height offset in the low byte of
+  // kRecY (208 and above below it).
   lb(t3, kRecX, fp, 0x880042f8);
   lbu(t4, kRecReferenced, fp);
   charge(4);
