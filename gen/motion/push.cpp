@@ -1,4 +1,4 @@
-// The positional push: the record's direction pair (+124, +128, 8.8) times a scale, added to
+// The positional push: the record's direction pair (kRecPushX, kRecPushY, 8.8) times a scale, added to
 // its position in the ground plane, with the steps also left in push_step.
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"

@@ -63,9 +63,8 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
 
   if (!objects::call_at(*this, func_880053f4, 0x88004298)) return in_turn();
   const u32 n = r(a2);
-  at_pc(0x88004298);
   set(t3, kBurstObject);
-  sb(t3, kRecState, a2);
+  sb(t3, kRecState, a2, 0x88004298);
   set(t3, kFullScale);
   sw(t3, kRecScaleX, a2);
   lbu(t3, kRecColourTable, fp);
@@ -103,8 +102,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     charge(1);
   }
   const u32 o = r(t3);
-  at_pc(0x8800430c);
-  store32(n + kRecX, load32(ref + kRecX) + o * ram32(kDirectionX));
+  store32(n + kRecX, load32(ref + kRecX, 0x8800430c) + o * ram32(kDirectionX));
   store32(n + kRecY, load32(ref + kRecY) + o * ram32(kDirectionY));
   charge(14);
   lbu(t3, kRecY, fp, 0x88004344);
@@ -114,8 +112,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     h = 0u - (h ^ 0xff);
     charge(2);
   }
-  at_pc(0x88004354);
-  store32(n + kRecHeight, load32(ref + kRecHeight) + (h << 8));
+  store32(n + kRecHeight, load32(ref + kRecHeight, 0x88004354) + (h << 8));
   charge(4);
 
   // An upward velocity brings gravity with it.
