@@ -181,8 +181,12 @@ struct Block {
   Transfer (Code::*member)() = nullptr;
   Transfer (*function)(Cpu&) = nullptr;
   const char* name = "";
+  // Which of the two the block is: tested instead of the member pointer, whose comparison GCC
+  // refuses in a constant expression under -fsanitize=null.
+  bool is_member = false;
 
-  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called) : pc(at), member(code), name(called) {}
+  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called)
+      : pc(at), member(code), name(called), is_member(true) {}
   constexpr Block(u32 at, Transfer (*code)(Cpu&), const char* called) : pc(at), function(code), name(called) {}
 };
 
@@ -1154,7 +1158,7 @@ namespace detail {
 template <const auto& kTable, std::size_t I, class Code>
 VT_INLINE Transfer run_block_at(Code& code) {
   constexpr auto block = kTable[I];
-  if constexpr (block.member != nullptr) {
+  if constexpr (block.is_member) {
     return (code.*block.member)();
   } else {
     return block.function(code);
