@@ -77,7 +77,6 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kNextAttackEdge = 0x8800a730;  // next attack edge
   static constexpr u32 kNextTarget = 0x8800a738;  // next target
 
-
   // Runs the code from `block` until it leaves: back to the caller, or wherever a callee that
   // did not come back has sent the guest.
   kit::Exit run_from(u32 block);
