@@ -18,7 +18,6 @@
 namespace vt::gen::hit {
 namespace {
 
-constexpr u32 kProjectileType = 18;
 constexpr u32 kHurtEdgeBytes = 64;  // the first four edge records: the hurt polygon's place
 constexpr u32 kContactRow = 20;  // bytes per attack level in contact_table
 constexpr u32 kReducedRow = 8;  // bytes per row of reduced_hit_table
@@ -28,45 +27,15 @@ constexpr u32 kAbsorbSound = 301;
 constexpr u32 kComboCap = 80;
 constexpr u32 kNoReaction = 255;
 constexpr u32 kChained = 0x80;  // an airborne reaction byte naming the next descriptor
-
-// ObjectRecord fields of the hit set-up: the names this code reads them by.
-constexpr u32 kRecStrikeStamp = kRecMoveStartTime;  // u16: frame stamp of the record's attack
-constexpr u32 kRecStampAge = 195;  // u8: frames since the stamp
-constexpr u32 kRecAttackLevel = kRecEntryByte7;  // u8: level of the newest attack (0 = harmless)
-constexpr u32 kRecProjectileTouch = kRecParent;  // u8: 1 once a class 10 or 11 projectile touched a fighter
-constexpr u32 kRecCreditFrame = kRecEntryParam2;  // u8: takes +30 when the record is credited
-constexpr u32 kRecCreditWord = kRecSpawnParam;  // u32: cleared when the record is credited
-constexpr u32 kRecCreditMark = kRecCharacterCountdown;  // u8: 200 when the record is credited
-constexpr u32 kRecAbsorbing = 186;  // u8: non-zero while the fighter absorbs hits
-constexpr u32 kRecAbsorbed = kRecEffectCount;  // u8: absorbed hits in a row (also the effect entries asked for)
-constexpr u32 kRecAbsorbLimit = 245;  // u8: lets the sixth absorbed hit land; 255 once it did
-constexpr u32 kRecReduceColumn = kRecAltParam;  // u8: column of reduced_hit_table
-constexpr u32 kRecBuiltHitMark = 70;  // u8: 12 for a hit through the built descriptor
-constexpr u32 kRecComboCount = kRecCount;  // u8: the credited fighter's combo count
-constexpr u32 kRecComboCountdown = 185;  // u8: counted down by combo hits
-constexpr u32 kRecComboThreshold = 250;  // s16: vitality threshold of the running combo
-constexpr u32 kRecVitality = kRecOwner;  // fighters: u16, 30720 full
-constexpr u32 kRecSecondBar = kRecSpawnCount;  // fighters: u8, set once the first vitality bar has run out
-constexpr u32 kRecStun = 144;  // u8: stun counter; the word clears +144 to +147
-constexpr u32 kRecStunReset = kRecSpecialFlag;  // u8: the next hit restarts the exhaustion counter
-constexpr u32 kRecExhaustion = kRecSpecialCountdown;  // u16
-constexpr u32 kRecDoubleDamage = kRecKnockOutValue;  // u8: 15 or more on the other fighter doubles the damage
-constexpr u32 kRecClass11Mark = kRecSpawnCountdown;  // u8: class-11 projectiles hit when 0 or bits 0-1 are 1
-constexpr u32 kRecSpeedX = kRecPushX;  // s16: velocity pair of a projectile
-constexpr u32 kRecSpeedY = kRecPushY;
-constexpr u32 kRecProjectileSpeed = kRecPushScale;  // u16
-constexpr u32 kRecAirFlags = kRecLanding;  // u8: cleared by ground reactions
-
-constexpr u32 kReducedHits = 0x08;  // +44 bit 3: reduced hits possible
-constexpr u32 kAltGround = 0x01;  // +44 bit 0: the alternative ground reaction
+constexpr u32 kReducedHits = 0x08;  // kRecFlags bit 3: reduced hits possible
+constexpr u32 kAltGround = 0x01;  // kRecFlags bit 0: the alternative ground reaction
 constexpr u32 kCreditedFlags = 0xc0;
 
 }  // namespace
 
 // Every contact stamps the attacker's frames since its attack started; none counts while the
 // round timer word is 0.
-ResolutionCode::Next ResolutionCode::accept() {
-  at_pc(kAccept);
+kit::Transfer ResolutionCode::accept() {
   const u32 now = ram32(kFrameCounter);
   const u32 stamp = load16(r(a1) + kRecStrikeStamp, 0x880091f0);
   store8(r(a1) + kRecStampAge, static_cast<u8>(now - stamp), 0x880091f8);
@@ -79,7 +48,7 @@ ResolutionCode::Next ResolutionCode::accept() {
 // The attack level and target class select a contact_table byte; two fighters of the same
 // non-zero strike group with equal levels follow the mutual-strike rules, which tell a crossed
 // hurt edge from an edge of the target's own attack by its place in the list.
-ResolutionCode::Next ResolutionCode::accept_rules() {
+kit::Transfer ResolutionCode::accept_rules() {
   set64(fp, r64(a0));
   set64(t4, r64(a1));
   ram16(kDelayedThreat, 0);
@@ -146,7 +115,7 @@ ResolutionCode::Next ResolutionCode::accept_rules() {
 // A fighter attacker is credited itself. A projectile is credited to its owner, never hits the
 // owner, is sent back by a reflecting fighter (now the other fighter's), and classes 10 and 11
 // land without spending their entry.
-ResolutionCode::Next ResolutionCode::attacker_kind() {
+kit::Transfer ResolutionCode::attacker_kind() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   const u32 type = load8(attacker + kRecState, kAttackerKind);
@@ -212,15 +181,16 @@ ResolutionCode::Next ResolutionCode::attacker_kind() {
 }
 
 // The entry is spent and named the last hit.
-void ResolutionCode::hit_setup() {
+kit::Transfer ResolutionCode::hit_setup() {
   ram32(kLastHitEntry, r(v0));
   store8(r(v0) + kAttackFrames, 0, 0x880094a8);
   charge(4);
+  return {kHitCredit};
 }
 
 // The credited fighter and its marks, the descriptors of the attacking character, and whether the
 // hit is absorbed, reduced (built descriptor) or full.
-ResolutionCode::Next ResolutionCode::hit_credit() {
+kit::Transfer ResolutionCode::hit_credit() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   const u32 credited = r(t6);
@@ -294,8 +264,8 @@ ResolutionCode::Next ResolutionCode::hit_credit() {
 }
 
 // The absorbed-hit count: below six the hit is absorbed with an effect entry and a sound (ra and
-// t5 kept on the stack around the calls); the sixth lands only when +245 allows it.
-ResolutionCode::Next ResolutionCode::absorbed() {
+// t5 kept on the stack around the calls); the sixth lands only when kRecAbsorbLimit allows it.
+kit::Transfer ResolutionCode::absorbed() {
   const u32 target = r(fp);
   const u32 count = load8(target + kRecAbsorbed, kAbsorbed) + 1;
   ram8(kRenderParamBytes + kHitAbsorbed, static_cast<u8>(count));
@@ -303,10 +273,8 @@ ResolutionCode::Next ResolutionCode::absorbed() {
   if (count < kAbsorbLimit) {
     store8(target + kRecAbsorbed, static_cast<u8>(count), 0x880095c4);
     store8(target + kRecAbsorbLimit, 0, 0x880095c8);
-    set(sp, r(sp) - 8);
-    store32(r(sp), r(ra), 0x880095d0);
-    store32(r(sp) + 4, r(t5), 0x880095d4);
-    charge(7);
+    push_frame(8, {ra, t5}, 0x880095d0);
+    charge(4);
     return {kAbsorbedSound, 0, func_88007878};
   }
   const u32 allow = load8(target + kRecAbsorbLimit, 0x880095c4);
@@ -318,21 +286,20 @@ ResolutionCode::Next ResolutionCode::absorbed() {
   return {kFullHit, 0x880095d8};
 }
 
-void ResolutionCode::absorbed_sound() {
+kit::Transfer ResolutionCode::absorbed_sound() {
   set(a0, kAbsorbSound);
   charge(2);
+  return {kAbsorbedDone, 0, func_88003dc0};
 }
 
-void ResolutionCode::absorbed_done() {
-  set(ra, load32(r(sp), kAbsorbedDone));
-  set(t5, load32(r(sp) + 4, 0x880095f8));
-  set(sp, r(sp) + 8);
-  charge(3);
+kit::Transfer ResolutionCode::absorbed_done() {
+  pop_frame(8, {ra, t5}, kAbsorbedDone);
+  return {kBuilt, 0x880095fc};
 }
 
 // The built descriptor: no reaction, the source's built damage and push, its alternate, and the
 // type-20 fields; the attacker's and the credited fighter's marks taken back.
-void ResolutionCode::built() {
+kit::Transfer ResolutionCode::built() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   const u32 credited = r(t6);
@@ -365,8 +332,7 @@ void ResolutionCode::built() {
     const u32 sub_kind = load8(attacker + kRecSubKind, 0x88009684);
     charge(3);
     if (sub_kind == 2) {
-      at_pc(0x88009690);
-      store8(kBuiltDescriptor + kDescEffects, load8(source + kDescEffects));
+      store8(kBuiltDescriptor + kDescEffects, load8(source + kDescEffects, 0x88009690));
       charge(2);
     }
   }
@@ -380,11 +346,12 @@ void ResolutionCode::built() {
     store8(credited + kRecFlags, credited_flags & 0x3f, 0x880096b8);
     charge(3);
   }
+  return {kFullHit};
 }
 
 // The damage base from Count, the countdown request, the combo count and its damage scale, and
 // the combo's vitality threshold; a target in its special phase takes no reaction and no damage.
-ResolutionCode::Next ResolutionCode::full_hit() {
+kit::Transfer ResolutionCode::full_hit() {
   const u32 target = r(fp);
   const u32 credited = r(t6);
   ram32(kDescriptorInUse, r(t5));
@@ -458,7 +425,7 @@ ResolutionCode::Next ResolutionCode::full_hit() {
 // The reaction: the descriptor's ground reaction, its combo or alternative one on the ground, or
 // its airborne one in the air, following chained descriptors (the walk ends on valid data; a
 // service check on each step keeps bad data from stopping the clock).
-ResolutionCode::Next ResolutionCode::reaction() {
+kit::Transfer ResolutionCode::reaction() {
   const u32 target = r(fp);
   set(a2, load8(r(t5) + kDescReaction, kReaction));
   charge(3);
@@ -499,22 +466,23 @@ ResolutionCode::Next ResolutionCode::reaction() {
 }
 
 // A character-3 target whose sixth absorbed hit landed stops absorbing.
-void ResolutionCode::after_reaction() {
+kit::Transfer ResolutionCode::after_reaction() {
   const u32 target = r(fp);
   const u32 type = load8(target + kRecState, kAfterReaction);
   charge(3);
-  if (type != 3) return;
+  if (type != 3) return {kNoDamageTest};
   const u32 limit = load8(target + kRecAbsorbLimit, 0x880098fc);
   charge(3);
-  if (limit != 255) return;
+  if (limit != 255) return {kNoDamageTest};
   store8(target + kRecAbsorbLimit, 0, 0x88009908);
   store32(target + kRecScript, kAbsorbEndScript, 0x88009910);
   charge(4);
+  return {kNoDamageTest};
 }
 
-// An absorbed hit takes no damage; otherwise +149 and +151 are cleared unless a built descriptor
-// meets +149 = 9.
-ResolutionCode::Next ResolutionCode::no_damage_test() {
+// An absorbed hit takes no damage; otherwise kRecOutFlags and kRecDrift are cleared unless a built
+// descriptor meets kRecOutFlags = 9.
+kit::Transfer ResolutionCode::no_damage_test() {
   const u32 target = r(fp);
   charge(3);
   if (ram8(kRenderParamBytes + kHitAbsorbed) != 0) return {kLaunch, 0x88009918};
@@ -530,7 +498,7 @@ ResolutionCode::Next ResolutionCode::no_damage_test() {
 
 // a2 = the descriptor's damage (2 more against a player's character 11), t6 = the extra part:
 // the remainder of the damage base, weighted towards its range when the computer attacks.
-void ResolutionCode::base_damage() {
+kit::Transfer ResolutionCode::base_damage() {
   const u32 target = r(fp);
   set(a2, load8(r(t5) + kDescDamage, kBaseDamage));
   const u32 type = load8(target + kRecState, 0x88009948);
@@ -562,12 +530,13 @@ void ResolutionCode::base_damage() {
       charge(12);
     }
   }
+  return {kDamage};
 }
 
 // The damage in 8.8 scaled by the rules (doubling, the player's fighter against a strong
 // computer, the vitality difference, the combo scale), the stun and exhaustion counters, the
 // final reductions, and the vitality; t6 = the new vitality for the reactions.
-void ResolutionCode::damage() {
+kit::Transfer ResolutionCode::damage() {
   const u32 target = r(fp);
   const u32 other = target == kObjectRecords ? kObjectRecord1 : kObjectRecords;
   const u32 v = (r(a2) << 8) + r(t6);
@@ -591,20 +560,15 @@ void ResolutionCode::damage() {
     charge(1);
   }
 
-  set(sp, r(sp) - 16);
-  store32(r(sp), r(ra), 0x88009a60);
-  store32(r(sp) + 4, r(t3), 0x88009a64);
-  store32(r(sp) + 8, r(t4), 0x88009a68);
-  store32(r(sp) + 12, r(t5), 0x88009a6c);
+  push_frame(16, {ra, t3, t4, t5}, 0x88009a60);
   u32 other_vitality = load16(other + kRecVitality, 0x88009a70);
-  at_pc(0x88009a74);
-  if (load8(other + kRecSecondBar) == 0) other_vitality += 0x8000;
+  if (load8(other + kRecSecondBar, 0x88009a74) == 0) other_vitality += 0x8000;
   u32 vitality = load16(target + kRecVitality, 0x88009a84);
   const u32 second_bar = load8(target + kRecSecondBar, 0x88009a88);
   if (second_bar == 0) vitality += 0x8000;
   set(t0, static_cast<u32>(static_cast<s32>(vitality - other_vitality) >> 8));
   set(t3, 256);
-  charge(20);
+  charge(15);
   if (second_bar != 0 || s(t0) >= 0) {
     set(t3, 256 + r(t0));
     if (s(t3) < 209) set(t3, 208);
@@ -627,7 +591,7 @@ void ResolutionCode::damage() {
 
   charge(2);
   if (r64(t6) != 0) {
-    store32(target + kRecStun, 0, 0x88009afc);
+    store32(target + kRecStunCounter, 0, 0x88009afc);
     set(t7, 0);
     charge(2);
   } else {
@@ -648,18 +612,17 @@ void ResolutionCode::damage() {
         const u32 bar = load8(target + kRecSecondBar, 0x88009b44);
         charge(4);
         if (bar != 0) {
-          at_pc(0x88009b50);
-          if (load16(target + kRecVitality) < 0x3000) exhaustion = 0;
+          if (load16(target + kRecVitality, 0x88009b50) < 0x3000) exhaustion = 0;
           charge(4);
         }
         store16(target + kRecExhaustion, static_cast<u16>(exhaustion + 3 * points), 0x88009b68);
         charge(4);
       }
     }
-    set(t7, load8(target + kRecStun, 0x88009b70) + r(t6));
+    set(t7, load8(target + kRecStunCounter, 0x88009b70) + r(t6));
     store8(target + kRecStunReset, 0, 0x88009b78);
     if (s(t7) >= 250) set(t7, 250);
-    store8(target + kRecStun, static_cast<u8>(r(t7)), 0x88009b84);
+    store8(target + kRecStunCounter, static_cast<u8>(r(t7)), 0x88009b84);
     charge(7);
   }
 
@@ -704,6 +667,7 @@ void ResolutionCode::damage() {
   set(t6, load16(target + kRecVitality, 0x88009c40) - r(a2));
   store16(target + kRecVitality, static_cast<u16>(r(t6)), 0x88009c48);
   charge(4);
+  return {kVitalitySign};
 }
 
 }  // namespace vt::gen::hit

@@ -13,36 +13,26 @@
 namespace vt::gen::hit {
 namespace {
 
-constexpr u32 kProjectileType = 18;
 constexpr u32 kThrownType = 20;
 constexpr u32 kEffectEntrySize = 8;
-constexpr u32 kEffectHeightFromDescriptor = 0x40;  // descriptor +19 bit 6
+constexpr u32 kEffectHeightFromDescriptor = 0x40;  // kDescAbsorb bit 6
 constexpr s32 kQuietVelocity = 0xf01;  // from this upward velocity no random number is drawn
 constexpr u32 kPopUpCombo = 4;
 constexpr u32 kPopUp = 240;
-constexpr u32 kRecEffectFrames = kRecSpawnCountdown;  // u8: type-26 spawning frames to come
-constexpr u32 kRecEffectPacing = kRecSpawnPacing;  // u8
-constexpr u32 kRecEffectHeight = 198;  // u8: type-26 height offset in units of 256
-constexpr u32 kRecEffectColour = 199;  // u8: type-26 colour byte
-constexpr u32 kRecNoThrow = kRecSpecialPhase;  // u8: non-zero: no type-20 record
-constexpr u32 kRecCombatPoints = kRecScore;  // s32
-constexpr u32 kRecComboStartPoints = kRecScoreReference;  // u32
-constexpr u32 kRecPopUp = kRecLastAccepted;  // u8
-constexpr u32 kRecThrownKind = kRecScript;  // u8: type-20 records: their kind
 
 }  // namespace
 
-// The target's effect bytes by the descriptor's byte +29.
-void ResolutionCode::effects() {
+// The target's effect bytes by the descriptor's kDescEffects.
+kit::Transfer ResolutionCode::effects() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   const u32 kind = load8(r(t5) + kDescEffects, kEffects);
   charge(3);
-  if (kind == 0) return;
+  if (kind == 0) return {kSpark};
   const u32 entry = kHitEffectEntries + (kind & 15) * kEffectEntrySize;
-  const u8 frames = static_cast<u8>(load8(entry, 0x8800a2fc));
+  const u8 frames = load8(entry, 0x8800a2fc);
   store8(target + kRecEffectFrames, frames, 0x8800a300);
-  const u8 pacing = static_cast<u8>(load8(entry + 1, 0x8800a304));
+  const u8 pacing = load8(entry + 1, 0x8800a304);
   store8(target + kRecEffectPacing, pacing, 0x8800a308);
   const u32 absorb = load8(r(t5) + kDescAbsorb, 0x8800a30c);
   charge(12);
@@ -67,10 +57,11 @@ void ResolutionCode::effects() {
   const u32 bank = load8(entry + 2, 0x8800a358);
   store8(target + kRecEffectColour, static_cast<u8>(colour + (bank << 5)), 0x8800a36c);
   charge(12);
+  return {kSpark};
 }
 
-// The spark, when the descriptor has one: the spawner gets its byte in t6 and byte +9 in t5.
-ResolutionCode::Next ResolutionCode::spark() {
+// The spark, when the descriptor has one: the spawner gets it in t6 and kDescSparkParam in t5.
+kit::Transfer ResolutionCode::spark() {
   set(t6, load8(r(t5) + kDescSpark, kSpark));
   charge(3);
   if (r(t6) == 0) return {kThrown, 0x8800a380};
@@ -79,9 +70,15 @@ ResolutionCode::Next ResolutionCode::spark() {
   return {kSparkDone, 0, func_8800a398};
 }
 
+// Over the spawner's code.
+kit::Transfer ResolutionCode::spark_done() {
+  charge(2);
+  return {kThrown, 0x8800a390};
+}
+
 // The descriptor of the effects back in t5; a type-20 record for a descriptor with a throw speed
 // unless the target refuses it.
-ResolutionCode::Next ResolutionCode::thrown() {
+kit::Transfer ResolutionCode::thrown() {
   set(t5, ram32(kDescriptorInUse));
   const u32 refuses = load8(r(fp) + kRecNoThrow, 0x8800a534);
   charge(4);
@@ -95,7 +92,7 @@ ResolutionCode::Next ResolutionCode::thrown() {
 
 // The type-20 record (in a2): thrown along the fighters' direction (away from the credited
 // fighter), from the attacker's place at the descriptor's height offset.
-void ResolutionCode::thrown_record() {
+kit::Transfer ResolutionCode::thrown_record() {
   const u32 record = r(a2);
   const u32 attacker = r(t4);
   set(t6, ram32(kDirectionX));
@@ -132,19 +129,20 @@ void ResolutionCode::thrown_record() {
   const u32 height = load32(attacker + kRecHeight, 0x8800a5d0);
   store32(record + kRecHeight, height + (r(t0) << 8), 0x8800a5dc);
   const u32 kind = load8(r(t5) + kDescKind, 0x8800a5e0);
-  const u8 thrown_kind = static_cast<u8>(load8(kHitKindTable + (kind & 15), 0x8800a5ec));
+  const u8 thrown_kind = load8(kHitKindTable + (kind & 15), 0x8800a5ec);
   store8(record + kRecThrownKind, thrown_kind, 0x8800a5f0);
-  const u8 facing = static_cast<u8>(load8(attacker + kRecFacing, 0x8800a5f4));
+  const u8 facing = load8(attacker + kRecFacing, 0x8800a5f4);
   store8(record + kRecFacing, facing, 0x8800a5f8);
   charge(14);
   if ((kind & 0xe0) != 0) {
     ram16(kShakeList, static_cast<u16>((kind >> 5) & 7));
     charge(4);
   }
+  return {kSounds};
 }
 
 // A random number is drawn (and not used) unless a projectile hit or the target flies up fast.
-ResolutionCode::Next ResolutionCode::sounds() {
+kit::Transfer ResolutionCode::sounds() {
   const u32 type = load8(r(t4) + kRecState, kSounds);
   charge(3);
   if (type == kProjectileType) return {kTargetSound, 0x8800a634};
@@ -155,16 +153,17 @@ ResolutionCode::Next ResolutionCode::sounds() {
   return {kTargetSound, 0, func_88005bdc};
 }
 
-// The target's sound: its character, player and the descriptor's group +8.
-void ResolutionCode::target_sound() {
+// The target's sound: its character, player and the descriptor's group kDescTargetSound.
+kit::Transfer ResolutionCode::target_sound() {
   set(a1, kObjectRecords - r(fp));
   set(v1, load8(r(fp) + kRecState, 0x8800a664));
   set(a0, load8(r(t5) + kDescTargetSound, 0x8800a66c));
   charge(6);
+  return {kAttackerSound, 0, func_88003d7c};
 }
 
-// The attacker's sound (a projectile's owner's character and player), group +18.
-void ResolutionCode::attacker_sound() {
+// The attacker's sound (a projectile's owner's character and player), group kDescAttackerSound.
+kit::Transfer ResolutionCode::attacker_sound() {
   const u32 attacker = r(t4);
   set(v1, load8(attacker + kRecState, kAttackerSound));
   set(a1, kObjectRecords - attacker);
@@ -176,15 +175,16 @@ void ResolutionCode::attacker_sound() {
   }
   set(a0, load8(r(t5) + kDescAttackerSound, 0x8800a69c));
   charge(2);
+  return {kPoints, 0, func_88003d7c};
 }
 
 // The forced-contact word cleared; the hit's points to the credited fighter (its points before
 // the combo kept while the combo is young, the pop-up from the fourth hit).
-void ResolutionCode::points() {
+kit::Transfer ResolutionCode::points() {
   ram32(kFightMarkByte, 0);
-  const u32 n = load8(r(t5) + kDescPoints, kPoints);
+  const u32 n = load8(r(t5) + kDescPoints, 0x8800a6ac);
   charge(5);
-  if (n == 0) return;
+  if (n == 0) return {kNextEntry, 0x8800a6b0};
   set(a1, ram32(kReactionTakenFlag));
   set(v1, load_s16(kHitPointTable + 2 * n, 0x8800a6c0));
   set(a0, load32(r(a1) + kRecCombatPoints, 0x8800a6c8));
@@ -204,6 +204,7 @@ void ResolutionCode::points() {
   }
   store32(r(a1) + kRecCombatPoints, r(a0) + r(v1), 0x8800a710);
   charge(3);
+  return {kNextEntry, 0x8800a6b0};
 }
 
 }  // namespace vt::gen::hit

@@ -12,33 +12,28 @@ namespace {
 struct Head : ResolutionCode {
   using ResolutionCode::ResolutionCode;
 
-  // A 64-bit store of `value` at `address`, reporting `pc`.
-  void store_at(u32 pc, u32 address, u64 value) {
-    store64(address, value, pc);
-  }
-
   // The twenty stores of zero through t8 with the three register effects between them.
   void stores_88008bb0() {
-    store_at(0x88008bb0, r(t8), 0);
-    store_at(0x88008bb8, r(t8), 0);
+    store64(r(t8), 0, 0x88008bb0);
+    store64(r(t8), 0, 0x88008bb8);
     set(s1, r(v1) << 16);
-    store_at(0x88008bc0, r(t8), 0);
-    store_at(0x88008bc8, r(t8), 0);
-    store_at(0x88008bd0, r(t8), 0);
-    store_at(0x88008bd8, r(ra) - 0x4000, r64(sp));
+    store64(r(t8), 0, 0x88008bc0);
+    store64(r(t8), 0, 0x88008bc8);
+    store64(r(t8), 0, 0x88008bd0);
+    store64(r(ra) - 0x4000, r64(sp), 0x88008bd8);
     move(t0, v0);
-    for (u32 pc = 0x88008be0; pc <= 0x88008c50; pc += 8) store_at(pc, r(t8), 0);
+    for (u32 pc = 0x88008be0; pc <= 0x88008c50; pc += 8) store64(r(t8), 0, pc);
     charge(26);
   }
 
   // The stores through ra; the common tail then starts from at.
   void stores_88008c58() {
-    store_at(0x88008c58, r(ra) - 0x3000, r64(sp));
+    store64(r(ra) - 0x3000, r64(sp), 0x88008c58);
     move(a2, v0);
-    store_at(0x88008c60, r(ra), r64(fp));
-    store_at(0x88008c68, r(ra) + 0x7000, r64(fp));
+    store64(r(ra), r64(fp), 0x88008c60);
+    store64(r(ra) + 0x7000, r64(fp), 0x88008c68);
     move(s2, at);
-    store_at(0x88008c70, r(ra) - 0x1000, r64(fp));
+    store64(r(ra) - 0x1000, r64(fp), 0x88008c70);
     const u32 shifted = r(at) << 8;
     set(t0, shifted);
     set(s4, shifted);

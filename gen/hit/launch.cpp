@@ -14,11 +14,9 @@
 namespace vt::gen::hit {
 namespace {
 
-constexpr u32 kAirReaction20 = 20;
-constexpr u32 kAirReaction20KnockedOut = 240;
 constexpr u32 kObjectTypes = 16;  // record types from here on are objects, not characters
-constexpr u32 kFlyingAttack = 0x30;  // attacker +44: both bits damp the pushes in the air
-constexpr u32 kChasing = 0x04;  // attacker +44 bit 2: reaction 20 carries on the attacker's motion
+constexpr u32 kFlyingAttack = 0x30;  // attacker kRecFlags: both bits damp the pushes in the air
+constexpr u32 kChasing = 0x04;  // attacker kRecFlags bit 2: reaction 20 carries on the attacker's motion
 constexpr u32 kRotatingMode = 6;
 constexpr s32 kRotatingLaunch = 4;
 constexpr u32 kRotationHoldoff = 120;
@@ -40,7 +38,7 @@ constexpr Launch kBackLaunch{0x00080300, 0x380, 0x78};
 }  // namespace
 
 // The target's launch and push by the descriptor's launch byte and the airborne reaction.
-void ResolutionCode::launch() {
+kit::Transfer ResolutionCode::launch() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   set(t6, load_s8(r(t5) + kDescLaunch, kLaunch));
@@ -58,19 +56,21 @@ void ResolutionCode::launch() {
     charge(2);
   }
 
-  const auto three_values = [&](const Launch& l) {
+  const auto three_values = [&](const Launch& l) -> kit::Transfer {
     store32(target + kRecPushScale, l.push, 0x88009f98);
     store32(target + kRecVelocity, l.velocity, 0x88009f9c);
     store32(target + kRecGravity, l.gravity, 0x88009fa0);
     charge(7);
+    return {kDamping};
   };
-  const auto push_only = [&] {
+  const auto push_only = [&]() -> kit::Transfer {
     const u32 b = load8(r(t5) + kDescPush, 0x88009f70);
     store16(target + kRecPushScale, static_cast<u16>((b & 15) << 8), 0x88009f7c);
     store16(target + kRecPushImpulse, static_cast<u16>((b >> 4) << 8), 0x88009f84);
     const u32 decay = load8(r(t5) + kDescPushDecay, 0x88009f88);
     store16(target + kRecPushDecay, static_cast<u16>(decay), 0x88009f8c);
     charge(10);
+    return {kDamping};
   };
 
   switch (path) {
@@ -79,15 +79,12 @@ void ResolutionCode::launch() {
       const u32 half = load8(r(t5) + kDescGravity, 0x88009f64);
       store32(target + kRecGravity, half << 1, 0x88009f6c);
       charge(6);
-      push_only();
-      return;
+      return push_only();
     }
     case Path::PushOnly:
-      push_only();
-      return;
+      return push_only();
     case Path::Fixed:
-      three_values(kKnockOutLaunch);
-      return;
+      return three_values(kKnockOutLaunch);
     case Path::Reaction20:
       break;
   }
@@ -110,7 +107,7 @@ void ResolutionCode::launch() {
   s32 v = (load_s32(target + kRecVelocity, 0x8800a004) + 0x500) >> 1;
   if (v < 0x141) v = 0x140;
   store32(target + kRecVelocity, static_cast<u32>(v), 0x8800a018);
-  const s32 w = sx16(load16(attacker + kRecSpeed, 0x8800a01c));
+  const s32 w = load_s16(attacker + kRecSpeed, 0x8800a01c);
   charge(14);
   if (w < 0) return three_values(kBackLaunch);
   store16(target + kRecPushScale, static_cast<u16>(w == 0 ? 0x3c0 : (w >> 1) + 0x240), 0x8800a040);
@@ -118,34 +115,36 @@ void ResolutionCode::launch() {
   store16(target + kRecPushDecay, 8, 0x8800a04c);
   store32(target + kRecGravity, 0x80, 0x8800a054);
   charge(12);
+  return {kDamping};
 }
 
 // A flying attack damps both pushes by a quarter while either fighter is off the ground.
-void ResolutionCode::damping() {
+kit::Transfer ResolutionCode::damping() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   const u32 flags = load8(attacker + kRecFlags, kDamping);
   charge(5);
-  if ((flags & kFlyingAttack) != kFlyingAttack) return;
+  if ((flags & kFlyingAttack) != kFlyingAttack) return {kPushDirection};
   bool airborne = load32(target + kRecAboveGround, 0x8800a108) != 0;
   charge(3);
   if (!airborne) {
     airborne = load32(attacker + kRecAboveGround, 0x8800a110) != 0;
     charge(3);
   }
-  if (!airborne) return;
+  if (!airborne) return {kPushDirection};
   u32 pc = 0x8800a11c;
   for (const u32 record : {target, attacker}) {
-    const s32 x = sx16(load16(record + kRecPushScale, pc));
+    const s32 x = load_s16(record + kRecPushScale, pc);
     store16(record + kRecPushScale, static_cast<u16>(x - (x >> 2)), pc + 12);
     pc += 16;
   }
   charge(8);
+  return {kPushDirection};
 }
 
 // An object attacker hands on its own direction; a fighter's points from it towards the target,
 // rotated by a sixteenth of a turn in game mode 6 (held off by the countdown it sets).
-ResolutionCode::Next ResolutionCode::push_direction() {
+kit::Transfer ResolutionCode::push_direction() {
   const u32 attacker = r(t4);
   const u32 type = load8(attacker + kRecState, kPushDirection);
   charge(4);
@@ -169,7 +168,7 @@ ResolutionCode::Next ResolutionCode::push_direction() {
   set(t0, r(t7));
   charge(5);
   if (ram8(kGameMode) != kRotatingMode) return {kPushStore, 0x8800a180};
-  const s32 launch = sx8(load8(r(t5) + kDescLaunch, 0x8800a188));
+  const s32 launch = load_s8(r(t5) + kDescLaunch, 0x8800a188);
   charge(4);
   if (launch < kRotatingLaunch) return {kPushStore, 0x8800a18c};
   charge(3);
@@ -190,19 +189,14 @@ ResolutionCode::Next ResolutionCode::push_direction() {
 }
 
 // The registers back from the rotation's frame.
-void ResolutionCode::rotated() {
-  const Reg saved[] = {ra, a2, t2, t4, s4, s5, s6, s7, t8, t9};
-  const u32 offsets[] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36};
-  for (u32 i = 0; i < 10; ++i) {
-    set(saved[i], load32(r(sp) + offsets[i], kRotated + 4 * i));
-  }
-  set(sp, r(sp) + 40);
-  charge(11);
+kit::Transfer ResolutionCode::rotated() {
+  pop_frame(40, {ra, a2, t2, t4, s4, s5, s6, s7, t8, t9}, kRotated);
+  return {kPushStore};
 }
 
 // The target's push direction; the attacker's follow-up push (unrotated) when its player holds
 // the stick the way it faces.
-void ResolutionCode::push_store() {
+kit::Transfer ResolutionCode::push_store() {
   const u32 target = r(fp);
   const u32 attacker = r(t4);
   store16(target + kRecPushX, static_cast<u16>(r(a3)), kPushStore);
@@ -211,13 +205,13 @@ void ResolutionCode::push_store() {
   const s32 facing = load_s8(attacker + kRecFacing, 0x8800a258);
   const u32 mask = facing > 0 ? kRightHeld : kLeftHeld;
   charge(12);
-  if ((r(a3) & mask) == 0) return;
+  if ((r(a3) & mask) == 0) return {kAttackerLaunch};
   const u32 b = load8(r(t5) + kDescFollowPush, 0x8800a26c);
   charge(3);
-  if (b == 0) return;
+  if (b == 0) return {kAttackerLaunch};
   const u32 held = load8(target + kRecWallCountdown, 0x8800a274);
   charge(3);
-  if (held != 0) return;
+  if (held != 0) return {kAttackerLaunch};
   store16(attacker + kRecPushX, static_cast<u16>(r(t6)), 0x8800a280);
   store16(attacker + kRecPushY, static_cast<u16>(r(t7)), 0x8800a284);
   const u32 decay = load8(r(t5) + kDescFollowDecay, 0x8800a288);
@@ -225,17 +219,19 @@ void ResolutionCode::push_store() {
   store16(attacker + kRecPushScale, static_cast<u16>((b & 15) << 8), 0x8800a298);
   store16(attacker + kRecPushImpulse, static_cast<u16>((b >> 4) << 8), 0x8800a2a0);
   charge(12);
+  return {kAttackerLaunch};
 }
 
 // The attacker's own launch.
-void ResolutionCode::attacker_launch() {
-  const s32 v = sx8(load8(r(t5) + kDescAttackerLaunch, kAttackerLaunch));
+kit::Transfer ResolutionCode::attacker_launch() {
+  const s32 v = load_s8(r(t5) + kDescAttackerLaunch, kAttackerLaunch);
   charge(3);
-  if (v == 0) return;
+  if (v == 0) return {kEffects};
   store32(r(t4) + kRecVelocity, static_cast<u32>(v) << 8, 0x8800a2d0);
   const u32 half = load8(r(t5) + kDescAttackerGravity, 0x8800a2d4);
   store32(r(t4) + kRecGravity, half << 1, 0x8800a2dc);
   charge(6);
+  return {kEffects};
 }
 
 }  // namespace vt::gen::hit

@@ -2,7 +2,7 @@
 // resolution.cpp). A knock-out zeroes the vitality and may start reaction 18 (for airborne
 // reaction 20) and the alternate reaction of a built descriptor; a heavy projectile combo also
 // starts the alternate reaction, which rewrites the built descriptor; the knock-out is recorded
-// in the fight flag bytes and both fighters' +164; high stun or exhaustion counters start the
+// in the fight flag bytes and both fighters' kRecHitParameter; high stun or exhaustion counters start the
 // stun reaction (reaction 47 for a knocked-out computer-driven character 11); then the launch.
 #include "gen/hit/resolution_code.h"
 #include "gen/vars/display.h"
@@ -16,19 +16,14 @@
 namespace vt::gen::hit {
 namespace {
 
-constexpr u32 kProjectileType = 18;
 constexpr u32 kKnockOutReaction = 18;
 constexpr u32 kCharacter11Reaction = 47;
-constexpr u32 kAirReaction20 = 20;
-constexpr u32 kAirReaction20KnockedOut = 240;
 constexpr u32 kHeavyCombo = 4;  // combo count from which a projectile's hit takes the alternate
-constexpr u32 kKnockOutMark = 90;  // both fighters' +164: no longer tested as targets
+constexpr u32 kKnockOutMark = 90;  // both fighters' kRecHitParameter: no longer tested as targets
 constexpr s32 kStunLimit = 101;
 constexpr u32 kExhaustionLimit = 350;
-constexpr s32 kLightLaunch = 3;  // descriptor +6 below this allows the stun reaction
+constexpr s32 kLightLaunch = 3;  // kDescLaunch below this allows the stun reaction
 constexpr u32 kSlowMotion = 0x00600060;  // time scale and script speed both 96
-constexpr u32 kRecExhaustion = kRecSpecialCountdown;  // u16
-constexpr u32 kRecKnockedOutFlag = 0x02;  // +149 bit 1
 constexpr u32 kPlayerControlStride = 4;  // kPlayer1Drive to kPlayer2Drive
 
 // The record that is neither of the fighter pair's `target`.
@@ -38,7 +33,7 @@ constexpr u32 other_fighter(u32 target) { return target == kObjectRecords ? kObj
 
 // Standing: a projectile's heavy combo hit outside the special modes takes the alternate
 // reaction; otherwise (and after it) the stun check.
-ResolutionCode::Next ResolutionCode::vitality_sign() {
+kit::Transfer ResolutionCode::vitality_sign() {
   charge(2);
   if (s(t6) < 0) return {kKnockedOut};
   set(a0, ram8(kRenderParamBytes + kHitBuilt));
@@ -47,8 +42,7 @@ ResolutionCode::Next ResolutionCode::vitality_sign() {
   set(a0, load8(r(t4) + kRecState, 0x88009c6c));
   charge(3);
   if (r(a0) != kProjectileType) return {kStunCheck, 0x88009c70};
-  at_pc(0x88009c80);
-  set(a0, load8(other_fighter(r(fp)) + kRecState));
+  set(a0, load8(other_fighter(r(fp)) + kRecState, 0x88009c80));
   charge(9);
   if (r(a0) == 10 || r(a0) == 7 || r(a0) == 6) return {kStunCheck, 0x88009c98};
   charge(6);
@@ -64,7 +58,7 @@ ResolutionCode::Next ResolutionCode::vitality_sign() {
 }
 
 // Knocked out: the vitality 0, and reaction 18 for a hit whose airborne reaction was 20.
-ResolutionCode::Next ResolutionCode::knocked_out() {
+kit::Transfer ResolutionCode::knocked_out() {
   store16(r(fp) + kRecVitality, 0, kKnockedOut);
   charge(4);
   if (ram8(kAirborneReaction) != kAirReaction20) return {kKnockOutAlternate};
@@ -75,7 +69,7 @@ ResolutionCode::Next ResolutionCode::knocked_out() {
 }
 
 // Through the built descriptor the knock-out takes the alternate reaction (a2 non-zero).
-ResolutionCode::Next ResolutionCode::knock_out_alternate() {
+kit::Transfer ResolutionCode::knock_out_alternate() {
   set(a2, ram8(kRenderParamBytes + kHitBuilt));
   charge(3);
   if (r(a2) == 0) return {kKnockOutFollowUp, 0x88009d2c};
@@ -87,25 +81,23 @@ ResolutionCode::Next ResolutionCode::knock_out_alternate() {
 
 // The alternate descriptor (number a0 of the attacker's array) rewrites the built descriptor,
 // which stays in t5, and starts its reaction; a2 (kept on the stack) says which branch came.
-ResolutionCode::Next ResolutionCode::alternate() {
+kit::Transfer ResolutionCode::alternate() {
   set(t6, ram32(kDescriptorBase) + (r(a0) << 5));
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x88009d54);
-  store32(r(sp) + 4, r(a2), 0x88009d58);
+  push_frame(8, {ra, a2}, 0x88009d54);
   set(t5, kBuiltDescriptor);
-  charge(9);
+  charge(6);
   if (r(a2) != 0) {
     ram8(kFreezeRequest, static_cast<u8>(r(a2) + 10));
     charge(3);
   }
   for (u32 i = 0; i < 4; ++i) {
-    const u8 b = static_cast<u8>(load8(r(t6) + kDescPush + i, 0x88009d70 + 8 * i));
+    const u8 b = load8(r(t6) + kDescPush + i, 0x88009d70 + 8 * i);
     store8(kBuiltDescriptor + kDescPush + i, b, 0x88009d74 + 8 * i);
   }
   set(a2, ram32(kChosenDescriptor));
   const u32 kept[] = {kDescAttackerSound, kDescAbsorb, kDescEffects};
   for (u32 i = 0; i < 3; ++i) {
-    const u8 b = static_cast<u8>(load8(r(a2) + kept[i], 0x88009d98 + 8 * i));
+    const u8 b = load8(r(a2) + kept[i], 0x88009d98 + 8 * i);
     store8(kBuiltDescriptor + kept[i], b, 0x88009d9c + 8 * i);
   }
   set(a2, load8(r(t6) + kDescReaction, 0x88009dc0));
@@ -113,18 +105,16 @@ ResolutionCode::Next ResolutionCode::alternate() {
   return {kAlternateDone, 0, func_88006598};
 }
 
-ResolutionCode::Next ResolutionCode::alternate_done() {
-  set(a2, load32(r(sp) + 4, kAlternateDone));
-  set(ra, load32(r(sp), 0x88009dcc));
-  set(sp, r(sp) + 8);
-  charge(5);
+kit::Transfer ResolutionCode::alternate_done() {
+  pop_frame(8, {a2, ra}, kAlternateDone, Slots::kDown);
+  charge(2);
   if (r(a2) == 0) return {kStunCheck, 0x88009dd4};
   return {kKnockOutFollowUp, 0x88009dd4};
 }
 
-// The knock-out recorded: the fight flag bytes and both fighters' +164; a computer-driven
+// The knock-out recorded: the fight flag bytes and both fighters' kRecHitParameter; a computer-driven
 // character 11 starts its own knock-out sequence.
-ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
+kit::Transfer ResolutionCode::knock_out_follow_up() {
   const u32 target = r(fp);
   set(a0, load8(target + kRecKnockOutValue, kKnockOutFollowUp));
   charge(3);
@@ -155,7 +145,7 @@ ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
   ram8(kGroundOverrideFlag, 1);
   store32(target + kRecTimeScale, kSlowMotion, 0x88009e5c);
   const u32 flags = load8(target + kRecOutFlags, 0x88009e60);
-  store8(target + kRecOutFlags, static_cast<u8>(flags | kRecKnockedOutFlag), 0x88009e68);
+  store8(target + kRecOutFlags, static_cast<u8>(flags | kOutFlagKnockedOut), 0x88009e68);
   store8(target + kRecLandingHold, 100, 0x88009e70);
   charge(12);
   return {kStunReaction, 0x88009e74};
@@ -163,7 +153,7 @@ ResolutionCode::Next ResolutionCode::knock_out_follow_up() {
 
 // A high stun counter, or a high exhaustion counter on a combo's first hit, starts the stun
 // reaction; otherwise the launch.
-ResolutionCode::Next ResolutionCode::stun_check() {
+kit::Transfer ResolutionCode::stun_check() {
   charge(3);
   if (s(t7) >= kStunLimit) return {kStunReaction, 0x88009e9c};
   charge(3);
@@ -175,8 +165,8 @@ ResolutionCode::Next ResolutionCode::stun_check() {
 }
 
 // Only a light launch takes the stun descriptor (kept in t5) and its reaction.
-ResolutionCode::Next ResolutionCode::stun_reaction() {
-  const s32 launch = sx8(load8(r(t5) + kDescLaunch, kStunReaction));
+kit::Transfer ResolutionCode::stun_reaction() {
+  const s32 launch = load_s8(r(t5) + kDescLaunch, kStunReaction);
   charge(4);
   if (launch >= kLightLaunch) return {kCountdownValue};
   set(t5, ram32(kStunDescriptor));
@@ -187,7 +177,7 @@ ResolutionCode::Next ResolutionCode::stun_reaction() {
 
 // The countdown request by the knock-out value (a zero one adds 10), and the chosen descriptor
 // for the effects.
-void ResolutionCode::countdown_value() {
+kit::Transfer ResolutionCode::countdown_value() {
   const u32 value = load8(r(fp) + kRecKnockOutValue, kCountdownValue);
   if (value >= 86) {
     set(a2, 8);
@@ -199,6 +189,7 @@ void ResolutionCode::countdown_value() {
   ram8(kFreezeRequest, static_cast<u8>(r(a2)));
   ram32(kDescriptorInUse, ram32(kChosenDescriptor));
   charge(14);
+  return {kLaunch};
 }
 
 }  // namespace vt::gen::hit

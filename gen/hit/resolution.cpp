@@ -17,7 +17,6 @@ namespace {
 
 constexpr u32 kLiveUntilHit = 240;  // a frame count that is never counted down
 constexpr u32 kReach = 0x9000;  // the squared distance (in whole units) still in reach
-constexpr u32 kProjectileType = 18;
 constexpr u32 kMirrored = 4;  // an orientation flag that mirrors x
 constexpr u32 kHurtSetSize = 9;
 constexpr s32 kAirborneHeight = 0x801;  // height above the ground from which set 2 is used
@@ -27,16 +26,17 @@ constexpr u32 kCornerBias = 0x3f;  // stored y byte minus the command's y byte
 }  // namespace
 
 // Entry: ra kept in the save area, no hit yet, the walk over attack_table set up.
-void ResolutionCode::entry() {
+kit::Transfer ResolutionCode::entry() {
   ram32(kRendererSaveArea, r(ra));
   ram32(kLastHitEntry, 0);
   set(v0, kAttackTable);
   set(t3, kAttackTable + kAttackEntrySize * kAttackCount);
   charge(7);
+  return {kCount};
 }
 
 // A free entry is passed over; a live one loses a frame unless it lives until a hit.
-ResolutionCode::Next ResolutionCode::count() {
+kit::Transfer ResolutionCode::count() {
   set(a0, load8(r(v0) + kAttackFrames, kCount));
   charge(3);
   if (r64(a0) == 0) return {kNextEntry, 0x88008cdc};
@@ -51,7 +51,7 @@ ResolutionCode::Next ResolutionCode::count() {
 
 // The count stored back; the attacker and the owner fighter of the entry, and record 0 as the
 // first target.
-void ResolutionCode::frame_store() {
+kit::Transfer ResolutionCode::frame_store() {
   store8(r(v0) + kAttackFrames, static_cast<u8>(r64(a0)), kFrameStore);
   const u32 attacker = load8(r(v0) + kAttackAttacker, 0x88008cf4);
   const u32 owner = load8(r(v0) + kAttackOwner, 0x88008cf8);
@@ -61,10 +61,11 @@ void ResolutionCode::frame_store() {
   set(t2, kObjectRecord2);
   set(t9, kReach);
   charge(11);
+  return {kTarget};
 }
 
 // The attacker, the owner and a fighter that cannot be hit at present are no targets.
-ResolutionCode::Next ResolutionCode::target() {
+kit::Transfer ResolutionCode::target() {
   charge(2);
   if (r64(a0) == r64(a1)) return {kNextTarget, 0x88008d1c};
   charge(2);
@@ -75,10 +76,10 @@ ResolutionCode::Next ResolutionCode::target() {
   return {kLastFrame};
 }
 
-// On the last counted frame of a fighter's attack the target's +92 is cleared, and any of the
+// On the last counted frame of a fighter's attack the target's kRecLink is cleared, and any of the
 // three forced-contact flags accepts the contact without geometry (an edge list of one record
 // that ends the target when the contact is rejected).
-ResolutionCode::Next ResolutionCode::last_frame() {
+kit::Transfer ResolutionCode::last_frame() {
   set(t1, load8(r(v0) + kAttackFrames, kLastFrame));
   charge(3);
   if (r64(t1) != 0) return {kDistance, 0x88008d44};
@@ -109,7 +110,7 @@ ResolutionCode::Next ResolutionCode::last_frame() {
 }
 
 // dx and dy rounded to whole units; out of reach beyond 0x9000 squared; f1 = the distance.
-ResolutionCode::Next ResolutionCode::distance() {
+kit::Transfer ResolutionCode::distance() {
   const u32 target_x = load32(r(a0) + kRecX, kDistance);
   const u32 attacker_x = load32(r(a1) + kRecX, 0x88008d84);
   const u32 target_y = load32(r(a0) + kRecY, 0x88008d88);
@@ -132,7 +133,7 @@ ResolutionCode::Next ResolutionCode::distance() {
 }
 
 // Bit 2 of each facing byte, both inverted when the target is not ahead on the common axis.
-void ResolutionCode::orientation() {
+kit::Transfer ResolutionCode::orientation() {
   set(t0, load8(r(a0) + kRecFacing, kOrientation) & kMirrored);
   set(t9, load8(r(a1) + kRecFacing, 0x88008dd8) & kMirrored);
   const u32 target_axis = load32(r(a0) + kRecAxisPosition, 0x88008de0);
@@ -143,11 +144,12 @@ void ResolutionCode::orientation() {
     set(t9, r(t9) ^ kMirrored);
     charge(2);
   }
+  return {kHurtSet};
 }
 
-// The character's hurt sets, the one of the target's posture (+139 overrides, +44 bit 0 is set
-// 1, airborne is set 2, else set 0), and the first polygon's point count.
-ResolutionCode::Next ResolutionCode::hurt_set() {
+// The character's hurt sets, the one of the target's posture (kRecMoveStartByte overrides,
+// kRecFlags bit 0 is set 1, airborne is set 2, else set 0), and the first polygon's point count.
+kit::Transfer ResolutionCode::hurt_set() {
   set(t1, load8(r(a0) + kRecState, kHurtSet));
   set(s4, load32(kHurtPolygonSets + 4 * r(t1), 0x88008e08));
   set(s5, static_cast<u32>(load_s32(r(a0) + kRecHeight, 0x88008e0c) >> 8));
@@ -188,7 +190,7 @@ void ResolutionCode::read_point(u32 offset, u32 pc) {
 
 // Edge k from point k to point k + 1, the last one back to point 0; a single point gives one
 // edge of length 0. A count of 0 is an empty polygon: nothing is read or written.
-ResolutionCode::Next ResolutionCode::point_loop() {
+kit::Transfer ResolutionCode::point_loop() {
   charge(2);
   if (r64(t8) != 0) {
     read_point(1, 0x88008e68);
@@ -224,7 +226,7 @@ ResolutionCode::Next ResolutionCode::point_loop() {
 
 // The target's own attack joins when it has one, the attacker is no projectile, the fighters
 // are close, and the entry is live and the target's own.
-ResolutionCode::Next ResolutionCode::own_attack() {
+kit::Transfer ResolutionCode::own_attack() {
   set(t1, load32(r(a0) + kRecAttackEntry, kOwnAttack));
   charge(3);
   if (r64(t1) == 0) return {kPlacing, 0x88008f08};
@@ -264,7 +266,7 @@ void ResolutionCode::line() {
 
 // s1 = the rounded distance, the target's x moved by it; each edge's slope and intercept (a
 // zero x difference leaves both at the low word of x2 * y1).
-void ResolutionCode::placing() {
+kit::Transfer ResolutionCode::placing() {
   cvt_w_s(f1, f1);
   mfc1(s1, f1);
   set(k0, 0);
@@ -272,8 +274,8 @@ void ResolutionCode::placing() {
   charge(5);
   while (r64(s4) != r64(v1)) {
     const u32 edge = r(s4);
-    set(t4, sx16(load16(edge + kEdgeX1, 0x88008f6c)) + r(s1));
-    set(t6, sx16(load16(edge + kEdgeX2, 0x88008f70)) + r(s1));
+    set(t4, load_s16(edge + kEdgeX1, 0x88008f6c) + r(s1));
+    set(t6, load_s16(edge + kEdgeX2, 0x88008f70) + r(s1));
     store16(edge + kEdgeX1, static_cast<u16>(r(t4)), 0x88008f7c);
     store16(edge + kEdgeX2, static_cast<u16>(r(t6)), 0x88008f80);
     set(t5, load_s16(edge + kEdgeY1, 0x88008f84));
@@ -291,10 +293,11 @@ void ResolutionCode::placing() {
       check(0x88008fc4);
     }
   }
+  return {kAttackSetup};
 }
 
 // Four attack edges, from corner 0; heights from the attacker's base.
-ResolutionCode::Next ResolutionCode::attack_setup() {
+kit::Transfer ResolutionCode::attack_setup() {
   set(s5, 3);
   set(s6, r(v0) + kAttackCorners);
   set(t8, static_cast<u32>(load_s32(r(a1) + kRecHeight, 0x88008fd8) >> 8));
@@ -305,17 +308,17 @@ ResolutionCode::Next ResolutionCode::attack_setup() {
 // Corner i to corner i + 1 (the last edge back to corner 0): its line (a zero x difference
 // leaves slope and intercept at the low word of y1 * x2) and its box in t4..t7. An empty edge
 // list has nothing to cross.
-ResolutionCode::Next ResolutionCode::attack_edge() {
+kit::Transfer ResolutionCode::attack_edge() {
   const u32 corner = r(s6);
   const u32 next_corner = r64(s5) == 0 ? r(v0) + kAttackCorners : corner + 2;
   set(t4, load_s8(corner, 0x88008fec));
   if (r64(t9) == kMirrored) set(t4, 0 - r(t4));
   set(t4, r(t4) + r(k0));
-  set(t7, r(t8) - sx8(load8(next_corner + 1, 0x88008ffc)) + kCornerBias);
+  set(t7, r(t8) - load_s8(next_corner + 1, 0x88008ffc) + kCornerBias);
   set(t6, load_s8(next_corner, 0x88009010));
   if (r64(t9) == kMirrored) set(t6, 0 - r(t6));
   set(t6, r(t6) + r(k0));
-  set(t5, r(t8) - sx8(load8(corner + 1, 0x88009020)) + kCornerBias);
+  set(t5, r(t8) - load_s8(corner + 1, 0x88009020) + kCornerBias);
   line();
   mflo(a2);
   div(a3, t0);
@@ -341,7 +344,7 @@ ResolutionCode::Next ResolutionCode::attack_edge() {
 
 // Where the two lines meet, then the two boxes: heights overlapping, extents overlapping, and
 // the meeting x inside the common extent make a contact on this target edge.
-ResolutionCode::Next ResolutionCode::target_edge() {
+kit::Transfer ResolutionCode::target_edge() {
   const u32 edge = r(s4);
   set(t1, load32(edge + kEdgeIntercept, kTargetEdge));
   set(t0, load32(edge + kEdgeSlope, 0x88009104));
@@ -374,14 +377,14 @@ void ResolutionCode::ordered_pair(u32 first, u32 second, u32 pc) {
   }
 }
 
-ResolutionCode::Next ResolutionCode::next_target_edge() {
+kit::Transfer ResolutionCode::next_target_edge() {
   set(s4, r(s4) + kEdgeSize);
   charge(3);
   if (r64(s4) != r64(v1)) return {kTargetEdge, 0x8800a728};
   return {kNextAttackEdge};
 }
 
-ResolutionCode::Next ResolutionCode::next_attack_edge() {
+kit::Transfer ResolutionCode::next_attack_edge() {
   set(s5, r(s5) - 1);
   set(s6, r(s6) + 2);
   charge(4);
@@ -389,228 +392,28 @@ ResolutionCode::Next ResolutionCode::next_attack_edge() {
   return {kNextTarget};
 }
 
-ResolutionCode::Next ResolutionCode::next_target() {
+kit::Transfer ResolutionCode::next_target() {
   set(a0, r(a0) + kObjectRecordSize);
   charge(3);
   if (r64(a0) != r64(t2)) return {kTarget, 0x8800a73c};
   return {kNextEntry, 0x8800a73c};
 }
 
-ResolutionCode::Next ResolutionCode::next_entry() {
+kit::Transfer ResolutionCode::next_entry() {
   set(v0, r(v0) + kAttackEntrySize);
   charge(3);
   if (r64(v0) != r64(t3)) return {kCount, 0x8800a71c};
   return {kExit, 0x8800a71c};
 }
 
-kit::Exit ResolutionCode::run_from(u32 block) {
-  Next next{block};
-  for (;;) {
-    if (!follow(next)) return in_turn();
-    switch (next.block) {
-      case kEntry:
-        entry();
-        next = {kCount};
-        break;
-      case kCount:
-        next = count();
-        break;
-      case kFrameStore:
-        frame_store();
-        next = {kTarget};
-        break;
-      case kTarget:
-        next = target();
-        break;
-      case kLastFrame:
-        next = last_frame();
-        break;
-      case kDistance:
-        next = distance();
-        break;
-      case kOrientation:
-        orientation();
-        next = {kHurtSet};
-        break;
-      case kHurtSet:
-        next = hurt_set();
-        break;
-      case kPointLoop:
-        next = point_loop();
-        break;
-      case kOwnAttack:
-        next = own_attack();
-        break;
-      case kPlacing:
-        placing();
-        next = {kAttackSetup};
-        break;
-      case kAttackSetup:
-        next = attack_setup();
-        break;
-      case kAttackEdge:
-        next = attack_edge();
-        break;
-      case kTargetEdge:
-        next = target_edge();
-        break;
-      case kNextTargetEdge:
-        next = next_target_edge();
-        break;
-      case kNextAttackEdge:
-        next = next_attack_edge();
-        break;
-      case kNextTarget:
-        next = next_target();
-        break;
-      case kNextEntry:
-        next = next_entry();
-        break;
-      case kExit:
-        set(ra, ram32(kRendererSaveArea));
-        charge(3);
-        return ret();
-      case kAccept:
-        next = accept();
-        break;
-      case kAcceptRules:
-        next = accept_rules();
-        break;
-      case kAttackerKind:
-        next = attacker_kind();
-        break;
-      case kHitSetup:
-        hit_setup();
-        next = {kHitCredit};
-        break;
-      case kHitCredit:
-        next = hit_credit();
-        break;
-      case kAbsorbed:
-        next = absorbed();
-        break;
-      case kAbsorbedSound:
-        absorbed_sound();
-        next = {kAbsorbedDone, 0, func_88003dc0};
-        break;
-      case kAbsorbedDone:
-        absorbed_done();
-        next = {kBuilt, 0x880095fc};
-        break;
-      case kBuilt:
-        built();
-        next = {kFullHit};
-        break;
-      case kFullHit:
-        next = full_hit();
-        break;
-      case kReaction:
-        next = reaction();
-        break;
-      case kAfterReaction:
-        after_reaction();
-        next = {kNoDamageTest};
-        break;
-      case kNoDamageTest:
-        next = no_damage_test();
-        break;
-      case kBaseDamage:
-        base_damage();
-        next = {kDamage};
-        break;
-      case kDamage:
-        damage();
-        next = {kVitalitySign};
-        break;
-      case kVitalitySign:
-        next = vitality_sign();
-        break;
-      case kKnockedOut:
-        next = knocked_out();
-        break;
-      case kKnockOutAlternate:
-        next = knock_out_alternate();
-        break;
-      case kAlternate:
-        next = alternate();
-        break;
-      case kAlternateDone:
-        next = alternate_done();
-        break;
-      case kKnockOutFollowUp:
-        next = knock_out_follow_up();
-        break;
-      case kStunCheck:
-        next = stun_check();
-        break;
-      case kStunReaction:
-        next = stun_reaction();
-        break;
-      case kCountdownValue:
-        countdown_value();
-        next = {kLaunch};
-        break;
-      case kLaunch:
-        launch();
-        next = {kDamping};
-        break;
-      case kDamping:
-        damping();
-        next = {kPushDirection};
-        break;
-      case kPushDirection:
-        next = push_direction();
-        break;
-      case kRotated:
-        rotated();
-        next = {kPushStore};
-        break;
-      case kPushStore:
-        push_store();
-        next = {kAttackerLaunch};
-        break;
-      case kAttackerLaunch:
-        attacker_launch();
-        next = {kEffects};
-        break;
-      case kEffects:
-        effects();
-        next = {kSpark};
-        break;
-      case kSpark:
-        next = spark();
-        break;
-      case kSparkDone:
-        charge(2);
-        next = {kThrown, 0x8800a390};
-        break;
-      case kThrown:
-        next = thrown();
-        break;
-      case kThrownRecord:
-        thrown_record();
-        next = {kSounds};
-        break;
-      case kSounds:
-        next = sounds();
-        break;
-      case kTargetSound:
-        target_sound();
-        next = {kAttackerSound, 0, func_88003d7c};
-        break;
-      case kAttackerSound:
-        attacker_sound();
-        next = {kSoundsDone, 0, func_88003d7c};
-        break;
-      case kSoundsDone:
-        points();
-        next = {kNextEntry, 0x8800a6b0};
-        break;
-      default:
-        fell_off_end(next.block);
-    }
-  }
+// The exit: ra back from the save area.
+kit::Transfer ResolutionCode::finish() {
+  set(ra, ram32(kRendererSaveArea));
+  charge(3);
+  return ret();
 }
+
+kit::Exit ResolutionCode::run_from(u32 block) { return run_blocks<ResolutionCode, kBlocks>(block); }
 
 }  // namespace vt::gen::hit
 

@@ -1,13 +1,17 @@
 // The guest code of the hit resolution (0x88008cbc to 0x8800a73f, without the spark spawner at
 // 0x8800a398..0x8800a52b), written once as blocks keyed by the pc at which each begins. Every
 // function that holds this code (gen/hit/code.md) runs it through run_from(), from the block of
-// its own entry; each transfer between blocks goes through the same runner, which makes the
-// service check of a backward one.
+// its own entry, on the kit's block runner, which makes the service check of a backward transfer.
 #pragma once
 
 #include "gen/guest.h"
 
 namespace vt::gen::hit {
+
+// Values that blocks of several files test.
+inline constexpr u32 kProjectileType = 18;  // the record type of a fighter's projectile
+inline constexpr u32 kAirReaction20 = 20;  // the airborne reaction that takes a fixed launch
+inline constexpr u32 kAirReaction20KnockedOut = 240;  // the same after a knock-out
 
 class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
  public:
@@ -41,7 +45,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kFullHit = 0x880096c0;  // the damage base, the countdown, the combo
   static constexpr u32 kReaction = 0x880097e0;  // the reaction choice and its start
   static constexpr u32 kAfterReaction = 0x880098f0;  // a character-3 target's absorbing ended
-  static constexpr u32 kNoDamageTest = 0x88009914;  // absorbed hits take no damage; +149 and +151
+  static constexpr u32 kNoDamageTest = 0x88009914;  // absorbed hits take no damage; kRecOutFlags, kRecDrift
   static constexpr u32 kBaseDamage = 0x88009944;  // the whole and the extra part of the damage
   static constexpr u32 kDamage = 0x88009a00;  // the damage scaled, the counters, the vitality
   static constexpr u32 kVitalitySign = 0x88009c5c;  // knock-out or standing; a projectile's heavy combo
@@ -67,8 +71,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   static constexpr u32 kSounds = 0x8800a630;  // the random draw
   static constexpr u32 kTargetSound = 0x8800a65c;  // the target's character sound
   static constexpr u32 kAttackerSound = 0x8800a67c;  // the attacker's character sound
-  static constexpr u32 kSoundsDone = 0x8800a6a4;  // the forced-contact word cleared
-  static constexpr u32 kPoints = 0x8800a6ac;  // the hit's points
+  static constexpr u32 kPoints = 0x8800a6a4;  // the forced-contact word cleared, the hit's points
   static constexpr u32 kNextEntry = 0x8800a718;  // next attack entry (also after a hit)
   static constexpr u32 kNextTargetEdge = 0x8800a724;  // next target edge
   static constexpr u32 kNextAttackEdge = 0x8800a730;  // next attack edge
@@ -79,72 +82,135 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   kit::Exit run_from(u32 block);
 
  private:
-  using Next = Transfer;
-
-  void entry();
-  Next count();
-  void frame_store();
-  Next target();
-  Next last_frame();
-  Next distance();
-  void orientation();
-  Next hurt_set();
-  Next point_loop();
-  Next own_attack();
-  void placing();
-  Next attack_setup();
-  Next attack_edge();
-  Next target_edge();
-  Next accept();
-  Next accept_rules();
-  Next attacker_kind();
-  void hit_setup();
-  Next hit_credit();
-  Next absorbed();
-  void absorbed_sound();
-  void absorbed_done();
-  void built();
-  Next full_hit();
-  Next reaction();
-  void after_reaction();
-  Next no_damage_test();
-  void base_damage();
-  void damage();
-  Next vitality_sign();
-  Next knocked_out();
-  Next knock_out_alternate();
-  Next alternate();
-  Next alternate_done();
-  Next knock_out_follow_up();
-  Next stun_check();
-  Next stun_reaction();
-  void countdown_value();
-  void launch();
-  void damping();
-  Next push_direction();
-  void rotated();
-  void push_store();
-  void attacker_launch();
-  void effects();
-  Next spark();
-  Next thrown();
-  void thrown_record();
-  Next sounds();
-  void target_sound();
-  void attacker_sound();
-  void points();
-  Next next_target_edge();
-  Next next_attack_edge();
-  Next next_target();
-  Next next_entry();
+  // Each block returns where the code goes on: the next block, a branch to one, or a call that
+  // returns to one.
+  Transfer entry();
+  Transfer count();
+  Transfer frame_store();
+  Transfer target();
+  Transfer last_frame();
+  Transfer distance();
+  Transfer orientation();
+  Transfer hurt_set();
+  Transfer point_loop();
+  Transfer own_attack();
+  Transfer placing();
+  Transfer attack_setup();
+  Transfer attack_edge();
+  Transfer target_edge();
+  Transfer finish();
+  Transfer accept();
+  Transfer accept_rules();
+  Transfer attacker_kind();
+  Transfer hit_setup();
+  Transfer hit_credit();
+  Transfer absorbed();
+  Transfer absorbed_sound();
+  Transfer absorbed_done();
+  Transfer built();
+  Transfer full_hit();
+  Transfer reaction();
+  Transfer after_reaction();
+  Transfer no_damage_test();
+  Transfer base_damage();
+  Transfer damage();
+  Transfer vitality_sign();
+  Transfer knocked_out();
+  Transfer knock_out_alternate();
+  Transfer alternate();
+  Transfer alternate_done();
+  Transfer knock_out_follow_up();
+  Transfer stun_check();
+  Transfer stun_reaction();
+  Transfer countdown_value();
+  Transfer launch();
+  Transfer damping();
+  Transfer push_direction();
+  Transfer rotated();
+  Transfer push_store();
+  Transfer attacker_launch();
+  Transfer effects();
+  Transfer spark();
+  Transfer spark_done();
+  Transfer thrown();
+  Transfer thrown_record();
+  Transfer sounds();
+  Transfer target_sound();
+  Transfer attacker_sound();
+  Transfer points();
+  Transfer next_entry();
+  Transfer next_target_edge();
+  Transfer next_attack_edge();
+  Transfer next_target();
 
   // One polygon point at s4 + 1 (x) and s4 + 2 (y) into s6 and s7, mirrored by t0, biased by s1,
-  // its height taken from s5; the loads report pcs `pc` and `pc` + 4.
+  // its height taken from s5; the loads report pcs `pc` and `pc` + 8.
   void read_point(u32 offset, u32 pc);
   // s0 and s2 = the s16 at `first` and at `second`, in ascending order (reloaded the other way
   // round when they are not); the loads report pcs `pc`, `pc` + 4 and `pc` + 16, `pc` + 20.
   void ordered_pair(u32 first, u32 second, u32 pc);
   void line();
+
+  static constexpr kit::Block<ResolutionCode> kBlocks[] = {
+      {kEntry, &ResolutionCode::entry, "entry"},
+      {kCount, &ResolutionCode::count, "count"},
+      {kFrameStore, &ResolutionCode::frame_store, "frame store"},
+      {kTarget, &ResolutionCode::target, "target"},
+      {kLastFrame, &ResolutionCode::last_frame, "last frame"},
+      {kDistance, &ResolutionCode::distance, "distance"},
+      {kOrientation, &ResolutionCode::orientation, "orientation"},
+      {kHurtSet, &ResolutionCode::hurt_set, "hurt set"},
+      {kPointLoop, &ResolutionCode::point_loop, "point loop"},
+      {kOwnAttack, &ResolutionCode::own_attack, "own attack"},
+      {kPlacing, &ResolutionCode::placing, "placing"},
+      {kAttackSetup, &ResolutionCode::attack_setup, "attack setup"},
+      {kAttackEdge, &ResolutionCode::attack_edge, "attack edge"},
+      {kTargetEdge, &ResolutionCode::target_edge, "target edge"},
+      {kExit, &ResolutionCode::finish, "exit"},
+      {kAccept, &ResolutionCode::accept, "accept"},
+      {kAcceptRules, &ResolutionCode::accept_rules, "accept rules"},
+      {kAttackerKind, &ResolutionCode::attacker_kind, "attacker kind"},
+      {kHitSetup, &ResolutionCode::hit_setup, "hit setup"},
+      {kHitCredit, &ResolutionCode::hit_credit, "hit credit"},
+      {kAbsorbed, &ResolutionCode::absorbed, "absorbed"},
+      {kAbsorbedSound, &ResolutionCode::absorbed_sound, "absorbed sound"},
+      {kAbsorbedDone, &ResolutionCode::absorbed_done, "absorbed done"},
+      {kBuilt, &ResolutionCode::built, "built"},
+      {kFullHit, &ResolutionCode::full_hit, "full hit"},
+      {kReaction, &ResolutionCode::reaction, "reaction"},
+      {kAfterReaction, &ResolutionCode::after_reaction, "after reaction"},
+      {kNoDamageTest, &ResolutionCode::no_damage_test, "no damage test"},
+      {kBaseDamage, &ResolutionCode::base_damage, "base damage"},
+      {kDamage, &ResolutionCode::damage, "damage"},
+      {kVitalitySign, &ResolutionCode::vitality_sign, "vitality sign"},
+      {kKnockedOut, &ResolutionCode::knocked_out, "knocked out"},
+      {kKnockOutAlternate, &ResolutionCode::knock_out_alternate, "knock out alternate"},
+      {kAlternate, &ResolutionCode::alternate, "alternate"},
+      {kAlternateDone, &ResolutionCode::alternate_done, "alternate done"},
+      {kKnockOutFollowUp, &ResolutionCode::knock_out_follow_up, "knock out follow up"},
+      {kStunCheck, &ResolutionCode::stun_check, "stun check"},
+      {kStunReaction, &ResolutionCode::stun_reaction, "stun reaction"},
+      {kCountdownValue, &ResolutionCode::countdown_value, "countdown value"},
+      {kLaunch, &ResolutionCode::launch, "launch"},
+      {kDamping, &ResolutionCode::damping, "damping"},
+      {kPushDirection, &ResolutionCode::push_direction, "push direction"},
+      {kRotated, &ResolutionCode::rotated, "rotated"},
+      {kPushStore, &ResolutionCode::push_store, "push store"},
+      {kAttackerLaunch, &ResolutionCode::attacker_launch, "attacker launch"},
+      {kEffects, &ResolutionCode::effects, "effects"},
+      {kSpark, &ResolutionCode::spark, "spark"},
+      {kSparkDone, &ResolutionCode::spark_done, "spark done"},
+      {kThrown, &ResolutionCode::thrown, "thrown"},
+      {kThrownRecord, &ResolutionCode::thrown_record, "thrown record"},
+      {kSounds, &ResolutionCode::sounds, "sounds"},
+      {kTargetSound, &ResolutionCode::target_sound, "target sound"},
+      {kAttackerSound, &ResolutionCode::attacker_sound, "attacker sound"},
+      {kPoints, &ResolutionCode::points, "points"},
+      {kNextEntry, &ResolutionCode::next_entry, "next entry"},
+      {kNextTargetEdge, &ResolutionCode::next_target_edge, "next target edge"},
+      {kNextAttackEdge, &ResolutionCode::next_attack_edge, "next attack edge"},
+      {kNextTarget, &ResolutionCode::next_target, "next target"},
+  };
 };
 
 }  // namespace vt::gen::hit

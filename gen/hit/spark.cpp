@@ -15,14 +15,11 @@ namespace vt::gen {
 // a1 kept on the stack with ra.
 VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
   set(t6, r(t6) * 10);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  store32(r(sp) + 4, r(a1));
+  push_frame(8, {ra, a1});
   set(t7, kSparkEntryTable + r(t6));
-  charge(7);
+  charge(4);
   if (!call(func_880053f4, 0x8800a3b8)) return in_turn();
 
-  at_pc(0x8800a3b8);
   const u32 spawner = r(fp);
   const u32 record = r(a2);
   const u32 entry = r(t7);
@@ -34,17 +31,15 @@ VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
     vy = 0 - vy;
     charge(2);
   }
-  at_pc(0x8800a3e8);
-  store16(record + 132, load16(entry));
-  store16(record + 124, static_cast<u16>(vx));
-  store16(record + 128, static_cast<u16>(vy));
+  store16(record + kRecPushScale, load16(entry, 0x8800a3e8));
+  store16(record + kRecPushX, static_cast<u16>(vx));
+  store16(record + kRecPushY, static_cast<u16>(vy));
   const u32 type = load8(spawner + kRecState);
   set(s0, load32(kSparkPatternPointers + 4 * type) + 3 * r(t5));
   charge(12);
-  at_pc(0x8800a420);
-  store8(record + 4, load8(r(s0)));
-  store8(record + 8, load8(r(s0) + 1));
-  u32 colour = load8(spawner + 140);
+  store8(record + kRecX, load8(r(s0), 0x8800a420));
+  store8(record + kRecY, load8(r(s0) + 1));
+  u32 colour = load8(spawner + kRecColourTable);
   charge(6);
   if (type != 5 && type != 7) {
     colour = load8(r(s0) + 2);
@@ -54,12 +49,12 @@ VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
       charge(2);
     }
   }
-  store8(record + 140, static_cast<u8>(colour));
-  store16(record + 134, 8, 0x8800a464);
-  store32(record + 16, sx16(load16(entry + 2)));
-  store8(record + 32, load8(entry + 4));
-  store16(record + 116, load16(entry + 6));
-  store16(record + 118, load16(entry + 8));
+  store8(record + kRecColourTable, static_cast<u8>(colour));
+  store16(record + kRecPushDecay, 8, 0x8800a464);
+  store32(record + kRecVelocity, static_cast<u32>(load_s16(entry + 2)));
+  store8(record + kRecScript, load8(entry + 4));
+  store16(record + kRecSpeedSpread, load16(entry + 6));
+  store16(record + kRecAngleLow, load16(entry + 8));
   store8(record + kRecState, 16);
   u32 bonus = load8(entry + 5);
   charge(16);
@@ -70,13 +65,10 @@ VT_ROUTINE(hit_spark, 0x8800a398, 0x8800a52c) {
     bonus = 2;
     charge(3);
   }
-  store8(record + 56, static_cast<u8>(bonus));
-  store8(record + 57, static_cast<u8>((spawner - kObjectRecords) >> 8));
-  set(ra, load32(r(sp)));
-  set(a1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(9);
-  return ret();
+  store8(record + kRecParent, static_cast<u8>(bonus));
+  store8(record + kRecReferenced, static_cast<u8>((spawner - kObjectRecords) >> 8));
+  charge(5);
+  return pop_frame_and_return(8, {ra, a1});
 }
 VT_ENTRY(8800a398, hit_spark)
 

@@ -12,7 +12,7 @@
 namespace vt::gen {
 namespace {
 
-constexpr u32 kAtLimit = 21;  // byte +222 while a coordinate is held at a limit
+constexpr u32 kAtLimit = 21;  // kRecWallCountdown while a coordinate is held at a limit
 constexpr u32 kFallOutSound = 1317;
 constexpr u32 kFallOutPush = 0x00090500;  // push scale 1280, lowered by 9 a frame
 
@@ -20,7 +20,7 @@ constexpr u32 kFallOutPush = 0x00090500;  // push scale 1280, lowered by 9 a fra
 
 // Clamp t0 to the limits at t3 (lower, upper). In game mode 6 (t1) both limits move in by the
 // amount e by which the other coordinate t2 passes the corner start k = (word t3 + 32) << 8
-// either way (s7 = 1 and t2 = e then, else s7 = 0). At or beyond a limit, +222 = 21.
+// either way (s7 = 1 and t2 = e then, else s7 = 0). At or beyond a limit, kRecWallCountdown = 21.
 VT_ROUTINE(clamp_coordinate, 0x88008b2c, 0x88008bb0) {
   set(s7, 0);
   lw(a2, 0, t3, 0x88008b30);
@@ -76,8 +76,11 @@ namespace {
 struct ArenaCheck {
   kit::Cpu& c;
 
+  // The fighter's word at `offset`, loaded or stored (reporting `pc` where one is given).
   u32 word(u32 offset) { return c.load32(c.r(fp) + offset); }
+  u32 word(u32 offset, u32 pc) { return c.load32(c.r(fp) + offset, pc); }
   void put(u32 offset, u32 value) { c.store32(c.r(fp) + offset, value); }
+  void put(u32 offset, u32 value, u32 pc) { c.store32(c.r(fp) + offset, value, pc); }
 
   // Clamps `value` (other coordinate `other`) with the limit entry in t3; false when the guest
   // did not come back.
@@ -88,8 +91,8 @@ struct ArenaCheck {
     return c.call(func_88008b2c, return_address);
   }
 
-  // The other fighter moves back by (dx, dy), twice that with bit 3 of +44, while the fighter
-  // has bit 3 or 4 of +44 set and the fighters are closer than 0x9201.
+  // The other fighter moves back by (dx, dy), twice that with bit 3 of kRecFlags, while the
+  // fighter has bit 3 or 4 of kRecFlags set and the fighters are closer than 0x9201.
   void push_back(u32 dx, u32 dy) {
     const u32 flags = c.load8(c.r(fp) + kRecFlags, 0x88008a9c);
     c.charge(3);
@@ -103,8 +106,7 @@ struct ArenaCheck {
       dy <<= 1;
       c.charge(2);
     }
-    c.at_pc(0x88008ad0);
-    c.store32(other + kRecX, c.load32(other + kRecX) - dx);
+    c.store32(other + kRecX, c.load32(other + kRecX, 0x88008ad0) - dx);
     c.store32(other + kRecY, c.load32(other + kRecY) - dy);
     c.charge(8);
   }
@@ -150,15 +152,13 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
     return ret();
   };
 
-  // Game mode 5: the bridge under the fighter, its field +44, three quarters into +160.
+  // Game mode 5: the bridge under the fighter, its field +44, three quarters into kRecNodeValue.
   if (mode == 5) {
-    at_pc(0x880087a8);
-    set(t0, k.word(kRecX));
+    set(t0, k.word(kRecX, 0x880087a8));
     set(a3, 44);
     charge(3);
     if (!call(func_8800861c, 0x880087b4)) return in_turn();
-    at_pc(0x880087b4);
-    k.put(kRecNodeValue, r(a2) - static_cast<u32>(s(a2) >> 2));
+    k.put(kRecNodeValue, r(a2) - static_cast<u32>(s(a2) >> 2), 0x880087b4);
     set(t1, ram8(kGameMode));
     charge(6);
   }
@@ -172,8 +172,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   bool fall_test = mode == 6 && ram32(kRoundTimer) != 0;
   charge(6);
   if (fall_test && arena != 9) {
-    at_pc(0x880087f0);
-    fall_test = load8(r(fp) + kRecSpawnCount) != 0 && load16(r(fp) + kRecOwner) == 0;
+    fall_test = load8(r(fp) + kRecSpawnCount, 0x880087f0) != 0 && load16(r(fp) + kRecOwner) == 0;
     charge(6);
   }
   if (fall_test) {
@@ -213,8 +212,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
     set(a2, kFallOutEntries);
     charge(4);
     if (!call(func_8800d8f0, 0x880088a0)) return in_turn();
-    at_pc(0x880088a0);
-    s32 velocity = static_cast<s32>(k.word(kRecVelocity) + 768);
+    s32 velocity = static_cast<s32>(k.word(kRecVelocity, 0x880088a0) + 768);
     charge(5);
     if (velocity <= 1280) {
       velocity = 1280;
@@ -233,8 +231,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   charge(3);
   if (!k.clamp(attempted_x, k.word(kRecY), 0x880088e4)) return in_turn();
   const u32 clamped_x = r(t0);
-  at_pc(0x880088e4);
-  k.put(kRecX, clamped_x);
+  k.put(kRecX, clamped_x, 0x880088e4);
   charge(4);
   if (mode == 5) {
     if (clamped_x != attempted_x) k.push_back(attempted_x - clamped_x, 0);
@@ -254,8 +251,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
       charge(4);
     } else if (!k.mostly_across(ram32(kDirectionX), ram32(kDirectionY))) {
       // Head-on into an x wall: y where the path met the wall.
-      at_pc(0x88008940);
-      k.put(kRecY, k.meet_wall(clamped_x, attempted_x, px, k.word(kRecY), py));
+      k.put(kRecY, k.meet_wall(clamped_x, attempted_x, px, k.word(kRecY, 0x88008940), py));
       charge(3);
       k.push_back(attempted_x - clamped_x, 0);
       return done();
@@ -269,8 +265,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   const u32 clamped_y = r(t0);
   charge(2);
   if (clamped_y == attempted_y) return done();
-  at_pc(0x880089d0);
-  k.put(kRecY, clamped_y);
+  k.put(kRecY, clamped_y, 0x880089d0);
   charge(3);
   if (r(s7) == 1) {
     k.put(kRecY, static_cast<u32>(static_cast<s32>(attempted_y + clamped_y) >> 1));
@@ -278,8 +273,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
     return done();
   }
   if (k.mostly_across(ram32(kDirectionY), ram32(kDirectionX))) return done();
-  at_pc(0x88008a20);
-  k.put(kRecX, k.meet_wall(clamped_y, attempted_y, py, k.word(kRecX), px));
+  k.put(kRecX, k.meet_wall(clamped_y, attempted_y, py, k.word(kRecX, 0x88008a20), px));
   charge(3);
   k.push_back(0, attempted_y - clamped_y);
   return done();

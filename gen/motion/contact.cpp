@@ -14,8 +14,6 @@ namespace {
 // The other fighter of fighter record `own`.
 u32 other_fighter(u32 own) { return own == kObjectRecords ? kObjectRecord1 : kObjectRecords; }
 
-s32 sbyte(u8 value) { return static_cast<s8>(value); }
-
 // The contact width of fighter `record` from the table its flag bit 0 selects.
 u32 contact_width(kit::Cpu& c, u32 record) {
   const u32 table = (c.load8(record + kRecFlags) & 1) != 0 ? kContactWidthsAlt : kContactWidths;
@@ -30,10 +28,11 @@ u32 magnitude(u32 value) { return static_cast<s32>(value) < 0 ? 0u - value : val
 
 // ---- Facing -------------------------------------------------------------------------------
 
-// The side of the opponent into +36 (+2 when bit 26 of own +104 - other +104 is set, else -2)
-// and fighter_direction into +116 / +120, unless the opponent is 4096 or more above the ground
-// while the fighters are closer than 2816. 0x88005880 is the form guarded by the own height
-// above the ground (below 8193) and byte +28 (below 2); 0x8800590c is the shared return.
+// The side of the opponent into kRecFacing (+2 when bit 26 of the own kRecAxisPosition minus the
+// other's is set, else -2) and fighter_direction into kRecDirectionX / kRecDirectionY, unless the
+// opponent is 4096 or more above the ground while the fighters are closer than 2816. 0x88005880 is
+// the form guarded by the own height above the ground (below 8193) and kRecEntryParam (below 2);
+// 0x8800590c is the shared return.
 VT_ROUTINE(facing_update, 0x88005880, 0x88005914) {
   const u32 own = r(fp);
   if (pc() == 0x8800590c) {
@@ -67,8 +66,8 @@ VT_ROUTINE(facing_update, 0x88005880, 0x88005914) {
       return ret();
     }
   }
-  at_pc(0x880058d0);
-  set(a3, load32(own + kRecAxisPosition) - load32(other + kRecAxisPosition));
+  const u32 own_axis = load32(own + kRecAxisPosition, 0x880058d0);
+  set(a3, own_axis - load32(other + kRecAxisPosition));
   const u8 side = (r(a3) & (1u << 26)) != 0 ? 2 : 0xfe;
   store8(own + kRecFacing, side);
   charge(8);
@@ -118,7 +117,7 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
     }
   }
   // Heights: -48 <= dh < 32 or 48 (by the other's flag bit 0), unless bit 0 of the other's
-  // byte +165 skips the test.
+  // kRecContactFlags skips the test.
   if ((c.load8(other + kRecContactFlags) & 1) == 0) {
     const s32 dh = static_cast<s32>(c.load32(own + kRecHeight) - c.load32(other + kRecHeight)) >> 8;
     c.charge(11);
@@ -130,14 +129,14 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
   }
   // The widths: the other's override while it faces the own fighter, else the tables.
   const u32 wa = contact_width(c, own);
-  const s32 override_width = sbyte(c.load8(other + kRecWidthOverride));
+  const s32 override_width = c.load_s8(other + kRecWidthOverride);
   const u32 facing = (c.load32(own + kRecAxisPosition) - c.load32(other + kRecAxisPosition)) ^
-                     static_cast<u32>(sbyte(c.load8(other + kRecFacing)));
+                     static_cast<u32>(c.load_s8(other + kRecFacing));
   c.charge(8);
   const u32 wb = override_width != 0 && static_cast<s32>(facing) >= 0 ? magnitude(static_cast<u32>(override_width))
                                                                        : contact_width(c, other);
   // The own modifier strengthens the push from 6 on.
-  const s32 modifier = sbyte(c.load8(own + kRecContactModifier));
+  const s32 modifier = c.load_s8(own + kRecContactModifier);
   c.charge(3);
   if (modifier >= 6) {
     shift -= modifier < 9 ? 1 : modifier < 12 ? 2 : 3;
@@ -157,8 +156,7 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
   c.mult(t0, t2);
   c.mflo(t2);
   c.srav(t2, t2, t1);
-  c.at_pc(0x88005b40);
-  c.store32(own + kRecX, c.load32(own + kRecX) + c.r(t2));
+  c.store32(own + kRecX, c.load32(own + kRecX, 0x88005b40) + c.r(t2));
   c.set(t3, c.ram32(kDirectionY));
   c.mult(t0, t3);
   c.mflo(t3);
@@ -168,7 +166,7 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
   const u32 larger = std::max(magnitude(c.r(t2)), magnitude(c.r(t3))) >> 7;
   c.charge(8);
   if (larger != 0) {
-    const s32 counter = sbyte(c.load8(own + kRecPushCounter));
+    const s32 counter = c.load_s8(own + kRecPushCounter);
     c.charge(3);
     if (counter < 8) {
       c.store8(own + kRecPushCounter, static_cast<u8>(counter + 2));
@@ -204,7 +202,7 @@ VT_ENTRY(88005914, contact_pass)
 
 // ---- Speed step ---------------------------------------------------------------------------
 
-// Counter +68 = a0 - 1, one vertical step, then the speed +40 moves by its step +42 without
+// kRecStepCounter = a0 - 1, one vertical step, then kRecSpeed moves by kRecSpeedStep without
 // changing sign (a sum that crosses zero clears both); the state's tail moves the fighter by
 // the speed in s6 (s7 = x).
 VT_ROUTINE(speed_step, 0x8800583c, 0x88005880) {
@@ -238,8 +236,7 @@ VT_ROUTINE(data_trap, 0x880057d8, 0x8800583c) {
   set(s0, 0);
   set(t2, r(t2) << 16);
   charge(2);
-  at_pc(0x880057e0);
-  (void)load32(r(a0) + 0x4000);
+  (void)load32(r(a0) + 0x4000, 0x880057e0);
   lwr(a2, 12800, s3, 0x880057e4);
   charge(9);
   flush();

@@ -86,12 +86,11 @@ VT_ROUTINE(ground_plain, 0x88008528, 0x880085d8) {
       return tail(func_8800861c);
     }
   }
+  // Both stores of the frame report the pc of its ADDIU.
   at_pc(0x88008550);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(a1));
+  push_frame(8, {ra, a1});
   set(a1, ram8(kArenaNumber));
-  charge(6);
+  charge(3);
   const s32 half = static_cast<s32>(load16(kPlatformHalfWidths + 2 * r(a1), 0x88008568));
   set(a1, load32(r(sp) + 4, 0x88008570));
   set(ra, load32(r(sp) + 0));

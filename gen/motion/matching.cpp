@@ -108,8 +108,8 @@ struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   u32 other_by_index() { return kObjectRecords + kObjectRecordSize - kObjectRecordSize * r(gp); }
   // This fighter's input history ring.
   u32 history_base() { return kHistoryRing1 + 4 * (fighter() - kObjectRecords); }
-  // The held halfword of the history entry at position h.
-  u32 held_at(u32 h) { return load16(r(a0) + (h & 0x3fc)); }
+  // The held halfword of the history entry at position h, loaded at `pc`.
+  u32 held_at(u32 h, u32 pc) { return load16(r(a0) + (h & 0x3fc), pc); }
 
   Next lookup();
   Next entry();
@@ -152,7 +152,6 @@ struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   // The common tail after a record: the previous record next, the candidate failing unless the
   // record's verdict in t5 is negative.
   Next tail_of_record() {
-    at_pc(kTail);
     charge(1);
     if (s(t5) >= 0) {
       set(t2, r(t2) - 3);
@@ -205,8 +204,7 @@ Next MoveMatch::hold_window() {
   set(t1, (ram32(kHistoryIndex) - 8) & 0x3fc);
   charge(10);
   for (;;) {
-    at_pc(kHoldLoad);
-    const u32 held = held_at(r(t1));
+    const u32 held = held_at(r(t1), kHoldLoad);
     set(t0, held & r(a3));
     charge(4);
     if (r(t0) != r(a3)) return skip();
@@ -251,12 +249,11 @@ Next MoveMatch::verdict() {
 }
 
 // A press goes to the sequence test; a release to the acceptance, or to the gate's head (which
-// may store it) when bit 2 of byte +44 is set.
+// may store it) when bit 2 of kRecFlags is set.
 Next MoveMatch::success() {
   charge(2);
   if (r(t8) == 0) return Next::Inner;
-  at_pc(kSuccess);
-  const u32 flags = load8(fighter() + kRecFlags);
+  const u32 flags = load8(fighter() + kRecFlags, kSuccess);
   set64(at, flags & 4);
   charge(3);
   return (flags & 4) == 0 ? Next::Accept : Next::Gate;
@@ -264,25 +261,21 @@ Next MoveMatch::success() {
 
 // ---- The move-sequence gate ------------------------------------------------------------------
 
-// With no sequence open the request is stored in +169 and +171 and refused for now.
+// With no sequence open the request is stored in kRecStoredMove and kRecStoredMove2 and refused for now.
 Next MoveMatch::gate_head() {
-  at_pc(kGateHead);
-  set64(a1, load8(fighter() + kRecSequenceState));
+  set64(a1, load8(fighter() + kRecSequenceState, kGateHead));
   set(t8, 1);
   charge(3);
   if (r(a1) != 0) return sequence(r(a1));
-  at_pc(kGateHead + 12);
-  store8(fighter() + kRecStoredMove, static_cast<u8>(r(a2)));
-  at_pc(kGateHead + 20);
-  store8(fighter() + kRecStoredMove2, static_cast<u8>(r(s4)));
+  store8(fighter() + kRecStoredMove, static_cast<u8>(r(a2)), kGateHead + 12);
+  store8(fighter() + kRecStoredMove2, static_cast<u8>(r(s4)), kGateHead + 20);
   charge(3);
   return Next::NoMatch;
 }
 
 // A press that matched: no sequence open means accept.
 Next MoveMatch::gate_inner() {
-  at_pc(kGateInner);
-  set64(a1, load8(fighter() + kRecSequenceState));
+  set64(a1, load8(fighter() + kRecSequenceState, kGateInner));
   charge(3);
   if (r(a1) == 0) return Next::Accept;
   return sequence(r(a1));
@@ -296,14 +289,11 @@ Next MoveMatch::sequence(u32 state) {
   set64(a1, number);
   charge(4);
   if (number == 14 || (number >= 8 && number <= 10)) {
-    at_pc(kSequenceRow - 8);
-    store8(fighter() + kRecSequenceState, 0);
-    at_pc(kSequenceRow - 4);
-    store32(fighter() + kRecButtonMask, 0);
+    store8(fighter() + kRecSequenceState, 0, kSequenceRow - 8);
+    store32(fighter() + kRecButtonMask, 0, kSequenceRow - 4);
     charge(2);
   }
-  at_pc(kSequenceRow - 12);
-  const u32 character = load8(fighter() + kRecState);
+  const u32 character = load8(fighter() + kRecState, kSequenceRow - 12);
   const u32 row = load32(kMoveSequenceTable + 4 * character, kSequenceRow);
   set(a1, load32(row + 4 * number, kSequenceRow + 8));
   charge(8);
@@ -333,21 +323,18 @@ Next MoveMatch::sequence(u32 state) {
   }
 }
 
-// Accept: the low four bits of +255 take t8; a2 is the move.
+// Accept: the low four bits of kRecLastAccepted take t8; a2 is the move.
 Next MoveMatch::accept() {
-  at_pc(kAccept);
-  const u32 marks = load8(fighter() + kRecLastAccepted);
+  const u32 marks = load8(fighter() + kRecLastAccepted, kAccept);
   set(a1, (marks & 0xf0) + r(t8));
-  at_pc(kAccept + 16);
-  store8(fighter() + kRecLastAccepted, static_cast<u8>(r(a1)));
+  store8(fighter() + kRecLastAccepted, static_cast<u8>(r(a1)), kAccept + 16);
   charge(5);
   return Next::Left;
 }
 
 // Refuse: the stored request is forgotten.
 Next MoveMatch::refuse() {
-  at_pc(kRefuse);
-  store8(fighter() + kRecStoredMove, 0);
+  store8(fighter() + kRecStoredMove, 0, kRefuse);
   set(a2, static_cast<u32>(-1));
   charge(3);
   return Next::Left;
@@ -384,9 +371,8 @@ Next MoveMatch::set_up() {
 MoveMatch::Pattern MoveMatch::pattern(u32 code) {
   charge(4);
   if (code <= 10) {
-    at_pc(kPatternLoad);
     charge(3);
-    return {0x3c0, load16(r(s0) + 2 * code)};
+    return {0x3c0, load16(r(s0) + 2 * code, kPatternLoad)};
   }
   if (code <= 63) {
     const u32 d = load16(r(s0) + 2 * (code - 10), kPatternLoad + 16);
@@ -410,7 +396,6 @@ MoveMatch::Pattern MoveMatch::seek_pattern(u32 code) {
 // The records from the last to the first, each continuing in the history where the later one
 // stopped.
 Next MoveMatch::records() {
-  at_pc(kRecordHead);
   charge(2);
   if (r(t2) == r(t3)) return pass();
   const u32 code = load8(r(t2) - 3, kRecordHead + 8);
@@ -418,9 +403,8 @@ Next MoveMatch::records() {
   set64(t5, load8(r(t2) - 2, kRecordHead + 12));
   charge(4);
   if (code >= 0xe0) {
-    at_pc(kRecordHead + 16);
     const u32 n = r(t5);
-    const u32 x = load8(r(t2) - 1);
+    const u32 x = load8(r(t2) - 1, kRecordHead + 16);
     const u32 target = load32(kSpecialTable + 4 * (code - 0xe0), kSpecialJump - 4);
     set(at, target);
     charge(5);
@@ -449,8 +433,7 @@ Next MoveMatch::records() {
   }
   // Held run: the consecutive matching entries, at most max(limit, 1) of them.
   for (;;) {
-    at_pc(kHeldLoad);
-    const u32 held = held_at(r(t1));
+    const u32 held = held_at(r(t1), kHeldLoad);
     set(t5, r(t5) - 1);
     set(t6, r(t6) - 1);
     charge(6);
@@ -470,24 +453,21 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
   switch (target) {
     case kNearCheck:
     case kFarCheck: {
-      at_pc(target);
       const s32 distance = ram_s32(kFighterDistance) >> 8;
-      const u32 t = load8(kContactWidths + load8(other() + kRecState));
+      const u32 t = load8(kContactWidths + load8(other() + kRecState, target));
       const u32 near = static_cast<u32>(distance) - t;
       set(t5, target == kNearCheck ? near - n : n - near);
       charge(12);
       return tail_of_record();
     }
     case kSeekCheck: {
-      at_pc(target);
       const Pattern p = seek_pattern(x);
       set(t0, p.mask);
       set(t4, p.value);
       set(t5, static_cast<u32>(-static_cast<s32>(n)));
       charge(4);
       for (;;) {
-        at_pc(kSeekCheck + 40);
-        const u32 held = held_at(r(t1));
+        const u32 held = held_at(r(t1), kSeekCheck + 40);
         charge(4);
         if ((held & p.mask) == p.value) return tail_of_record();
         set(t5, r(t5) + 1);
@@ -499,11 +479,11 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       }
     }
     case kCounterCheck:
-      set(t5, n - load8(own + 187, target) - 1);
+      set(t5, n - load8(own + kRecEffectCount, target) - 1);
       charge(4);
       return tail_of_record();
     case kLatchCheck: {
-      const u32 v = load8(own + 220, target);
+      const u32 v = load8(own + kRecComboMark, target);
       charge(4);
       if (v == 3) {
         set(t5, 3);
@@ -514,11 +494,14 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       if (v == 2 && x == 2) return fail();
       charge(2);
       if (v != 0 && v != 2 && x == 0) return fail();
-      const u32 other_flags = load8(own == kObjectRecords ? own + 300 : own - 212);
+      // The other fighter's flags, addressed from the own record.
+      const u32 other_record = own == kObjectRecords ? own + kObjectRecordSize : own - kObjectRecordSize;
+      const u32 other_flags = load8(other_record + kRecFlags);
       u32 y = 0;
       charge(4);
       if ((other_flags & 0x10) != 0) {
-        y = load8(own + kRecCount) + load8(own + 185);
+        const u32 count = load8(own + kRecCount);
+        y = count + load8(own + kRecComboCountdown);
         charge(3);
       }
       set(t5, n - y - 1);
@@ -526,12 +509,12 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       return tail_of_record();
     }
     case kOtherLatchCheck: {
-      at_pc(target);
       u32 y = 0;
       charge(3);
-      if ((load8(own + kRecFlags) & 0x10) != 0) {
+      if ((load8(own + kRecFlags, target) & 0x10) != 0) {
         const u32 o = other();
-        y = load8(o + kRecCount) + load8(o + 185);
+        const u32 count = load8(o + kRecCount);
+        y = count + load8(o + kRecComboCountdown);
         charge(4);
       }
       set(t5, n - y - 1);
@@ -548,21 +531,19 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       return fail();
     }
     case kOtherHitCheck:
-      at_pc(target);
-      set(t5, (load8(other_by_index() + kRecFlags) & 1) != 0 ? static_cast<u32>(-1) : 0);
+      set(t5, (load8(other_by_index() + kRecFlags, target) & 1) != 0 ? static_cast<u32>(-1) : 0);
       charge(6);
       return tail_of_record();
     case kGroundedCheck:
-      at_pc(target);
-      set(t5, load32(other_by_index() + kRecAboveGround) - 1);
+      set(t5, load32(other_by_index() + kRecAboveGround, target) - 1);
       charge(5);
       return tail_of_record();
     case kAirborneCheck:
-      at_pc(target);
-      set(t5, 0 - load32(other_by_index() + kRecAboveGround));
+      set(t5, 0 - load32(other_by_index() + kRecAboveGround, target));
       charge(5);
       return tail_of_record();
     case kRoundCheck: {
+      // Every access of the round check reports its first pc.
       at_pc(target);
       const u32 o = other();
       set(t5, n);
@@ -592,13 +573,15 @@ Next MoveMatch::special(u32 target, u32 n, u32 x) {
       return tail_of_record();
     }
     case kProjectileCheck: {
+      // Every access of the scan reports the check's first pc.
       at_pc(target);
       set(t5, static_cast<u32>(-1));
       charge(4);
       for (u32 k = 2; k < 32; ++k) {
         const u32 object = kObjectRecords + kObjectRecordSize * k;
         charge(4);
-        if (load8(object + kRecState) == 18 && load8(object + 180) != 0 && load8(object + kRecOwner) == r(gp)) {
+        if (load8(object + kRecState) == 18 && load8(object + kRecHoverHeight) != 0 &&
+            load8(object + kRecOwner) == r(gp)) {
           set(t5, r(gp));
           charge(6);
           break;

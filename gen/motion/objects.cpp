@@ -36,7 +36,7 @@ kit::Exit script_check(kit::Cpu& c, u32 pc) {
   return c.tail(func_88002088);
 }
 
-// Moves record gp to draw position t8 = byte +84, then the common exit.
+// Moves record gp to draw position t8 = kRecOwner, then the common exit.
 kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
   c.lbu(t8, kRecOwner, fp, pc);
   if (!objects::call_at(c, func_88006314, back)) return c.in_turn();
@@ -44,7 +44,8 @@ kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
   return c.tail(func_88002088);
 }
 
-// The display object's tail at 0x88004ef8: byte +52 = t0, frame 1, the draw position +84.
+// The display object's tail at 0x88004ef8: kRecEntryWord = t0, frame 1, the draw position
+// kRecOwner.
 kit::Exit display_tail(kit::Cpu& c) {
   c.sb(t0, kRecEntryWord, fp, 0x88004ef8);
   c.set(t1, 1);
@@ -57,23 +58,16 @@ kit::Exit display_tail(kit::Cpu& c) {
 
 namespace objects {
 
-kit::Exit free_record(kit::Cpu& c) {
-  if (!objects::call_at(c, func_880054d0, 0x880045b4)) return c.in_turn();
-  c.charge(2);
-  return c.tail(func_88002088);
-}
-
 kit::Exit script_body(kit::Cpu& c, bool push_first) {
   if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
   if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
   c.lw(t0, kRecScript, fp, 0x8800457c);
   c.charge(3);
-  if (c.r(t0) == 0) return free_record(c);
-  // On the ground the push speed +132 and its decrease +134 stop.
+  if (c.r(t0) == 0) return c.tail(func_880045ac);
+  // On the ground the push speed kRecPushScale and its decrease kRecPushDecay stop.
   c.lw(t1, kRecAboveGround, fp, 0x88004588);
   c.charge(3);
-  c.at_pc(0x88004598);
-  if (c.r(t1) == 0) c.sw(zero, kRecPushScale, fp);
+  if (c.r(t1) == 0) c.sw(zero, kRecPushScale, fp, 0x88004598);
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -81,20 +75,20 @@ kit::Exit script_body(kit::Cpu& c, bool push_first) {
 }  // namespace objects
 
 // The handlers that share the script-driven body: the type-21 set-up (0x88004408), the shrinking
-// falling object (0x88004434), the body itself (0x88004574) and the common exit (0x880045ac).
-VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
-  if (pc() == 0x880045ac) return objects::free_record(*this);
+// falling object (0x88004434) and the body itself (0x88004574). Each frees its record by the tail
+// jump to 0x880045ac.
+VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
   if (pc() == 0x88004574) return objects::script_body(*this, false);
 
   if (pc() == 0x88004408) {
-    // The animation number its creator left in byte +32 is started on the record itself.
+    // The animation number its creator left in the low byte of kRecScript is started on the
+    // record itself.
     lbu(s0, kRecScript, fp, 0x88004408);
     move(t2, fp);
     charge(1);
     if (!objects::call_at(*this, func_880063ac, 0x88004414)) return in_turn();
-    at_pc(0x88004414);
     set(t0, kObjectDrawMode);
-    sb(t0, kRecDrawMode, fp);
+    sb(t0, kRecDrawMode, fp, 0x88004414);
     set(t0, kType21);
     sb(t0, kRecState, fp);
     set(t0, kNormalSpeeds);
@@ -103,7 +97,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     return objects::script_body(*this, true);
   }
 
-  // The shrinking falling object. In front of the fighters or behind them, by +112 against
+  // The shrinking falling object. In front of the fighters or behind them, by kRecDepth against
   // about 17/32 of the sum of theirs.
   const u32 record = r(fp);
   lw(t0, kRecDepth, fp, 0x88004434);
@@ -132,7 +126,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     charge(1);
   } else if (setting == 0) {
     charge(2);
-    return objects::free_record(*this);
+    return tail(func_880045ac);
   } else if (setting == 2) {
     step = ram8(kFightFlag) != 0 ? kShrinkStepSlow : kShrinkStepGround;
     lw(t1, kRecAboveGround, fp, 0x880044a0);
@@ -145,7 +139,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
     lw(t1, kRecScaleX, fp, 0x880044b0);
     set(t1, r(t1) - step);
     charge(5);
-    if (s(t1) < 1) return objects::free_record(*this);
+    if (s(t1) < 1) return tail(func_880045ac);
     sw(t1, kRecScaleX, fp);
     charge(1);
   }
@@ -162,7 +156,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045bc) {
   // Off the bottom of the screen.
   lh(t0, kRecScreenRow, fp, 0x880044e4);
   charge(3);
-  if (s(t0) >= kBottomRow) return objects::free_record(*this);
+  if (s(t0) >= kBottomRow) return tail(func_880045ac);
 
   if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
 
@@ -187,7 +181,14 @@ VT_ENTRY(88004434, object_code)
 VT_IN_PLACE(88004434, object_code)
 VT_ENTRY(88004574, object_code)
 VT_IN_PLACE(88004574, object_code)
-VT_ENTRY(880045ac, object_code)
+
+// The common exit that frees a record: the record at fp cleared, then 0x88002088.
+VT_ROUTINE(free_and_exit, 0x880045ac, 0x880045bc) {
+  if (!objects::call_at(*this, func_880054d0, 0x880045b4)) return in_turn();
+  charge(2);
+  return tail(func_88002088);
+}
+VT_ENTRY(880045ac, free_and_exit)
 
 // Sliding, falling object: pushed before and after its vertical step; a negative speed turns into
 // the reversed direction, and on the ground the push stops.
@@ -245,8 +246,8 @@ VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
 VT_ENTRY(88004e54, rising_object)
 VT_IN_PLACE(88004e54, rising_object)
 
-// Display object with its display byte from +86 (taken in the delay slot of the branch into the
-// shared tail).
+// Display object with its display byte from kRecDisplayByte (taken in the delay slot of the branch
+// into the shared tail).
 VT_ROUTINE(display_object, 0x88004e8c, 0x88004e94) {
   lbu(t0, kRecDisplayByte, fp, 0x88004e90);
   charge(2);
@@ -288,9 +289,9 @@ VT_ROUTINE(display_object_2, 0x88004ef4, 0x88004f14) {
 VT_ENTRY(88004ef4, display_object_2)
 VT_IN_PLACE(88004ef4, display_object_2)
 
-// Follower of an owner record: its own motion and script, then, while +180 is set, the owner's
-// frame, display word, mirroring and draw mode over its own; freed with its script or when the
-// owner's byte +206 is 0.
+// Follower of an owner record: its own motion and script, then, while kRecFollowAppearance is set,
+// the owner's frame, display word, mirroring and draw mode over its own; freed with its script or
+// when the owner's kRecFollowGate is 0.
 VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   lbu(s0, kRecRequestedAnimation, fp, 0x88004f14);
   charge(3);

@@ -17,7 +17,7 @@ using objects::owner_of;
 
 constexpr u32 kDescending = 21;
 constexpr u32 kOrbiting = 20;
-constexpr u32 kOwnerLifted = 0x10;  // bit of the owner's +44
+constexpr u32 kOwnerLifted = 0x10;  // bit of the owner's kRecFlags
 constexpr u32 kHoverFloor = 1024;
 constexpr s32 kLiftedOwnerHeight = 8192;
 constexpr u32 kCountdownLift = 0x3000;
@@ -69,11 +69,11 @@ namespace objects {
 kit::Exit orbit(kit::Cpu& c, u32 from) {
   const u32 record = c.r(fp);
 
-  // 1. The fixed script whenever none runs (at 0x880050d8 whatever +32 holds), one frame of it.
-  c.at_pc(0x880050c4);
+  // 1. The fixed script whenever none runs (at 0x880050d8 whatever kRecScript holds), one frame
+  // of it.
   bool install = true;
   if (from == 0x880050c4) {
-    install = c.load32(record + kRecScript) == 0;
+    install = c.load32(record + kRecScript, 0x880050c4) == 0;
     c.charge(3);
   }
   if (install) {
@@ -81,7 +81,6 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store32(record + kRecTimer, 0);
     c.charge(3);
   }
-  c.at_pc(0x880050e4);
   if (!objects::call_at(c, func_88006670, 0x880050ec)) return c.in_turn();
 
   // 2. The class: 21 descends while its frame count lasts, then turns into 20.
@@ -112,8 +111,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
 
   // 3. Hover: gravity towards a height that follows the owner, and the capped vertical step.
   if (hover) {
-    c.at_pc(0x88005140);
-    const u32 owner = owner_of(c);
+    const u32 owner = owner_of(c, 0x88005140);
     c.store8(record + kRecColourTable, c.load8(owner + kRecColourTable));
     c.store8(record + kRecFacing, 2);
     c.charge(10);
@@ -154,8 +152,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   }
 
   // 5. In front of the owner or behind it.
-  c.at_pc(0x880051f0);
-  const u32 owner = owner_of(c);
+  const u32 owner = owner_of(c, 0x880051f0);
   const s32 owner_depth = c.load_s32(owner + kRecDepth);
   const s32 depth = c.load_s32(record + kRecDepth);
   c.set(t8, owner_depth < depth ? 1 : 30);
@@ -173,8 +170,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.charge(3);
       if (c.r(s6) != 0) {
         if (!objects::call_at(c, func_880041a0, 0x88005250)) return c.in_turn();
-        c.at_pc(0x88005250);
-        c.store32(record + kRecAnchorX, c.load32(record + kRecX));
+        c.store32(record + kRecAnchorX, c.load32(record + kRecX, 0x88005250));
         c.store32(record + kRecAnchorY, c.load32(record + kRecY));
         c.charge(4);
       }
@@ -186,16 +182,14 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.charge(1);
     }
   }
-  c.at_pc(0x88005270);
   c.charge(3);
-  if (c.load16(record + kRecLaunchSpeed) != 0) return orbit_ground(c);
+  if (c.load16(record + kRecLaunchSpeed, 0x88005270) != 0) return orbit_ground(c);
 
   // 7. Follow the owner and circle the anchor.
-  c.at_pc(0x8800527c);
-  if (!ease_anchor(c, owner_of(c), kRecX, kDirectionX, kRecAnchorX, 0x8800529c)) return c.in_turn();
+  if (!ease_anchor(c, owner_of(c, 0x8800527c), kRecX, kDirectionX, kRecAnchorX, 0x8800529c)) return c.in_turn();
   if (!ease_anchor(c, owner_of(c), kRecY, kDirectionY, kRecAnchorY, 0x880052c8)) return c.in_turn();
-  c.at_pc(0x880052cc);
-  const u32 phase = c.load16(record + kRecOrbitPhase) + c.load16(record + kRecOrbitStep);
+  const u32 old_phase = c.load16(record + kRecOrbitPhase, 0x880052cc);
+  const u32 phase = old_phase + c.load16(record + kRecOrbitStep);
   c.store16(record + kRecOrbitPhase, static_cast<u16>(phase));
   c.charge(5);
   u32 radius_target = c.load16(record + kRecRadiusTarget);
@@ -222,8 +216,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   c.set(t1, (phase >> 8) & 0xff);
   c.charge(8);
   if (!objects::call_at(c, func_8800c470, 0x8800534c)) return c.in_turn();
-  c.at_pc(0x8800534c);
-  c.store32(record + kRecX, c.load32(record + kRecAnchorX) + c.r(a3));
+  c.store32(record + kRecX, c.load32(record + kRecAnchorX, 0x8800534c) + c.r(a3));
   c.store32(record + kRecY, c.load32(record + kRecAnchorY) + c.r(t0));
   c.charge(8);
   return orbit_ground(c);

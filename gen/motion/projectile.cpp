@@ -36,18 +36,17 @@ constexpr u32 kFuseSpeed = 1664;
 constexpr u32 kImpactSpeedBase = 1664;
 
 u32 target_of(kit::Cpu& c) { return kObjectRecord1 - (c.load8(c.r(fp) + kRecOwner) << 8); }
-s32 sx16(u32 v) { return static_cast<s16>(v); }
 
 // The end sequence at 0x8800459c: the attacks cancelled, every link to the record dropped, then
-// the release and the common exit.
+// on into 0x880045ac, which frees the record.
 kit::Exit end_projectile(kit::Cpu& c) {
   if (!call_at(c, func_88005430, 0x880045a4)) return c.in_turn();
   if (!call_at(c, func_88005480, 0x880045ac)) return c.in_turn();
-  return objects::free_record(c);
+  return c.tail(func_880045ac);
 }
 
 // The conversion into a class-20 orbiting object with launch countdown p, continuing in the
-// orbiting object's code at 0x880050d8. The guest re-reads +212 until it is not 0; the loop keeps
+// orbiting object's code at 0x880050d8. The guest re-reads kRecRadiusTarget until it is not 0; the loop keeps
 // its service check, so that a record without it hangs as the game does while vertical blanks
 // and the frame callback go on.
 kit::Exit convert(kit::Cpu& c, u32 p) {
@@ -81,7 +80,7 @@ kit::Exit off_screen(kit::Cpu& c) {
 }
 
 // The particle burst at the projectile with t2..t4 = x, y, height + `lift`, both colour bytes from
-// +142, s6, t9 and k0 as the caller left them; returns to `back`.
+// kRecParticleColour, s6, t9 and k0 as the caller left them; returns to `back`.
 bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
   const u32 record = c.r(fp);
   c.set(t2, c.load32(record + kRecX));
@@ -109,9 +108,8 @@ kit::Exit impact_table(kit::Cpu& c) {
   const u32 quiet = c.load16(half + 6, 0x88004b64);
   c.charge(3);
   if (quiet == 0 && !burst_here(c, 1024, 0x88004b90)) return c.in_turn();
-  c.at_pc(0x88004b90);
   c.charge(3);
-  if (c.load32(record + kRecScript) == 0) return end_projectile(c);
+  if (c.load32(record + kRecScript, 0x88004b90) == 0) return end_projectile(c);
   c.store8(record + kRecFlags, static_cast<u8>(c.load8(record + kRecFlags) & 0x3f));
   c.charge(3);
   if (!call_at(c, func_88005480, 0x88004bac)) return c.in_turn();
@@ -167,8 +165,8 @@ bool trail(kit::Cpu& c, u32 s6_value, u32 t8_value, u32 t9_value) {
   c.set(t9, t9_value);
   c.set(s7, 7);
   c.set(s2, 15);
-  c.set(t6, static_cast<u32>(sx16(c.load16(record + kRecPushX))));
-  c.set(t7, static_cast<u32>(sx16(c.load16(record + kRecPushY))));
+  c.set(t6, static_cast<u32>(c.load_s16(record + kRecPushX)));
+  c.set(t7, static_cast<u32>(c.load_s16(record + kRecPushY)));
   c.charge(9);
   return call_at(c, func_8800ae3c, 0x88004c3c);
 }
@@ -178,27 +176,24 @@ bool trail(kit::Cpu& c, u32 s6_value, u32 t8_value, u32 t9_value) {
 // clash scan.
 kit::Exit visible_frame(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x880048c8);
-  const u32 owner = owner_of(c);
+  const u32 owner = owner_of(c, 0x880048c8);
   c.store8(owner + kRecProjectileCount, static_cast<u8>(c.load8(owner + kRecProjectileCount) + 1));
   c.set(t8, 1);
   c.charge(8);
   if (!call_at(c, func_88006314, 0x880048ec)) return c.in_turn();
   if (!call_at(c, func_88006670, 0x880048f4)) return c.in_turn();
-  c.at_pc(0x880048f4);
   c.charge(3);
-  if (c.load32(record + kRecScript) == 0) return end_projectile(c);
+  if (c.load32(record + kRecScript, 0x880048f4) == 0) return end_projectile(c);
   c.set(a2, c.load16(record + kRecPushImpulse));
   c.charge(1);
   if (!call_at(c, func_88004188, 0x88004908)) return c.in_turn();
   c.charge(2);
   if (c.r(a2) == 0) {
     // The square arena of game mode 6: x = L is inside, y = L outside.
-    c.at_pc(0x88004910);
     c.charge(4);
     if (c.ram8(kGameMode) == 6) {
       // Compared as the guest's 32-bit signed values; -L of -2^31 wraps to itself.
-      const s32 limit = c.load_s32(kArenaSquareLimits + 4 * (c.ram8(kArenaNumber) - 6u));
+      const s32 limit = c.load_s32(kArenaSquareLimits + 4 * (c.ram8(kArenaNumber) - 6u), 0x88004910);
       const s32 negated = static_cast<s32>(0u - static_cast<u32>(limit));
       const s32 x = c.load_s32(record + kRecX);
       const s32 y = c.load_s32(record + kRecY);
@@ -227,9 +222,8 @@ kit::Exit visible_frame(kit::Cpu& c) {
     } else {
       // Steering by the owner's up and down buttons.
       u32 v = 0;
-      c.at_pc(0x880049d0);
       c.charge(3);
-      if (c.load8(record + kRecSteering) != 0) {
+      if (c.load8(record + kRecSteering, 0x880049d0) != 0) {
         const u32 held = c.load16(kPlayerInputTable + 4 * c.load8(record + kRecOwner));
         v = (held & 0x40) != 0 ? static_cast<u32>(-24) : (held & 0x80) != 0 ? 24 : 0;
         c.charge(10);
@@ -260,25 +254,22 @@ kit::Exit visible_frame(kit::Cpu& c) {
       return c.in_turn();
     }
     if (!call_at(c, func_880085f4, 0x88004a74)) return c.in_turn();
-    c.at_pc(0x88004a74);
     const s32 above = static_cast<s32>(c.r(a0) - c.r(a2));
-    c.store32(record + kRecAboveGround, static_cast<u32>(above));
+    c.store32(record + kRecAboveGround, static_cast<u32>(above), 0x88004a74);
     c.charge(3);
     if (above < 0) {
-      c.at_pc(0x88004a80);
       c.charge(6);
-      if (c.load8(record + kRecClass) == kSeeking) {
+      if (c.load8(record + kRecClass, 0x88004a80) == kSeeking) {
         c.store32(record + kRecAboveGround, 0);
         c.charge(1);
       } else if (c.load8(record + kRecSubKind) == kFused) {
         c.move(a0, a2);
         if (!call_at(c, func_88008500, 0x88004ab0)) return c.in_turn();
-        c.at_pc(0x88004ab0);
-        c.store16(record + kRecPushScale, static_cast<u16>(c.load16(record + kRecPushScale) >> 1));
+        c.store16(record + kRecPushScale, static_cast<u16>(c.load16(record + kRecPushScale, 0x88004ab0) >> 1));
         c.charge(3);
       } else {
         // A ground impact: a load on the bridge, its sound, and the impact table.
-        const s32 v = sx16(c.load16(record + kRecVelocity));
+        const s32 v = c.load_s16(record + kRecVelocity);
         c.set_fs(f0, static_cast<float>(384 - v));
         c.lwc1(f1, kGroundImpactDivisor);
         c.div_s(f2, f0, f1);
@@ -326,9 +317,8 @@ kit::Exit visible_frame(kit::Cpu& c) {
 // The impact of the record and then its on-screen test.
 kit::Exit impact_and_screen(kit::Cpu& c) {
   const u32 record = c.r(fp);
-  c.at_pc(0x88004c98);
   c.charge(3);
-  if ((c.load8(record + kRecFlags) & kImpact) != 0) {
+  if ((c.load8(record + kRecFlags, 0x88004c98) & kImpact) != 0) {
     const u32 kind = c.load8(record + kRecSubKind, 0x88004ca4);
     c.charge(3);
     if (kind == kTracking) {
@@ -344,16 +334,16 @@ kit::Exit impact_and_screen(kit::Cpu& c) {
       c.store32(record + kRecVelocity, 512);
       c.store16(record + kRecPushScale, 512);
       c.store8(record + kRecFlags, 0);
-      c.store16(record + kRecPushX, static_cast<u16>(0u - static_cast<u32>(sx16(c.load16(record + kRecPushX)))));
-      c.store16(record + kRecPushY, static_cast<u16>(0u - static_cast<u32>(sx16(c.load16(record + kRecPushY)))));
+      c.store16(record + kRecPushX, static_cast<u16>(-c.load_s16(record + kRecPushX)));
+      c.store16(record + kRecPushY, static_cast<u16>(-c.load_s16(record + kRecPushY)));
       c.charge(12);
     } else {
       return plain_impact(c);
     }
   }
-  // On the screen: 48/4096 of +112 widens the window on both sides.
+  // On the screen: 48/4096 of kRecDepth widens the window on both sides.
   const s32 k = static_cast<s32>(48u * c.load32(record + kRecDepth, 0x88004860)) >> 12;
-  const s32 sx = static_cast<s32>(static_cast<u32>(k) + static_cast<u32>(sx16(c.load16(record + kRecScreenX))));
+  const s32 sx = static_cast<s32>(static_cast<u32>(k) + static_cast<u32>(c.load_s16(record + kRecScreenX)));
   c.charge(10);
   if (sx < 0 || sx > static_cast<s32>(2u * static_cast<u32>(k) + 320u)) return off_screen(c);
   return visible_frame(c);
@@ -365,9 +355,8 @@ kit::Exit seeking(kit::Cpu& c) {
   const u32 flags = c.load8(record + kRecFlags, 0x880046c0);
   c.charge(3);
   if ((flags & kImpact) != 0) {
-    c.at_pc(0x8800472c);
     c.charge(3);
-    if (c.load16(record + kRecLaunchSpeed) != 0) return convert(c, 40);
+    if (c.load16(record + kRecLaunchSpeed, 0x8800472c) != 0) return convert(c, 40);
     c.charge(5);
     if ((flags & kStrongImpact) != 0 && c.ram8(kSceneFlag) < 33) {
       if (!call_at(c, func_8800a96c, 0x88004750)) return c.in_turn();
@@ -411,7 +400,7 @@ kit::Exit seeking(kit::Cpu& c) {
   return impact_and_screen(c);
 }
 
-// Class 11 flies until the owner's flag or its own +56 releases it; then it counts out.
+// Class 11 flies until the owner's flag or its own kRecParent releases it; then it counts out.
 kit::Exit released(kit::Cpu& c) {
   const u32 record = c.r(fp);
   const u32 state = c.load8(record + kRecParent, 0x88004810);
@@ -451,8 +440,7 @@ kit::Exit body(kit::Cpu& c) {
     c.store8(record + kRecParent, 1);
     c.charge(5);
   }
-  c.at_pc(0x88004684);
-  const u32 owner = owner_of(c);
+  const u32 owner = owner_of(c, 0x88004684);
   c.charge(8);
   if (c.load8(owner) == 10 && c.load8(record + kRecEntryWord) == 23 &&
       (c.load8(owner + kRecFlags) & kOwnerLifted) != 0) {

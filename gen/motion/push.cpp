@@ -1,4 +1,4 @@
-// The positional push: the record's direction pair (+124, +128, 8.8) times a scale, added to
+// The positional push: the record's direction pair (kRecPushX, kRecPushY, 8.8) times a scale, added to
 // its position in the ground plane, with the steps also left in push_step.
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
@@ -7,15 +7,16 @@
 
 namespace vt::gen {
 
-// 0x88004180 and 0x88004188 take the one-frame scale +126 (read signed, resp. unsigned), else
-// the lasting scale +132, and do nothing when both are 0; 0x880041a0 pushes by the scale in s6.
-// Every push clears +126 and lowers +132 by +134, not below 0. Leaves s6 = the new +132,
-// s7 = +134, t9 = the y step.
+// 0x88004180 and 0x88004188 take the one-frame scale kRecPushImpulse (read signed, resp.
+// unsigned), else the lasting scale kRecPushScale, and do nothing when both are 0; 0x880041a0
+// pushes by the scale in s6. Every push clears kRecPushImpulse and lowers kRecPushScale by
+// kRecPushDecay, not below 0. Leaves s6 = the new kRecPushScale, s7 = kRecPushDecay, t9 = the y
+// step.
 VT_ROUTINE(push, 0x88004180, 0x8800420c) {
   const u32 record = r(fp);
   if (pc() != 0x880041a0) {
-    const u32 impulse = load16(record + kRecPushImpulse);
-    set(s6, pc() == 0x88004180 ? static_cast<u32>(static_cast<s32>(static_cast<s16>(impulse))) : impulse);
+    const u16 impulse = load16(record + kRecPushImpulse);
+    set(s6, pc() == 0x88004180 ? sx16(impulse) : impulse);
     charge(pc() == 0x88004180 ? 4 : 2);
     if (r(s6) == 0) {
       set(s6, load16(record + kRecPushScale, 0x88004190));
@@ -26,9 +27,8 @@ VT_ROUTINE(push, 0x88004180, 0x8800420c) {
       }
     }
   }
-  at_pc(0x880041a0);
   // x, then y: (scale * direction) >> 8.
-  lh(t9, kRecPushX, fp);
+  lh(t9, kRecPushX, fp, 0x880041a0);
   mult(s6, t9);
   mflo(t9);
   sra(t9, t9, 8);

@@ -75,8 +75,8 @@ VT_ROUTINE(cancel_attacks, 0x88005430, 0x88005480) {
 }
 VT_ENTRY(88005430, cancel_attacks)
 
-// Cut every link to record fp: a record whose byte +92 or +94 holds fp's index + 1 gets +92 = 0,
-// +136 = 0 and the link countdown +95 = 10. Records 0 to 31, fp's own included.
+// Cut every link to record fp: a record whose kRecLink or kRecLink2 holds fp's index + 1 gets
+// kRecLink = 0, kRecFollowUp = 0 and kRecLinkCountdown = 10. Records 0 to 31, fp's own included.
 VT_ROUTINE(drop_references, 0x88005480, 0x880054d0) {
   const u32 tag = (r(fp) - (kObjectRecords - kObjectRecordSize)) >> 8;
   set(t0, tag);
@@ -111,7 +111,7 @@ VT_ROUTINE(drop_references, 0x88005480, 0x880054d0) {
 }
 VT_ENTRY(88005480, drop_references)
 
-// Clear the 64 words of record fp, first to last; byte +0 becomes 0, so the record is free.
+// Clear the 64 words of record fp, first to last; kRecState becomes 0, so the record is free.
 // Leaves a2 = a3 = fp + 256.
 VT_ROUTINE(release_record, 0x880054d0, 0x880054ec) {
   const u32 record = r(fp);

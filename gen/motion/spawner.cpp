@@ -35,7 +35,8 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   if (!spread(*this, kRecRiseSpread, 0x88004214, rise_spread)) return in_turn();
   if (!spread(*this, kRecSpeedSpread, 0x8800422c, speed_spread)) return in_turn();
 
-  // The launch angle: +118 plus the third random byte's share of the range up to +119.
+  // The launch angle: kRecAngleLow plus the third random byte's share of the range up to
+  // kRecAngleHigh.
   if (!objects::call_at(*this, func_88005bdc, 0x88004244)) return in_turn();
   const u32 q = r(a2) & 0xff;
   lbu(t0, kRecAngleLow, fp, 0x88004244);
@@ -62,9 +63,8 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
 
   if (!objects::call_at(*this, func_880053f4, 0x88004298)) return in_turn();
   const u32 n = r(a2);
-  at_pc(0x88004298);
   set(t3, kBurstObject);
-  sb(t3, kRecState, a2);
+  sb(t3, kRecState, a2, 0x88004298);
   set(t3, kFullScale);
   sw(t3, kRecScaleX, a2);
   lbu(t3, kRecColourTable, fp);
@@ -91,8 +91,9 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   store16(n + kRecPushScale, static_cast<u16>(r(t3) + speed_spread));
   charge(9);
 
-  // The position: the offset +4 along fighter_direction (negated by a non-zero +57) from the
-  // referenced record, and the height offset +8 (208 and above below it).
+  // The position: the offset in the low byte of kRecX along fighter_direction (negated by a
+  // non-zero kRecReferenced) from the referenced record, and the height offset in the low byte of
+  // kRecY (208 and above below it).
   lb(t3, kRecX, fp, 0x880042f8);
   lbu(t4, kRecReferenced, fp);
   charge(4);
@@ -101,8 +102,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     charge(1);
   }
   const u32 o = r(t3);
-  at_pc(0x8800430c);
-  store32(n + kRecX, load32(ref + kRecX) + o * ram32(kDirectionX));
+  store32(n + kRecX, load32(ref + kRecX, 0x8800430c) + o * ram32(kDirectionX));
   store32(n + kRecY, load32(ref + kRecY) + o * ram32(kDirectionY));
   charge(14);
   lbu(t3, kRecY, fp, 0x88004344);
@@ -112,8 +112,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
     h = 0u - (h ^ 0xff);
     charge(2);
   }
-  at_pc(0x88004354);
-  store32(n + kRecHeight, load32(ref + kRecHeight) + (h << 8));
+  store32(n + kRecHeight, load32(ref + kRecHeight, 0x88004354) + (h << 8));
   charge(4);
 
   // An upward velocity brings gravity with it.

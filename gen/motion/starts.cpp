@@ -12,7 +12,7 @@ namespace vt::gen {
 namespace {
 
 constexpr u32 kDrawOrderEnd = kDrawOrderScratch + 32;
-constexpr u32 kNoRecount = 11;  // a move index that byte +30 does not record
+constexpr u32 kNoRecount = 11;  // a move index that kRecLastMove does not record
 constexpr u32 kNoticeIndexEnd = 40;
 
 }  // namespace
@@ -101,10 +101,10 @@ VT_ENTRY(88006314, draw_order_move)
 
 // ---- Animation starts ---------------------------------------------------------------------
 
-// Entry E into the record at t2: script +32, +28 and +52 from E+4, +138 from E+7, +44 from E+6
-// (the return's delay slot), timer +24 and the word +20 cleared. 0x880063ac takes entry s0 of
-// animation_table, 0x8800638c entry a2 of the list of the character in byte +85 of fp. Leaves
-// s0 = E+6, t7 = E.
+// Entry E into the record at t2: kRecScript, kRecEntryParam and kRecEntryWord from E+4,
+// kRecEntryByte7 from E+7, kRecFlags from E+6 (the return's delay slot), kRecTimer and the word
+// kRecFrame cleared. 0x880063ac takes entry s0 of animation_table, 0x8800638c entry a2 of the
+// list of the character in kRecCharacter of fp. Leaves s0 = E+6, t7 = E.
 VT_ROUTINE(animation_start, 0x8800638c, 0x880063ec) {
   if (pc() == 0x880063ac) {
     set(s0, r(s0) << 3);
@@ -145,11 +145,10 @@ namespace {
 // r <= c tells the other fighter the move and its value v (then v loses v >> 3); either way
 // the chance rises by ((256 - c) >> 3) + 4, capped at 255. ra and t1 are kept on the stack.
 bool notice(kit::Cpu& c, u32 entry) {
+  // Both stores of the frame report the pc of its ADDIU.
   c.at_pc(0x88006468);
-  c.set(sp, c.r(sp) - 8);
-  c.store32(c.r(sp), c.r(ra));
-  c.store32(c.r(sp) + 4, c.r(t1));
-  c.charge(4);
+  c.push_frame(8, {ra, t1});
+  c.charge(1);
   if (!c.call(func_88005bdc, 0x8800647c)) return false;
   c.set(a3, c.load8(entry + 5, 0x8800647c));
   c.set(t1, kChanceTable + c.r(a3));
@@ -176,18 +175,17 @@ bool notice(kit::Cpu& c, u32 entry) {
     c.charge(1);
   }
   c.store8(c.r(t1), static_cast<u8>(c.r(a3)));
-  c.set(t1, c.load32(c.r(sp) + 4));
-  c.set(ra, c.load32(c.r(sp)));
-  c.set(sp, c.r(sp) + 8);
-  c.charge(5);
+  c.pop_frame(8, {t1, ra}, 0, kit::Cpu::Slots::kDown);
+  c.charge(2);
   return true;
 }
 
 }  // namespace
 
-// Move a2 of fighter fp's list (gp its index): byte +30 records the index (but 11), +136..+139
-// and +184 from the entry, bit 1 of +46 cleared, the notice step for a move-usage index 1..39 of
-// a character 3 or above while round_end_state is 0; then the shared tail at 0x88006510 copies
+// Move a2 of fighter fp's list (gp its index): kRecLastMove records the index (but 11),
+// kRecFollowUp..kRecMoveStartByte and kRecMoveParam from the entry, bit 1 of kRecLanding cleared,
+// the notice step for a move-usage index 1..39 of a character 3 or above while round_end_state is
+// 0; then the shared tail at 0x88006510 copies
 // the entry at a1 and clears the move fields. 0x880063ec first brings gp to the front of the
 // draw order (ra kept in t3 meanwhile).
 VT_ROUTINE(move_start, 0x880063ec, 0x8800655c) {
@@ -201,13 +199,12 @@ VT_ROUTINE(move_start, 0x880063ec, 0x8800655c) {
     charge(1);
   }
   if (pc() != 0x88006510) {
-    at_pc(0x880063fc);
     charge(2);
     if (r(a2) != kNoRecount) {
-      store8(record + kRecLastMove, static_cast<u8>(r(a2)));
+      store8(record + kRecLastMove, static_cast<u8>(r(a2)), 0x880063fc);
       charge(1);
     }
-    set(t0, load8(record + kRecState) * 4);
+    set(t0, load8(record + kRecState, 0x880063fc) * 4);
     set(a1, load32(kCharacterAnimationLists + r(t0)));
     set(a2, r(a2) << 3);
     store32(record + kRecFollowUp, 0);
@@ -257,8 +254,8 @@ VT_ENTRY(880063ec, move_start)
 VT_ENTRY(880063fc, move_start)
 VT_ENTRY(88006510, move_start)
 
-// Entry a2 of fighter fp's alternate list: bytes +29, +30, halfword +138 and byte +192 cleared,
-// byte +137 from E+7 (the jump's delay slot), then the move start's shared tail with a1 = E.
+// Entry a2 of fighter fp's alternate list: kRecEntryParam2, kRecLastMove, the halfword
+// kRecEntryByte7 and kRecTargetClass cleared, kRecAltParam from E+7 (the jump's delay slot), then the move start's shared tail with a1 = E.
 VT_ROUTINE(alternate_start, 0x8800655c, 0x88006598) {
   const u32 record = r(fp);
   set(t0, load8(record + kRecState, 0x8800655c) * 4);
@@ -280,9 +277,10 @@ VT_ENTRY(8800655c, alternate_start)
 // ---- Reaction start -----------------------------------------------------------------------
 
 // Reaction a2 of fighter fp's list: the script, the frame byte preset to the script's first
-// non-zero byte at a multiple of 4 (no bound), +28 from E+4, +52 from E+5, +44 from E+6; E+7
-// set clears the other fighter's +29 and +30; the move-matching fields +168 and +80 survive
-// only while bit 6 of +168 is set; bits 6 and 7 of +151 set; the rest of the state cleared.
+// non-zero byte at a multiple of 4 (no bound), kRecEntryParam from E+4, kRecEntryWord from E+5,
+// kRecFlags from E+6; E+7 set clears the other fighter's kRecEntryParam2 and kRecLastMove; the
+// move-matching fields kRecSequenceState and kRecButtonMask survive only while bit 6 of
+// kRecSequenceState is set; bits 6 and 7 of kRecDrift set; the rest of the state cleared.
 // Changes only a1, a2, t0 and t6.
 VT_ROUTINE(reaction_start, 0x88006598, 0x88006670) {
   const u32 record = r(fp);
@@ -351,12 +349,8 @@ VT_ENTRY(88006598, reaction_start)
 // parameters of entry t1 of spawn_parameter_table; ra and v1 kept on the stack around the
 // allocation. Leaves a2 = the record, t1 = the entry, t2 = its halfword +4.
 VT_ROUTINE(spawn_type18, 0x88005044, 0x880050c4) {
-  at_pc(0x88005044);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  charge(3);
+  push_frame(8, {ra, v1});
   link(ra, 0x88005054);
-  store32(r(sp) + 4, r(v1));
   if (!call_linked(func_880053f4, 0x88005054)) return in_turn();
   const u32 record = r(a2);
   store8(record + kRecSpawnCount, static_cast<u8>(r(t1)), 0x88005054);
@@ -375,11 +369,8 @@ VT_ROUTINE(spawn_type18, 0x88005044, 0x880050c4) {
   store8(record + kRecOwner, static_cast<u8>(r(gp)));
   store8(record + kRecClass, static_cast<u8>(r(t0)));
   store16(record + kRecScore, static_cast<u16>(r(t2)));
-  set(ra, load32(r(sp)));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(28);
-  return ret();
+  charge(24);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(88005044, spawn_type18)
 

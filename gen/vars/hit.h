@@ -1,6 +1,7 @@
 // Guest variables of the resolution of registered attacks against the other records.
 #pragma once
 
+#include "gen/vars/record.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
@@ -12,7 +13,7 @@ inline constexpr u32 kComboCount = 0x88087b7e;  // u8: the running combo's hit c
 inline constexpr u32 kHurtPolygonSets = 0x88033d18;  // u32 per character id: its 9-byte hurt sets {u8 N, N x (s8 x, u8 y)}
 inline constexpr u32 kContactEdgeList = 0x88089bc8;  // 16-byte edge records {s16 x1, y1, x2, y2; s32 slope, intercept}, at most 8
 inline constexpr u32 kLastHitEntry = 0x88089f28;  // u32 of fight_flag_bytes: the attack_table entry of the last accepted hit
-inline constexpr u32 kReducedHitTable = 0x88033f12;  // u8[][8]: row descriptor +19 & 0x3f (or 2), column target +137; non-zero reduces
+inline constexpr u32 kReducedHitTable = 0x88033f12;  // u8[][8]: row kDescAbsorb & 0x3f (or 2), column the target's kRecReduceColumn; non-zero reduces
 inline constexpr u32 kContactTable = 0x88033f16;  // u8[][20]: row attack level, column target class; 0 = no effect
 inline constexpr u32 kStunDescriptorNumbers = 0x88034657;  // u8 per character: its stun descriptor's number
 inline constexpr u32 kHitDescriptorTables = 0x88033be8;  // u32 per character: its 32-byte HitDescriptor array
@@ -26,10 +27,40 @@ inline constexpr u32 kComboScale = 0x88087b7c;  // s16: damage scale of the runn
 inline constexpr u32 kBuiltDescriptor = 0x8808dc00;  // HitDescriptor built for absorbed and reduced hits
 inline constexpr u32 kAirborneReaction = 0x88089f25;  // u8: the airborne reaction number of the hit
 inline constexpr u32 kAbsorbEndScript = 0x88050cec;  // script given to a character-3 target whose absorbing ends
-inline constexpr u32 kHitEffectEntries = 0x88034610;  // 8-byte entries by descriptor +29 & 15: {u8 frames, u8 pacing, u8 colour bank, ...}
-inline constexpr u32 kHitEffectColours = 0x88034647;  // u8 by descriptor +29 >> 4: the effect colour byte
-inline constexpr u32 kHitPointTable = 0x880346fe;  // s16 by descriptor +27: the points of a hit
-inline constexpr u32 kHitKindTable = 0x8800a740;  // u8[16] by descriptor +24 & 15: the kind of the type-20 record
+inline constexpr u32 kHitEffectEntries = 0x88034610;  // 8-byte entries by kDescEffects & 15: {u8 frames, u8 pacing, u8 colour bank, ...}
+inline constexpr u32 kHitEffectColours = 0x88034647;  // u8 by kDescEffects >> 4: the effect colour byte
+inline constexpr u32 kHitPointTable = 0x880346fe;  // s16 by kDescPoints: the points of a hit
+inline constexpr u32 kHitKindTable = 0x8800a740;  // u8[16] by kDescKind & 15: the kind of the type-20 record
+
+// Object-record fields by the names the hit resolution uses them under (other names for fields
+// of gen/vars/record.h).
+inline constexpr u32 kRecStrikeStamp = kRecMoveStartTime;  // u16: frame stamp of the record's attack
+inline constexpr u32 kRecCreditWord = kRecSpawnParam;  // u32: cleared when the record is credited
+inline constexpr u32 kRecCreditFrame = kRecEntryParam2;  // u8: takes kRecLastMove when the record is credited
+inline constexpr u32 kRecCreditMark = kRecCharacterCountdown;  // u8: 200 when the record is credited
+inline constexpr u32 kRecAttackLevel = kRecEntryByte7;  // u8: level of the newest attack (0 = harmless)
+inline constexpr u32 kRecProjectileTouch = kRecParent;  // u8: 1 once a class 10 or 11 projectile touched a fighter
+inline constexpr u32 kRecAirFlags = kRecLanding;  // u8: cleared by ground reactions
+inline constexpr u32 kRecSpeedX = kRecPushX;  // s16: velocity pair of a projectile
+inline constexpr u32 kRecSpeedY = kRecPushY;  // s16
+inline constexpr u32 kRecProjectileSpeed = kRecPushScale;  // u16
+inline constexpr u32 kRecReduceColumn = kRecAltParam;  // u8: column of reduced_hit_table
+inline constexpr u32 kRecComboCount = kRecCount;  // u8: the credited fighter's combo count
+inline constexpr u32 kRecStunReset = kRecSpecialFlag;  // u8: the next hit restarts the exhaustion counter
+inline constexpr u32 kRecExhaustion = kRecSpecialCountdown;  // u16: exhaustion counter
+inline constexpr u32 kRecThrownKind = kRecScript;  // u8: type-20 records: their kind
+inline constexpr u32 kRecAbsorbed = kRecEffectCount;  // u8: absorbed hits in a row (also the effect entries asked for)
+inline constexpr u32 kRecEffectFrames = kRecSpawnCountdown;  // u8: type-26 spawning frames to come
+inline constexpr u32 kRecClass11Mark = kRecSpawnCountdown;  // u8: class-11 projectiles hit when 0 or bits 0-1 are 1
+inline constexpr u32 kRecEffectPacing = kRecSpawnPacing;  // u8
+inline constexpr u32 kRecCombatPoints = kRecScore;  // s32
+inline constexpr u32 kRecDoubleDamage = kRecKnockOutValue;  // u8: 15 or more on the other fighter doubles the damage
+inline constexpr u32 kRecNoThrow = kRecSpecialPhase;  // u8: non-zero: no type-20 record
+inline constexpr u32 kRecComboStartPoints = kRecScoreReference;  // u32: the points before the combo
+inline constexpr u32 kRecPopUp = kRecLastAccepted;  // u8
+
+// Bits of kRecOutFlags.
+inline constexpr u32 kOutFlagKnockedOut = 0x02;  // bit 1: a character 11's slow knock-out (the landing check sets it too)
 
 // Flag bytes of render_param_bytes that the hit set-up writes.
 inline constexpr u32 kHitBuilt = 0;  // u8: 1 while the built descriptor is in use

@@ -1,6 +1,7 @@
 // The object handlers: the exit each takes, the record freed in the frame its script ends, the
 // fields they write, the draw positions of the display objects, the pushes of the sliding object,
 // the follower's copy of its owner, and the shrinking falling object by operator setting.
+#include <algorithm>
 #include <vector>
 
 #include "tests/gen/motion/objects_fixture.h"
@@ -313,6 +314,63 @@ TEST_F(MotionShrinking, AFullSizeObjectIsFreedOnItsFrame52UnderSetting1) {
     ++frames;
   }
   EXPECT_EQ(frames, 52u);
+}
+
+// The handlers that share the script-driven body free a record by the tail jump to the common exit
+// 0x880045ac, as the game's code does: alone, a frame ends at that jump with the record still
+// live; run on, the exit's own entry check follows and the frame costs the jump's cycles plus the
+// exit's, no more and no less.
+TEST_F(MotionShrinking, FreeingExitsTailJumpToTheCommonExit) {
+  struct Case {
+    const char* name;
+    GuestFn fn;
+    u8 setting;
+    u32 scale;
+    s16 row;
+    bool ends;
+    u64 cycles;  // up to the jump; 0 where callees' cycles are part of it
+  };
+  const Case cases[] = {
+      {"shrinking, setting 0", func_88004434, 0, 0x10001000, 0, false, 3 + 4 + 2},
+      {"shrinking, size used up", func_88004434, 1, 0x00000050, 0, false, 3 + 4 + 4 + 5},
+      {"shrinking, off the bottom", func_88004434, 3, 0x10001000, 291, false, 3 + 4 + 1 + 8 + 3},
+      {"shrinking, script end", func_88004434, 3, 0x10001000, 0, true, 0},
+      {"set-up, script end", func_88004408, 3, 0x10001000, 0, true, 0},
+      {"body, script end", func_88004574, 3, 0x10001000, 0, true, 0},
+  };
+  poke32(kAnimationTable + 8 * 7, kScript);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto prepare = [&] {
+      fresh();
+      if (c.fn == func_88004408) poke32(at(kRecScript), 7);
+      poke8(kDipFlags, c.setting);
+      poke32(at(kRecScaleX), c.scale);
+      poke16(at(kRecScreenRow), static_cast<u16>(c.row));
+      end_script = c.ends;
+      enter_record(kN);
+      ctx.continuation = nullptr;
+    };
+    prepare();
+    const harness::Result alone = run(c.fn, harness::Mode::Alone);
+    ASSERT_FALSE(alone.fault);
+    EXPECT_EQ(alone.continuation, &func_880045ac);
+    EXPECT_FALSE(is_free(kN));
+    if (c.cycles != 0) {
+      EXPECT_EQ(alone.cycles, c.cycles);
+    }
+    ctx.continuation = nullptr;
+    const u64 exit_cycles = run(func_880045ac, harness::Mode::Trampoline).cycles;
+    EXPECT_TRUE(is_free(kN));
+
+    prepare();
+    service_everywhere();
+    const harness::Result whole = run(c.fn, harness::Mode::Trampoline);
+    ASSERT_FALSE(whole.fault);
+    EXPECT_TRUE(is_free(kN));
+    EXPECT_EQ(whole.cycles, alone.cycles + exit_cycles);
+    EXPECT_EQ(std::count(whole.service_pcs.begin(), whole.service_pcs.end(), 0x880045acu), 1);
+  }
 }
 
 TEST_F(MotionShrinking, FacingBottomRowAndGround) {

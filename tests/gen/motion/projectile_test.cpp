@@ -3,6 +3,7 @@
 // of classes 10 and 0), the fuse, the ground impact, the arena square of game mode 6, the
 // on-screen test, the sub-kinds' impacts, projectile_impact_table, the re-read of +212 and the
 // conversion's copy of the orbiting object's code.
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -509,6 +510,39 @@ TEST_F(MotionProjectile, ScriptEndEndsTheProjectile) {
   EXPECT_TRUE(is_free(kN));
   EXPECT_EQ(peek8(kAttackTable + kAttackFrames), 0);
   EXPECT_EQ(peek8(record(3) + kRecLink), 0);
+}
+
+// The end sequence cancels the attacks and drops the links, then runs on into the common exit
+// 0x880045ac: alone, the frame ends there with the record still live; run on, the exit's entry
+// check follows and frees it.
+TEST_F(MotionProjectile, TheEndSequenceRunsOnIntoTheCommonExit) {
+  for (bool owner_state : {false, true}) {
+    SCOPED_TRACE(owner_state ? "owner state" : "script end");
+    const auto prepare = [&] {
+      projectile(5);
+      end_script = !owner_state;
+      poke8(record(0), owner_state ? 10 : 1);
+      poke8(record(0) + kRecFlags, owner_state ? 0x10 : 0);
+      poke8(at(kRecEntryWord), owner_state ? 23 : 0);
+      poke8(kAttackTable, kN);
+      poke8(kAttackTable + kAttackFrames, 240);
+      enter_record(kN);
+      ctx.continuation = nullptr;
+    };
+    prepare();
+    const harness::Result alone = run(func_8800464c, harness::Mode::Alone);
+    ASSERT_FALSE(alone.fault);
+    EXPECT_EQ(alone.continuation, &func_880045ac);
+    EXPECT_EQ(peek8(kAttackTable + kAttackFrames), 0);
+    EXPECT_FALSE(is_free(kN));
+
+    prepare();
+    service_everywhere();
+    const harness::Result whole = run(func_8800464c, harness::Mode::Trampoline);
+    ASSERT_FALSE(whole.fault);
+    EXPECT_TRUE(is_free(kN));
+    EXPECT_EQ(std::count(whole.service_pcs.begin(), whole.service_pcs.end(), 0x880045acu), 1);
+  }
 }
 
 // A class-22 projectile's conversion runs the orbiting object's code from 0x880050d8: the same
