@@ -3,16 +3,14 @@
 // list into rows of three words, the place that a new entry takes, the insert, and the two
 // accessors of store block 1, the settings record.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
-using store::close_frame;
 using store::current_copy;
 using store::jump_case;
-using store::open_frame;
 
 // The case entries of the list address, for lists 0 to 5.
 constexpr u32 kListCases[6] = {0x8802dcb8, 0x8802dcc0, 0x8802dcc8, 0x8802dcd0, 0x8802dcd8, 0x8802dce0};
@@ -58,8 +56,7 @@ VT_ROUTINE(store_list_address, 0x8802dc94, 0x8802dd04) {
   charge(2);
   if (list < 6) {
     u32 target = 0;
-    at_pc(0x8802dca0);
-    const int k = jump_case(*this, kStoreListJumpTable, list, kListCases, target);
+    const int k = jump_case(*this, kStoreListJumpTable, list, kListCases, target, 0x8802dca0);
     if (k < 0) return jr(target, kListJr);
     return list_case(*this, static_cast<u32>(k));
   }
@@ -77,18 +74,16 @@ VT_ENTRY(8802dce0, store_list_address)
 
 // The keyed list index of tag a0: the list index routine's result.
 VT_ROUTINE(store_keyed_index, 0x8802dc70, 0x8802dc94) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   if (!call(func_8802d620, 0x8802dc80)) return in_turn();
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802dc70, store_keyed_index)
 
 // Reads list a0 into rows of three words at a1: code, entry_value, and rank_key (0 for lists 1
 // to 5); v0 the number of entries. List 0 gives 1 and writes nothing.
 VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
-  open_frame(*this, 32, {ra, s2, s1, s0});
+  push_frame(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 list = r(a0);
   const u32 out = r(a1);
   set(s0, list);
@@ -103,9 +98,7 @@ VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
   charge(2);
   const auto leave = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 32, {ra, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   };
   if (list == 0) return leave(1);
   const s32 l = static_cast<s32>(list);
@@ -127,7 +120,7 @@ VT_ENTRY(8802dd04, store_read_list)
 // The place of a new entry (value a1, rank key a2) in list a0: the index of the entry before
 // which it goes, or -1 when it takes no place.
 VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
-  open_frame(*this, 40, {ra, s3, s2, s1, s0});
+  push_frame(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
   const u32 list = r(a0);
   const s32 value = s(a1);
   const u32 key = r(a2);
@@ -167,9 +160,7 @@ VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
     if (place < 0 && j + 1 < count) check(0x8802e0a0);
   }
   set(v0, static_cast<u32>(place));
-  close_frame(*this, 40, {ra, s3, s2, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802df18, store_find_place)
 
@@ -179,7 +170,7 @@ VT_ENTRY(8802df18, store_find_place)
 // the outcome, except for list 0.
 VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   const u32 key = load32(r(sp) + 16, 0x8802e110);
-  open_frame(*this, 48, {ra, s5, s4, s3, s2, s1, s0});
+  push_frame(48, {ra, s5, s4, s3, s2, s1, s0}, 0, Slots::kDown);
   s32 list = s(a0);
   const u32 tag = r(a1);
   const u32 code = r(a2);
@@ -191,9 +182,7 @@ VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   charge(6);
   const auto leave = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 48, {ra, s5, s4, s3, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(48, {ra, s5, s4, s3, s2, s1, s0}, 0, Slots::kDown);
   };
   if (list >= 6 && list < 17) {
     set(a0, tag);
@@ -234,10 +223,9 @@ VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   }
 
   // The new entry: tag and code into bits 0 to 24 of the packed word, bits 25 to 31 kept.
-  at_pc(0x8802e240);
   const u32 e = entries + size * static_cast<u32>(place);
   const u32 packed = e + ListEntry::kPacked;
-  store16(packed, static_cast<u16>((load16(packed) & 0xfc00) | (tag & 0x3ff)));
+  store16(packed, static_cast<u16>((load16(packed, 0x8802e240) & 0xfc00) | (tag & 0x3ff)));
   const u32 word = load32(packed);
   store32(packed, word ^ ((((word >> 10) ^ code) & 0x7fff) << 10));
   store32(e + ListEntry::kEntryValue, value);
@@ -254,13 +242,11 @@ namespace {
 
 // Store block 1 of the current copy through `fetch`; v0 its address.
 kit::Exit settings_record(kit::Cpu& cpu, GuestFn fetch, u32 return_address) {
-  open_frame(cpu, 24, {ra});
+  cpu.push_frame(24, {ra}, 0, kit::Cpu::Slots::kDown);
   store::args(cpu, current_copy(cpu), 1, 1);
   cpu.charge(1);
   if (!cpu.call(fetch, return_address)) return cpu.in_turn();
-  close_frame(cpu, 24, {ra});
-  cpu.charge(1);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(24, {ra}, 0, kit::Cpu::Slots::kDown);
 }
 
 }  // namespace
