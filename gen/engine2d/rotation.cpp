@@ -2,14 +2,12 @@
 // effect's objects put in their start poses, each object's mesh rotated, translated and
 // projected, its visible faces drawn as flat or textured triangles, and the per-frame driver of
 // the three modes that moves the objects after drawing them.
-#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 
 namespace vt::gen {
 namespace {
-
 
 // Object words.
 constexpr u32 kVertexCount = 0;
@@ -27,12 +25,12 @@ constexpr u32 kRestY = 44;
 
 constexpr u32 kPageRowBytes = 640;
 constexpr u32 kTextureRowBytes = 1024;
-constexpr u32 kStartZ = 170;
+constexpr s32 kStartZ = 170;
 
-// Sets the six pose words of the object at `object`.
-void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll) {
+// Sets the six pose words of the object at `object`, the stores reporting `pc`.
+void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll, u32 pc) {
   const s32 words[6] = {x, y, z, yaw, pitch, roll};
-  for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]));
+  for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]), pc);
 }
 
 // One rotation step of fixed point 16.16: ((a c - b s) >> 16, (a s + b c) >> 16), 32-bit wrapping.
@@ -61,10 +59,10 @@ void add_angle(kit::Cpu& cpu, u32 address, u32 step) {
 // Capture: 240 page rows of 640 bytes into 1024-byte texture rows with 384 zero bytes behind
 // each, 17 zero rows, the state words and every object's start pose.
 VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
-  engine2d::push(*this, {ra, v1, a0, a1, a2, a3}, 24);
+  push_frame(24, {ra, v1, a0, a1, a2, a3});
   u32 src = ram32(kDrawPage);
   u32 dst = ram32(kRotationTexturePointer);
-  charge(15);
+  charge(8);
   for (u32 row = 0; row < 240; ++row) {
     at_pc(0x88020ed8);
     kit::run_spans(*this, 80, 6, 0x88020eec,
@@ -95,20 +93,20 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
     }
   }
 
-  at_pc(0x88020f38);
   ram8(kRotationDrawSuppress, 0);
   ram32(kRotationEffectActive, 1);
   ram32(kRotationEffectFrame, 0);
   ram32(kRotationEffectMode, r(s4));
-  set_pose(*this, kRotationPrimaryObject, 0, -125, static_cast<s32>(kStartZ), 0, 270, 0);
-  set_pose(*this, kRotationSecondaryObject, 0, 0, static_cast<s32>(kStartZ), 0, 0, 0);
+  set_pose(*this, kRotationPrimaryObject, 0, -125, kStartZ, 0, 270, 0, 0x88020f38);
+  set_pose(*this, kRotationSecondaryObject, 0, 0, kStartZ, 0, 0, 0, 0x88020f38);
   u32 count = ram32(kRotationPieceCount);
   u32 list = kRotationPieceList;
   charge(36);
   for (;;) {
     const u32 piece = load32(list, 0x88020fc8);
-    set_pose(*this, piece, load_s32(piece + kRestX), load_s32(piece + kRestY),
-             static_cast<s32>(kStartZ), 0, 0, 0);
+    const s32 rest_x = load_s32(piece + kRestX);
+    const s32 rest_y = load_s32(piece + kRestY);
+    set_pose(*this, piece, rest_x, rest_y, kStartZ, 0, 0, 0, 0x88020fc8);
     list += 4;
     count -= 1;
     charge(12);
@@ -117,9 +115,9 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
     check(0x88020ff0);
   }
 
-  engine2d::pop(*this, {ra, v1, a0, a1, a2, a3}, 24);
+  pop_frame(24, {ra, v1, a0, a1, a2, a3});
   set(at, 0x88040000);
-  charge(8);
+  charge(1);
   return ret();
 }
 VT_ENTRY(88020ea0, rotation_capture)
@@ -163,19 +161,18 @@ bool RotationTransform::trig(u32 address, Reg cos_reg, Reg sin_reg, u32 cos_retu
 // Rotates (roll, pitch, yaw), translates and projects every vertex of the object at v1 into
 // rotation_projected_vertices; the forward vector rotated into rotation_forward_vector.
 kit::Exit RotationTransform::run() {
-  engine2d::push(*this, {ra, v1}, 8);
+  push_frame(8, {ra, v1});
   lwc1(f20, kRotationAngleDivisor);
   lwc1(f21, kRotationAngleMultiplier);
   lwc1(f22, kRotationTrigScale);
   const u32 object = r(v1);
-  if (!trig(object + kYaw, a0, a1, 0x880215c4, 0x880215dc, 15)) return in_turn();
+  if (!trig(object + kYaw, a0, a1, 0x880215c4, 0x880215dc, 12)) return in_turn();
   if (!trig(object + kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
   if (!trig(object + kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
   const u32 cy = r(a0), sy = r(a1), cp = r(a2), sp_ = r(a3), cr = r(t0), sr = r(t1);
 
-  at_pc(0x88021660);
   set(s0, kRotationProjectedVertices);
-  set(s1, load32(object + kVertexCount));
+  set(s1, load32(object + kVertexCount, 0x88021660));
   set(s2, load32(object + kVertices));
   set(s5, load32(object + kPosX));
   set(s6, load32(object + kPosY));
@@ -195,9 +192,11 @@ kit::Exit RotationTransform::run() {
     set(t5, yaw.second);
   };
   for (;;) {
-    at_pc(0x88021688);
     const u32 vertex = r(s2);
-    turn(load32(vertex), load32(vertex + 4), load32(vertex + 8));
+    const u32 x = load32(vertex, 0x88021688);
+    const u32 y = load32(vertex + 4);
+    const u32 z = load32(vertex + 8);
+    turn(x, y, z);
     set(t3, r(t3) + r(s5));
     set(t4, r(t4) + r(s6));
     set(t5, r(t5) + r(s7));
@@ -224,15 +223,16 @@ kit::Exit RotationTransform::run() {
     check(0x880217c4);
   }
 
-  at_pc(0x880217cc);
   const u32 forward = r(s2);
-  turn(load32(forward), load32(forward + 4), load32(forward + 8));
+  const u32 x = load32(forward, 0x880217cc);
+  const u32 y = load32(forward + 4);
+  const u32 z = load32(forward + 8);
+  turn(x, y, z);
   ram32(kRotationForwardVector + 8, r(t5));
   ram32(kRotationForwardVector + 4, r(t4));
   ram32(kRotationForwardVector, r(t3));
-  engine2d::pop(*this, {ra, v1}, 8);
-  charge(61);
-  return ret();
+  charge(57);
+  return pop_frame_and_return(8, {ra, v1});
 }
 
 }  // namespace
@@ -244,23 +244,20 @@ VT_ENTRY(88021588, RotationTransform)
 // (any kind but 2); the records are 24, 32 (kind 2) or 44 bytes.
 VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
   set64(s0, ram8(kRotationDrawSuppress));
-  engine2d::push(*this, {ra, v1}, 8);
-  charge(6);
+  push_frame(8, {ra, v1});
+  charge(3);
   if (r(s0) != 0) {
-    engine2d::pop(*this, {ra, v1}, 8);
-    charge(5);
-    return ret();
+    charge(1);
+    return pop_frame_and_return(8, {ra, v1});
   }
-  at_pc(0x880218d8);
   const u32 object = r(v1);
   set(s2, kRotationProjectedVertices);
-  set(s0, load32(object + kFaces));
+  set(s0, load32(object + kFaces, 0x880218d8));
   set(s1, load32(object + kFaceCount));
   charge(4);
   for (;;) {
-    at_pc(0x880218e8);
     const u32 face = r(s0);
-    set(s4, r(s2) + 12 * load32(face));
+    set(s4, r(s2) + 12 * load32(face, 0x880218e8));
     set(s5, r(s2) + 12 * load32(face + 4));
     set(s6, r(s2) + 12 * load32(face + 8));
     set(a0, load32(r(s4)));
@@ -309,9 +306,8 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
     flush();
     check(0x88021a38);
   }
-  engine2d::pop(*this, {ra, v1}, 8);
-  charge(5);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880218c0, rotation_faces)
 
@@ -330,35 +326,34 @@ bool draw_object(kit::Cpu& cpu, u32 transform_return, u32 draw_return) {
 // the mode's last frame, the effect ended.
 VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
   set(v1, ram32(kRotationEffectMode));
-  engine2d::push(*this, {ra}, 8);
-  charge(6);
+  push_frame(8, {ra});
+  charge(4);
   const s32 mode = s(v1);
   s32 frames = 0;
-  u32 end_cost = 11;
+  // The cycles of the effect's end before the frame's ra is reloaded.
+  u32 end_cost = 8;
   if (mode == 0) {
     set(v1, kRotationPrimaryObject);
     charge(5);
     if (!draw_object(*this, 0x880210c0, 0x880210c8)) return in_turn();
-    at_pc(0x880210c8);
     const u32 key = kRotationKeyframes + 8 * ram32(kRotationEffectFrame);
-    const u32 speed = load_s16(key);
+    const u32 speed = load_s16(key, 0x880210c8);
     const u32 object = kRotationPrimaryObject;
     for (u32 k = 0; k < 3; ++k) {
       const u32 step = static_cast<u32>(static_cast<s32>(load32(kRotationForwardVector + 4 * k) * speed) >> 10);
       store32(object + kPosX + 4 * k, load32(object + kPosX + 4 * k) + step);
     }
-    store32(object + kYaw, sx16(load16(key + 2)));
-    store32(object + kPitch, sx16(load16(key + 4)));
-    store32(object + kRoll, sx16(load16(key + 6)));
+    store32(object + kYaw, load_s16(key + 2));
+    store32(object + kPitch, load_s16(key + 4));
+    store32(object + kRoll, load_s16(key + 6));
     charge(47);
     frames = ram_s32(kRotationKeyframeCount);
   } else if (mode == 2) {
     set(v1, kRotationSecondaryObject);
     charge(11);
     if (!draw_object(*this, 0x88021278, 0x88021280)) return in_turn();
-    at_pc(0x88021280);
     const u32 object = kRotationSecondaryObject;
-    store32(object + kPosZ, load32(object + kPosZ) + 4);
+    store32(object + kPosZ, load32(object + kPosZ, 0x88021280) + 4);
     store32(object + kPosX, load32(object + kPosX) + 12);
     charge(15);
     add_angle(*this, object + kRoll, 4);
@@ -373,18 +368,18 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     set(t2, kRotationPieceVelocities);
     charge(6);
     for (;;) {
-      engine2d::push(*this, {ra, a0, a1, t2}, 16);
+      push_frame(16, {ra, a0, a1, t2});
       set(v1, load32(r(a0), 0x88021350));
-      charge(7);
+      charge(2);
       if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
       at_pc(0x88021368);
-      engine2d::pop(*this, {ra, a0, a1, t2}, 16);
+      pop_frame(16, {ra, a0, a1, t2});
       const u32 piece = r(v1);
       const u32 velocity = r(t2);
       for (u32 k = 0; k < 3; ++k) {
         store32(piece + kPosX + 4 * k, load32(piece + kPosX + 4 * k) + load32(velocity + 4 * k));
       }
-      charge(23);
+      charge(18);
       add_angle(*this, piece + kRoll, load32(velocity + 20));
       charge(7);
       add_angle(*this, piece + kPitch, load32(velocity + 16));
@@ -400,25 +395,23 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     }
     charge(6);
     frames = 100;
-    end_cost = 7;
+    end_cost = 4;
   } else {
     // The shell starts no other mode: nothing is drawn and the frame stays.
-    charge(11);
-    engine2d::pop(*this, {ra}, 8);
-    return ret();
+    charge(8);
+    return pop_frame_and_return(8, {ra});
   }
 
   const s32 next = ram_s32(kRotationEffectFrame) + 1;
   if (next < frames) {
     ram32(kRotationEffectFrame, static_cast<u32>(next));
-    charge(5);
+    charge(2);
   } else {
     ram32(kRotationEffectFrame, 0);
     ram32(kRotationEffectActive, 0);
     charge(end_cost);
   }
-  engine2d::pop(*this, {ra}, 8);
-  return ret();
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(88021048, rotation_driver)
 
