@@ -9,17 +9,17 @@ namespace vt::gen {
 namespace {
 
 // Fields of the record in name_entry_work.
-constexpr u32 kWorkDelay = kNameEntryWork + 0;
-constexpr u32 kWorkCount = kNameEntryWork + 8;
-constexpr u32 kWorkName = kNameEntryWork + 12;
-constexpr u32 kWorkButtons = kNameEntryWork + 16;
-constexpr u32 kWorkBlink = kNameEntryWork + 20;
-constexpr u32 kWorkColumn = kNameEntryWork + 24;
-constexpr u32 kWorkRow = kNameEntryWork + 28;
-constexpr u32 kWorkPrevInput = kNameEntryWork + 32;
-constexpr u32 kWorkXBase = kNameEntryWork + 36;
-constexpr u32 kWorkInputPtr = kNameEntryWork + 40;
-constexpr u32 kWorkArmed = kNameEntryWork + 44;
+constexpr u32 kWorkDelay = kNameEntryWork + kNameEntryDelay;
+constexpr u32 kWorkCount = kNameEntryWork + kNameEntryCount;
+constexpr u32 kWorkName = kNameEntryWork + kNameEntryName;
+constexpr u32 kWorkButtons = kNameEntryWork + kNameEntryButtons;
+constexpr u32 kWorkBlink = kNameEntryWork + kNameEntryBlink;
+constexpr u32 kWorkColumn = kNameEntryWork + kNameEntryColumn;
+constexpr u32 kWorkRow = kNameEntryWork + kNameEntryRow;
+constexpr u32 kWorkPrevInput = kNameEntryWork + kNameEntryPrevInput;
+constexpr u32 kWorkXBase = kNameEntryWork + kNameEntryXBase;
+constexpr u32 kWorkInputPtr = kNameEntryWork + kNameEntryInputPtr;
+constexpr u32 kWorkArmed = kNameEntryWork + kNameEntryArmed;
 constexpr u32 kRecordWords = 13;
 constexpr u32 kCells = kNameEntryGrid + 8;
 

@@ -9,20 +9,6 @@
 namespace vt::gen {
 namespace {
 
-// Object words.
-constexpr u32 kVertexCount = 0;
-constexpr u32 kFaceCount = 4;
-constexpr u32 kVertices = 8;
-constexpr u32 kFaces = 12;
-constexpr u32 kPosX = 16;
-constexpr u32 kPosY = 20;
-constexpr u32 kPosZ = 24;
-constexpr u32 kYaw = 28;
-constexpr u32 kPitch = 32;
-constexpr u32 kRoll = 36;
-constexpr u32 kRestX = 40;
-constexpr u32 kRestY = 44;
-
 constexpr u32 kPageRowBytes = 640;
 constexpr u32 kTextureRowBytes = 1024;
 constexpr s32 kStartZ = 170;
@@ -30,7 +16,7 @@ constexpr s32 kStartZ = 170;
 // Sets the six pose words of the object at `object`, the stores reporting `pc`.
 void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll, u32 pc) {
   const s32 words[6] = {x, y, z, yaw, pitch, roll};
-  for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]), pc);
+  for (u32 k = 0; k < 6; ++k) cpu.store32(object + RotationObject::kPosX + 4 * k, static_cast<u32>(words[k]), pc);
 }
 
 // One rotation step of fixed point 16.16: ((a c - b s) >> 16, (a s + b c) >> 16), 32-bit wrapping.
@@ -104,8 +90,8 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
   charge(36);
   for (;;) {
     const u32 piece = load32(list, 0x88020fc8);
-    const s32 rest_x = load_s32(piece + kRestX);
-    const s32 rest_y = load_s32(piece + kRestY);
+    const s32 rest_x = load_s32(piece + RotationObject::kRestX);
+    const s32 rest_y = load_s32(piece + RotationObject::kRestY);
     set_pose(*this, piece, rest_x, rest_y, kStartZ, 0, 0, 0, 0x88020fc8);
     list += 4;
     count -= 1;
@@ -166,17 +152,17 @@ kit::Exit RotationTransform::run() {
   lwc1(f21, kRotationAngleMultiplier);
   lwc1(f22, kRotationTrigScale);
   const u32 object = r(v1);
-  if (!trig(object + kYaw, a0, a1, 0x880215c4, 0x880215dc, 12)) return in_turn();
-  if (!trig(object + kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
-  if (!trig(object + kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
+  if (!trig(object + RotationObject::kYaw, a0, a1, 0x880215c4, 0x880215dc, 12)) return in_turn();
+  if (!trig(object + RotationObject::kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
+  if (!trig(object + RotationObject::kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
   const u32 cy = r(a0), sy = r(a1), cp = r(a2), sp_ = r(a3), cr = r(t0), sr = r(t1);
 
   set(s0, kRotationProjectedVertices);
-  set(s1, load32(object + kVertexCount, 0x88021660));
-  set(s2, load32(object + kVertices));
-  set(s5, load32(object + kPosX));
-  set(s6, load32(object + kPosY));
-  set(s7, load32(object + kPosZ));
+  set(s1, load32(object + RotationObject::kVertexCount, 0x88021660));
+  set(s2, load32(object + RotationObject::kVertices));
+  set(s5, load32(object + RotationObject::kPosX));
+  set(s6, load32(object + RotationObject::kPosY));
+  set(s7, load32(object + RotationObject::kPosZ));
   set(s3, 160);
   set(s4, 120);
   set(fp, 1);
@@ -252,14 +238,14 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
   }
   const u32 object = r(v1);
   set(s2, kRotationProjectedVertices);
-  set(s0, load32(object + kFaces, 0x880218d8));
-  set(s1, load32(object + kFaceCount));
+  set(s0, load32(object + RotationObject::kFaces, 0x880218d8));
+  set(s1, load32(object + RotationObject::kFaceCount));
   charge(4);
   for (;;) {
     const u32 face = r(s0);
-    set(s4, r(s2) + 12 * load32(face, 0x880218e8));
-    set(s5, r(s2) + 12 * load32(face + 4));
-    set(s6, r(s2) + 12 * load32(face + 8));
+    set(s4, r(s2) + 12 * load32(face + RotationFace::kVertex0, 0x880218e8));
+    set(s5, r(s2) + 12 * load32(face + RotationFace::kVertex1));
+    set(s6, r(s2) + 12 * load32(face + RotationFace::kVertex2));
     set(a0, load32(r(s4)));
     set(a1, load32(r(s4) + 4));
     set(a2, load32(r(s5)));
@@ -269,7 +255,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
     set(t2, (r(a2) - r(a0)) * (r(t1) - r(a1)));
     set(t3, (r(a3) - r(a1)) * (r(t0) - r(a0)));
     set(t2, r(t2) - r(t3));
-    const u32 kind = load32(face + 12);
+    const u32 kind = load32(face + RotationFace::kKind);
     set(t4, kind);
     charge(34);
     const u32 length = kind == 0 ? 24 : kind == 2 ? 32 : 44;
@@ -277,7 +263,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
       charge(kind == 0 ? 5 : 7);
     } else if (kind == 0) {
       charge(3);
-      set(v1, load32(face + 16));
+      set(v1, load32(face + RotationFace::kColour));
       set(v0, ram32(kDrawPage));
       charge(10);
       if (!call(func_8801a280, 0x88021a28)) return in_turn();
@@ -286,12 +272,12 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
       charge(6);
     } else {
       charge(5);
-      set(t2, load32(face + 16, 0x880219a0));
-      set(t3, load32(face + 20));
-      set(t4, load32(face + 24));
-      set(t5, load32(face + 28));
-      set(t6, load32(face + 32));
-      set(t7, load32(face + 36));
+      set(t2, load32(face + RotationFace::kTexels, 0x880219a0));
+      set(t3, load32(face + RotationFace::kTexels + 4));
+      set(t4, load32(face + RotationFace::kTexels + 8));
+      set(t5, load32(face + RotationFace::kTexels + 12));
+      set(t6, load32(face + RotationFace::kTexels + 16));
+      set(t7, load32(face + RotationFace::kTexels + 20));
       set(v0, ram32(kDrawPage));
       set(gp, ram32(kRotationTexturePointer));
       set(fp, 10);
@@ -337,15 +323,16 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     charge(5);
     if (!draw_object(*this, 0x880210c0, 0x880210c8)) return in_turn();
     const u32 key = kRotationKeyframes + 8 * ram32(kRotationEffectFrame);
-    const u32 speed = load_s16(key, 0x880210c8);
+    const u32 speed = load_s16(key + RotationKeyframe::kSpeed, 0x880210c8);
     const u32 object = kRotationPrimaryObject;
     for (u32 k = 0; k < 3; ++k) {
       const u32 step = static_cast<u32>(static_cast<s32>(load32(kRotationForwardVector + 4 * k) * speed) >> 10);
-      store32(object + kPosX + 4 * k, load32(object + kPosX + 4 * k) + step);
+      const u32 word = object + RotationObject::kPosX + 4 * k;
+      store32(word, load32(word) + step);
     }
-    store32(object + kYaw, load_s16(key + 2));
-    store32(object + kPitch, load_s16(key + 4));
-    store32(object + kRoll, load_s16(key + 6));
+    store32(object + RotationObject::kYaw, load_s16(key + RotationKeyframe::kYaw));
+    store32(object + RotationObject::kPitch, load_s16(key + RotationKeyframe::kPitch));
+    store32(object + RotationObject::kRoll, load_s16(key + RotationKeyframe::kRoll));
     charge(47);
     frames = ram_s32(kRotationKeyframeCount);
   } else if (mode == 2) {
@@ -353,12 +340,12 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     charge(11);
     if (!draw_object(*this, 0x88021278, 0x88021280)) return in_turn();
     const u32 object = kRotationSecondaryObject;
-    store32(object + kPosZ, load32(object + kPosZ, 0x88021280) + 4);
-    store32(object + kPosX, load32(object + kPosX) + 12);
+    store32(object + RotationObject::kPosZ, load32(object + RotationObject::kPosZ, 0x88021280) + 4);
+    store32(object + RotationObject::kPosX, load32(object + RotationObject::kPosX) + 12);
     charge(15);
-    add_angle(*this, object + kRoll, 4);
+    add_angle(*this, object + RotationObject::kRoll, 4);
     charge(6);
-    add_angle(*this, object + kPitch, 4);
+    add_angle(*this, object + RotationObject::kPitch, 4);
     charge(4);
     frames = 55;
   } else if (mode == 3) {
@@ -377,14 +364,15 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
       const u32 piece = r(v1);
       const u32 velocity = r(t2);
       for (u32 k = 0; k < 3; ++k) {
-        store32(piece + kPosX + 4 * k, load32(piece + kPosX + 4 * k) + load32(velocity + 4 * k));
+        const u32 word = piece + RotationObject::kPosX + 4 * k;
+        store32(word, load32(word) + load32(velocity + RotationPieceVelocity::kStep + 4 * k));
       }
       charge(18);
-      add_angle(*this, piece + kRoll, load32(velocity + 20));
+      add_angle(*this, piece + RotationObject::kRoll, load32(velocity + RotationPieceVelocity::kRollStep));
       charge(7);
-      add_angle(*this, piece + kPitch, load32(velocity + 16));
+      add_angle(*this, piece + RotationObject::kPitch, load32(velocity + RotationPieceVelocity::kPitchStep));
       charge(7);
-      add_angle(*this, piece + kYaw, load32(velocity + 12));
+      add_angle(*this, piece + RotationObject::kYaw, load32(velocity + RotationPieceVelocity::kYawStep));
       set(a0, r(a0) + 4);
       set(t2, r(t2) + 24);
       set(a1, r(a1) - 1);

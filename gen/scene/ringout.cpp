@@ -28,7 +28,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   charge(3);
 
   // The first call of the fight: the file read and both pictures decoded.
-  if (static_cast<s8>(r(v0)) == 0) {
+  if (r(v0) == 0) {
     ram8(kRingOutPicturesLoaded, 1);
     set(a1, ram32(kRingOutFirstSector));
     set(a2, ram32(kRingOutSectorCount));

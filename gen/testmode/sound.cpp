@@ -101,17 +101,17 @@ VT_ROUTINE(volume_command, 0x8801ec84, 0x8801ecc0) {
 }
 VT_ENTRY(8801ec84, volume_command)
 
-// Parameter-page action, a1 = its command record: the parameter page shows the record's item
-// (+12) and posts its command (+20), whose target becomes the record's page (+16); the page change
-// that follows keeps menu_value. No frame; t0 = 1, t1 = the page, t2 = the command.
+// Parameter-page action, a1 = its ParameterAction record: the parameter page shows the record's
+// kItem and posts its kCommand, whose target becomes the record's kPage; the page change that
+// follows keeps menu_value. No frame; t0 = 1, t1 = the page, t2 = the command.
 VT_ROUTINE(parameter_page_action, 0x8801ecc0, 0x8801ecf0) {
   const u32 record = r(a1);
-  set(a3, load32(record + 12, 0x8801ecc0));
-  set(t0, load32(record + 16));
+  set(a3, load32(record + ParameterAction::kItem, 0x8801ecc0));
+  set(t0, load32(record + ParameterAction::kPage));
   set(t1, kParameterPage);
   charge(4);
   ram32(kParameterPage + MenuPage::kEntries, r(a3));
-  set(t2, load32(record + 20, 0x8801ecd4));
+  set(t2, load32(record + ParameterAction::kCommand, 0x8801ecd4));
   ram32(kParameterPage + MenuPage::kButtonCommand, r(t2));
   charge(2);
   store32(r(t2) + MenuCommand::kTarget, r(t0), 0x8801ecdc);
