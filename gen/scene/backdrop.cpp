@@ -415,7 +415,7 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
                 if (r(t1) == 0) {
                   set(t1, 10);
                   ram32(kPanoramaFlashLatch, 10);
-                  set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
+                  set(t6, ram_s8(kSceneFlag));
                   charge(5);
                   if (r(t6) == 0) {
                     ram32(kScreenFlashCounter, 10);
@@ -426,12 +426,12 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
             }
             // Each flag set branches back to the loop tail.
             u32 skip = 0;
-            set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
+            set(t6, ram_s8(kSceneFlag));
             charge(4);
             if (r(t6) != 0) {
               skip = 0x88016458;
             } else {
-              set(t6, static_cast<u32>(ram_s8(kFlashSuppress)));
+              set(t6, ram_s8(kFlashSuppress));
               charge(4);
               if (r(t6) != 0) skip = 0x88016468;
             }

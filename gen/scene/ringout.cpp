@@ -121,7 +121,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
     set(a3, 0xa00000);
     set(t0, static_cast<u32>(y) << 16);
     set(t1, 4096);
-    set(t8, static_cast<u32>(ram_s16(kRingOutFighterMode)));
+    set(t8, ram_s16(kRingOutFighterMode));
     charge(10);
     if (!call(func_88001e78, 0x880147a0)) return in_turn();
     ram16(kRingOutFighterY, static_cast<u16>(ram16(kRingOutFighterY) + 60));
