@@ -101,15 +101,16 @@ VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
     return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   };
   if (list == 0) return leave(1);
-  const s32 l = static_cast<s32>(list);
+  const u32 size = entry_size(static_cast<s32>(list));
+  const bool with_key = keyed(static_cast<s32>(list));
   at_pc(0x8802dd70);
   for (u32 j = 0; j < count; ++j) {
-    const u32 e = entries + entry_size(l) * j;
+    const u32 e = entries + size * j;
     const u32 row = out + 12 * j;
     store32(row, (load32(e + ListEntry::kPacked) >> 10) & 0x7fff);
     store32(row + 4, load32(e + ListEntry::kEntryValue));
-    store32(row + 8, keyed(l) ? load32(e + ListEntry::kRankKey) : 0);
-    charge(keyed(l) ? 14 : 12);
+    store32(row + 8, with_key ? load32(e + ListEntry::kRankKey) : 0);
+    charge(with_key ? 14 : 12);
     flush();
     if (j + 1 < count) check(0x8802ddd0);
   }
@@ -134,26 +135,27 @@ VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
   charge(3);
   if (!list_address(*this, list, r(v0), 0x8802df70)) return in_turn();
   const u32 entries = r(v0);
-  const s32 l = static_cast<s32>(list);
+  const u32 size = entry_size(static_cast<s32>(list));
+  const bool with_key = keyed(static_cast<s32>(list));
   charge(2);
   s32 place = -1;
   at_pc(0x8802df80);
   for (u32 j = 0; j < count && place < 0; ++j) {
-    const u32 e = entries + entry_size(l) * j;
-    const s32 v = load_s32(e + ListEntry::kEntryValue);
+    const u32 e = entries + size * j;
+    const s32 entry_value = load_s32(e + ListEntry::kEntryValue);
     const u32 tag = load32(e + ListEntry::kPacked) & 0x3ff;
     charge(8);
-    if (l == 1) {
+    if (list == 1) {
       // Ascending by value; an empty entry has value 0.
-      if (v == 0 || v >= value) place = static_cast<s32>(j);
-    } else if (!keyed(l)) {
+      if (entry_value == 0 || entry_value >= value) place = static_cast<s32>(j);
+    } else if (!with_key) {
       // Descending by value; an empty entry has tag 0.
-      if (tag == 0 || value >= v) place = static_cast<s32>(j);
+      if (tag == 0 || value >= entry_value) place = static_cast<s32>(j);
     } else {
       // Descending by rank key (unsigned), then by value.
       const u32 rank = load32(e + ListEntry::kRankKey);
       charge(4);
-      if (tag == 0 || rank < key || (rank == key && value >= v)) place = static_cast<s32>(j);
+      if (tag == 0 || rank < key || (rank == key && value >= entry_value)) place = static_cast<s32>(j);
     }
     charge(4);
     flush();
