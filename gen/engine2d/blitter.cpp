@@ -3,8 +3,8 @@
 // and rows clipped at image_clip_top and image_clip_bottom; with its partial-pixel step, the
 // image-50 mark and its epilogue (the 2-D engine's epilogue at 0x88022acc).
 //
-// The blitter's drawing is written from its description, piece by piece with the guest cycles of
-// each piece; the step, the mark and the epilogue instruction by instruction.
+// The blitter's drawing is written from its description, stage by stage with the guest cycles of
+// each stage; the step, the mark and the epilogue instruction by instruction.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"

@@ -89,10 +89,10 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
   u32 list = kRotationPieceList;
   charge(36);
   for (;;) {
-    const u32 piece = load32(list, 0x88020fc8);
-    const s32 rest_x = load_s32(piece + RotationObject::kRestX);
-    const s32 rest_y = load_s32(piece + RotationObject::kRestY);
-    set_pose(*this, piece, rest_x, rest_y, kStartZ, 0, 0, 0, 0x88020fc8);
+    const u32 shard = load32(list, 0x88020fc8);
+    const s32 rest_x = load_s32(shard + RotationObject::kRestX);
+    const s32 rest_y = load_s32(shard + RotationObject::kRestY);
+    set_pose(*this, shard, rest_x, rest_y, kStartZ, 0, 0, 0, 0x88020fc8);
     list += 4;
     count -= 1;
     charge(12);
@@ -361,18 +361,18 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
       if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
       at_pc(0x88021368);
       pop_frame(16, {ra, a0, a1, t2});
-      const u32 piece = r(v1);
+      const u32 shard = r(v1);
       const u32 velocity = r(t2);
       for (u32 k = 0; k < 3; ++k) {
-        const u32 word = piece + RotationObject::kPosX + 4 * k;
-        store32(word, load32(word) + load32(velocity + RotationPieceVelocity::kStep + 4 * k));
+        const u32 word = shard + RotationObject::kPosX + 4 * k;
+        store32(word, load32(word) + load32(velocity + RotationVelocity::kStep + 4 * k));
       }
       charge(18);
-      add_angle(*this, piece + RotationObject::kRoll, load32(velocity + RotationPieceVelocity::kRollStep));
+      add_angle(*this, shard + RotationObject::kRoll, load32(velocity + RotationVelocity::kRollStep));
       charge(7);
-      add_angle(*this, piece + RotationObject::kPitch, load32(velocity + RotationPieceVelocity::kPitchStep));
+      add_angle(*this, shard + RotationObject::kPitch, load32(velocity + RotationVelocity::kPitchStep));
       charge(7);
-      add_angle(*this, piece + RotationObject::kYaw, load32(velocity + RotationPieceVelocity::kYawStep));
+      add_angle(*this, shard + RotationObject::kYaw, load32(velocity + RotationVelocity::kYawStep));
       set(a0, r(a0) + 4);
       set(t2, r(t2) + 24);
       set(a1, r(a1) - 1);

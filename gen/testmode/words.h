@@ -1,4 +1,4 @@
-// Pieces shared by the test mode's routines: the menu's console calls and colours, the cost of a
+// What the test mode's routines share: the menu's console calls and colours, the cost of a
 // chain of case tests, the address of a settings word, word copies and clears written as the
 // guest's loops, and the delay loops that read the switch word. Their frames are the kit's.
 #pragma once

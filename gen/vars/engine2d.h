@@ -79,8 +79,8 @@ struct RotationObject {
   static constexpr u32 kYaw = 28;  // s32, whole degrees about the y axis
   static constexpr u32 kPitch = 32;  // s32, about the x axis
   static constexpr u32 kRoll = 36;  // s32, about the z axis
-  static constexpr u32 kRestX = 40;  // s32: a piece's start x
-  static constexpr u32 kRestY = 44;  // s32: a piece's start y
+  static constexpr u32 kRestX = 40;  // s32: start x of an object of mode 3
+  static constexpr u32 kRestY = 44;  // s32: start y of an object of mode 3
 };
 
 // RotationFace: 24 bytes for kind 0, 32 for kind 2, 44 for the others.
@@ -93,15 +93,15 @@ struct RotationFace {
   static constexpr u32 kTexels = 16;  // 6 x s32, textured: column and row of vertices 0, 1, 2
 };
 
-// RotationKeyframe (8 bytes, one per frame of mode 0) and RotationPieceVelocity (24 bytes, one per
-// piece of mode 3): the steps of a frame.
+// RotationKeyframe (8 bytes, one per frame of mode 0) and RotationVelocity (24 bytes, one per
+// object of mode 3): the steps of a frame.
 struct RotationKeyframe {
   static constexpr u32 kSpeed = 0;  // s16, along the forward vector
   static constexpr u32 kYaw = 2;  // s16
   static constexpr u32 kPitch = 4;  // s16
   static constexpr u32 kRoll = 6;  // s16
 };
-struct RotationPieceVelocity {
+struct RotationVelocity {
   static constexpr u32 kStep = 0;  // 3 x s32: x, y and z steps
   static constexpr u32 kYawStep = 12;  // s32, degrees
   static constexpr u32 kPitchStep = 16;  // s32
