@@ -3,8 +3,8 @@
 // and rows clipped at image_clip_top and image_clip_bottom; with its partial-pixel step, the
 // image-50 mark and its epilogue (the 2-D engine's epilogue at 0x88022acc).
 //
-// The blitter's drawing is written from its description, piece by piece with the guest cycles of
-// each piece; the step, the mark and the epilogue instruction by instruction.
+// The blitter's drawing is written from its description, stage by stage with the guest cycles of
+// each stage; the step, the mark and the epilogue instruction by instruction.
 #include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"
@@ -14,7 +14,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kMarkReturn = 0x88022858;  // after the call of the image-50 mark
 constexpr u32 kStepReturn = 0x88022a68;  // after the call of the partial-pixel step
 
@@ -22,7 +21,6 @@ constexpr u32 kStepReturn = 0x88022a68;  // after the call of the partial-pixel 
 constexpr u32 kFrameStores = 0x880227c0;  // the first of the frame's word stores
 constexpr u32 kFpStore = 0x88022838;
 constexpr u32 kYOffsetLoad = 0x880228a0;
-constexpr u32 kStyleLoad = 0x880228d8;
 constexpr u32 kSetLoad = 0x8802291c;
 constexpr u32 kOffsetLoad = 0x88022924;
 constexpr u32 kClipTopSub = 0x88022950;
@@ -58,7 +56,7 @@ void save_frame(kit::Cpu& c) {
 
 // The image's FontImage: the set by style (clamped to 0..3; images 36 and 37 from style 0 under
 // the fixed layout; images 42 and up from the fifth set), and its big-endian offset in the set.
-u32 find_image(kit::Cpu& c, s8 fixed) {
+u32 find_image(kit::Cpu& c, s32 fixed) {
   u32 slot = kImageSetPointers;
   c.charge(5);
   bool by_style = true;
@@ -72,7 +70,6 @@ u32 find_image(kit::Cpu& c, s8 fixed) {
     }
   }
   if (by_style) {
-    c.at_pc(kStyleLoad);
     s32 style = c.ram_s32(kImageStyle);
     c.charge(4);
     if (style < 0) {
@@ -137,8 +134,7 @@ bool draw_pixels(kit::Cpu& c, u32 n, s32 level) {
       c.charge(9);
       if (i + 1 < n) back_edge(c, kFullPixelLoop);
     } else {
-      c.at_pc(kPartialShadowLoad);
-      c.set(t5, c.load_s16(p + 1286));
+      c.set(t5, c.load_s16(p + 1286, kPartialShadowLoad));
       c.set(a1, static_cast<u32>(level));
       c.charge(3);
       if (!c.call(func_88022b4c, kStepReturn)) return false;
@@ -206,8 +202,8 @@ bool draw_image(kit::Cpu& c) {
   }
 
   // Shadow masks and shift.
-  const s8 dark = c.ram_s8(kImageShadowDark);
-  c.set(at, static_cast<u32>(static_cast<s32>(dark)));
+  const s32 dark = c.ram_s8(kImageShadowDark);
+  c.set(at, static_cast<u32>(dark));
   c.charge(4);
   if (dark == 0) {
     c.set(k0, 0x7bde);
@@ -222,13 +218,13 @@ bool draw_image(kit::Cpu& c) {
   }
 
   // Layout flag, level bias, the image's y offset.
-  const s8 fixed = c.ram_s8(kImageFixedLayout);
-  c.set(s4, static_cast<u32>(static_cast<s32>(fixed)));
+  const s32 fixed = c.ram_s8(kImageFixedLayout);
+  c.set(s4, static_cast<u32>(fixed));
   c.set(t9, static_cast<u32>(c.ram_s32(kImageLevelBias) >> 2));
   c.charge(6);
   if (fixed == 0) {
-    const s8 offset = c.load_s8(kImageYOffsets + c.r(a2), kYOffsetLoad);
-    c.set(a0, c.r(a0) + static_cast<u32>(static_cast<s32>(offset)));
+    const s32 offset = c.load_s8(kImageYOffsets + c.r(a2), kYOffsetLoad);
+    c.set(a0, c.r(a0) + static_cast<u32>(offset));
     c.charge(5);
   }
   c.set(t1, c.r(v1));

@@ -7,14 +7,15 @@
 // lines are written once here, as a macro of lines that takes the copy's first pc.
 #pragma once
 
-#include <initializer_list>
+#include <iterator>
 
 #include "gen/guest.h"
 
 namespace vt::gen::engine2d {
 
-// register_save_frame: the word at kFrameOffset[r] holds register r's low 32 bits; the word at
-// +112 holds the frame's own address (sp after the decrement). r0 and at are not saved.
+// register_save_frame: every general register but zero and at, the word at 4 k holding the low
+// 32 bits of kFrameOrder[k] (ra at +0, then v0 to fp at +4 to +116); the word at +112 holds the
+// frame's own address (sp after the decrement). The 3D scene's routines keep the same frame.
 inline constexpr u32 kFrameSize = 120;
 inline constexpr Reg kFrameOrder[30] = {
     ra, v0, v1, a0, a1, a2,
@@ -23,28 +24,11 @@ inline constexpr Reg kFrameOrder[30] = {
     s3, s4, s5, s6, s7, t8,
     t9, k0, k1, gp, sp, fp,
 };
-static_assert(sizeof(kFrameOrder) / sizeof(kFrameOrder[0]) * 4 == kFrameSize);
+static_assert(std::size(kFrameOrder) * 4 == kFrameSize);
 
-// A routine's own small frame: sp lowered by `bytes`, then the registers' low words stored at
-// sp + 0, 4, ... in order. pop loads them back from the same words and raises sp again. Their
-// guest cycles belong to the caller's blocks.
-inline void push(kit::Cpu& cpu, std::initializer_list<Reg> regs, u32 bytes) {
-  cpu.set(sp, cpu.r(sp) - bytes);
-  u32 offset = 0;
-  for (const Reg reg : regs) {
-    cpu.store32(cpu.r(sp) + offset, cpu.r(reg));
-    offset += 4;
-  }
-}
-inline void pop(kit::Cpu& cpu, std::initializer_list<Reg> regs, u32 bytes) {
-  const u32 frame = cpu.r(sp);
-  u32 offset = 0;
-  for (const Reg reg : regs) {
-    cpu.set(reg, cpu.load32(frame + offset));
-    offset += 4;
-  }
-  cpu.set(sp, frame + bytes);
-}
+// The offset of register x's word in the frame.
+constexpr u32 frame_slot(Reg x) { return x == ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
+static_assert(frame_slot(v0) == 4 && frame_slot(fp) == 116 && kFrameOrder[frame_slot(t5) / 4] == t5);
 
 }  // namespace vt::gen::engine2d
 

@@ -1,7 +1,6 @@
 // The three-character name-entry panel: one frame of input, cursor and selection on a working
 // copy of the shell's record, the grid of character images, the cursor box and the underlines
 // written straight into the page, the name with its blinking slot, and the countdown digit.
-#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -10,22 +9,22 @@ namespace vt::gen {
 namespace {
 
 // Fields of the record in name_entry_work.
-constexpr u32 kWorkDelay = kNameEntryWork + 0;
-constexpr u32 kWorkCount = kNameEntryWork + 8;
-constexpr u32 kWorkName = kNameEntryWork + 12;
-constexpr u32 kWorkButtons = kNameEntryWork + 16;
-constexpr u32 kWorkBlink = kNameEntryWork + 20;
-constexpr u32 kWorkColumn = kNameEntryWork + 24;
-constexpr u32 kWorkRow = kNameEntryWork + 28;
-constexpr u32 kWorkPrevInput = kNameEntryWork + 32;
-constexpr u32 kWorkXBase = kNameEntryWork + 36;
-constexpr u32 kWorkInputPtr = kNameEntryWork + 40;
-constexpr u32 kWorkArmed = kNameEntryWork + 44;
+constexpr u32 kWorkDelay = kNameEntryWork + kNameEntryDelay;
+constexpr u32 kWorkCount = kNameEntryWork + kNameEntryCount;
+constexpr u32 kWorkName = kNameEntryWork + kNameEntryName;
+constexpr u32 kWorkButtons = kNameEntryWork + kNameEntryButtons;
+constexpr u32 kWorkBlink = kNameEntryWork + kNameEntryBlink;
+constexpr u32 kWorkColumn = kNameEntryWork + kNameEntryColumn;
+constexpr u32 kWorkRow = kNameEntryWork + kNameEntryRow;
+constexpr u32 kWorkPrevInput = kNameEntryWork + kNameEntryPrevInput;
+constexpr u32 kWorkXBase = kNameEntryWork + kNameEntryXBase;
+constexpr u32 kWorkInputPtr = kNameEntryWork + kNameEntryInputPtr;
+constexpr u32 kWorkArmed = kNameEntryWork + kNameEntryArmed;
 constexpr u32 kRecordWords = 13;
 constexpr u32 kCells = kNameEntryGrid + 8;
 
-constexpr u32 kDeleteCell = 36;
-constexpr u32 kEndCell = 37;
+constexpr s32 kDeleteCell = 36;
+constexpr s32 kEndCell = 37;
 constexpr u32 kCellStep = 17;
 constexpr u32 kRowBytes = 640;
 constexpr u16 kBoxColour = 0x03ff;
@@ -75,11 +74,11 @@ VT_ENTRY(880220a0, name_entry_copy_out)
 VT_ROUTINE(name_entry_countdown, 0x880220d4, 0x88022154) {
   set(a2, ram32(kNameEntryTimer));
   ram32(kImageClipTop, 0);
-  engine2d::push(*this, {ra}, 8);
+  push_frame(8, {ra});
   set(a1, 2);
   ram32(kImageStyle, 2);
   set(t0, 900);
-  charge(13);
+  charge(11);
   if (s(a2) > 0) {
     set(a3, r(a2) << 3);
     set(a2, r(a3) + (r(a2) << 1));
@@ -96,9 +95,8 @@ VT_ROUTINE(name_entry_countdown, 0x880220d4, 0x88022154) {
       }
     }
   }
-  engine2d::pop(*this, {ra}, 8);
-  charge(4);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(880220d4, name_entry_countdown)
 
@@ -106,7 +104,7 @@ VT_ENTRY(880220d4, name_entry_countdown)
 // the fixed layout; t3 = columns and t4 = rows are left for the caller.
 VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
   ram8(kImageFixedLayout, 1);
-  engine2d::push(*this, {ra}, 8);
+  push_frame(8, {ra});
   ram32(kImageStyle, 1);
   set(t3, ram32(kNameEntryGrid));
   set(t4, ram32(kNameEntryGrid + 4));
@@ -115,7 +113,7 @@ VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
   set(t2, kCells);
   set(t7, kImageXOffsets);
   move(a1, t4);
-  charge(19);
+  charge(17);
   for (;;) {
     move(v1, s0);
     move(t6, t3);
@@ -142,10 +140,10 @@ VT_ROUTINE(name_entry_grid, 0x88022154, 0x8802220c) {
     flush();
     check(0x880221f0);
   }
-  engine2d::pop(*this, {ra}, 8);
+  pop_frame(8, {ra});
   set(a3, 25);
   ram8(kImageFixedLayout, 0);
-  charge(5);
+  charge(3);
   return ret();
 }
 VT_ENTRY(88022154, name_entry_grid)
@@ -303,8 +301,8 @@ void NameEntryFrame::end_entry() {
 }
 
 kit::Exit NameEntryFrame::run() {
-  engine2d::push(*this, {ra}, 8);
-  charge(3);
+  push_frame(8, {ra});
+  charge(1);
   if (!call(func_8802206c, 0x88021ac0)) return in_turn();
   ram32(kImageLevelBias, 0);
   ram32(kImageColour, 0x7fff);
@@ -337,7 +335,7 @@ kit::Exit NameEntryFrame::run() {
   const bool selected = selection();
   const s32 column = field(kWorkColumn);
   const s32 row = field(kWorkRow);
-  const s32 cell = static_cast<s32>(sx16(load16(kCells + 2 * static_cast<u32>(column + row * static_cast<s32>(columns)), 0x88021d70)));
+  const s32 cell = load_s16(kCells + 2 * static_cast<u32>(column + row * static_cast<s32>(columns)), 0x88021d70);
   const s32 k = field(kWorkCount);
   store8(kWorkName + static_cast<u32>(k), static_cast<u8>(cell < 36 ? cell : 0));
   charge(14);
@@ -349,10 +347,10 @@ kit::Exit NameEntryFrame::run() {
     ends = true;
   } else if (selected) {
     charge(3);
-    if (cell == static_cast<s32>(kDeleteCell)) {
+    if (cell == kDeleteCell) {
       charge(2);
       if (k > 0) set_field(kWorkCount, k - 1);
-    } else if (cell == static_cast<s32>(kEndCell)) {
+    } else if (cell == kEndCell) {
       ends = true;
     } else if (k != 3) {
       set_field(kWorkCount, k + 1);
@@ -374,18 +372,18 @@ kit::Exit NameEntryFrame::run() {
   const s32 n = k < 3 ? k + 1 : 3;
   charge(8);
   for (s32 i = 0; i < n; ++i) {
-    engine2d::push(*this, {ra, v1}, 8);
+    push_frame(8, {ra, v1});
     set(a2, load_s8(kWorkName + static_cast<u32>(i), 0x88021fe0));
-    set(v1, static_cast<u32>(x0 + 50 + 20 * i) + sx8(load8(kImageXOffsets + r(a2))));
+    set(v1, static_cast<u32>(x0 + 50 + 20 * i) + load_s8(kImageXOffsets + r(a2)));
     set(a0, static_cast<u32>(y0 + 80));
-    charge(12);
+    charge(9);
     const bool blinking = i == n - 1 && k < 3 && blink >= 20;
     if (r(a2) != 0 && !blinking) {
       charge(2);
       if (!call(func_880227b8, 0x88022038)) return in_turn();
     }
-    engine2d::pop(*this, {ra, v1}, 8);
-    charge(5);
+    pop_frame(8, {ra, v1});
+    charge(2);
     if (i + 1 < n) {
       flush();
       check(0x88022044);
@@ -394,9 +392,7 @@ kit::Exit NameEntryFrame::run() {
 
   charge(2);
   if (!call(func_880220a0, 0x8802205c)) return in_turn();
-  engine2d::pop(*this, {ra}, 8);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra});
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Numbers and times in the image font: a number drawn as a fixed count of digit positions, left
 // to right, leading zeros blank except in the positions always shown; four entries that fix the
 // field; and a frame count drawn as seconds and hundredths through them.
-#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"
 
@@ -13,20 +12,18 @@ constexpr u32 kLastReturn = 0x88022494;
 constexpr u32 kPositionBranch = 0x8802245c;
 constexpr u32 kSeparatorImage = 37;
 
-
 // The registers that the number drawer keeps in its 48-byte frame, by frame offset / 4.
-constexpr std::initializer_list<Reg> kNumberFrame = {ra, v1, a0, a1, a2, a3,
-                                                       t0, t1, t2, s1, s2, s3};
+constexpr Reg kNumberFrame[] = {ra, v1, a0, a1, a2, a3, t0, t1, t2, s1, s2, s3};
 
 }  // namespace
 
 // Draws the value a2 from x v1 at y a0 in t7 positions, the last s0 always shown: unsigned digits
 // by the place values, each clamped to 0..9 for the blitter; a negative value shows one 0.
 VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
-  engine2d::push(*this, kNumberFrame, 48);
+  push_frame(48, kNumberFrame);
   set(s3, load_s16(kImageFontScales + 2 * ram32(kImageStyle)));
   move(t0, a2);
-  charge(23);
+  charge(10);
 
   // The digit in a2 clamped for the blitter.
   const auto clamp_digit = [&] {
@@ -97,9 +94,7 @@ VT_ROUTINE(number_draw, 0x8802235c, 0x880224cc) {
     clamp_digit();
     if (!call(func_880227b8, kLastReturn)) return in_turn();
   }
-  engine2d::pop(*this, kNumberFrame, 48);
-  charge(14);
-  return ret();
+  return pop_frame_and_return(48, kNumberFrame);
 }
 VT_ENTRY(8802235c, number_draw)
 
@@ -111,14 +106,12 @@ template <u32 Entry, u32 Positions, u32 Shown>
 struct NumberField final : kit::Routine<Entry, Entry + 48> {
   using kit::Routine<Entry, Entry + 48>::Routine;
   VT_INLINE kit::Exit run() {
-    engine2d::push(*this, {ra, t7, s0}, 16);
+    this->push_frame(16, {ra, t7, s0});
     this->set(t7, Positions);
     this->set(s0, Shown);
-    this->charge(7);
+    this->charge(3);
     if (!this->call(func_8802235c, Entry + 28)) return this->in_turn();
-    engine2d::pop(*this, {ra, t7, s0}, 16);
-    this->charge(5);
-    return this->ret();
+    return this->pop_frame_and_return(16, {ra, t7, s0});
   }
 };
 
@@ -141,11 +134,11 @@ VT_ROUTINE(time_draw, 0x8802220c, 0x8802229c) {
   ram32(kImageStyle, 1);
   set(at, 60);
   div(a2, at);
-  engine2d::push(*this, {ra, v1}, 8);
+  push_frame(8, {ra, v1});
   set(v1, r(v1) + 60);
   mfhi(a1);
   mflo(a2);
-  charge(13);
+  charge(10);
   if (!call(func_880222cc, 0x88022240)) return in_turn();
 
   set(a3, 1);
@@ -166,9 +159,8 @@ VT_ROUTINE(time_draw, 0x8802220c, 0x8802229c) {
   charge(12);
   if (!call(func_8802229c, 0x88022288)) return in_turn();
 
-  engine2d::pop(*this, {ra, v1}, 8);
-  charge(5);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(8802220c, time_draw)
 

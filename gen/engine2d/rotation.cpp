@@ -2,7 +2,6 @@
 // effect's objects put in their start poses, each object's mesh rotated, translated and
 // projected, its visible faces drawn as flat or textured triangles, and the per-frame driver of
 // the three modes that moves the objects after drawing them.
-#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -10,29 +9,14 @@
 namespace vt::gen {
 namespace {
 
-
-// Object words.
-constexpr u32 kVertexCount = 0;
-constexpr u32 kFaceCount = 4;
-constexpr u32 kVertices = 8;
-constexpr u32 kFaces = 12;
-constexpr u32 kPosX = 16;
-constexpr u32 kPosY = 20;
-constexpr u32 kPosZ = 24;
-constexpr u32 kYaw = 28;
-constexpr u32 kPitch = 32;
-constexpr u32 kRoll = 36;
-constexpr u32 kRestX = 40;
-constexpr u32 kRestY = 44;
-
 constexpr u32 kPageRowBytes = 640;
 constexpr u32 kTextureRowBytes = 1024;
-constexpr u32 kStartZ = 170;
+constexpr s32 kStartZ = 170;
 
-// Sets the six pose words of the object at `object`.
-void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll) {
+// Sets the six pose words of the object at `object`, the stores reporting `pc`.
+void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll, u32 pc) {
   const s32 words[6] = {x, y, z, yaw, pitch, roll};
-  for (u32 k = 0; k < 6; ++k) cpu.store32(object + kPosX + 4 * k, static_cast<u32>(words[k]));
+  for (u32 k = 0; k < 6; ++k) cpu.store32(object + RotationObject::kPosX + 4 * k, static_cast<u32>(words[k]), pc);
 }
 
 // One rotation step of fixed point 16.16: ((a c - b s) >> 16, (a s + b c) >> 16), 32-bit wrapping.
@@ -61,10 +45,10 @@ void add_angle(kit::Cpu& cpu, u32 address, u32 step) {
 // Capture: 240 page rows of 640 bytes into 1024-byte texture rows with 384 zero bytes behind
 // each, 17 zero rows, the state words and every object's start pose.
 VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
-  engine2d::push(*this, {ra, v1, a0, a1, a2, a3}, 24);
+  push_frame(24, {ra, v1, a0, a1, a2, a3});
   u32 src = ram32(kDrawPage);
   u32 dst = ram32(kRotationTexturePointer);
-  charge(15);
+  charge(8);
   for (u32 row = 0; row < 240; ++row) {
     at_pc(0x88020ed8);
     kit::run_spans(*this, 80, 6, 0x88020eec,
@@ -95,20 +79,20 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
     }
   }
 
-  at_pc(0x88020f38);
   ram8(kRotationDrawSuppress, 0);
   ram32(kRotationEffectActive, 1);
   ram32(kRotationEffectFrame, 0);
   ram32(kRotationEffectMode, r(s4));
-  set_pose(*this, kRotationPrimaryObject, 0, -125, static_cast<s32>(kStartZ), 0, 270, 0);
-  set_pose(*this, kRotationSecondaryObject, 0, 0, static_cast<s32>(kStartZ), 0, 0, 0);
+  set_pose(*this, kRotationPrimaryObject, 0, -125, kStartZ, 0, 270, 0, 0x88020f38);
+  set_pose(*this, kRotationSecondaryObject, 0, 0, kStartZ, 0, 0, 0, 0x88020f38);
   u32 count = ram32(kRotationPieceCount);
   u32 list = kRotationPieceList;
   charge(36);
   for (;;) {
-    const u32 piece = load32(list, 0x88020fc8);
-    set_pose(*this, piece, load_s32(piece + kRestX), load_s32(piece + kRestY),
-             static_cast<s32>(kStartZ), 0, 0, 0);
+    const u32 shard = load32(list, 0x88020fc8);
+    const s32 rest_x = load_s32(shard + RotationObject::kRestX);
+    const s32 rest_y = load_s32(shard + RotationObject::kRestY);
+    set_pose(*this, shard, rest_x, rest_y, kStartZ, 0, 0, 0, 0x88020fc8);
     list += 4;
     count -= 1;
     charge(12);
@@ -117,9 +101,9 @@ VT_ROUTINE(rotation_capture, 0x88020ea0, 0x88021048) {
     check(0x88020ff0);
   }
 
-  engine2d::pop(*this, {ra, v1, a0, a1, a2, a3}, 24);
+  pop_frame(24, {ra, v1, a0, a1, a2, a3});
   set(at, 0x88040000);
-  charge(8);
+  charge(1);
   return ret();
 }
 VT_ENTRY(88020ea0, rotation_capture)
@@ -163,23 +147,22 @@ bool RotationTransform::trig(u32 address, Reg cos_reg, Reg sin_reg, u32 cos_retu
 // Rotates (roll, pitch, yaw), translates and projects every vertex of the object at v1 into
 // rotation_projected_vertices; the forward vector rotated into rotation_forward_vector.
 kit::Exit RotationTransform::run() {
-  engine2d::push(*this, {ra, v1}, 8);
+  push_frame(8, {ra, v1});
   lwc1(f20, kRotationAngleDivisor);
   lwc1(f21, kRotationAngleMultiplier);
   lwc1(f22, kRotationTrigScale);
   const u32 object = r(v1);
-  if (!trig(object + kYaw, a0, a1, 0x880215c4, 0x880215dc, 15)) return in_turn();
-  if (!trig(object + kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
-  if (!trig(object + kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
+  if (!trig(object + RotationObject::kYaw, a0, a1, 0x880215c4, 0x880215dc, 12)) return in_turn();
+  if (!trig(object + RotationObject::kPitch, a2, a3, 0x88021600, 0x88021618, 9)) return in_turn();
+  if (!trig(object + RotationObject::kRoll, t0, t1, 0x8802163c, 0x88021654, 9)) return in_turn();
   const u32 cy = r(a0), sy = r(a1), cp = r(a2), sp_ = r(a3), cr = r(t0), sr = r(t1);
 
-  at_pc(0x88021660);
   set(s0, kRotationProjectedVertices);
-  set(s1, load32(object + kVertexCount));
-  set(s2, load32(object + kVertices));
-  set(s5, load32(object + kPosX));
-  set(s6, load32(object + kPosY));
-  set(s7, load32(object + kPosZ));
+  set(s1, load32(object + RotationObject::kVertexCount, 0x88021660));
+  set(s2, load32(object + RotationObject::kVertices));
+  set(s5, load32(object + RotationObject::kPosX));
+  set(s6, load32(object + RotationObject::kPosY));
+  set(s7, load32(object + RotationObject::kPosZ));
   set(s3, 160);
   set(s4, 120);
   set(fp, 1);
@@ -195,9 +178,11 @@ kit::Exit RotationTransform::run() {
     set(t5, yaw.second);
   };
   for (;;) {
-    at_pc(0x88021688);
     const u32 vertex = r(s2);
-    turn(load32(vertex), load32(vertex + 4), load32(vertex + 8));
+    const u32 x = load32(vertex, 0x88021688);
+    const u32 y = load32(vertex + 4);
+    const u32 z = load32(vertex + 8);
+    turn(x, y, z);
     set(t3, r(t3) + r(s5));
     set(t4, r(t4) + r(s6));
     set(t5, r(t5) + r(s7));
@@ -224,15 +209,16 @@ kit::Exit RotationTransform::run() {
     check(0x880217c4);
   }
 
-  at_pc(0x880217cc);
   const u32 forward = r(s2);
-  turn(load32(forward), load32(forward + 4), load32(forward + 8));
+  const u32 x = load32(forward, 0x880217cc);
+  const u32 y = load32(forward + 4);
+  const u32 z = load32(forward + 8);
+  turn(x, y, z);
   ram32(kRotationForwardVector + 8, r(t5));
   ram32(kRotationForwardVector + 4, r(t4));
   ram32(kRotationForwardVector, r(t3));
-  engine2d::pop(*this, {ra, v1}, 8);
-  charge(61);
-  return ret();
+  charge(57);
+  return pop_frame_and_return(8, {ra, v1});
 }
 
 }  // namespace
@@ -244,25 +230,22 @@ VT_ENTRY(88021588, RotationTransform)
 // (any kind but 2); the records are 24, 32 (kind 2) or 44 bytes.
 VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
   set64(s0, ram8(kRotationDrawSuppress));
-  engine2d::push(*this, {ra, v1}, 8);
-  charge(6);
+  push_frame(8, {ra, v1});
+  charge(3);
   if (r(s0) != 0) {
-    engine2d::pop(*this, {ra, v1}, 8);
-    charge(5);
-    return ret();
+    charge(1);
+    return pop_frame_and_return(8, {ra, v1});
   }
-  at_pc(0x880218d8);
   const u32 object = r(v1);
   set(s2, kRotationProjectedVertices);
-  set(s0, load32(object + kFaces));
-  set(s1, load32(object + kFaceCount));
+  set(s0, load32(object + RotationObject::kFaces, 0x880218d8));
+  set(s1, load32(object + RotationObject::kFaceCount));
   charge(4);
   for (;;) {
-    at_pc(0x880218e8);
     const u32 face = r(s0);
-    set(s4, r(s2) + 12 * load32(face));
-    set(s5, r(s2) + 12 * load32(face + 4));
-    set(s6, r(s2) + 12 * load32(face + 8));
+    set(s4, r(s2) + 12 * load32(face + RotationFace::kVertex0, 0x880218e8));
+    set(s5, r(s2) + 12 * load32(face + RotationFace::kVertex1));
+    set(s6, r(s2) + 12 * load32(face + RotationFace::kVertex2));
     set(a0, load32(r(s4)));
     set(a1, load32(r(s4) + 4));
     set(a2, load32(r(s5)));
@@ -272,7 +255,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
     set(t2, (r(a2) - r(a0)) * (r(t1) - r(a1)));
     set(t3, (r(a3) - r(a1)) * (r(t0) - r(a0)));
     set(t2, r(t2) - r(t3));
-    const u32 kind = load32(face + 12);
+    const u32 kind = load32(face + RotationFace::kKind);
     set(t4, kind);
     charge(34);
     const u32 length = kind == 0 ? 24 : kind == 2 ? 32 : 44;
@@ -280,7 +263,7 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
       charge(kind == 0 ? 5 : 7);
     } else if (kind == 0) {
       charge(3);
-      set(v1, load32(face + 16));
+      set(v1, load32(face + RotationFace::kColour));
       set(v0, ram32(kDrawPage));
       charge(10);
       if (!call(func_8801a280, 0x88021a28)) return in_turn();
@@ -289,12 +272,12 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
       charge(6);
     } else {
       charge(5);
-      set(t2, load32(face + 16, 0x880219a0));
-      set(t3, load32(face + 20));
-      set(t4, load32(face + 24));
-      set(t5, load32(face + 28));
-      set(t6, load32(face + 32));
-      set(t7, load32(face + 36));
+      set(t2, load32(face + RotationFace::kTexels, 0x880219a0));
+      set(t3, load32(face + RotationFace::kTexels + 4));
+      set(t4, load32(face + RotationFace::kTexels + 8));
+      set(t5, load32(face + RotationFace::kTexels + 12));
+      set(t6, load32(face + RotationFace::kTexels + 16));
+      set(t7, load32(face + RotationFace::kTexels + 20));
       set(v0, ram32(kDrawPage));
       set(gp, ram32(kRotationTexturePointer));
       set(fp, 10);
@@ -309,9 +292,8 @@ VT_ROUTINE(rotation_faces, 0x880218c0, 0x88021ab0) {
     flush();
     check(0x88021a38);
   }
-  engine2d::pop(*this, {ra, v1}, 8);
-  charge(5);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880218c0, rotation_faces)
 
@@ -330,40 +312,40 @@ bool draw_object(kit::Cpu& cpu, u32 transform_return, u32 draw_return) {
 // the mode's last frame, the effect ended.
 VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
   set(v1, ram32(kRotationEffectMode));
-  engine2d::push(*this, {ra}, 8);
-  charge(6);
+  push_frame(8, {ra});
+  charge(4);
   const s32 mode = s(v1);
   s32 frames = 0;
-  u32 end_cost = 11;
+  // The cycles of the effect's end before the frame's ra is reloaded.
+  u32 end_cost = 8;
   if (mode == 0) {
     set(v1, kRotationPrimaryObject);
     charge(5);
     if (!draw_object(*this, 0x880210c0, 0x880210c8)) return in_turn();
-    at_pc(0x880210c8);
     const u32 key = kRotationKeyframes + 8 * ram32(kRotationEffectFrame);
-    const u32 speed = load_s16(key);
+    const u32 speed = load_s16(key + RotationKeyframe::kSpeed, 0x880210c8);
     const u32 object = kRotationPrimaryObject;
     for (u32 k = 0; k < 3; ++k) {
       const u32 step = static_cast<u32>(static_cast<s32>(load32(kRotationForwardVector + 4 * k) * speed) >> 10);
-      store32(object + kPosX + 4 * k, load32(object + kPosX + 4 * k) + step);
+      const u32 word = object + RotationObject::kPosX + 4 * k;
+      store32(word, load32(word) + step);
     }
-    store32(object + kYaw, sx16(load16(key + 2)));
-    store32(object + kPitch, sx16(load16(key + 4)));
-    store32(object + kRoll, sx16(load16(key + 6)));
+    store32(object + RotationObject::kYaw, load_s16(key + RotationKeyframe::kYaw));
+    store32(object + RotationObject::kPitch, load_s16(key + RotationKeyframe::kPitch));
+    store32(object + RotationObject::kRoll, load_s16(key + RotationKeyframe::kRoll));
     charge(47);
     frames = ram_s32(kRotationKeyframeCount);
   } else if (mode == 2) {
     set(v1, kRotationSecondaryObject);
     charge(11);
     if (!draw_object(*this, 0x88021278, 0x88021280)) return in_turn();
-    at_pc(0x88021280);
     const u32 object = kRotationSecondaryObject;
-    store32(object + kPosZ, load32(object + kPosZ) + 4);
-    store32(object + kPosX, load32(object + kPosX) + 12);
+    store32(object + RotationObject::kPosZ, load32(object + RotationObject::kPosZ, 0x88021280) + 4);
+    store32(object + RotationObject::kPosX, load32(object + RotationObject::kPosX) + 12);
     charge(15);
-    add_angle(*this, object + kRoll, 4);
+    add_angle(*this, object + RotationObject::kRoll, 4);
     charge(6);
-    add_angle(*this, object + kPitch, 4);
+    add_angle(*this, object + RotationObject::kPitch, 4);
     charge(4);
     frames = 55;
   } else if (mode == 3) {
@@ -373,23 +355,24 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     set(t2, kRotationPieceVelocities);
     charge(6);
     for (;;) {
-      engine2d::push(*this, {ra, a0, a1, t2}, 16);
+      push_frame(16, {ra, a0, a1, t2});
       set(v1, load32(r(a0), 0x88021350));
-      charge(7);
+      charge(2);
       if (!draw_object(*this, 0x88021360, 0x88021368)) return in_turn();
       at_pc(0x88021368);
-      engine2d::pop(*this, {ra, a0, a1, t2}, 16);
-      const u32 piece = r(v1);
+      pop_frame(16, {ra, a0, a1, t2});
+      const u32 shard = r(v1);
       const u32 velocity = r(t2);
       for (u32 k = 0; k < 3; ++k) {
-        store32(piece + kPosX + 4 * k, load32(piece + kPosX + 4 * k) + load32(velocity + 4 * k));
+        const u32 word = shard + RotationObject::kPosX + 4 * k;
+        store32(word, load32(word) + load32(velocity + RotationVelocity::kStep + 4 * k));
       }
-      charge(23);
-      add_angle(*this, piece + kRoll, load32(velocity + 20));
+      charge(18);
+      add_angle(*this, shard + RotationObject::kRoll, load32(velocity + RotationVelocity::kRollStep));
       charge(7);
-      add_angle(*this, piece + kPitch, load32(velocity + 16));
+      add_angle(*this, shard + RotationObject::kPitch, load32(velocity + RotationVelocity::kPitchStep));
       charge(7);
-      add_angle(*this, piece + kYaw, load32(velocity + 12));
+      add_angle(*this, shard + RotationObject::kYaw, load32(velocity + RotationVelocity::kYawStep));
       set(a0, r(a0) + 4);
       set(t2, r(t2) + 24);
       set(a1, r(a1) - 1);
@@ -400,25 +383,23 @@ VT_ROUTINE(rotation_driver, 0x88021048, 0x88021588) {
     }
     charge(6);
     frames = 100;
-    end_cost = 7;
+    end_cost = 4;
   } else {
     // The shell starts no other mode: nothing is drawn and the frame stays.
-    charge(11);
-    engine2d::pop(*this, {ra}, 8);
-    return ret();
+    charge(8);
+    return pop_frame_and_return(8, {ra});
   }
 
   const s32 next = ram_s32(kRotationEffectFrame) + 1;
   if (next < frames) {
     ram32(kRotationEffectFrame, static_cast<u32>(next));
-    charge(5);
+    charge(2);
   } else {
     ram32(kRotationEffectFrame, 0);
     ram32(kRotationEffectActive, 0);
     charge(end_cost);
   }
-  engine2d::pop(*this, {ra}, 8);
-  return ret();
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(88021048, rotation_driver)
 

@@ -14,44 +14,18 @@
 namespace vt::gen {
 namespace {
 
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
-
 constexpr u32 kPictureRow = 1928;  // bytes per row of the scenery picture
 
 // The 16-byte frame of a scenery update routine: ra, v1 and a0 (the list walker's entry pointer
-// and count) kept by the stores from `pc` on, and reloaded by the loads from `pc` on.
-void keep_update_frame(kit::Cpu& cpu, u32 pc) {
-  lower_sp(cpu, 16);
-  keep(cpu, pc, ra, 0);
-  keep(cpu, pc + 4, v1, 4);
-  keep(cpu, pc + 8, a0, 8);
-}
-kit::Exit leave_update_frame(kit::Cpu& cpu, u32 pc) {
-  reload(cpu, pc, ra, 0);
-  reload(cpu, pc + 4, v1, 4);
-  reload(cpu, pc + 8, a0, 8);
-  raise_sp(cpu, 16);
-  cpu.charge(5);
-  return cpu.ret();
-}
+// and count).
+constexpr Reg kUpdateFrame[] = {ra, v1, a0};
 
-// The 8-byte frame of a panorama sprite draw, ra and a1, kept by the stores from `pc` on.
-void keep_draw_frame(kit::Cpu& cpu, u32 pc) {
-  lower_sp(cpu, 8);
-  keep(cpu, pc, ra, 0);
-  keep(cpu, pc + 4, a1, 4);
-}
-// The sprite renderer called to return at `back`, then the frame reloaded from there and popped.
+// The 8-byte frame of a panorama sprite draw, ra and a1; the sprite renderer called to return at
+// `back`, then the frame reloaded from there and popped.
+constexpr Reg kDrawFrame[] = {ra, a1};
 kit::Exit render_and_leave(kit::Cpu& cpu, u32 back) {
   if (!cpu.call(func_880107a8, back)) return cpu.in_turn();
-  reload(cpu, back, ra, 0);
-  reload(cpu, back + 4, a1, 4);
-  raise_sp(cpu, 8);
-  cpu.charge(4);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(8, kDrawFrame, back);
 }
 
 }  // namespace
@@ -62,10 +36,10 @@ kit::Exit render_and_leave(kit::Cpu& cpu, u32 back) {
 // any other kind nothing. The callees keep v1 (the entry pointer) and a0 (the count).
 VT_ROUTINE(scenery_updates, 0x880160cc, 0x8801613c) {
   set(v1, ram32(kSceneryUpdateList));
-  scene::push_ra(*this, 0x880160d8);
+  push_frame(8, {ra}, 0x880160d8);
   set(a0, load32(r(v1), 0x880160dc));
   addiu(v1, v1, 4);
-  charge(7);
+  charge(5);
   if (r(a0) != 0) {
     for (;;) {
       set(a1, load32(r(v1), 0x880160ec));
@@ -91,7 +65,7 @@ VT_ROUTINE(scenery_updates, 0x880160cc, 0x8801613c) {
     }
   }
   charge(1);
-  return scene::pop_ra(*this, 0x8801612c, 3);
+  return pop_frame_and_return(8, {ra}, 0x8801612c);
 }
 VT_ENTRY(880160cc, scenery_updates)
 
@@ -100,14 +74,14 @@ VT_ENTRY(880160cc, scenery_updates)
 // +12 pixels by +16 rows. A width or height of 0 copies nothing (the guest's loops, which test
 // their counts after the decrement, would run through 2^32).
 VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
-  keep_update_frame(*this, 0x880161f0);
+  push_frame(16, kUpdateFrame, 0x880161f0);
   const u32 rec = r(a1);
   set(t0, load32(rec + 28, 0x880161fc) + 1);
   set(t2, load32(rec + 24, 0x88016200));
   set(a3, load32(rec + 20, 0x88016204));
   slt(at, t0, t2);
   set(t1, load32(rec + 32, 0x88016214));
-  charge(11);
+  charge(7);
   if (r(at) == 0) {
     set(t0, 0);
     addiu(t1, t1, 1);
@@ -171,7 +145,7 @@ VT_ROUTINE(animated_patch, 0x880161ec, 0x880162c8) {
       }
     }
   }
-  return leave_update_frame(*this, 0x880162b4);
+  return pop_frame_and_return(16, kUpdateFrame, 0x880162b4);
 }
 VT_ENTRY(880161ec, animated_patch)
 
@@ -181,7 +155,7 @@ VT_ENTRY(880161ec, animated_patch)
 VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   constexpr u32 kColumns = 58;
   constexpr u32 kRows = 39;
-  keep_update_frame(*this, 0x88016140);
+  push_frame(16, kUpdateFrame, 0x88016140);
   set(a2, load32(r(a1) + 4, 0x8801614c));
   set(a3, load32(r(a1) + 8, 0x88016150));
   set(at, kPictureRow);
@@ -195,7 +169,7 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   set(at, ram32(kDrawPage) + 30);  // the source: row 0, column 15
   set(t0, 31);
   set(a1, kRows);
-  charge(22);
+  charge(18);
   for (;;) {
     for (u32 i = 0; i < kColumns; ++i) {
       const u32 from = r(at) + 10 * i;
@@ -211,7 +185,7 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
     if (r(a1) == 0) break;
     charge(2);
   }
-  return leave_update_frame(*this, 0x880161d8);
+  return pop_frame_and_return(16, kUpdateFrame, 0x880161d8);
 }
 VT_ENTRY(8801613c, screen_inset)
 
@@ -282,9 +256,9 @@ VT_ENTRY(880164dc, bank_frame)
 
 // The full-screen sprite draw: the image at v1 in mode 0; a1 and ra kept on the frame.
 VT_ROUTINE(screen_sprite, 0x88016598, 0x880165dc) {
-  keep_draw_frame(*this, 0x8801659c);
+  push_frame(8, kDrawFrame, 0x8801659c);
   scene::full_screen_sprite(*this, 0);
-  charge(12);
+  charge(9);
   return render_and_leave(*this, 0x880165c8);
 }
 VT_ENTRY(88016598, screen_sprite)
@@ -292,11 +266,11 @@ VT_ENTRY(88016598, screen_sprite)
 // The band sprite draw: the same in mode 96 with the record's band parameter (+56) in s5 and its
 // low halfword in render_param_bytes; s4 is the caller's.
 VT_ROUTINE(band_sprite, 0x880165dc, 0x8801662c) {
-  keep_draw_frame(*this, 0x880165e0);
+  push_frame(8, kDrawFrame, 0x880165e0);
   set(s5, load32(r(a1) + 56, 0x880165e8));
   scene::full_screen_sprite(*this, 96);
   ram16(kRenderParamBytes, static_cast<u16>(r(s5)));
-  charge(15);
+  charge(12);
   return render_and_leave(*this, 0x88016618);
 }
 VT_ENTRY(880165dc, band_sprite)
@@ -342,10 +316,10 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
   u32 entry = pc();
   if (entry == 0x880162c8) {
     set(v1, ram32(kPanoramaList));
-    scene::push_ra(*this, 0x880162d4);
+    push_frame(8, {ra}, 0x880162d4);
     set(a0, load32(r(v1), 0x880162d8));
-    charge(7);
-    if (r(a0) == 0) return scene::pop_ra(*this, 0x880163c8, 3);
+    charge(5);
+    if (r(a0) == 0) return pop_frame_and_return(8, {ra}, 0x880163c8);
     addiu(v1, v1, 4);
     charge(1);
     entry = 0x880162e8;
@@ -355,16 +329,13 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
       // Loop head: the pass's frame and the record's counters.
       set(a1, load32(r(v1), 0x880162e8));
       const u32 rec = r(a1);
-      lower_sp(*this, 16);
-      keep(*this, 0x880162f0, ra, 0);
-      keep(*this, 0x880162f4, v1, 4);
-      keep(*this, 0x880162f8, a0, 8);
+      push_frame(16, kUpdateFrame, 0x880162f0);
       set(t0, load32(rec + 36, 0x880162fc));
       set(t1, load32(rec + 16, 0x88016300));
       set(t3, load32(rec + 20, 0x88016304));
       set(t4, load32(rec + 24, 0x88016308));
       set(t2, load32(rec + 28, 0x88016310));
-      charge(11);
+      charge(7);
       entry = kListTail;
       if (r(t0) != 0) {
         // Hidden: drift, wrapping once past 959 (never below 0), count down, clear the latch.
@@ -411,20 +382,14 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
         if (kind == 1) {
           // Kind 1: the first bank's image in mode 0, then the second bank's in mode 96, both
           // with the frame on entry, which the lookups overwrite in t2 and the frame keeps.
-          lower_sp(*this, 8);
-          keep(*this, 0x88016488, ra, 0);
-          keep(*this, 0x8801648c, t2, 4);
-          charge(3);
+          push_frame(8, {ra, t2}, 0x88016488);
           if (!colour_table(*this, 0x88016490)) return in_turn();
           if (!lookup(*this, 0x88016498, 48)) return in_turn();
           charge(2);
           if (!anchor(*this, 0x880164a8)) return in_turn();
           charge(2);
           if (!call(func_88016598, 0x880164b0)) return in_turn();
-          reload(*this, 0x880164b0, ra, 0);
-          reload(*this, 0x880164b4, t2, 4);
-          raise_sp(*this, 8);
-          charge(3);
+          pop_frame(8, {ra, t2}, 0x880164b0);
           if (!lookup(*this, 0x880164bc, 52)) return in_turn();
           charge(2);
           if (!anchor(*this, 0x880164cc)) return in_turn();
@@ -450,7 +415,7 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
                 if (r(t1) == 0) {
                   set(t1, 10);
                   ram32(kPanoramaFlashLatch, 10);
-                  set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
+                  set(t6, ram_s8(kSceneFlag));
                   charge(5);
                   if (r(t6) == 0) {
                     ram32(kScreenFlashCounter, 10);
@@ -461,12 +426,12 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
             }
             // Each flag set branches back to the loop tail.
             u32 skip = 0;
-            set(t6, static_cast<u32>(ram_s8(kSceneFlag)));
+            set(t6, ram_s8(kSceneFlag));
             charge(4);
             if (r(t6) != 0) {
               skip = 0x88016458;
             } else {
-              set(t6, static_cast<u32>(ram_s8(kFlashSuppress)));
+              set(t6, ram_s8(kFlashSuppress));
               charge(4);
               if (r(t6) != 0) skip = 0x88016468;
             }
@@ -495,14 +460,14 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
       }
     }
     // Loop tail: the pass's frame popped, the next slot, or the list's return.
-    reload(*this, 0x880163ac, a0, 8);
-    reload(*this, 0x880163b0, v1, 4);
-    reload(*this, 0x880163b4, ra, 0);
-    raise_sp(*this, 16);
+    lw(a0, 8, sp, 0x880163ac);
+    lw(v1, 4, sp, 0x880163b0);
+    lw(ra, 0, sp, 0x880163b4);
+    addiu(sp, sp, 16);
     addiu(a0, a0, -1);
     addiu(v1, v1, 4);
     charge(7);
-    if (r(a0) == 0) return scene::pop_ra(*this, 0x880163c8, 3);
+    if (r(a0) == 0) return pop_frame_and_return(8, {ra}, 0x880163c8);
     flush();
     check(0x880163c0);
     entry = 0x880162e8;
@@ -520,12 +485,10 @@ VT_ENTRY(880163ac, panorama_list)
 // added with the screen flash's saturating formula. ra and a1 are kept in an 8-byte frame. In
 // game mode 5 it returns; otherwise it goes on at the panorama list's loop tail.
 VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
-  set(v0, static_cast<u32>(ram_s8(kGameMode)));
-  lower_sp(*this, 8);
-  keep(*this, 0x88016638, ra, 0);
-  keep(*this, 0x8801663c, a1, 4);
+  set(v0, ram_s8(kGameMode));
+  push_frame(8, kDrawFrame, 0x88016638);
   set(at, 5);
-  charge(7);
+  charge(4);
   const bool mode5 = r(v0) == 5;
   const u32 rec = r(a1);
   u32 table;
@@ -570,14 +533,12 @@ VT_ROUTINE(panorama_backdrop, 0x8801662c, 0x88016860) {
     table = ram32(kPanoramaVariants);
   }
   auto leave = [&] {
-    reload(*this, 0x88016830, ra, 0);
-    reload(*this, 0x88016834, a1, 4);
-    raise_sp(*this, 8);
+    pop_frame(8, kDrawFrame, 0x88016830);
     if (mode5) {
-      charge(9);
+      charge(6);
       return ret();
     }
-    charge(7);
+    charge(4);
     return tail(func_880163ac);
   };
 

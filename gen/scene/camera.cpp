@@ -14,10 +14,6 @@
 namespace vt::gen {
 namespace {
 
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
 
 constexpr u32 kTurn = 0x6487e;  // one turn in 16.16 radians
 constexpr s32 kHalfTurn = 0x3243f;
@@ -27,11 +23,6 @@ constexpr u32 kTrackedX2 = kCameraPositionB;
 
 s32 s32_of(u32 word) { return static_cast<s32>(word); }
 u32 word_of(s32 value) { return static_cast<u32>(value); }
-
-using scene::push_ra;
-
-// The 8-byte ra frame popped by the reload at `pc`, and back.
-kit::Exit pop_ra(kit::Cpu& cpu, u32 pc) { return scene::pop_ra(cpu, pc, 3); }
 
 // t0 brought into one turn, t1 = 0x6487e: a value of 0 or below has a turn added until it is
 // not negative (so 0 becomes a whole turn), a value of a turn or more has one subtracted until
@@ -237,7 +228,7 @@ VT_ROUTINE(camera_constants, 0x88016e24, 0x88016ef8) {
   set_fw(f2, ram32(kViewTransform + 4));
   set_fw(f3, ram32(kSceneCornerOffsetF));
   charge(34);
-  push_ra(*this, 0x88016eb0);
+  push_frame(8, {ra}, 0x88016eb0);
   // d2 = (z - c)^2 + ((x - c)^2 + (y - h)^2).
   sub_s(f0, f0, f3);
   mul_s(f0, f0, f0);
@@ -257,8 +248,8 @@ VT_ROUTINE(camera_constants, 0x88016e24, 0x88016ef8) {
   mul_s(f0, f0, f22);
   cvt_w_s(f0, f0);
   mfc1(a0, f0);
-  charge(20);
-  return pop_ra(*this, 0x88016eec);
+  charge(18);
+  return pop_frame_and_return(8, {ra}, 0x88016eec);
 }
 VT_ENTRY(88016e24, camera_constants)
 
@@ -269,17 +260,17 @@ VT_ENTRY(88016e24, camera_constants)
 // or more away from camera_heading toggles the flip instead.
 VT_ROUTINE(heading_from_fighters, 0x88017388, 0x88017588) {
   constexpr u32 kExit = 0x88017578;
-  push_ra(*this, 0x8801738c);
+  push_frame(8, {ra}, 0x8801738c);
   set(a0, ram32(kFighterDistance));
   slti(at, a0, 8193);
-  charge(5);
-  if (r(at) != 0) return pop_ra(*this, kExit);
+  charge(3);
+  if (r(at) != 0) return pop_frame_and_return(8, {ra}, kExit);
   set(t0, ram32(kTrackedX2) - ram32(kTrackedX1));
   set(t1, ram32(kTrackedZ2) - ram32(kTrackedZ1));
   charge(8);
   if (r(t0) == 0 && r(t1) == 0) {
     charge(2);
-    return pop_ra(*this, kExit);
+    return pop_frame_and_return(8, {ra}, kExit);
   }
   charge(2);
   absolute(*this, t2, t0, 0x88017404);
@@ -338,7 +329,7 @@ VT_ROUTINE(heading_from_fighters, 0x88017388, 0x88017588) {
   if (s(t5) >= 90) {
     ram32(kCameraHeadingFlip, ram32(kCameraHeadingFlip) == 0 ? 180 : 0);
     charge(5);
-    return pop_ra(*this, kExit);
+    return pop_frame_and_return(8, {ra}, kExit);
   }
   charge(4);
   if (a < 0) {
@@ -351,7 +342,7 @@ VT_ROUTINE(heading_from_fighters, 0x88017388, 0x88017588) {
   }
   ram32(kCameraHeading, word_of(a));
   charge(2);
-  return pop_ra(*this, kExit);
+  return pop_frame_and_return(8, {ra}, kExit);
 }
 VT_ENTRY(88017388, heading_from_fighters)
 
@@ -360,10 +351,10 @@ VT_ENTRY(88017388, heading_from_fighters)
 // ring-out the diagonal of the quadrant the fighter is in; the rate follows the remaining
 // difference by a 16th (a 32nd in a ring-out) and the step applied is at most 6882.
 VT_ROUTINE(heading_follow, 0x88016ef8, 0x8801714c) {
-  push_ra(*this, 0x88016f04);
+  push_frame(8, {ra}, 0x88016f04);
   const s32 h = s32_of(ram32(kCameraHeading));
   const s32 quarter = h < 46 ? 0 : h < 136 ? 90 : h < 226 ? 180 : h < 316 ? 270 : 360;
-  charge(12);
+  charge(10);
   s32 e = s32_of(ram32(kFighterDistance) - 0xe000);
   charge(4);
   if (e < 0) {
@@ -428,7 +419,7 @@ VT_ROUTINE(heading_follow, 0x88016ef8, 0x8801714c) {
   }
   ram32(kCameraYaw, ram32(kCameraYaw) + word_of(step));
   charge(4);
-  return pop_ra(*this, 0x8801713c);
+  return pop_frame_and_return(8, {ra}, 0x8801713c);
 }
 VT_ENTRY(88016ef8, heading_follow)
 
@@ -441,9 +432,9 @@ VT_ROUTINE(side_flag, 0x88017588, 0x880176b4) {
   set(t0, word_of(mx));
   set(t1, word_of(mz));
   charge(11);
-  push_ra(*this, 0x880175b8);
+  push_frame(8, {ra}, 0x880175b8);
   u8 flag = 0;
-  charge(4);
+  charge(2);
   if (mx != 0 && mz != 0) {
     // The arctangent of |mz| / |mx|, by quadrant.
     move(a0, t1);
@@ -475,7 +466,7 @@ VT_ROUTINE(side_flag, 0x88017588, 0x880176b4) {
   ram8(kCameraSideFlag, flag);
   charge(4);
   if (!call(func_88013504, 0x880176a0)) return in_turn();
-  return pop_ra(*this, 0x880176a0);
+  return pop_frame_and_return(8, {ra}, 0x880176a0);
 }
 VT_ENTRY(88017588, side_flag)
 
@@ -507,7 +498,7 @@ VT_ENTRY(88017324, midpoints)
 // The lateral offset of the eye for the panorama scroll: the signed distance of the eye from the
 // line through the scene origin along the view direction, in 16.16 divided by 8 (v1 too).
 VT_ROUTINE(lateral_offset, 0x880176f0, 0x880177b8) {
-  push_ra(*this, 0x880176f4);
+  push_frame(8, {ra}, 0x880176f4);
   set_fw(f0, ram32(kViewTransform));       // x
   set_fw(f1, ram32(kViewTransform + 8));   // z
   set_fw(f2, ram32(kViewTransform + 12));  // a
@@ -527,7 +518,7 @@ VT_ROUTINE(lateral_offset, 0x880176f0, 0x880177b8) {
   mul_s(f12, f10, f10);  // q
   mtc1(zero, f13);
   c_eq_s(f6, f13);
-  charge(25);
+  charge(23);
   if (bc1f()) {
     div_s(f12, f12, f6);
     charge(1);
@@ -557,7 +548,7 @@ VT_ROUTINE(lateral_offset, 0x880176f0, 0x880177b8) {
   set(at, 0x88090000);
   ram32(kPanoramaLateral, r(v1));
   charge(9);
-  return pop_ra(*this, 0x880177a8);
+  return pop_frame_and_return(8, {ra}, 0x880177a8);
 }
 VT_ENTRY(880176f0, lateral_offset)
 
@@ -582,9 +573,7 @@ constexpr UpdateCall kFirstCalls[] = {
 // target by a fraction of the difference per frame, and the heading follow in frames without a
 // path step.
 VT_ROUTINE(camera_update, 0x880168a0, 0x88016e24) {
-  lower_sp(*this, 120);
-  scene::keep_all(*this, 0x880168a4);
-  charge(31);
+  push_frame(120, scene::kFrameOrder, 0x880168a4);
   for (const UpdateCall& c : kFirstCalls) {
     charge(2);
     if (!call(c.fn, c.back)) return in_turn();
@@ -764,10 +753,7 @@ VT_ROUTINE(camera_update, 0x880168a0, 0x88016e24) {
   ram32(kCameraPathStepped, 0);
   charge(2);
 
-  scene::reload_all(*this, 0x88016da4);
-  raise_sp(*this, 120);
-  charge(32);
-  return ret();
+  return scene::return_through_frame(*this, scene::kFrameOrder, 0x88016da4);
 }
 VT_ENTRY(880168a0, camera_update)
 

@@ -12,11 +12,6 @@
 namespace vt::gen {
 namespace {
 
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
-
 constexpr u32 kViewPosition = kFrameScaleBlock + 4;  // the word the repeated copies move
 constexpr u32 kSlotOne = kSceneModelTable + 4;
 
@@ -32,8 +27,8 @@ bool draw_slot(kit::Cpu& cpu, Reg slot_reg, u32 back) {
 // The extra models, slots 0 to extra_model_count - 1 in table order.
 VT_ROUTINE(extra_models, 0x8801445c, 0x880144a0) {
   set(a0, ram32(kExtraModelCount));
-  scene::push_ra(*this, 0x88014468);
-  charge(6);
+  push_frame(8, {ra}, 0x88014468);
+  charge(4);
   if (r(a0) != 0) {
     set(a1, kExtraModelTable);
     charge(2);
@@ -47,14 +42,15 @@ VT_ROUTINE(extra_models, 0x8801445c, 0x880144a0) {
       check(0x88014488);
     }
   }
-  return scene::pop_ra(*this, 0x88014490, 4);
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x88014490);
 }
 VT_ENTRY(8801445c, extra_models)
 
 // The repeated model: slot 1 drawn repeat_count more times, the view position moved by one more
 // repeat_step each time and the scene's points projected again for it, then put back.
 VT_ROUTINE(repeated_model, 0x880144a0, 0x8801457c) {
-  scene::push_ra(*this, 0x880144b0);
+  push_frame(8, {ra}, 0x880144b0);
   ram8(kRepeatDrawFlag, 1);
   set(t3, ram32(kViewPosition));
   set(a3, ram32(kRepeatStep));
@@ -62,17 +58,15 @@ VT_ROUTINE(repeated_model, 0x880144a0, 0x8801457c) {
   addu(t3, t3, a3);
   ram32(kViewPosition, r(t3));
   set(t2, ram32(kRepeatCount));
-  charge(14);
+  charge(12);
   if (r(t2) != 0) {
     for (;;) {
       // One copy; the view transform keeps neither the count nor ra.
-      lower_sp(*this, 8);
-      keep(*this, 0x880144dc, ra, 0);
-      keep(*this, 0x880144e0, t2, 4);
+      push_frame(8, {ra, t2}, 0x880144dc);
       set(a0, ram32(kVertexSourcePointer));
       set(a1, ram32(kVertexArrayPointer));
       set(a2, kFrameScaleBlock);
-      charge(9);
+      charge(6);
       if (!call(func_88019f44, 0x880144fc)) return in_turn();
       set(s3, kSlotOne);
       charge(3);
@@ -81,11 +75,9 @@ VT_ROUTINE(repeated_model, 0x880144a0, 0x8801457c) {
       set(a3, ram32(kViewPosition));
       addu(a3, a3, t3);
       ram32(kViewPosition, r(a3));
-      reload(*this, 0x88014520, t2, 4);
-      reload(*this, 0x88014524, ra, 0);
-      raise_sp(*this, 8);
+      pop_frame(8, {t2, ra}, 0x88014520, Slots::kDown);
       addiu(t2, t2, -1);
-      charge(12);
+      charge(9);
       flush();
       if (r(t2) == 0) break;
       check(0x88014530);
@@ -94,9 +86,9 @@ VT_ROUTINE(repeated_model, 0x880144a0, 0x8801457c) {
   set(t3, ram32(kRepeatSavedPosition));
   ram32(kViewPosition, r(t3));
   charge(4);
-  reload(*this, 0x88014568, ra, 0);
+  lw(ra, 0, sp, 0x88014568);
   ram8(kRepeatDrawFlag, 0);
-  raise_sp(*this, 8);
+  addiu(sp, sp, 8);
   charge(4);
   return ret();
 }
@@ -110,10 +102,10 @@ VT_ROUTINE(split_order, 0x880148c4, 0x8801498c) {
   set_fw(f0, ram32(kViewTransform + 4));
   const u32 n = ram32(kSceneModelCount);
   set(a0, n);
-  scene::push_ra(*this, 0x880148d8);
+  push_frame(8, {ra}, 0x880148d8);
   set(a2, kSceneModelBounds + 4);
   set(a1, 0);
-  charge(8);
+  charge(6);
 
   // The scan tests before it counts down: bound 1 is read even with no slots.
   for (;;) {
@@ -173,28 +165,25 @@ VT_ROUTINE(split_order, 0x880148c4, 0x8801498c) {
       if (!call(func_8801498c, 0x88014970)) return in_turn();
     }
   }
-  return scene::pop_ra(*this, 0x8801497c, 3);
+  return pop_frame_and_return(8, {ra}, 0x8801497c);
 }
 VT_ENTRY(880148c4, split_order)
 
 // Draw one model: s3 = its model-table slot. The viewpoint goes to f0, f1, f2 and 0.0 to f7 for
 // the tree walk; every general register but at comes back as it was.
 VT_ROUTINE(draw_model, 0x8801498c, 0x88014aac) {
-  lower_sp(*this, 120);
+  addiu(sp, sp, -120);
   set_fw(f0, ram32(kViewTransform));
   set_fw(f1, ram32(kViewTransform + 4));
   charge(4);
-  scene::keep_all(*this, 0x8801499c);
+  scene::keep_registers(*this, scene::kFrameOrder, 0x8801499c);
   charge(30);
   set_fw(f7, 0);
   set_fw(f2, ram32(kViewTransform + 8));
   set(s3, load32(r(s3), 0x88014a20));
   charge(5);
   if (!call(func_88014aac, 0x88014a24)) return in_turn();
-  scene::reload_all(*this, 0x88014a24);
-  raise_sp(*this, 120);
-  charge(32);
-  return ret();
+  return scene::return_through_frame(*this, scene::kFrameOrder, 0x88014a24);
 }
 VT_ENTRY(8801498c, draw_model)
 
@@ -245,13 +234,11 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
     u32 leave = 0;  // the pc of the ra reload of the frame being left
     switch (from) {
       case kWalk: {
-        lower_sp(*this, 8);
-        keep(*this, 0x88014ab0, ra, 0);
-        keep(*this, 0x88014ab4, s4, 4);
+        push_frame(8, {ra, s4}, 0x88014ab0);
         set(t8, load32(r(s3), 0x88014ab8));
         const u32 kind = r(t8);
         set(at, 2);
-        charge(7);
+        charge(4);
         if (kind == 1) {
           // A leaf: its primitive group.
           addiu(s3, s3, 4);
@@ -376,10 +363,8 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
     }
     // ra and s4 reloaded, the frame popped, and back: to a call site of this routine, where the
     // body goes on, or out.
-    reload(*this, leave, ra, 0);
-    reload(*this, leave + 4, s4, 4);
-    raise_sp(*this, 8);
-    charge(4);
+    pop_frame(8, {ra, s4}, leave);
+    charge(1);
     const u32 back = r(ra);
     if (back != kNear1 && back != kNear2 && back != kFar1 &&
         back != kFar2) {

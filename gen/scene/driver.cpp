@@ -2,6 +2,8 @@
 // the camera start of this fight), the scene frame (camera, view angles, view transform and the
 // drawing passes in their fixed order, the white-flash frame and the ring-out trigger), the
 // scene description reader, the backdrop layer reset and the texture phase step.
+#include <utility>
+
 #include "gen/guest.h"
 #include "gen/scene/frame.h"
 #include "gen/vars/display.h"
@@ -13,11 +15,6 @@
 
 namespace vt::gen {
 namespace {
-
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
 
 constexpr u32 kTurn = 0x6487e;      // one turn in 16.16 radians
 constexpr u32 kHalfTurn = 0x3243f;  // half a turn
@@ -52,8 +49,7 @@ u32 wrap_angle(kit::Cpu& cpu, u32 x, u32 add_edge, u32 sub_edge) {
 // ---- Scene initialisation -----------------------------------------------------------------
 
 VT_ROUTINE(scene_init, 0x88013d90, 0x88013f90) {
-  scene::push_ra(*this, 0x88013d94);
-  charge(2);
+  push_frame(8, {ra}, 0x88013d94);
   struct Sub {
     GuestFn fn;
     u32 back;
@@ -104,7 +100,7 @@ VT_ROUTINE(scene_init, 0x88013d90, 0x88013f90) {
   if (s(v1) < 1) {
     ram32(kCameraPathYaw, kHalfTurn);
     charge(3);
-    return scene::pop_ra(*this, 0x88013f80, 3);
+    return pop_frame_and_return(8, {ra}, 0x88013f80);
   }
   const s32 count = ram_s16(kCameraPathRotation);
   const s32 next = count < 5 ? count + 1 : 0;
@@ -139,7 +135,7 @@ VT_ROUTINE(scene_init, 0x88013d90, 0x88013f90) {
     charge(3);
     if (!call(func_880177b8, 0x88013f70)) return in_turn();
   }
-  return scene::pop_ra(*this, 0x88013f80, 3);
+  return pop_frame_and_return(8, {ra}, 0x88013f80);
 }
 VT_ENTRY(88013d90, scene_init)
 
@@ -147,9 +143,8 @@ VT_ENTRY(88013d90, scene_init)
 
 VT_ROUTINE(scene_frame, 0x88014138, 0x8801445c) {
   set(v0, ram8(kRingOutPictureMode));
-  lower_sp(*this, 8);
-  keep(*this, 0x88014144, ra, 0);
-  charge(5);
+  push_frame(8, {ra}, 0x88014144);
+  charge(3);
   if (r(v0) == 0) {
     charge(2);
     if (!call(func_880168a0, 0x88014158)) return in_turn();
@@ -255,7 +250,7 @@ VT_ROUTINE(scene_frame, 0x88014138, 0x8801445c) {
   }
   ram32(kFrameScaleBlock + 0x30, ram32(kSavedPointCountWord));
   charge(4);
-  return scene::pop_ra(*this, 0x8801444c, 3);
+  return pop_frame_and_return(8, {ra}, 0x8801444c);
 }
 VT_ENTRY(88014138, scene_frame)
 
@@ -281,13 +276,14 @@ void copy_words(kit::Cpu& cpu, u32 src, u32 dst, u32 count, u32 pc) {
 }  // namespace
 
 VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
-  lower_sp(*this, 120);
-  keep(*this, 0x88015bb8, v1, 8);
+  // The 120-byte frame: v1 first, then ra, v0 and a0 to fp in their order.
+  addiu(sp, sp, -120);
+  sw(v1, 8, sp, 0x88015bb8);
   const u32 d = ram32(kScenePointers + 8);
   set(v1, d);
-  keep(*this, 0x88015bc4, ra, 0);
-  keep(*this, 0x88015bc8, v0, 4);
-  for (u32 x = a0; x <= fp; ++x) keep(*this, 0x88015bcc + 4 * (x - a0), static_cast<Reg>(x), 4 * (x - 1));
+  sw(ra, 0, sp, 0x88015bc4);
+  sw(v0, 4, sp, 0x88015bc8);
+  scene::keep_registers(*this, std::span(scene::kFrameOrder).subspan(3), 0x88015bcc);
 
   // The scene models: their count, root nodes and n + 1 bounds.
   const u32 n_at = load32(d + 0, 0x88015c38);
@@ -313,16 +309,10 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
 
   // The single words.
   u32 pc = 0x88015cd4;
-  auto word = [&](u32 offset) {
-    at_pc(pc);
-    pc += 4;
-    return load32(d + offset);
-  };
+  auto word = [&](u32 offset) { return load32(d + offset, std::exchange(pc, pc + 4)); };
   auto through = [&](u32 offset) {
     const u32 address = word(offset);
-    at_pc(pc);
-    pc += 4;
-    return load32(address);
+    return load32(address, std::exchange(pc, pc + 4));
   };
   ram32(kSpriteInnerHeight, through(20));
   ram32(kSpriteBaseHeight, through(24));
@@ -353,11 +343,7 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
 
   // The chosen set-up entry, its fields spread over the scene state.
   pc = 0x88015da0;
-  auto field = [&](u32 offset) {
-    at_pc(pc);
-    pc += 8;
-    return load32(entry + offset);
-  };
+  auto field = [&](u32 offset) { return load32(entry + offset, std::exchange(pc, pc + 8)); };
   ram32(kRepeatCount, field(0));
   ram32(kRepeatStep, field(4));
   ram32(kRingOutLevel, field(8));
@@ -370,16 +356,17 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
   ram32(kRingOutSound, field(36));
   const u32 list_word = load32(d + 72, 0x88015df8);
 
-  // The registers back from the frame; v1 just before the last store.
-  reload(*this, 0x88015e00, ra, 0);
-  reload(*this, 0x88015e04, v0, 4);
-  for (u32 x = a0; x <= gp; ++x) reload(*this, 0x88015e08 + 4 * (x - a0), static_cast<Reg>(x), 4 * (x - 1));
-  reload(*this, 0x88015e68, v1, 8);
+  // The registers back from the frame: ra, v0 and a0 to gp; v1 just before the last store, then
+  // sp and fp, fp from the frame of the reloaded sp.
+  const std::span<const Reg> order(scene::kFrameOrder);
+  scene::reload_registers(*this, order.first(2), 0x88015e00);
+  scene::reload_registers(*this, order.subspan(3, 25), 0x88015e08);
+  lw(v1, 8, sp, 0x88015e68);
   set(at, 0x88020000);
   ram32(kSpriteListPointer, list_word);
-  reload(*this, 0x88015e74, sp, 112);
-  reload(*this, 0x88015e78, fp, 116);
-  raise_sp(*this, 120);
+  lw(sp, 112, sp, 0x88015e74);
+  lw(fp, 116, sp, 0x88015e78);
+  addiu(sp, sp, 120);
   charge(80);
   return ret();
 }

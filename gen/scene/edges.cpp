@@ -3,17 +3,11 @@
 // edge slot at its edge; the drivers of the passes over both model tables; the per-frame clear
 // of the edges' counters.
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 #include "gen/scene/walk.h"
 #include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {
-
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
 
 // The leaf body of passes 1 and 2: unless group_kind is 1 or 2, the pass's face routine for
 // each face, with a2 = the face and a3 = a2 + 16.
@@ -120,12 +114,11 @@ void each_primitive(kit::Cpu& cpu, const FaceCode& code, Side side) {
   }
 }
 
-// The end of a face routine: ra reloaded, the frame popped, the return.
-kit::Exit leave_face(kit::Cpu& cpu, u32 load_pc) {
-  reload(cpu, load_pc, ra, 0);
-  raise_sp(cpu, 8);
-  cpu.charge(4);
-  return cpu.ret();
+// The end of a face routine or a driver: ra reloaded by the load at `load_pc`, the frame
+// popped, the return (with one instruction between the load and the jr).
+kit::Exit leave_ra_frame(kit::Cpu& cpu, u32 load_pc) {
+  cpu.charge(1);
+  return cpu.pop_frame_and_return(8, {ra}, load_pc);
 }
 
 // The drivers' walk of both model tables: the per-model step `step` with v1 at each entry of
@@ -165,10 +158,6 @@ bool walk_tables(kit::Cpu& cpu, GuestFn step, const TableLoops& loops) {
   return walk(loops.second_return, loops.second_back);
 }
 
-// The 8-byte frame of a driver, holding ra.
-void open_driver(kit::Cpu& cpu, u32 store_pc) { scene::push_ra(cpu, store_pc); }
-kit::Exit close_driver(kit::Cpu& cpu, u32 load_pc) { return scene::pop_ra(cpu, load_pc, 4); }
-
 }  // namespace
 
 // ---- Pass 1 --------------------------------------------------------------------------------------
@@ -187,9 +176,8 @@ VT_ENTRY(88017be8, edge_use_walk)
 VT_ROUTINE(edge_use_face, 0x88017c70, 0x88017efc) {
   static constexpr FaceCode kCode = {
       0x88017c88, 0x88017c8c, {{0x88017cc8, 0x88017d7c}, {0x88017d84, 0x88017e38}, {0x88017e40, 0x88017ef4}}, 0x88017cb0};
-  lower_sp(*this, 8);
-  keep(*this, 0x88017c74, ra, 0);
-  charge(6);
+  push_frame(8, {ra}, 0x88017c74);
+  charge(4);
   face_count(*this, 0x88017c78, 0x88017c84);
   each_primitive(*this, kCode, [this](u32 base, u32 side, u32 flags_at) {
     const u32 record = base + 16 + 44 * side;
@@ -204,7 +192,7 @@ VT_ROUTINE(edge_use_face, 0x88017c70, 0x88017efc) {
     set(t9, r(t9) + 1);
     charge(8);
   });
-  return leave_face(*this, 0x88017cb8);
+  return leave_ra_frame(*this, 0x88017cb8);
 }
 VT_ENTRY(88017c70, edge_use_face)
 
@@ -212,10 +200,10 @@ VT_ENTRY(88017c70, edge_use_face)
 // use, while t9 goes on counting) of the further models; the count stored, the edge list built
 // and the slots linked.
 VT_ROUTINE(edge_pass, 0x88017abc, 0x88017b4c) {
-  open_driver(*this, 0x88017ac0);
+  push_frame(8, {ra}, 0x88017ac0);
   set(v0, kEdgeUseRecords);
   set(t9, 0);
-  charge(9);
+  charge(7);
   if (!walk_tables(*this, func_88017b4c, {0x88017ae8, 0x88017aec, 0x88017b1c, 0x88017b20, 4, true})) return in_turn();
   set(at, 0x88090000);
   ram32(kEdgeUseCount, r(t9));
@@ -223,7 +211,7 @@ VT_ROUTINE(edge_pass, 0x88017abc, 0x88017b4c) {
   if (!call(func_88017efc, 0x88017b34)) return in_turn();
   charge(2);
   if (!call(func_88017fe8, 0x88017b3c)) return in_turn();
-  return close_driver(*this, 0x88017b3c);
+  return leave_ra_frame(*this, 0x88017b3c);
 }
 VT_ENTRY(88017abc, edge_pass)
 
@@ -325,10 +313,10 @@ VT_ENTRY(88017fbc, clear_edges)
 // Pass 2 driver: the per-model step over the scene models, then over the further models when
 // there are any.
 VT_ROUTINE(edge_link_pass, 0x88017fe8, 0x88018060) {
-  open_driver(*this, 0x88017fec);
-  charge(8);
+  push_frame(8, {ra}, 0x88017fec);
+  charge(6);
   if (!walk_tables(*this, func_88018060, {0x88018010, 0x88018014, 0x88018044, 0x88018048, 4, false})) return in_turn();
-  return close_driver(*this, 0x88018050);
+  return leave_ra_frame(*this, 0x88018050);
 }
 VT_ENTRY(88017fe8, edge_link_pass)
 
@@ -345,9 +333,8 @@ VT_ENTRY(880180fc, edge_link_walk)
 VT_ROUTINE(edge_link_face, 0x88018184, 0x88018320) {
   static constexpr FaceCode kCode = {
       0x880181a0, 0x880181a4, {{0x880181dc, 0x88018240}, {0x88018248, 0x880182ac}, {0x880182b4, 0x88018318}}, 0x880181c4};
-  lower_sp(*this, 8);
-  keep(*this, 0x88018188, ra, 0);
-  charge(5);
+  push_frame(8, {ra}, 0x88018188);
+  charge(3);
   face_count(*this, 0x8801818c, 0x88018198);
   charge(1);
   each_primitive(*this, kCode, [this](u32 base, u32 side, u32 flags_at) {
@@ -358,7 +345,7 @@ VT_ROUTINE(edge_link_face, 0x88018184, 0x88018320) {
     store32(slot, r(t4), side_pc + 4);
     charge(3);
   });
-  return leave_face(*this, 0x880181cc);
+  return leave_ra_frame(*this, 0x880181cc);
 }
 VT_ENTRY(88018184, edge_link_face)
 
@@ -367,10 +354,10 @@ VT_ENTRY(88018184, edge_link_face)
 // Pass 3 driver: the per-model step over the scene models, then over the further models when
 // there are any.
 VT_ROUTINE(resolve_pass, 0x88018320, 0x88018388) {
-  open_driver(*this, 0x88018324);
-  charge(6);
+  push_frame(8, {ra}, 0x88018324);
+  charge(4);
   if (!walk_tables(*this, func_88018388, {0x88018340, 0x88018344, 0x8801836c, 0x88018370, 2, false})) return in_turn();
-  return close_driver(*this, 0x88018378);
+  return leave_ra_frame(*this, 0x88018378);
 }
 VT_ENTRY(88018320, resolve_pass)
 

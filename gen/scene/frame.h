@@ -1,24 +1,53 @@
-// Guest stack words of the scene's routines: sp lowered or raised, one register kept in or
-// reloaded from the frame by the instruction at a given pc (which faults report), and the
-// 120-byte frame that holds every general register but at.
+// Stack frames of the 3D scene's routines beyond the kit's push_frame and pop_frame: the 120-byte
+// frame that holds every general register but zero and at (the 2-D engine's register save
+// frame), kept and reloaded in the orders the routines use; and the single-word forms, without
+// cycles, through which the rasteriser's backdrop keeps its frames.
 #pragma once
 
+#include <span>
+
+#include "gen/engine2d/frame.h"
 #include "gen/guest.h"
 
 namespace vt::gen::scene {
 
+using engine2d::frame_slot;
+using engine2d::kFrameOrder;
+using engine2d::kFrameSize;
+
+// Stores `regs` in their words of the 120-byte frame at sp, by the stores from `first_pc` on,
+// four bytes apart.
+inline void keep_registers(kit::Cpu& cpu, std::span<const Reg> regs, u32 first_pc) {
+  for (u32 k = 0; k < regs.size(); ++k) {
+    cpu.store32(cpu.r(sp) + frame_slot(regs[k]), cpu.r(regs[k]), first_pc + 4 * k);
+  }
+}
+
+// Loads them back in the same way, each from the frame that sp addresses as it stands: a
+// register after sp is read from the frame that the reloaded sp addresses.
+inline void reload_registers(kit::Cpu& cpu, std::span<const Reg> regs, u32 first_pc) {
+  for (u32 k = 0; k < regs.size(); ++k) {
+    cpu.set(regs[k], cpu.load32(cpu.r(sp) + frame_slot(regs[k]), first_pc + 4 * k));
+  }
+}
+
+// The way out through the 120-byte frame: its registers `regs` reloaded by the loads from
+// `first_pc` on, then JR ra with sp raised in its delay slot (32 cycles).
+inline kit::Exit return_through_frame(kit::Cpu& cpu, std::span<const Reg> regs, u32 first_pc) {
+  reload_registers(cpu, regs, first_pc);
+  cpu.addiu(sp, sp, kFrameSize);
+  cpu.charge(32);
+  return cpu.ret();
+}
+
+// ---- Single words -----------------------------------------------------------------------------
 
 inline void lower_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) - bytes); }
 inline void raise_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) + bytes); }
 
-inline void keep(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
-  cpu.store32(cpu.r(sp) + offset, cpu.r(x), pc);
-}
-
-inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) {
-  const u32 word = cpu.load32(cpu.r(sp) + offset, pc);
-  cpu.set(x, word);
-}
+// Register x into, or out of, the word at sp + offset by the instruction at `pc`.
+inline void keep(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) { cpu.store32(cpu.r(sp) + offset, cpu.r(x), pc); }
+inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) { cpu.set(x, cpu.load32(cpu.r(sp) + offset, pc)); }
 
 // An 8-byte frame holding ra at +0: pushed with its store at `pc`; popped by the reload at `pc`
 // and the return, whose `cycles` (the reload, the jr and its delay slot with sp raised, and any
@@ -32,27 +61,6 @@ inline kit::Exit pop_ra(kit::Cpu& cpu, u32 pc, u32 cycles) {
   raise_sp(cpu, 8);
   cpu.charge(cycles);
   return cpu.ret();
-}
-
-// The slot of a register in the 120-byte frame: ra at +0, then v0 to fp at +4 to +116.
-constexpr u32 slot120(Reg x) { return x == ra ? 0 : 4 * (static_cast<u32>(x) - 1); }
-
-// Stores ra, then v0 to fp (sp as already lowered), in slot order by the stores from
-// `first_pc` on, four bytes apart.
-inline void keep_all(kit::Cpu& cpu, u32 first_pc) {
-  keep(cpu, first_pc, ra, 0);
-  for (u32 x = v0; x <= fp; ++x) {
-    keep(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
-  }
-}
-
-// Reloads them in the same order by the loads from `first_pc` on: fp is read from the frame
-// that the reloaded sp addresses.
-inline void reload_all(kit::Cpu& cpu, u32 first_pc) {
-  reload(cpu, first_pc, ra, 0);
-  for (u32 x = v0; x <= fp; ++x) {
-    reload(cpu, first_pc + 4 * (x - 1), static_cast<Reg>(x), slot120(static_cast<Reg>(x)));
-  }
 }
 
 }  // namespace vt::gen::scene

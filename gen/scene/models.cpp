@@ -10,11 +10,6 @@
 namespace vt::gen {
 namespace {
 
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
-
 // ---- Pass 3: vertex resolution ---------------------------------------------------------------
 
 // The reference at `address` (t3) made the address of its vertex when it is an index (not
@@ -119,7 +114,7 @@ VT_ENTRY(88018424, resolve_walk)
 
 namespace {
 
-// The registers of the 120-byte frame in the order they are stored, and their slots.
+// The registers of the 120-byte frame in the order they are stored.
 constexpr Reg kSavedInOrder[] = {
     a1, a2, ra, v0, v1, a0, a3, t0, t1, t2, t3, t4, t5,
     t6, t7, s0, s1, s2, s3, s4, s5, s6, s7, t8, t9, k0,
@@ -132,29 +127,13 @@ constexpr Reg kReloadedInOrder[] = {
     k1, gp, fp, sp,
 };
 
-// Reloads every register of the 120-byte frame, by the loads from `first_pc` on, and pops it.
-kit::Exit leave120(kit::Cpu& cpu, u32 first_pc) {
-  u32 pc = first_pc;
-  for (const Reg x : kReloadedInOrder) {
-    reload(cpu, pc, x, scene::slot120(x));
-    pc += 4;
-  }
-  raise_sp(cpu, 120);
-  cpu.charge(32);
-  return cpu.ret();
-}
-
 }  // namespace
 
 // Scene model set-up: the bounds between the scene models from 1/250 units to floats, then,
 // the first time for this scene description only, the group nodes of the scene models.
 VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
-  lower_sp(*this, 120);
-  u32 store_pc = 0x880185c8;
-  for (const Reg x : kSavedInOrder) {
-    keep(*this, store_pc, x, scene::slot120(x));
-    store_pc += 4;
-  }
+  addiu(sp, sp, -120);
+  scene::keep_registers(*this, kSavedInOrder, 0x880185c8);
   set(at, 0x437a0000);
   mtc1(at, f2);
   charge(38);
@@ -176,7 +155,7 @@ VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
   set(v1, ram32(kModelSetupFlagPtr));
   set(t0, load32(r(v1), 0x88018680));
   charge(5);
-  if (r(t0) != 0) return leave120(*this, 0x8801868c);
+  if (r(t0) != 0) return scene::return_through_frame(*this, kReloadedInOrder, 0x8801868c);
   set(t0, 1);
   store32(r(v1), 1, 0x88018710);
   set(a1, ram32(kSceneModelCount));
@@ -192,7 +171,7 @@ VT_ROUTINE(model_setup, 0x880185c4, 0x880187b8) {
     flush();
     if (r(a1) != 0) check(0x88018738);
   }
-  return leave120(*this, 0x88018740);
+  return scene::return_through_frame(*this, kReloadedInOrder, 0x88018740);
 }
 VT_ENTRY(880185c4, model_setup)
 
@@ -206,13 +185,9 @@ VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
   u32 from = kNode;
   for (;;) {
     if (from == kNode) {
-      lower_sp(*this, 16);
-      keep(*this, 0x880187bc, ra, 0);
-      keep(*this, 0x880187c0, a1, 4);
-      keep(*this, 0x880187c4, a2, 8);
-      keep(*this, 0x880187c8, a3, 12);
+      push_frame(16, {ra, a1, a2, a3}, 0x880187bc);
       set(a3, load32(r(a2), 0x880187cc));
-      charge(8);
+      charge(3);
       if (r(a3) == 0) {
         const u32 node = r(a2);
         set_fw(f0, load32(node + 4, 0x880187d8));
@@ -236,7 +211,7 @@ VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
       // The callee gave back a2 as its own node: the second child is read through this
       // node's frame.
       link(ra, kAfterSecond);
-      reload(*this, 0x8801880c, a2, 8);
+      lw(a2, 8, sp, 0x8801880c);
       set(a2, load32(r(a2) + 20, 0x88018810));
       charge(2);
       flush();
@@ -245,12 +220,8 @@ VT_ROUTINE(convert_nodes, 0x880187b8, 0x8801882c) {
       continue;
     }
     // Restore and return, to the caller or to this routine's own call of itself.
-    reload(*this, 0x88018814, ra, 0);
-    reload(*this, 0x88018818, a1, 4);
-    reload(*this, 0x8801881c, a2, 8);
-    reload(*this, 0x88018820, a3, 12);
-    raise_sp(*this, 16);
-    charge(6);
+    pop_frame(16, {ra, a1, a2, a3}, 0x88018814);
+    charge(1);
     const u32 back = r(ra);
     if (back != kAfterFirst && back != kAfterSecond) return ret();
     flush();

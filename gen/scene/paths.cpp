@@ -3,16 +3,10 @@
 // if the path asks), then slows the turn to rest over a 36-frame ending phase. Every frame with
 // a path running, waiting or ending spends about 900,000 guest cycles in a busy wait.
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 #include "gen/vars/scene.h"
 
 namespace vt::gen {
 namespace {
-
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
 
 // The word that path number n reads as its record pointer (path 1 is the table's first entry).
 constexpr u32 kPathEntryBase = kCameraPathTable - 4;
@@ -23,11 +17,11 @@ constexpr u32 kWaitTurns = 299999;
 
 // Path start: path v1 begins unless a path runs or ends. a0 is kept on the frame.
 VT_ROUTINE(path_start, 0x880177b8, 0x8801782c) {
-  lower_sp(*this, 8);
-  keep(*this, 0x880177bc, a0, 4);
+  addiu(sp, sp, -8);
+  sw(a0, 4, sp, 0x880177bc);
   set(a0, ram32(kCameraPathState));
   charge(4);
-  keep(*this, 0x880177c8, ra, 0);
+  sw(ra, 0, sp, 0x880177c8);
   charge(3);
   if (r(a0) == 0) {
     ram32(kCameraPathState, r(v1));
@@ -41,11 +35,7 @@ VT_ROUTINE(path_start, 0x880177b8, 0x8801782c) {
     ram32(kCameraPathPitchSpeed, 1800);
     charge(13);
   }
-  reload(*this, 0x88017818, ra, 0);
-  reload(*this, 0x8801781c, a0, 4);
-  raise_sp(*this, 8);
-  charge(4);
-  return ret();
+  return pop_frame_and_return(8, {ra, a0}, 0x88017818);
 }
 VT_ENTRY(880177b8, path_start)
 
@@ -107,15 +97,13 @@ VT_ROUTINE(path_step, 0x8801782c, 0x88017abc) {
   sll(at, t1, 2);
   set(v1, load32(kPathEntryBase + r(at), 0x88017894));
   charge(4);
-  lower_sp(*this, 8);
-  keep(*this, 0x880178a4, ra, 0);
-  keep(*this, 0x880178a8, v1, 4);
+  push_frame(8, {ra, v1}, 0x880178a4);
   set(t3, load32(r(v1) + 4, 0x880178ac));
   set(t5, load32(r(v1) + 12, 0x880178b0));
   set(a1, load32(r(v1), 0x880178b4));
   set(t2, ram32(kCameraPathStep));
   ram32(kCameraPathYaw, ram32(kCameraPathYaw) + r(t3));
-  charge(12);
+  charge(9);
   if (r(t5) != 0) {
     // The pitch offset: the decelerating sum, or -2 times it (t5 becomes the +16 word).
     set(t4, ram32(kCameraPathPitchSum) + ram32(kCameraPathPitchSpeed));
@@ -124,9 +112,8 @@ VT_ROUTINE(path_step, 0x8801782c, 0x88017abc) {
     set(t5, load32(r(v1) + 16, 0x8801790c));
     charge(12);
   }
-  reload(*this, 0x88017910, ra, 0);
-  raise_sp(*this, 8);
-  charge(3);
+  pop_frame(8, {ra}, 0x88017910);
+  charge(1);
   if (r(t5) != 0) {
     at_pc(0x88017920);
     sub(t4, zero, t4);

@@ -11,23 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
-
-// ---- Primitive dispatch ----------------------------------------------------------------------
-
-// The dispatch's 16-byte frame reloaded from `first_pc` on, popped, and the return.
-kit::Exit leave_dispatch(kit::Cpu& cpu, u32 first_pc) {
-  reload(cpu, first_pc, ra, 0);
-  reload(cpu, first_pc + 4, s2, 4);
-  reload(cpu, first_pc + 8, s3, 8);
-  raise_sp(cpu, 16);
-  cpu.charge(5);
-  return cpu.ret();
-}
-
 // ---- Face routine ----------------------------------------------------------------------------
 
 // The plane of the face at s5 loaded by the loads from `pc` on (A, B, C, then D at pc + 16).
@@ -72,10 +55,8 @@ kit::Exit each_primitive(kit::Cpu& cpu, GuestFn fn, u32 jal_pc) {
       cpu.check(jal_pc + 12);
     }
   }
-  reload(cpu, jal_pc + 20, ra, 0);
-  raise_sp(cpu, 8);
-  cpu.charge(4);
-  return cpu.ret();
+  cpu.charge(1);
+  return cpu.pop_frame_and_return(8, {ra}, jal_pc + 20);
 }
 
 constexpr u32 kFilledCall = 0x88014dac;
@@ -87,13 +68,10 @@ constexpr u32 kOutlineCall = 0x88014dd8;
 // routine), kind 2 the sprite insertion marker (the sprite objects and the fighters, once per
 // frame), any other kind a scaled bitmap.
 VT_ROUTINE(primitive_dispatch, 0x88014c60, 0x88014d10) {
-  lower_sp(*this, 16);
-  keep(*this, 0x88014c64, ra, 0);
-  keep(*this, 0x88014c68, s2, 4);
-  keep(*this, 0x88014c6c, s3, 8);
+  push_frame(16, {ra, s2, s3}, 0x88014c64);
   set(s3, load32(r(s4), 0x88014c70));
   const u32 kind = r(s3);
-  charge(7);
+  charge(3);
   if (kind == 0) {
     set(s3, load32(r(s4) + 8, 0x88014c7c));
     addiu(s4, s4, 12);
@@ -112,14 +90,14 @@ VT_ROUTINE(primitive_dispatch, 0x88014c60, 0x88014d10) {
         check(0x88014c90);
       }
     }
-    return leave_dispatch(*this, 0x88014c98);
+    return pop_frame_and_return(16, {ra, s2, s3}, 0x88014c98);
   }
   set(at, 2);
   charge(3);
   if (kind != 2) {
     charge(2);
     if (!call(func_88015a2c, 0x88014cc0)) return in_turn();
-    return leave_dispatch(*this, 0x88014cc0);
+    return pop_frame_and_return(16, {ra, s2, s3}, 0x88014cc0);
   }
   set(s3, ram32(kSceneSpritesFlag));
   const bool drawn = r(s3) != 0;
@@ -132,7 +110,7 @@ VT_ROUTINE(primitive_dispatch, 0x88014c60, 0x88014d10) {
     charge(2);
     if (!call(func_880017e4, 0x88014cfc)) return in_turn();
   }
-  return leave_dispatch(*this, 0x88014cfc);
+  return pop_frame_and_return(16, {ra, s2, s3}, 0x88014cfc);
 }
 VT_ENTRY(88014c60, primitive_dispatch)
 
@@ -140,10 +118,9 @@ VT_ENTRY(88014c60, primitive_dispatch)
 // front of its plane and outlined otherwise; a two-sided face (-m primitives) is always filled,
 // with reverse_side_flag telling which side is seen.
 VT_ROUTINE(face_routine, 0x88014d10, 0x88014dfc) {
-  lower_sp(*this, 8);
-  keep(*this, 0x88014d14, ra, 0);
+  push_frame(8, {ra}, 0x88014d14);
   set(s6, load32(r(s5) + 16, 0x88014d18));
-  charge(5);
+  charge(3);
   if (s(s6) < 0) {
     load_plane(*this, 0x88014d24);
     at_pc(0x88014d38);
@@ -176,10 +153,9 @@ VT_ENTRY(88014d10, face_routine)
 // 25..47 of size factor x projection scale (4.12), clipped to the screen. A projection scale of 0
 // draws nothing. Every general register but at is kept.
 VT_ROUTINE(scaled_bitmap, 0x88015a2c, 0x88015bb4) {
-  lower_sp(*this, 120);
-  scene::keep_all(*this, 0x88015a30);
+  push_frame(120, scene::kFrameOrder, 0x88015a30);
   set(gp, load32(r(s4) + 16, 0x88015aac));
-  charge(33);
+  charge(2);
   if (!call(func_880190d0, 0x88015ab0)) return in_turn();
 
   // The image: bank = image_directory[image], then bank + the bank's offset of the frame.
@@ -214,10 +190,7 @@ VT_ROUTINE(scaled_bitmap, 0x88015a2c, 0x88015bb4) {
     charge(17);
     if (!call(func_880107a8, 0x88015b34)) return in_turn();
   }
-  scene::reload_all(*this, 0x88015b34);
-  raise_sp(*this, 120);
-  charge(32);
-  return ret();
+  return scene::return_through_frame(*this, scene::kFrameOrder, 0x88015b34);
 }
 VT_ENTRY(88015a2c, scaled_bitmap)
 

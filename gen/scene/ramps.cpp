@@ -107,8 +107,8 @@ VT_ROUTINE(shade_ramp, 0x88018f6c, 0x8801905c) {
 
   // The first and last entries read back, then the pads, one halfword below and one above a
   // step.
-  set(s1, static_cast<u32>(load_s16(base, 0x88019020)));
-  set(s2, static_cast<u32>(load_s16(r(v1) - 2, 0x88019024)));
+  set(s1, load_s16(base, 0x88019020));
+  set(s2, load_s16(r(v1) - 2, 0x88019024));
   set(s3, base - 2);
   set(s4, r(v1));
   set(s5, 10);

@@ -3,7 +3,6 @@
 // scrolling up, then the second with a shake), the fallen fighter drawn over it, the sound, the
 // flash and the overlay animation at their points; and the overlay animation itself.
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 #include "gen/scene/sprite.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
@@ -25,12 +24,11 @@ constexpr u32 kZeroedDoublewords = 6400 / 8;
 
 VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   set(v0, ram8(kRingOutPicturesLoaded));
-  scene::lower_sp(*this, 8);
-  scene::keep(*this, 0x88014588, ra, 0);
-  charge(5);
+  push_frame(8, {ra}, 0x88014588);
+  charge(3);
 
   // The first call of the fight: the file read and both pictures decoded.
-  if (static_cast<s8>(r(v0)) == 0) {
+  if (r(v0) == 0) {
     ram8(kRingOutPicturesLoaded, 1);
     set(a1, ram32(kRingOutFirstSector));
     set(a2, ram32(kRingOutSectorCount));
@@ -123,7 +121,7 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
     set(a3, 0xa00000);
     set(t0, static_cast<u32>(y) << 16);
     set(t1, 4096);
-    set(t8, static_cast<u32>(ram_s16(kRingOutFighterMode)));
+    set(t8, ram_s16(kRingOutFighterMode));
     charge(10);
     if (!call(func_88001e78, 0x880147a0)) return in_turn();
     ram16(kRingOutFighterY, static_cast<u16>(ram16(kRingOutFighterY) + 60));
@@ -135,18 +133,17 @@ VT_ROUTINE(ring_out_sequence, 0x8801457c, 0x880147f4) {
   }
   charge(2);
   if (!call(func_88018994, 0x880147d8)) return in_turn();
-  return scene::pop_ra(*this, 0x880147e0, 3);
+  return pop_frame_and_return(8, {ra}, 0x880147e0);
 }
 VT_ENTRY(8801457c, ring_out_sequence)
 
 // The overlay animation: frame counter >> shift of the record's sprite bank, scaled 1.3125 at
 // column 170, until frame N - 2; a shift of 2 keeps that frame on screen, any other ends it.
 VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
-  scene::lower_sp(*this, 8);
-  scene::keep(*this, 0x880147f8, ra, 0);
+  push_frame(8, {ra}, 0x880147f8);
   set(a3, ram32(kRingOutPictureFile));
   set(gp, load32(r(a3), 0x88014808));
-  charge(6);
+  charge(4);
   if (!call(func_8801905c, 0x8801480c)) return in_turn();
 
   set(a3, ram32(kRingOutPictureFile));
@@ -165,8 +162,8 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   } else if (shift == 2) {
     charge(3);
   } else {
-    charge(5);
-    return scene::pop_ra(*this, 0x880148b4, 4);
+    charge(6);
+    return pop_frame_and_return(8, {ra}, 0x880148b4);
   }
   set(v1, r(a2) + load32(r(a2) + 8 + 4 * static_cast<u32>(frame), 0x88014864));
   set(s7, 0xaa00);
@@ -176,7 +173,8 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   scene::full_screen_sprite(*this, 0);
   charge(20);
   if (!call(func_880107a8, 0x880148b4)) return in_turn();
-  return scene::pop_ra(*this, 0x880148b4, 4);
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x880148b4);
 }
 VT_ENTRY(880147f4, overlay_animation)
 

@@ -2,7 +2,6 @@
 // texture filtered by its own kernel of power-of-two weights, written after the level-0 textures
 // and entered into the texture directory.
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 #include "gen/vars/scene.h"
 
 namespace vt::gen {
@@ -95,14 +94,12 @@ VT_ROUTINE(texture_levels, 0x88015ee8, 0x880160cc) {
     const u32 kernel = load32(kTextureFilterKernels + 4 * level, 0x88015f40);
     charge(3);
     for (u32 texture = 0; texture < 8; ++texture) {
-      scene::lower_sp(*this, 8);
-      scene::keep(*this, 0x88015f4c, ra, 0);
       set(k1, kTextureFilterKernels + 4 * level);
-      scene::keep(*this, 0x88015f50, k1, 4);
+      push_frame(8, {ra, k1}, 0x88015f4c);
       const u32 source = load32(directory + 4 * texture, 0x88015f54);
       const u32 n = load32(kernel, 0x88015f58);
       const u32 r = static_cast<u32>(static_cast<s32>(n - 1) >> 1);
-      charge(18);
+      charge(15);
       for (u32 y = 0; y < kTextureSide; ++y) {
         charge(1);
         for (u32 x = 0; x < kTextureSide; ++x) {
@@ -118,10 +115,8 @@ VT_ROUTINE(texture_levels, 0x88015ee8, 0x880160cc) {
       store32(e, d, 0x880160ac);
       d += kBlockBytes;
       e += 4;
-      scene::reload(*this, 0x880160b0, ra, 0);
-      scene::reload(*this, 0x880160b4, k1, 4);
-      scene::raise_sp(*this, 8);
-      charge(10);
+      pop_frame(8, {ra, k1}, 0x880160b0);
+      charge(7);
       flush();
       if (texture + 1 < 8) check(0x880160bc);
     }

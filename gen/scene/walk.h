@@ -12,7 +12,6 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 
 namespace vt::gen::scene {
 
@@ -31,13 +30,11 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
     u32 leave = 0;  // the pc of the first reload of the frame being left
     switch (block) {
       case kWalk: {
-        lower_sp(cpu, 8);
-        keep(cpu, kWalk + 0x04, ra, 0);
-        keep(cpu, kWalk + 0x08, a1, 4);
+        cpu.push_frame(8, {ra, a1}, kWalk + 0x04);
         cpu.set(a1, cpu.load32(cpu.r(a0), kWalk + 0x0c));
         const u32 kind = cpu.r(a1);
         cpu.set(at, 1);
-        cpu.charge(7);
+        cpu.charge(4);
         if (kind == 1) {
           block = kLeafBody;
           continue;
@@ -78,21 +75,19 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
           leave = kLeaf + 0x28;
           break;
         }
-        lower_sp(cpu, 8);
-        keep(cpu, kList + 0x04, ra, 0);
-        keep(cpu, kList + 0x08, a0, 4);
+        cpu.push_frame(8, {ra, a0}, kList + 0x04);
         cpu.link(ra, kAfterLeaf);
         cpu.set(a0, cpu.load32(cpu.r(a0), kList + 0x10));
-        cpu.charge(5);
+        cpu.charge(2);
         cpu.flush();
         cpu.check(kList + 0x0c);
         block = kLeaf;
         continue;
       case kAfterLeaf:
-        reload(cpu, kAfterLeaf, a0, 4);
+        cpu.lw(a0, 4, sp, kAfterLeaf);
         cpu.charge(2);
-        reload(cpu, kLeaf + 0x10, ra, 0);
-        raise_sp(cpu, 8);
+        cpu.lw(ra, 0, sp, kLeaf + 0x10);
+        cpu.addiu(sp, sp, 8);
         cpu.set(a1, cpu.r(a1) - 1);
         cpu.set(a0, cpu.r(a0) + 4);
         cpu.charge(6);
@@ -105,9 +100,9 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         leave = kLeaf + 0x28;
         break;
       case kLeaf:
-        lower_sp(cpu, 8);
-        keep(cpu, kLeaf + 0x04, ra, 0);
-        keep(cpu, kLeaf + 0x0c, a1, 4);
+        cpu.addiu(sp, sp, -8);
+        cpu.sw(ra, 0, sp, kLeaf + 0x04);
+        cpu.sw(a1, 4, sp, kLeaf + 0x0c);
         cpu.charge(4);
         block = kLeafBody;
         continue;
@@ -118,10 +113,8 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
     }
     // The frame's ra and a1 reloaded, the frame popped, and back to the caller: to a call site
     // of this routine, where the body goes on, or out.
-    reload(cpu, leave, ra, 0);
-    reload(cpu, leave + 4, a1, 4);
-    raise_sp(cpu, 8);
-    cpu.charge(5);
+    cpu.pop_frame(8, {ra, a1}, leave);
+    cpu.charge(2);
     const u32 back = cpu.r(ra);
     if (back != kAfterFirst && back != kAfterSecond && back != kAfterLeaf) return cpu.ret();
     cpu.flush();
@@ -133,19 +126,11 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
 // 16-byte frame holding ra, v1 and a1.
 inline kit::Exit model_step(kit::Cpu& cpu, GuestFn walk_fn) {
   const u32 base = cpu.pc();
-  lower_sp(cpu, 16);
-  keep(cpu, base + 0x04, ra, 0);
-  keep(cpu, base + 0x08, v1, 4);
-  keep(cpu, base + 0x0c, a1, 8);
+  cpu.push_frame(16, {ra, v1, a1}, base + 0x04);
   cpu.set(a0, cpu.load32(cpu.r(v1), base + 0x14));
-  cpu.charge(6);
+  cpu.charge(2);
   if (!cpu.call(walk_fn, base + 0x18)) return cpu.in_turn();
-  reload(cpu, base + 0x18, ra, 0);
-  reload(cpu, base + 0x1c, v1, 4);
-  reload(cpu, base + 0x20, a1, 8);
-  raise_sp(cpu, 16);
-  cpu.charge(5);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(16, {ra, v1, a1}, base + 0x18);
 }
 
 }  // namespace vt::gen::scene

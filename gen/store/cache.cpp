@@ -2,14 +2,11 @@
 // among the cached ranges, or read from the disk into free arena slots), the fetch for write,
 // the routines over the per-block state bytes, and the list index of a record tag.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
-
-using store::close_frame;
-using store::open_frame;
 
 u32 entry_address(u32 n) { return kStoreBlockCache + StoreCacheEntry::kSize * n; }
 
@@ -31,7 +28,7 @@ void count_slots(kit::Cpu& cpu, u32 slot, s32 count, u32 back_edge) {
 s32 find_entry(kit::Cpu& cpu, s32 first, s32 end) {
   for (u32 n = 0; n < kStoreCacheEntries; ++n) {
     const u32 entry = entry_address(n);
-    const u32 slot_plus_one = cpu.load32(entry + StoreCacheEntry::kSlotPlusOne);
+    const u32 slot_plus_one = cpu.load32(entry + StoreCacheEntry::kSlotPlusOne, 0x8802d080);
     cpu.charge(3);
     if (slot_plus_one != 0) {
       const s32 from = cpu.load_s32(entry + StoreCacheEntry::kFirstBlock);
@@ -49,7 +46,7 @@ s32 find_entry(kit::Cpu& cpu, s32 first, s32 end) {
 // The lowest free cache entry, or -1.
 s32 free_entry(kit::Cpu& cpu) {
   for (u32 n = 0; n < kStoreCacheEntries; ++n) {
-    const u32 slot_plus_one = cpu.load32(entry_address(n) + StoreCacheEntry::kSlotPlusOne);
+    const u32 slot_plus_one = cpu.load32(entry_address(n) + StoreCacheEntry::kSlotPlusOne, 0x8802d1b0);
     cpu.charge(4);
     if (slot_plus_one == 0) return static_cast<s32>(n);
     cpu.flush();
@@ -62,7 +59,7 @@ s32 free_entry(kit::Cpu& cpu) {
 s32 free_run(kit::Cpu& cpu, s32 count) {
   s32 run = 0;
   for (u32 slot = 0; slot < kStoreArenaSlots; ++slot) {
-    const u32 uses = cpu.load8(kStoreSlotUse + slot);
+    const u32 uses = cpu.load8(kStoreSlotUse + slot, 0x8802d220);
     cpu.charge(4);
     if (uses != 0) {
       run = 0;
@@ -83,26 +80,22 @@ s32 free_run(kit::Cpu& cpu, s32 count) {
 // free entry or run of slots. A block once cached serves every copy; the copy number chooses
 // only the disk blocks a missing range is read from.
 VT_ROUTINE(store_fetch, 0x8802d040, 0x8802d500) {
-  open_frame(*this, 40, {ra, s3, s2, s1, s0});
+  push_frame(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   const s32 first = s(a1);
   const s32 count = s(a2);
   const s32 end = static_cast<s32>(static_cast<u32>(first) + static_cast<u32>(count));
   charge(4);
-  at_pc(0x8802d080);
   const auto done = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 40, {ra, s3, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
   };
 
   const s32 hit = find_entry(*this, first, end);
   if (hit >= 0) {
     // A hit serves the range only when it lies wholly inside the cached one.
-    at_pc(0x8802d100);
     const u32 entry = entry_address(static_cast<u32>(hit));
-    const s32 from = load_s32(entry + StoreCacheEntry::kFirstBlock);
+    const s32 from = load_s32(entry + StoreCacheEntry::kFirstBlock, 0x8802d100);
     const s32 to = load_s32(entry + StoreCacheEntry::kEndBlock);
     charge(6);
     if (first < from || to < end) return done(0);
@@ -116,11 +109,9 @@ VT_ROUTINE(store_fetch, 0x8802d040, 0x8802d500) {
   }
 
   // A miss takes the lowest free entry and the lowest run of free slots.
-  at_pc(0x8802d1b0);
   const s32 entry_number = free_entry(*this);
   charge(2);
   if (entry_number < 0) return done(0);
-  at_pc(0x8802d220);
   const s32 run = free_run(*this, count);
   charge(2);
   if (run < 0) return done(0);
@@ -139,9 +130,8 @@ VT_ROUTINE(store_fetch, 0x8802d040, 0x8802d500) {
 
   at_pc(0x8802d2a8);
   count_slots(*this, slot, count, 0x8802d2cc);
-  at_pc(0x8802d2e0);
   const u32 entry = entry_address(static_cast<u32>(entry_number));
-  store32(entry + StoreCacheEntry::kSlotPlusOne, slot + 1);
+  store32(entry + StoreCacheEntry::kSlotPlusOne, slot + 1, 0x8802d2e0);
   store32(entry + StoreCacheEntry::kFirstBlock, static_cast<u32>(first));
   store32(entry + StoreCacheEntry::kEndBlock, static_cast<u32>(end));
   charge(8);
@@ -152,7 +142,7 @@ VT_ENTRY(8802d040, store_fetch)
 // Fetch for write: the block fetch, then blocks a1 to a1 + a2 - 1 marked modified (also when
 // the fetch returned 0); v0 the fetch's.
 VT_ROUTINE(store_fetch_for_write, 0x8802d500, 0x8802d560) {
-  open_frame(*this, 32, {ra, s1, s0});
+  push_frame(32, {ra, s1, s0}, 0, Slots::kDown);
   const u32 first = r(a1);
   const u32 end = first + r(a2);
   set(s0, first);
@@ -167,9 +157,7 @@ VT_ROUTINE(store_fetch_for_write, 0x8802d500, 0x8802d560) {
   if (!call(func_8802d694, 0x8802d534)) return in_turn();
   set(v0, load32(r(sp) + 16, 0x8802d534));
   charge(1);
-  close_frame(*this, 32, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802d500, store_fetch_for_write)
 
@@ -193,10 +181,9 @@ VT_ENTRY(8802d620, store_list_index)
 
 // Clears the state bytes of blocks 0 to 6.
 VT_ROUTINE(store_clear_states, 0x8802d660, 0x8802d694) {
-  at_pc(0x8802d668);
   charge(2);
   for (u32 i = 0; i < kStoreCopyBlockCount; ++i) {
-    store8(kStoreBlockState + i, 0);
+    store8(kStoreBlockState + i, 0, 0x8802d668);
     charge(4);
     flush();
     if (i + 1 < kStoreCopyBlockCount) check(0x8802d678);
@@ -210,9 +197,8 @@ VT_ENTRY(8802d660, store_clear_states)
 VT_ROUTINE(store_mark_modified, 0x8802d694, 0x8802d6c4) {
   const s32 end = s(a1);
   charge(3);
-  at_pc(0x8802d6a0);
   for (s32 i = s(a0); i < end; ++i) {
-    store8(kStoreBlockState + static_cast<u32>(i), 3);
+    store8(kStoreBlockState + static_cast<u32>(i), 3, 0x8802d6a0);
     charge(4);
     flush();
     if (i + 1 < end) check(0x8802d6b0);
@@ -227,10 +213,9 @@ VT_ROUTINE(store_copy_written, 0x8802d6c4, 0x8802d774) {
   const u32 keep = r(a0) == 1 ? 2 : 1;
   const s32 end = s(a2);
   charge(5);
-  at_pc(0x8802d6e0);
   for (s32 i = s(a1); i < end; ++i) {
     const u32 at = kStoreBlockState + static_cast<u32>(i);
-    store8(at, static_cast<u8>(load8(at) & keep));
+    store8(at, static_cast<u8>(load8(at, 0x8802d6e0) & keep));
     charge(6);
     flush();
     if (i + 1 < end) check(0x8802d700);
@@ -247,9 +232,8 @@ VT_ROUTINE(store_count_lagging, 0x8802d774, 0x8802d818) {
   const s32 end = s(a2);
   u32 sum = 0;
   charge(5);
-  at_pc(0x8802d790);
   for (s32 i = s(a1); i < end; ++i) {
-    const u32 state = load8(kStoreBlockState + static_cast<u32>(i));
+    const u32 state = load8(kStoreBlockState + static_cast<u32>(i), 0x8802d790);
     sum += first_copy ? state & 1 : state >> 1;
     charge(6);
     flush();

@@ -2,7 +2,7 @@
 // byte folded into its state; one step of the generator alone; and the sealing, re-sealing and
 // validation of a copy's header with it.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
@@ -74,8 +74,6 @@ VT_ENTRY(8802d5b0, store_generator_step)
 // ---- Copy headers ----------------------------------------------------------------------------
 namespace {
 
-using store::close_frame;
-using store::open_frame;
 
 // The checksum of `bytes` bytes at `address` through the checksum routine; it returns to
 // `return_address`. False when the guest went elsewhere.
@@ -91,14 +89,13 @@ bool checksum(kit::Cpu& cpu, u32 address, u32 bytes, u32 return_address) {
 // Seals the header at a1 for the copy image at a0: the checksums of blocks 1 to 5 of the image
 // into its block_checksum words, then the checksum of its first 504 bytes.
 VT_ROUTINE(store_seal, 0x8802ecbc, 0x8802ed38) {
-  open_frame(*this, 32, {ra, s2, s1, s0});
+  push_frame(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 image = r(a0);
   const u32 header = r(a1);
   set(s1, image);
   set(s2, header);
   set(s0, 1);
   charge(3);
-  at_pc(0x8802ecdc);
   for (u32 i = 1; i <= 5; ++i) {
     if (!checksum(*this, image + kStoreBlockBytes * i, kStoreBlockBytes, 0x8802ecf0)) return in_turn();
     store32(header + StoreHeader::kBlockChecksum + 4 * i, r(v0), 0x8802ecf0);
@@ -110,22 +107,19 @@ VT_ROUTINE(store_seal, 0x8802ecbc, 0x8802ed38) {
   if (!checksum(*this, header, StoreHeader::kHeaderChecksum, 0x8802ed14)) return in_turn();
   store32(header + StoreHeader::kHeaderChecksum, r(v0), 0x8802ed14);
   charge(1);
-  close_frame(*this, 32, {ra, s2, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802ecbc, store_seal)
 
 // Re-seals the header at a1 of the open store's copy a0: a new checksum for each data block
 // whose state byte is non-zero (fetched from the cache), then the header checksum.
 VT_ROUTINE(store_reseal, 0x8802f0b8, 0x8802f160) {
-  open_frame(*this, 32, {ra, s0});
+  push_frame(32, {ra, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   const u32 header = r(a1);
   store32(r(sp) + 32, copy);
   store32(r(sp) + 36, header);
   charge(2);
-  at_pc(0x8802f0d0);
   for (u32 i = 1; i <= 5; ++i) {
     set(s0, i);
     set(a0, i);
@@ -150,16 +144,14 @@ VT_ROUTINE(store_reseal, 0x8802f0b8, 0x8802f160) {
   if (!checksum(*this, header, StoreHeader::kHeaderChecksum, 0x8802f130)) return in_turn();
   store32(header + StoreHeader::kHeaderChecksum, r(v0), 0x8802f130);
   charge(2);
-  close_frame(*this, 32, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f0b8, store_reseal)
 
 // Validates the header at a0: v0 = 0 when the checksum of its first 504 bytes equals its
 // header_checksum word (both zero-extended), else 0x200.
 VT_ROUTINE(store_validate, 0x8802ec24, 0x8802ec7c) {
-  open_frame(*this, 24, {ra, s0});
+  push_frame(24, {ra, s0}, 0, Slots::kDown);
   const u32 header = r(a0);
   set(s0, header);
   charge(1);
@@ -167,9 +159,7 @@ VT_ROUTINE(store_validate, 0x8802ec24, 0x8802ec7c) {
   const u64 stored = load32(header + StoreHeader::kHeaderChecksum, 0x8802ec44);
   set64(v0, r64(v0) == stored ? 0 : 0x200);
   charge(5);
-  close_frame(*this, 24, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802ec24, store_validate)
 

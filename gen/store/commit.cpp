@@ -2,24 +2,22 @@
 // block that the other copy lags behind written to it, that copy made current), the format
 // that builds the default image and writes it to a copy, and the byte fill and copy they use.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
 using store::args;
-using store::close_frame;
 using store::current_copy;
-using store::open_frame;
 
-// The first disk block of copy `copy`.
-u32 copy_base(kit::Cpu& cpu, u32 copy) { return cpu.load32(kStoreCopyBlocks + 4 * copy); }
+// The first disk block of copy `copy`, loaded at `pc`.
+u32 copy_base(kit::Cpu& cpu, u32 copy, u32 pc) { return cpu.load32(kStoreCopyBlocks + 4 * copy, pc); }
 
 // The default packed entry word is set in two steps: bits 10 to 24 (code) := 1057 keeping the
-// other bits, and later bits 0 to 9 (tag) := 24 through the low halfword.
-void default_code(kit::Cpu& cpu, u32 at) {
-  const u32 word = cpu.load32(at);
+// other bits (the load at `pc`), and later bits 0 to 9 (tag) := 24 through the low halfword.
+void default_code(kit::Cpu& cpu, u32 at, u32 pc) {
+  const u32 word = cpu.load32(at, pc);
   cpu.store32(at, word ^ ((((word >> 10) ^ 1057) & 0x7fff) << 10));
   cpu.charge(8);
 }
@@ -39,15 +37,13 @@ constexpr u32 kDefaultKeyedEntries = 11 * 5;
 
 // Commit: the worker with the current copy, whose result (the other copy) becomes current.
 VT_ROUTINE(store_commit, 0x8802eb14, 0x8802eb4c) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   set(a0, current_copy(*this));
   charge(2);
   if (!call(func_8802efc0, 0x8802eb2c)) return in_turn();
   ram8(kStoreCopy, static_cast<u8>(r(v0)));
   charge(2);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802eb14, store_commit)
 
@@ -55,7 +51,7 @@ VT_ENTRY(8802eb14, store_commit)
 // and copied over block 6, each block that the other copy lags behind written to it a sector at
 // a time, the other copy's lag bits cleared; v0 the other copy.
 VT_ROUTINE(store_commit_worker, 0x8802efc0, 0x8802f0b8) {
-  open_frame(*this, 32, {ra, s1, s0});
+  push_frame(32, {ra, s1, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   set(s1, copy);
   charge(1);
@@ -85,8 +81,7 @@ VT_ROUTINE(store_commit_worker, 0x8802efc0, 0x8802f0b8) {
       args(*this, other, block, 1);
       if (!call(func_8802d040, 0x8802f044)) return in_turn();
       set(s0, r(v0));
-      at_pc(0x8802f048);
-      args(*this, copy_base(*this, other) + block, 1, r(s0));
+      args(*this, copy_base(*this, other, 0x8802f048) + block, 1, r(s0));
       charge(4);
       if (!call(func_8802d990, 0x8802f064)) return in_turn();
     }
@@ -98,15 +93,13 @@ VT_ROUTINE(store_commit_worker, 0x8802efc0, 0x8802f0b8) {
   if (!call(func_8802d6c4, 0x8802f084)) return in_turn();
   set(v0, other);
   charge(1);
-  close_frame(*this, 32, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802efc0, store_commit_worker)
 
 // Formats copy 1 and then copy 2 from the buffer a0 (the default image built each time).
 VT_ROUTINE(store_format_both, 0x8802ec88, 0x8802ecbc) {
-  open_frame(*this, 24, {ra, s0});
+  push_frame(24, {ra, s0}, 0, Slots::kDown);
   const u32 buffer = r(a0);
   set(s0, buffer);
   set(a0, 1);
@@ -117,16 +110,14 @@ VT_ROUTINE(store_format_both, 0x8802ec88, 0x8802ecbc) {
   set(a1, buffer);
   charge(2);
   if (!call(func_8802ed38, 0x8802ecb0)) return in_turn();
-  close_frame(*this, 24, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802ec88, store_format_both)
 
 // Formats copy a0 from the buffer a1: the default image (zeros, the default entries of lists 1
 // to 16, list 5's values, two sealed headers with generation 0) written as seven sectors.
 VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
-  open_frame(*this, 32, {ra, s1, s0});
+  push_frame(32, {ra, s1, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   const u32 image = r(a1);
   set(s0, copy);
@@ -136,10 +127,9 @@ VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
   if (!call(func_88030088, 0x8802ed60)) return in_turn();
 
   // The ListEntry slots of lists 1 to 5.
-  at_pc(0x8802ed64);
   for (u32 n = 0; n < kDefaultEntries; ++n) {
     const u32 at = image + kImageList1 + ListEntry::kSize * n + ListEntry::kPacked;
-    default_code(*this, at);
+    default_code(*this, at, 0x8802ed64);
     default_tag(*this, at);
     flush();
     if (n + 1 < kDefaultEntries) check(0x8802eda4);
@@ -147,14 +137,13 @@ VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
 
   // List 5's values from its last slot up: 1,000 to 4,000 in steps of 1,000, then 5,000 and
   // 10,000 to 40,000, then 50,000.
-  at_pc(0x8802edb0);
   const u32 list5 = image + kImageList1 + 4 * StoreLists::kListBytes;
   s32 sum = 0;
   s32 step = 1000;
   charge(3);
   for (s32 j = 9; j >= 0; --j) {
     sum += step;
-    store32(list5 + ListEntry::kSize * static_cast<u32>(j), static_cast<u32>(sum));
+    store32(list5 + ListEntry::kSize * static_cast<u32>(j), static_cast<u32>(sum), 0x8802edb0);
     charge(7);
     if (sum >= 5 * step) {
       sum -= 5 * step;
@@ -166,11 +155,10 @@ VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
   }
 
   // Value 1 in the slots of lists 2, 3 and 4.
-  at_pc(0x8802edf4);
   for (u32 list = 2; list <= 4; ++list) {
     const u32 at = image + kImageList1 + StoreLists::kListBytes * (list - 1);
     for (u32 k = 0; k < 10; ++k) {
-      store32(at + ListEntry::kSize * k + ListEntry::kEntryValue, 1);
+      store32(at + ListEntry::kSize * k + ListEntry::kEntryValue, 1, 0x8802edf4);
       charge(4);
       flush();
       if (k + 1 < 10) check(0x8802ee00 + 0x20 * (list - 2));
@@ -178,10 +166,9 @@ VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
   }
 
   // The KeyedListEntry slots of lists 6 to 16: rank key 3.
-  at_pc(0x8802ee60);
   for (u32 k = 0; k < kDefaultKeyedEntries; ++k) {
     const u32 entry = image + kImageKeyed + ListEntry::kKeyedSize * k;
-    default_code(*this, entry + ListEntry::kPacked);
+    default_code(*this, entry + ListEntry::kPacked, 0x8802ee60);
     store32(entry + ListEntry::kRankKey, 3);
     charge(2);
     default_tag(*this, entry + ListEntry::kPacked);
@@ -198,13 +185,10 @@ VT_ROUTINE(store_format_copy, 0x8802ed38, 0x8802efc0) {
   set(a1, image + 6 * kStoreBlockBytes);
   charge(2);
   if (!call(func_8802ecbc, 0x8802eeec)) return in_turn();
-  at_pc(0x8802eeec);
-  args(*this, copy_base(*this, copy), kStoreCopyBlockCount, image);
+  args(*this, copy_base(*this, copy, 0x8802eeec), kStoreCopyBlockCount, image);
   charge(3);
   if (!call(func_8802d990, 0x8802ef04)) return in_turn();
-  close_frame(*this, 32, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802ed38, store_format_copy)
 

@@ -3,22 +3,20 @@
 // image's jump table for lists 0 to 5), the qualification test against the other player, and
 // the writers that insert a player's results and counters into the record lists.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
-using store::close_frame;
 using store::jump_case;
-using store::open_frame;
 
 // The word of player index p (0 for player 1, any other value for player 2) in a pair.
 u32 of_player(u32 pair, u32 p) { return pair + (p == 0 ? 0 : 4); }
 
-// Clears one player's counters and value and sets its code to -1.
-void reset_player(kit::Cpu& cpu, u32 p) {
-  cpu.store32(of_player(kList2Count, p), 0);
+// Clears one player's counters and value and sets its code to -1, the stores reporting `pc`.
+void reset_player(kit::Cpu& cpu, u32 p, u32 pc) {
+  cpu.store32(of_player(kList2Count, p), 0, pc);
   cpu.store32(of_player(kList3Count, p), 0);
   cpu.store32(of_player(kList4Count, p), 0);
   cpu.store32(of_player(kList5Value, p), 0);
@@ -49,9 +47,8 @@ constexpr u32 kPlaceEpilogue = 0x88030698;
 
 // The common epilogue: ra, s0 and s1 restored, the frame released, v0 returned.
 kit::Exit place_epilogue(kit::Cpu& cpu) {
-  cpu.at_pc(kPlaceEpilogue);
   const u32 frame = cpu.r(sp);
-  cpu.set(ra, cpu.load32(frame + 28));
+  cpu.set(ra, cpu.load32(frame + 28, kPlaceEpilogue));
   cpu.set(s1, cpu.load32(frame + 24));
   cpu.set(s0, cpu.load32(frame + 20));
   cpu.set(sp, frame + kPlaceFrame);
@@ -103,10 +100,9 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
   for (u32 k = 0; k < 6; ++k) {
     if (pc() == kPlaceCases[k]) return place_case(*this, k);
   }
-  at_pc(0x8803053c);
   set(sp, r(sp) - kPlaceFrame);
   const u32 frame = r(sp);
-  store32(frame + 28, r(ra));
+  store32(frame + 28, r(ra), 0x8803053c);
   store32(frame + 24, r(s1));
   store32(frame + 20, r(s0));
   store32(frame + 40, r(a0));
@@ -116,8 +112,7 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
   charge(8);
   if (list < 6) {
     u32 target = 0;
-    at_pc(0x88030560);
-    const int k = jump_case(*this, kStorePlaceJumpTable, list, kPlaceCases, target);
+    const int k = jump_case(*this, kStorePlaceJumpTable, list, kPlaceCases, target, 0x88030560);
     if (k < 0) return jr(target, kPlaceJr);
     return place_case(*this, static_cast<u32>(k));
   }
@@ -133,8 +128,7 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
     charge(1);
     return place_epilogue(*this);
   }
-  at_pc(0x880306cc);
-  const u32 value = load32(of_player(kKeyedValue, p));
+  const u32 value = load32(of_player(kKeyedValue, p), 0x880306cc);
   const u32 key = load_s8(kPlayerRankKey + (p == 0 ? 0 : 1));
   charge(5);
   if (!find_place(*this, list, value, key, 0x880306e8)) return in_turn();
@@ -150,7 +144,7 @@ VT_ENTRY(88030660, front_place)
 
 // v0 = 1 when player a0's value enters list a1 and keeps its place against the other player's.
 VT_ROUTINE(front_qualifies, 0x88030400, 0x8803053c) {
-  open_frame(*this, 32, {ra, s2, s1, s0});
+  push_frame(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 p = r(a0);
   const u32 list = r(a1);
   set(s0, p);
@@ -158,9 +152,7 @@ VT_ROUTINE(front_qualifies, 0x88030400, 0x8803053c) {
   charge(2);
   const auto leave = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 32, {ra, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   };
   if (!call(func_8803053c, 0x88030424)) return in_turn();
   const s32 place = s(v0);
@@ -190,7 +182,7 @@ VT_ENTRY(88030400, front_qualifies)
 // Writes player a0's results: its keyed entry (into the list of its tag), its list-5 value and,
 // for the current player, the list-1 value.
 VT_ROUTINE(front_write_results, 0x8803076c, 0x88030958) {
-  open_frame(*this, 48, {ra, s3, s2, s1, s0});
+  push_frame(48, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
   const u32 p = r(a0);
   set(s0, p);
   charge(1);
@@ -203,32 +195,27 @@ VT_ROUTINE(front_write_results, 0x8803076c, 0x88030958) {
   if (p == current) {
     if (!insert(*this, 1, p, ram32(kList1Value), 0, 0x880308f0)) return in_turn();
   }
-  close_frame(*this, 48, {ra, s3, s2, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(48, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8803076c, front_write_results)
 
 // Writes player a0's counters into lists 2, 4 and 3, then clears its counters and value and
 // sets its code to -1.
 VT_ROUTINE(front_write_counters, 0x88030958, 0x88030ac0) {
-  open_frame(*this, 40, {ra, s1, s0});
+  push_frame(40, {ra, s1, s0}, 0, Slots::kDown);
   const u32 p = r(a0);
   set(s0, p);
   charge(1);
   if (!insert(*this, 2, p, load32(of_player(kList2Count, p)), 0, 0x880309c8)) return in_turn();
   if (!insert(*this, 4, p, load32(of_player(kList4Count, p)), 0, 0x88030a2c)) return in_turn();
   if (!insert(*this, 3, p, load32(of_player(kList3Count, p)), 0, 0x88030a90)) return in_turn();
-  at_pc(0x88030a90);
-  store32(of_player(kList3Count, p), 0);
+  store32(of_player(kList3Count, p), 0, 0x88030a90);
   store32(of_player(kList4Count, p), 0);
   store32(of_player(kList2Count, p), 0);
   store32(of_player(kList5Value, p), 0);
   store32(of_player(kPlayerCode, p), 0xffffffff);
   charge(10);
-  close_frame(*this, 40, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(88030958, front_write_counters)
 
@@ -236,9 +223,8 @@ VT_ENTRY(88030958, front_write_counters)
 
 // Counter reset: both players' counters and values 0, codes -1.
 VT_ROUTINE(front_reset, 0x88030140, 0x8803019c) {
-  at_pc(0x88030140);
-  reset_player(*this, 0);
-  reset_player(*this, 1);
+  reset_player(*this, 0, 0x88030140);
+  reset_player(*this, 1, 0x88030140);
   charge(1);
   return ret();
 }
@@ -246,8 +232,7 @@ VT_ENTRY(88030140, front_reset)
 
 // Player reset of player a0.
 VT_ROUTINE(front_reset_player, 0x880301bc, 0x88030224) {
-  at_pc(0x880301bc);
-  reset_player(*this, r(a0));
+  reset_player(*this, r(a0), 0x880301bc);
   charge(3);
   return ret();
 }
@@ -366,8 +351,7 @@ VT_ENTRY(880303e4, front_tag2_keyed)
 
 // player_code of player a0 := a1.
 VT_ROUTINE(front_set_code, 0x8803074c, 0x8803076c) {
-  at_pc(0x8803074c);
-  store32(of_player(kPlayerCode, r(a0)), r(a1));
+  store32(of_player(kPlayerCode, r(a0)), r(a1), 0x8803074c);
   charge(6);
   return ret();
 }

@@ -3,16 +3,14 @@
 // copy, the update count reconciled from the current copy's four stamps, and for update raised
 // and stamped into both headers), and the close.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
 using store::args;
-using store::close_frame;
 using store::current_copy;
-using store::open_frame;
 
 }  // namespace
 
@@ -52,22 +50,19 @@ VT_ENTRY(8802d030, store_set_update_flag)
 
 // Open for reading with the arena a0.
 VT_ROUTINE(store_open_for_reading, 0x8802ea64, 0x8802eaa0) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   if (!call(func_8802cf60, 0x8802ea74)) return in_turn();
   set(a0, current_copy(*this));
   charge(2);
   if (!call(func_8802ebc8, 0x8802ea84)) return in_turn();
   if (!call(func_8802e7c8, 0x8802ea8c)) return in_turn();
-  at_pc(0x8802ea8c);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x8802ea8c, Slots::kDown);
 }
 VT_ENTRY(8802ea64, store_open_for_reading)
 
 // Open for update with the arena a0: as for reading, then the update count advanced.
 VT_ROUTINE(store_open_for_update, 0x8802eaa0, 0x8802eb14) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   if (!call(func_8802cf60, 0x8802eab0)) return in_turn();
   if (!call(func_8802d030, 0x8802eab8)) return in_turn();
   set(a0, current_copy(*this));
@@ -75,27 +70,21 @@ VT_ROUTINE(store_open_for_update, 0x8802eaa0, 0x8802eb14) {
   if (!call(func_8802ebc8, 0x8802eac8)) return in_turn();
   if (!call(func_8802e7c8, 0x8802ead0)) return in_turn();
   if (!call(func_8802e9c0, 0x8802ead8)) return in_turn();
-  at_pc(0x8802ead8);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x8802ead8, Slots::kDown);
 }
 VT_ENTRY(8802eaa0, store_open_for_update)
 
 // Close: only the close step; nothing is written.
 VT_ROUTINE(store_close, 0x8802eb4c, 0x8802eb6c) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   if (!call(func_8802d01c, 0x8802eb5c)) return in_turn();
-  at_pc(0x8802eb5c);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x8802eb5c, Slots::kDown);
 }
 VT_ENTRY(8802eb4c, store_close)
 
 // Loads the four areas of copy a0: header, settings, record lists, second header.
 VT_ROUTINE(store_load_areas, 0x8802ebc8, 0x8802ec24) {
-  open_frame(*this, 24, {ra, s0});
+  push_frame(24, {ra, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   set(s0, copy);
   charge(1);
@@ -108,15 +97,13 @@ VT_ROUTINE(store_load_areas, 0x8802ebc8, 0x8802ec24) {
     if (!call(func_8802eb6c, area.return_address)) return in_turn();
   }
   at_pc(0x8802ec18);
-  close_frame(*this, 24, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802ebc8, store_load_areas)
 
 // Loads the range (a0, a1, a2) when at least one of its blocks lags behind in the other copy.
 VT_ROUTINE(store_load_area, 0x8802eb6c, 0x8802ebc8) {
-  open_frame(*this, 32, {ra, s2, s1, s0});
+  push_frame(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 copy = r(a0);
   const u32 first = r(a1);
   const u32 count = r(a2);
@@ -132,9 +119,7 @@ VT_ROUTINE(store_load_area, 0x8802eb6c, 0x8802ebc8) {
     if (!call(func_8802d040, 0x8802ebac)) return in_turn();
   }
   at_pc(0x8802ebac);
-  close_frame(*this, 32, {ra, s2, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802eb6c, store_load_area)
 
@@ -142,7 +127,7 @@ VT_ENTRY(8802eb6c, store_load_area)
 // largest of them, and which of the two the others lie within 4 of; the chosen one is written
 // into block 0's stamps (in the cache only) and store_generation takes the smallest.
 VT_ROUTINE(store_reconcile, 0x8802e7c8, 0x8802e9c0) {
-  open_frame(*this, 32, {ra, s1, s0});
+  push_frame(32, {ra, s1, s0}, 0, Slots::kDown);
   args(*this, current_copy(*this), 0, 1);
   if (!call(func_8802d040, 0x8802e7ec)) return in_turn();
   const u32 p0 = r(v0);
@@ -153,9 +138,9 @@ VT_ROUTINE(store_reconcile, 0x8802e7c8, 0x8802e9c0) {
   if (!call(func_8802d040, 0x8802e804)) return in_turn();
   const u32 p6 = r(v0);
   set(s1, p6);
-  at_pc(0x8802e808);
-  const u32 stamps[4] = {load32(p0 + StoreHeader::kGeneration), load32(p0 + StoreHeader::kGenerationTail),
-                         load32(p6 + StoreHeader::kGeneration), load32(p6 + StoreHeader::kGenerationTail)};
+  const u32 stamps[4] = {load32(p0 + StoreHeader::kGeneration, 0x8802e808),
+                         load32(p0 + StoreHeader::kGenerationTail), load32(p6 + StoreHeader::kGeneration),
+                         load32(p6 + StoreHeader::kGenerationTail)};
   charge(5);
   u32 low = stamps[0];
   u32 high = stamps[0];
@@ -178,16 +163,14 @@ VT_ROUTINE(store_reconcile, 0x8802e7c8, 0x8802e9c0) {
   store32(p0 + StoreHeader::kGeneration, chosen);
   ram32(kStoreGeneration, low);
   charge(4);
-  close_frame(*this, 32, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802e7c8, store_reconcile)
 
 // Advances the update count and stamps it into both headers of the current copy, which the
 // fetches for write mark modified.
 VT_ROUTINE(store_advance, 0x8802e9c0, 0x8802ea64) {
-  open_frame(*this, 32, {ra, s1, s0});
+  push_frame(32, {ra, s1, s0}, 0, Slots::kDown);
   const u32 generation = ram32(kStoreGeneration) + 1;
   ram32(kStoreGeneration, generation);
   set(s1, generation);
@@ -207,9 +190,7 @@ VT_ROUTINE(store_advance, 0x8802e9c0, 0x8802ea64) {
   store32(p6 + StoreHeader::kGeneration, generation);
   store32(p6 + StoreHeader::kGenerationTail, generation);
   charge(4);
-  close_frame(*this, 32, {ra, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802e9c0, store_advance)
 

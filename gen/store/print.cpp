@@ -8,14 +8,12 @@
 #include <string>
 
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
-using store::close_frame;
-using store::open_frame;
 
 constexpr u32 kStringLimit = 512;
 
@@ -210,19 +208,21 @@ struct BufferSink {
   }
 };
 
-// The characters of a conversion stored from a0; v0 the address after them.
-kit::Exit store_all(kit::Cpu& cpu, const std::string& text) {
+// The characters of a conversion stored from a0 by the store at `pc`; v0 the address after them.
+kit::Exit store_all(kit::Cpu& cpu, const std::string& text, u32 pc) {
   const u32 to = cpu.r(a0);
-  for (std::size_t i = 0; i < text.size(); ++i) cpu.store8(to + static_cast<u32>(i), static_cast<u8>(text[i]));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    cpu.store8(to + static_cast<u32>(i), static_cast<u8>(text[i]), pc);
+  }
   cpu.set(v0, to + static_cast<u32>(text.size()));
   cpu.charge(2);
   return cpu.ret();
 }
 
-// Stores a0 to a3 in the caller's four home words at sp.
-void home_words(kit::Cpu& cpu) {
+// Stores a0 to a3 in the caller's four home words at sp, the stores reporting `pc`.
+void home_words(kit::Cpu& cpu, u32 pc) {
   const u32 home = cpu.r(sp);
-  cpu.store32(home + 0, cpu.r(a0));
+  cpu.store32(home + 0, cpu.r(a0), pc);
   cpu.store32(home + 4, cpu.r(a1));
   cpu.store32(home + 8, cpu.r(a2));
   cpu.store32(home + 12, cpu.r(a3));
@@ -234,39 +234,32 @@ void home_words(kit::Cpu& cpu) {
 // Console print engine: the format a0 with argument words from a1 on, printed at the cursor;
 // v0 the number of characters printed.
 VT_ROUTINE(console_print, 0x8802f160, 0x8802f3a4) {
-  at_pc(0x8802f160);
-  home_words(*this);
+  home_words(*this, 0x8802f160);
   const u32 entry_sp = r(sp);
-  open_frame(*this, 48, {ra, s0});
+  push_frame(48, {ra, s0}, 0, Slots::kDown);
   ConsoleSink sink{*this};
-  at_pc(0x8802f190);
-  if (!expand(*this, load32(entry_sp), entry_sp + 4, 0x8802f1c0, sink)) return in_turn();
+  if (!expand(*this, load32(entry_sp, 0x8802f190), entry_sp + 4, 0x8802f1c0, sink)) return in_turn();
   set(v0, sink.count);
-  close_frame(*this, 48, {ra, s0});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(48, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f160, console_print)
 
 // Decimal conversion of a0 with width a1 at the console; v0 the characters printed.
 VT_ROUTINE(console_decimal, 0x8802f3a4, 0x8802f55c) {
   const std::string text = decimal(*this, s(a0), s(a1));
-  open_frame(*this, 48, {ra});
+  push_frame(48, {ra}, 0, Slots::kDown);
   if (!print_all(*this, text, 0x8802f4a0, 0x8802f4b0)) return in_turn();
-  close_frame(*this, 48, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(48, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f3a4, console_decimal)
 
 // Hexadecimal conversion of a0 with width a1 at the console; v0 the characters printed.
 VT_ROUTINE(console_hexadecimal, 0x8802f55c, 0x8802f6ec) {
   const std::string text = hexadecimal(*this, r(a0), s(a1));
-  open_frame(*this, 48, {ra});
+  push_frame(48, {ra}, 0, Slots::kDown);
   if (!print_all(*this, text, 0x8802f680, 0x8802f690)) return in_turn();
-  close_frame(*this, 48, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(48, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f55c, console_hexadecimal)
 
@@ -274,7 +267,7 @@ VT_ENTRY(8802f55c, console_hexadecimal)
 // null text through the engine for address 0; v0 the characters printed.
 VT_ROUTINE(console_string, 0x8802f6ec, 0x8802f79c) {
   const u32 text = r(a0);
-  open_frame(*this, 40, {ra, s0});
+  push_frame(40, {ra, s0}, 0, Slots::kDown);
   set(s0, text);
   charge(2);
   if (text == 0) {
@@ -283,41 +276,34 @@ VT_ROUTINE(console_string, 0x8802f6ec, 0x8802f79c) {
     if (!call(func_8802f160, 0x8802f714)) return in_turn();
   } else {
     u32 count = 0;
-    at_pc(0x8802f730);
     for (; count < kStringLimit; ++count) {
-      const u32 byte = load8(text + count);
+      // The first byte's load is at 0x8802f730, every later one's after the print returns.
+      const u32 byte = load8(text + count, count == 0 ? 0x8802f730 : 0x8802f74c);
       charge(4);
       if (byte == 0) break;
       if (!print_char(*this, byte, 0x8802f74c)) return in_turn();
-      at_pc(0x8802f74c);
       flush();
       check(0x8802f760);
     }
     set(v0, count);
   }
-  close_frame(*this, 40, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f6ec, console_string)
 
 // Buffer print engine: the format a1 with argument words from a2 on, written from a0 and ended
 // by a zero byte; v0 the number of characters written.
 VT_ROUTINE(buffer_print, 0x8802f79c, 0x8802f9cc) {
-  at_pc(0x8802f79c);
-  home_words(*this);
+  home_words(*this, 0x8802f79c);
   const u32 entry_sp = r(sp);
   const u32 start = r(a0);
-  open_frame(*this, 40, {ra});
+  push_frame(40, {ra}, 0, Slots::kDown);
   BufferSink sink{*this, start};
-  at_pc(0x8802f7c8);
-  if (!expand(*this, load32(entry_sp + 4), entry_sp + 8, 0x8802f800, sink)) return in_turn();
+  if (!expand(*this, load32(entry_sp + 4, 0x8802f7c8), entry_sp + 8, 0x8802f800, sink)) return in_turn();
   store8(sink.write, 0, 0x8802f9a0);
   set(v0, sink.write - start);
   charge(4);
-  close_frame(*this, 40, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802f79c, buffer_print)
 
@@ -326,9 +312,8 @@ VT_ENTRY(8802f79c, buffer_print)
 VT_ROUTINE(buffer_decimal, 0x8802f9cc, 0x8802fb18) {
   set(sp, r(sp) - 16);
   const std::string text = decimal(*this, s(a1), s(a2));
-  at_pc(0x8802fa80);
   set(sp, r(sp) + 16);
-  return store_all(*this, text);
+  return store_all(*this, text, 0x8802fa80);
 }
 VT_ENTRY(8802f9cc, buffer_decimal)
 
@@ -336,9 +321,8 @@ VT_ENTRY(8802f9cc, buffer_decimal)
 VT_ROUTINE(buffer_hexadecimal, 0x8802fb18, 0x8802fc58) {
   set(sp, r(sp) - 16);
   const std::string text = hexadecimal(*this, r(a1), s(a2));
-  at_pc(0x8802fbd0);
   set(sp, r(sp) + 16);
-  return store_all(*this, text);
+  return store_all(*this, text, 0x8802fbd0);
 }
 VT_ENTRY(8802fb18, buffer_hexadecimal)
 
@@ -347,7 +331,7 @@ VT_ENTRY(8802fb18, buffer_hexadecimal)
 VT_ROUTINE(buffer_string, 0x8802fc58, 0x88030088) {
   const u32 to = r(a0);
   const u32 text = r(a1);
-  open_frame(*this, 40, {ra, s0});
+  push_frame(40, {ra, s0}, 0, Slots::kDown);
   set(s0, to);
   charge(2);
   if (text == 0) {
@@ -358,9 +342,8 @@ VT_ROUTINE(buffer_string, 0x8802fc58, 0x88030088) {
     charge(1);
   } else {
     u32 count = 0;
-    at_pc(0x8802fca0);
     for (; count < kStringLimit; ++count) {
-      const u32 byte = load8(text + count);
+      const u32 byte = load8(text + count, 0x8802fca0);
       charge(4);
       if (byte == 0) break;
       store8(to + count, static_cast<u8>(byte));
@@ -370,9 +353,7 @@ VT_ROUTINE(buffer_string, 0x8802fc58, 0x88030088) {
     }
     set(v0, to + count);
   }
-  close_frame(*this, 40, {ra, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802fc58, buffer_string)
 

@@ -3,16 +3,14 @@
 // list into rows of three words, the place that a new entry takes, the insert, and the two
 // accessors of store block 1, the settings record.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
-using store::close_frame;
 using store::current_copy;
 using store::jump_case;
-using store::open_frame;
 
 // The case entries of the list address, for lists 0 to 5.
 constexpr u32 kListCases[6] = {0x8802dcb8, 0x8802dcc0, 0x8802dcc8, 0x8802dcd0, 0x8802dcd8, 0x8802dce0};
@@ -58,8 +56,7 @@ VT_ROUTINE(store_list_address, 0x8802dc94, 0x8802dd04) {
   charge(2);
   if (list < 6) {
     u32 target = 0;
-    at_pc(0x8802dca0);
-    const int k = jump_case(*this, kStoreListJumpTable, list, kListCases, target);
+    const int k = jump_case(*this, kStoreListJumpTable, list, kListCases, target, 0x8802dca0);
     if (k < 0) return jr(target, kListJr);
     return list_case(*this, static_cast<u32>(k));
   }
@@ -77,18 +74,16 @@ VT_ENTRY(8802dce0, store_list_address)
 
 // The keyed list index of tag a0: the list index routine's result.
 VT_ROUTINE(store_keyed_index, 0x8802dc70, 0x8802dc94) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   if (!call(func_8802d620, 0x8802dc80)) return in_turn();
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0, Slots::kDown);
 }
 VT_ENTRY(8802dc70, store_keyed_index)
 
 // Reads list a0 into rows of three words at a1: code, entry_value, and rank_key (0 for lists 1
 // to 5); v0 the number of entries. List 0 gives 1 and writes nothing.
 VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
-  open_frame(*this, 32, {ra, s2, s1, s0});
+  push_frame(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 list = r(a0);
   const u32 out = r(a1);
   set(s0, list);
@@ -103,20 +98,19 @@ VT_ROUTINE(store_read_list, 0x8802dd04, 0x8802df18) {
   charge(2);
   const auto leave = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 32, {ra, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(32, {ra, s2, s1, s0}, 0, Slots::kDown);
   };
   if (list == 0) return leave(1);
-  const s32 l = static_cast<s32>(list);
+  const u32 size = entry_size(static_cast<s32>(list));
+  const bool with_key = keyed(static_cast<s32>(list));
   at_pc(0x8802dd70);
   for (u32 j = 0; j < count; ++j) {
-    const u32 e = entries + entry_size(l) * j;
+    const u32 e = entries + size * j;
     const u32 row = out + 12 * j;
     store32(row, (load32(e + ListEntry::kPacked) >> 10) & 0x7fff);
     store32(row + 4, load32(e + ListEntry::kEntryValue));
-    store32(row + 8, keyed(l) ? load32(e + ListEntry::kRankKey) : 0);
-    charge(keyed(l) ? 14 : 12);
+    store32(row + 8, with_key ? load32(e + ListEntry::kRankKey) : 0);
+    charge(with_key ? 14 : 12);
     flush();
     if (j + 1 < count) check(0x8802ddd0);
   }
@@ -127,7 +121,7 @@ VT_ENTRY(8802dd04, store_read_list)
 // The place of a new entry (value a1, rank key a2) in list a0: the index of the entry before
 // which it goes, or -1 when it takes no place.
 VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
-  open_frame(*this, 40, {ra, s3, s2, s1, s0});
+  push_frame(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
   const u32 list = r(a0);
   const s32 value = s(a1);
   const u32 key = r(a2);
@@ -141,35 +135,34 @@ VT_ROUTINE(store_find_place, 0x8802df18, 0x8802e0dc) {
   charge(3);
   if (!list_address(*this, list, r(v0), 0x8802df70)) return in_turn();
   const u32 entries = r(v0);
-  const s32 l = static_cast<s32>(list);
+  const u32 size = entry_size(static_cast<s32>(list));
+  const bool with_key = keyed(static_cast<s32>(list));
   charge(2);
   s32 place = -1;
   at_pc(0x8802df80);
   for (u32 j = 0; j < count && place < 0; ++j) {
-    const u32 e = entries + entry_size(l) * j;
-    const s32 v = load_s32(e + ListEntry::kEntryValue);
+    const u32 e = entries + size * j;
+    const s32 entry_value = load_s32(e + ListEntry::kEntryValue);
     const u32 tag = load32(e + ListEntry::kPacked) & 0x3ff;
     charge(8);
-    if (l == 1) {
+    if (list == 1) {
       // Ascending by value; an empty entry has value 0.
-      if (v == 0 || v >= value) place = static_cast<s32>(j);
-    } else if (!keyed(l)) {
+      if (entry_value == 0 || entry_value >= value) place = static_cast<s32>(j);
+    } else if (!with_key) {
       // Descending by value; an empty entry has tag 0.
-      if (tag == 0 || value >= v) place = static_cast<s32>(j);
+      if (tag == 0 || value >= entry_value) place = static_cast<s32>(j);
     } else {
       // Descending by rank key (unsigned), then by value.
       const u32 rank = load32(e + ListEntry::kRankKey);
       charge(4);
-      if (tag == 0 || rank < key || (rank == key && value >= v)) place = static_cast<s32>(j);
+      if (tag == 0 || rank < key || (rank == key && value >= entry_value)) place = static_cast<s32>(j);
     }
     charge(4);
     flush();
     if (place < 0 && j + 1 < count) check(0x8802e0a0);
   }
   set(v0, static_cast<u32>(place));
-  close_frame(*this, 40, {ra, s3, s2, s1, s0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, s3, s2, s1, s0}, 0, Slots::kDown);
 }
 VT_ENTRY(8802df18, store_find_place)
 
@@ -179,7 +172,7 @@ VT_ENTRY(8802df18, store_find_place)
 // the outcome, except for list 0.
 VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   const u32 key = load32(r(sp) + 16, 0x8802e110);
-  open_frame(*this, 48, {ra, s5, s4, s3, s2, s1, s0});
+  push_frame(48, {ra, s5, s4, s3, s2, s1, s0}, 0, Slots::kDown);
   s32 list = s(a0);
   const u32 tag = r(a1);
   const u32 code = r(a2);
@@ -191,9 +184,7 @@ VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   charge(6);
   const auto leave = [&](u32 result) {
     set(v0, result);
-    close_frame(*this, 48, {ra, s5, s4, s3, s2, s1, s0});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(48, {ra, s5, s4, s3, s2, s1, s0}, 0, Slots::kDown);
   };
   if (list >= 6 && list < 17) {
     set(a0, tag);
@@ -234,10 +225,9 @@ VT_ROUTINE(store_insert, 0x8802e110, 0x8802e3f4) {
   }
 
   // The new entry: tag and code into bits 0 to 24 of the packed word, bits 25 to 31 kept.
-  at_pc(0x8802e240);
   const u32 e = entries + size * static_cast<u32>(place);
   const u32 packed = e + ListEntry::kPacked;
-  store16(packed, static_cast<u16>((load16(packed) & 0xfc00) | (tag & 0x3ff)));
+  store16(packed, static_cast<u16>((load16(packed, 0x8802e240) & 0xfc00) | (tag & 0x3ff)));
   const u32 word = load32(packed);
   store32(packed, word ^ ((((word >> 10) ^ code) & 0x7fff) << 10));
   store32(e + ListEntry::kEntryValue, value);
@@ -254,13 +244,11 @@ namespace {
 
 // Store block 1 of the current copy through `fetch`; v0 its address.
 kit::Exit settings_record(kit::Cpu& cpu, GuestFn fetch, u32 return_address) {
-  open_frame(cpu, 24, {ra});
+  cpu.push_frame(24, {ra}, 0, kit::Cpu::Slots::kDown);
   store::args(cpu, current_copy(cpu), 1, 1);
   cpu.charge(1);
   if (!cpu.call(fetch, return_address)) return cpu.in_turn();
-  close_frame(cpu, 24, {ra});
-  cpu.charge(1);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(24, {ra}, 0, kit::Cpu::Slots::kDown);
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 // status and header checksum, the trusted copy written over the other one (or both formatted
 // when neither is good), and the state left ready for the first open.
 #include "gen/guest.h"
-#include "gen/store/frame.h"
+#include "gen/store/calls.h"
 #include "gen/vars/store.h"
 
 namespace vt::gen {
 namespace {
 
-using store::close_frame;
-using store::open_frame;
 
 // The frame: ra and s0 to s2 in its top words; the tables of image addresses and read results,
 // indexed by copy number 1 and 2, at +24 and +32.
@@ -22,16 +20,15 @@ constexpr u32 kReadError = 0x80000000;
 
 // The start-up pass over the buffer a0 of 7,168 bytes: copy 1's image at a0, copy 2's after it.
 VT_ROUTINE(store_startup, 0x8802e4b0, 0x8802e7c8) {
-  open_frame(*this, kFrame, {ra, s2, s1, s0});
+  push_frame(kFrame, {ra, s2, s1, s0}, 0, Slots::kDown);
   const u32 buffer = r(a0);
   set(s2, buffer);
   charge(1);
   if (!call(func_8802d660, 0x8802e4d4)) return in_turn();
-  at_pc(0x8802e4d4);
   const u32 frame = r(sp);
   const auto image = [&](u32 copy) { return load32(frame + kImages + 4 * (copy - 1)); };
-  const auto read_result = [&](u32 copy) { return load32(frame + kReads + 4 * (copy - 1)); };
-  store32(frame + kImages, buffer);
+  const auto read_result = [&](u32 copy, u32 pc) { return load32(frame + kReads + 4 * (copy - 1), pc); };
+  store32(frame + kImages, buffer, 0x8802e4d4);
   store32(frame + kImages + 4, buffer + kStoreCopyBlockCount * kStoreBlockBytes);
   charge(4);
 
@@ -40,10 +37,9 @@ VT_ROUTINE(store_startup, 0x8802e4b0, 0x8802e7c8) {
     set(a0, image(copy));
     charge(2);
     if (!call(func_8802ec24, return_address)) return false;
-    at_pc(return_address);
     u32 verdict = r(v0);
     charge(3);
-    if (read_result(copy) != 0) {
+    if (read_result(copy, return_address) != 0) {
       verdict |= kReadError;
       charge(2);
     }
@@ -86,11 +82,7 @@ VT_ROUTINE(store_startup, 0x8802e4b0, 0x8802e7c8) {
   const u32 bad1 = ram32(kStoreCopyVerdicts + 4);
   const u32 bad2 = ram32(kStoreCopyVerdicts + 8);
   charge(4);
-  const auto leave = [&]() {
-    close_frame(*this, kFrame, {ra, s2, s1, s0});
-    charge(1);
-    return ret();
-  };
+  const auto leave = [&] { return pop_frame_and_return(kFrame, {ra, s2, s1, s0}, 0, Slots::kDown); };
   if (bad1 != 0 && bad2 != 0) {
     // Neither copy is good: both formatted; the count goes on from the damaged copy 1's.
     set(a0, buffer);

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-using testmode::leave_frame;
 using testmode::switch_wait;
 
 constexpr u32 kWhite = 0xffff;
@@ -92,7 +91,8 @@ VT_ROUTINE(disk_test_chunk, 0x8801e1c8, 0x8801e274) {
     set(v0, r(s4));
     charge(10);
   }
-  return leave_frame(*this, 0x8801e248, 32, {ra, a2, a3, t0, t1, s4, s5});
+  at_pc(0x8801e248);
+  return pop_frame_and_return(32, {ra, a2, a3, t0, t1, s4, s5});
 }
 VT_ENTRY(8801e1c8, disk_test_chunk)
 
@@ -129,15 +129,14 @@ VT_ROUTINE(disk_test_screen, 0x8801ddf4, 0x8801e104) {
       flush();
       check(0x8801e0b4);
     }
-    return leave_frame(*this, 0x8801e0f0, 8, {ra});
+    return pop_frame_and_return(8, {ra}, 0x8801e0f0);
   };
 
   // Sector 1 against its copy, word by word.
   if (!read_sectors(*this, 1, 1, kDiskTestArea, 0x8801de98)) return in_turn();
   if (!read_sectors(*this, kDiskCopyLba, 1, kDiskTestArea + 0x200, 0x8801deac)) return in_turn();
-  at_pc(0x8801deb8);
   for (u32 k = 0; k < 128; ++k) {
-    set(t0, load32(kDiskTestArea + 4 * k));
+    set(t0, load32(kDiskTestArea + 4 * k, 0x8801deb8));
     set(t1, load32(kDiskTestArea + 0x200 + 4 * k));
     charge(6);
     if (r(t0) != r(t1)) {

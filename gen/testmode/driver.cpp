@@ -17,7 +17,6 @@ namespace {
 using testmode::case_chain_cost;
 using testmode::change_page;
 using testmode::console_colours;
-using testmode::leave_frame;
 using testmode::settings_word;
 
 constexpr u32 kSwitchBit8 = 0x100;
@@ -110,7 +109,7 @@ VT_ROUTINE(test_mode, 0x8801f250, 0x8801f34c) {
   ram32(kRotationEffectActive, 0);
   charge(6);
   if (!call(func_8801f1c4, 0x8801f330)) return in_turn();
-  return leave_frame(*this, 0x8801f330, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801f330);
 }
 VT_ENTRY(8801f250, test_mode)
 
@@ -132,7 +131,7 @@ VT_ROUTINE(page_step, 0x8801f58c, 0x8801f61c) {
     charge(4);
     if (!call(func_8801fba8, 0x8801f610)) return in_turn();
   }
-  return leave_frame(*this, 0x8801f610, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801f610);
 }
 VT_ENTRY(8801f58c, page_step)
 
@@ -146,7 +145,7 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
   charge(3);
   if (command == 0) return ret();
   push_frame(16, {ra});
-  const auto leave = [&] { return leave_frame(*this, 0x8801f578, 16, {ra}); };
+  const auto leave = [&] { return pop_frame_and_return(16, {ra}, 0x8801f578); };
   const s32 kind = load_s32(command + MenuCommand::kKind, 0x8801f3e0);
   set(v1, static_cast<u32>(kind));
   charge(1 + case_chain_cost(kKindOrder, kind));
@@ -212,8 +211,7 @@ VT_ROUTINE(menu_dispatch, 0x8801f3cc, 0x8801f58c) {
     default:
       return leave();
   }
-  at_pc(0x8801f500);
-  change_page(*this, keep, load32(command + MenuCommand::kTarget), 0x8801f500);
+  change_page(*this, keep, load32(command + MenuCommand::kTarget, 0x8801f500), 0x8801f500);
   return leave();
 }
 VT_ENTRY(8801f3cc, menu_dispatch)
@@ -223,7 +221,7 @@ VT_ROUTINE(store_format_action, 0x8801e660, 0x8801e688) {
   push_frame(8, {ra});
   if (!call(func_88025e9c, 0x8801e66c)) return in_turn();
   if (!call(func_88020bdc, 0x8801e674)) return in_turn();
-  return leave_frame(*this, 0x8801e674, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801e674);
 }
 VT_ENTRY(8801e660, store_format_action)
 

@@ -169,7 +169,7 @@ VT_ROUTINE(settings_page_leave, 0x8801ed0c, 0x8801ed58) {
     }
   }
   if (!call(func_88020bdc, 0x8801ed48)) return in_turn();
-  return testmode::leave_frame(*this, 0x8801ed48, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801ed48);
 }
 VT_ENTRY(8801ed0c, settings_page_leave)
 

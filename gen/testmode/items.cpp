@@ -16,7 +16,6 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
-using testmode::leave_frame;
 
 // The item types in the order the drawer tests them.
 constexpr u32 kTypeOrder[] = {8, 0, 9, 5, 7, 6, 1, 22, 3, 4};
@@ -35,26 +34,27 @@ bool text_item(kit::Cpu& c, u32 item, u32 type) {
   const u32 y = c.load32(item + PageItem::kY);
   c.charge(2);
   if (!console_cursor(c, x, y, 0x880200e8)) return false;
-  c.at_pc(0x880200e8);
-  const u32 colour = menu_colour(c, c.load32(item + PageItem::kColour));
+  const u32 colour = menu_colour(c, c.load32(item + PageItem::kColour, 0x880200e8));
   c.charge(4);
   if (!console_colours(c, colour, 0, 0x88020100)) return false;
-  c.at_pc(0x88020100);
+  // The word that a value field of the item points at; every load of the values reports
+  // 0x88020100.
+  const auto value = [&](u32 field) { return c.load32(c.load32(item + field, 0x88020100)); };
   switch (type) {
     case 0:
-      return console_decimal(c, c.load32(c.load32(item + PageItem::kValue)), 0x88020114);
+      return console_decimal(c, value(PageItem::kValue), 0x88020114);
     case 5: {
-      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
-      c.set(v1, c.load32(c.load32(item + PageItem::kValue2)));
+      c.set(v0, value(PageItem::kValue));
+      c.set(v1, value(PageItem::kValue2));
       c.charge(5);
       return console_decimal(c, c.r(v0) + c.r(v1), 0x88020140);
     }
     case 7: {
       // value3 / (value + value2), no division for a sum of 0.
-      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
-      c.set(v1, c.load32(c.load32(item + PageItem::kValue2)));
+      c.set(v0, value(PageItem::kValue));
+      c.set(v1, value(PageItem::kValue2));
       c.set(v0, c.r(v0) + c.r(v1));
-      c.set(t0, c.load32(c.load32(item + PageItem::kValue3)));
+      c.set(t0, value(PageItem::kValue3));
       c.set(a0, 0);
       c.charge(9);
       if (c.r(v0) != 0) {
@@ -69,7 +69,7 @@ bool text_item(kit::Cpu& c, u32 item, u32 type) {
       return console_decimal(c, audit_balance(c), 0x880201c8);
     case 6: {
       // The low halfword at (x, y), the high one seven columns on.
-      c.set(t0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(t0, value(PageItem::kValue));
       c.charge(2);
       if (!console_decimal(c, c.r(t0) & 0xffff, 0x880201ec)) return false;
       if (!console_cursor(c, x + 7, y, 0x88020200)) return false;
@@ -78,7 +78,7 @@ bool text_item(kit::Cpu& c, u32 item, u32 type) {
     default: {
       // Type 8, the time: hours, minutes, then seconds always in two digits; seconds and minutes come
       // from one division by 60 each and are held in t1 and v1 across the console calls.
-      c.set(v0, c.load32(c.load32(item + PageItem::kValue)));
+      c.set(v0, value(PageItem::kValue));
       c.set(t0, 60);
       c.div(v0, t0);
       c.mflo(v0);
@@ -118,7 +118,8 @@ VT_ROUTINE(item_table_walk, 0x88020040, 0x88020084) {
     flush();
     if (s(a0) > 0) check(0x88020058);
   }
-  return leave_frame(*this, 0x88020074, 8, {ra, a0});
+  at_pc(0x88020074);
+  return pop_frame_and_return(8, {ra, a0});
 }
 VT_ENTRY(88020040, item_table_walk)
 
@@ -126,7 +127,10 @@ VT_ENTRY(88020040, item_table_walk)
 // a0 and a1 (also across a routine item's routine).
 VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
   push_frame(16, {ra, a0, a1});
-  const auto leave = [&] { return leave_frame(*this, 0x88020434, 16, {ra, a0, a1}); };
+  const auto leave = [&] {
+    at_pc(0x88020434);
+    return pop_frame_and_return(16, {ra, a0, a1});
+  };
   const u32 item = r(a2);
   const u32 type = load32(item + PageItem::kType, 0x88020094);
   set(v0, type);
@@ -143,8 +147,7 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
       break;
     case 1: {
       // An icon of number 0, 1 or 2 at (x, y) in the item's RGB555 colour.
-      at_pc(0x880202a0);
-      set(a3, load_s8(load32(item + PageItem::kValue)));
+      set(a3, load_s8(load32(item + PageItem::kValue, 0x880202a0)));
       charge(4);
       if (r(a3) < 3) {
         set(a0, load32(item + PageItem::kX));
@@ -164,8 +167,7 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
       break;
     case 3:
       // The field at x while the byte at y is set.
-      at_pc(0x880202f0);
-      set(v1, load8(load32(item + PageItem::kY)));
+      set(v1, load8(load32(item + PageItem::kY, 0x880202f0)));
       charge(3);
       if (r(v1) != 0) {
         set(v1, load32(item + PageItem::kX));
@@ -175,12 +177,10 @@ VT_ROUTINE(item_draw, 0x88020084, 0x88020450) {
       break;
     case 4: {
       // The command at colour posted, as a button press posts it, while both flag bytes are set.
-      at_pc(0x88020318);
-      set(v1, load8(load32(item + PageItem::kX)));
+      set(v1, load8(load32(item + PageItem::kX, 0x88020318)));
       charge(4);
       if (r(v1) == 0) break;
-      at_pc(0x88020328);
-      set(v1, load8(load32(item + PageItem::kY)));
+      set(v1, load8(load32(item + PageItem::kY, 0x88020328)));
       charge(4);
       if (r(v1) == 0) break;
       set(v1, load32(item + PageItem::kColour, 0x88020338));

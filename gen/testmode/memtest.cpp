@@ -14,7 +14,6 @@ namespace {
 
 using testmode::console_colours;
 using testmode::console_cursor;
-using testmode::leave_frame;
 using testmode::switch_wait;
 
 constexpr u32 kSeed = 0x12343214;
@@ -59,9 +58,8 @@ bool halfword_pass(kit::Cpu& c, u32 seed, bool verify, bool& fail) {
   c.charge(5);
   for (;;) {
     if (!step(c, back + 8)) return false;
-    c.at_pc(back + 8);
     if (verify) {
-      c.set(a2, c.load16(c.r(v0)));
+      c.set(a2, c.load16(c.r(v0), back + 8));
       c.set(t1, c.r(a1) & 0xffff);
       c.charge(4);
       if (c.r(t1) != c.r(a2)) {
@@ -72,7 +70,7 @@ bool halfword_pass(kit::Cpu& c, u32 seed, bool verify, bool& fail) {
       c.charge(3);
     } else {
       c.set(v0, c.r(v0) + 2);
-      c.store16(c.r(v0) - 2, static_cast<u16>(c.r(a1)));
+      c.store16(c.r(v0) - 2, static_cast<u16>(c.r(a1)), back + 8);
       c.charge(4);
     }
     c.flush();
@@ -169,7 +167,7 @@ VT_ROUTINE(ram_test, 0x8801ee5c, 0x8801ef80) {
   if (!call(func_8801ef80, fail ? 0x8801ef6c : 0x8801ef60)) return in_turn();
   set(v1, fail ? 1 : 0);
   charge(1);
-  return leave_frame(*this, 0x8801ef70, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801ef70);
 }
 VT_ENTRY(8801ee5c, ram_test)
 
@@ -179,7 +177,7 @@ VT_ROUTINE(report_screen, 0x8801ef80, 0x8801efd4) {
   push_frame(8, {ra});
   if (!message(*this, 0x8801ef90)) return in_turn();
   switch_wait(*this, kReportWait, 0x8801efb8);
-  return leave_frame(*this, 0x8801efc4, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801efc4);
 }
 VT_ENTRY(8801ef80, report_screen)
 
@@ -235,7 +233,7 @@ VT_ROUTINE(test_switch_notice, 0x8801f1c4, 0x8801f250) {
     if (!call(func_880125d4, 0x8801f22c)) return in_turn();
     switch_wait(*this, kNoticeWait, 0x8801f234);
   }
-  return leave_frame(*this, 0x8801f240, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801f240);
 }
 VT_ENTRY(8801f1c4, test_switch_notice)
 

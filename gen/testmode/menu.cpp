@@ -17,7 +17,6 @@ using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
 using testmode::menu_colour;
-using testmode::leave_frame;
 using testmode::settings_word;
 
 // The colours of the preset page, each on background 0.
@@ -28,10 +27,10 @@ constexpr u32 kDescription = 0x7def;
 constexpr u32 kLines = 0x3fef;
 
 // The address just past the zero that ends the text at `text`, scanned a byte a turn into t6 by a
-// loop of three instructions with its back-edge at `back_pc`.
+// loop of three instructions with its back-edge at `back_pc`, which its load reports too.
 u32 skip_text(kit::Cpu& c, u32 text, u32 back_pc) {
   for (;;) {
-    c.set(t6, c.load8(text));
+    c.set(t6, c.load8(text, back_pc));
     text += 1;
     c.charge(3);
     if (c.r(t6) == 0) return text;
@@ -52,8 +51,7 @@ bool preset_page(kit::Cpu& c) {
   if (w7 == 0) {
     if (!console_print(c, kTextNoPreset, 0x8801f838)) return false;
   } else {
-    c.at_pc(0x8801f840);
-    if (!console_print(c, c.load32(kPresetNames + 4 * w7), 0x8801f850)) return false;
+    if (!console_print(c, c.load32(kPresetNames + 4 * w7, 0x8801f840), 0x8801f850)) return false;
     c.set(t0, c.ram32(kAppliedPreset));
     c.charge(4);
     if (c.r(t0) != w7) {
@@ -92,13 +90,10 @@ bool preset_page(kit::Cpu& c) {
   c.charge(3);
   for (u32 i = 0; i < 4; ++i) {
     c.set(t1, i);
-    c.at_pc(0x8801f950);
-    const u32 row = c.load_s8(kPresetLineRows + i);
+    const u32 row = c.load_s8(kPresetLineRows + i, 0x8801f950);
     c.charge(3);
     if (!console_cursor(c, 24, row, 0x8801f968)) return false;
-    c.at_pc(0x8801f96c);
-    if (!console_print(c, c.load32(kPresetLineLabels + 4 * i), 0x8801f978)) return false;
-    c.at_pc(0x8801f97c);
+    if (!console_print(c, c.load32(kPresetLineLabels + 4 * i, 0x8801f96c), 0x8801f978)) return false;
     c.set(t0, skip_text(c, c.r(t0), 0x8801f97c));
     if (!console_print(c, c.r(t0), 0x8801f9a0)) return false;
     c.charge(3);
@@ -123,7 +118,10 @@ constexpr s32 kKindOrder[] = {2, 6, 3, 1, 4, 5, 0};
 // frames, and the value at (26, 17) in its display kind. Keeps a0, a2, a3 and ra.
 VT_ROUTINE(item_render, 0x8801f66c, 0x8801fa28) {
   push_frame(16, {ra, a0, a2, a3});
-  const auto leave = [&] { return leave_frame(*this, 0x8801fa08, 16, {ra, a0, a2, a3}); };
+  const auto leave = [&] {
+    at_pc(0x8801fa08);
+    return pop_frame_and_return(16, {ra, a0, a2, a3});
+  };
   const u32 item = r(a1);
   charge(2);
   if (item == 0) return leave();
@@ -212,7 +210,10 @@ VT_ENTRY(8801f66c, item_render)
 // ra.
 VT_ROUTINE(item_page_body, 0x8801f61c, 0x8801f66c) {
   push_frame(8, {ra, a0});
-  const auto leave = [&] { return leave_frame(*this, 0x8801f660, 8, {ra, a0}); };
+  const auto leave = [&] {
+    at_pc(0x8801f660);
+    return pop_frame_and_return(8, {ra, a0});
+  };
   const u32 item = r(a1);
   set(t0, load32(item + MenuItem::kValueAddress, 0x8801f628));
   charge(2);
@@ -241,13 +242,12 @@ VT_ROUTINE(switch_notice, 0x8801fa28, 0x8801fa8c) {
   if (r(t0) == 0) return ret();
   push_frame(8, {ra});
   set(t1, ram32(kMenuColourPointer));
-  at_pc(0x8801fa4c);
-  const u32 colour = menu_colour(*this, 5);
+  const u32 colour = menu_colour(*this, 5, 0x8801fa4c);
   charge(2);
   if (!console_colours(*this, colour, 0, 0x8801fa5c)) return in_turn();
   if (!console_cursor(*this, 27, 14, 0x8801fa68)) return in_turn();
   if (!console_print(*this, kTextSwitchNotice, 0x8801fa74)) return in_turn();
-  return leave_frame(*this, 0x8801fa74, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801fa74);
 }
 VT_ENTRY(8801fa28, switch_notice)
 
@@ -257,7 +257,10 @@ VT_ENTRY(8801fa28, switch_notice)
 // its frames, fields, button command and item. Keeps a0, a1 and ra.
 VT_ROUTINE(entry_list, 0x8801fa8c, 0x8801fba8) {
   push_frame(16, {ra, a0, a1});
-  const auto leave = [&] { return leave_frame(*this, 0x8801fb90, 16, {ra, a0, a1}); };
+  const auto leave = [&] {
+    at_pc(0x8801fb90);
+    return pop_frame_and_return(16, {ra, a0, a1});
+  };
   const u32 list = r(a1);
   ram32(kMenuCommand, 0);
   const s32 count = load_s32(list + RecordList::kCount, 0x8801fa9c);
@@ -316,7 +319,7 @@ VT_ENTRY(8801fa8c, entry_list)
 // printed for word 7 = 0 (the colours stay set).
 VT_ROUTINE(preset_description, 0x8801dce4, 0x8801dd68) {
   push_frame(8, {ra});
-  const auto leave = [&] { return leave_frame(*this, 0x8801dd58, 8, {ra}); };
+  const auto leave = [&] { return pop_frame_and_return(8, {ra}, 0x8801dd58); };
   if (!console_colours(*this, r(t5), r(t6), 0x8801dcf8)) return in_turn();
   const u32 w7 = ram32(settings_word(7));
   set(t2, w7);
@@ -329,7 +332,6 @@ VT_ROUTINE(preset_description, 0x8801dce4, 0x8801dd68) {
     if (!console_cursor(*this, r(t4), r(t3), 0x8801dd20)) return in_turn();
     if (!console_print(*this, r(t5), 0x8801dd28)) return in_turn();
     set(t3, r(t3) + 1);
-    at_pc(0x8801dd2c);
     set(t5, skip_text(*this, r(t5), 0x8801dd2c));
     set(t2, r(t2) - 1);
     charge(3);

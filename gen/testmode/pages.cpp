@@ -56,23 +56,19 @@ Exit colour_fill(kit::Cpu& c) {
   c.charge(6);
   fill_page(c, c.r64(t2), kFillPcs);
   c.at_pc(0x8801e3d8);
-  c.pop_frame(40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
-  c.charge(1);
-  return c.ret();
+  return c.pop_frame_and_return(40, {ra, v0, v1, a0, a1, a2, a3, t3, t4, t5});
 }
 
 // Plots white lines through the plotter `line` at the positions of the table at `table` (a
 // signed count, then the positions); a count below 1 draws no line.
 bool table_lines(kit::Cpu& c, u32 table, GuestFn line, u32 return_address, u32 back_pc) {
   c.set(v1, table);
-  c.at_pc(back_pc - 16);
-  c.set(a0, c.load_s16(table));
+  c.set(a0, c.load_s16(table, back_pc - 16));
   c.set(v1, table + 2);
   c.charge(4);
   const s32 count = c.s(a0);
   for (s32 k = 0; k < count; ++k) {
-    c.at_pc(back_pc - 16);
-    c.set(a1, c.load_s16(c.r(v1)));
+    c.set(a1, c.load_s16(c.r(v1), back_pc - 16));
     c.charge(2);
     if (!c.call(line, return_address)) return false;
     c.set(v1, c.r(v1) + 2);
@@ -114,9 +110,7 @@ VT_ROUTINE(page_clear, 0x88020654, 0x880206c0) {
   push_frame(32, {ra, v0, v1, a0, a1, a2, a3});
   fill_page(*this, 0, {0x88020688, 0x8802068c, 0x8802069c});
   at_pc(0x880206a0);
-  pop_frame(32, {ra, v0, v1, a0, a1, a2, a3});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v0, v1, a0, a1, a2, a3});
 }
 VT_ENTRY(88020654, page_clear)
 
@@ -142,8 +136,7 @@ VT_ROUTINE(page_flip, 0x880206f0, 0x88020790) {
   set(at, kHigh);
   set(v1, ram32(kTestPageToggle));
   charge(2);
-  at_pc(0x8802070c);
-  (void)load32(kRegDipSwitches);
+  (void)load32(kRegDipSwitches, 0x8802070c);
   set(a0, 1);
   set(a1, kBoardRegBase);
   set(a2, 4);
@@ -160,9 +153,7 @@ VT_ROUTINE(page_flip, 0x880206f0, 0x88020790) {
     charge(6);
   }
   at_pc(0x88020768);
-  pop_frame(24, {ra, v0, v1, a0, a1, a2});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra, v0, v1, a0, a1, a2});
 }
 VT_ENTRY(880206f0, page_flip)
 
@@ -213,9 +204,7 @@ VT_ROUTINE(colour_chart, 0x8801e28c, 0x8801e378) {
     if (row != 14) check(0x8801e350);
   }
   at_pc(0x8801e354);
-  pop_frame(40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(40, {ra, v0, v1, t2, t3, t5, t6, s4, s7, t8});
 }
 VT_ENTRY(8801e28c, colour_chart)
 
@@ -247,9 +236,7 @@ VT_ROUTINE(crosshatch, 0x8801e414, 0x8801e4d8) {
     if (s(a2) < 240) check(0x8801e4ac);
   }
   at_pc(0x8801e4b4);
-  pop_frame(32, {ra, v1, a0, a1, a2, a3, t0, t1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v1, a0, a1, a2, a3, t0, t1});
 }
 VT_ENTRY(8801e414, crosshatch)
 
@@ -271,9 +258,8 @@ VT_ROUTINE(plot_column, 0x8801e504, 0x8801e534) {
   set(t1, kWhite);
   set(t0, 239);
   charge(6);
-  at_pc(0x8801e518);
   for (;;) {
-    store16(r(a3), static_cast<u16>(r(t1)));
+    store16(r(a3), static_cast<u16>(r(t1)), 0x8801e518);
     set(a3, r(a3) + kRowBytes);
     charge(3);
     if (r(t0) == 0) break;
@@ -320,9 +306,7 @@ VT_ROUTINE(banner_strip, 0x8801f34c, 0x8801f3cc) {
     if (row != 34) check(0x8801f39c);
   }
   at_pc(0x8801f3a4);
-  pop_frame(24, {ra, v0, v1, a0, a1, a2});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra, v0, v1, a0, a1, a2});
 }
 VT_ENTRY(8801f34c, banner_strip)
 

@@ -19,7 +19,6 @@ using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
-using testmode::leave_frame;
 
 constexpr u32 kWhite = 0xffff;
 constexpr u32 kWhite15 = 0x7fff;
@@ -49,7 +48,8 @@ Exit both_pages(kit::Cpu& c) {
   if (!c.call_indirect(c.r(fp), 0x8801e164, 0x8801e16c)) return c.in_turn();
   c.ram32(kDrawPage, c.r(gp));
   c.charge(2);
-  return leave_frame(c, 0x8801e174, 16, {ra, v1, a2, a3});
+  c.at_pc(0x8801e174);
+  return c.pop_frame_and_return(16, {ra, v1, a2, a3});
 }
 
 // q := 100 part, divided by count when count is not 0 (truncating), into a0.
@@ -74,7 +74,7 @@ Exit header_step(kit::Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
     c.set(t3, page);
     c.charge(2);
     if (!c.call(func_8801eab8, pc + 8)) return c.in_turn();
-    return leave_frame(c, pc + 8, 8, {ra});
+    return c.pop_frame_and_return(8, {ra}, pc + 8);
   }
   const u32 next = index + static_cast<u32>(step);
   c.ram32(kAuditPageHeader + AuditPageHeader::kIndex, next);
@@ -83,7 +83,7 @@ Exit header_step(kit::Cpu& c, u32 end, s32 step, u32 page, u32 pc) {
   c.set(v1, c.load32(kAuditPageNames + 4 * next, pc + 24));
   c.ram32(kAuditPageHeader + AuditPageHeader::kTitle, c.r(v1));
   c.charge(10);
-  return leave_frame(c, pc + 40, 8, {ra});
+  return c.pop_frame_and_return(8, {ra}, pc + 40);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ VT_ROUTINE(disk_text_screen, 0x8801dda4, 0x8801ddf4) {
   if (!console_print(*this, kPictureStreamBuffer, 0x8801ddd0)) return in_turn();
   if (!console_cursor(*this, 0, 5, 0x8801dddc)) return in_turn();
   if (!console_print(*this, kTextDiskLine, 0x8801dde4)) return in_turn();
-  return leave_frame(*this, 0x8801dde4, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801dde4);
 }
 VT_ENTRY(8801dda4, disk_text_screen)
 
@@ -204,7 +204,7 @@ VT_ROUTINE(audit_block_page, 0x8801e6e4, 0x8801e858) {
     flush();
     if (k + 1 < kAuditBlockEntries) check(0x8801e764);
   }
-  return leave_frame(*this, 0x8801e848, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801e848);
 }
 VT_ENTRY(8801e6e4, audit_block_page)
 
@@ -219,10 +219,9 @@ VT_ROUTINE(audit_summary_page, 0x8801e970, 0x8801eab8) {
   charge(3);
   for (u32 k = 0; k < kAuditBlocks; ++k) {
     u32 sums[4] = {0, 0, 0, 0};
-    at_pc(0x8801e9a0);
     for (u32 e = 0; e < kAuditBlockEntries; ++e) {
       for (u32 h = 0; h < 4; ++h) {
-        sums[h] += sx16(load16(r(t6) + AuditEntry::kBytes * e + 2 * h));
+        sums[h] += load_s16(r(t6) + AuditEntry::kBytes * e + 2 * h, 0x8801e9a0);
       }
       charge(10);
       flush();
@@ -260,7 +259,7 @@ VT_ROUTINE(audit_summary_page, 0x8801e970, 0x8801eab8) {
     flush();
     if (k + 1 < kAuditBlocks) check(0x8801e994);
   }
-  return leave_frame(*this, 0x8801eaa8, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801eaa8);
 }
 VT_ENTRY(8801e970, audit_summary_page)
 

@@ -13,9 +13,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::close_frame;
 using testmode::copy_words;
-using testmode::open_frame;
 using testmode::settings_word;
 
 // The valid range of each checked word, in the order the load tests them (word 21 is not
@@ -53,7 +51,7 @@ constexpr u32 preset_row(u32 k) { return kSettingsPresetTable + 16 * k; }
 // Settings load: record 1 read from the store into the settings; when any checked word is out of
 // range, the alert, a pause of ten million switch-word reads and the factory settings.
 VT_ROUTINE(settings_load, 0x88020790, 0x88020bdc) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   set(a0, kStoreArena);
   charge(2);
   if (!call(func_8802ea64, 0x880207a4)) return in_turn();
@@ -62,9 +60,8 @@ VT_ROUTINE(settings_load, 0x88020790, 0x88020bdc) {
   charge(1);
   if (!call(func_8802eb4c, 0x880207e0)) return in_turn();
   bool failed = false;
-  at_pc(0x880207e0);
   for (const Range& range : kRanges) {
-    const s32 word = load_s32(settings_word(range.word));
+    const s32 word = load_s32(settings_word(range.word), 0x880207e0);
     set(v0, static_cast<u32>(word));
     charge(6);
     if (word < range.low || word > range.high) {
@@ -84,16 +81,13 @@ VT_ROUTINE(settings_load, 0x88020790, 0x88020bdc) {
     testmode::switch_read_delay(*this, kRepairPause, 0x88020bb4);
     if (!call(func_88020c4c, 0x88020bc8)) return in_turn();
   }
-  at_pc(0x88020bc8);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x88020bc8, Slots::kDown);
 }
 VT_ENTRY(88020790, settings_load)
 
 // Settings save: the 22 words into record 1 of the store, opened for update and committed.
 VT_ROUTINE(settings_save, 0x88020bdc, 0x88020c4c) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   set(a0, kStoreArena);
   charge(2);
   if (!call(func_8802eaa0, 0x88020bf0)) return in_turn();
@@ -102,16 +96,13 @@ VT_ROUTINE(settings_save, 0x88020bdc, 0x88020c4c) {
   charge(1);
   if (!call(func_8802eb14, 0x88020c2c)) return in_turn();
   if (!call(func_8802eb4c, 0x88020c34)) return in_turn();
-  at_pc(0x88020c34);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x88020c34, Slots::kDown);
 }
 VT_ENTRY(88020bdc, settings_save)
 
 // Factory settings: six words set, preset 1 copied into the preset words, the block saved.
 VT_ROUTINE(settings_factory, 0x88020c4c, 0x88020cb0) {
-  open_frame(*this, 24, {ra});
+  push_frame(24, {ra}, 0, Slots::kDown);
   ram32(settings_word(0), 0);
   ram32(settings_word(6), 2);
   ram32(settings_word(5), 0);
@@ -122,17 +113,14 @@ VT_ROUTINE(settings_factory, 0x88020c4c, 0x88020cb0) {
   charge(11);
   if (!call(func_8801f00c, 0x88020c88)) return in_turn();
   if (!call(func_88020bdc, 0x88020c90)) return in_turn();
-  at_pc(0x88020c90);
-  close_frame(*this, 24, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(24, {ra}, 0x88020c90, Slots::kDown);
 }
 VT_ENTRY(88020c4c, settings_factory)
 
 // Preset copy: the row that settings word 7 selects, byte by byte sign-extended into its words,
 // and word 3 set to 30; nothing when word 7 is 0. a0 and a1, its working registers, are kept.
 VT_ROUTINE(preset_copy, 0x8801f00c, 0x8801f11c) {
-  open_frame(*this, 16, {ra, a1, a0});
+  push_frame(16, {ra, a1, a0}, 0, Slots::kDown);
   const u32 k = ram32(settings_word(7));
   set(a0, k);
   charge(3);
@@ -140,9 +128,8 @@ VT_ROUTINE(preset_copy, 0x8801f00c, 0x8801f11c) {
     const u32 row = preset_row(k);
     set(a0, row);
     charge(3);
-    at_pc(0x8801f040);
     for (u32 i = 0; i < 16; ++i) {
-      set(a1, load_s8(row + i));
+      set(a1, load_s8(row + i, 0x8801f040));
       store32(settings_word(kPresetWords[i]), r(a1));
       charge(2);
     }
@@ -151,9 +138,7 @@ VT_ROUTINE(preset_copy, 0x8801f00c, 0x8801f11c) {
     charge(2);
   }
   at_pc(0x8801f0fc);
-  close_frame(*this, 16, {ra, a1, a0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, a1, a0}, 0, Slots::kDown);
 }
 VT_ENTRY(8801f00c, preset_copy)
 
@@ -173,9 +158,8 @@ VT_ROUTINE(preset_test, 0x8801f11c, 0x8801f1c4) {
   const u32 row = preset_row(k);
   set(a0, row);
   charge(2);
-  at_pc(0x8801f138);
   for (const Compared& c : kCompared) {
-    set(a1, load_s8(row + c.byte));
+    set(a1, load_s8(row + c.byte, 0x8801f138));
     set(a2, load32(settings_word(c.word)));
     charge(4);
     if (r(a1) != r(a2)) return answer(1);
@@ -192,7 +176,7 @@ VT_ENTRY(8801f11c, preset_test)
 // switch field 7, word 7 := the byte of the option field's table at the switch field, then the
 // preset copy. Always: byte 2 of test_mode_flags := 1 when bit 6 of b is 0.
 VT_ROUTINE(switch_decode, 0x8801ed58, 0x8801ee18) {
-  open_frame(*this, 8, {ra});
+  push_frame(8, {ra}, 0, Slots::kDown);
   const u32 sw = static_cast<u32>(io_load(kRegDipSwitches, 4));
   set(v0, sw);
   set(a1, (sw >> 8) & 0xff);
@@ -220,10 +204,7 @@ VT_ROUTINE(switch_decode, 0x8801ed58, 0x8801ee18) {
   set(v0, r(v0) == 0 ? 1 : 0);
   ram8(kFifthCoinToMeter2, static_cast<u8>(r(v0)));
   charge(4);
-  at_pc(0x8801ee08);
-  close_frame(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8801ee08, Slots::kDown);
 }
 VT_ENTRY(8801ed58, switch_decode)
 

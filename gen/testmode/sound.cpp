@@ -14,7 +14,6 @@ using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_print;
 using testmode::countdown;
-using testmode::leave_frame;
 using testmode::settings_word;
 using testmode::switch_wait;
 
@@ -54,7 +53,7 @@ VT_ROUTINE(next_test_sound, 0x8801eb90, 0x8801ebd8) {
   set(a0, load_s16(r(v1), 0x8801ebb4));
   charge(4);
   if (!call(func_88003e08, 0x8801ebc4)) return in_turn();
-  return leave_frame(*this, 0x8801ebc4, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801ebc4);
 }
 VT_ENTRY(8801eb90, next_test_sound)
 
@@ -83,7 +82,7 @@ VT_ROUTINE(sound_test_page, 0x8801ebd8, 0x8801ec84) {
     countdown(*this, kRestartPause, 0x8801ec5c);
     if (!call(func_8801ec84, 0x8801ec70)) return in_turn();
   }
-  return leave_frame(*this, 0x8801ec70, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801ec70);
 }
 VT_ENTRY(8801ebd8, sound_test_page)
 
@@ -98,21 +97,21 @@ VT_ROUTINE(volume_command, 0x8801ec84, 0x8801ecc0) {
   set(a0, r(a1) | (v ^ 0xff));
   charge(6);
   if (!call(func_88003e08, 0x8801ecb0)) return in_turn();
-  return leave_frame(*this, 0x8801ecb0, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801ecb0);
 }
 VT_ENTRY(8801ec84, volume_command)
 
-// Parameter-page action, a1 = its command record: the parameter page shows the record's item
-// (+12) and posts its command (+20), whose target becomes the record's page (+16); the page change
-// that follows keeps menu_value. No frame; t0 = 1, t1 = the page, t2 = the command.
+// Parameter-page action, a1 = its ParameterAction record: the parameter page shows the record's
+// kItem and posts its kCommand, whose target becomes the record's kPage; the page change that
+// follows keeps menu_value. No frame; t0 = 1, t1 = the page, t2 = the command.
 VT_ROUTINE(parameter_page_action, 0x8801ecc0, 0x8801ecf0) {
   const u32 record = r(a1);
-  set(a3, load32(record + 12, 0x8801ecc0));
-  set(t0, load32(record + 16));
+  set(a3, load32(record + ParameterAction::kItem, 0x8801ecc0));
+  set(t0, load32(record + ParameterAction::kPage));
   set(t1, kParameterPage);
   charge(4);
   ram32(kParameterPage + MenuPage::kEntries, r(a3));
-  set(t2, load32(record + 20, 0x8801ecd4));
+  set(t2, load32(record + ParameterAction::kCommand, 0x8801ecd4));
   ram32(kParameterPage + MenuPage::kButtonCommand, r(t2));
   charge(2);
   store32(r(t2) + MenuCommand::kTarget, r(t0), 0x8801ecdc);

@@ -14,7 +14,6 @@ using testmode::console_colours;
 using testmode::console_cursor;
 using testmode::console_decimal;
 using testmode::console_print;
-using testmode::leave_frame;
 using testmode::settings_word;
 
 constexpr u32 kWhite = 0xffff;
@@ -33,9 +32,9 @@ constexpr InputFlag kInputFlags[33] = {
 };
 
 // The flag byte at `flag` := 0, then 1 when bit `bit` of `word` is 0: four instructions, two more
-// for a set flag.
-void decode_bit(kit::Cpu& c, u32 flag, u32 word, u32 bit) {
-  c.store8(flag, 0);
+// for a set flag; the stores report `pc`.
+void decode_bit(kit::Cpu& c, u32 flag, u32 word, u32 bit, u32 pc) {
+  c.store8(flag, 0, pc);
   c.charge(4);
   if (((word >> bit) & 1) == 0) {
     c.store8(flag, 1);
@@ -59,9 +58,8 @@ VT_ROUTINE(input_decode, 0x8801d610, 0x8801d94c) {
   set(at, 0x88040000);
   charge(3);
   const u32 words[3] = {r(a0), r(a1), r(a2)};
-  at_pc(0x8801d630);
   u32 flag = kInputTestFlags;
-  for (const InputFlag& f : kInputFlags) decode_bit(*this, flag++, words[f.word], f.bit);
+  for (const InputFlag& f : kInputFlags) decode_bit(*this, flag++, words[f.word], f.bit, 0x8801d630);
   charge(1);
   return ret();
 }
@@ -74,13 +72,12 @@ VT_ROUTINE(switch_flags_decode, 0x8801d94c, 0x8801daf0) {
   set(a0, static_cast<u32>(io_load(kRegDipSwitches, 4)));
   set(at, 0x88040000);
   charge(3);
-  at_pc(0x8801d960);
   for (u32 k = 0; k < 16; ++k) {
     set(a1, (r(a0) >> k) & 1);
     set(a2, kSwitchTestFlags + k);
-    decode_bit(*this, kSwitchTestFlags + k, r(a0), k);
+    decode_bit(*this, kSwitchTestFlags + k, r(a0), k, 0x8801d960);
   }
-  return leave_frame(*this, 0x8801dadc, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801dadc);
 }
 VT_ENTRY(8801d94c, switch_flags_decode)
 
@@ -93,7 +90,7 @@ VT_ROUTINE(switch_line, 0x8801dd68, 0x8801dda4) {
   charge(4);
   if (!console_cursor(*this, kLineColumn, r(a1), 0x8801dd88)) return in_turn();
   if (!console_print(*this, r(a2), 0x8801dd94)) return in_turn();
-  return leave_frame(*this, 0x8801dd94, 8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x8801dd94);
 }
 VT_ENTRY(8801dd68, switch_line)
 
@@ -102,7 +99,7 @@ VT_ENTRY(8801dd68, switch_line)
 // switch bit 8, or the preset with words 1 and 2 and its description; nothing for no preset.
 VT_ROUTINE(switch_screen, 0x8801daf0, 0x8801dce4) {
   push_frame(8, {ra});
-  const auto leave = [&] { return leave_frame(*this, 0x8801dcd4, 8, {ra}); };
+  const auto leave = [&] { return pop_frame_and_return(8, {ra}, 0x8801dcd4); };
   if (!console_colours(*this, kWhite, 0, 0x8801db04)) return in_turn();
   // The lines: the count is tested after each entry, so the table holds at least one.
   set(t2, load32(kSwitchLineTable, 0x8801db04));
@@ -128,15 +125,13 @@ VT_ROUTINE(switch_screen, 0x8801daf0, 0x8801dce4) {
   charge(6);
   if (!console_cursor(*this, kLineColumn, 21, 0x8801db54)) return in_turn();
   if (!console_colours(*this, kGreen, 0, 0x8801db60)) return in_turn();
-  at_pc(0x8801db60);
-  if (!console_print(*this, load32(kSwitchOptionTexts + 4 * option), 0x8801db70)) return in_turn();
+  if (!console_print(*this, load32(kSwitchOptionTexts + 4 * option, 0x8801db60), 0x8801db70)) return in_turn();
   if (!console_colours(*this, kRed, 0, 0x8801db7c)) return in_turn();
   // The switch-bits text: bits 0 and 1 of the switch word as read.
   const u32 bits = (ram8(kSwitchTestFlags) + 2 * ram8(kSwitchTestFlags + 1)) ^ 3;
   charge(6);
   if (!console_cursor(*this, kLineColumn, 4, 0x8801db9c)) return in_turn();
-  at_pc(0x8801db9c);
-  if (!console_print(*this, load32(kSwitchBits01Texts + 4 * bits), 0x8801dbac)) return in_turn();
+  if (!console_print(*this, load32(kSwitchBits01Texts + 4 * bits, 0x8801db9c), 0x8801dbac)) return in_turn();
   // The settings lines.
   if (!console_cursor(*this, kLineColumn, 17, 0x8801dbb8)) return in_turn();
   if (!console_colours(*this, kRed, 0, 0x8801dbc4)) return in_turn();
@@ -155,8 +150,7 @@ VT_ROUTINE(switch_screen, 0x8801daf0, 0x8801dce4) {
   const u32 w7 = ram32(settings_word(7));
   charge(2);
   if (w7 == 0) return leave();
-  at_pc(0x8801dc10);
-  if (!console_print(*this, load32(kPresetNames + 4 * w7), 0x8801dc20)) return in_turn();
+  if (!console_print(*this, load32(kPresetNames + 4 * w7, 0x8801dc10), 0x8801dc20)) return in_turn();
   if (!console_colours(*this, kGreen, 0, 0x8801dc2c)) return in_turn();
   if (!console_cursor(*this, kLineColumn, 18, 0x8801dc38)) return in_turn();
   if (!console_print(*this, kTextWord1Label, 0x8801dc44)) return in_turn();

@@ -1,27 +1,15 @@
-// Pieces shared by the test mode's routines: stack frames and the way out through them, the
-// menu's console calls and colours, the cost of a chain of case tests, the address of a settings
-// word, word copies and clears written as the guest's loops, and the delay loops that read the
-// switch word.
+// What the test mode's routines share: the menu's console calls and colours, the cost of a
+// chain of case tests, the address of a settings word, word copies and clears written as the
+// guest's loops, and the delay loops that read the switch word. Their frames are the kit's.
 #pragma once
 
 #include <cstddef>
 
 #include "gen/guest.h"
-#include "gen/store/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/testmode.h"
 
 namespace vt::gen::testmode {
-
-using store::close_frame;
-using store::open_frame;
-
-// The way out of a routine with a frame of `size` bytes whose registers `saved` lie from sp
-// upward: from `pc` on, the registers restored, the frame closed and JR ra.
-inline kit::Exit leave_frame(kit::Cpu& cpu, u32 pc, u32 size, std::initializer_list<Reg> saved) {
-  cpu.at_pc(pc);
-  return cpu.pop_frame_and_return(size, saved);
-}
 
 // The cycles of a chain of tests of `value` against the cases in `order`, two instructions each:
 // up to the matching case, or all of them when none matches.
@@ -32,9 +20,11 @@ constexpr u32 case_chain_cost(const T (&order)[N], T value) {
   return 2 * tests;
 }
 
-// Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k.
-inline u32 menu_colour(kit::Cpu& cpu, u32 k) {
-  return sx16(cpu.load16(cpu.ram32(kMenuColourPointer) + 16 * k));
+// Menu colour k of the current colour phase: the signed halfword at menu_colour_pointer + 16 k,
+// loaded at pc() or at `pc`.
+inline u32 menu_colour(kit::Cpu& cpu, u32 k) { return cpu.load_s16(cpu.ram32(kMenuColourPointer) + 16 * k); }
+inline u32 menu_colour(kit::Cpu& cpu, u32 k, u32 pc) {
+  return cpu.load_s16(cpu.ram32(kMenuColourPointer) + 16 * k, pc);
 }
 
 // The console calls of the menu drawers, the arguments in a0 and a1 and the return address given:
@@ -67,9 +57,8 @@ inline bool console_decimal(kit::Cpu& cpu, u32 value, u32 return_address) {
 // bound word (an item page whose item has one), else stays. v0 and v1 are scratch; loads
 // report `pc`.
 inline void change_page(kit::Cpu& cpu, u32 keep, u32 page, u32 pc) {
-  cpu.at_pc(pc);
   const u32 old = cpu.ram32(kMenuPage);
-  cpu.set(v0, cpu.load32(old + MenuPage::kKind));
+  cpu.set(v0, cpu.load32(old + MenuPage::kKind, pc));
   cpu.charge(3);
   if (cpu.r(v0) == 0) {
     cpu.store32(old + MenuPage::kRememberedIndex, keep);

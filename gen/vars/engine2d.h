@@ -25,8 +25,11 @@ inline constexpr u32 kImageShadowDark = 0x8808f2da;  // s8: 0 half-dark shadows,
 inline constexpr u32 kNameEntryDelay = 0;  // s32: 0 takes input, 1 the entry is over
 inline constexpr u32 kNameEntryCount = 8;  // s32: characters entered, 0 to 3
 inline constexpr u32 kNameEntryName = 12;  // s8[4]: the characters' image numbers
+inline constexpr u32 kNameEntryButtons = 16;  // u32: OR of the button bits held since the last selection
+inline constexpr u32 kNameEntryBlink = 20;  // s32: frame counter 0..31 of the blinking slot
 inline constexpr u32 kNameEntryColumn = 24;  // s32: cursor column
 inline constexpr u32 kNameEntryRow = 28;  // s32: cursor row
+inline constexpr u32 kNameEntryPrevInput = 32;  // u32: the input word of the previous frame
 inline constexpr u32 kNameEntryXBase = 36;  // s32: x origin of the panel
 inline constexpr u32 kNameEntryInputPtr = 40;  // u32: address of the player's input word
 inline constexpr u32 kNameEntryArmed = 44;  // s32
@@ -63,5 +66,46 @@ inline constexpr u32 kRotationPieceCount = 0x8803b920;  // s32: piece objects of
 inline constexpr u32 kRotationPieceList = 0x8803b924;  // u32 per piece: its RotationObject
 inline constexpr u32 kRotationPieceVelocities = 0x8803bec4;  // 24-byte RotationPieceVelocity per piece
 inline constexpr u32 kRotationProjectedVertices = 0x8808e460;  // 12-byte records: screen column, row
+
+// RotationObject: one object of the effect; the six words from kPosX to kRoll are its pose.
+struct RotationObject {
+  static constexpr u32 kVertexCount = 0;  // s32, at least 1
+  static constexpr u32 kFaceCount = 4;  // s32, at least 1
+  static constexpr u32 kVertices = 8;  // u32: 12-byte vertices (x, y, z), then the forward vector
+  static constexpr u32 kFaces = 12;  // u32: the RotationFace records, one after the other
+  static constexpr u32 kPosX = 16;  // s32, right
+  static constexpr u32 kPosY = 20;  // s32, up
+  static constexpr u32 kPosZ = 24;  // s32, away from the viewer
+  static constexpr u32 kYaw = 28;  // s32, whole degrees about the y axis
+  static constexpr u32 kPitch = 32;  // s32, about the x axis
+  static constexpr u32 kRoll = 36;  // s32, about the z axis
+  static constexpr u32 kRestX = 40;  // s32: start x of an object of mode 3
+  static constexpr u32 kRestY = 44;  // s32: start y of an object of mode 3
+};
+
+// RotationFace: 24 bytes for kind 0, 32 for kind 2, 44 for the others.
+struct RotationFace {
+  static constexpr u32 kVertex0 = 0;  // s32, index into the vertex array
+  static constexpr u32 kVertex1 = 4;  // s32
+  static constexpr u32 kVertex2 = 8;  // s32
+  static constexpr u32 kKind = 12;  // s32: 0 flat, 2 never drawn, any other textured
+  static constexpr u32 kColour = 16;  // u32, kind 0: RGB555 in the low 16 bits
+  static constexpr u32 kTexels = 16;  // 6 x s32, textured: column and row of vertices 0, 1, 2
+};
+
+// RotationKeyframe (8 bytes, one per frame of mode 0) and RotationVelocity (24 bytes, one per
+// object of mode 3): the steps of a frame.
+struct RotationKeyframe {
+  static constexpr u32 kSpeed = 0;  // s16, along the forward vector
+  static constexpr u32 kYaw = 2;  // s16
+  static constexpr u32 kPitch = 4;  // s16
+  static constexpr u32 kRoll = 6;  // s16
+};
+struct RotationVelocity {
+  static constexpr u32 kStep = 0;  // 3 x s32: x, y and z steps
+  static constexpr u32 kYawStep = 12;  // s32, degrees
+  static constexpr u32 kPitchStep = 16;  // s32
+  static constexpr u32 kRollStep = 20;  // s32
+};
 
 }  // namespace vt::gen

@@ -148,6 +148,14 @@ struct MenuCommand {
   static constexpr u32 kRoutine = 8;  // u32, routine of kinds 3 and 6
 };
 
+// The command record of a parameter-page action: a MenuCommand whose routine is the action,
+// followed by the words that link the shared parameter page to it.
+struct ParameterAction {
+  static constexpr u32 kItem = 12;  // u32, MenuItem that the parameter page shows
+  static constexpr u32 kPage = 16;  // u32, MenuPage that kCommand's target becomes
+  static constexpr u32 kCommand = 20;  // u32, MenuCommand that the parameter page's button posts
+};
+
 // MenuField: a text on a box, in console cells and pixels; the zero-terminated text from +6.
 struct MenuField {
   static constexpr u32 kColumn = 0;  // s8, text column; box centre x = 7 (column + 2) - 4

@@ -169,6 +169,41 @@ TEST_F(SceneDrawing, DrawOneModelLoadsTheViewpointAndKeepsEveryRegister) {
   EXPECT_EQ(peek32(kStack - 120 + 116), 0x88400000u + 0x111u * 30);
 }
 
+// The way out through the 120-byte frame reloads sp from its slot +112 as the guest does; fp
+// comes from the frame that the reloaded sp addresses when it is loaded after sp (draw one
+// model's order), from the frame left when it is loaded before (the model set-up's order).
+TEST_F(SceneDrawing, TheRegisterFrameIsLeftThroughTheSpItHolds) {
+  constexpr u32 kFrame = kStack - 120;
+  constexpr u32 kOther = 0x88250000;  // the frame that the callee names in the sp slot
+  struct Case {
+    const char* name;
+    GuestFn fn, callee;
+    bool fp_from_other;
+  };
+  const Case cases[] = {
+      {"draw one model", func_8801498c, func_88014aac, true},
+      {"model set-up", func_880185c4, func_880187b8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set32(R::sp, kStack);
+    set32(R::fp, 0x8840f00d);
+    set32(R::s3, kSceneModelTable + 8);
+    write_words(kSceneModelTable, {0x88310000, 0x88310000, 0x88310000});
+    poke32(kSceneModelCount, 1);
+    poke32(kModelSetupFlagPtr, 0x88320000);
+    poke32(0x88320000, 0);
+    poke32(kOther + 116, 0x5555aaaa);
+    stub(c.callee, [this](Context&) { poke32(kFrame + 112, kOther); });
+    const Result result = run(c.fn);
+    ASSERT_FALSE(result.fault);
+    ASSERT_EQ(calls_of(c.callee).size(), 1u);
+    EXPECT_EQ(reg32(R::sp), kOther + 120);
+    EXPECT_EQ(reg32(R::fp), c.fp_from_other ? 0x5555aaaau : 0x8840f00du);
+    EXPECT_EQ(result.returned_to, 0x88001234u);
+  }
+}
+
 // ---- Repeated model --------------------------------------------------------------------------
 
 class RepeatedModel : public SceneDrawing {
