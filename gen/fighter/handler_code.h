@@ -1,8 +1,9 @@
 // The guest code of the controlled-fighter handler (from 0x8800271c, 0x880030ec and 0x880031f8),
 // written once as blocks keyed by the pc at which each begins (a block that a call returns to
-// begins at the return address). Its three entries run it through run_handler() from their own
-// block; it ends in the move decoder of fighter::MoveCode, which the handler's functions hold
-// too, or by tail jumps to the move start, the move state or the next-record step.
+// begins at the return address). Its three entries run it through the kit's block runner from
+// their own block, with the blocks of fighter::MoveCode as a second table: it ends in the move
+// decoder, which the handler's functions hold too, or by tail jumps to the move start, the move
+// state, the next-record step or the state change.
 #pragma once
 
 #include "gen/fighter/move_code.h"
@@ -72,53 +73,122 @@ class HandlerCode : public MoveCode {
   // Runs the handler from `block` until it leaves.
   kit::Exit run_handler(u32 block);
 
- private:
-  // Ends of a block that are not another block of the handler.
-  static constexpr u32 kToMoveState = 1;
-  static constexpr u32 kToMoveStart = 2;
-  static constexpr u32 kToNextRecord = 3;
-  static constexpr u32 kToStateChange = 4;
+  // The handler's functions hold the move decoder but not the move start and the move state: a
+  // transfer there is the tail jump to their functions.
+  static bool holds(u32 block);
+  kit::Exit leave(const Transfer& transfer);
 
-  Next stream();
-  Next register_block();
-  void push_target();
-  void input_gate();
-  Next warning();
-  Next warned();
-  Next toggle();
-  Next drift();
-  Next variant();
-  void variant_entry();
-  void variant_store();
-  Next companions();
-  Next trail();
-  void trail_init();
-  void trail_fields();
-  void timers();
-  Next latches();
-  Next latch_held();
-  Next stun();
-  Next got_up();
-  Next combo_end();
-  Next combo_clear();
-  Next state_change();
-  Next no_energy();
-  Next no_energy_down();
-  Next falling();
-  Next ground();
-  Next on_ground();
-  Next air_count();
-  void jumped();
-  Next stored_move();
-  Next queued_script();
-  Next aerial_landing();
-  Next aerial_cancelled();
-  Next queued_entry();
-  Next partner_checks();
-  Next partner();
-  Next partner_found();
-  void partner_started();
-  Next pose();
+ private:
+  Transfer stream();
+  Transfer flushed();
+  Transfer read();
+  Transfer register_block();
+  Transfer push_target();
+  Transfer input_gate();
+  Transfer warning();
+  Transfer warned();
+  Transfer queued_sent();
+  Transfer toggle();
+  Transfer drift();
+  Transfer variant();
+  Transfer variant_entry();
+  Transfer variant_store();
+  Transfer companions();
+  Transfer trail();
+  Transfer trail_init();
+  Transfer trail_fields();
+  Transfer timers();
+  Transfer latches();
+  Transfer latch_cancelled();
+  Transfer latch_held();
+  Transfer stun();
+  Transfer got_up_sound();
+  Transfer got_up();
+  Transfer combo_end();
+  Transfer combo_paid();
+  Transfer combo_clear();
+  template <u32 kThen>
+  Transfer dizzy_reaction();
+  Transfer reacted();
+  Transfer state_change();
+  Transfer no_energy();
+  Transfer no_energy_down();
+  Transfer special_started();
+  Transfer falling();
+  Transfer vertical();
+  Transfer ground();
+  Transfer land();
+  Transfer on_ground();
+  Transfer air_count();
+  Transfer jumped();
+  Transfer stored_move();
+  Transfer queued_script();
+  Transfer aerial_landing();
+  Transfer aerial_cancelled();
+  Transfer queued_entry();
+  Transfer partner_checks();
+  Transfer partner();
+  Transfer partner_found();
+  Transfer partner_started();
+  Transfer pose();
+  Transfer posed();
+
+  static constexpr kit::Block<HandlerCode> kBlocks[] = {
+      {kEntry, &HandlerCode::stream, "stream"},
+      {kFlushed, &HandlerCode::flushed, "flushed"},
+      {kRead, &HandlerCode::read, "read"},
+      {kRegister, &HandlerCode::register_block, "register block"},
+      {kPushTarget, &HandlerCode::push_target, "push target"},
+      {kInputGate, &HandlerCode::input_gate, "input gate"},
+      {kWarning, &HandlerCode::warning, "warning"},
+      {kWarned, &HandlerCode::warned, "warned"},
+      {kQueuedSent, &HandlerCode::queued_sent, "queued sent"},
+      {kToggleEntry, &HandlerCode::toggle, "toggle"},
+      {kDrift, &HandlerCode::drift, "drift"},
+      {kVariant, &HandlerCode::variant, "variant"},
+      {kVariantEntry, &HandlerCode::variant_entry, "variant entry"},
+      {kVariantStore, &HandlerCode::variant_store, "variant store"},
+      {kCompanions, &HandlerCode::companions, "companions"},
+      {kTrail, &HandlerCode::trail, "trail"},
+      {kTrailInit, &HandlerCode::trail_init, "trail init"},
+      {kTrailFields, &HandlerCode::trail_fields, "trail fields"},
+      {kTimers, &HandlerCode::timers, "timers"},
+      {kLatches, &HandlerCode::latches, "latches"},
+      {kLatchCancelled, &HandlerCode::latch_cancelled, "latch cancelled"},
+      {kLatchHeld, &HandlerCode::latch_held, "latch held"},
+      {kStun, &HandlerCode::stun, "stun"},
+      {kGotUpSound, &HandlerCode::got_up_sound, "got up sound"},
+      {kGotUp, &HandlerCode::got_up, "got up"},
+      {kComboEnd, &HandlerCode::combo_end, "combo end"},
+      {kComboPaid, &HandlerCode::combo_paid, "combo paid"},
+      {kComboClear, &HandlerCode::combo_clear, "combo clear"},
+      {kDizzy, &HandlerCode::dizzy_reaction<kDizzied>, "dizzy reaction"},
+      {kDizzied, &HandlerCode::reacted, "reacted"},
+      {kStateChange, &HandlerCode::state_change, "state change"},
+      {kNoEnergy, &HandlerCode::no_energy, "no energy"},
+      {kNoEnergyDown, &HandlerCode::no_energy_down, "no energy down"},
+      {kSpecialStarted, &HandlerCode::special_started, "special started"},
+      {kSpecialStunned, &HandlerCode::dizzy_reaction<kFell>, "dizzy reaction"},
+      {kFalling, &HandlerCode::falling, "falling"},
+      {kFell, &HandlerCode::reacted, "reacted"},
+      {kVertical, &HandlerCode::vertical, "vertical"},
+      {kGround, &HandlerCode::ground, "ground"},
+      {kLand, &HandlerCode::land, "land"},
+      {kOnGround, &HandlerCode::on_ground, "on ground"},
+      {kAirCount, &HandlerCode::air_count, "air count"},
+      {kJumped, &HandlerCode::jumped, "jumped"},
+      {kStoredMove, &HandlerCode::stored_move, "stored move"},
+      {kQueuedScript, &HandlerCode::queued_script, "queued script"},
+      {kAerialLanding, &HandlerCode::aerial_landing, "aerial landing"},
+      {kAerialCancelled, &HandlerCode::aerial_cancelled, "aerial cancelled"},
+      {kQueuedEntry, &HandlerCode::queued_entry, "queued entry"},
+      {kPartnerChecks, &HandlerCode::partner_checks, "partner checks"},
+      {kPartner, &HandlerCode::partner, "partner"},
+      {kPartnerFound, &HandlerCode::partner_found, "partner found"},
+      {kPartnerStarted, &HandlerCode::partner_started, "partner started"},
+      {kPose, &HandlerCode::pose, "pose"},
+      {kPosed, &HandlerCode::posed, "posed"},
+  };
 };
 
 }  // namespace vt::gen::fighter

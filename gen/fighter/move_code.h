@@ -1,9 +1,7 @@
 // The guest code of the jump routine, the move decoder and a controlled fighter's move start,
 // move state and state tail (0x88003774 to 0x88003d7b), written once as blocks keyed by the pc at
-// which each begins. Every function that
-// holds this code (gen/fighter/code.md) runs it through run_from(), from the block of its own
-// entry; each transfer between blocks goes through the same runner, which makes the service check
-// of a backward one.
+// which each begins. Every function that holds this code (gen/fighter/code.md) runs it through
+// the kit's block runner from the block of its own entry.
 #pragma once
 
 #include "gen/guest.h"
@@ -55,44 +53,83 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // wherever a callee that did not come back has sent the guest.
   kit::Exit run_from(u32 block);
 
+ protected:
   // The jump routine: jr t2 to any block of this code, back to the caller for its own return
   // address, else through the indirect jump.
-  kit::Exit jump();
+  Transfer jump();
+  Transfer jump_slot();
+  Transfer decode();
+  Transfer pending();
+  Transfer pending_return();
+  Transfer character_11();
+  Transfer list_match();
+  Transfer lookup_return();
+  Transfer operand();
+  Transfer move_start();
+  Transfer start_time();
+  Transfer move_state();
+  Transfer front_request();
+  Transfer front_restore();
+  Transfer push();
+  Transfer steering();
+  Transfer draw_pair();
+  Transfer draw_pair_restore();
+  Transfer walk();
+  Transfer movement();
+  Transfer quarter_turn();
+  Transfer travel();
+  Transfer frame_select();
+  Transfer skip_clamp();
+  Transfer clamp();
+  Transfer store();
+  Transfer after_particle();
+  Transfer character_effects();
+  Transfer random_test();
+  Transfer after_object();
+  Transfer rising_ground();
+  Transfer spawner();
+  Transfer exit_state();
+  Transfer back_branch();
+  Transfer after_exit();
 
- protected:
-  // Set by the controlled-fighter handler, whose functions hold the decoder but not the move
-  // start and the move state: the decoder's two ends become tail jumps to their functions.
-  bool in_handler_ = false;
-
-  using Next = Transfer;
-
-  // Whether `target` is a block head of this code (the jump routine's table, bound-checked).
-  static bool lands(u32 target);
-
-  Next decode();
-  Next pending();
-  Next pending_return();
-  Next character_11();
-  Next list_match();
-  Next lookup_return();
-  void operand();
-
-  void start_time();
-  Next front_request();
-  Next steering();
-  Next draw_pair();
-  void draw_pair_restore();
-  Next walk();
-  void movement();
-  void quarter_turn();
-  Next travel();
-  void frame_select();
-  void clamp();
-  Next store();
-  Next character_effects();
-  Next random_test();
-  Next rising_ground();
-  Next spawner();
+  // Every block head: the places where the jump routine's register jump can land.
+  static constexpr kit::Block<MoveCode> kBlocks[] = {
+      {kJump, &MoveCode::jump, "jump"},
+      {kJumpSlot, &MoveCode::jump_slot, "jump slot"},
+      {kDecoder, &MoveCode::decode, "decoder"},
+      {kPending, &MoveCode::pending, "pending"},
+      {kPendingReturn, &MoveCode::pending_return, "pending return"},
+      {kCharacter11, &MoveCode::character_11, "character 11"},
+      {kListMatch, &MoveCode::list_match, "list match"},
+      {kLookupReturn, &MoveCode::lookup_return, "lookup return"},
+      {kOperand, &MoveCode::operand, "operand"},
+      {kMoveStart, &MoveCode::move_start, "move start"},
+      {kStartTime, &MoveCode::start_time, "start time"},
+      {kMoveState, &MoveCode::move_state, "move state"},
+      {kFrontRequest, &MoveCode::front_request, "front request"},
+      {kFrontRestore, &MoveCode::front_restore, "front restore"},
+      {kPush, &MoveCode::push, "push"},
+      {kSteering, &MoveCode::steering, "steering"},
+      {kDrawPair, &MoveCode::draw_pair, "draw pair"},
+      {kDrawPairRestore, &MoveCode::draw_pair_restore, "draw pair restore"},
+      {kDirection, &MoveCode::walk, "direction"},
+      {kMovement, &MoveCode::movement, "movement"},
+      {kQuarterTurn, &MoveCode::quarter_turn, "quarter turn"},
+      {kMove, &MoveCode::travel, "move"},
+      {kFrameSelect, &MoveCode::frame_select, "frame select"},
+      {kTail, &MoveCode::skip_clamp, "tail"},
+      {kClamp, &MoveCode::clamp, "clamp"},
+      {kStore, &MoveCode::store, "store"},
+      {kAfterParticle, &MoveCode::after_particle, "after particle"},
+      {kCharacterEffects, &MoveCode::character_effects, "character effects"},
+      {kRandomTest, &MoveCode::random_test, "random test"},
+      {kAfterObject, &MoveCode::after_object, "after object"},
+      {kRisingGround, &MoveCode::rising_ground, "rising ground"},
+      {kSpawner, &MoveCode::spawner, "spawner"},
+      {kExit, &MoveCode::exit_state, "exit"},
+      {kBackBranch, &MoveCode::back_branch, "back branch"},
+      {kAfterExit, &MoveCode::after_exit, "after exit"},
+  };
 };
 
 }  // namespace vt::gen::fighter
