@@ -48,7 +48,7 @@ MoveCode::Transfer MoveCode::decode() {
   return {kPending};
 }
 
-// A pending move sequence runs its step with a2 = byte +169 and s4 = byte +171.
+// A pending move sequence runs its step with a2 = kRecStoredMove and s4 = kRecStoredMove2.
 MoveCode::Transfer MoveCode::pending() {
   lbu(a2, kRecStoredMove, fp);
   charge(3);
@@ -64,7 +64,7 @@ MoveCode::Transfer MoveCode::pending_return() {
 }
 
 // Character 11 matches without any button change; down held and allowed crouches (entry 11,
-// byte +46 cleared); otherwise the move state goes on.
+// kRecLanding cleared); otherwise the move state goes on.
 MoveCode::Transfer MoveCode::character_11() {
   lbu(a2, kRecState, fp);
   set(at, kAlwaysMatching);
@@ -107,7 +107,8 @@ MoveCode::Transfer MoveCode::lookup_return() {
   return {s(a2) < 0 ? kMoveState : kOperand};
 }
 
-// The matched move's operand goes to the other fighter's byte +71; the move starts this frame.
+// The matched move's operand goes to the other fighter's kRecHoldCountdown; the move starts this
+// frame.
 MoveCode::Transfer MoveCode::operand() {
   sll(s6, gp, 8);
   set(s7, kObjectRecord1);

@@ -55,7 +55,7 @@ constexpr u32 kDizzyMeter = 340;
 constexpr u32 kDizzyReaction = 46;
 constexpr u32 kStateChangeEntry = 74;
 constexpr u32 kStateChangeReturn = 0x88003100;
-constexpr u32 kNoFall = 0x14;  // bits of +44 under which no fall is handled
+constexpr u32 kNoFall = 0x14;  // bits of kRecFlags under which no fall is handled
 constexpr u32 kNoGround = 0xff000000;
 constexpr u32 kAirFrames = 20;
 constexpr u32 kJumpMask = 63;
@@ -69,8 +69,9 @@ constexpr u32 kDraw = 2;
 
 }  // namespace
 
-// Step 1: the next chunk of the block being streamed, min(+243, +240) sectors into +236; the
-// cache is flushed twice before the first chunk.
+// Step 1: the next chunk of the block being streamed, min(kRecStreamChunkSectors,
+// kRecAnimTableLength) sectors into kRecStreamDestination; the cache is flushed twice before the
+// first chunk.
 HandlerCode::Transfer HandlerCode::stream() {
   lhu(a3, kRecAnimTableLength, fp);
   charge(3);
@@ -120,8 +121,8 @@ HandlerCode::Transfer HandlerCode::register_block() {
   return {kPushTarget};
 }
 
-// Step 2: the push target from the push table row +206 by the other fighter's character, mirrored
-// by the side it stands on, scaled by its +112 and kept to 0..320.
+// Step 2: the push target from the push table row kRecPushRow by the other fighter's character,
+// mirrored by the side it stands on, scaled by its kRecDepth and kept to 0..320.
 HandlerCode::Transfer HandlerCode::push_target() {
   lb(a0, kRecPushRow, fp);
   charge(3);
@@ -277,7 +278,7 @@ HandlerCode::Transfer HandlerCode::warned() {
   return {kQueuedSent, 0, func_88003e08};
 }
 
-// The entry at 0x88002a00: a new press of button bit 10 toggles byte +2 with a sound.
+// The entry at 0x88002a00: a new press of button bit 10 toggles kRecToggleByte with a sound.
 HandlerCode::Transfer HandlerCode::toggle() {
   lhu(a0, 2, k1);
   andi(a0, a0, kToggleButton);
@@ -291,7 +292,7 @@ HandlerCode::Transfer HandlerCode::toggle() {
   return {kDrift, 0, func_88003e08};
 }
 
-// Byte +151 drifts on every other frame by the signed value of its two top bits, except at rest
+// kRecDrift drifts on every other frame by the signed value of its two top bits, except at rest
 // (0, 0x5f, 0xc0, 0xff); then the hold exit.
 HandlerCode::Transfer HandlerCode::drift() {
   lbu(a0, kRecDrift, fp);
@@ -436,8 +437,8 @@ HandlerCode::Transfer HandlerCode::trail_fields() {
   return {kTimers};
 }
 
-// The fighter's countdowns; the drift of +40 by +42 while +194 runs (stopped near 0 at its end);
-// +180 grows by 500 while +38 runs.
+// The fighter's countdowns; the drift of kRecSpeed by kRecSpeedStep while kRecDriveFrames runs
+// (stopped near 0 at its end); kRecScore grows by 500 while kRecBonusCountdown runs.
 HandlerCode::Transfer HandlerCode::timers() {
   lhu(a0, kRecAirCounter, fp);
   charge(3);
@@ -530,7 +531,8 @@ HandlerCode::Transfer HandlerCode::latches() {
   return {kLatchCancelled, 0, func_88005430};
 }
 
-// Bit 4 of +44 latched into +45 (a2 = the old +45); while it is set +71 counts down.
+// Bit 4 of kRecFlags latched into kRecPrevFlags (a2 = the old one); while it is set
+// kRecHoldCountdown counts down.
 HandlerCode::Transfer HandlerCode::latch_held() {
   lbu(a2, kRecPrevFlags, fp);
   andi(a0, a1, kLatchBit);
@@ -665,7 +667,7 @@ HandlerCode::Transfer HandlerCode::got_up() {
   return {kNoEnergy};
 }
 
-// Step 8.3, in the frame in which bit 4 of +44 clears: the other fighter's combo of 3 or more
+// Step 8.3, in the frame in which bit 4 of kRecFlags clears: the other fighter's combo of 3 or more
 // pays its bonus and halves the meter; its combo fields are cleared.
 HandlerCode::Transfer HandlerCode::combo_end() {
   charge(3);
@@ -715,7 +717,7 @@ HandlerCode::Transfer HandlerCode::state_change() {
   return tail(func_8800794c);
 }
 
-// Step 8.5: a fighter without energy, while no round end is under way and +44 allows it.
+// Step 8.5: a fighter without energy, while no round end is under way and kRecFlags allows it.
 HandlerCode::Transfer HandlerCode::no_energy() {
   lbu(a0, kRoundEndState);
   lbu(a1, kRecFlags, fp);
@@ -861,7 +863,7 @@ HandlerCode::Transfer HandlerCode::jumped() {
 }
 
 // Step 9.1: the stored move, by a button pressed since its condition was set (neither up nor
-// down held, down inverted by bit 0 of +44) or by the distance to the other fighter.
+// down held, down inverted by bit 0 of kRecFlags) or by the distance to the other fighter.
 HandlerCode::Transfer HandlerCode::stored_move() {
   lh(t0, kRecBranchCondition, fp);
   lw(v0, 0, k1, 0x880033e4);
@@ -927,7 +929,8 @@ HandlerCode::Transfer HandlerCode::stored_move() {
   return {kMoveState};
 }
 
-// Step 9.2: the queued script at the frame byte +52 names, when bits 7..6 of +44 are 01.
+// Step 9.2: the queued script at the frame kRecEntryWord names, when bits 7..6 of kRecFlags are
+// 01.
 HandlerCode::Transfer HandlerCode::queued_script() {
   lw(t0, kRecPendingScript, fp);
   charge(3);
@@ -1018,8 +1021,9 @@ HandlerCode::Transfer HandlerCode::partner_checks() {
   return {kPartner};
 }
 
-// Step 9.6: a direction held towards the facing starts the partner move of the pair +93 against
-// the record +92 (not a caught object, not rising or high in the air, not the same move again).
+// Step 9.6: a direction held towards the facing starts the partner move of the pair
+// kRecFollowUpIndex against the record kRecLink (not a caught object, not rising or high in the
+// air, not the same move again).
 HandlerCode::Transfer HandlerCode::partner() {
   lbu(a0, kRecLink, fp);
   charge(3);
@@ -1080,8 +1084,8 @@ HandlerCode::Transfer HandlerCode::partner_started() {
 }
 
 // Step 9.7: in the frame in which round_end_countdown is 190 the decoder gets t0 = gp + 8; without
-// a raised ground the decided fighter (or, after a draw or with 0x88089f20 set, the other) takes
-// its pose through the jump routine.
+// a raised ground the decided fighter (or, after a draw or with kFightResultKind set, the other)
+// takes its pose through the jump routine.
 HandlerCode::Transfer HandlerCode::pose() {
   lbu(a0, kRoundEndCountdown);
   set(at, kPoseCountdown);
@@ -1197,7 +1201,9 @@ kit::Exit HandlerCode::leave(const Transfer& transfer) {
   fell_off_end(transfer.block);
 }
 
-kit::Exit HandlerCode::run_handler(u32 block) { return run_blocks<HandlerCode, kBlocks, MoveCode::kBlocks>(block); }
+kit::Exit HandlerCode::run_handler(u32 block) {
+  return run_blocks<HandlerCode, kBlocks, MoveCode::kBlocks>(block);
+}
 
 }  // namespace vt::gen::fighter
 

@@ -23,8 +23,8 @@ class HandlerCode : public MoveCode {
   static constexpr u32 kWarning = 0x88002994;  // the low-energy warning
   static constexpr u32 kWarned = 0x880029c8;  // the queued sound
   static constexpr u32 kQueuedSent = 0x880029f8;
-  static constexpr u32 kToggleEntry = 0x88002a00;  // byte +2 toggled by button bit 10
-  static constexpr u32 kDrift = 0x88002a24;  // byte +151, the hold exit
+  static constexpr u32 kToggleEntry = 0x88002a00;  // kRecToggleByte toggled by button bit 10
+  static constexpr u32 kDrift = 0x88002a24;  // kRecDrift, the hold exit
   static constexpr u32 kVariant = 0x88002a7c;
   static constexpr u32 kVariantEntry = 0x88002aa0;  // two button combinations change the variant
   static constexpr u32 kVariantStore = 0x88002b04;  // the variant stored and looked up
@@ -35,12 +35,12 @@ class HandlerCode : public MoveCode {
   static constexpr u32 kTimers = 0x88002be4;
   static constexpr u32 kLatches = 0x88002cec;  // presses, the movement record, the reset request
   static constexpr u32 kLatchCancelled = 0x88002d2c;
-  static constexpr u32 kLatchHeld = 0x88002d34;  // bit 4 of +44 into +45
+  static constexpr u32 kLatchHeld = 0x88002d34;  // bit 4 of kRecFlags into kRecPrevFlags
   static constexpr u32 kStun = 0x88002d64;  // the stun meter and the presses
   static constexpr u32 kPressLoop = 0x88002dcc;  // head of the loop over the ten press bits
   static constexpr u32 kGotUpSound = 0x88002e74;  // the second get-up sound
   static constexpr u32 kGotUp = 0x88002e7c;
-  static constexpr u32 kComboEnd = 0x88002eb4;  // the frame in which bit 4 of +44 clears
+  static constexpr u32 kComboEnd = 0x88002eb4;  // the frame in which bit 4 of kRecFlags clears
   static constexpr u32 kComboPaid = 0x88002ee8;
   static constexpr u32 kComboClear = 0x88002f08;
   static constexpr u32 kDizzy = 0x88002f4c;  // after the stun starter: the dizzy reaction

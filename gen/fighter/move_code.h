@@ -21,13 +21,13 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   static constexpr u32 kCharacter11 = 0x880037c0;  // character 11, the crouch
   static constexpr u32 kListMatch = 0x880037e4;  // list 3, 2 or 0 (calls func_88005c08)
   static constexpr u32 kLookupReturn = 0x8800381c;  // nothing matched: the move state
-  static constexpr u32 kOperand = 0x88003824;  // the other fighter's byte +71, on into the move start
+  static constexpr u32 kOperand = 0x88003824;  // the other's kRecHoldCountdown, then the move start
   static constexpr u32 kMoveStart = 0x88003838;  // to the front, move entry a2 applied
-  static constexpr u32 kStartTime = 0x88003840;  // halfword +246 from frame_counter
+  static constexpr u32 kStartTime = 0x88003840;  // kRecMoveStartTime from frame_counter
   static constexpr u32 kMoveState = 0x8800384c;  // the animation script
   static constexpr u32 kFrontRequest = 0x88003854;  // the second fighter's front request
   static constexpr u32 kFrontRestore = 0x88003874;  // gp back to 1
-  static constexpr u32 kPush = 0x88003878;  // byte +166 cleared, the push
+  static constexpr u32 kPush = 0x88003878;  // kRecProjectileCount cleared, the push
   static constexpr u32 kSteering = 0x88003884;  // character 7's steering, the move flags
   static constexpr u32 kDrawPair = 0x880038f4;  // the draw order of the two fighters
   static constexpr u32 kDrawPairRestore = 0x88003960;  // gp back, frame_move_flag written
@@ -36,9 +36,9 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   static constexpr u32 kQuarterTurn = 0x88003b10;  // the direction turned by 90 degrees in game mode 6
   static constexpr u32 kMove = 0x88003b44;  // x and y moved by the speed, the flags again
   static constexpr u32 kFrameSelect = 0x88003b8c;  // the walk frame set directly
-  static constexpr u32 kTail = 0x88003be4;  // s7 = word +4, over the clamp
+  static constexpr u32 kTail = 0x88003be4;  // s7 = kRecX, over the clamp
   static constexpr u32 kClamp = 0x88003bec;  // s7 kept inside the visible playfield
-  static constexpr u32 kStore = 0x88003c24;  // word +4 stored, character 7's particle
+  static constexpr u32 kStore = 0x88003c24;  // kRecX stored, character 7's particle
   static constexpr u32 kAfterParticle = 0x88003c7c;  // on to the exit
   static constexpr u32 kCharacterEffects = 0x88003c84;  // characters 8 and 5
   static constexpr u32 kRandomTest = 0x88003ca0;  // character 8's random object

@@ -21,9 +21,9 @@ constexpr u32 kPushedStand = 5;  // contact count from which a standing fighter 
 constexpr u32 kParticleLife = 19;
 constexpr u32 kRisingGroundRecord = 11;
 
-// Flag bits of halfword +44 that the move state reads.
+// Flag bits of kRecFlags that the move state reads.
 constexpr u32 kFlagSecondPair = 1;  // second speed pair, no walk frame
-constexpr u32 kFlagVelocity = 2;  // movement by the speed +40
+constexpr u32 kFlagVelocity = 2;  // movement by the speed kRecSpeed
 constexpr u32 kFlagStill = 4;  // no movement at all
 
 // Input bits of the held buttons.
@@ -54,7 +54,7 @@ MoveCode::Transfer MoveCode::front_request() {
   return {kFrontRestore, 0, func_88006314};
 }
 
-// Character 7 steers its speed +40 with left and right, kept to +-1024; then the move's flags
+// Character 7 steers its speed kRecSpeed with left and right, kept to +-1024; then the move's flags
 // choose the velocity path, no movement, or (bit 0) the second speed pair.
 MoveCode::Transfer MoveCode::steering() {
   lh(s6, kRecSpeed, fp, kSteering);
@@ -175,13 +175,12 @@ MoveCode::Transfer MoveCode::walk() {
     andi(at, v0, kRight);
     charge(3);
     if (r(at) != 0) {
-      at_pc(0x880039e0);
       if (forward) {
         addu(a2, a2, t9);
-        lh(s6, 0, k0);
+        lh(s6, 0, k0, 0x880039e0);
       } else {
         subu(a2, a2, t9);
-        lh(s6, 2, k0);
+        lh(s6, 2, k0, 0x880039e0);
         subu(s6, zero, s6);
       }
       charge(3);
@@ -189,14 +188,13 @@ MoveCode::Transfer MoveCode::walk() {
     andi(at, v0, kLeft);
     charge(3);
     if (r(at) != 0) {
-      at_pc(0x88003a00);
       if (forward) {
         subu(a2, a2, t9);
-        lh(s6, 2, k0);
+        lh(s6, 2, k0, 0x88003a00);
         subu(s6, zero, s6);
       } else {
         addu(a2, a2, t9);
-        lh(s6, 0, k0);
+        lh(s6, 0, k0, 0x88003a00);
       }
       charge(3);
     }
@@ -347,7 +345,7 @@ MoveCode::Transfer MoveCode::clamp() {
   return {kStore};
 }
 
-// Word +4 = s7; character 7 on even frames leaves a particle behind it and nothing else.
+// kRecX = s7; character 7 on even frames leaves a particle behind it and nothing else.
 MoveCode::Transfer MoveCode::store() {
   sw(s7, kRecX, fp, kStore);
   lbu(t9, kRecState, fp);
@@ -376,8 +374,8 @@ MoveCode::Transfer MoveCode::store() {
   return {kAfterParticle, 0, func_8800ae3c};
 }
 
-// Character 8 counts +225 down and draws a random number; character 5 spawns a type-22 object
-// every 16th frame.
+// Character 8 counts kRecCharacterCountdown down and draws a random number; character 5 spawns a
+// type-22 object every 16th frame.
 MoveCode::Transfer MoveCode::character_effects() {
   lbu(t9, kRecState, fp, kCharacterEffects);
   set(at, 8);
@@ -433,8 +431,9 @@ MoveCode::Transfer MoveCode::rising_ground() {
   return {kSpawner, 0, func_8800ab14};
 }
 
-// While +196 counts down, the count in the high nibble of +197 rises each frame and a type-26
-// object is spawned when it reaches the period in the low nibble (restarting the count).
+// While kRecSpawnCountdown counts down, the count in the high nibble of kRecSpawnPacing rises each
+// frame and a type-26 object is spawned when it reaches the period in the low nibble (restarting
+// the count).
 MoveCode::Transfer MoveCode::spawner() {
   lbu(t8, kRecSpawnCountdown, fp, kSpawner);
   charge(2);
@@ -470,7 +469,7 @@ MoveCode::Transfer MoveCode::front_restore() {
   return {kPush};
 }
 
-// Byte +166 cleared, then the push.
+// kRecProjectileCount cleared, then the push.
 MoveCode::Transfer MoveCode::push() {
   sb(zero, kRecProjectileCount, fp, kPush);
   charge(3);

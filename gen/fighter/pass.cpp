@@ -105,7 +105,7 @@ PassCode::Transfer PassCode::entry() {
   return {kRecordTest};
 }
 
-// A record whose byte +0 is 0 runs nothing.
+// A record whose kRecState is 0 runs nothing.
 PassCode::Transfer PassCode::record_test() {
   lbu(a2, kRecState, fp, kRecordTest);
   charge(3);
@@ -439,7 +439,7 @@ PassCode::Transfer PassCode::clear() {
 }
 
 // The comparison of the fighters settles a round whose timer ran out, unless a round end is
-// under way, a fighter's +52 is set or the fight flag word is.
+// under way, a fighter's kRecEntryWord is set or the fight flag word is.
 PassCode::Transfer PassCode::match_flow() {
   lw(a0, kRoundTimer);
   lbu(a1, kRoundEndState);

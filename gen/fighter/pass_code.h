@@ -17,11 +17,11 @@ class PassCode : public kit::Routine<0x88002038, 0x880070b0> {
 
   // The blocks, by their first pc; a block that a call returns to begins at the return address.
   static constexpr u32 kEntry = 0x88002038;  // 8-byte frame, frame_move_flag, record 0
-  static constexpr u32 kRecordTest = 0x88002060;  // byte +0 of the record at fp
+  static constexpr u32 kRecordTest = 0x88002060;  // kRecState of the record at fp
   static constexpr u32 kDispatch = 0x8800206c;  // the handler from fighter_state_table
   static constexpr u32 kNextRecord = 0x880021c8;  // gp, fp and k1 on to the next record
   static constexpr u32 kWalkSetUp = 0x880021dc;  // fp at effect entry 0, gp its end mark
-  static constexpr u32 kEntryTest = 0x880021e8;  // byte +0 of the entry at fp
+  static constexpr u32 kEntryTest = 0x880021e8;  // kEffectState of the entry at fp
   static constexpr u32 kToUpdate = 0x880021f4;  // the jump to the entry update
   static constexpr u32 kWalkStep = 0x880021fc;  // fp on to the next entry
   static constexpr u32 kMatchFlow = 0x88002208;  // the gate of the fighter comparison
