@@ -181,8 +181,13 @@ struct Block {
   Transfer (Code::*member)() = nullptr;
   Transfer (*function)(Cpu&) = nullptr;
   const char* name = "";
+  // Whether the code is the member: the runner chooses by this flag, since a comparison of a
+  // member pointer with null is no constant expression where null-pointer checks are kept
+  // (-fno-delete-null-pointer-checks, which -fsanitize=null implies).
+  bool of_member = false;
 
-  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called) : pc(at), member(code), name(called) {}
+  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called)
+      : pc(at), member(code), name(called), of_member(true) {}
   constexpr Block(u32 at, Transfer (*code)(Cpu&), const char* called) : pc(at), function(code), name(called) {}
 };
 
@@ -1154,7 +1159,7 @@ namespace detail {
 template <const auto& kTable, std::size_t I, class Code>
 VT_INLINE Transfer run_block_at(Code& code) {
   constexpr auto block = kTable[I];
-  if constexpr (block.member != nullptr) {
+  if constexpr (block.of_member) {
     return (code.*block.member)();
   } else {
     return block.function(code);
