@@ -27,11 +27,6 @@ MoveCode::Transfer MoveCode::jump() {
   return Transfer::register_jump(r(t2), kJump);
 }
 
-MoveCode::Transfer MoveCode::jump_slot() {
-  charge(1);
-  return {kDecoder};
-}
-
 // A new press of an allowed attack button, or a release of any, matches a list.
 MoveCode::Transfer MoveCode::decode() {
   srl(v1, v0, 16);

@@ -1126,20 +1126,10 @@ HandlerCode::Transfer HandlerCode::pose() {
   return {kPosed, 0, func_88003774};
 }
 
-HandlerCode::Transfer HandlerCode::flushed() {
-  charge(2);
-  return {kRead, 0, func_880125d4};
-}
-
 HandlerCode::Transfer HandlerCode::read() {
   move(s4, t0);
   charge(2);
   return {kRegister, 0, func_8802d940};
-}
-
-HandlerCode::Transfer HandlerCode::queued_sent() {
-  charge(2);
-  return {kDrift};
 }
 
 HandlerCode::Transfer HandlerCode::latch_cancelled() {
@@ -1165,31 +1155,6 @@ HandlerCode::Transfer HandlerCode::dizzy_reaction() {
   set(a2, kDizzyReaction);
   charge(2);
   return {kThen, 0, func_88006598};
-}
-
-HandlerCode::Transfer HandlerCode::reacted() {
-  charge(2);
-  return {kVertical};
-}
-
-HandlerCode::Transfer HandlerCode::special_started() {
-  charge(2);
-  return {kSpecialStunned, 0, func_88007284};
-}
-
-HandlerCode::Transfer HandlerCode::vertical() {
-  charge(2);
-  return {kGround, 0, func_8800842c};
-}
-
-HandlerCode::Transfer HandlerCode::land() {
-  charge(2);
-  return {kOnGround, 0, func_88008754};
-}
-
-HandlerCode::Transfer HandlerCode::posed() {
-  charge(2);
-  return {kMoveState};
 }
 
 bool HandlerCode::holds(u32 block) { return block != kMoveStart && block != kMoveState; }

@@ -80,14 +80,12 @@ class HandlerCode : public MoveCode {
 
  private:
   Transfer stream();
-  Transfer flushed();
   Transfer read();
   Transfer register_block();
   Transfer push_target();
   Transfer input_gate();
   Transfer warning();
   Transfer warned();
-  Transfer queued_sent();
   Transfer toggle();
   Transfer drift();
   Transfer variant();
@@ -109,15 +107,11 @@ class HandlerCode : public MoveCode {
   Transfer combo_clear();
   template <u32 kThen>
   Transfer dizzy_reaction();
-  Transfer reacted();
   Transfer state_change();
   Transfer no_energy();
   Transfer no_energy_down();
-  Transfer special_started();
   Transfer falling();
-  Transfer vertical();
   Transfer ground();
-  Transfer land();
   Transfer on_ground();
   Transfer air_count();
   Transfer jumped();
@@ -131,18 +125,17 @@ class HandlerCode : public MoveCode {
   Transfer partner_found();
   Transfer partner_started();
   Transfer pose();
-  Transfer posed();
 
   static constexpr kit::Block<HandlerCode> kBlocks[] = {
       {kEntry, &HandlerCode::stream, "stream"},
-      {kFlushed, &HandlerCode::flushed, "flushed"},
+      {kFlushed, &call_to<kRead, func_880125d4>, "flushed"},
       {kRead, &HandlerCode::read, "read"},
       {kRegister, &HandlerCode::register_block, "register block"},
       {kPushTarget, &HandlerCode::push_target, "push target"},
       {kInputGate, &HandlerCode::input_gate, "input gate"},
       {kWarning, &HandlerCode::warning, "warning"},
       {kWarned, &HandlerCode::warned, "warned"},
-      {kQueuedSent, &HandlerCode::queued_sent, "queued sent"},
+      {kQueuedSent, &go_to<2, kDrift>, "queued sent"},
       {kToggleEntry, &HandlerCode::toggle, "toggle"},
       {kDrift, &HandlerCode::drift, "drift"},
       {kVariant, &HandlerCode::variant, "variant"},
@@ -162,18 +155,18 @@ class HandlerCode : public MoveCode {
       {kComboEnd, &HandlerCode::combo_end, "combo end"},
       {kComboPaid, &HandlerCode::combo_paid, "combo paid"},
       {kComboClear, &HandlerCode::combo_clear, "combo clear"},
-      {kDizzy, &HandlerCode::dizzy_reaction<kDizzied>, "dizzy reaction"},
-      {kDizzied, &HandlerCode::reacted, "reacted"},
+      {kDizzy, &HandlerCode::dizzy_reaction<kDizzied>, "dizzy"},
+      {kDizzied, &go_to<2, kVertical>, "dizzied"},
       {kStateChange, &HandlerCode::state_change, "state change"},
       {kNoEnergy, &HandlerCode::no_energy, "no energy"},
       {kNoEnergyDown, &HandlerCode::no_energy_down, "no energy down"},
-      {kSpecialStarted, &HandlerCode::special_started, "special started"},
-      {kSpecialStunned, &HandlerCode::dizzy_reaction<kFell>, "dizzy reaction"},
+      {kSpecialStarted, &call_to<kSpecialStunned, func_88007284>, "special started"},
+      {kSpecialStunned, &HandlerCode::dizzy_reaction<kFell>, "special stunned"},
       {kFalling, &HandlerCode::falling, "falling"},
-      {kFell, &HandlerCode::reacted, "reacted"},
-      {kVertical, &HandlerCode::vertical, "vertical"},
+      {kFell, &go_to<2, kVertical>, "fell"},
+      {kVertical, &call_to<kGround, func_8800842c>, "vertical"},
       {kGround, &HandlerCode::ground, "ground"},
-      {kLand, &HandlerCode::land, "land"},
+      {kLand, &call_to<kOnGround, func_88008754>, "land"},
       {kOnGround, &HandlerCode::on_ground, "on ground"},
       {kAirCount, &HandlerCode::air_count, "air count"},
       {kJumped, &HandlerCode::jumped, "jumped"},
@@ -187,7 +180,7 @@ class HandlerCode : public MoveCode {
       {kPartnerFound, &HandlerCode::partner_found, "partner found"},
       {kPartnerStarted, &HandlerCode::partner_started, "partner started"},
       {kPose, &HandlerCode::pose, "pose"},
-      {kPosed, &HandlerCode::posed, "posed"},
+      {kPosed, &go_to<2, kMoveState>, "posed"},
   };
 };
 

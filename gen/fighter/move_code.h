@@ -8,6 +8,21 @@
 
 namespace vt::gen::fighter {
 
+// A block of `kCycles` cycles that runs on to kThen (from the jump at kFrom, 0 when it runs
+// straight on), as the blocks of the move code and of the controlled-fighter handler have them.
+template <u32 kCycles, u32 kThen, u32 kFrom = 0>
+kit::Transfer go_to(kit::Cpu& cpu) {
+  cpu.charge(kCycles);
+  return {kThen, kFrom};
+}
+
+// A block that is a call and its delay slot: 2 cycles, then kCallee, which returns to kThen.
+template <u32 kThen, GuestFn kCallee>
+kit::Transfer call_to(kit::Cpu& cpu) {
+  cpu.charge(2);
+  return {kThen, 0, kCallee};
+}
+
 class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
  public:
   using Routine::Routine;
@@ -57,7 +72,6 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // The jump routine: jr t2 to any block of this code, back to the caller for its own return
   // address, else through the indirect jump.
   Transfer jump();
-  Transfer jump_slot();
   Transfer decode();
   Transfer pending();
   Transfer pending_return();
@@ -65,9 +79,7 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   Transfer list_match();
   Transfer lookup_return();
   Transfer operand();
-  Transfer move_start();
   Transfer start_time();
-  Transfer move_state();
   Transfer front_request();
   Transfer front_restore();
   Transfer push();
@@ -82,20 +94,17 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   Transfer skip_clamp();
   Transfer clamp();
   Transfer store();
-  Transfer after_particle();
   Transfer character_effects();
   Transfer random_test();
-  Transfer after_object();
   Transfer rising_ground();
   Transfer spawner();
   Transfer exit_state();
-  Transfer back_branch();
   Transfer after_exit();
 
   // Every block head: the places where the jump routine's register jump can land.
   static constexpr kit::Block<MoveCode> kBlocks[] = {
       {kJump, &MoveCode::jump, "jump"},
-      {kJumpSlot, &MoveCode::jump_slot, "jump slot"},
+      {kJumpSlot, &go_to<1, kDecoder>, "jump slot"},
       {kDecoder, &MoveCode::decode, "decoder"},
       {kPending, &MoveCode::pending, "pending"},
       {kPendingReturn, &MoveCode::pending_return, "pending return"},
@@ -103,9 +112,9 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
       {kListMatch, &MoveCode::list_match, "list match"},
       {kLookupReturn, &MoveCode::lookup_return, "lookup return"},
       {kOperand, &MoveCode::operand, "operand"},
-      {kMoveStart, &MoveCode::move_start, "move start"},
+      {kMoveStart, &call_to<kStartTime, func_880063ec>, "move start"},
       {kStartTime, &MoveCode::start_time, "start time"},
-      {kMoveState, &MoveCode::move_state, "move state"},
+      {kMoveState, &call_to<kFrontRequest, func_88006670>, "move state"},
       {kFrontRequest, &MoveCode::front_request, "front request"},
       {kFrontRestore, &MoveCode::front_restore, "front restore"},
       {kPush, &MoveCode::push, "push"},
@@ -120,14 +129,14 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
       {kTail, &MoveCode::skip_clamp, "tail"},
       {kClamp, &MoveCode::clamp, "clamp"},
       {kStore, &MoveCode::store, "store"},
-      {kAfterParticle, &MoveCode::after_particle, "after particle"},
+      {kAfterParticle, &go_to<2, kExit, kAfterParticle>, "after particle"},
       {kCharacterEffects, &MoveCode::character_effects, "character effects"},
       {kRandomTest, &MoveCode::random_test, "random test"},
-      {kAfterObject, &MoveCode::after_object, "after object"},
+      {kAfterObject, &go_to<2, kRisingGround, kAfterObject>, "after object"},
       {kRisingGround, &MoveCode::rising_ground, "rising ground"},
       {kSpawner, &MoveCode::spawner, "spawner"},
       {kExit, &MoveCode::exit_state, "exit"},
-      {kBackBranch, &MoveCode::back_branch, "back branch"},
+      {kBackBranch, &go_to<2, kTail, kBackBranch>, "back branch"},
       {kAfterExit, &MoveCode::after_exit, "after exit"},
   };
 };

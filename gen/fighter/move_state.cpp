@@ -453,16 +453,6 @@ MoveCode::Transfer MoveCode::spawner() {
   return {kExit, 0, func_8800b1fc};
 }
 
-MoveCode::Transfer MoveCode::move_start() {
-  charge(2);
-  return {kStartTime, 0, func_880063ec};
-}
-
-MoveCode::Transfer MoveCode::move_state() {
-  charge(2);
-  return {kFrontRequest, 0, func_88006670};
-}
-
 MoveCode::Transfer MoveCode::front_restore() {
   set(gp, 1);
   charge(1);
@@ -482,24 +472,9 @@ MoveCode::Transfer MoveCode::skip_clamp() {
   return {kStore, kTail};
 }
 
-MoveCode::Transfer MoveCode::after_particle() {
-  charge(2);
-  return {kExit, kAfterParticle};
-}
-
-MoveCode::Transfer MoveCode::after_object() {
-  charge(2);
-  return {kRisingGround, kAfterObject};
-}
-
 MoveCode::Transfer MoveCode::exit_state() {
   charge(2);
   return tail(func_88002088);
-}
-
-MoveCode::Transfer MoveCode::back_branch() {
-  charge(2);
-  return {kTail, kBackBranch};
 }
 
 MoveCode::Transfer MoveCode::after_exit() {
