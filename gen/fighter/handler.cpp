@@ -1157,7 +1157,7 @@ HandlerCode::Transfer HandlerCode::dizzy_reaction() {
   return {kThen, 0, func_88006598};
 }
 
-bool HandlerCode::holds(u32 block) { return block != kMoveStart && block != kMoveState; }
+VT_INLINE bool HandlerCode::holds(u32 block) { return block != kMoveStart && block != kMoveState; }
 
 kit::Exit HandlerCode::leave(const Transfer& transfer) {
   if (transfer.block == kMoveStart) return tail(func_88003838);

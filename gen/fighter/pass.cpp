@@ -57,7 +57,7 @@ constexpr u32 kEarlyLadder = 9;  // below this ladder position a won computer ma
 
 }  // namespace
 
-bool PassCode::holds(u32 block) const {
+VT_INLINE bool PassCode::holds(u32 block) const {
   switch (block) {
     case kEntry:
       return holder_ == Holder::kEntryFn;
@@ -124,16 +124,23 @@ PassCode::Transfer PassCode::dispatch() {
   return Transfer::register_jump(r(a2), kDispatchJump);
 }
 
-// gp, fp and k1 on to the next record; after record 31 the effect walk.
+// gp, fp and k1 on to the next record; after record 31 the effect walk. Only the next-record
+// step holds this block and the record test, so the turns over free records run here, each
+// with the service check of the loop's branch, as the runner would take them.
 PassCode::Transfer PassCode::next_record() {
-  addiu(gp, gp, 1);
-  set(at, kObjectRecordCount);
-  addiu(fp, fp, kObjectRecordSize);
-  const bool more = r64(gp) != r64(at);
-  addiu(k1, k1, 4);
-  charge(5);
-  if (more) return {kRecordTest, kRecordLoopBranch};
-  return {kWalkSetUp};
+  for (;;) {
+    addiu(gp, gp, 1);
+    set(at, kObjectRecordCount);
+    addiu(fp, fp, kObjectRecordSize);
+    const bool more = r64(gp) != r64(at);
+    addiu(k1, k1, 4);
+    charge(5);
+    if (!more) return {kWalkSetUp};
+    flush();
+    check(kRecordLoopBranch);
+    const Transfer tested = record_test();
+    if (tested.block != kNextRecord) return tested;
+  }
 }
 
 // fp = effect entry 0, gp = the first address past the table.
@@ -150,11 +157,19 @@ PassCode::Transfer PassCode::entry_test() {
   return {r(a2) == 0 ? kWalkStep : kToUpdate};
 }
 
+// fp on to the next entry. Only the match flow's function holds this block, and it holds the
+// entry test, so the turns over free entries run here, each with the service check of the
+// walk's branch, as the runner would take them.
 PassCode::Transfer PassCode::walk_step() {
-  addiu(fp, fp, kEffectEntrySize);
-  charge(3);
-  if (r64(fp) != r64(gp)) return {kEntryTest, kWalkBranch};
-  return {kMatchFlow};
+  for (;;) {
+    addiu(fp, fp, kEffectEntrySize);
+    charge(3);
+    if (r64(fp) == r64(gp)) return {kMatchFlow};
+    flush();
+    check(kWalkBranch);
+    const Transfer tested = entry_test();
+    if (tested.block != kWalkStep) return tested;
+  }
 }
 
 // A particle's life, age and fall, then the ground under it.
