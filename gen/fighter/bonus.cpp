@@ -17,7 +17,7 @@ constexpr s32 kIndexOffset = 100;  // an index of 100 or more records index - 10
 }  // namespace
 
 // Bonus step: t2 = fighter, a3 = bonus index (99 none), t4 = its gain. Below a gain of 15000 the
-// amount of index min(a3, 13) is added to t4 and the score; byte +231 keeps the highest index
+// amount of index min(a3, 13) is added to t4 and the score; kRecBonusIndex keeps the highest index
 // (a3 - 100 from 100 on) and the gain maximum of record 0 or of the others the highest t4. ra, a3,
 // t6 and t7 are kept on the stack.
 VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
@@ -28,13 +28,10 @@ VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
     return ret();
   }
   const u32 record = r(t2);
-  set(sp, r(sp) - 16);
-  sw(ra, 0, sp, 0x88003010);
-  sw(a3, 4, sp);
-  sw(t6, 8, sp);
-  sw(t7, 12, sp);
+  at_pc(0x88003010);
+  push_frame(16, {ra, a3, t6, t7});
   slti(at, t4, kGainLimit);
-  charge(7);
+  charge(2);
   if (r(at) != 0) {
     move(t6, a3);
     slti(at, a3, kLastAmount);
@@ -72,13 +69,9 @@ VT_ROUTINE(bonus_step, 0x88003004, 0x88003134) {
     sw(t4, 0, t6);
     charge(1);
   }
-  lw(ra, 0, sp, 0x880030a0);
-  lw(a3, 4, sp);
-  lw(t6, 8, sp);
-  lw(t7, 12, sp);
-  set(sp, r(sp) + 16);
-  charge(7);
-  return ret();
+  at_pc(0x880030a0);
+  charge(1);
+  return pop_frame_and_return(16, {ra, a3, t6, t7});
 }
 VT_ENTRY(88003004, bonus_step)
 

@@ -1,9 +1,10 @@
 // What a paid combo does, shared by the bonus with display, the combo bonus command and the
 // controlled-fighter handler: the bonus display block filled around the bonus step, and the stun
-// meter halved. The block of the fighter at t2 (0x88087b62 - 2 x gp, gp the other
+// meter halved. The block of the fighter at t2 (kBonusDisplayBlocks + 2 - 2 x gp, gp the other
 // fighter's index) shows bonus index a3 rising from 2048 at speed 1280 for 160 frames; the gain
-// since the score reference, after the bonus step, goes into its halfword +16 and byte +20, and
-// byte +21 takes the fighter's display flags +255. ra is kept on the stack around the call.
+// since kRecScoreReference, after the bonus step, goes into its kBlockGainLow and kBlockGainHigh,
+// and kBlockFlags takes the fighter's display flags kRecLastAccepted. ra is kept on the stack
+// around the call.
 #pragma once
 
 #include "gen/guest.h"
@@ -23,8 +24,8 @@ inline constexpr u32 kBlockGainHigh = 20;
 inline constexpr u32 kBlockFlags = 21;
 
 // The steps from `pc` (the load of the reference) on; the bonus step returns to `step_return`.
-// Leaves a0 = the block, a2 = 2048, t3 = the score before the bonus, t4 = byte +255. False when
-// the guest did not come back from the bonus step.
+// Leaves a0 = the block, a2 = 2048, t3 = the score before the bonus, t4 = kRecLastAccepted. False
+// when the guest did not come back from the bonus step.
 inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
   c.lw(t4, kRecScoreReference, t2, pc);
   c.lui(at, 0xff);
@@ -41,24 +42,22 @@ inline bool fill_bonus_block(kit::Cpu& c, u32 pc, u32 step_return) {
   c.set(a2, 2048);
   c.sh(a2, kBlockHeight, a0);
   c.sb(a3, kBlockIndex, a0);
-  c.set(sp, c.r(sp) - 8);
-  c.sw(ra, 0, sp);
+  c.push_frame(8, {ra});
   c.subu(t4, t3, t4);
-  c.charge(20);
+  c.charge(18);
   if (!c.call(func_88003004, step_return)) return false;
-  c.lw(ra, 0, sp, step_return);
-  c.set(sp, c.r(sp) + 8);
+  c.pop_frame(8, {ra}, step_return);
   c.sh(t4, kBlockGainLow, a0);
   c.srl(t4, t4, 16);
   c.sh(t4, kBlockGainHigh, a0);
   c.lbu(t4, kRecLastAccepted, t2);
   c.sb(t4, kBlockFlags, a0);
-  c.charge(7);
+  c.charge(5);
   return true;
 }
 
-// The stun meter +146 halved after a paid combo: min(+146 read as s16, shifted right logically
-// by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
+// The stun meter kRecSpecialCountdown halved after a paid combo: min(the meter read as s16,
+// shifted right logically by 1, 150), so a negative meter gives 150. `pc` is the pc of the load.
 inline void halve_stun_meter(kit::Cpu& c, u32 pc) {
   c.lh(a0, kRecSpecialCountdown, fp, pc);
   c.srl(a0, a0, 1);

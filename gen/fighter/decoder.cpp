@@ -2,8 +2,6 @@
 // (or a pending move sequence, or character 11) match a move list, down held crouches, anything
 // else goes on with the move state; and the jump routine, the one register jump through which the
 // controlled-fighter handler calls the move entry start, which may land on any block of this code.
-#include <array>
-
 #include "gen/fighter/move_code.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/record.h"
@@ -20,49 +18,17 @@ constexpr u32 kCrouchList = 2;
 constexpr u32 kStandList = 0;
 constexpr s32 kRising = 385;  // from this vertical motion word on the air list is matched
 
-// Every block head of the code, the places where the jump routine's register jump can land.
-constexpr std::array kBlocks{
-    MoveCode::kJump,          MoveCode::kJumpSlot,       MoveCode::kDecoder,       MoveCode::kPending,
-    MoveCode::kPendingReturn, MoveCode::kCharacter11,    MoveCode::kListMatch,     MoveCode::kLookupReturn,
-    MoveCode::kOperand,       MoveCode::kMoveStart,      MoveCode::kStartTime,     MoveCode::kMoveState,
-    MoveCode::kFrontRequest,  MoveCode::kFrontRestore,   MoveCode::kPush,          MoveCode::kSteering,
-    MoveCode::kDrawPair,      MoveCode::kDrawPairRestore, MoveCode::kDirection,    MoveCode::kMovement,
-    MoveCode::kQuarterTurn,   MoveCode::kMove,           MoveCode::kFrameSelect,   MoveCode::kTail,
-    MoveCode::kClamp,         MoveCode::kStore,          MoveCode::kAfterParticle, MoveCode::kCharacterEffects,
-    MoveCode::kRandomTest,    MoveCode::kAfterObject,    MoveCode::kRisingGround,  MoveCode::kSpawner,
-    MoveCode::kExit,          MoveCode::kBackBranch,     MoveCode::kAfterExit,
-};
-
-// One slot per instruction of 0x88003774..0x88003d7b: true at a block head.
-constexpr auto kLandings = [] {
-  std::array<bool, MoveCode::kCount> table{};
-  for (const u32 block : kBlocks) table[(block - MoveCode::kBase) / 4] = true;
-  return table;
-}();
-
 }  // namespace
 
-bool MoveCode::lands(u32 target) {
-  const u32 slot = index_of(target);
-  return slot < kCount && kLandings[slot];
-}
-
-kit::Exit MoveCode::jump() {
-  for (;;) {
-    const u32 target = r(t2);
-    charge(2);
-    flush();
-    check(kJump);
-    if (target == entry_ra_) return ret_to(target);
-    if (target == kJump) continue;
-    // A landing inside a block (or between instructions) has no place to start: the indirect jump.
-    if (lands(target)) return run_from(target);
-    return jr(target, kJump);
-  }
+// jr t2 after its 2 cycles: a landing inside a block (or between instructions) has no place to
+// start and takes the indirect jump.
+MoveCode::Transfer MoveCode::jump() {
+  charge(2);
+  return Transfer::register_jump(r(t2), kJump);
 }
 
 // A new press of an allowed attack button, or a release of any, matches a list.
-MoveCode::Next MoveCode::decode() {
+MoveCode::Transfer MoveCode::decode() {
   srl(v1, v0, 16);
   and_(v1, v1, t0);
   andi(v1, v1, kAttackButtons);
@@ -77,8 +43,8 @@ MoveCode::Next MoveCode::decode() {
   return {kPending};
 }
 
-// A pending move sequence runs its step with a2 = byte +169 and s4 = byte +171.
-MoveCode::Next MoveCode::pending() {
+// A pending move sequence runs its step with a2 = kRecStoredMove and s4 = kRecStoredMove2.
+MoveCode::Transfer MoveCode::pending() {
   lbu(a2, kRecStoredMove, fp);
   charge(3);
   if (r64(a2) == 0) return {kCharacter11};
@@ -87,14 +53,14 @@ MoveCode::Next MoveCode::pending() {
   return {kPendingReturn, 0, func_88005d10};
 }
 
-MoveCode::Next MoveCode::pending_return() {
+MoveCode::Transfer MoveCode::pending_return() {
   charge(2);
   return {s(a2) >= 0 ? kOperand : kCharacter11};
 }
 
 // Character 11 matches without any button change; down held and allowed crouches (entry 11,
-// byte +46 cleared); otherwise the move state goes on.
-MoveCode::Next MoveCode::character_11() {
+// kRecLanding cleared); otherwise the move state goes on.
+MoveCode::Transfer MoveCode::character_11() {
   lbu(a2, kRecState, fp);
   set(at, kAlwaysMatching);
   const bool always = r64(a2) == r64(at);
@@ -113,7 +79,7 @@ MoveCode::Next MoveCode::character_11() {
 
 // Off the ground or rising fast: the air list; down held (whatever t0 allows): the crouch list;
 // else the standing list.
-MoveCode::Next MoveCode::list_match() {
+MoveCode::Transfer MoveCode::list_match() {
   lw(t2, kRecAboveGround, fp);
   set(a0, kAirList);
   charge(3);
@@ -131,18 +97,20 @@ MoveCode::Next MoveCode::list_match() {
   return {kLookupReturn, 0, func_88005c08};
 }
 
-MoveCode::Next MoveCode::lookup_return() {
+MoveCode::Transfer MoveCode::lookup_return() {
   charge(2);
   return {s(a2) < 0 ? kMoveState : kOperand};
 }
 
-// The matched move's operand goes to the other fighter's byte +71; the move starts this frame.
-void MoveCode::operand() {
+// The matched move's operand goes to the other fighter's kRecHoldCountdown; the move starts this
+// frame.
+MoveCode::Transfer MoveCode::operand() {
   sll(s6, gp, 8);
   set(s7, kObjectRecord1);
   subu(s7, s7, s6);
   sb(s4, kRecHoldCountdown, s7, 0x88003834);
   charge(5);
+  return {kMoveStart};
 }
 
 }  // namespace vt::gen::fighter
@@ -152,7 +120,7 @@ namespace {
 
 struct jump_routine final : fighter::MoveCode {
   using MoveCode::MoveCode;
-  kit::Exit run() { return jump(); }
+  kit::Exit run() { return run_from(kJump); }
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr u32 kRendererReturn = 0x88002620;
 
 constexpr u32 kProjected = 0x80;
 constexpr u32 kKindMask = 0x7f;
-constexpr u32 kGlowKind = 1;  // intensity in byte +1, scaled by the ground level
+constexpr u32 kGlowKind = 1;  // intensity in kEffectLifetime, scaled by the ground level
 constexpr u32 kChainTag = 150;  // the chain node that holds the frames of kinds 3 and 4
 constexpr u32 kPositionSize = 12;
 constexpr u32 kColourMode = 0;
@@ -27,7 +27,6 @@ constexpr u32 kOptionMode = 96;
 }  // namespace
 
 VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
-  at_pc(0x88002424);
   sw(t2, kEffectDrawPass);
   sw(ra, kEffectDrawReturn);
   lw(a0, kObjectRecords + kRecDepth);
@@ -73,7 +72,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
         set(at, kGlowKind);
         charge(16);
         if (r64(a3) == r64(at)) {
-          // Glow: four times the size over a raised ground, faded by the intensity byte +1.
+          // Glow: four times the size over a raised ground, faded by kEffectLifetime.
           lhu(at, kGroundLevel);
           charge(3);
           if (r(at) != 0) {
@@ -160,7 +159,6 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
         set(s2, 640);
         charge(11);
         if (!call(func_880107a8, kRendererReturn)) return in_turn();
-        at_pc(kRendererReturn);
         lw(fp, kSavedFpSlot);
         lw(k1, kSavedK1Slot);
         charge(4);

@@ -55,7 +55,7 @@ constexpr u32 kDizzyMeter = 340;
 constexpr u32 kDizzyReaction = 46;
 constexpr u32 kStateChangeEntry = 74;
 constexpr u32 kStateChangeReturn = 0x88003100;
-constexpr u32 kNoFall = 0x14;  // bits of +44 under which no fall is handled
+constexpr u32 kNoFall = 0x14;  // bits of kRecFlags under which no fall is handled
 constexpr u32 kNoGround = 0xff000000;
 constexpr u32 kAirFrames = 20;
 constexpr u32 kJumpMask = 63;
@@ -69,9 +69,10 @@ constexpr u32 kDraw = 2;
 
 }  // namespace
 
-// Step 1: the next chunk of the block being streamed, min(+243, +240) sectors into +236; the
-// cache is flushed twice before the first chunk.
-MoveCode::Next HandlerCode::stream() {
+// Step 1: the next chunk of the block being streamed, min(kRecStreamChunkSectors,
+// kRecAnimTableLength) sectors into kRecStreamDestination; the cache is flushed twice before the
+// first chunk.
+HandlerCode::Transfer HandlerCode::stream() {
   lhu(a3, kRecAnimTableLength, fp);
   charge(3);
   if (r64(a3) == 0) return {kPushTarget};
@@ -99,7 +100,7 @@ MoveCode::Next HandlerCode::stream() {
 }
 
 // After the first chunk: the block's two parts entered in the character's block directory.
-MoveCode::Next HandlerCode::register_block() {
+HandlerCode::Transfer HandlerCode::register_block() {
   lbu(a0, kRecStreamFirstChunk, fp);
   charge(3);
   if (r64(a0) == 0) return {kPushTarget};
@@ -120,17 +121,17 @@ MoveCode::Next HandlerCode::register_block() {
   return {kPushTarget};
 }
 
-// Step 2: the push target from the push table row +206 by the other fighter's character, mirrored
-// by the side it stands on, scaled by its +112 and kept to 0..320.
-void HandlerCode::push_target() {
+// Step 2: the push target from the push table row kRecPushRow by the other fighter's character,
+// mirrored by the side it stands on, scaled by its kRecDepth and kept to 0..320.
+HandlerCode::Transfer HandlerCode::push_target() {
   lb(a0, kRecPushRow, fp);
   charge(3);
-  if (r64(a0) == 0) return;
+  if (r64(a0) == 0) return {kInputGate};
   if (s(a0) < 0) {
     sb(zero, kRecPushRow, fp);
     sw(zero, kRecPushTarget, fp);
     charge(3);
-    return;
+    return {kInputGate};
   }
   set(a1, script::other_by_index(*this));
   lbu(a2, kRecState, a1, 0x880027e4);
@@ -168,16 +169,17 @@ void HandlerCode::push_target() {
   }
   sw(t2, kRecPushTarget, fp, 0x88002868);
   charge(2);
+  return {kInputGate};
 }
 
 // Step 3: the input word kept for the post-update, then cleared or replaced by a walk towards
 // (or away from) the facing outside normal play.
-void HandlerCode::input_gate() {
+HandlerCode::Transfer HandlerCode::input_gate() {
   lw(v1, 0, k1);
   sw(v1, kSavedInputWord);
   lbu(a2, kFightFlag);
   charge(6);
-  if (r64(a2) == kNoOverride) return;
+  if (r64(a2) == kNoOverride) return {kWarning};
   enum class Gate { kNone, kClear, kWalk } gate = Gate::kNone;
   move(a0, zero);
   charge(3);
@@ -219,7 +221,7 @@ void HandlerCode::input_gate() {
       } else {
         lbu(a1, kSceneFlag);
         charge(4);
-        if (r(a1) < 32) return;
+        if (r(a1) < 32) return {kWarning};
         lbu(a1, kSceneFlagHold);
         lbu(a2, kKnockedOutIndex);
         charge(6);
@@ -246,10 +248,11 @@ void HandlerCode::input_gate() {
     sw(zero, 8, k1);
     charge(1);
   }
+  return {kWarning};
 }
 
 // Step 4: the low-energy warning once per bar.
-MoveCode::Next HandlerCode::warning() {
+HandlerCode::Transfer HandlerCode::warning() {
   lh(a0, kRecVitality, fp);
   lbu(a1, kRecWarningCount, fp);
   charge(5);
@@ -263,7 +266,7 @@ MoveCode::Next HandlerCode::warning() {
 }
 
 // On the second bar the queued sound goes with the warning.
-MoveCode::Next HandlerCode::warned() {
+HandlerCode::Transfer HandlerCode::warned() {
   lbu(a2, kRecSecondBar, fp);
   charge(3);
   if (r64(a2) == 0) return {kDrift};
@@ -275,8 +278,8 @@ MoveCode::Next HandlerCode::warned() {
   return {kQueuedSent, 0, func_88003e08};
 }
 
-// The entry at 0x88002a00: a new press of button bit 10 toggles byte +2 with a sound.
-MoveCode::Next HandlerCode::toggle() {
+// The entry at 0x88002a00: a new press of button bit 10 toggles kRecToggleByte with a sound.
+HandlerCode::Transfer HandlerCode::toggle() {
   lhu(a0, 2, k1);
   andi(a0, a0, kToggleButton);
   charge(3);
@@ -289,9 +292,9 @@ MoveCode::Next HandlerCode::toggle() {
   return {kDrift, 0, func_88003e08};
 }
 
-// Byte +151 drifts on every other frame by the signed value of its two top bits, except at rest
+// kRecDrift drifts on every other frame by the signed value of its two top bits, except at rest
 // (0, 0x5f, 0xc0, 0xff); then the hold exit.
-MoveCode::Next HandlerCode::drift() {
+HandlerCode::Transfer HandlerCode::drift() {
   lbu(a0, kRecDrift, fp);
   lbu(a1, kFrameCounter);
   andi(a1, a1, 1);
@@ -307,12 +310,12 @@ MoveCode::Next HandlerCode::drift() {
   }
   lbu(a0, kFreezeCounter);
   charge(4);
-  if (r64(a0) != 0) return {kToNextRecord};
+  if (r64(a0) != 0) return tail(func_880021c8);
   return {kVariant};
 }
 
 // Step 6: unless a change is requested or the fight flag is set, the variant byte is looked up.
-MoveCode::Next HandlerCode::variant() {
+HandlerCode::Transfer HandlerCode::variant() {
   lbu(a0, kRecCharacterChange, fp);
   lbu(a1, kFightFlag);
   charge(5);
@@ -324,11 +327,11 @@ MoveCode::Next HandlerCode::variant() {
 
 // The entry at 0x88002aa0, every 32nd frame: held buttons 0x2a step the column (and clear the
 // script and the row), 0x15 step the row; v1 holds the variant.
-void HandlerCode::variant_entry() {
+HandlerCode::Transfer HandlerCode::variant_entry() {
   lbu(a0, kFrameCounter);
   andi(a0, a0, 0x1f);
   charge(4);
-  if (r64(a0) != 0) return;
+  if (r64(a0) != 0) return {kVariantStore};
   lhu(a0, 0, k1, 0x88002ab0);
   charge(3);
   if (r64(a0) == kColumnButtons) {
@@ -353,10 +356,11 @@ void HandlerCode::variant_entry() {
     charge(6);
   }
   charge(1);
+  return {kVariantStore};
 }
 
 // The variant stored; character id and colour byte from character_variant_table.
-void HandlerCode::variant_store() {
+HandlerCode::Transfer HandlerCode::variant_store() {
   sb(v1, kRecVariant, fp);
   andi(a0, v1, 0x0f);
   sll(a0, a0, 4);
@@ -370,10 +374,11 @@ void HandlerCode::variant_store() {
   lbu(a1, 1, a0);
   sb(a1, kRecColourTable, fp);
   charge(13);
+  return {kCompanions};
 }
 
 // Step 7: character 8 spawns a companion every 32nd frame, up to three.
-MoveCode::Next HandlerCode::companions() {
+HandlerCode::Transfer HandlerCode::companions() {
   lbu(a0, kRecState, fp);
   set(at, kCompanionCharacter);
   charge(4);
@@ -394,7 +399,7 @@ MoveCode::Next HandlerCode::companions() {
 }
 
 // The trail: every second frame of its countdown a type-31 copy of the fighter.
-MoveCode::Next HandlerCode::trail() {
+HandlerCode::Transfer HandlerCode::trail() {
   lbu(a0, kRecTrailCountdown, fp);
   charge(3);
   if (r64(a0) == 0) return {kTimers};
@@ -407,13 +412,14 @@ MoveCode::Next HandlerCode::trail() {
   return {kTrailInit, 0, func_880053f4};
 }
 
-void HandlerCode::trail_init() {
+HandlerCode::Transfer HandlerCode::trail_init() {
   move(s5, fp);
   set(a3, kTrailType);
   charge(2);
+  return {kTrailFields, 0, func_8800700c};
 }
 
-void HandlerCode::trail_fields() {
+HandlerCode::Transfer HandlerCode::trail_fields() {
   lbu(a0, kRecState, fp);
   sb(a0, kRecCharacter, a2);
   lw(a0, kRecColourTable, fp);
@@ -428,11 +434,12 @@ void HandlerCode::trail_fields() {
   set(a0, kTrailLife);
   sb(a0, kRecParent, a2);
   charge(14);
+  return {kTimers};
 }
 
-// The fighter's countdowns; the drift of +40 by +42 while +194 runs (stopped near 0 at its end);
-// +180 grows by 500 while +38 runs.
-void HandlerCode::timers() {
+// The fighter's countdowns; the drift of kRecSpeed by kRecSpeedStep while kRecDriveFrames runs
+// (stopped near 0 at its end); kRecScore grows by 500 while kRecBonusCountdown runs.
+HandlerCode::Transfer HandlerCode::timers() {
   lhu(a0, kRecAirCounter, fp);
   charge(3);
   if (r64(a0) != 0) {
@@ -496,11 +503,12 @@ void HandlerCode::timers() {
     sw(a1, kRecScore, fp);
     charge(5);
   }
+  return {kLatches};
 }
 
 // Step 8.1: the frame's presses collected, k0 = the movement record; a reset request clears the
 // move fields and cancels the fighter's attacks.
-MoveCode::Next HandlerCode::latches() {
+HandlerCode::Transfer HandlerCode::latches() {
   lhu(a0, 2, k1);
   lhu(a1, kRecPressed, fp);
   or_(a1, a1, a0);
@@ -523,8 +531,9 @@ MoveCode::Next HandlerCode::latches() {
   return {kLatchCancelled, 0, func_88005430};
 }
 
-// Bit 4 of +44 latched into +45 (a2 = the old +45); while it is set +71 counts down.
-MoveCode::Next HandlerCode::latch_held() {
+// Bit 4 of kRecFlags latched into kRecPrevFlags (a2 = the old one); while it is set
+// kRecHoldCountdown counts down.
+HandlerCode::Transfer HandlerCode::latch_held() {
   lbu(a2, kRecPrevFlags, fp);
   andi(a0, a1, kLatchBit);
   sb(a0, kRecPrevFlags, fp);
@@ -542,7 +551,7 @@ MoveCode::Next HandlerCode::latch_held() {
 
 // Step 8.2: the stun meter (a3) runs down: by 1 unstunned; stunned by 1 and 3 per press, to 10 at
 // time up, by 2 in a get-up phase, whose 86th press gets the fighter up.
-MoveCode::Next HandlerCode::stun() {
+HandlerCode::Transfer HandlerCode::stun() {
   lhu(a3, kRecSpecialCountdown, fp);
   sb(zero, kRecStunCounter, fp);
   sb(zero, kRecHoldCountdown, fp);
@@ -647,7 +656,7 @@ MoveCode::Next HandlerCode::stun() {
 }
 
 // The second get-up sound, then the script stopped and the bar flash armed.
-MoveCode::Next HandlerCode::got_up() {
+HandlerCode::Transfer HandlerCode::got_up() {
   sw(zero, kRecScript, fp);
   sll(a0, gp, 1);
   set(at, kBarFlashRecords);
@@ -658,9 +667,9 @@ MoveCode::Next HandlerCode::got_up() {
   return {kNoEnergy};
 }
 
-// Step 8.3, in the frame in which bit 4 of +44 clears: the other fighter's combo of 3 or more
+// Step 8.3, in the frame in which bit 4 of kRecFlags clears: the other fighter's combo of 3 or more
 // pays its bonus and halves the meter; its combo fields are cleared.
-MoveCode::Next HandlerCode::combo_end() {
+HandlerCode::Transfer HandlerCode::combo_end() {
   charge(3);
   if (!(r64(a2) != 0 && (r(a1) & kLatchBit) == 0)) return {kNoEnergy};
   set(t2, r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords);
@@ -674,7 +683,7 @@ MoveCode::Next HandlerCode::combo_end() {
 
 // The combo fields cleared; a meter still at 340 or more makes the fighter dizzy, else a
 // requested state change follows.
-MoveCode::Next HandlerCode::combo_clear() {
+HandlerCode::Transfer HandlerCode::combo_clear() {
   sb(zero, kRecCount, t2, kComboClear);
   sb(zero, kRecEntryParam2, t2);
   sh(zero, kRecComboMark, t2);
@@ -698,18 +707,18 @@ MoveCode::Next HandlerCode::combo_clear() {
 }
 
 // Step 8.4: the requested character; the state change does not come back.
-MoveCode::Next HandlerCode::state_change() {
+HandlerCode::Transfer HandlerCode::state_change() {
   lbu(a3, kRecCharacterChange, fp);
   charge(3);
   if (r64(a3) == 0) return {kNoEnergy};
   set(a2, kStateChangeEntry);
   link(ra, kStateChangeReturn);
   charge(2);
-  return {kToStateChange};
+  return tail(func_8800794c);
 }
 
-// Step 8.5: a fighter without energy, while no round end is under way and +44 allows it.
-MoveCode::Next HandlerCode::no_energy() {
+// Step 8.5: a fighter without energy, while no round end is under way and kRecFlags allows it.
+HandlerCode::Transfer HandlerCode::no_energy() {
   lbu(a0, kRoundEndState);
   lbu(a1, kRecFlags, fp);
   andi(a1, a1, kNoFall);
@@ -720,7 +729,7 @@ MoveCode::Next HandlerCode::no_energy() {
 }
 
 // On the second bar the timed special state, the stun and the dizzy reaction; else the fall.
-MoveCode::Next HandlerCode::no_energy_down() {
+HandlerCode::Transfer HandlerCode::no_energy_down() {
   lhu(a0, kRecVitality, fp);
   lbu(a1, kRecSecondBar, fp);
   charge(5);
@@ -743,7 +752,7 @@ MoveCode::Next HandlerCode::no_energy_down() {
 }
 
 // The falling reaction of the character.
-MoveCode::Next HandlerCode::falling() {
+HandlerCode::Transfer HandlerCode::falling() {
   set(a0, 224);
   sb(a0, kRecContactFlags, fp);
   set(a0, 128);
@@ -759,7 +768,7 @@ MoveCode::Next HandlerCode::falling() {
 }
 
 // Step 8.6: the ground under the fighter, none after a ring-out of this fighter.
-MoveCode::Next HandlerCode::ground() {
+HandlerCode::Transfer HandlerCode::ground() {
   lbu(a1, kArenaOutFlag);
   charge(3);
   if (r64(a1) != 0) {
@@ -779,7 +788,7 @@ MoveCode::Next HandlerCode::ground() {
 }
 
 // Step 8.7: on the ground, the mode-5 landing service after 20 frames in the air.
-MoveCode::Next HandlerCode::on_ground() {
+HandlerCode::Transfer HandlerCode::on_ground() {
   lw(a0, kRecAboveGround, fp);
   charge(3);
   if (r64(a0) != 0) return {kStoredMove};
@@ -792,7 +801,7 @@ MoveCode::Next HandlerCode::on_ground() {
 
 // The jump start: up held and allowed, no cooldown, energy left; the entry of the direction held
 // (towards the other fighter or away), or the straight one.
-MoveCode::Next HandlerCode::air_count() {
+HandlerCode::Transfer HandlerCode::air_count() {
   set(a0, kAirFrames);
   sh(a0, kRecAirCounter, fp);
   lbu(a0, kSceneFlag);
@@ -841,7 +850,7 @@ MoveCode::Next HandlerCode::air_count() {
   return {kJumped, 0, func_880063fc};
 }
 
-void HandlerCode::jumped() {
+HandlerCode::Transfer HandlerCode::jumped() {
   set(a0, kJumpMask);
   sh(a0, kRecButtonMask, fp);
   sh(a0, kRecButtonMask + 2, fp);
@@ -850,11 +859,12 @@ void HandlerCode::jumped() {
   lw(a0, kDirectionY);
   sw(a0, kRecDirectionY, fp);
   charge(10);
+  return {kStoredMove};
 }
 
 // Step 9.1: the stored move, by a button pressed since its condition was set (neither up nor
-// down held, down inverted by bit 0 of +44) or by the distance to the other fighter.
-MoveCode::Next HandlerCode::stored_move() {
+// down held, down inverted by bit 0 of kRecFlags) or by the distance to the other fighter.
+HandlerCode::Transfer HandlerCode::stored_move() {
   lh(t0, kRecBranchCondition, fp);
   lw(v0, 0, k1, 0x880033e4);
   charge(3);
@@ -916,11 +926,12 @@ MoveCode::Next HandlerCode::stored_move() {
   sw(zero, kRecTimer, fp);
   sw(zero, kRecPendingScript, fp);
   charge(7);
-  return {kToMoveState};
+  return {kMoveState};
 }
 
-// Step 9.2: the queued script at the frame byte +52 names, when bits 7..6 of +44 are 01.
-MoveCode::Next HandlerCode::queued_script() {
+// Step 9.2: the queued script at the frame kRecEntryWord names, when bits 7..6 of kRecFlags are
+// 01.
+HandlerCode::Transfer HandlerCode::queued_script() {
   lw(t0, kRecPendingScript, fp);
   charge(3);
   if (r64(t0) == 0) return {kAerialLanding};
@@ -937,11 +948,11 @@ MoveCode::Next HandlerCode::queued_script() {
   sw(zero, kRecTimer, fp);
   sw(zero, kRecPendingScript, fp);
   charge(5);
-  return {kToMoveState};
+  return {kMoveState};
 }
 
 // Step 9.3: an aerial move lands at a height of 2048 or less while not rising.
-MoveCode::Next HandlerCode::aerial_landing() {
+HandlerCode::Transfer HandlerCode::aerial_landing() {
   lhu(a0, kRecLanding, fp);
   andi(a0, a0, 1);
   lw(a1, kRecAboveGround, fp);
@@ -954,7 +965,7 @@ MoveCode::Next HandlerCode::aerial_landing() {
   return {kAerialCancelled, 0, func_88005430};
 }
 
-MoveCode::Next HandlerCode::aerial_cancelled() {
+HandlerCode::Transfer HandlerCode::aerial_cancelled() {
   sw(zero, kRecBranchCondition, fp);
   sw(zero, kRecTimer, fp);
   sw(zero, kRecPendingScript, fp);
@@ -969,23 +980,23 @@ MoveCode::Next HandlerCode::aerial_cancelled() {
 }
 
 // Step 9.4: the queued move entry starts.
-MoveCode::Next HandlerCode::queued_entry() {
+HandlerCode::Transfer HandlerCode::queued_entry() {
   lbu(a2, kRecQueuedMove, fp);
   charge(3);
   if (r64(a2) == 0) return {kPartnerChecks};
   sb(zero, kRecQueuedMove, fp);
   charge(3);
-  return {kToMoveStart};
+  return {kMoveStart};
 }
 
 // Step 9.5: t0 = the button masks for the decoder; the partner reference counts down; the flags
 // choose the partner move or the round-end pose.
-MoveCode::Next HandlerCode::partner_checks() {
+HandlerCode::Transfer HandlerCode::partner_checks() {
   lw(t0, kRecButtonMask, fp);
   lbu(a0, kSceneFlag);
   sltiu(at, a0, 33);
   charge(6);
-  if (r64(at) == 0) return {kToMoveState};
+  if (r64(at) == 0) return {kMoveState};
   lbu(a0, kRecLinkCountdown, fp, 0x88003588);
   charge(3);
   if (r64(a0) != 0) {
@@ -1010,9 +1021,10 @@ MoveCode::Next HandlerCode::partner_checks() {
   return {kPartner};
 }
 
-// Step 9.6: a direction held towards the facing starts the partner move of the pair +93 against
-// the record +92 (not a caught object, not rising or high in the air, not the same move again).
-MoveCode::Next HandlerCode::partner() {
+// Step 9.6: a direction held towards the facing starts the partner move of the pair
+// kRecFollowUpIndex against the record kRecLink (not a caught object, not rising or high in the
+// air, not the same move again).
+HandlerCode::Transfer HandlerCode::partner() {
   lbu(a0, kRecLink, fp);
   charge(3);
   if (r64(a0) == 0) return {kPose};
@@ -1056,24 +1068,25 @@ MoveCode::Next HandlerCode::partner() {
   return {kPartnerFound, 0, func_880062e4};
 }
 
-MoveCode::Next HandlerCode::partner_found() {
+HandlerCode::Transfer HandlerCode::partner_found() {
   addiu(t8, t8, 1);
   charge(2);
   return {kPartnerStarted, 0, func_8800655c};
 }
 
-void HandlerCode::partner_started() {
+HandlerCode::Transfer HandlerCode::partner_started() {
   andi(a0, v0, kDown);
   set(a0, r64(a0) != 0 ? 127 : 255);
   sh(a0, kRecButtonMask, fp);
   sh(a0, kRecButtonMask + 2, fp);
   charge(6);
+  return {kMoveState};
 }
 
 // Step 9.7: in the frame in which round_end_countdown is 190 the decoder gets t0 = gp + 8; without
-// a raised ground the decided fighter (or, after a draw or with 0x88089f20 set, the other) takes
-// its pose through the jump routine.
-MoveCode::Next HandlerCode::pose() {
+// a raised ground the decided fighter (or, after a draw or with kFightResultKind set, the other)
+// takes its pose through the jump routine.
+HandlerCode::Transfer HandlerCode::pose() {
   lbu(a0, kRoundEndCountdown);
   set(at, kPoseCountdown);
   charge(4);
@@ -1113,212 +1126,48 @@ MoveCode::Next HandlerCode::pose() {
   return {kPosed, 0, func_88003774};
 }
 
+HandlerCode::Transfer HandlerCode::read() {
+  move(s4, t0);
+  charge(2);
+  return {kRegister, 0, func_8802d940};
+}
+
+HandlerCode::Transfer HandlerCode::latch_cancelled() {
+  sb(zero, kRecStrikeGroup, fp);
+  charge(1);
+  return {kLatchHeld};
+}
+
+HandlerCode::Transfer HandlerCode::got_up_sound() {
+  set(a0, kGetUpSoundB);
+  charge(2);
+  return {kGotUp, 0, func_88003e08};
+}
+
+HandlerCode::Transfer HandlerCode::combo_paid() {
+  halve_stun_meter(*this, kComboPaid);
+  return {kComboClear};
+}
+
+// The dizzy reaction, which returns to the block kThen.
+template <u32 kThen>
+HandlerCode::Transfer HandlerCode::dizzy_reaction() {
+  set(a2, kDizzyReaction);
+  charge(2);
+  return {kThen, 0, func_88006598};
+}
+
+VT_INLINE bool HandlerCode::holds(u32 block) { return block != kMoveStart && block != kMoveState; }
+
+kit::Exit HandlerCode::leave(const Transfer& transfer) {
+  if (transfer.block == kMoveStart) return tail(func_88003838);
+  if (transfer.block == kMoveState) return tail(func_8800384c);
+  if (transfer.kind == Transfer::Kind::kRegisterJump) return jr(transfer.block, transfer.from);
+  fell_off_end(transfer.block);
+}
+
 kit::Exit HandlerCode::run_handler(u32 block) {
-  Next next{block};
-  for (;;) {
-    if (next.call != nullptr) {
-      if (!call(next.call, next.block)) return in_turn();
-    }
-    at_pc(next.block);
-    switch (next.block) {
-      case kToMoveState:
-        return tail(func_8800384c);
-      case kToMoveStart:
-        return tail(func_88003838);
-      case kToNextRecord:
-        return tail(func_880021c8);
-      case kToStateChange:
-        return tail(func_8800794c);
-      case kDecoder:
-        in_handler_ = true;
-        return run_from(kDecoder);
-      case kEntry:
-        next = stream();
-        break;
-      case kFlushed:
-        charge(2);
-        next = {kRead, 0, func_880125d4};
-        break;
-      case kRead:
-        move(s4, t0);
-        charge(2);
-        next = {kRegister, 0, func_8802d940};
-        break;
-      case kRegister:
-        next = register_block();
-        break;
-      case kPushTarget:
-        push_target();
-        next = {kInputGate};
-        break;
-      case kInputGate:
-        input_gate();
-        next = {kWarning};
-        break;
-      case kWarning:
-        next = warning();
-        break;
-      case kWarned:
-        next = warned();
-        break;
-      case kQueuedSent:
-        charge(2);
-        next = {kDrift};
-        break;
-      case kToggleEntry:
-        next = toggle();
-        break;
-      case kDrift:
-        next = drift();
-        break;
-      case kVariant:
-        next = variant();
-        break;
-      case kVariantEntry:
-        variant_entry();
-        next = {kVariantStore};
-        break;
-      case kVariantStore:
-        variant_store();
-        next = {kCompanions};
-        break;
-      case kCompanions:
-        next = companions();
-        break;
-      case kTrail:
-        next = trail();
-        break;
-      case kTrailInit:
-        trail_init();
-        next = {kTrailFields, 0, func_8800700c};
-        break;
-      case kTrailFields:
-        trail_fields();
-        next = {kTimers};
-        break;
-      case kTimers:
-        timers();
-        next = {kLatches};
-        break;
-      case kLatches:
-        next = latches();
-        break;
-      case kLatchCancelled:
-        sb(zero, kRecStrikeGroup, fp);
-        charge(1);
-        next = {kLatchHeld};
-        break;
-      case kLatchHeld:
-        next = latch_held();
-        break;
-      case kStun:
-        next = stun();
-        break;
-      case kGotUpSound:
-        set(a0, kGetUpSoundB);
-        charge(2);
-        next = {kGotUp, 0, func_88003e08};
-        break;
-      case kGotUp:
-        next = got_up();
-        break;
-      case kComboEnd:
-        next = combo_end();
-        break;
-      case kComboPaid:
-        halve_stun_meter(*this, kComboPaid);
-        next = {kComboClear};
-        break;
-      case kComboClear:
-        next = combo_clear();
-        break;
-      case kDizzy:
-      case kSpecialStunned:
-        set(a2, kDizzyReaction);
-        charge(2);
-        next = {next.block == kDizzy ? kDizzied : kFell, 0, func_88006598};
-        break;
-      case kDizzied:
-      case kFell:
-        charge(2);
-        next = {kVertical};
-        break;
-      case kStateChange:
-        next = state_change();
-        break;
-      case kNoEnergy:
-        next = no_energy();
-        break;
-      case kNoEnergyDown:
-        next = no_energy_down();
-        break;
-      case kSpecialStarted:
-        charge(2);
-        next = {kSpecialStunned, 0, func_88007284};
-        break;
-      case kFalling:
-        next = falling();
-        break;
-      case kVertical:
-        charge(2);
-        next = {kGround, 0, func_8800842c};
-        break;
-      case kGround:
-        next = ground();
-        break;
-      case kLand:
-        charge(2);
-        next = {kOnGround, 0, func_88008754};
-        break;
-      case kOnGround:
-        next = on_ground();
-        break;
-      case kAirCount:
-        next = air_count();
-        break;
-      case kJumped:
-        jumped();
-        next = {kStoredMove};
-        break;
-      case kStoredMove:
-        next = stored_move();
-        break;
-      case kQueuedScript:
-        next = queued_script();
-        break;
-      case kAerialLanding:
-        next = aerial_landing();
-        break;
-      case kAerialCancelled:
-        next = aerial_cancelled();
-        break;
-      case kQueuedEntry:
-        next = queued_entry();
-        break;
-      case kPartnerChecks:
-        next = partner_checks();
-        break;
-      case kPartner:
-        next = partner();
-        break;
-      case kPartnerFound:
-        next = partner_found();
-        break;
-      case kPartnerStarted:
-        partner_started();
-        next = {kToMoveState};
-        break;
-      case kPose:
-        next = pose();
-        break;
-      case kPosed:
-        charge(2);
-        next = {kToMoveState};
-        break;
-      default:
-        fell_off_end(next.block);
-    }
-  }
+  return run_blocks<HandlerCode, kBlocks, MoveCode::kBlocks>(block);
 }
 
 }  // namespace vt::gen::fighter

@@ -17,7 +17,7 @@ void in_place_8800464c(Context& ctx);  // projectile
 void in_place_88004d90(Context& ctx);  // sliding object
 void in_place_88004e10(Context& ctx);  // held object
 void in_place_88004e54(Context& ctx);  // rising object
-void in_place_88004e8c(Context& ctx);  // display object (+86)
+void in_place_88004e8c(Context& ctx);  // display object (kRecDisplayByte)
 void in_place_88004e94(Context& ctx);  // display object by column
 void in_place_88004ef4(Context& ctx);  // display object (2)
 void in_place_88004f14(Context& ctx);  // follower

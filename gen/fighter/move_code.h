@@ -1,14 +1,27 @@
 // The guest code of the jump routine, the move decoder and a controlled fighter's move start,
 // move state and state tail (0x88003774 to 0x88003d7b), written once as blocks keyed by the pc at
-// which each begins. Every function that
-// holds this code (gen/fighter/code.md) runs it through run_from(), from the block of its own
-// entry; each transfer between blocks goes through the same runner, which makes the service check
-// of a backward one.
+// which each begins. Every function that holds this code (gen/fighter/code.md) runs it through
+// the kit's block runner from the block of its own entry.
 #pragma once
 
 #include "gen/guest.h"
 
 namespace vt::gen::fighter {
+
+// A block of `kCycles` cycles that runs on to kThen (from the jump at kFrom, 0 when it runs
+// straight on), as the blocks of the move code and of the controlled-fighter handler have them.
+template <u32 kCycles, u32 kThen, u32 kFrom = 0>
+kit::Transfer go_to(kit::Cpu& cpu) {
+  cpu.charge(kCycles);
+  return {kThen, kFrom};
+}
+
+// A block that is a call and its delay slot: 2 cycles, then kCallee, which returns to kThen.
+template <u32 kThen, GuestFn kCallee>
+kit::Transfer call_to(kit::Cpu& cpu) {
+  cpu.charge(2);
+  return {kThen, 0, kCallee};
+}
 
 class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
  public:
@@ -23,13 +36,13 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   static constexpr u32 kCharacter11 = 0x880037c0;  // character 11, the crouch
   static constexpr u32 kListMatch = 0x880037e4;  // list 3, 2 or 0 (calls func_88005c08)
   static constexpr u32 kLookupReturn = 0x8800381c;  // nothing matched: the move state
-  static constexpr u32 kOperand = 0x88003824;  // the other fighter's byte +71, on into the move start
+  static constexpr u32 kOperand = 0x88003824;  // the other's kRecHoldCountdown, then the move start
   static constexpr u32 kMoveStart = 0x88003838;  // to the front, move entry a2 applied
-  static constexpr u32 kStartTime = 0x88003840;  // halfword +246 from frame_counter
+  static constexpr u32 kStartTime = 0x88003840;  // kRecMoveStartTime from frame_counter
   static constexpr u32 kMoveState = 0x8800384c;  // the animation script
   static constexpr u32 kFrontRequest = 0x88003854;  // the second fighter's front request
   static constexpr u32 kFrontRestore = 0x88003874;  // gp back to 1
-  static constexpr u32 kPush = 0x88003878;  // byte +166 cleared, the push
+  static constexpr u32 kPush = 0x88003878;  // kRecProjectileCount cleared, the push
   static constexpr u32 kSteering = 0x88003884;  // character 7's steering, the move flags
   static constexpr u32 kDrawPair = 0x880038f4;  // the draw order of the two fighters
   static constexpr u32 kDrawPairRestore = 0x88003960;  // gp back, frame_move_flag written
@@ -38,9 +51,9 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   static constexpr u32 kQuarterTurn = 0x88003b10;  // the direction turned by 90 degrees in game mode 6
   static constexpr u32 kMove = 0x88003b44;  // x and y moved by the speed, the flags again
   static constexpr u32 kFrameSelect = 0x88003b8c;  // the walk frame set directly
-  static constexpr u32 kTail = 0x88003be4;  // s7 = word +4, over the clamp
+  static constexpr u32 kTail = 0x88003be4;  // s7 = kRecX, over the clamp
   static constexpr u32 kClamp = 0x88003bec;  // s7 kept inside the visible playfield
-  static constexpr u32 kStore = 0x88003c24;  // word +4 stored, character 7's particle
+  static constexpr u32 kStore = 0x88003c24;  // kRecX stored, character 7's particle
   static constexpr u32 kAfterParticle = 0x88003c7c;  // on to the exit
   static constexpr u32 kCharacterEffects = 0x88003c84;  // characters 8 and 5
   static constexpr u32 kRandomTest = 0x88003ca0;  // character 8's random object
@@ -55,44 +68,77 @@ class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
   // wherever a callee that did not come back has sent the guest.
   kit::Exit run_from(u32 block);
 
+ protected:
   // The jump routine: jr t2 to any block of this code, back to the caller for its own return
   // address, else through the indirect jump.
-  kit::Exit jump();
+  Transfer jump();
+  Transfer decode();
+  Transfer pending();
+  Transfer pending_return();
+  Transfer character_11();
+  Transfer list_match();
+  Transfer lookup_return();
+  Transfer operand();
+  Transfer start_time();
+  Transfer front_request();
+  Transfer front_restore();
+  Transfer push();
+  Transfer steering();
+  Transfer draw_pair();
+  Transfer draw_pair_restore();
+  Transfer walk();
+  Transfer movement();
+  Transfer quarter_turn();
+  Transfer travel();
+  Transfer frame_select();
+  Transfer skip_clamp();
+  Transfer clamp();
+  Transfer store();
+  Transfer character_effects();
+  Transfer random_test();
+  Transfer rising_ground();
+  Transfer spawner();
+  Transfer exit_state();
+  Transfer after_exit();
 
- protected:
-  // Set by the controlled-fighter handler, whose functions hold the decoder but not the move
-  // start and the move state: the decoder's two ends become tail jumps to their functions.
-  bool in_handler_ = false;
-
-  using Next = Transfer;
-
-  // Whether `target` is a block head of this code (the jump routine's table, bound-checked).
-  static bool lands(u32 target);
-
-  Next decode();
-  Next pending();
-  Next pending_return();
-  Next character_11();
-  Next list_match();
-  Next lookup_return();
-  void operand();
-
-  void start_time();
-  Next front_request();
-  Next steering();
-  Next draw_pair();
-  void draw_pair_restore();
-  Next walk();
-  void movement();
-  void quarter_turn();
-  Next travel();
-  void frame_select();
-  void clamp();
-  Next store();
-  Next character_effects();
-  Next random_test();
-  Next rising_ground();
-  Next spawner();
+  // Every block head: the places where the jump routine's register jump can land.
+  static constexpr kit::Block<MoveCode> kBlocks[] = {
+      {kJump, &MoveCode::jump, "jump"},
+      {kJumpSlot, &go_to<1, kDecoder>, "jump slot"},
+      {kDecoder, &MoveCode::decode, "decoder"},
+      {kPending, &MoveCode::pending, "pending"},
+      {kPendingReturn, &MoveCode::pending_return, "pending return"},
+      {kCharacter11, &MoveCode::character_11, "character 11"},
+      {kListMatch, &MoveCode::list_match, "list match"},
+      {kLookupReturn, &MoveCode::lookup_return, "lookup return"},
+      {kOperand, &MoveCode::operand, "operand"},
+      {kMoveStart, &call_to<kStartTime, func_880063ec>, "move start"},
+      {kStartTime, &MoveCode::start_time, "start time"},
+      {kMoveState, &call_to<kFrontRequest, func_88006670>, "move state"},
+      {kFrontRequest, &MoveCode::front_request, "front request"},
+      {kFrontRestore, &MoveCode::front_restore, "front restore"},
+      {kPush, &MoveCode::push, "push"},
+      {kSteering, &MoveCode::steering, "steering"},
+      {kDrawPair, &MoveCode::draw_pair, "draw pair"},
+      {kDrawPairRestore, &MoveCode::draw_pair_restore, "draw pair restore"},
+      {kDirection, &MoveCode::walk, "direction"},
+      {kMovement, &MoveCode::movement, "movement"},
+      {kQuarterTurn, &MoveCode::quarter_turn, "quarter turn"},
+      {kMove, &MoveCode::travel, "move"},
+      {kFrameSelect, &MoveCode::frame_select, "frame select"},
+      {kTail, &MoveCode::skip_clamp, "tail"},
+      {kClamp, &MoveCode::clamp, "clamp"},
+      {kStore, &MoveCode::store, "store"},
+      {kAfterParticle, &go_to<2, kExit, kAfterParticle>, "after particle"},
+      {kCharacterEffects, &MoveCode::character_effects, "character effects"},
+      {kRandomTest, &MoveCode::random_test, "random test"},
+      {kAfterObject, &go_to<2, kRisingGround, kAfterObject>, "after object"},
+      {kRisingGround, &MoveCode::rising_ground, "rising ground"},
+      {kSpawner, &MoveCode::spawner, "spawner"},
+      {kExit, &MoveCode::exit_state, "exit"},
+      {kBackBranch, &go_to<2, kTail, kBackBranch>, "back branch"},
+      {kAfterExit, &MoveCode::after_exit, "after exit"},
+  };
 };
 
 }  // namespace vt::gen::fighter

@@ -21,9 +21,9 @@ constexpr u32 kPushedStand = 5;  // contact count from which a standing fighter 
 constexpr u32 kParticleLife = 19;
 constexpr u32 kRisingGroundRecord = 11;
 
-// Flag bits of halfword +44 that the move state reads.
+// Flag bits of kRecFlags that the move state reads.
 constexpr u32 kFlagSecondPair = 1;  // second speed pair, no walk frame
-constexpr u32 kFlagVelocity = 2;  // movement by the speed +40
+constexpr u32 kFlagVelocity = 2;  // movement by the speed kRecSpeed
 constexpr u32 kFlagStill = 4;  // no movement at all
 
 // Input bits of the held buttons.
@@ -33,15 +33,16 @@ constexpr u32 kRight = 0x200;
 }  // namespace
 
 // Move start: the record to the front with move entry a2 applied.
-void MoveCode::start_time() {
+MoveCode::Transfer MoveCode::start_time() {
   lui(at, kFrameCounter >> 16);
   lhu(a2, kFrameCounter);
-  sh(a2, kRecMoveStartTime, fp);
+  sh(a2, kRecMoveStartTime, fp, 0x88003848);
   charge(3);
+  return {kMoveState};
 }
 
 // The second fighter brings the record in bit 0 of front_record_request to the front.
-MoveCode::Next MoveCode::front_request() {
+MoveCode::Transfer MoveCode::front_request() {
   charge(2);
   if (r64(gp) == 0) return {kPush, kFrontRequest};
   lbu(a0, kFrontRecordRequest);
@@ -53,9 +54,9 @@ MoveCode::Next MoveCode::front_request() {
   return {kFrontRestore, 0, func_88006314};
 }
 
-// Character 7 steers its speed +40 with left and right, kept to +-1024; then the move's flags
+// Character 7 steers its speed kRecSpeed with left and right, kept to +-1024; then the move's flags
 // choose the velocity path, no movement, or (bit 0) the second speed pair.
-MoveCode::Next MoveCode::steering() {
+MoveCode::Transfer MoveCode::steering() {
   lh(s6, kRecSpeed, fp, kSteering);
   lbu(t0, kRecState, fp);
   lh(t9, kRecFlags, fp);
@@ -105,7 +106,7 @@ MoveCode::Next MoveCode::steering() {
 
 // The first fighter marks frame_move_flag; the second, when the first did so this frame, brings
 // one of the two to the front by draw_pair_matrix (0 itself, 1 the first fighter, 2 neither).
-MoveCode::Next MoveCode::draw_pair() {
+MoveCode::Transfer MoveCode::draw_pair() {
   andi(v0, v0, kFlagSecondPair);
   charge(3);
   if (r64(gp) == 0) {
@@ -134,18 +135,19 @@ MoveCode::Next MoveCode::draw_pair() {
 }
 
 // gp back to its own index, and the mark the first fighter would have left.
-void MoveCode::draw_pair_restore() {
+MoveCode::Transfer MoveCode::draw_pair_restore() {
   xor_(gp, gp, a3);
   ori(t0, v0, 0x80);
   lui(at, kFrameMoveFlag >> 16);
   sb(t0, kFrameMoveFlag);
   charge(4);
+  return {kDirection};
 }
 
 // The direction copy and the walk set-up; left or right held walks (phase and speed by the
 // facing, the phase wrapped into the cycle), else the fighter stands: a contact count above 4
 // runs the walk cycle backwards and shows its frame.
-MoveCode::Next MoveCode::walk() {
+MoveCode::Transfer MoveCode::walk() {
   lui(at, kDirectionY >> 16);
   lw(t0, kDirectionY);
   sw(t0, kRecDirectionY, fp, 0x88003978);
@@ -173,13 +175,12 @@ MoveCode::Next MoveCode::walk() {
     andi(at, v0, kRight);
     charge(3);
     if (r(at) != 0) {
-      at_pc(0x880039e0);
       if (forward) {
         addu(a2, a2, t9);
-        lh(s6, 0, k0);
+        lh(s6, 0, k0, 0x880039e0);
       } else {
         subu(a2, a2, t9);
-        lh(s6, 2, k0);
+        lh(s6, 2, k0, 0x880039e0);
         subu(s6, zero, s6);
       }
       charge(3);
@@ -187,14 +188,13 @@ MoveCode::Next MoveCode::walk() {
     andi(at, v0, kLeft);
     charge(3);
     if (r(at) != 0) {
-      at_pc(0x88003a00);
       if (forward) {
         subu(a2, a2, t9);
-        lh(s6, 2, k0);
+        lh(s6, 2, k0, 0x88003a00);
         subu(s6, zero, s6);
       } else {
         addu(a2, a2, t9);
-        lh(s6, 0, k0);
+        lh(s6, 0, k0, 0x88003a00);
       }
       charge(3);
     }
@@ -240,7 +240,7 @@ MoveCode::Next MoveCode::walk() {
 
 // Movement: LO = speed factor x speed s6; s7, a3 = the direction, negated for the second
 // fighter so that it points towards the other.
-void MoveCode::movement() {
+MoveCode::Transfer MoveCode::movement() {
   lh(t0, kRecTimeScale, fp, kMovement);
   mult(t0, s6);
   lw(s7, kRecDirectionX, fp);
@@ -254,28 +254,30 @@ void MoveCode::movement() {
   }
   // The jump over the quarter turn.
   charge(2);
+  return {kMove, 0x88003b08};
 }
 
 // In game mode 6, attack buttons 0 to 2 held together turn the direction by a quarter.
-void MoveCode::quarter_turn() {
+MoveCode::Transfer MoveCode::quarter_turn() {
   lbu(t9, kGameMode);
   set(at, 6);
   charge(4);
-  if (r64(t9) != r64(at)) return;
+  if (r64(t9) != r64(at)) return {kMove};
   lbu(t9, 0, k1, 0x88003b20);
   andi(t9, t9, 7);
   set(at, 7);
   charge(4);
-  if (r64(t9) != r64(at)) return;
+  if (r64(t9) != r64(at)) return {kMove};
   move(t9, s7);
   move(s7, a3);
   subu(a3, zero, t9);
   charge(3);
+  return {kMove};
 }
 
 // x += (speed x direction x) >> 16 and y likewise, each product wrapped to 32 bits; then flag
 // bit 0 (through the branch back to the tail) or bit 1 ends here, else the walk frame.
-MoveCode::Next MoveCode::travel() {
+MoveCode::Transfer MoveCode::travel() {
   mflo(s6);
   mult(s6, s7);
   mflo(t9);
@@ -300,7 +302,7 @@ MoveCode::Next MoveCode::travel() {
 }
 
 // The walk frame of the phase a2 from the walk record t1, shown directly: the script stops.
-void MoveCode::frame_select() {
+MoveCode::Transfer MoveCode::frame_select() {
   srl(t0, a2, 8);
   addu(t0, t0, t1);
   lbu(t0, 2, t0, 0x88003b94);
@@ -317,10 +319,11 @@ void MoveCode::frame_select() {
     sb(t0, kRecDrawMode, fp, 0x88003bd8);
     charge(1);
   }
+  return {kTail};
 }
 
 // The clamp entry: s7 kept within (e + 32) << 8 .. (e + 288) << 8, e = view_left_edge.
-void MoveCode::clamp() {
+MoveCode::Transfer MoveCode::clamp() {
   lui(at, kViewLeftEdge >> 16);
   lw(t9, kViewLeftEdge);
   addiu(t8, t9, 32);
@@ -339,10 +342,11 @@ void MoveCode::clamp() {
     move(s7, t8);
     charge(1);
   }
+  return {kStore};
 }
 
-// Word +4 = s7; character 7 on even frames leaves a particle behind it and nothing else.
-MoveCode::Next MoveCode::store() {
+// kRecX = s7; character 7 on even frames leaves a particle behind it and nothing else.
+MoveCode::Transfer MoveCode::store() {
   sw(s7, kRecX, fp, kStore);
   lbu(t9, kRecState, fp);
   set(at, 7);
@@ -370,9 +374,9 @@ MoveCode::Next MoveCode::store() {
   return {kAfterParticle, 0, func_8800ae3c};
 }
 
-// Character 8 counts +225 down and draws a random number; character 5 spawns a type-22 object
-// every 16th frame.
-MoveCode::Next MoveCode::character_effects() {
+// Character 8 counts kRecCharacterCountdown down and draws a random number; character 5 spawns a
+// type-22 object every 16th frame.
+MoveCode::Transfer MoveCode::character_effects() {
   lbu(t9, kRecState, fp, kCharacterEffects);
   set(at, 8);
   charge(3);
@@ -400,7 +404,7 @@ MoveCode::Next MoveCode::character_effects() {
 }
 
 // One in 16 random numbers spawns character 8's type-29 object.
-MoveCode::Next MoveCode::random_test() {
+MoveCode::Transfer MoveCode::random_test() {
   andi(at, a2, 15);
   charge(2);
   if (r(at) != 0) return {kRisingGround, 0x88003ca4};
@@ -409,7 +413,7 @@ MoveCode::Next MoveCode::random_test() {
 }
 
 // A raised ground rises on for record 11 when it is the record ground_level belongs to.
-MoveCode::Next MoveCode::rising_ground() {
+MoveCode::Transfer MoveCode::rising_ground() {
   lui(at, kGroundLevel >> 16);
   lhu(t8, kGroundLevel);
   charge(3);
@@ -427,9 +431,10 @@ MoveCode::Next MoveCode::rising_ground() {
   return {kSpawner, 0, func_8800ab14};
 }
 
-// While +196 counts down, the count in the high nibble of +197 rises each frame and a type-26
-// object is spawned when it reaches the period in the low nibble (restarting the count).
-MoveCode::Next MoveCode::spawner() {
+// While kRecSpawnCountdown counts down, the count in the high nibble of kRecSpawnPacing rises each
+// frame and a type-26 object is spawned when it reaches the period in the low nibble (restarting
+// the count).
+MoveCode::Transfer MoveCode::spawner() {
   lbu(t8, kRecSpawnCountdown, fp, kSpawner);
   charge(2);
   if (r(t8) == 0) return {kExit, 0x88003d14};
@@ -448,142 +453,36 @@ MoveCode::Next MoveCode::spawner() {
   return {kExit, 0, func_8800b1fc};
 }
 
-kit::Exit MoveCode::run_from(u32 block) {
-  Next next{block};
-  for (;;) {
-    if (!follow(next)) return in_turn();
-    if (in_handler_ && (next.block == kMoveStart || next.block == kMoveState)) {
-      return tail(next.block == kMoveStart ? func_88003838 : func_8800384c);
-    }
-    switch (next.block) {
-      case kJump:
-        return jump();
-      case kJumpSlot:
-        charge(1);
-        next = {kDecoder};
-        break;
-      case kDecoder:
-        next = decode();
-        break;
-      case kPending:
-        next = pending();
-        break;
-      case kPendingReturn:
-        next = pending_return();
-        break;
-      case kCharacter11:
-        next = character_11();
-        break;
-      case kListMatch:
-        next = list_match();
-        break;
-      case kLookupReturn:
-        next = lookup_return();
-        break;
-      case kOperand:
-        operand();
-        next = {kMoveStart};
-        break;
-      case kMoveStart:
-        charge(2);
-        next = {kStartTime, 0, func_880063ec};
-        break;
-      case kStartTime:
-        start_time();
-        next = {kMoveState};
-        break;
-      case kMoveState:
-        charge(2);
-        next = {kFrontRequest, 0, func_88006670};
-        break;
-      case kFrontRequest:
-        next = front_request();
-        break;
-      case kFrontRestore:
-        set(gp, 1);
-        charge(1);
-        next = {kPush};
-        break;
-      case kPush:
-        sb(zero, kRecProjectileCount, fp, kPush);
-        charge(3);
-        next = {kSteering, 0, func_88004188};
-        break;
-      case kSteering:
-        next = steering();
-        break;
-      case kDrawPair:
-        next = draw_pair();
-        break;
-      case kDrawPairRestore:
-        draw_pair_restore();
-        next = {kDirection};
-        break;
-      case kDirection:
-        next = walk();
-        break;
-      case kMovement:
-        movement();
-        next = {kMove, 0x88003b08};
-        break;
-      case kQuarterTurn:
-        quarter_turn();
-        next = {kMove};
-        break;
-      case kMove:
-        next = travel();
-        break;
-      case kFrameSelect:
-        frame_select();
-        next = {kTail};
-        break;
-      case kTail:
-        lw(s7, kRecX, fp, 0x88003be8);
-        charge(2);
-        next = {kStore, kTail};
-        break;
-      case kClamp:
-        clamp();
-        next = {kStore};
-        break;
-      case kStore:
-        next = store();
-        break;
-      case kAfterParticle:
-        charge(2);
-        next = {kExit, kAfterParticle};
-        break;
-      case kCharacterEffects:
-        next = character_effects();
-        break;
-      case kRandomTest:
-        next = random_test();
-        break;
-      case kAfterObject:
-        charge(2);
-        next = {kRisingGround, kAfterObject};
-        break;
-      case kRisingGround:
-        next = rising_ground();
-        break;
-      case kSpawner:
-        next = spawner();
-        break;
-      case kExit:
-        charge(2);
-        return tail(func_88002088);
-      case kBackBranch:
-        charge(2);
-        next = {kTail, kBackBranch};
-        break;
-      case kAfterExit:
-        charge(1);
-        return tail(func_88003d7c);
-      default:
-        fell_off_end(next.block);
-    }
-  }
+MoveCode::Transfer MoveCode::front_restore() {
+  set(gp, 1);
+  charge(1);
+  return {kPush};
 }
+
+// kRecProjectileCount cleared, then the push.
+MoveCode::Transfer MoveCode::push() {
+  sb(zero, kRecProjectileCount, fp, kPush);
+  charge(3);
+  return {kSteering, 0, func_88004188};
+}
+
+MoveCode::Transfer MoveCode::skip_clamp() {
+  lw(s7, kRecX, fp, 0x88003be8);
+  charge(2);
+  return {kStore, kTail};
+}
+
+MoveCode::Transfer MoveCode::exit_state() {
+  charge(2);
+  return tail(func_88002088);
+}
+
+MoveCode::Transfer MoveCode::after_exit() {
+  charge(1);
+  return tail(func_88003d7c);
+}
+
+kit::Exit MoveCode::run_from(u32 block) { return run_blocks<MoveCode, kBlocks>(block); }
 
 }  // namespace vt::gen::fighter
 

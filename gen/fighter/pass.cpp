@@ -57,16 +57,16 @@ constexpr u32 kEarlyLadder = 9;  // below this ladder position a won computer ma
 
 }  // namespace
 
-bool PassCode::holds(Holder holder, u32 block) {
+VT_INLINE bool PassCode::holds(u32 block) const {
   switch (block) {
     case kEntry:
-      return holder == Holder::kEntryFn;
+      return holder_ == Holder::kEntryFn;
     case kRecordTest:
     case kDispatch:
-      return holder != Holder::kMatchFlowFn;
+      return holder_ == Holder::kEntryFn || holder_ == Holder::kNextRecordFn;
     case kNextRecord:
     case kWalkSetUp:
-      return holder == Holder::kNextRecordFn;
+      return holder_ == Holder::kNextRecordFn;
     case kEntryTest:
     case kToUpdate:
     case kEntryUpdate:
@@ -74,75 +74,106 @@ bool PassCode::holds(Holder holder, u32 block) {
     case kOrbit:
     case kOrbitPlace:
     case kClear:
-      return holder != Holder::kEntryFn;
+      return holder_ == Holder::kNextRecordFn || holder_ == Holder::kMatchFlowFn;
     default:
-      return holder == Holder::kMatchFlowFn;
+      return holder_ == Holder::kMatchFlowFn;
   }
 }
 
+kit::Exit PassCode::leave(const Transfer& transfer) {
+  if (transfer.kind == Transfer::Kind::kRegisterJump) {
+    if (holder_ == Holder::kEntryJump) {
+      for (const FuncEntry& handler : kInlineHandlers) {
+        if (handler.guest_pc == transfer.block) return run_copy(handler.fn);
+      }
+    }
+    return jr(transfer.block, transfer.from);
+  }
+  return tail(transfer.block == kNextRecord ? func_880021c8 : func_880021fc);
+}
+
 // Entry: ra and v1 kept in an 8-byte frame, frame_move_flag cleared, record 0.
-void PassCode::entry() {
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x8800203c);
-  sw(v1, 4, sp);
+PassCode::Transfer PassCode::entry() {
+  at_pc(0x8800203c);
+  push_frame(8, {ra, v1});
   lui(at, kFrameMoveFlag >> 16);
   sh(zero, kFrameMoveFlag);
   set(fp, kObjectRecords);
   set(k1, kPlayerInputTable);
   set(gp, 0);
-  charge(10);
+  charge(7);
+  return {kRecordTest};
 }
 
-// A record whose byte +0 is 0 runs nothing.
-PassCode::Next PassCode::record_test() {
+// A record whose kRecState is 0 runs nothing.
+PassCode::Transfer PassCode::record_test() {
   lbu(a2, kRecState, fp, kRecordTest);
   charge(3);
   return {r(a2) == 0 ? kNextRecord : kDispatch};
 }
 
-// a2 = the handler of the state byte, a3 = the table.
-void PassCode::dispatch() {
+// a2 = the handler of the state byte, a3 = the table; the jump through a2. The next-record step
+// lands in place on a block it holds; the entry runs its inline copy of one of the 17 handlers.
+PassCode::Transfer PassCode::dispatch() {
   set(a3, kFighterStateTable);
   sll(a2, a2, 2);
   addu(a2, a3, a2);
   lw(a2, 0, a2, 0x8800207c);
   charge(7);
+  if (holder_ == Holder::kEntryFn) holder_ = Holder::kEntryJump;
+  return Transfer::register_jump(r(a2), kDispatchJump);
 }
 
-// gp, fp and k1 on to the next record; after record 31 the effect walk.
-PassCode::Next PassCode::next_record() {
-  addiu(gp, gp, 1);
-  set(at, kObjectRecordCount);
-  addiu(fp, fp, kObjectRecordSize);
-  const bool more = r64(gp) != r64(at);
-  addiu(k1, k1, 4);
-  charge(5);
-  if (more) return {kRecordTest, kRecordLoopBranch};
-  return {kWalkSetUp};
+// gp, fp and k1 on to the next record; after record 31 the effect walk. Only the next-record
+// step holds this block and the record test, so the turns over free records run here, each
+// with the service check of the loop's branch, as the runner would take them.
+PassCode::Transfer PassCode::next_record() {
+  for (;;) {
+    addiu(gp, gp, 1);
+    set(at, kObjectRecordCount);
+    addiu(fp, fp, kObjectRecordSize);
+    const bool more = r64(gp) != r64(at);
+    addiu(k1, k1, 4);
+    charge(5);
+    if (!more) return {kWalkSetUp};
+    flush();
+    check(kRecordLoopBranch);
+    const Transfer tested = record_test();
+    if (tested.block != kNextRecord) return tested;
+  }
 }
 
 // fp = effect entry 0, gp = the first address past the table.
-void PassCode::walk_set_up() {
+PassCode::Transfer PassCode::walk_set_up() {
   set(fp, kEffectTable);
   addiu(gp, fp, kEffectTableEnd - kEffectTable);
   charge(3);
+  return {kEntryTest};
 }
 
-PassCode::Next PassCode::entry_test() {
+PassCode::Transfer PassCode::entry_test() {
   lbu(a2, kEffectState, fp, kEntryTest);
   charge(3);
   return {r(a2) == 0 ? kWalkStep : kToUpdate};
 }
 
-PassCode::Next PassCode::walk_step() {
-  addiu(fp, fp, kEffectEntrySize);
-  charge(3);
-  if (r64(fp) != r64(gp)) return {kEntryTest, kWalkBranch};
-  return {kMatchFlow};
+// fp on to the next entry. Only the match flow's function holds this block, and it holds the
+// entry test, so the turns over free entries run here, each with the service check of the
+// walk's branch, as the runner would take them.
+PassCode::Transfer PassCode::walk_step() {
+  for (;;) {
+    addiu(fp, fp, kEffectEntrySize);
+    charge(3);
+    if (r64(fp) == r64(gp)) return {kMatchFlow};
+    flush();
+    check(kWalkBranch);
+    const Transfer tested = entry_test();
+    if (tested.block != kWalkStep) return tested;
+  }
 }
 
 // A particle's life, age and fall, then the ground under it.
-PassCode::Next PassCode::entry_update() {
+PassCode::Transfer PassCode::entry_update() {
   set(at, kCircling);
   charge(3);
   if (r64(a2) == r64(at)) return {kOrbit};
@@ -167,7 +198,7 @@ PassCode::Next PassCode::entry_update() {
 
 // Below the ground (a2) the particle bounces with half its speeds, or sinks where it may not;
 // then it drifts, y held at 0x18000 unless the ground level is raised or game mode 6 runs.
-PassCode::Next PassCode::particle_ground() {
+PassCode::Transfer PassCode::particle_ground() {
   subu(a1, a0, a2);
   charge(2);
   if (s(a1) < 0) {
@@ -248,7 +279,7 @@ PassCode::Next PassCode::particle_ground() {
 
 // A circling entry: its step counter, colour, radius and slot, then the steered angle and the
 // rotation of (radius, 0) by the angle plus speed x frame_counter.
-PassCode::Next PassCode::orbit() {
+PassCode::Transfer PassCode::orbit() {
   lbu(a0, kEffectAge, fp, kOrbit);
   addiu(a0, a0, -1);
   andi(a0, a0, 0x3f);
@@ -361,7 +392,7 @@ PassCode::Next PassCode::orbit() {
 
 // Owner's position plus the rotated radius; the base height eased an eighth of the way to its
 // target; the bob of 0 to 4064 above it.
-void PassCode::orbit_place() {
+PassCode::Transfer PassCode::orbit_place() {
   lw(a0, kRecX, a1, kOrbitPlace);
   addu(a0, a0, a3);
   sw(a0, kEffectX, fp);
@@ -401,10 +432,11 @@ void PassCode::orbit_place() {
   addu(a0, a2, a0);
   sw(a0, kEffectHeight, fp, 0x880057c8);
   charge(5);
+  return {kWalkStep};
 }
 
 // The entry's seven words cleared, with the service check of the loop's branch.
-void PassCode::clear() {
+PassCode::Transfer PassCode::clear() {
   addiu(a0, fp, kEffectEntrySize);
   move(a1, fp);
   charge(2);
@@ -418,11 +450,12 @@ void PassCode::clear() {
     check(kClearBranch);
   }
   charge(2);
+  return {kWalkStep};
 }
 
 // The comparison of the fighters settles a round whose timer ran out, unless a round end is
-// under way, a fighter's +52 is set or the fight flag word is.
-PassCode::Next PassCode::match_flow() {
+// under way, a fighter's kRecEntryWord is set or the fight flag word is.
+PassCode::Transfer PassCode::match_flow() {
   lw(a0, kRoundTimer);
   lbu(a1, kRoundEndState);
   charge(5);
@@ -441,7 +474,7 @@ PassCode::Next PassCode::match_flow() {
 }
 
 // fight_frame_byte counted; at 180 (before truncation) both fighters' scripts are cleared.
-void PassCode::frame_count() {
+PassCode::Transfer PassCode::frame_count() {
   lbu(a0, kFightFrameByte);
   addiu(a0, a0, 1);
   sb(a0, kFightFrameByte);
@@ -452,11 +485,12 @@ void PassCode::frame_count() {
     sw(zero, kObjectRecord1 + kRecScript);
     charge(4);
   }
+  return {kTimers};
 }
 
 // The two down-counters, and while the round winds up the winner and its bonus when the win
 // bonus timer runs out.
-PassCode::Next PassCode::timers() {
+PassCode::Transfer PassCode::timers() {
   for (const u32 counter : {kEffectHoldoff, kScriptSoundHoldoff}) {
     set(a0, load8(counter, 0x88002290));
     charge(3);
@@ -510,7 +544,7 @@ PassCode::Next PassCode::timers() {
 
 // round_end_countdown down by one: at 60 or 0 the result block, at 100 the end bonus for a
 // winner with a full first bar and time left.
-PassCode::Next PassCode::countdown() {
+PassCode::Transfer PassCode::countdown() {
   lbu(a0, kRoundEndCountdown);
   addiu(a0, a0, -1);
   sb(a0, kRoundEndCountdown);
@@ -544,15 +578,16 @@ PassCode::Next PassCode::countdown() {
   return {kEndSound, 0, func_88003e08};
 }
 
-void PassCode::end_sound() {
+PassCode::Transfer PassCode::end_sound() {
   set(a0, kEndSoundB);
   charge(2);
+  return {kExit, 0, func_88003e08};
 }
 
 // Scores, bonus indices and the result code into match_result_words; the computer opponent's
 // strength up by 5 against another computer player, down by 4 (1 from ladder position 9) when
 // it beat a human.
-void PassCode::result() {
+PassCode::Transfer PassCode::result() {
   lw(a0, kObjectRecords + kRecScore);
   sw(a0, kMatchResultWords + 4);
   lw(a0, kObjectRecord1 + kRecScore);
@@ -620,113 +655,22 @@ void PassCode::result() {
     charge(2);
   }
   charge(2);
+  return tail(func_88000294);
+}
+
+PassCode::Transfer PassCode::to_update() {
+  charge(2);
+  return {kEntryUpdate};
+}
+
+// ra and v1 back from the frame, which is popped; back to the frame loop.
+PassCode::Transfer PassCode::exit_frame() {
+  return pop_frame_and_return(8, {ra, v1});
 }
 
 kit::Exit PassCode::run_from(u32 block, Holder holder) {
-  Next next{block};
-  for (;;) {
-    if (next.call != nullptr) {
-      if (!call(next.call, next.block)) return in_turn();
-    } else if (next.from != 0) {
-      flush();
-      check(next.from);
-    }
-    if (!holds(holder, next.block)) {
-      flush();
-      return tail(next.block == kNextRecord ? func_880021c8 : func_880021fc);
-    }
-    at_pc(next.block);
-    switch (next.block) {
-      case kEntry:
-        entry();
-        next = {kRecordTest};
-        break;
-      case kRecordTest:
-        next = record_test();
-        break;
-      case kDispatch: {
-        dispatch();
-        const u32 target = r(a2);
-        flush();
-        check(kDispatchJump);
-        // The next-record step lands in place on a block it holds; the entry runs its inline
-        // copy of one of the 17 handlers; any other target leaves (a return when it is the
-        // entry's ra).
-        if (target != entry_ra_ && holder == Holder::kNextRecordFn && holds(holder, target)) {
-          next = {target};
-          break;
-        }
-        if (target != entry_ra_ && holder == Holder::kEntryFn) {
-          for (const FuncEntry& handler : kInlineHandlers) {
-            if (handler.guest_pc == target) return run_copy(handler.fn);
-          }
-        }
-        return jr(target, kDispatchJump);
-      }
-      case kNextRecord:
-        next = next_record();
-        break;
-      case kWalkSetUp:
-        walk_set_up();
-        next = {kEntryTest};
-        break;
-      case kEntryTest:
-        next = entry_test();
-        break;
-      case kToUpdate:
-        charge(2);
-        next = {kEntryUpdate};
-        break;
-      case kWalkStep:
-        next = walk_step();
-        break;
-      case kEntryUpdate:
-        next = entry_update();
-        break;
-      case kParticleGround:
-        next = particle_ground();
-        break;
-      case kOrbit:
-        next = orbit();
-        break;
-      case kOrbitPlace:
-        orbit_place();
-        next = {kWalkStep};
-        break;
-      case kClear:
-        clear();
-        next = {kWalkStep};
-        break;
-      case kMatchFlow:
-        next = match_flow();
-        break;
-      case kFrameCount:
-        frame_count();
-        next = {kTimers};
-        break;
-      case kTimers:
-        next = timers();
-        break;
-      case kCountdown:
-        next = countdown();
-        break;
-      case kEndSound:
-        end_sound();
-        next = {kExit, 0, func_88003e08};
-        break;
-      case kExit:
-        lw(ra, 0, sp, kExit);
-        lw(v1, 4, sp);
-        addiu(sp, sp, 8);
-        charge(4);
-        return ret();
-      case kResult:
-        result();
-        return tail(func_88000294);
-      default:
-        fell_off_end(next.block);
-    }
-  }
+  holder_ = holder;
+  return run_blocks<PassCode, kBlocks>(block);
 }
 
 }  // namespace vt::gen::fighter

@@ -151,6 +151,18 @@ TEST_F(FighterPass, DispatchTargets) {
   ASSERT_TRUE(result.fault);
   EXPECT_EQ(result.fault->pc, 0x88002080u);
   EXPECT_EQ(result.fault->address, 0x88001234u);
+
+  // The record test is a block of the entry, but no landing for the entry's dispatch: its jump
+  // there takes the indirect path, which has no function at 0x88002060.
+  table(8, 0x88002060);
+  poke8(record(0), 8);
+  ctx.continuation = nullptr;
+  set32(R::ra, kCaller);
+  set32(R::sp, kStack);
+  result = run(func_88002038);
+  ASSERT_TRUE(result.fault);
+  EXPECT_EQ(result.fault->pc, 0x88002080u);
+  EXPECT_EQ(result.fault->address, 0x88002060u);
 }
 
 TEST_F(FighterPass, ServicePoints) {
