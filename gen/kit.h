@@ -181,8 +181,9 @@ struct Block {
   Transfer (Code::*member)() = nullptr;
   Transfer (*function)(Cpu&) = nullptr;
   const char* name = "";
-  // Which of the two it is: the sanitizers' build cannot compare either pointer with null in a
-  // constant expression.
+  // Which of the two it is: the runner chooses by this flag, since a comparison of either pointer
+  // with null is no constant expression where null-pointer checks are kept
+  // (-fno-delete-null-pointer-checks, which -fsanitize=null implies).
   bool of_class = false;
 
   constexpr Block(u32 at, Transfer (Code::*code)(), const char* called)
