@@ -237,6 +237,19 @@ TEST_F(AnimInterpreter, JumpsContinueInTheSameFrame) {
   EXPECT_EQ(peek32(kRecord + kRecScript), kScript + 0x42);
 }
 
+TEST_F(AnimInterpreter, BackEdgesCheckOnlyInTheFunctionsThatHoldTheirTarget) {
+  // Two commands: the per-frame function holds the dispatch, so the fetch's branch back to it makes
+  // its check; the fetch's own function does not, and its entry check is the one in front of the
+  // dispatch.
+  start({0, kCmdNothing, 0, kCmdNothing, 5, 1});
+  service_everywhere();
+  const harness::Result result = frame();
+  ASSERT_FALSE(result.fault.has_value());
+  EXPECT_EQ(shown(), 5);
+  EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x88006670, 0x880067b0, 0x88006798, 0x88006e6c, 0x880067a8,
+                                                  0x88006788, 0x88006798, 0x88006e6c, 0x880067a8}));
+}
+
 TEST_F(AnimInterpreter, TableWordWithoutAFunctionFaultsAtTheDispatch) {
   start({0, 9});
   command(9, 0x88123450);
