@@ -4,8 +4,8 @@
 // program selection and start, the fetch and dispatch of instructions through the two opcode
 // tables, the continue dispatch and the end of the run. The driver, the fetch and the continue
 // dispatch are three entries of one body, whose blocks the kit's block runner runs from each
-// entry's own address (gen/opponent/code.md). Also here: the copy of the end of the run at 0x8800f3ec,
-// the branch tail of the test instructions and the two opcode tables, which are data.
+// entry's own address (gen/opponent/code.md). Also here: the copy of the end of the run at
+// 0x8800f3ec, the branch tail of the test instructions and the two opcode tables, which are data.
 #include "gen/guest.h"
 #include "gen/opponent/machine.h"
 #include "gen/vars/fighter.h"
@@ -109,8 +109,8 @@ kit::Transfer Machine::set_up() {
   set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
   charge(13);
 
-  // Step 2: the signal byte, when the other fighter has its kRecSpawnCount with kRecOwner low. The two
-  // computer-control bytes are read on the way but decide nothing.
+  // Step 2: the signal byte, when the other fighter has its kRecSpawnCount with kRecOwner low. The
+  // two computer-control bytes are read on the way but decide nothing.
   const u32 other_state = load8(r(gp) + kRecSpawnCount, 0x8800ebf4);
   charge(3);
   if (other_state != 0) {
