@@ -156,8 +156,8 @@ VT_ROUTINE(spawner_return, 0x8800b068, 0x8800b080) {
 VT_ENTRY(8800b068, spawner_return)
 
 // Type 22 at the fighter: height raised by a draw, +2 or -2 facing and the fighter's byte
-// kRecWalkPhase = +32 or -32 by another, an animation of type22_animations by its low two bits. Three draws before
-// them give values the routine drops; they still advance the seed.
+// kRecWalkPhase = +32 or -32 by another, an animation of type22_animations by its low two bits.
+// Three draws before them give values the routine drops; they still advance the seed.
 VT_ROUTINE(spawn_type22, 0x8800af3c, 0x8800b068) {
   ram32(kSavedK1Slot, r(ra));
   charge(3);
