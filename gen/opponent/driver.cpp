@@ -298,7 +298,7 @@ kit::Transfer Machine::reaction_checks() {
   }
 
   // Stage 3: a random press of button bit 0, more likely the higher the level. The second value
-  // derived from +228 is never compared.
+  // derived from kRecPressCount is never compared.
   const u32 special = load8(record + kRecSpecialFlag, 0x8800eec0);
   charge(3);
   if (special != 0) {
@@ -314,7 +314,7 @@ kit::Transfer Machine::reaction_checks() {
     return driver_return();
   }
 
-  // Stage 4: nothing while +84 is 0; the other character's reach; character 11's own exits.
+  // Stage 4: nothing while kRecOwner is 0; the other character's reach; character 11's own exits.
   const s32 word84 = load_s16(record + kRecOwner, 0x8800ef00);
   charge(3);
   if (word84 == 0) return driver_return();
