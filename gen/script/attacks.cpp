@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kFreeTest = 0x88006954;  // the load of an entry's frame count in the walk
 constexpr u32 kWalkBranch = 0x88006964;  // the walk's branch back to the next entry
 

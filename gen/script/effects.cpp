@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kAllocatorReturn = 0x88007870;  // behind the command's call of the allocator
 
 }  // namespace

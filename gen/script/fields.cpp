@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 using script::skip4;
 
 // Byte operand +2 (t0) and +3 (t1).

@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 // The end of a command whose word target lies behind the header (`round` 8) or behind one
 // operand byte (`round` 10): the first aligned address past the word.
 u32 word_end(kit::Cpu& cpu, u32 round) { return (cpu.r(a1) + round) & ~3u; }

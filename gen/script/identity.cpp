@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kAbove = static_cast<s32>(kObjectRecordSize);  // the record 256 bytes above fp
 constexpr s32 kState = static_cast<s32>(kRecState);
 constexpr s32 kColour = static_cast<s32>(kRecColourTable);

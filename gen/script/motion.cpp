@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 using script::skip4;
 
 // Tests bit 6 of kRecFlags for the conditional forms of the time-scale commands.

@@ -15,7 +15,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kOwnedType = 18;  // type byte of a projectile or effect object
 constexpr u32 kFreeClass = 20;  // classes of an owned object
 constexpr u32 kCaughtClass = 21;

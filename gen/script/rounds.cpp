@@ -15,7 +15,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kCharacterWithoutRecovery = 11;  // neither fighter may be this character for code 40
 constexpr u32 kRecoveryCue = 40;
 constexpr u32 kDefaultCue = 39;

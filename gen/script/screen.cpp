@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kEffectSound = 5520;  // sent by the start of a kind-5 effect
 constexpr u32 kKindWithSound = 5;
 

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kPlayerOffset = 2000;  // the same sound for the second player
 constexpr u32 kBlockOffset = 4000;  // ids from here on are dropped while a block runs
 constexpr u32 kUnblockedSound = 65;  // the block-start pair sends this id without either offset

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kSpeedFactors = 0x01000100;  // time scale and script speed both 256
 constexpr u32 kDoubleSpeedFactors = 0x02000200;
 

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 using script::pop_ra_a1;
 using script::push_ra_a1;
 using script::skip4;
