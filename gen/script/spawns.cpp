@@ -309,7 +309,7 @@ VT_ROUTINE(spawn_type29, 0x8800b080, 0x8800b1d8) {
 VT_ENTRY(8800b080, spawn_type29)
 
 // Type 26 at the fighter: push and size from the frames still to come (kRecSpawnCountdown), height
-// offset kRecSpawnRise, kRecParticleColour from kRecSpawnColour, the animation the first byte of
+// offset kRecEffectHeight, kRecParticleColour from kRecEffectColour, the animation the first byte of
 // type26_animations.
 VT_ROUTINE(spawn_type26, 0x8800b1fc, 0x8800b2d8) {
   ram32(kSavedK1Slot, r(ra));
@@ -319,7 +319,7 @@ VT_ROUTINE(spawn_type26, 0x8800b1fc, 0x8800b2d8) {
   const u32 record = r(t2);
   const u32 own = r(fp);
   store8(record + kRecState, 26, 0x8800b208);
-  store8(record + kRecParticleColour, load8(own + kRecSpawnColour) & 31);
+  store8(record + kRecParticleColour, load8(own + kRecEffectColour) & 31);
   store32(record + kRecY, load32(own + kRecY));
   store32(record + kRecX, load32(own + kRecX));
   u32 dx = load32(own + kRecDirectionX);
@@ -336,7 +336,7 @@ VT_ROUTINE(spawn_type26, 0x8800b1fc, 0x8800b2d8) {
   store16(record + kRecPushScale, static_cast<u16>(n * 8));
   store16(record + kRecPushImpulse, static_cast<u16>(n * 64 - 3072));
   const u32 height = load32(own + kRecHeight);
-  store32(record + kRecHeight, height + (static_cast<u32>(load8(own + kRecSpawnRise)) << 8));
+  store32(record + kRecHeight, height + (static_cast<u32>(load8(own + kRecEffectHeight)) << 8));
   store8(record + kRecDrawMode, 96);
   u32 v = 4096;
   charge(16);

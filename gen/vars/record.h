@@ -137,9 +137,9 @@ inline constexpr u32 kRecCatchCountdown = 197;  // u8: objects: 25 when caught
 inline constexpr u32 kRecPhaseFrames = 197;  // u8: class 21: frames left of the descent
 inline constexpr u32 kRecLaunchByte = 198;  // u8: objects: cleared at launch
 inline constexpr u32 kRecPassCounter = 198;  // u8: class 22: frames since the target was passed
-inline constexpr u32 kRecSpawnRise = 198;  // u8: fighters: whole units the timed spawner's type-26 objects start above it
+inline constexpr u32 kRecEffectHeight = 198;  // u8: fighters: height offset of their type-26 hit effect, in units of 256
 inline constexpr u32 kRecLaunchCountdown = 199;  // u8: orbiting objects: launch countdown
-inline constexpr u32 kRecSpawnColour = 199;  // u8: fighters: low 5 bits the particle colour of the timed spawner's type-26 objects
+inline constexpr u32 kRecEffectColour = 199;  // u8: fighters: colour byte of their type-26 hit effect
 inline constexpr u32 kRecPushTarget = 200;  // u32: fighters: push target (x, << 16 when the other stands to the right)
 inline constexpr u32 kRecDisplayHalves = 200;  // u16[2]: followers: the owner's +200 and +202, exchanged
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
