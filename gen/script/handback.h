@@ -15,7 +15,7 @@ inline kit::Exit skip4(kit::Cpu& cpu) {
   return cpu.tail(func_880067a4);
 }
 
-// The other fighter as 0x8808bd00 - 256 x gp (for a record other than the fighters, whatever
+// The other fighter as kObjectRecord1 - 256 x gp (for a record other than the fighters, whatever
 // lies there).
 inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(gp); }
 
