@@ -41,19 +41,14 @@ VT_ROUTINE(arc_flight, 0x8800d064, 0x8800d248) {
     charge(2);
   }
   // The flight's record to the front, ra and the counter kept on the stack meanwhile.
-  at_pc(0x8800d084);
-  set(sp, r(sp) - 8);
-  sw(ra, 0, sp);
-  sw(a1, 4, sp, 0x8800d088);
+  push_frame(8, {ra, a1}, 0x8800d084);
   set(gp, ram8(kFrontRecord));
   set(t8, 1);
-  charge(6);
+  charge(3);
   if (!call(func_88006314, 0x8800d09c)) return in_turn();
-  lw(ra, 0, sp, 0x8800d09c);
-  lw(a1, 4, sp, 0x8800d0a0);
-  set(sp, r(sp) + 8);
+  pop_frame(8, {ra, a1}, 0x8800d09c);
   set(v1, r(a1) - kCountedFrames);
-  charge(5);
+  charge(2);
   const s32 k = s(v1);
   if (k <= 0) return ret();
 

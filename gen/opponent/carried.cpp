@@ -1,6 +1,6 @@
 // The continue handlers that exist only inside the machine's three dispatching functions, with
-// the common exits they end in, and the list of them that the functions' register jumps land on
-// in place. Each runs with t9 = program_pointer and ends the run or goes on in the fetch.
+// the common exits they end in: the blocks of kCarriedHandlers (gen/opponent/machine.h), which the
+// functions' register jumps land on in place.
 #include "gen/guest.h"
 #include "gen/opponent/machine.h"
 #include "gen/vars/display.h"
@@ -14,31 +14,6 @@
 namespace vt::gen::opponent {
 namespace {
 
-
-// The common exits.
-constexpr u32 kHold = 0x88010270;
-constexpr u32 kOutput = 0x88010274;
-constexpr u32 kFinish = 0x88010384;
-constexpr u32 kFinishAndEnd = 0x8801038c;
-constexpr u32 kGuard = 0x88010450;
-// The continue handlers.
-constexpr u32 kHoldUntilObjectNear = 0x8800fe0c;
-constexpr u32 kHoldUntilOtherLow = 0x8800ff98;
-constexpr u32 kHoldUntilNear = 0x8800ffc8;
-constexpr u32 kWaitLanded = 0x88010328;
-constexpr u32 kWaitWhileMove = 0x8801033c;
-constexpr u32 kWaitReady = 0x88010360;
-constexpr u32 kHoldTaggedGuard = 0x88010394;
-constexpr u32 kSetReaction = 0x8800faf0;
-constexpr u32 kReactionCheck = 0x8800fff8;
-constexpr u32 kHoldWatchOther = 0x8801028c;
-constexpr u32 kMarkAfterLanding = 0x8800f92c;
-constexpr u32 kMarkOnMove = 0x8800f948;
-constexpr u32 kHoldAirWatch = 0x880103e8;
-constexpr u32 kAirWatch = 0x880103ec;
-constexpr u32 kHoldAirWatchShort = 0x880103b8;
-constexpr u32 kHoldCloseIn = 0x8801047c;
-
 constexpr u32 kAutomatic = 5;
 constexpr u32 kWatchLimit = 35;
 constexpr u32 kMarkWaitLimit = 170;
@@ -47,12 +22,12 @@ constexpr u32 kChoiceReturn = 0x8801001c;
 constexpr u32 kGateRandomReturn = 0x8801020c;
 constexpr u32 kMarkRandomReturn = 0x8800fa7c;
 constexpr u32 kMarkFacingReturn = 0x8800fad0;
-
-constexpr u32 kNoObject = 0x10000000;
 constexpr u32 kObjectScanReturn = 0x8800fe14;
 
+}  // namespace
+
 // OUTPUT: s4 as the held and newly pressed halves, nothing released, one frame counted.
-Next output(kit::Cpu& cpu) {
+kit::Transfer output(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
   cpu.store32(cpu.r(a0), cpu.r(s4), kOutput);
   cpu.store16(cpu.r(a0) + 8, 0);
@@ -62,32 +37,31 @@ Next output(kit::Cpu& cpu) {
 }
 
 // HOLD: the action's whole input word again.
-Next hold(kit::Cpu& cpu) {
+kit::Transfer hold(kit::Cpu& cpu) {
   cpu.set(s4, cpu.load32(cpu.r(k1) + kStateHoldInput, kHold));
   cpu.charge(1);
   return output(cpu);
 }
 
 // FINISH: the action ends; the next instruction is fetched in this run.
-Next finish(kit::Cpu& cpu) {
+kit::Transfer finish(kit::Cpu& cpu) {
   cpu.store8(cpu.r(k1) + kStateContinueFrames, 0, kFinish);
   cpu.charge(2);
   return {kFetchReload};
 }
 
 // FINISH_AND_END: the action ends with no input this run.
-Next finish_and_end(kit::Cpu& cpu) {
+kit::Transfer finish_and_end(kit::Cpu& cpu) {
   cpu.store8(cpu.r(k1) + kStateContinueFrames, 0, kFinishAndEnd);
   cpu.charge(2);
   return {kEndRun};
 }
 
 // GUARD: the held direction away from the other fighter (0x0100, or 0x0200 for a negative
-// facing), 0x0080 as well when the other's +44 has bit 0; nothing newly pressed.
-Next guard(kit::Cpu& cpu) {
-  cpu.at_pc(kGuard);
+// facing), 0x0080 as well when the other's kRecFlags has bit 0; nothing newly pressed.
+kit::Transfer guard(kit::Cpu& cpu) {
   u32 input = 0x0100;
-  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags);
+  const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags, kGuard);
   cpu.charge(4);
   if ((other_flags & 1) != 0) {
     input |= 0x0080;
@@ -104,7 +78,7 @@ Next guard(kit::Cpu& cpu) {
 }
 
 // Opcode 5, and the landing step of opcodes 35 and 36: no input while the fighter is not ready.
-Next wait_ready(kit::Cpu& cpu) {
+kit::Transfer wait_ready(kit::Cpu& cpu) {
   const u32 record = cpu.r(fp);
   const u32 buttons = cpu.load8(record + kRecButtonMask, kWaitReady) & 0x3f;
   const u32 flags = cpu.load8(record + kRecFlags);
@@ -114,7 +88,7 @@ Next wait_ready(kit::Cpu& cpu) {
 }
 
 // Opcode 8: until the fighters are within the parameter plus the reach.
-Next hold_until_near(kit::Cpu& cpu) {
+kit::Transfer hold_until_near(kit::Cpu& cpu) {
   const u32 range = (cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilNear) + cpu.ram8(kOpponentReachByte)) << 8;
   const s32 distance = cpu.ram_s32(kFighterDistance);
   cpu.charge(9);
@@ -122,22 +96,22 @@ Next hold_until_near(kit::Cpu& cpu) {
   return hold(cpu);
 }
 
-// Opcode 9: until an approaching object, or without one the other fighter, is near; state byte
-// +20 counts the runs without an object.
-Next hold_until_object_near(kit::Cpu& cpu) {
+// Opcode 9: until an approaching object, or without one the other fighter, is near;
+// kStateNearCount counts the runs without an object.
+kit::Transfer hold_until_object_near(kit::Cpu& cpu) {
   cpu.charge(1);
-  if (!cpu.call(func_8800fe68, kObjectScanReturn)) return {kLost};
+  if (!cpu.call(func_8800fe68, kObjectScanReturn)) return cpu.in_turn();
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kObjectScanReturn);
   cpu.charge(2);
   if (cpu.r(t3) == kNoObject) {
-    cpu.store8(state + kStateNearCount, static_cast<u8>(cpu.load8(state + kStateNearCount) + 1));
-    cpu.set(s5, static_cast<u32>(cpu.ram_s32(kFighterDistance) >> 8));
+    const u8 runs = cpu.load8(state + kStateNearCount, kObjectScanReturn);
+    cpu.store8(state + kStateNearCount, static_cast<u8>(runs + 1));
+    cpu.set(s5, cpu.ram_s32(kFighterDistance) >> 8);
     cpu.mult(s5, s5);
     cpu.mflo(s5);
     cpu.charge(8);
   } else {
-    cpu.store8(state + kStateNearCount, 0);
+    cpu.store8(state + kStateNearCount, 0, kObjectScanReturn);
     cpu.charge(1);
   }
   cpu.charge(2);
@@ -146,7 +120,7 @@ Next hold_until_object_near(kit::Cpu& cpu) {
 }
 
 // Opcode 10: until the other fighter is low (at most the parameter times 256) and falling.
-Next hold_until_other_low(kit::Cpu& cpu) {
+kit::Transfer hold_until_other_low(kit::Cpu& cpu) {
   const s32 limit = static_cast<s32>(cpu.load8(cpu.r(k1) + kStateParameter, kHoldUntilOtherLow) << 8);
   const s32 height = cpu.load_s32(cpu.r(gp) + kRecAboveGround);
   cpu.charge(6);
@@ -158,8 +132,8 @@ Next hold_until_other_low(kit::Cpu& cpu) {
   return hold(cpu);
 }
 
-// Opcode 15: stops on the other's flag 0x40, guards while own +95 is set.
-Next hold_tagged_guard(kit::Cpu& cpu) {
+// Opcode 15: stops on the other's flag 0x40, guards while the own kRecLinkCountdown is set.
+kit::Transfer hold_tagged_guard(kit::Cpu& cpu) {
   const u32 other_flags = cpu.load8(cpu.r(gp) + kRecFlags, kHoldTaggedGuard);
   cpu.charge(3);
   if ((other_flags & 0x40) != 0) return finish(cpu);
@@ -170,7 +144,7 @@ Next hold_tagged_guard(kit::Cpu& cpu) {
 }
 
 // Opcode 36: no input while airborne, then as opcode 5.
-Next wait_landed(kit::Cpu& cpu) {
+kit::Transfer wait_landed(kit::Cpu& cpu) {
   const u32 height = cpu.load32(cpu.r(fp) + kRecAboveGround, kWaitLanded);
   cpu.charge(3);
   if (height != 0) return hold(cpu);
@@ -178,7 +152,7 @@ Next wait_landed(kit::Cpu& cpu) {
 }
 
 // Opcode 35: no input while the fighter performs move A or B, then as opcode 5.
-Next wait_while_move(kit::Cpu& cpu) {
+kit::Transfer wait_while_move(kit::Cpu& cpu) {
   const u32 move = cpu.load8(cpu.r(fp) + kRecSequenceState, kWaitWhileMove);
   cpu.charge(3);
   if (move == 0) return wait_ready(cpu);
@@ -189,6 +163,7 @@ Next wait_while_move(kit::Cpu& cpu) {
   return hold(cpu);
 }
 
+namespace {
 
 // Any of the four pause values is set: the marks wait.
 bool paused(kit::Cpu& cpu) {
@@ -197,30 +172,32 @@ bool paused(kit::Cpu& cpu) {
          cpu.ram16(kFightFlag) != 0;
 }
 
+}  // namespace
+
 // set_reaction: the range (the operand plus the reach, a byte) and code of hold_react.
-Next set_reaction(kit::Cpu& cpu) {
+kit::Transfer set_reaction(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
   const u32 range = cpu.load8(cpu.r(t9) + 1, kSetReaction) + cpu.ram8(kOpponentReachByte);
   cpu.store8(state + kStateReactionRange, static_cast<u8>(range));
-  cpu.at_pc(0x8800fb04);
-  cpu.store8(state + kStateReactionCode, cpu.load8(cpu.r(t9) + 2));
+  const u8 code = cpu.load8(cpu.r(t9) + 2, 0x8800fb04);
+  cpu.store8(state + kStateReactionCode, code);
   cpu.set(t9, cpu.r(t9) + 4);
   cpu.charge(9);
   return {kFetch};
 }
 
-// The code and range of the automatic reaction against an airborne other fighter, by its +40
-// and its course; t4, t5 and ra are kept on the guest stack around it.
+namespace {
+
+// The code and range of the automatic reaction against an airborne other fighter, by its kRecSpeed
+// and its course; t4, t5 and ra are kept on the guest stack around it, the frame's stores and
+// the speed's load all reporting the pc of the first.
 void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   cpu.at_pc(0x88010070);
-  cpu.set(sp, cpu.r(sp) - 12);
-  cpu.store32(cpu.r(sp) + 0, cpu.r(t4));
-  cpu.store32(cpu.r(sp) + 4, cpu.r(t5));
-  cpu.store32(cpu.r(sp) + 8, cpu.r(ra));
+  cpu.push_frame(12, {t4, t5, ra});
   const s32 speed = cpu.load_s16(other + kRecSpeed);
-  cpu.charge(7);
+  cpu.charge(3);
   if (speed < 0) {
     code = 27;
     cpu.charge(1);
@@ -252,19 +229,18 @@ void automatic_choice(kit::Cpu& cpu, u32& code, u32& range) {
     }
   }
   const u32 column = speed > 0 ? 0 : speed == 0 ? 1 : 2;
-  cpu.at_pc(0x88010040);
-  range = cpu.load8(kAutoReactionRanges + 4 * cpu.load8(own + kRecState) + column);
-  cpu.set(t4, cpu.load32(cpu.r(sp) + 0));
-  cpu.set(t5, cpu.load32(cpu.r(sp) + 4));
-  cpu.set(ra, cpu.load32(cpu.r(sp) + 8));
-  cpu.set(sp, cpu.r(sp) + 12);
-  cpu.charge(12);
+  const u32 character = cpu.load8(own + kRecState, 0x88010040);
+  range = cpu.load8(kAutoReactionRanges + 4 * character + column);
+  cpu.pop_frame(12, {t4, t5, ra});
+  cpu.charge(8);
 }
+
+}  // namespace
 
 // The reaction check of hold_react, on every frame of the action: a reaction of the set code
 // (or, for code 5, of one chosen from the situation) once the other fighter comes within the
 // set range; the action's input otherwise.
-Next reaction_check(kit::Cpu& cpu) {
+kit::Transfer reaction_check(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 state = cpu.r(k1);
   u32 code = cpu.load8(state + kStateReactionCode, kReactionCheck);
@@ -305,22 +281,16 @@ Next reaction_check(kit::Cpu& cpu) {
   const u32 level = cpu.ram8(kOpponentLevel);
   cpu.charge(4);
   if (level < 31) {
+    // The random step with a2, a3, t0 and ra kept on the guest stack; the stores report the pc of
+    // the first, the loads that of the first load.
     cpu.at_pc(0x880101f8);
-    cpu.set(sp, cpu.r(sp) - 16);
-    cpu.store32(cpu.r(sp) + 0, cpu.r(a2));
-    cpu.store32(cpu.r(sp) + 4, cpu.r(a3));
-    cpu.store32(cpu.r(sp) + 8, cpu.r(t0));
-    cpu.store32(cpu.r(sp) + 12, cpu.r(ra));
-    cpu.charge(5);
-    if (!cpu.call(func_88005bdc, kGateRandomReturn)) return {kLost};
+    cpu.push_frame(16, {a2, a3, t0, ra});
+    if (!cpu.call(func_88005bdc, kGateRandomReturn)) return cpu.in_turn();
     const u32 mask = level < 18 ? 15 : level < 24 ? 7 : 3;
     const bool passes = (cpu.r(a2) & mask) == 0;
-    cpu.set(a2, cpu.load32(cpu.r(sp) + 0, kGateRandomReturn));
-    cpu.set(a3, cpu.load32(cpu.r(sp) + 4));
-    cpu.set(t0, cpu.load32(cpu.r(sp) + 8));
-    cpu.set(ra, cpu.load32(cpu.r(sp) + 12));
-    cpu.set(sp, cpu.r(sp) + 16);
-    cpu.charge(12);
+    cpu.at_pc(kGateRandomReturn);
+    cpu.pop_frame(16, {a2, a3, t0, ra});
+    cpu.charge(7);
     if (!passes) return hold(cpu);
   }
   cpu.charge(3);
@@ -339,20 +309,20 @@ Next reaction_check(kit::Cpu& cpu) {
     cpu.ram8(kReactionTakenFlag, 1);
     cpu.set(t3, code);
     cpu.charge(3);
-    if (!cpu.call(func_8800f400, kChoiceReturn)) return {kLost};
+    if (!cpu.call(func_8800f400, kChoiceReturn)) return cpu.in_turn();
     return {kFetch};
   }
   return hold(cpu);
 }
 
-// Opcode 4: holds until the other's +84 and +228 are both 0, or, while the action presses a
-// button and both fighters are on the ground, for 35 more frames (own bits 6 and 7 restart it).
-Next hold_watch_other(kit::Cpu& cpu) {
+// Opcode 4: holds until the other's kRecOwner and kRecPressCount are both 0, or, while the action
+// presses a button and both fighters are on the ground, for 35 more frames (bits 6 and 7 of the
+// own kRecFlags restart it).
+kit::Transfer hold_watch_other(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
-  cpu.at_pc(kHoldWatchOther);
-  const bool idle = cpu.load16(other + kRecOwner) == 0 && cpu.load8(other + kRecPressCount) == 0;
+  const bool idle = cpu.load16(other + kRecOwner, kHoldWatchOther) == 0 && cpu.load8(other + kRecPressCount) == 0;
   cpu.charge(6);
   if (!idle) {
     const u32 pressed = cpu.load8(state + kStateHoldPressedLow) & 0x3f;
@@ -371,7 +341,7 @@ Next hold_watch_other(kit::Cpu& cpu) {
     cpu.charge(5);
     if (count < kWatchLimit) return hold(cpu);
   }
-  // STOP, unless own +96 is negative.
+  // STOP, unless the own kRecBranchCondition is negative.
   const s16 branch = cpu.load_s16(own + kRecBranchCondition, 0x88010300);
   cpu.charge(3);
   if (branch < 0) return hold(cpu);
@@ -381,7 +351,7 @@ Next hold_watch_other(kit::Cpu& cpu) {
 }
 
 // The airborne watch of opcodes 37 and 38 (t3 = 1: finish rather than drop the program).
-Next air_watch(kit::Cpu& cpu) {
+kit::Transfer air_watch(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
@@ -415,15 +385,15 @@ Next air_watch(kit::Cpu& cpu) {
   return output(cpu);
 }
 
-Next hold_air_watch(kit::Cpu& cpu) {
+kit::Transfer hold_air_watch(kit::Cpu& cpu) {
   cpu.set(t3, 1);
   cpu.charge(1);
   return air_watch(cpu);
 }
 
-// Opcode 38: against a 0x40 other (flags +44 & 0xc0), the hold is cut to 3 frames (the count
+// Opcode 38: against a 0x40 other (its kRecFlags & 0xc0), the hold is cut to 3 frames (the count
 // compared as a signed byte) and the watch finishes rather than drop the program.
-Next hold_air_watch_short(kit::Cpu& cpu) {
+kit::Transfer hold_air_watch_short(kit::Cpu& cpu) {
   const u32 state = cpu.r(k1);
   const u32 flags = cpu.load8(cpu.r(gp) + kRecFlags, kHoldAirWatchShort) & 0xc0;
   cpu.set(t3, 0);
@@ -443,7 +413,7 @@ Next hold_air_watch_short(kit::Cpu& cpu) {
 
 // Opcode 39: walks to the character's range of the other fighter, marks the fighter within 8 of
 // it, and walks back (the held direction swapped) when closer.
-Next hold_close_in(kit::Cpu& cpu) {
+kit::Transfer hold_close_in(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
@@ -469,8 +439,8 @@ Next hold_close_in(kit::Cpu& cpu) {
                        (cpu.load8(own + kRecButtonMask) & 0x3f) != 0;
     cpu.charge(12);
     if (ready && !paused(cpu)) {
-      cpu.at_pc(0x88010530);
-      cpu.store8(own + kRecQueuedMove, cpu.load8(pair));
+      const u8 move = cpu.load8(pair, 0x88010530);
+      cpu.store8(own + kRecQueuedMove, move);
       cpu.store8(own + kRecHoldCountdown, 150);
       cpu.store8(state + kStateContinueFrames, 0);
       cpu.charge(6);
@@ -485,9 +455,11 @@ Next hold_close_in(kit::Cpu& cpu) {
   return output(cpu);
 }
 
-// MARK of opcodes 6 and 12: byte +191 := x, the other's +71 marked while it is in its flag-4
-// state, then the program moves on to the next instruction for the next frame.
-Next mark(kit::Cpu& cpu, u32 x) {
+namespace {
+
+// MARK of opcodes 6 and 12: kRecQueuedMove := x, the other's kRecHoldCountdown marked while it is
+// in its flag-4 state, then the program moves on to the next instruction for the next frame.
+kit::Transfer mark(kit::Cpu& cpu, u32 x) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
@@ -501,7 +473,7 @@ Next mark(kit::Cpu& cpu, u32 x) {
                       cpu.load8(other + kRecSpawnCount) != 0 && cpu.load16(other + kRecOwner) < 8192;
     cpu.charge(12);
     if (open) {
-      if (!cpu.call(func_88005bdc, kMarkRandomReturn)) return {kLost};
+      if (!cpu.call(func_88005bdc, kMarkRandomReturn)) return cpu.in_turn();
       const u32 character = cpu.load8(own + kRecState, kMarkRandomReturn);
       cpu.charge(5);
       if ((cpu.r(a2) & 7) == 0 && character != 11) {
@@ -518,13 +490,15 @@ Next mark(kit::Cpu& cpu, u32 x) {
   cpu.store8(state + kStateMarkCount, 0);
   cpu.store32(state + kStateProgramPointer, cpu.r(t9));
   cpu.charge(5);
-  if (!cpu.call(func_880058a0, kMarkFacingReturn)) return {kLost};
+  if (!cpu.call(func_880058a0, kMarkFacingReturn)) return cpu.in_turn();
   return {kEndRun};
 }
 
+}  // namespace
+
 // Opcode 12: waits until the fighter is ready and nothing pauses the fight, then marks when its
 // move's sequence holds x (for a move below 128; without x from 128 on), or after 170 frames.
-Next mark_on_move(kit::Cpu& cpu) {
+kit::Transfer mark_on_move(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 state = cpu.r(k1);
   const u32 x = cpu.load8(cpu.r(t9) + 1, kMarkOnMove);
@@ -536,11 +510,11 @@ Next mark_on_move(kit::Cpu& cpu) {
   cpu.charge(3);
   if (move == 0) return mark(cpu, x);
   const u32 row = cpu.load32(kMoveSequenceTable + 4 * cpu.load8(own + kRecState));
-  u32 at = cpu.load32(row + 4 * (move & 0x3f));
+  u32 item = cpu.load32(row + 4 * (move & 0x3f));
   cpu.charge(10);
   bool marks;
   for (;;) {
-    const u32 b = cpu.load8(at, 0x8800f990);
+    const u32 b = cpu.load8(item, 0x8800f990);
     cpu.charge(3);
     if (move < 128) {
       if (b == 0) {
@@ -561,7 +535,7 @@ Next mark_on_move(kit::Cpu& cpu) {
         break;
       }
     }
-    at += 1;
+    item += 1;
     cpu.charge(3);
     cpu.flush();
     cpu.check(kSequenceWalk);
@@ -577,7 +551,7 @@ Next mark_on_move(kit::Cpu& cpu) {
 }
 
 // Opcode 6: waits while the fighter is in the air or rising, then as opcode 12.
-Next mark_after_landing(kit::Cpu& cpu) {
+kit::Transfer mark_after_landing(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 height = cpu.load32(own + kRecAboveGround, kMarkAfterLanding);
   cpu.charge(3);
@@ -586,50 +560,6 @@ Next mark_after_landing(kit::Cpu& cpu) {
   cpu.charge(3);
   if (motion >= 257) return {kEndRun};
   return mark_on_move(cpu);
-}
-
-}  // namespace
-
-bool carries_handler(u32 target) {
-  switch (target) {
-    case kHold: case kOutput: case kFinish: case kFinishAndEnd: case kGuard:
-    case kHoldUntilObjectNear: case kHoldUntilOtherLow: case kHoldUntilNear:
-    case kWaitLanded: case kWaitWhileMove: case kWaitReady: case kHoldTaggedGuard:
-    case kSetReaction: case kReactionCheck: case kHoldWatchOther: case kMarkAfterLanding:
-    case kMarkOnMove: case kHoldAirWatch: case kAirWatch: case kHoldAirWatchShort: case kHoldCloseIn:
-      return true;
-    default:
-      return false;
-  }
-}
-
-Next run_handler(kit::Cpu& cpu, u32 block) {
-  switch (block) {
-    case kHold: return hold(cpu);
-    case kOutput: return output(cpu);
-    case kFinish: return finish(cpu);
-    case kFinishAndEnd: return finish_and_end(cpu);
-    case kGuard: return guard(cpu);
-    case kHoldUntilObjectNear: return hold_until_object_near(cpu);
-    case kHoldUntilOtherLow: return hold_until_other_low(cpu);
-    case kHoldUntilNear: return hold_until_near(cpu);
-    case kWaitLanded: return wait_landed(cpu);
-    case kWaitWhileMove: return wait_while_move(cpu);
-    case kWaitReady: return wait_ready(cpu);
-    case kHoldTaggedGuard: return hold_tagged_guard(cpu);
-    case kSetReaction: return set_reaction(cpu);
-    case kReactionCheck: return reaction_check(cpu);
-    case kHoldWatchOther: return hold_watch_other(cpu);
-    case kMarkAfterLanding: return mark_after_landing(cpu);
-    case kMarkOnMove: return mark_on_move(cpu);
-    case kHoldAirWatch: return hold_air_watch(cpu);
-    case kAirWatch: return air_watch(cpu);
-    case kHoldAirWatchShort: return hold_air_watch_short(cpu);
-    case kHoldCloseIn: return hold_close_in(cpu);
-    default: break;
-  }
-  // Only carried handlers are dispatched here.
-  raise_fault(cpu.ctx, Fault::Unsupported, block, block);
 }
 
 }  // namespace vt::gen::opponent

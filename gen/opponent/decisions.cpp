@@ -4,6 +4,7 @@
 // opcode; it continues the fetch at the new t9 (most through the branch tail, which jumps when
 // s5 >= s6), except the wait, which can end the run.
 #include "gen/guest.h"
+#include "gen/opponent/machine.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -13,14 +14,14 @@
 namespace vt::gen {
 namespace {
 
-constexpr u32 kNoObject = 0x10000000;
+using opponent::kNoObject;
 
 // The instruction after a one-operand test (its target word is just before it).
 u32 after_one_operand(kit::Cpu& cpu) { return (cpu.r(t9) + 8) & ~3u; }
 
-// t9 := the target word of a one-operand instruction, at (t9 & ~3) + 4.
-void take_target(kit::Cpu& cpu) {
-  cpu.set(t9, cpu.load32((cpu.r(t9) & ~3u) + 4));
+// t9 := the target word of a one-operand instruction, at (t9 & ~3) + 4; its load reports `pc`.
+void take_target(kit::Cpu& cpu, u32 pc) {
+  cpu.set(t9, cpu.load32((cpu.r(t9) & ~3u) + 4, pc));
   cpu.charge(3);
 }
 
@@ -139,9 +140,8 @@ struct FlagTests final : kit::Routine<0x8800fbc0, 0x8800fccc> {
   kit::Exit recent_flag_80() {
     charge(3);
     if (ram8(kTimerHoldByte) != 0) return fall_through();
-    at_pc(0x8800fc64);
     charge(3);
-    if (load32(r(gp) + kRecAboveGround) != 0) return fall_through();
+    if (load32(r(gp) + kRecAboveGround, 0x8800fc64) != 0) return fall_through();
     set(s5, 0x80);
     set(s6, 0x80);
     set(s4, recent_flags() & r(s5));
@@ -168,9 +168,8 @@ kit::Exit FlagTests::run() {
       charge(3);
       return level_tail();
     case 0x8800fbf0: {  // if_chance_recent_flag_80
-      at_pc(0x8800fbf0);
       charge(3);
-      if (load32(r(gp) + kRecAboveGround) != 0) return fall_through();
+      if (load32(r(gp) + kRecAboveGround, 0x8800fbf0) != 0) return fall_through();
       if (!call(func_88005bdc, 0x8800fc00)) return in_turn();
       const u32 draw = r(a2) & 0xff;
       charge(6);
@@ -211,7 +210,7 @@ VT_ROUTINE(if_level, 0x8800fccc, 0x8800fcdc) {
 }
 VT_ENTRY(8800fccc, if_level)
 
-// if_other_flag_10: the level reaches n and the other fighter's +44 has bit 4.
+// if_other_flag_10: the level reaches n and the other fighter's kRecFlags has bit 4.
 VT_ROUTINE(if_other_flag_10, 0x8800fcdc, 0x8800fd14) {
   const u32 operand = load8(r(t9) + 1, 0x8800fcdc);
   set(t9, after_one_operand(*this));
@@ -230,8 +229,7 @@ VT_ENTRY(8800fcdc, if_other_flag_10)
 
 // goto: the target word.
 VT_ROUTINE(goto_target, 0x8800fd14, 0x8800fd28) {
-  at_pc(0x8800fd14);
-  take_target(*this);
+  take_target(*this, 0x8800fd14);
   return tail(func_8800f394);
 }
 VT_ENTRY(8800fd14, goto_target)
@@ -273,7 +271,7 @@ VT_ROUTINE(if_second_object_within, 0x8800fd90, 0x8800fdd0) {
   charge(3);
   if (n == 255 && r(t4) != kNoObject) {
     charge(1);
-    take_target(*this);
+    take_target(*this, 0x8800fd98);
     return tail(func_8800f394);
   }
   set(s6, r(t4));
@@ -285,9 +283,8 @@ VT_ENTRY(8800fd90, if_second_object_within)
 // if_object_within: (2n)^2 >= the smallest distance.
 VT_ROUTINE(if_object_within, 0x8800fdd0, 0x8800fde0) {
   if (!scan(*this, 0x8800fdd8)) return in_turn();
-  at_pc(0x8800fdd8);
   set(s6, r(t3));
-  double_squared(*this, load8(r(t9) + 1));
+  double_squared(*this, load8(r(t9) + 1, 0x8800fdd8));
   return tail(func_8800fb6c);
 }
 VT_ENTRY(8800fdd0, if_object_within)
@@ -297,7 +294,7 @@ VT_ROUTINE(goto_skip_byte, 0x8800fde0, 0x8800fe0c) {
   set(s5, load8(r(t9) + 1, 0x8800fde0));
   set(s6, load8(r(fp) + kRecState, 0x8800fde4));
   charge(2);
-  take_target(*this);
+  take_target(*this, 0x8800fde4);
   return tail(func_8800f394);
 }
 VT_ENTRY(8800fde0, goto_skip_byte)

@@ -3,9 +3,9 @@
 // history and the two rings kept), the reaction checks that may start a reaction program, the
 // program selection and start, the fetch and dispatch of instructions through the two opcode
 // tables, the continue dispatch and the end of the run. The driver, the fetch and the continue
-// dispatch are three entries of one body: each runs from its own address and holds the carried
-// code it reaches (gen/opponent/code.md). Also here: the copy of the end of the run at 0x8800f3ec,
-// the branch tail of the test instructions and the two opcode tables, which are data.
+// dispatch are three entries of one body, whose blocks the kit's block runner runs from each
+// entry's own address (gen/opponent/code.md). Also here: the copy of the end of the run at
+// 0x8800f3ec, the branch tail of the test instructions and the two opcode tables, which are data.
 #include "gen/guest.h"
 #include "gen/opponent/machine.h"
 #include "gen/vars/fighter.h"
@@ -18,8 +18,7 @@
 namespace vt::gen {
 namespace {
 
-using opponent::Next;
-using namespace opponent;  // the block addresses
+using namespace opponent;  // the block addresses and the carried handlers
 
 // Return addresses of the calls.
 constexpr u32 kStageOneRandomReturn = 0x8800ee48;
@@ -33,55 +32,69 @@ constexpr u32 kDecayLoop = 0x8800ed2c;
 constexpr u32 kQuietLoop = 0x8800f0d8;
 constexpr u32 kThreatLoop = 0x8800f160;
 
-constexpr u32 kNoObject = 0x10000000;  // the object scan's distance when nothing counts
-
-// The end of the run: ra and v1 from the driver's frame, which is popped; the return follows.
-void pop_driver_frame(kit::Cpu& cpu) {
-  cpu.set(ra, cpu.load32(cpu.r(sp) + 0));
-  cpu.set(v1, cpu.load32(cpu.r(sp) + 4));
-  cpu.set(sp, cpu.r(sp) + 8);
-  cpu.charge(4);
-}
+// The end of the run: ra and v1 back from the driver's frame, which is popped, and the return; the
+// loads report the pc of the first.
+kit::Exit end_of_run(kit::Cpu& cpu) { return cpu.pop_frame_and_return(8, {ra, v1}); }
 
 // The three dispatching functions of the machine, over the guest code from the driver's return
-// code to the last continue handler; a register jump lands in place on carried code only.
+// code to the last continue handler. The driver's stages run before the blocks; a register jump
+// lands in place on the blocks of the two tables only, carried code.
 struct Machine final : kit::Routine<0x8800eb98, 0x88010598> {
   using Routine::Routine;
-  VT_INLINE kit::Exit run();
+  VT_INLINE kit::Exit run() {
+    return run_blocks<Machine, kBlocks, kCarriedHandlers>(pc() == kDriver ? set_up() : Transfer{pc()});
+  }
 
  private:
   u32 level() { return ram8(kOpponentLevel); }
   // The random step; false when the guest did not come back.
   bool random(u32 return_address) { return call(func_88005bdc, return_address); }
 
-  Next set_up();
-  Next stages();
-  Next reaction_checks();
-  Next quiet_and_threat_checks();
-  Next hand_over();
-  Next selection();
-  Next program_start(bool with_hold_off);
-  Next fetch(bool reload);
-  Next continue_dispatch(bool store);
-  Next start(u32 code, u32 hold_off) {
+  Transfer set_up();
+  Transfer stages();
+  Transfer reaction_checks();
+  Transfer quiet_and_threat_checks();
+  Transfer hand_over();
+  Transfer selection();
+  Transfer program_start(bool with_hold_off);
+  Transfer fetch(bool reload);
+  Transfer continue_dispatch(bool store);
+  Transfer start(u32 code, u32 hold_off) {
     set(t3, code);
     set(t4, hold_off);
     charge(2);
     return {kProgramStartHeld};
   }
-  bool lands(u32 target) const {
-    switch (target) {
-      case kHandOver: case kSelection: case kProgramStart: case kProgramStartHeld:
-      case kFetchReload: case kFetch: case kContinue: case kContinueNoStore: case kEndRun:
-        return true;
-      default:
-        return carries_handler(target);
-    }
+  // The driver's own copy of the end of the run, which no register jump lands on.
+  Transfer driver_return() {
+    at_pc(kDriverReturn);
+    return end_of_run(*this);
   }
+
+  Transfer start_program() { return program_start(false); }
+  Transfer start_held_program() { return program_start(true); }
+  Transfer fetch_reloading() { return fetch(true); }
+  Transfer fetch_at_t9() { return fetch(false); }
+  Transfer continue_storing() { return continue_dispatch(true); }
+  Transfer continue_as_stored() { return continue_dispatch(false); }
+  Transfer end_run() { return end_of_run(*this); }
+
+ public:
+  static constexpr kit::Block<Machine> kBlocks[] = {
+      {kHandOver, &Machine::hand_over, "hand-over"},
+      {kSelection, &Machine::selection, "program selection"},
+      {kProgramStart, &Machine::start_program, "program start"},
+      {kProgramStartHeld, &Machine::start_held_program, "program start with the hold-off"},
+      {kFetchReload, &Machine::fetch_reloading, "fetch at program_pointer"},
+      {kFetch, &Machine::fetch_at_t9, "fetch"},
+      {kContinue, &Machine::continue_storing, "continue dispatch"},
+      {kContinueNoStore, &Machine::continue_as_stored, "continue dispatch, t9 stored"},
+      {kEndRun, &Machine::end_run, "end of the run"},
+  };
 };
 
 // Step 1: the player's input cleared, the registers of the run, ra and v1 pushed.
-Next Machine::set_up() {
+kit::Transfer Machine::set_up() {
   const u32 player = r(v1);
   ram8(kReactionTakenFlag, 0);
   set(a0, kPlayerInputTable + 4 * player);
@@ -89,15 +102,15 @@ Next Machine::set_up() {
   store16(r(a0) + 8, 0);
   set(gp, kObjectRecord1 - 256 * player);
   ram8(kComputerSignal, 0);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra), 0x8800ebd8);
-  store32(r(sp) + 4, r(v1));
+  // The driver's frame keeps ra and v1; both stores report the pc of the first.
+  at_pc(0x8800ebd8);
+  push_frame(8, {ra, v1});
   set(fp, kObjectRecords + 256 * player);
   set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
-  charge(16);
+  charge(13);
 
-  // Step 2: the signal byte, when the other fighter is in its state of +143 with +84 low. The two
-  // computer-control bytes are read on the way but decide nothing.
+  // Step 2: the signal byte, when the other fighter has its kRecSpawnCount with kRecOwner low. The
+  // two computer-control bytes are read on the way but decide nothing.
   const u32 other_state = load8(r(gp) + kRecSpawnCount, 0x8800ebf4);
   charge(3);
   if (other_state != 0) {
@@ -117,26 +130,26 @@ Next Machine::set_up() {
 
   // Step 3: the early exits, with the input still cleared.
   charge(3);
-  if (ram8(kSceneFlag) >= 33) return {kDriverReturn};
+  if (ram8(kSceneFlag) >= 33) return driver_return();
   charge(3);
-  if (ram8(kRoundEndState) != 0) return {kDriverReturn};
+  if (ram8(kRoundEndState) != 0) return driver_return();
   charge(3);
-  if (ram8(kFightFlag) != 0) return {kDriverReturn};
+  if (ram8(kFightFlag) != 0) return driver_return();
   return stages();
 }
 
 // Steps 4 to 7: decay and credit of the reaction scores, the flags history and the rings.
-Next Machine::stages() {
+kit::Transfer Machine::stages() {
   const u16 runs = static_cast<u16>(ram16(kStatsDecayCounter) + 1);
   ram16(kStatsDecayCounter, runs);
   charge(5);
   if ((runs & 0x3f) == 0) {
     // Each pair: a hold-off counts down first; only then does the score move towards 0.
     charge(2);
-    at_pc(0x8800ed10);
     for (u32 i = 0; i < kReactionStatsPairs; ++i) {
+      // Every access of the loop reports the pc of its first.
       const u32 pair = kReactionStatsFirst + 2 * i;
-      const u8 uses = load8(pair + 1);
+      const u8 uses = load8(pair + 1, 0x8800ed10);
       charge(4);
       if ((uses & 0x0f) != 0) {
         store8(pair + 1, static_cast<u8>(uses - 1));
@@ -220,7 +233,7 @@ Next Machine::stages() {
 
 // Stages 1 to 6 of the reaction checks: the flag-4 state, the random press, the character
 // checks, the pending start and the hold-off.
-Next Machine::reaction_checks() {
+kit::Transfer Machine::reaction_checks() {
   const u32 record = r(fp);
   const u32 flags = load8(record + kRecFlags, 0x8800ee20);
   charge(3);
@@ -229,11 +242,11 @@ Next Machine::reaction_checks() {
     const u32 move = load8(record + kRecSequenceState) & 0x3f;
     charge(10);
     if ((move == 8 || move == 9 || move == 10 || move == 14) && load16(record + kRecOwner) != 0) {
-      if (!random(kStageOneRandomReturn)) return {kLost};
+      if (!random(kStageOneRandomReturn)) return in_turn();
       const u32 draw = r(a2) & 0xff;
       const u32 d = level();
       charge(5);
-      if (d < 21) return {kDriverReturn};
+      if (d < 21) return driver_return();
       u32 chance = 1;
       charge(3);
       if (d >= 33) {
@@ -256,7 +269,7 @@ Next Machine::reaction_checks() {
       }
       charge(2);
       if (draw < chance) return start(34, 20);
-      return {kDriverReturn};
+      return driver_return();
     }
     // Stage 2: the program held while the fighter is not ready.
     const u32 buttons = load8(record + kRecButtonMask, 0x8800ee90) & 0x3f;
@@ -280,32 +293,31 @@ Next Machine::reaction_checks() {
         store8(record + kRecPendingDelay, static_cast<u8>(delay - 1));
         charge(2);
       }
-      return {kDriverReturn};
+      return driver_return();
     }
   }
 
   // Stage 3: a random press of button bit 0, more likely the higher the level. The second value
-  // derived from +228 is never compared.
+  // derived from kRecPressCount is never compared.
   const u32 special = load8(record + kRecSpecialFlag, 0x8800eec0);
   charge(3);
   if (special != 0) {
-    if (!random(kStageThreeRandomReturn)) return {kLost};
+    if (!random(kStageThreeRandomReturn)) return in_turn();
     const u32 draw = r(a2) & 0xff;
     const u32 d = level();
-    at_pc(0x8800eed8);
-    (void)load8(r(fp) + kRecPressCount);
+    (void)load8(r(fp) + kRecPressCount, 0x8800eed8);
     charge(9);
     if (draw <= 2 * d) {
       store16(r(a0) + 2, 1);
       charge(2);
     }
-    return {kDriverReturn};
+    return driver_return();
   }
 
-  // Stage 4: nothing while +84 is 0; the other character's reach; character 11's own exits.
+  // Stage 4: nothing while kRecOwner is 0; the other character's reach; character 11's own exits.
   const s32 word84 = load_s16(record + kRecOwner, 0x8800ef00);
   charge(3);
-  if (word84 == 0) return {kDriverReturn};
+  if (word84 == 0) return driver_return();
   ram8(kOpponentReachByte, load8(kCharacterReach + load8(r(gp) + kRecState)));
   const u32 character = load8(record + kRecState);
   charge(8);
@@ -317,7 +329,7 @@ Next Machine::reaction_checks() {
         load8(record + kRecPressCount) != 0 || far_and_calm) {
       store32(record + kRecScript, 0);
       charge(2);
-      return {kDriverReturn};
+      return driver_return();
     }
   }
 
@@ -362,7 +374,7 @@ Next Machine::reaction_checks() {
 
 // Stages 7 to 9: a quiet stretch in the rings starts code 4; a threat some frames back (the
 // fewer the higher the level) starts code 6, 7 or, for an approaching object, 9.
-Next Machine::quiet_and_threat_checks() {
+kit::Transfer Machine::quiet_and_threat_checks() {
   const u32 record = r(fp);
   const u32 d = level();
   const u32 character = load8(record + kRecState, 0x8800f010);
@@ -372,9 +384,9 @@ Next Machine::quiet_and_threat_checks() {
     u32 count = (character == 11 ? 69 : 59) - d;
     u32 i = r(t9);
     charge(6);
-    at_pc(0x8800f0b0);
     for (;;) {
-      const u32 threat = load8(r(k0) + i);
+      // Both loads of a turn report the pc of the first.
+      const u32 threat = load8(r(k0) + i, 0x8800f0b0);
       const u32 flags = load8(r(k0) + kFlagsRingOffset + i);
       charge(6);
       if (threat != 0 || (flags & 1) == 0) break;
@@ -404,9 +416,8 @@ Next Machine::quiet_and_threat_checks() {
   u32 i = (r(t9) - back) & kRingMask;
   u32 threat = 0;
   charge(3);
-  at_pc(0x8800f140);
   for (u32 n = 0; n < 18; ++n) {
-    threat = load8(r(k0) + i);
+    threat = load8(r(k0) + i, 0x8800f140);
     charge(3);
     if (threat != 0) break;
     i = (i - 1) & kRingMask;
@@ -423,7 +434,7 @@ Next Machine::quiet_and_threat_checks() {
   u32 code;
   charge(2);
   if (threat == 26) {
-    if (!call(func_8800fe68, kThreatScanReturn)) return {kLost};
+    if (!call(func_8800fe68, kThreatScanReturn)) return in_turn();
     charge(2);
     if (r(t3) == kNoObject) return {kHandOver};
     code = 9;
@@ -441,7 +452,7 @@ Next Machine::quiet_and_threat_checks() {
 
 // The hand-over to the machine: continue the current instruction, fetch at program_pointer, or
 // select a program when there is none.
-Next Machine::hand_over() {
+kit::Transfer Machine::hand_over() {
   const u32 frames = load8(r(k1) + kStateContinueFrames, kHandOver);
   charge(3);
   if (frames != 0) return {kContinueNoStore};
@@ -456,7 +467,7 @@ Next Machine::hand_over() {
 
 // The program selection: a code from the distance and the fighters' state, started with no
 // hold-off. t9 is the 0 opcode that ended the program, or 0 when there was none.
-Next Machine::selection() {
+kit::Transfer Machine::selection() {
   const u32 record = r(fp);
   store8(r(k1) + kStateSelectedCode, 0, kSelection);
   store8(record + kRecReactionHoldOff, 0);
@@ -464,8 +475,8 @@ Next Machine::selection() {
   charge(6);
   u32 code = 0;
   if (distance < 0x13100) {
-    at_pc(0x8800f250);
-    const u32 chance = load8(kCloseCodeChance + load8(record + kRecState));
+    const u32 character = load8(record + kRecState, 0x8800f250);
+    const u32 chance = load8(kCloseCodeChance + character);
     charge(6);
     const bool ground_exception = (chance & 1) != 0 && load32(r(gp) + kRecAboveGround) == 0;
     if (!ground_exception) {
@@ -477,7 +488,7 @@ Next Machine::selection() {
         const u32 after = load8(r(t9) + 1, 0x8800f290);
         charge(3);
         if (after == 1) {
-          if (!random(kSelectionRandomReturn)) return {kLost};
+          if (!random(kSelectionRandomReturn)) return in_turn();
           charge(4);
           if ((r(a2) & 0xff) < (chance & 0xfe)) code = 2;
         }
@@ -485,9 +496,8 @@ Next Machine::selection() {
     }
   }
   if (code == 0) {
-    at_pc(0x8800f2c0);
     charge(3);
-    if (load32(r(fp) + kRecAboveGround) != 0) {
+    if (load32(r(fp) + kRecAboveGround, 0x8800f2c0) != 0) {
       code = 1;
     } else {
       const u32 delay = load8(r(fp) + kRecPendingDelay);
@@ -496,10 +506,10 @@ Next Machine::selection() {
     }
   }
   if (code == 0) {
-    if (!random(kSelectionSecondRandomReturn)) return {kLost};
+    if (!random(kSelectionSecondRandomReturn)) return in_turn();
     const u32 draw = r(a2) & 0xff;
-    at_pc(0x8800f2f8);
-    u32 chance = load8(kCloseInChance + load8(r(fp) + kRecState));
+    const u32 character = load8(r(fp) + kRecState, 0x8800f2f8);
+    u32 chance = load8(kCloseInChance + character);
     const s32 now = ram_s32(kFighterDistance);
     charge(8);
     if (now < 0x4801) {
@@ -526,14 +536,14 @@ Next Machine::selection() {
 
 // The program start: the hold-off stored, the reaction program chosen (its address in t9) and
 // made the program pointer; the fetch follows.
-Next Machine::program_start(bool with_hold_off) {
+kit::Transfer Machine::program_start(bool with_hold_off) {
   if (!with_hold_off) {
     set(t4, 0);
     charge(1);
   }
   store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(t4)), kProgramStartHeld);
   charge(2);
-  if (!call(func_8800f400, kChoiceReturn)) return {kLost};
+  if (!call(func_8800f400, kChoiceReturn)) return in_turn();
   store32(r(k1) + kStateProgramPointer, r(t9), kChoiceReturn);
   charge(1);
   return {kFetchReload};
@@ -541,7 +551,7 @@ Next Machine::program_start(bool with_hold_off) {
 
 // The fetch: opcode 0 ends the program; any other goes to its start handler with s7 = the
 // opcode, s6 = 4 times it and t8 = the handler.
-Next Machine::fetch(bool reload) {
+kit::Transfer Machine::fetch(bool reload) {
   if (reload) {
     set(t9, load32(r(k1) + kStateProgramPointer, kFetchReload));
     charge(1);
@@ -555,11 +565,11 @@ Next Machine::fetch(bool reload) {
   set(t8, load32(kOpcodeStartTable + r(s6), 0x8800f3b0));
   store32(r(k1) + kStateProgramPointer, r(t9));
   charge(7);
-  return {r(t8), kFetchJump};
+  return Transfer::register_jump(r(t8), kFetchJump);
 }
 
 // The continue dispatch: the handler of the current opcode, entered with t9 = program_pointer.
-Next Machine::continue_dispatch(bool store) {
+kit::Transfer Machine::continue_dispatch(bool store) {
   if (store) {
     store32(r(k1) + kStateProgramPointer, r(t9), kContinue);
     charge(1);
@@ -568,52 +578,7 @@ Next Machine::continue_dispatch(bool store) {
   set(t8, load32(kOpcodeContinueTable + 4 * opcode, 0x8800f3d8));
   set(t9, load32(r(k1) + kStateProgramPointer, 0x8800f3dc));
   charge(7);
-  return {r(t8), kContinueJump};
-}
-
-kit::Exit Machine::run() {
-  Next next{pc()};
-  for (;;) {
-    if (next.jump_pc != 0) {
-      flush();
-      check(next.jump_pc);
-      if (index_of(next.block) >= kCount || !lands(next.block)) return jr(next.block, next.jump_pc);
-      next.jump_pc = 0;
-    }
-    switch (next.block) {
-      case kLost:
-        return in_turn();
-      case kDriver:
-        next = set_up();
-        break;
-      case kHandOver:
-        next = hand_over();
-        break;
-      case kSelection:
-        next = selection();
-        break;
-      case kProgramStart:
-      case kProgramStartHeld:
-        next = program_start(next.block == kProgramStartHeld);
-        break;
-      case kFetchReload:
-      case kFetch:
-        next = fetch(next.block == kFetchReload);
-        break;
-      case kContinue:
-      case kContinueNoStore:
-        next = continue_dispatch(next.block == kContinue);
-        break;
-      case kDriverReturn:
-      case kEndRun:
-        at_pc(next.block);
-        pop_driver_frame(*this);
-        return ret();
-      default:
-        next = run_handler(*this, next.block);
-        break;
-    }
-  }
+  return Transfer::register_jump(r(t8), kContinueJump);
 }
 
 }  // namespace
@@ -623,11 +588,8 @@ VT_ENTRY(8800f394, Machine)
 VT_ENTRY(8800f3c4, Machine)
 
 // The end of a run, the same code as the driver's own return: ra and v1 from the driver's frame.
-VT_ROUTINE(end_of_run, 0x8800f3ec, 0x8800f400) {
-  pop_driver_frame(*this);
-  return ret();
-}
-VT_ENTRY(8800f3ec, end_of_run)
+VT_ROUTINE(shared_end_of_run, 0x8800f3ec, 0x8800f400) { return end_of_run(*this); }
+VT_ENTRY(8800f3ec, shared_end_of_run)
 
 // The branch tail of the test instructions: s5 >= s6 (signed) takes the target word after the
 // instruction, otherwise the instruction after that word; the fetch goes on there.

@@ -52,17 +52,17 @@ VT_ROUTINE(mode_setup, 0x8800e16c, 0x8800e1f4) {
   }
   if (mode20) {
     // The mode-20 entry, with a0 = 20.
-    at_pc(0x8800e16c);
     ram8(kGameMode, 5);
     ram8(kMode5Flag, 1);
     charge(6);
   }
   const u32 mode = r(a0);
-  at_pc(0x8800e1a8);
   set(t2, kModeSetupTable);
   set(a0, kModeSetupTable + 16 * mode);
   const u32 entry = r(a0);
-  store8(kFightSetupByte, load8(entry + 12));
+  // The entry's loads and the stores report the pc of the first load.
+  const u8 setup_byte = load8(entry + 12, 0x8800e1a8);
+  store8(kFightSetupByte, setup_byte);
   ram32(kPendingDiskLoad + 8, load32(entry + 8));
   ram32(kPendingDiskLoad + 0, load32(entry + 4));
   ram32(kPendingDiskLoad + 4, load32(entry + 0));
@@ -117,15 +117,13 @@ VT_ENTRY(8800e1f4, mode_block_load)
 // Player 1's character block, and player 2's when it is another character; ra and v0 come back
 // as they were (the loads' status is dropped).
 VT_ROUTINE(character_loads, 0x8800d7c8, 0x8800d82c) {
-  at_pc(0x8800d7c8);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(v0));
+  // Both stores of the frame report the entry's pc, both loads at the end that of the first load.
+  push_frame(8, {ra, v0});
   ram8(kFightTableFlag, 1);
   const u32 first = ram8(kPlayer1Control);
   set(a0, first);
   set(t0, kCharacterBlock1);
-  charge(10);
+  charge(7);
   if (!call(func_8800d82c, 0x8800d7f0)) return in_turn();
   const u32 second = ram8(kPlayer2Control);
   charge(6);
@@ -135,11 +133,9 @@ VT_ROUTINE(character_loads, 0x8800d7c8, 0x8800d82c) {
     charge(4);
     if (!call(func_8800d82c, 0x8800d818)) return in_turn();
   }
-  set(ra, load32(r(sp) + 0, 0x8800d818));
-  set(v0, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(5);
-  return ret();
+  at_pc(0x8800d818);
+  charge(1);
+  return pop_frame_and_return(8, {ra, v0});
 }
 VT_ENTRY(8800d7c8, character_loads)
 
@@ -286,9 +282,9 @@ VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   set(v0, kChanceTable);
   set(v1, 64);
   charge(2);
-  at_pc(0x8800e708);
   kit::run_turns(*this, 64, 5, 0x8800e718, [&](u32 i) {
-    store8(kChanceTable + i, static_cast<u8>(r(a0)));
+    // Both stores of a turn report the pc of the first.
+    store8(kChanceTable + i, static_cast<u8>(r(a0)), 0x8800e708);
     store8(kChanceTable + 64 + i, static_cast<u8>(r(a3)));
   });
   set(v0, kChanceTable + 64);

@@ -12,19 +12,19 @@ namespace {
 
 constexpr u32 kButtonWalk = 0x8800f8c8;  // back-edge of the walk over button_choice_table
 
-// Where the commit is entered: with the t9 step, at the +20 store, or at the hold_input store.
+// Where the commit is entered: with the t9 step, at the kStateNearCount store, or at the hold_input
+// store.
 enum class Commit { Step, ClearWatch, Store };
 
 // The commit: hold_input := s4, continue_frames := s5 (a byte), then the continue dispatch.
 kit::Exit commit(kit::Cpu& cpu, Commit from) {
   const u32 state = cpu.r(k1);
-  cpu.at_pc(0x8800f8fc);
   if (from == Commit::Step) {
     cpu.set(t9, cpu.r(t9) + 4);
     cpu.charge(1);
   }
   if (from != Commit::Store) {
-    cpu.store32(state + kStateNearCount, 0);
+    cpu.store32(state + kStateNearCount, 0, 0x8800f8fc);
     cpu.charge(1);
   }
   cpu.store32(state + kStateHoldInput, cpu.r(s4), 0x8800f900);
@@ -57,7 +57,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   if ((flags & 3) != 0) {
     set(s5, (flags & 2) != 0 ? 0xffffffffu : 0);
     set(s4, 0x0200);
-    set(s6, static_cast<u32>(load_s8(r(fp) + kRecFacing, 0x8800f7dc)));
+    set(s6, load_s8(r(fp) + kRecFacing, 0x8800f7dc));
     xor_(s5, s5, s6);
     charge(7);
     if (s(s5) < 0) {
@@ -104,9 +104,8 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
       // mask; the walk has no bound of its own.
       u32 index = r(a2) & 15;
       charge(3);
-      at_pc(0x8800f8b8);
       for (;;) {
-        const u32 entry = load8(kButtonChoiceTable + index);
+        const u32 entry = load8(kButtonChoiceTable + index, 0x8800f8b8);
         charge(4);
         if ((entry & r(s6)) != 0) {
           set(s4, r(s4) + ((entry & r(s6)) << 16));
@@ -127,7 +126,8 @@ VT_ENTRY(8800f7b0, hold_builder)
 VT_ENTRY(8800f7b8, hold_builder)
 VT_ENTRY(8800f7c0, hold_builder)
 
-// wait_while_move: the two moves kept in the state block, no input, the +20 word left as it is.
+// wait_while_move: the two moves kept in the state block, no input, the word at kStateNearCount
+// left as it is.
 VT_ROUTINE(wait_while_move_start, 0x8800f780, 0x8800f7a0) {
   set(s5, load8(r(t9) + 1, 0x8800f780));
   const u32 move_a = load8(r(t9) + 2, 0x8800f788);

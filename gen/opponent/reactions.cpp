@@ -37,7 +37,7 @@ struct Choice final : kit::Routine<0x8800f400, 0x8800f634> {
   }
   // The average score a_i = score / uses of pair i (signed, truncated), into t6.
   void average(u32 pair) {
-    set(t6, static_cast<u32>(load_s8(pair, 0x8800f4a8)));
+    set(t6, load_s8(pair, 0x8800f4a8));
     set(t3, load8(pair + 1) >> 4);
     div(t6, t3);
     mflo(t6);
@@ -54,25 +54,24 @@ struct Choice final : kit::Routine<0x8800f400, 0x8800f634> {
 
 // In: t3 = the reaction code. Out: t9 = the program; the state's running and selected codes.
 kit::Exit Choice::run() {
+  // ra, s1, s2 and s3 kept on the guest stack; the stores, and those of the codes, report the pc of
+  // the first, the loads at the end that of the first load.
   at_pc(0x8800f404);
-  set(sp, r(sp) - 16);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(s1));
-  store32(r(sp) + 8, r(s2));
-  store32(r(sp) + 12, r(s3));
+  push_frame(16, {ra, s1, s2, s3});
   const u32 code = r(t3);
   store16(r(k1) + kStateRunningCode, static_cast<u16>(code));
   store8(r(k1) + kStateSelectedCode, static_cast<u8>(code));
   set(s0, code);
-  charge(9);
+  charge(4);
 
   if (code == kFixedCode) {
     set(t9, kFixedReactionProgram);
     charge(2);
   } else {
     // The list of the code: 16-bit count N, then the program addresses from +4.
-    at_pc(0x8800f430);
-    set(k0, load32(load32(kReactionListTable + 4 * load8(r(fp) + kRecState)) + 4 * code));
+    const u32 character = load8(r(fp) + kRecState, 0x8800f430);
+    const u32 lists = load32(kReactionListTable + 4 * character);
+    set(k0, load32(lists + 4 * code));
     set(t5, load16(r(k0)));
     charge(10);
     const u32 count = r(t5);
@@ -148,13 +147,8 @@ kit::Exit Choice::run() {
       charge(3);
     }
   }
-  set(ra, load32(r(sp) + 0, 0x8800f610));
-  set(s1, load32(r(sp) + 4));
-  set(s2, load32(r(sp) + 8));
-  set(s3, load32(r(sp) + 12));
-  set(sp, r(sp) + 16);
-  charge(6);
-  return ret();
+  at_pc(0x8800f610);
+  return pop_frame_and_return(16, {ra, s1, s2, s3});
 }
 VT_ENTRY(8800f400, Choice)
 

@@ -1,6 +1,7 @@
 // The opponent's object scan: the two smallest squared distances from the computer's fighter to
 // the live objects of the other player that face it, and whether one of them is of kind 12.
 #include "gen/guest.h"
+#include "gen/opponent/machine.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/opponent.h"
 #include "gen/vars/record.h"
@@ -8,14 +9,15 @@
 namespace vt::gen {
 namespace {
 
+using opponent::kNoObject;
+
 constexpr u32 kLiveObject = 18;
-constexpr u32 kNoObject = 0x10000000;
 constexpr u32 kScanLoop = 0x8800ff74;
 
 }  // namespace
 
 // In: fp, v1, k1. Out: t3, t4 the two smallest squared distances, t5 = 12 for a kind-12
-// object, s5 = t3, s4 = (state byte +14 + opponent_reach_byte) squared.
+// object, s5 = t3, s4 = (kStateParameter + opponent_reach_byte) squared.
 VT_ROUTINE(object_scan, 0x8800fe68, 0x8800ff7c) {
   set(s4, load8(r(k1) + kStateParameter, 0x8800fe68) + ram8(kOpponentReachByte));
   mult(s4, s4);

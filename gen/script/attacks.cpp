@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kFreeTest = 0x88006954;  // the load of an entry's frame count in the walk
 constexpr u32 kWalkBranch = 0x88006964;  // the walk's branch back to the next entry
 
@@ -37,9 +36,9 @@ bool find_free_attack(kit::Cpu& cpu) {
 u32 own_index(kit::Cpu& cpu) { return (cpu.r(fp) - kObjectRecords) >> 8; }
 
 // rd = ((candidate t0's word - fp's word) >> 8) squared, the low word of the product; `scratch`
-// holds fp's word.
-void axis_square(kit::Cpu& cpu, Reg rd, Reg scratch, u32 offset) {
-  cpu.set(rd, cpu.load32(cpu.r(t0) + offset));
+// holds fp's word. Both loads report `pc`.
+void axis_square(kit::Cpu& cpu, Reg rd, Reg scratch, u32 offset, u32 pc) {
+  cpu.set(rd, cpu.load32(cpu.r(t0) + offset, pc));
   cpu.set(scratch, cpu.load32(cpu.r(fp) + offset));
   cpu.subu(rd, rd, scratch);
   cpu.sra(rd, rd, 8);
@@ -50,16 +49,16 @@ void axis_square(kit::Cpu& cpu, Reg rd, Reg scratch, u32 offset) {
 }  // namespace
 
 // Attack registration: the first free entry of attack_table takes the record's index, its owner
-// (+84 of a type-18 record), the frame count and descriptor halfword +2 and the four corners
-// +4..+10 with their bias; the record keeps the entry in +172 and its attack level +184 in +138.
+// (kRecOwner of a type-18 record), the frame count and descriptor halfword +2 and the four corners
+// +4..+10 of the command with their bias; the record keeps the entry in kRecAttackEntry and its
+// attack level kRecMoveParam in kRecEntryByte7.
 // A full table is passed over. The command is 12 bytes long.
 VT_ROUTINE(register_attack, 0x88006944, 0x880069d4) {
   const u32 record = r(fp);
   if (find_free_attack(*this)) {
     const u32 entry = r(k0);
-    at_pc(0x88006970);
     set(a2, own_index(*this));
-    sb(a2, kAttackAttacker, k0);
+    sb(a2, kAttackAttacker, k0, 0x88006970);
     lbu(a3, kRecState, fp, 0x88006980);
     sw(k0, kRecAttackEntry, fp);
     set(at, 18);
@@ -92,8 +91,9 @@ VT_ROUTINE(register_attack, 0x88006944, 0x880069d4) {
 VT_ENTRY(88006944, register_attack)
 
 // Proximity marking: each fighter other than the record itself (and other than the owner of a
-// type-18 record) within the radius byte +2 (255 = 300) gets the record's index + 1 in +92 and
-// +94, the parameters of byte +3 in +93 and +95, and +39 = whether it is off the ground.
+// type-18 record) within the radius byte +2 of the command (255 = 300) gets the record's index + 1
+// in kRecLink and kRecLink2, the parameters of byte +3 in kRecFollowUpIndex and
+// kRecLinkCountdown, and kRecMarkedAirborne = whether it is off the ground.
 VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
   const u32 record = r(fp);
   lbu(a2, 2, a1, 0x88006a24);
@@ -123,9 +123,10 @@ VT_ROUTINE(mark_nearby, 0x88006a24, 0x88006b14) {
       }
     }
     if (!skip) {
-      at_pc(0x88006a64);
-      axis_square(*this, t1, t2, kRecX);
-      axis_square(*this, t2, t3, kRecY);
+      // The loads of both axes report the pc of the first.
+      constexpr u32 kDistanceLoads = 0x88006a64;
+      axis_square(*this, t1, t2, kRecX, kDistanceLoads);
+      axis_square(*this, t2, t3, kRecY, kDistanceLoads);
       addu(t1, t1, t2);
       slt(at, a2, t1);
       charge(16);

@@ -3,6 +3,7 @@
 // a clash; the contact point and reach of one record; and the type-17 record that a clash or a
 // projectile spawns at its position.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
@@ -12,6 +13,7 @@
 namespace vt::gen {
 namespace {
 
+using script::call_at;
 
 constexpr u32 kProjectile = 18;
 constexpr u32 kClashing = 22;
@@ -20,11 +22,6 @@ constexpr u32 kRecordsEnd = kObjectRecords + kObjectRecordSize * kObjectRecordCo
 constexpr s32 kHeightReach = 24;
 constexpr u32 kContactFlags = 64;
 constexpr u32 kClashFlags = 224;
-
-bool call_at(kit::Cpu& c, GuestFn fn, u32 back) {
-  c.charge(2);
-  return c.call(fn, back);
-}
 
 // The test of candidate v1 against fp, and what a contact does.
 bool contact(kit::Cpu& c) {
@@ -56,8 +53,8 @@ bool contact(kit::Cpu& c) {
   if (c.r(at) != 0) return true;
 
   const u32 other = c.r(v1);
-  c.at_pc(0x8800a89c);
-  const s32 h = static_cast<s32>(c.load32(self + kRecHeight) - c.load32(other + kRecHeight)) >> 8;
+  const u32 own_height = c.load32(self + kRecHeight, 0x8800a89c);
+  const s32 h = static_cast<s32>(own_height - c.load32(other + kRecHeight)) >> 8;
   c.set(t5, static_cast<u32>(h));
   c.charge(8);
   if (h < -kHeightReach || h > kHeightReach) return true;
@@ -149,11 +146,11 @@ VT_ENTRY(8800a7e8, contact_scan)
 // The type-17 record at fp's position, 12 units lower, falling, at half size, with animation 1;
 // ra and a2 kept on the guest stack.
 VT_ROUTINE(spawn_type17, 0x8800a96c, 0x8800a9f4) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x8800a970);
-  store32(r(sp) + 4, r(a2));
-  charge(2);
-  if (!call_at(*this, func_880053f4, 0x8800a97c)) return in_turn();
+  // Both stores report the pc of the first, both loads at the end that of the first load.
+  at_pc(0x8800a970);
+  push_frame(8, {ra, a2});
+  charge(1);
+  if (!call(func_880053f4, 0x8800a97c)) return in_turn();
   const u32 n = r(a2);
   const u32 self = r(fp);
   store8(n + kRecState, 17, 0x8800a97c);
@@ -172,11 +169,8 @@ VT_ROUTINE(spawn_type17, 0x8800a96c, 0x8800a9f4) {
   set(s0, 1);
   charge(28);
   if (!call_at(*this, func_880063ac, 0x8800a9e0)) return in_turn();
-  set(ra, load32(r(sp), 0x8800a9e0));
-  set(a2, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(4);
-  return ret();
+  at_pc(0x8800a9e0);
+  return pop_frame_and_return(8, {ra, a2});
 }
 VT_ENTRY(8800a96c, spawn_type17)
 
@@ -196,11 +190,11 @@ VT_ROUTINE(contact_point, 0x8800a9f4, 0x8800aa88) {
     charge(4);
     return ret();
   }
-  at_pc(0x8800aa18);
-  const u32 b = load8(kReachTable + load8(record + kRecFrame));
+  const u32 frame = load8(record + kRecFrame, 0x8800aa18);
+  const u32 b = load8(kReachTable + frame);
   set(t5, b);
-  set(t7, static_cast<u32>(load_s16(record + kRecPushX)));
-  set(s0, static_cast<u32>(load_s16(record + kRecPushY)));
+  set(t7, load_s16(record + kRecPushX));
+  set(s0, load_s16(record + kRecPushY));
   charge(6);
   set(t3, b - 81);
   mult(t7, t3);

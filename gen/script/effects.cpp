@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kAllocatorReturn = 0x88007870;  // behind the command's call of the allocator
 
 }  // namespace
@@ -31,10 +30,9 @@ VT_ROUTINE(allocate_effect, 0x88007878, 0x880078e8) {
     flush();
     check(0x88007898);
   }
-  at_pc(0x880078a0);
   subu(t5, fp, t6);
   srl(t5, t5, 8);
-  sb(t5, kEffectLifetime, a2);  // the circled record's index
+  sb(t5, kEffectLifetime, a2, 0x880078a0);  // the circled record's index
   lbu(t5, kRecEffectCount, fp);
   sb(t5, kEffectSlot, a2);
   set(t5, 3);

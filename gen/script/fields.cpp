@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 using script::skip4;
 
 // Byte operand +2 (t0) and +3 (t1).
@@ -68,7 +67,8 @@ VT_ROUTINE(add_record_byte, 0x88007778, 0x880077a0) {
 }
 VT_ENTRY(88007778, add_record_byte)
 
-// Button masks +80 and +82 = the halfword +2 (0x880069fc), +82 alone (0x8800752c).
+// The two button masks of kRecButtonMask = the halfword +2 (0x880069fc), the second alone
+// (0x8800752c).
 VT_ROUTINE(set_button_masks, 0x880069fc, 0x88006a0c) {
   halfword_operand(*this, 0x880069fc);
   sh(t0, kRecButtonMask, fp, 0x88006a00);
@@ -86,7 +86,7 @@ VT_ROUTINE(set_second_button_mask, 0x8800752c, 0x88007538) {
 }
 VT_ENTRY(8800752c, set_second_button_mask)
 
-// Halfword +96 = the halfword +2, word +100 = the aligned word behind it.
+// kRecBranchCondition = the halfword +2, kRecBranchScript = the aligned word behind it.
 VT_ROUTINE(set_branch, 0x88006b8c, 0x88006bac) {
   halfword_operand(*this, 0x88006b8c);
   set(a1, (r(a1) + 10) & ~3u);
@@ -98,7 +98,7 @@ VT_ROUTINE(set_branch, 0x88006b8c, 0x88006bac) {
 }
 VT_ENTRY(88006b8c, set_branch)
 
-// Draw mode +148 = the byte +2 (0x88007420), = 0 for the two-byte form (0x8800742c).
+// Draw mode kRecDrawMode = the byte +2 (0x88007420), = 0 for the two-byte form (0x8800742c).
 VT_ROUTINE(set_draw_mode, 0x88007420, 0x88007438) {
   if (pc() == 0x8800742c) {
     sb(zero, kRecDrawMode, fp, 0x8800742c);
@@ -114,7 +114,7 @@ VT_ROUTINE(set_draw_mode, 0x88007420, 0x88007438) {
 VT_ENTRY(88007420, set_draw_mode)
 VT_ENTRY(8800742c, set_draw_mode)
 
-// Hit parameter +164 = the byte +2.
+// Hit parameter kRecHitParameter = the byte +2.
 VT_ROUTINE(set_hit_parameter, 0x880074e8, 0x880074f4) {
   lbu(t0, 2, a1, 0x880074e8);
   sb(t0, kRecHitParameter, fp);
@@ -123,7 +123,7 @@ VT_ROUTINE(set_hit_parameter, 0x880074e8, 0x880074f4) {
 }
 VT_ENTRY(880074e8, set_hit_parameter)
 
-// Energy +84 of a computer-controlled fighter plus the signed halfword +2, at most 30720.
+// Energy kRecVitality of a computer-controlled fighter plus the signed halfword +2, at most 30720.
 VT_ROUTINE(adjust_energy, 0x88007f94, 0x88007fc4) {
   lbu(t0, kRecComputerControl, fp, 0x88007f94);
   charge(2);
@@ -164,7 +164,7 @@ VT_ROUTINE(set_contact_suspend, 0x88007f84, 0x88007f94) {
 }
 VT_ENTRY(88007f84, set_contact_suspend)
 
-// The fight-state byte 0x88088574 = 1.
+// The fight-state byte kFightMarkByte = 1.
 VT_ROUTINE(set_fight_mark, 0x88008060, 0x88008070) {
   set(t0, 1);
   lui(at, kFightMarkByte >> 16);
@@ -212,9 +212,10 @@ VT_ROUTINE(jump_on_record_byte, 0x88007984, 0x880079b4) {
 }
 VT_ENTRY(88007984, jump_on_record_byte)
 
-// The move field: 0x88007538 for the record itself (cleared instead while +188 or the fight's halt
-// word is set), 0x88007580 for the other fighter; both set through the shared body at 0x88007564
-// (a2 = 63) and 0x88007568: for the record at a3, +80 and +82 = a2 and +168 = the byte +2 OR t0.
+// The move field: 0x88007538 for the record itself (cleared instead while kRecCharacterChange or
+// the fight's halt word is set), 0x88007580 for the other fighter; both set through the shared body
+// at 0x88007564 (a2 = 63) and 0x88007568: for the record at a3, both halves of kRecButtonMask = a2
+// and kRecSequenceState = the byte +2 OR t0.
 VT_ROUTINE(move_field, 0x88007538, 0x880075d0) {
   u32 entry = pc();
   if (entry == 0x88007580) {

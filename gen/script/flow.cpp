@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 // The end of a command whose word target lies behind the header (`round` 8) or behind one
 // operand byte (`round` 10): the first aligned address past the word.
 u32 word_end(kit::Cpu& cpu, u32 round) { return (cpu.r(a1) + round) & ~3u; }
@@ -28,7 +27,7 @@ kit::Exit jump_or_skip(kit::Cpu& cpu, u32 end, bool taken, u32 word_pc) {
   return cpu.tail(func_880067a8);
 }
 
-// A jump on bits of the flag byte +44: taken when any bit of `mask` is set.
+// A jump on bits of kRecFlags: taken when any bit of `mask` is set.
 kit::Exit jump_on_flags(kit::Cpu& cpu, u32 mask, u32 pc) {
   cpu.lbu(t0, kRecFlags, fp, pc);
   cpu.set(t0, cpu.r(t0) & mask);
@@ -62,20 +61,20 @@ VT_ROUTINE(jump_on_buttons, 0x880069d4, 0x880069fc) {
 }
 VT_ENTRY(880069d4, jump_on_buttons)
 
-// Unconditional jump; 0x88006a0c clears word +96 first.
+// Unconditional jump; 0x88006a0c clears the word kRecBranchCondition first.
 VT_ROUTINE(jump, 0x88006a0c, 0x88006a24) {
   if (pc() == 0x88006a0c) {
     sw(zero, kRecBranchCondition, fp);
     charge(1);
-    at_pc(0x88006a10);
   }
   return jump_or_skip(*this, word_end(*this, 8), true, 0x88006a18);
 }
 VT_ENTRY(88006a0c, jump)
 VT_ENTRY(88006a10, jump)
 
-// Repeats the preceding pair while the stick points away from the referenced record (left when it
-// lies at a greater or equal +104, else right); leaves the player's input word in v0.
+// Repeats the preceding pair while the stick points away from the record kRecLink2 refers to (left
+// when it lies at a greater or equal kRecAxisPosition, else right); leaves the player's input word
+// in v0.
 VT_ROUTINE(repeat_while_away, 0x88006b14, 0x88006b8c) {
   const u32 record = r(fp);
   lbu(t0, kRecLink2, fp, 0x88006b14);
@@ -83,7 +82,7 @@ VT_ROUTINE(repeat_while_away, 0x88006b14, 0x88006b8c) {
   addiu(a1, a1, 2);
   charge(4);
   if (r(t0) != 0) {
-    const u32 other = 0x8808bb00 + 256 * r(t0);
+    const u32 other = kObjectRecords + kObjectRecordSize * (r(t0) - 1);
     set(t1, other);
     const u32 type = load8(other + kRecState, 0x88006b2c);
     charge(4);
@@ -93,8 +92,8 @@ VT_ROUTINE(repeat_while_away, 0x88006b14, 0x88006b8c) {
       charge(3);
     }
     if (!passed) {
-      at_pc(0x88006b48);
-      const u32 d = load32(other + kRecAxisPosition) - load32(record + kRecAxisPosition);
+      const u32 other_position = load32(other + kRecAxisPosition, 0x88006b48);
+      const u32 d = other_position - load32(record + kRecAxisPosition);
       set(t2, d);
       set(t3, static_cast<s32>(d) >= 0 ? 256 : 512);
       set(t3, r(v0) & r(t3));
@@ -125,7 +124,7 @@ VT_ENTRY(88006d88, end_script)
 VT_ROUTINE(no_operation, 0x88006e6c, 0x88006e74) { return pass(*this); }
 VT_ENTRY(88006e6c, no_operation)
 
-// Jumps on bits 6 or 7 of +44 (0x880071f8), on bit 7 alone (0x88007204).
+// Jumps on bits 6 or 7 of kRecFlags (0x880071f8), on bit 7 alone (0x88007204).
 VT_ROUTINE(jump_on_flag_bits, 0x880071f8, 0x88007220) {
   if (pc() == 0x880071f8) return jump_on_flags(*this, 0xc0, 0x880071f8);
   return jump_on_flags(*this, 0x80, 0x88007204);
@@ -140,7 +139,7 @@ VT_ROUTINE(fetch_again, 0x88007220, 0x88007228) {
 }
 VT_ENTRY(88007220, fetch_again)
 
-// Jumps when the exhaustion counter +146 is 70 or more.
+// Jumps when the exhaustion counter kRecSpecialCountdown is 70 or more.
 VT_ROUTINE(jump_on_exhaustion, 0x88007348, 0x88007368) {
   lhu(t0, kRecSpecialCountdown, fp, 0x88007348);
   set(t0, r(t0) < 70 ? 1 : 0);
@@ -161,7 +160,7 @@ VT_ROUTINE(repeat_while_v0, 0x88007504, 0x88007518) {
 }
 VT_ENTRY(88007504, repeat_while_v0)
 
-// A default script once the projectile count +166 is 0.
+// A default script once the projectile count kRecProjectileCount is 0.
 VT_ROUTINE(default_when_clear, 0x88007518, 0x8800752c) {
   lbu(t0, kRecProjectileCount, fp, 0x88007518);
   charge(2);
@@ -173,8 +172,8 @@ VT_ROUTINE(default_when_clear, 0x88007518, 0x8800752c) {
 }
 VT_ENTRY(88007518, default_when_clear)
 
-// Deferred jump: the target is kept in +176 with the mode +52 in +22, and taken at once only when
-// bits 6 and 7 of +44 are 01.
+// Deferred jump: the target is kept in kRecPendingScript with the mode kRecEntryWord in
+// kRecPendingMode, and taken at once only when bits 6 and 7 of kRecFlags are 01.
 VT_ROUTINE(deferred_jump, 0x880075d0, 0x88007610) {
   const u32 record = r(fp);
   const u32 end = word_end(*this, 8);
@@ -198,9 +197,10 @@ VT_ROUTINE(deferred_jump, 0x880075d0, 0x88007610) {
 }
 VT_ENTRY(880075d0, deferred_jump)
 
-// Jumps on the halfword +84 being 0: 0x880077ec with the target behind the header; 0x880077a0
-// first sets +228 while the fight's halt word is set and skips when +228 is 0 and +143 is not;
-// 0x880077d8 is the test itself, with a1 already past the target.
+// Jumps on the halfword kRecOwner being 0: 0x880077ec with the target behind the header;
+// 0x880077a0 first sets kRecKnockOutValue while the fight's halt word is set and skips when
+// kRecKnockOutValue is 0 and kRecSpawnCount is not; 0x880077d8 is the test itself, with a1 already
+// past the target.
 VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
   const u32 record = r(fp);
   if (pc() == 0x880077a0) {
@@ -237,8 +237,8 @@ VT_ENTRY(880077a0, jump_on_empty_meter)
 VT_ENTRY(880077d8, jump_on_empty_meter)
 VT_ENTRY(880077ec, jump_on_empty_meter)
 
-// Waits while the animation-table halfword +240 of the record at s4 is set: 0x88007c88 watches
-// the record itself, 0x88007ca4 the other fighter.
+// Waits while the animation-table halfword kRecAnimTableLength of the record at s4 is set:
+// 0x88007c88 watches the record itself, 0x88007ca4 the other fighter.
 VT_ROUTINE(wait_on_entry, 0x88007c88, 0x88007cb4) {
   if (pc() == 0x88007c88) {
     set(s4, r(fp));
@@ -259,7 +259,7 @@ VT_ENTRY(88007c88, wait_on_entry)
 VT_ENTRY(88007c8c, wait_on_entry)
 VT_ENTRY(88007ca4, wait_on_entry)
 
-// Jumps when the meter +84 is set or +143 is 0.
+// Jumps when the meter kRecOwner is set or kRecSpawnCount is 0.
 VT_ROUTINE(jump_on_meter_or_first_bar, 0x88007f5c, 0x88007f84) {
   lhu(t0, kRecOwner, fp, 0x88007f5c);
   charge(2);
@@ -296,7 +296,7 @@ VT_ROUTINE(wait_for_approach, 0x88008130, 0x880081c0) {
   lbu(t2, kRecState, t3, 0x88008170);
   set(t4, kApproachMargins + r(t2));
   lbu(t4, 0, t4, 0x8800817c);
-  set(t5, static_cast<u32>(ram_s32(kFighterDistance) >> 8));
+  set(t5, ram_s32(kFighterDistance) >> 8);
   set(t5, r(t5) - r(t4));
   charge(9);
   if (s(t5) > s(t0)) return tail(func_880067a4);
@@ -304,7 +304,7 @@ VT_ROUTINE(wait_for_approach, 0x88008130, 0x880081c0) {
 }
 VT_ENTRY(88008130, wait_for_approach)
 
-// The move-field command on a flag condition: bits 6 or 7 of +44 (0x880081c0), bit 7 alone
+// The move-field command on a flag condition: bits 6 or 7 of kRecFlags (0x880081c0), bit 7 alone
 // (0x880081cc); a3 = the mask and a0 = the masked bits; otherwise the 4-byte command is skipped.
 VT_ROUTINE(field_on_flags, 0x880081c0, 0x880081d8) {
   set(a3, pc() == 0x880081c0 ? 0xc0 : 0x80);
@@ -328,8 +328,8 @@ VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   const u32 descriptor = load32(kFrameCycleTable + 4 * type);
   set(t1, descriptor);
   const bool held = (load32(r(k1), 0x88006840) & 0x80) != 0;
-  u32 v = static_cast<u32>(load_s8(record + kRecFrame, 0x88006848));
-  u32 mode = static_cast<u32>(load_s16(record + kRecEntryWord, 0x8800684c));
+  u32 v = load_s8(record + kRecFrame, 0x88006848);
+  u32 mode = load_s16(record + kRecEntryWord, 0x8800684c);
   const u32 windup = load8(descriptor - 2, 0x88006850);
   charge(11);
   if (mirrored) {
@@ -368,7 +368,7 @@ VT_ROUTINE(frame_cycle, 0x88006830, 0x88006944) {
   // Cycling: the phase steps by S/256 item a game frame and wraps at L items.
   const u32 length = load8(descriptor - 1, 0x880068b4);
   const u32 step = load8(descriptor - 3, 0x880068b8);
-  u32 phase = step + static_cast<u32>(load_s16(record + kRecCyclePhase, 0x880068bc));
+  u32 phase = step + load_s16(record + kRecCyclePhase, 0x880068bc);
   charge(6);
   if (static_cast<s32>(phase) >= static_cast<s32>(length * 256)) {
     phase -= length * 256;

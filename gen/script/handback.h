@@ -1,6 +1,7 @@
 // How a script command hands control back to the interpreter, and the small pieces that several
-// commands share: the other fighter found from gp or from fp, and the two-word frame of ra and a1 that the
-// commands which call out keep on the guest stack.
+// commands and helpers share: the other fighter found from gp or from fp, a call with its JAL and
+// delay slot, and the two-word frame of ra and a1 that the commands which call out keep on the
+// guest stack.
 #pragma once
 
 #include "gen/guest.h"
@@ -14,7 +15,7 @@ inline kit::Exit skip4(kit::Cpu& cpu) {
   return cpu.tail(func_880067a4);
 }
 
-// The other fighter as 0x8808bd00 - 256 x gp (for a record other than the fighters, whatever
+// The other fighter as kObjectRecord1 - 256 x gp (for a record other than the fighters, whatever
 // lies there).
 inline u32 other_by_index(kit::Cpu& cpu) { return kObjectRecord1 - kObjectRecordSize * cpu.r(gp); }
 
@@ -23,20 +24,23 @@ inline u32 other_by_record(kit::Cpu& cpu) {
   return cpu.r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
 }
 
-// sp - 8, ra at sp, a1 at sp + 4; `pc` is the pc of the stores.
-inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {
-  cpu.addiu(sp, sp, -8);
-  cpu.sw(ra, 0, sp, pc);
-  cpu.sw(a1, 4, sp);
-  cpu.charge(3);
+// The JAL and its delay slot (two cycles), then the call of `fn`, which returns to `back`; false
+// when the guest did not come back there.
+inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
+  cpu.charge(2);
+  return cpu.call(fn, back);
 }
 
-// ra and a1 back from the stack, sp + 8.
+// sp - 8, ra at sp, a1 at sp + 4; both stores report `pc`, the pc of the first.
+inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {
+  cpu.at_pc(pc);
+  cpu.push_frame(8, {ra, a1});
+}
+
+// ra and a1 back from the stack, sp + 8; both loads report `pc`, the pc of the first.
 inline void pop_ra_a1(kit::Cpu& cpu, u32 pc) {
-  cpu.lw(ra, 0, sp, pc);
-  cpu.lw(a1, 4, sp);
-  cpu.addiu(sp, sp, 8);
-  cpu.charge(3);
+  cpu.at_pc(pc);
+  cpu.pop_frame(8, {ra, a1});
 }
 
 }  // namespace vt::gen::script

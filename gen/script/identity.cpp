@@ -1,7 +1,8 @@
-// A fighter's identity (its character id +0 and the byte +140 that goes with it): the command
-// that borrows the other fighter's, the command that gives the own one back, and the state change
-// that the restore runs into. The state change leaves for the fighter state entry, which runs the
-// fighter from then on: neither the script run nor the state handler that started it resumes.
+// A fighter's identity (its character id kRecState and the kRecColourTable that goes with it): the
+// command that borrows the other fighter's, the command that gives the own one back, and the state
+// change that the restore runs into. The state change leaves for the fighter state entry, which
+// runs the fighter from then on: neither the script run nor the state handler that started it
+// resumes.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
 #include "gen/vars/fighter.h"
@@ -11,16 +12,16 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kAbove = static_cast<s32>(kObjectRecordSize);  // the record 256 bytes above fp
 constexpr s32 kState = static_cast<s32>(kRecState);
 constexpr s32 kColour = static_cast<s32>(kRecColourTable);
 
 }  // namespace
 
-// Take the opponent's identity: saves the own +0 and +140 in +188 and +189 (whatever +188
-// holds), takes the other fighter's +0 and its +140 with bit 7 set, and keeps the byte of
-// identity_byte_table for the new character in the column byte +2 in +191.
+// Take the opponent's identity: saves the own kRecState and kRecColourTable in kRecCharacterChange
+// and kRecSavedColourTable (whatever kRecCharacterChange holds), takes the other fighter's
+// kRecState and its kRecColourTable with bit 7 set, and keeps the byte of identity_byte_table for
+// the new character in the column byte +2 of the command in kRecQueuedMove.
 VT_ROUTINE(take_identity, 0x880078e8, 0x8800793c) {
   lbu(a2, kRecState, fp, 0x880078e8);
   lbu(a3, kAbove + kColour, fp);
@@ -34,9 +35,8 @@ VT_ROUTINE(take_identity, 0x880078e8, 0x8800793c) {
     lbu(a3, kColour - kAbove, fp);
     charge(2);
   }
-  at_pc(0x88007910);
   ori(a3, a3, 0x80);
-  sb(a3, kRecColourTable, fp);
+  sb(a3, kRecColourTable, fp, 0x88007910);
   sb(a2, kRecState, fp);
   sll(t0, a2, 4);
   set(t0, r(t0) + kIdentityByteTable);
@@ -49,18 +49,18 @@ VT_ROUTINE(take_identity, 0x880078e8, 0x8800793c) {
 }
 VT_ENTRY(880078e8, take_identity)
 
-// Restore identity (0x8800793c): with an identity saved in +188, the state change to it with the
-// move number byte +2; otherwise on behind the command. State change (0x8800794c): +0 = a3, +140
-// from the save +189, the save word +188..+191 cleared, then the state entry with move a2.
+// Restore identity (0x8800793c): with an identity saved in kRecCharacterChange, the state change to
+// it with the move number byte +2 of the command; otherwise on behind the command. State change
+// (0x8800794c): kRecState = a3, kRecColourTable from the save kRecSavedColourTable, the save word
+// at kRecCharacterChange cleared (to kRecQueuedMove), then the state entry with move a2.
 VT_ROUTINE(change_state, 0x8800793c, 0x88007968) {
   if (pc() == 0x8800793c) {
     lbu(a3, kRecCharacterChange, fp);
     lbu(a2, 2, a1);
     charge(4);
     if (r(a3) == 0) return script::skip4(*this);
-    at_pc(0x8800794c);
   }
-  sb(a3, kRecState, fp);
+  sb(a3, kRecState, fp, 0x8800794c);
   lbu(t0, kRecSavedColourTable, fp);
   sb(t0, kRecColourTable, fp);
   sw(zero, kRecCharacterChange, fp);

@@ -1,6 +1,6 @@
 // Animation-script commands that change how the record moves: its vertical velocity and height,
 // its time scale and script speed (its own or both fighters'), its facing towards the other
-// fighter, and the drive value +40 with the direction it applies along, set at once or ramped
+// fighter, and the drive value kRecSpeed with the direction it applies along, set at once or ramped
 // over frames. Each is entered from the interpreter's dispatch with a1 = the command's address.
 #include "gen/guest.h"
 #include "gen/script/handback.h"
@@ -11,10 +11,9 @@
 namespace vt::gen {
 namespace {
 
-
 using script::skip4;
 
-// Tests bit 6 of byte +44 for the conditional forms of the time-scale commands.
+// Tests bit 6 of kRecFlags for the conditional forms of the time-scale commands.
 bool flag6(kit::Cpu& cpu, u32 pc) {
   cpu.lbu(t0, kRecFlags, fp, pc);
   cpu.set(t0, cpu.r(t0) & 0x40);
@@ -22,8 +21,8 @@ bool flag6(kit::Cpu& cpu, u32 pc) {
   return cpu.r(t0) != 0;
 }
 
-// Halfwords +64 and +66 of `record` = the u16 at `base` + the signed byte +2 and the u16 at
-// base + 2 + the signed byte +3.
+// kRecTimeScale and kRecScriptSpeed of `record` = the u16 at `base` + the signed byte +2 and the
+// u16 at base + 2 + the signed byte +3.
 void scale_from(kit::Cpu& cpu, u32 record, u32 base, u32 pc) {
   cpu.lb(t0, 2, a1, pc);
   cpu.lb(t1, 3, a1);
@@ -38,7 +37,8 @@ void scale_from(kit::Cpu& cpu, u32 record, u32 base, u32 pc) {
 
 }  // namespace
 
-// Vertical velocity +16 = the signed halfword +2; 0x880067fc only while +152 is below 256.
+// Vertical velocity kRecVelocity = the signed halfword +2; 0x880067fc only while kRecAboveGround
+// is below 256.
 VT_ROUTINE(set_velocity, 0x880067fc, 0x8800681c) {
   if (pc() == 0x880067fc) {
     lw(t0, kRecAboveGround, fp, 0x880067fc);
@@ -54,7 +54,7 @@ VT_ROUTINE(set_velocity, 0x880067fc, 0x8800681c) {
 VT_ENTRY(880067fc, set_velocity)
 VT_ENTRY(8800680c, set_velocity)
 
-// Puts the record on the ground: +12 less the height +152, which becomes 0.
+// Puts the record on the ground: kRecHeight less the height kRecAboveGround, which becomes 0.
 VT_ROUTINE(to_ground, 0x88007968, 0x88007984) {
   lw(t0, kRecHeight, fp, 0x88007968);
   lw(t1, kRecAboveGround, fp);
@@ -67,8 +67,8 @@ VT_ROUTINE(to_ground, 0x88007968, 0x88007984) {
 }
 VT_ENTRY(88007968, to_ground)
 
-// Time scale and script speed from the bases +76/+78 (0x88007378; 0x88007368 only while bit 6
-// of +44 is set).
+// Time scale and script speed from the bases kRecTimeScaleBase/kRecScriptSpeedBase (0x88007378;
+// 0x88007368 only while bit 6 of kRecFlags is set).
 VT_ROUTINE(scale_from_bases, 0x88007368, 0x8800739c) {
   if (pc() == 0x88007368 && !flag6(*this, 0x88007368)) return skip4(*this);
   scale_from(*this, r(fp), kRecTimeScaleBase, 0x88007378);
@@ -78,7 +78,7 @@ VT_ENTRY(88007368, scale_from_bases)
 VT_ENTRY(88007378, scale_from_bases)
 
 // Time scale and script speed changed by the operands (0x880073ac; 0x8800739c only while bit 6
-// of +44 is set).
+// of kRecFlags is set).
 VT_ROUTINE(scale_by, 0x8800739c, 0x880073d0) {
   if (pc() == 0x8800739c && !flag6(*this, 0x8800739c)) return skip4(*this);
   scale_from(*this, r(fp), kRecTimeScale, 0x880073ac);
@@ -88,7 +88,7 @@ VT_ENTRY(8800739c, scale_by)
 VT_ENTRY(880073ac, scale_by)
 
 // Both fighters' time scale and script speed from their own bases (0x880073e0; 0x880073d0 only
-// while bit 6 of the record's +44 is set).
+// while bit 6 of the record's kRecFlags is set).
 VT_ROUTINE(scale_fighters, 0x880073d0, 0x88007420) {
   if (pc() == 0x880073d0 && !flag6(*this, 0x880073d0)) return skip4(*this);
   scale_from(*this, kObjectRecords, kRecTimeScaleBase, 0x880073e0);
@@ -98,8 +98,9 @@ VT_ROUTINE(scale_fighters, 0x880073d0, 0x88007420) {
 VT_ENTRY(880073d0, scale_fighters)
 VT_ENTRY(880073e0, scale_fighters)
 
-// Facing +36 towards the other fighter, by bit 26 of the difference of the +104 words, and the
-// direction +116/+120 from fighter_direction; 0x88006d34 is the 4-byte form.
+// Facing kRecFacing towards the other fighter, by bit 26 of the difference of the kRecAxisPosition
+// words, and the direction kRecDirectionX/kRecDirectionY from fighter_direction; 0x88006d34 is the
+// 4-byte form.
 VT_ROUTINE(face_other, 0x88006d34, 0x88006d88) {
   if (pc() == 0x88006d34) {
     addiu(a1, a1, 2);
@@ -126,7 +127,7 @@ VT_ROUTINE(face_other, 0x88006d34, 0x88006d88) {
 VT_ENTRY(88006d34, face_other)
 VT_ENTRY(88006d38, face_other)
 
-// Halves the drive value +40 (arithmetic shift, towards minus infinity).
+// Halves the drive value kRecSpeed (arithmetic shift, towards minus infinity).
 VT_ROUTINE(halve_drive, 0x88006c6c, 0x88006c80) {
   lh(t0, kRecSpeed, fp, 0x88006c6c);
   sra(t0, t0, 1);
@@ -137,7 +138,8 @@ VT_ROUTINE(halve_drive, 0x88006c6c, 0x88006c80) {
 }
 VT_ENTRY(88006c6c, halve_drive)
 
-// Drive value +40 = a2 (0x88006cbc: the signed halfword +2); the direction +116/+120 takes
+// Drive value kRecSpeed = a2 (0x88006cbc: the signed halfword +2); the direction
+// kRecDirectionX/kRecDirectionY takes
 // fighter_direction unless it points against the old one (while the fight's halt word is set,
 // always).
 VT_ROUTINE(set_drive, 0x88006cbc, 0x88006d20) {
@@ -171,8 +173,9 @@ VT_ROUTINE(set_drive, 0x88006cbc, 0x88006d20) {
 VT_ENTRY(88006cbc, set_drive)
 VT_ENTRY(88006cc4, set_drive)
 
-// Drive ramp: from the start halfword +2 (0x7777: the current +40) to the target +4 over the
-// frames byte +6, counted in the script speed: +194 = the frames, +42 = the step; then the drive
+// Drive ramp: from the start halfword +2 (0x7777: the current kRecSpeed) to the target +4 over
+// the frames byte +6, counted in the script speed: kRecDriveFrames = the frames, kRecSpeedStep =
+// the step; then the drive
 // is set to the start.
 VT_ROUTINE(drive_ramp, 0x880081e8, 0x88008240) {
   lbu(t0, 6, a1, 0x880081e8);

@@ -15,7 +15,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kOwnedType = 18;  // type byte of a projectile or effect object
 constexpr u32 kFreeClass = 20;  // classes of an owned object
 constexpr u32 kCaughtClass = 21;
@@ -49,8 +48,8 @@ void walk_owned(kit::Cpu& cpu, u32 pc, Visit visit) {
 
 }  // namespace
 
-// Placing: the record at d = o +/- the other fighter's spacing byte (o = the signed byte +2, the
-// spacing taken away for a negative o) direction units from the other fighter, along
+// Placing: the record at d = o +/- the other fighter's spacing byte (o = the signed byte +2 of the
+// command, the spacing taken away for a negative o) direction units from the other fighter, along
 // fighter_direction (negated for record 0); for a negative d the other fighter moves 16 units on.
 VT_ROUTINE(place_by_other, 0x88007438, 0x880074e8) {
   xori(t0, gp, 1);
@@ -73,10 +72,9 @@ VT_ROUTINE(place_by_other, 0x88007438, 0x880074e8) {
     subu(a3, zero, a3);
     charge(2);
   }
-  at_pc(0x88007480);
   mult(a0, a2);
   mflo(t4);
-  lw(v0, kRecX, t0);
+  lw(v0, kRecX, t0, 0x88007480);
   addu(t4, t4, v0);
   sw(t4, kRecX, fp);
   sh(zero, kRecSpeed, fp);
@@ -87,9 +85,8 @@ VT_ROUTINE(place_by_other, 0x88007438, 0x880074e8) {
   sw(t4, kRecY, fp);
   charge(12);
   if (s(a0) < 0) {
-    at_pc(0x880074b4);
     sll(t4, a2, 4);
-    lw(v0, kRecX, t0);
+    lw(v0, kRecX, t0, 0x880074b4);
     addu(v0, v0, t4);
     sw(v0, kRecX, t0);
     sll(t4, a3, 4);
@@ -102,13 +99,14 @@ VT_ROUTINE(place_by_other, 0x88007438, 0x880074e8) {
 }
 VT_ENTRY(88007438, place_by_other)
 
-// The other fighter's byte +n (byte +2) = v (byte +3), except that a 3 at +220 stays against a 1.
+// The other fighter's byte +n (the command's byte +2) = v (byte +3), except that a 3 at
+// kRecComboMark stays against a 1.
 VT_ROUTINE(set_other_byte, 0x88007610, 0x88007658) {
   lbu(t0, 2, a1, 0x88007610);
   lbu(t1, 3, a1);
   set(a0, script::other_by_index(*this) + r(t0));
   charge(6);
-  if (r(t0) == 220 && r(t1) == 1) {
+  if (r(t0) == kRecComboMark && r(t1) == 1) {
     lbu(a2, 0, a0, 0x88007634);
     charge(5);
     if (r(a2) == 3) return script::skip4(*this);
@@ -119,9 +117,9 @@ VT_ROUTINE(set_other_byte, 0x88007610, 0x88007658) {
 }
 VT_ENTRY(88007610, set_other_byte)
 
-// Hold loop: while +166 is set and a button of the mask byte +2 is held or pressed, back to the
-// item six bytes before the command; once none is, byte +96 of every type-18 record that the
-// record owns is cleared.
+// Hold loop: while kRecProjectileCount is set and a button of the mask byte +2 of the command is
+// held or pressed, back to the item six bytes before the command; once none is, the byte
+// kRecBranchCondition of every type-18 record that the record owns is cleared.
 VT_ROUTINE(hold_loop, 0x88007710, 0x88007778) {
   lbu(t0, kRecProjectileCount, fp, 0x88007710);
   charge(2);
@@ -146,20 +144,19 @@ VT_ENTRY(88007710, hold_loop)
 
 // Cue for the computer opponent: with a random draw r, the cue's index i (cue_index_map for cue
 // numbers below 11), its odds c and value v in chance_table: when (r AND 255) <= c the other
-// fighter gets i in +214 and v in +215, and v loses an eighth; the odds rise by an eighth of what
-// is left to 256, plus 4, at most 255.
+// fighter gets i in kRecNoticeIndex and v in kRecNoticeValue, and v loses an eighth; the odds rise
+// by an eighth of what is left to 256, plus 4, at most 255.
 VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x880079b8);
-  sw(v1, 4, sp);
-  charge(3);
+  // The random step with ra and v1 kept on the guest stack; the stores report the pc of the first,
+  // the loads (and the command's byte) that of the first load.
+  at_pc(0x880079b8);
+  push_frame(8, {ra, v1});
   if (!call(func_88005bdc, 0x880079c8)) return in_turn();
-  lw(ra, 0, sp, 0x880079c8);
-  lw(v1, 4, sp);
-  addiu(sp, sp, 8);
+  at_pc(0x880079c8);
+  pop_frame(8, {ra, v1});
   lbu(t0, 2, a1);
   sltiu(at, t0, 11);
-  charge(6);
+  charge(3);
   if (r(at) != 0) {
     set(t0, load8(kCueIndexMap + r(t0), 0x880079e0));
     charge(3);
@@ -197,23 +194,24 @@ VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
 }
 VT_ENTRY(880079b4, cue_opponent)
 
-// Catch: the first free (class 20) owned object whose stored position (+168, +160) lies within
-// 0x3400 of the record on both axes becomes caught (class 21), with the countdown 25, the operand
-// byte +2, the caught-object script and the record's facing step.
+// Catch: the first free (class 20) owned object whose stored position (kRecAnchorX, kRecAnchorY)
+// lies within 0x3400 of the record on both axes becomes caught (class 21), with the countdown 25,
+// the command's byte +2, the caught-object script and the record's facing step.
 VT_ROUTINE(catch_owned, 0x88007a64, 0x88007b28) {
   const u32 record = r(fp);
   walk_owned(*this, 0x88007b10, [this, record](u32 object) {
     lbu(t1, kRecClass, a0, 0x88007a84);
     charge(3);
     if (r(t1) != kFreeClass) return false;
-    at_pc(0x88007a90);
-    set(t1, load32(record + kRecX) - load32(object + kRecSequenceState) + kCatchReach);
-    set(t4, load32(record + kRecY) - load32(object + kRecNodeValue) + kCatchReach);
+    // The four loads report the pc of the first.
+    const u32 x = load32(record + kRecX, 0x88007a90);
+    set(t1, x - load32(object + kRecAnchorX) + kCatchReach);
+    const u32 y = load32(record + kRecY);
+    set(t4, y - load32(object + kRecAnchorY) + kCatchReach);
     charge(10);
     if (r(t1) > 2 * kCatchReach || r(t4) > 2 * kCatchReach) return false;
-    at_pc(0x88007ac0);
     set(t1, kCaughtClass);
-    sb(t1, kRecClass, a0);
+    sb(t1, kRecClass, a0, 0x88007ac0);
     set(t1, 25);
     sb(t1, kRecCatchCountdown, a0);
     lbu(t1, 2, a1);
@@ -230,15 +228,15 @@ VT_ROUTINE(catch_owned, 0x88007a64, 0x88007b28) {
 VT_ENTRY(88007a64, catch_owned)
 
 // Launch: the first caught (class 21) owned object is launched (class 22) from its stored
-// position, with +132 = 512, no vertical motion, +198 cleared and +100 = 16 x the byte +3.
+// position, with kRecPushScale = 512, no vertical motion, kRecLaunchByte cleared and
+// kRecBranchScript = 16 x the command's byte +3.
 VT_ROUTINE(launch_owned, 0x88007b28, 0x88007bb4) {
   walk_owned(*this, 0x88007ba4, [this](u32) {
     lbu(t1, kRecClass, a0, 0x88007b48);
     charge(3);
     if (r(t1) != kCaughtClass) return false;
-    at_pc(0x88007b54);
     set(t1, kLaunchedClass);
-    sb(t1, kRecClass, a0);
+    sb(t1, kRecClass, a0, 0x88007b54);
     set(t1, 512);
     sw(t1, kRecPushScale, a0);
     sw(zero, kRecVelocity, a0);
@@ -246,9 +244,9 @@ VT_ROUTINE(launch_owned, 0x88007b28, 0x88007bb4) {
     lbu(t1, 3, a1);
     sll(t1, t1, 4);
     sw(t1, kRecBranchScript, a0);
-    lw(t1, kRecSequenceState, a0);
+    lw(t1, kRecAnchorX, a0);
     sw(t1, kRecX, a0);
-    lw(t1, kRecNodeValue, a0);
+    lw(t1, kRecAnchorY, a0);
     sw(t1, kRecY, a0);
     charge(15);
     return true;
@@ -257,8 +255,8 @@ VT_ROUTINE(launch_owned, 0x88007b28, 0x88007bb4) {
 }
 VT_ENTRY(88007b28, launch_owned)
 
-// Fixed bonus: 50,000 points to +180, shown by the record's own bonus_display_blocks entry
-// (0x88087b60 + 2 x gp) as kind 99, and 0x88088577 = 1. Two bytes long.
+// Fixed bonus: 50,000 points to kRecScore, shown by the record's own bonus_display_blocks entry
+// (kBonusDisplayBlocks + 2 x gp) as kind 99, and kBonusAwardFlag = 1. Two bytes long.
 VT_ROUTINE(fixed_bonus, 0x88007bd8, 0x88007c38) {
   sll(t0, gp, 1);
   set(t0, r(t0) + kBonusDisplayBlocks);

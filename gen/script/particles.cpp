@@ -3,6 +3,7 @@
 // two of them a frame, and the drift particle near the current record. The fills take the first
 // free entries from the start of the table and keep their return address in saved_k1_slot.
 #include "gen/guest.h"
+#include "gen/script/handback.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
@@ -12,6 +13,7 @@
 namespace vt::gen {
 namespace {
 
+using script::call_at;
 
 constexpr s32 kWeakestBurst = 896;
 constexpr u32 kPlainStrength = 768;
@@ -19,11 +21,6 @@ constexpr u32 kBurstState = 1;
 constexpr u32 kDriftState = 2;
 constexpr u32 kRandomLifetime = 20;
 constexpr u32 kGroundSound = 4139;
-
-bool call_at(kit::Cpu& c, GuestFn fn, u32 back) {
-  c.charge(2);
-  return c.call(fn, back);
-}
 
 // A fresh random number (returned in a2) through the call at `back` - 8.
 bool draw(kit::Cpu& c, u32 back, u32& value) {
@@ -62,13 +59,13 @@ kit::Exit fill_loop(kit::Cpu& c) {
         c.charge(3);
       }
       if (!draw(c, 0x8800ada8, r)) return c.in_turn();
-      c.at_pc(0x8800ada8);
       c.charge(2);
       if ((r & 1) != 0) {
-        c.store8(entry + kEffectColour, static_cast<u8>(c.r(t5) >> 8));
+        c.store8(entry + kEffectColour, static_cast<u8>(c.r(t5) >> 8), 0x8800ada8);
         c.charge(2);
       }
-      c.store16(entry + kEffectGravity, static_cast<u16>(c.r(s3)));
+      // Reports the pc of the colour's store, as does the rise's.
+      c.store16(entry + kEffectGravity, static_cast<u16>(c.r(s3)), 0x8800ada8);
       c.store16(entry + kEffectRise, static_cast<u16>(((r & 255) + c.r(t8)) * c.r(s7)));
       c.charge(6);
       if (!draw(c, 0x8800add8, r)) return c.in_turn();
@@ -137,9 +134,7 @@ VT_ENTRY(8800aaa0, burst_launch)
 // The ground-counter step of fighter fp: two ring particles, then by ground_level the shake and
 // its sound, the fade and the round-end sound, the round end; the script plays a little faster.
 VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x8800ab18);
-  charge(2);
+  push_frame(8, {ra}, 0x8800ab18);
   if (!call_at(*this, func_8800ac70, 0x8800ab24)) return in_turn();
   if (!call_at(*this, func_8800ac70, 0x8800ab2c)) return in_turn();
   const u32 g = ram16(kGroundLevel);
@@ -186,10 +181,8 @@ VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
   lhu(t2, kRecScriptSpeed, fp, 0x8800ac48);
   addiu(t2, t2, 4);
   sh(t2, kRecScriptSpeed, fp);
-  set(ra, load32(r(sp), 0x8800ac54));
-  set(sp, r(sp) + 8);
-  charge(5);
-  return ret();
+  charge(2);
+  return pop_frame_and_return(8, {ra}, 0x8800ac54);
 }
 VT_ENTRY(8800ab14, ground_counter_step)
 
@@ -204,10 +197,9 @@ VT_ROUTINE(ring_particle, 0x8800ac70, 0x8800ad0c) {
   charge(8);
   if (!call_at(*this, func_8800c470, 0x8800ac94)) return in_turn();
   const u32 self = r(fp);
-  at_pc(0x8800ac94);
   set(t8, 200 - 2 * static_cast<u32>(ram16(kGroundLevel)));
   set(t5, ram8(kGroundOverrideFlag));
-  set(t2, load32(self + kRecX));
+  set(t2, load32(self + kRecX, 0x8800ac94));
   set(t3, load32(self + kRecY));
   sra(t9, a3, 1);
   move(k0, t0);
@@ -242,7 +234,7 @@ VT_ROUTINE(particle_burst, 0x8800ad0c, 0x8800ae3c) {
   set(at, row);
   set(s4, load8(row + 3, 0x8800ad3c));
   set(s7, load8(row + 1));
-  set(t8, static_cast<u32>(load_s8(row + 2)));
+  set(t8, load_s8(row + 2));
   set(s3, load8(row + 4));
   set(s2, load8(row + 5));
   set(s6, load8(row + 0));

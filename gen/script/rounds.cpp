@@ -15,14 +15,13 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kCharacterWithoutRecovery = 11;  // neither fighter may be this character for code 40
 constexpr u32 kRecoveryCue = 40;
 constexpr u32 kDefaultCue = 39;
 
 constexpr u32 kFullVitality = 30720;
 constexpr u32 kKnockOutFlags = 111;  // both scene flags at a first knock-out while the timer runs
-constexpr u32 kWaitLimit = 100;  // waits for the other fighter's +52 before the round end goes on
+constexpr u32 kWaitLimit = 100;  // waits for the other's kRecEntryWord before the round end goes on
 constexpr u32 kWaitMark = 20;
 constexpr u32 kWaitFrames = 768;  // the timer entry's a0 for three frames
 constexpr u32 kFirstBarMark = 3;
@@ -34,7 +33,7 @@ constexpr u32 kRoundEndFrames = 240;
 constexpr u32 kDraw = 2;
 constexpr u32 kLandingCharacter = 11;
 constexpr s32 kLandingSpeed = -1536;
-constexpr u32 kLandingScale = 0x00800080;  // +64 and +66: half gravity, half script speed
+constexpr u32 kLandingScale = 0x00800080;  // kRecTimeScale and kRecScriptSpeed: both halved
 constexpr u32 kLandingMark = 100;
 constexpr u32 kComboCount = 3;  // hits from which a combo earns its bonus
 
@@ -52,8 +51,9 @@ kit::Exit fetch_at(kit::Cpu& c, s32 delta) {
 }  // namespace
 
 // Knock-out: at no vitality on the first bar the bar is refilled (the scene flags set to 111 while
-// the timer runs, 0x8808622a = gp); on the second bar, unless a round end is under way, the other
-// fighter's script is stopped (after waiting up to 100 times three frames for its +52) and, with
+// the timer runs, kKnockedOutIndex = gp); on the second bar, unless a round end is under way, the
+// other fighter's script is stopped (after waiting up to 100 times three frames for its
+// kRecEntryWord) and, with
 // a knock-out value, the round-end event is raised, announced when a player drives the other
 // fighter; the command then backs up to the frame pair before it.
 VT_ROUTINE(knock_out, 0x88006df0, 0x88006e6c) {
@@ -147,11 +147,11 @@ VT_ENTRY(88006df0, knock_out)
 // = gp + 8 with the countdown at 240, and the other fighter's entry of the finish table (the draw
 // table after a draw). ra and v1 are kept on the stack.
 VT_ROUTINE(round_end_event, 0x88006f5c, 0x8800700c) {
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x88006f60);
-  sw(v1, 4, sp);
+  // Both stores report the pc of the first, both loads at the end that of the first load.
+  at_pc(0x88006f60);
+  push_frame(8, {ra, v1});
   lbu(a2, kRoundEndState);
-  charge(7);
+  charge(4);
   if (r(a2) == 0) {
     lhu(a2, kFightHaltWord);
     charge(5);
@@ -179,18 +179,15 @@ VT_ROUTINE(round_end_event, 0x88006f5c, 0x8800700c) {
     charge(5);
     if (!call(func_8800d8f0, 0x88006ff8)) return in_turn();
   }
-  lw(ra, 0, sp, 0x88006ff8);
-  lw(v1, 4, sp);
-  addiu(sp, sp, 8);
-  charge(4);
-  return ret();
+  at_pc(0x88006ff8);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(88006f5c, round_end_event)
 
-// Landing check: the script goes back by the operand byte +2 until the fighter falls (+16 < 0) at
-// or below the height limit byte +3 x 256; then, in the special mode, a computer-driven character
-// 11 lands softly: the ground selector set to it, half gravity and script speed, and the combo
-// bonus with a1 - 4, so that the frame pair before the command is shown again.
+// Landing check: the script goes back by the operand byte +2 until the fighter falls (kRecVelocity
+// < 0) at or below the height limit byte +3 x 256; then, in the special mode, a computer-driven
+// character 11 lands softly: the ground selector set to it, half gravity and script speed, and the
+// combo bonus with a1 - 4, so that the frame pair before the command is shown again.
 VT_ROUTINE(landing_check, 0x88006bac, 0x88006c6c) {
   lw(a0, kRecAboveGround, fp, 0x88006bac);
   lbu(a2, 3, a1);
@@ -240,7 +237,8 @@ VT_ENTRY(88006bac, landing_check)
 
 // Combo bonus: a combo of 3 or more hits of the other fighter shows its points (with the bonus of
 // the count added by the bonus step) in the other fighter's bonus display block and halves the own
-// exhaustion counter, at most 150; the other's hit counter +141 and +220 are cleared in any case.
+// exhaustion counter, at most 150; the other's hit counter kRecCount and kRecComboMark are cleared
+// in any case.
 VT_ROUTINE(combo_bonus, 0x88007128, 0x880071f8) {
   set(t2, script::other_by_record(*this));
   lbu(a3, kRecCount, t2, 0x88007138);
@@ -258,7 +256,8 @@ VT_ROUTINE(combo_bonus, 0x88007128, 0x880071f8) {
 VT_ENTRY(88007128, combo_bonus)
 
 // Exhaustion: a fighter on its second bar with no vitality left enters the timed special state
-// (unless the special mode 0x88089f12 runs); with +146 at 300 or more the recovery set-up runs and
+// (unless the special mode kFightHaltWord runs); with kRecSpecialCountdown at 300 or more the
+// recovery set-up runs and
 // the script jumps to the word behind the header, otherwise it goes on behind it.
 VT_ROUTINE(exhaustion, 0x88007228, 0x88007284) {
   lhu(a0, kRecOwner, fp, 0x88007228);
@@ -286,16 +285,17 @@ VT_ROUTINE(exhaustion, 0x88007228, 0x88007284) {
 }
 VT_ENTRY(88007228, exhaustion)
 
-// Recovery set-up: the other fighter's cue +214 = 40 when the random draw AND 7 is 0, 0x8808625e is
-// 0, neither fighter is character 11 and the knock-out value +228 is set, else 39; its +215 =
-// (level XOR 0x3f) + 20; then bit 4 of +44 cleared, +145 = 1, +223 = 1, +221 = 180. Keeps a1.
+// Recovery set-up: the other fighter's cue kRecNoticeIndex = 40 when the random draw AND 7 is 0,
+// kFightFlagByte is 0, neither fighter is character 11 and the knock-out value kRecKnockOutValue
+// is set, else 39; its kRecNoticeValue = (level XOR 0x3f) + 20; then bit 4 of kRecFlags cleared,
+// kRecSpecialFlag = 1, kRecRecovering = 1, kRecExhaustionHold = 180. Keeps a1.
 VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
   const u32 record = r(fp);
-  addiu(sp, sp, -8);
-  sw(a1, 4, sp, 0x88007288);
-  sw(ra, 0, sp);
+  // a1 and ra kept on the guest stack, a1 stored first; both stores report the pc of the first.
+  at_pc(0x88007288);
+  push_frame(8, {a1, ra}, 0, Slots::kDown);
   set(a1, script::other_by_record(*this));
-  charge(6);
+  charge(3);
   if (!call(func_88005bdc, 0x880072a4)) return in_turn();
   set(a0, kDefaultCue);
   andi(a3, a2, 7);
@@ -333,15 +333,13 @@ VT_ROUTINE(recovery_setup, 0x88007284, 0x88007348) {
   lbu(a3, kRecFlags, fp, 0x88007300);
   andi(a3, a3, 0xef);
   sb(a3, kRecFlags, fp);
-  lw(ra, 0, sp);
-  lw(a1, 4, sp);
+  pop_frame(8, {ra, a1});
   set(a3, 1);
   store8(record + kRecSpecialFlag, 1);
   store8(record + kRecRecovering, 1);
-  addiu(sp, sp, 8);
   set(a3, 180);
   store8(record + kRecExhaustionHold, 180);
-  charge(19);
+  charge(16);
   return ret();
 }
 VT_ENTRY(88007284, recovery_setup)

@@ -12,13 +12,12 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kEffectSound = 5520;  // sent by the start of a kind-5 effect
 constexpr u32 kKindWithSound = 5;
 
 }  // namespace
 
-// Fade command: the fade bytes 0x88088528/0x88088529 and the component mask from the operands.
+// Fade command: the two bytes of kFadeWord and the component mask from the operands.
 VT_ROUTINE(fade_parameters, 0x88007cb8, 0x88007cdc) {
   lbu(t0, 2, a1, 0x88007cb8);
   lbu(t1, 3, a1);
@@ -32,11 +31,13 @@ VT_ROUTINE(fade_parameters, 0x88007cb8, 0x88007cdc) {
 }
 VT_ENTRY(88007cb8, fade_parameters)
 
-// Screen-effect start: the effect kind byte +2 in 0x88089f10; while +141 is below 3, +38 = 250
-// with the sound 5520 and 0x88086231 = 100 for kind 5, else 100; the other fighter's +146 = 200
-// and +244 = 0, the record's +164 = 200; sound_block_timer cleared; the helper; the focus record
-// gp XOR 17; the data cache flushed twice and the disk command 0xF9 issued, with ra, v1, a0 and
-// a1 kept on the stack around those three calls.
+// Screen-effect start: the effect kind byte +2 of the command in kFightFlag; while kRecCount is
+// below 3, kRecBonusCountdown = 250 with the sound 5520 and kScreenEffectExtra = 100 for kind 5,
+// else 100; the other fighter's kRecSpecialCountdown = 200 and kRecSpecialPhase = 0, the record's
+// kRecHitParameter = 200; sound_block_timer cleared; the helper; the focus record gp XOR 17; the
+// data cache flushed twice and the disk command 0xF9 issued, with ra, v1, a0 and a1 kept on the
+// stack around those three calls (the stores reporting the pc of the first, the loads that of the
+// first load).
 VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
   set(at, 1);
   ram8(kScreenEffectStage, 1);
@@ -71,30 +72,23 @@ VT_ROUTINE(screen_effect, 0x88007d90, 0x88007e50) {
   ram8(kSoundBlockTimer, 0);
   charge(10);
   if (!call(func_88007e50, 0x88007e10)) return in_turn();
-  addiu(sp, sp, -16);
-  sw(ra, 0, sp, 0x88007e14);
-  sw(v1, 4, sp);
-  sw(a0, 8, sp);
-  sw(a1, 12, sp);
+  at_pc(0x88007e14);
+  push_frame(16, {ra, v1, a0, a1});
   xori(t0, gp, 17);
   ram8(kFightFocusRecord, static_cast<u8>(r(t0)));
-  charge(8);
+  charge(3);
   if (!call(func_880125d4, 0x88007e34)) return in_turn();
   charge(1);
   if (!call(func_880125d4, 0x88007e38)) return in_turn();
   charge(1);
   if (!call(func_8802d90c, 0x88007e3c)) return in_turn();
-  lw(ra, 0, sp, 0x88007e3c);
-  lw(v1, 4, sp);
-  lw(a0, 8, sp);
-  lw(a1, 12, sp);
-  addiu(sp, sp, 16);
-  charge(5);
+  at_pc(0x88007e3c);
+  pop_frame(16, {ra, v1, a0, a1});
   return script::skip4(*this);
 }
 VT_ENTRY(88007d90, screen_effect)
 
-// Helper: 0x8808622d = 255, and round_timer = 1 when it is 0.
+// Helper: kEffectHoldoff = 255, and round_timer = 1 when it is 0.
 VT_ROUTINE(screen_effect_marks, 0x88007e50, 0x88007e80) {
   set(a0, 255);
   ram8(kEffectHoldoff, 255);
@@ -110,8 +104,9 @@ VT_ROUTINE(screen_effect_marks, 0x88007e50, 0x88007e80) {
 }
 VT_ENTRY(88007e50, screen_effect_marks)
 
-// Special-mode step: 0x88089f12 at 1 becomes 2; otherwise +38 = 200, the other fighter's +244 = 0,
-// 0x88086230 = 3, the helper, and 0x88089f12 = 1. Two bytes long.
+// Special-mode step: kFightHaltWord at 1 becomes 2; otherwise kRecBonusCountdown = 200, the other
+// fighter's kRecSpecialPhase = 0, kScreenEffectStage = 3, the helper, and kFightHaltWord = 1. Two
+// bytes long.
 VT_ROUTINE(special_mode_step, 0x88007e80, 0x88007ed8) {
   set(t0, ram16(kFightHaltWord));
   set(at, 1);

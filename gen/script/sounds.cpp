@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kPlayerOffset = 2000;  // the same sound for the second player
 constexpr u32 kBlockOffset = 4000;  // ids from here on are dropped while a block runs
 constexpr u32 kUnblockedSound = 65;  // the block-start pair sends this id without either offset
@@ -40,9 +39,8 @@ VT_ROUTINE(record_character_sound, 0x88007658, 0x88007690) {
     addiu(t2, a1, 4);
     move(a1, gp);
     charge(2);
-    at_pc(0x88007660);
   }
-  lbu(v1, kRecState, fp);
+  lbu(v1, kRecState, fp, 0x88007660);
   lhu(a0, -2, t2);
   charge(2);
   if (!character_sound(*this, 0x88007674)) return in_turn();
@@ -64,11 +62,10 @@ VT_ENTRY(88007690, record_character_sound_other_player)
 VT_ROUTINE(other_character_sound, 0x8800769c, 0x880076c8) {
   addiu(t2, a1, 4);
   charge(2);
-  at_pc(0x880076a4);
   if (r(gp) == 0) {
-    lbu(v1, static_cast<s32>(kObjectRecordSize), fp);
+    lbu(v1, static_cast<s32>(kObjectRecordSize), fp, 0x880076a4);
   } else {
-    lbu(v1, -static_cast<s32>(kObjectRecordSize), fp);
+    lbu(v1, -static_cast<s32>(kObjectRecordSize), fp, 0x880076a4);
   }
   lhu(a0, 2, a1, 0x880076b0);
   xori(a1, gp, 1);

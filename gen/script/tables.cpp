@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 using script::pop_ra_a1;
 using script::push_ra_a1;
 using script::skip4;
@@ -41,7 +40,8 @@ VT_ROUTINE(table_entry, 0x88007c38, 0x88007c74) {
 VT_ENTRY(88007c38, table_entry)
 VT_ENTRY(88007c3c, table_entry)
 
-// Table command for the other fighter: s4 = 0x8808bd00 - 256 x gp, a2 = 256 x gp, then the body.
+// Table command for the other fighter: s4 = kObjectRecord1 - 256 x gp, a2 = 256 x gp, then the
+// body.
 VT_ROUTINE(table_entry_other, 0x88007c74, 0x88007c88) {
   sll(a2, gp, 8);
   set(s4, script::other_by_index(*this));
@@ -50,9 +50,9 @@ VT_ROUTINE(table_entry_other, 0x88007c74, 0x88007c88) {
 }
 VT_ENTRY(88007c74, table_entry_other)
 
-// Finishing command: the fight count-down 0x88089f1a from the time byte p (250 without a screen
-// effect, else 30 up to p = 120 and p - 90 above); while no round end is under way, the marker
-// gp XOR 9, the countdown 230 and the finishing table's entry for the record.
+// Finishing command: the fight count-down kFightCountdown from the time byte p (250 without a
+// screen effect, else 30 up to p = 120 and p - 90 above); while no round end is under way, the
+// marker gp XOR 9, the countdown 230 and the finishing table's entry for the record.
 VT_ROUTINE(finish, 0x88007ed8, 0x88007f5c) {
   lbu(t0, 2, a1, 0x88007ed8);
   set(at, ram8(kFightFlag));
@@ -98,16 +98,17 @@ VT_ROUTINE(flight, 0x88007fc8, 0x88007ff8) {
 }
 VT_ENTRY(88007fc8, flight)
 
-// Flight helper: the path of s4 from its words +104, +108, +112 in effect_param_block (x halfway
+// Flight helper: the path of s4 from its kRecAxisPosition, kRecScreenY and kRecDepth in
+// effect_param_block (x halfway
 // to 0xa00000 over 80 frames, y to 0x1300000 over 40, the height rising by 0xa0000 a frame at
 // first), the path started, and the fall-out table's entry for s4.
 VT_ROUTINE(flight_path, 0x88008070, 0x88008130) {
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x88008074);
+  // The loads of s4 report the pc of the frame's store.
+  push_frame(8, {ra}, 0x88008074);
   lw(a0, kRecAxisPosition, s4);
-  lw(a1, kRecAxisPosition + 4, s4);
+  lw(a1, kRecScreenY, s4);
   lw(a3, kRecDepth, s4);
-  charge(5);
+  charge(3);
   ram32(kFlightX, r(a0));
   ram32(kFlightY, r(a1));
   ram32(kFlightZ, r(a3));
@@ -136,10 +137,7 @@ VT_ROUTINE(flight_path, 0x88008070, 0x88008130) {
   set(a2, kFallOutEntries);
   charge(6);
   if (!call(func_8800d8f0, 0x88008118)) return in_turn();
-  lw(ra, 0, sp, 0x88008118);
-  addiu(sp, sp, 8);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88008118);
 }
 VT_ENTRY(88008070, flight_path)
 

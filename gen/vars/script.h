@@ -12,6 +12,8 @@ inline constexpr u32 kApproachMargins = 0x88033ec1;  // u8 per character: reach 
 inline constexpr u32 kAnimTableList = 0x8800d960;  // 8 bytes per table number: u32 animation table, 4 bytes
 inline constexpr u32 kFinishEntries = 0x8800da30;  // animation table of the finishing command and the round end
 inline constexpr u32 kAnimReturnSlot = 0x8808727c;  // u32: return address of the interpreter and the arena check
+inline constexpr u32 kDefaultHoldGate = 0x00000049;  // u8 of zero_page, read at its mapped guest virtual address: with
+//   kMatchFlashFlag, lets the return-to-default command hold the focus record for 8 frames
 inline constexpr u32 kFlightRunning = 0x88088530;  // u8 of effect_param_block: flight frame count, 0 = none
 inline constexpr u32 kFlightRecord = 0x88088531;  // u8: index of the record on the flight path
 inline constexpr u32 kFlightX = 0x88088534;  // s32: x value, then its step per frame at +4

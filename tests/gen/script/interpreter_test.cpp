@@ -1,6 +1,7 @@
 // The animation-script interpreter over several game frames: the timer and the script speed, the
 // restart with its default-script lists, the return-to-default command, commands that end the run
 // and run again, and the dispatch's faults.
+#include <algorithm>
 #include <vector>
 
 #include "tests/gen/script/script_fixture.h"
@@ -235,6 +236,47 @@ TEST_F(AnimInterpreter, JumpsContinueInTheSameFrame) {
   frame();
   EXPECT_EQ(shown(), 7);
   EXPECT_EQ(peek32(kRecord + kRecScript), kScript + 0x42);
+}
+
+TEST_F(AnimInterpreter, BackEdgesCheckOnlyInTheFunctionsThatHoldTheirTarget) {
+  // Two commands: the per-frame function holds the dispatch, so the fetch's branch back to it makes
+  // its check; the fetch's own function does not, and its entry check is the one in front of the
+  // dispatch.
+  start({0, kCmdNothing, 0, kCmdNothing, 5, 1});
+  service_everywhere();
+  const harness::Result result = frame();
+  ASSERT_FALSE(result.fault.has_value());
+  EXPECT_EQ(shown(), 5);
+  EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x88006670, 0x880067b0, 0x88006798, 0x88006e6c, 0x880067a8,
+                                                  0x88006788, 0x88006798, 0x88006e6c, 0x880067a8}));
+}
+
+TEST_F(AnimInterpreter, DispatchLandsOnTheBlocksItsFunctionHoldsAndLeavesForTheOthers) {
+  // The return-to-default command lies inside the interpreter, in front of the dispatch. The
+  // per-frame function holds it: the dispatch lands on it in place, without an entry check. The
+  // fetch's function, reached behind another command, does not: it continues in func_8800669c,
+  // whose entry check is made.
+  struct Case {
+    const char* name;
+    std::vector<u8> script;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"held by the per-frame function", {0, kCmdToDefault}, false},
+      {"behind a command, in the fetch's function", {0, kCmdNothing, 0, kCmdToDefault}, true},
+  };
+  default_scripts(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.script);
+    service_everywhere();
+    const harness::Result result = frame();
+    ASSERT_FALSE(result.fault.has_value());
+    EXPECT_EQ(shown(), 100);  // the default script, as the command restarts without a hold
+    const bool checked = std::find(result.service_pcs.begin(), result.service_pcs.end(), 0x8800669cu) !=
+                         result.service_pcs.end();
+    EXPECT_EQ(checked, c.leaves);
+  }
 }
 
 TEST_F(AnimInterpreter, TableWordWithoutAFunctionFaultsAtTheDispatch) {
