@@ -960,25 +960,16 @@ class BasicCpu : public CpuBase {
   }
   // Runs a routine written as blocks from `next` until a block leaves. Code is this Cpu's own
   // class; its blocks are the tables kTables, each a Block<C> array in ascending pc order where C
-  // is Code or one of its bases. Each transfer is taken first: the call with its
-  // continuations, or the service check of a jump to a block at or before the jump; a register
-  // jump makes its check, returns when its target is the address the function was entered with,
-  // and lands on a block of the tables. Then the block runs, with pc() at its head. A block in no
-  // table, or one for which the class's holds(block) is false where it has one, is not this
-  // function's: the class's leave(transfer) goes there; without a leave() a register jump takes
-  // the indirect tail path and a block transfer is a missing translation.
+  // is Code or one of its bases. Each transfer is taken first: a call with its continuations; a
+  // register jump's service check, and its return when the target is the address the function
+  // was entered with. A block in no table, or one for which the class's holds(block) is false
+  // where it has one, is not this function's: the class's leave(transfer) goes there (without a
+  // leave() a register jump takes the indirect tail path and a block transfer is a missing
+  // translation), and a jump there makes no check of its own, as a jump to another entry. A jump
+  // to a block of this function at or before the jump makes the service check of a loop's
+  // back-edge. Then the block runs, with pc() at its head.
   template <class Code, const auto&... kTables>
   Exit run_blocks(Transfer next);
-  // Takes a transfer to a block: the call with its continuations, or the service check of a jump
-  // to a block at or before the jump. False when the guest did not come back from the call.
-  VT_INLINE bool follow(const Transfer& next) {
-    if (next.call != nullptr) return call(next.call, next.block);
-    if (next.from != 0 && next.block <= next.from) {
-      flush();
-      check(next.from);
-    }
-    return true;
-  }
   // JALR once the link register is written: the target looked up, run with its continuations.
   VT_INLINE bool call_indirect(u32 target, u32 jalr_pc, u32 return_address) {
     flush();
@@ -1202,7 +1193,7 @@ Exit BasicCpu<Held>::run_blocks(Transfer next) {
         if (next.block == entry_ra_) return ret_to(next.block);
         break;
       case Transfer::Kind::kBlock:
-        if (!follow(next)) return in_turn();
+        if (next.call != nullptr && !call(next.call, next.block)) return in_turn();
         break;
     }
     bool held = detail::has_block<kTables...>(next.block);
@@ -1214,6 +1205,11 @@ Exit BasicCpu<Held>::run_blocks(Transfer next) {
         if (next.kind == Transfer::Kind::kRegisterJump) return jr(next.block, next.from);
         fell_off_end(next.block);
       }
+    }
+    // The back-edge of a loop inside the function: a jump to a block at or before it.
+    if (next.kind == Transfer::Kind::kBlock && next.call == nullptr && next.from != 0 && next.block <= next.from) {
+      flush();
+      check(next.from);
     }
     const u32 block = next.block;
     at_pc(block);

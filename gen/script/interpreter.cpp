@@ -49,10 +49,6 @@ struct AnimInterpreter final : kit::Routine<0x88006670, 0x880067fc> {
  private:
   u32 entry_ = 0;
 
-  // The branch at `from` to `block`. One to a block that this function does not hold makes no
-  // service check of its own: the entry check of the block's function follows.
-  Transfer branch(u32 block, u32 from) const { return {block, holds(block) ? from : 0}; }
-
   Transfer per_frame();
   Transfer to_default();
   Transfer restart();
@@ -85,12 +81,12 @@ kit::Transfer AnimInterpreter::per_frame() {
   lw(a1, kRecScript, fp, 0x88006678);
   lw(a0, kRecTimer, fp, 0x88006680);
   charge(5);
-  if (r(a1) == 0) return branch(kRestart, 0x8800667c);
+  if (r(a1) == 0) return {kRestart, 0x8800667c};
   set(at, s(a0) < 256 ? 1 : 0);
   charge(3);
-  if (r(at) == 0) return branch(kTimer, 0x88006688);
+  if (r(at) == 0) return {kTimer, 0x88006688};
   charge(2);
-  return branch(kFetch, 0x88006690);
+  return {kFetch, 0x88006690};
 }
 
 // The return-to-default command: held for 8 frames while the focus test holds, for one frame
@@ -108,7 +104,7 @@ kit::Transfer AnimInterpreter::to_default() {
       if (r64(t0) == r64(gp)) {
         set(a0, 2048);
         charge(2);
-        return branch(kTimer, 0x880066c0);
+        return {kTimer, 0x880066c0};
       }
     }
   }
@@ -120,7 +116,7 @@ kit::Transfer AnimInterpreter::to_default() {
     if (r(a2) != 0) {
       set(a0, 256);
       charge(2);
-      return branch(kTimer, 0x880066e4);
+      return {kTimer, 0x880066e4};
     }
   }
   store8(record + kRecContactFlags, 0, 0x880066f0);
@@ -196,7 +192,7 @@ kit::Transfer AnimInterpreter::fetch() {
   set(a0, load8(r(a1) + 1));
   lh(t8, kRecScriptSpeed, fp, 0x880067b4);
   charge(4);
-  if (r(a2) == 0) return branch(kDispatch, kFetchBranch);
+  if (r(a2) == 0) return {kDispatch, kFetchBranch};
   sll(a0, a0, 16);
   // A speed of 0 leaves LO as the last division left it.
   div(a0, t8);
@@ -215,7 +211,7 @@ kit::Transfer AnimInterpreter::timer() {
   addiu(a0, a0, -256);
   sw(a0, kRecTimer, fp, 0x880067e4);
   charge(4);
-  if (s(a0) < 0) return branch(kFetch, kTimerBranch);
+  if (s(a0) < 0) return {kFetch, kTimerBranch};
   return {kExit};
 }
 

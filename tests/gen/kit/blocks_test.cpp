@@ -78,8 +78,23 @@ struct Partial : Counting {
   }
 };
 
+// A function that holds the counting block only where it enters it: the jump back to it leaves.
+struct Entered : Counting {
+  using Counting::Counting;
+  bool entered = false;
+  bool holds(u32 block) {
+    if (block != 0x80005000) return true;
+    const bool first = !entered;
+    entered = true;
+    return first;
+  }
+  vt::kit::Exit leave(const Transfer&) { return tail(t_elsewhere); }
+  vt::kit::Exit run() { return run_blocks<Entered, Counting::kBlocks>(pc()); }
+};
+
 void t_counting(Context& ctx) { vt::kit::enter<Counting>(ctx, 0x80005000, &t_counting); }
 void t_partial(Context& ctx) { vt::kit::enter<Partial>(ctx, 0x80005000, &t_partial); }
+void t_entered(Context& ctx) { vt::kit::enter<Entered>(ctx, 0x80005000, &t_entered); }
 
 class KitBlocks : public GuestTest {
  protected:
@@ -155,6 +170,17 @@ TEST_F(KitBlocks, ABlockTheFunctionDoesNotHoldLeavesThroughItsLeave) {
   const Result result = run(t_partial);
   ASSERT_FALSE(result.fault);
   EXPECT_EQ(result.continuation, &t_elsewhere);
+}
+
+TEST_F(KitBlocks, AJumpBackToABlockTheFunctionDoesNotHoldMakesNoCheck) {
+  service_everywhere();
+  set32(a0, 2);
+  const Result result = run(t_entered);
+  ASSERT_FALSE(result.fault);
+  EXPECT_EQ(result.continuation, &t_elsewhere);
+  // The entry's check only: the jump leaves, and the other function's entry check follows.
+  EXPECT_EQ(result.service_pcs, std::vector<u32>{0x80005000});
+  EXPECT_EQ(result.cycles, 3u);
 }
 
 }  // namespace kit_blocks_test
