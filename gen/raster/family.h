@@ -6,50 +6,25 @@
 #include <utility>
 
 #include "gen/guest.h"
-#include "gen/raster/host.h"
 
 namespace vt::gen::raster {
 
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
-// wholly in one RAM is written through its host bytes, any other store by store.
-inline void store_registers(kit::Cpu& cpu, bool with_k1) {
-  if (u8* frame = ram_run(cpu.ctx, cpu.r(sp) + 0x08, 0x74, 4)) {
+// wholly in one RAM is written through its host bytes, any other store by store, each store
+// reporting `pc`.
+inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
+  const u32 frame = cpu.r(sp);
+  if (u8* saved = cpu.host_span(frame + 4 * v0, 4 * (ra - v0), 4)) {
     u32 words[ra - v0];
-    for (u32 i = 0; i < ra - v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[v0 + i]);
-    if (!with_k1) words[k1 - v0] = read_le<u32>(frame + 4 * (k1 - v0));
-    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
+    for (u32 reg = v0; reg < ra; ++reg) words[reg - v0] = cpu.r(static_cast<Reg>(reg));
+    if (!with_k1) words[k1 - v0] = read_le<u32>(saved + 4 * (k1 - v0));
+    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(saved + 4 * i, words[i]);
     return;
   }
-  cpu.sw(v0, 0x08, sp);
-  cpu.sw(v1, 0x0c, sp);
-  cpu.sw(a0, 0x10, sp);
-  cpu.sw(a1, 0x14, sp);
-  cpu.sw(a2, 0x18, sp);
-  cpu.sw(a3, 0x1c, sp);
-  cpu.sw(t0, 0x20, sp);
-  cpu.sw(t1, 0x24, sp);
-  cpu.sw(t2, 0x28, sp);
-  cpu.sw(t3, 0x2c, sp);
-  cpu.sw(t4, 0x30, sp);
-  cpu.sw(t5, 0x34, sp);
-  cpu.sw(t6, 0x38, sp);
-  cpu.sw(t7, 0x3c, sp);
-  cpu.sw(s0, 0x40, sp);
-  cpu.sw(s1, 0x44, sp);
-  cpu.sw(s2, 0x48, sp);
-  cpu.sw(s3, 0x4c, sp);
-  cpu.sw(s4, 0x50, sp);
-  cpu.sw(s5, 0x54, sp);
-  cpu.sw(s6, 0x58, sp);
-  cpu.sw(s7, 0x5c, sp);
-  cpu.sw(t8, 0x60, sp);
-  cpu.sw(t9, 0x64, sp);
-  cpu.sw(k0, 0x68, sp);
-  if (with_k1) cpu.sw(k1, 0x6c, sp);
-  cpu.sw(gp, 0x70, sp);
-  cpu.sw(sp, 0x74, sp);
-  cpu.sw(fp, 0x78, sp);
+  for (u32 reg = v0; reg < ra; ++reg) {
+    if (with_k1 || reg != k1) cpu.store32(frame + 4 * reg, cpu.r(static_cast<Reg>(reg)), pc);
+  }
 }
 
 // The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
@@ -65,53 +40,25 @@ inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u
   cpu.store32(first_word, cpu.r(k1));
   cpu.set(k1, second);
   cpu.sw(ra, 0, sp);
-  store_registers(cpu, false);
+  store_registers(cpu, entry + 4, false);
   cpu.store32(second_word, cpu.r(k1));
   cpu.charge(41);
 }
 
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
-// by the frame's size as the routine returns: 33 cycles. A frame wholly in one RAM is read
-// through its host bytes.
+// by the frame's size as the routine returns: 33 cycles; each load reports `pc`. A frame wholly in
+// one RAM is read through its host bytes.
 inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
-  cpu.at_pc(pc);
-  if (const u8* saved = ram_run(cpu.ctx, cpu.r(sp), 0x78, 4)) {
-    // ra, at, v0..gp and sp through the frame's host bytes; fp then from the loaded sp's frame.
-    cpu.set(ra, read_le<u32>(saved));
-    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), read_le<u32>(saved + 4 * reg));
+  // ra from the frame's word 0, at..sp from their own words, fp then from the loaded sp's frame.
+  const u32 saved = cpu.r(sp);
+  if (const u8* words = cpu.host_span(saved, 4 * fp, 4)) {
+    cpu.set(ra, read_le<u32>(words));
+    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), read_le<u32>(words + 4 * reg));
   } else {
-    cpu.lw(ra, 0, sp);
-    cpu.lw(at, 0x04, sp);
-    cpu.lw(v0, 0x08, sp);
-    cpu.lw(v1, 0x0c, sp);
-    cpu.lw(a0, 0x10, sp);
-    cpu.lw(a1, 0x14, sp);
-    cpu.lw(a2, 0x18, sp);
-    cpu.lw(a3, 0x1c, sp);
-    cpu.lw(t0, 0x20, sp);
-    cpu.lw(t1, 0x24, sp);
-    cpu.lw(t2, 0x28, sp);
-    cpu.lw(t3, 0x2c, sp);
-    cpu.lw(t4, 0x30, sp);
-    cpu.lw(t5, 0x34, sp);
-    cpu.lw(t6, 0x38, sp);
-    cpu.lw(t7, 0x3c, sp);
-    cpu.lw(s0, 0x40, sp);
-    cpu.lw(s1, 0x44, sp);
-    cpu.lw(s2, 0x48, sp);
-    cpu.lw(s3, 0x4c, sp);
-    cpu.lw(s4, 0x50, sp);
-    cpu.lw(s5, 0x54, sp);
-    cpu.lw(s6, 0x58, sp);
-    cpu.lw(s7, 0x5c, sp);
-    cpu.lw(t8, 0x60, sp);
-    cpu.lw(t9, 0x64, sp);
-    cpu.lw(k0, 0x68, sp);
-    cpu.lw(k1, 0x6c, sp);
-    cpu.lw(gp, 0x70, sp);
-    cpu.lw(sp, 0x74, sp);
+    cpu.set(ra, cpu.load32(saved, pc));
+    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), cpu.load32(saved + 4 * reg));
   }
-  cpu.lw(fp, 0x78, sp);
+  cpu.lw(fp, 0x78, sp, pc);
   cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
   cpu.charge(33);
   return cpu.ret();

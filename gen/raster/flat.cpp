@@ -7,7 +7,6 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -62,16 +61,15 @@ void darken_doubleword(kit::Cpu& cpu) {
 void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
   const u32 groups = (gr - gl) / 8 - 1;
   const u32 tail = cpu.r(t3) + 1;
-  u8* const row = raster::ram_run(cpu.ctx, gl, (tail & ~7u) + 8 - gl, 8);
+  u8* const row = cpu.host_span(gl, (tail & ~7u) + 8 - gl, 8);
   if (m.darken) {
     cpu.ldr(s4, 0, t2, m.head_load);
     darken_doubleword(cpu);
   }
-  cpu.at_pc(m.head_store);
   if (row != nullptr) {
-    raster::store_right(row, cpu.r(t2), cpu.r64(s4));
+    kit::host_sdr(row, cpu.r(t2), cpu.r64(s4));
   } else {
-    cpu.sdr(s4, 0, t2);
+    cpu.sdr(s4, 0, t2, m.head_store);
   }
   cpu.charge(m.darken ? 15 : 7);
   if (groups != 0) {
@@ -101,11 +99,10 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     cpu.ldl(s4, 1, t3, m.tail_load);
     darken_doubleword(cpu);
   }
-  cpu.at_pc(m.tail_store);
   if (row != nullptr) {
-    raster::store_left(row + ((tail & ~7u) - gl), tail, cpu.r64(s4));
+    kit::host_sdl(row + ((tail & ~7u) - gl), tail, cpu.r64(s4));
   } else {
-    cpu.sdl(s4, 1, t3);
+    cpu.sdl(s4, 1, t3, m.tail_store);
   }
 }
 
@@ -115,14 +112,13 @@ void pixel_span(kit::Cpu& cpu, const SpanMember& m, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     cpu.flush();
     cpu.check(m.pixel_head);
-    cpu.at_pc(m.pixel_head);
     if (m.darken) {
-      cpu.lh(s4, 0, t2);
+      cpu.lh(s4, 0, t2, m.pixel_head);
       cpu.and_(s5, s4, k0);
       cpu.sra(s5, s5, 2);
       cpu.subu(s4, s4, s5);
     }
-    cpu.sh(s4, 0, t2);
+    cpu.sh(s4, 0, t2, m.pixel_head);
     cpu.addiu(t2, t2, 2);
     cpu.charge(m.darken ? 7 : 3);
   }
@@ -307,9 +303,8 @@ kit::Exit FlatRaster::one_row() {
   sll(t3, a2, 1);
   addu(t3, v1, t3);
   charge(11);
-  at_pc(0x8801a9ec);
   for (u32 column = r(a0);; ++column) {
-    sh(s7, 0, t2);
+    sh(s7, 0, t2, 0x8801a9ec);
     charge(1);
     if (column >= r(a2)) break;
     addiu(t2, t2, 2);

@@ -10,7 +10,6 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -78,12 +77,12 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   const u32 step = cpu.r(s2);
   const u32 table = cpu.r(gp);
   const auto [reach, reach_bytes] = table_reach(index, step, count == 0 ? 1 : count);
-  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
-  const u8* const entries = raster::ram_run(cpu.ctx, table + reach, reach_bytes, 2);
+  u8* const page = cpu.host_span(m.right_to_left ? end + 2 : first, bytes, 2);
+  const u8* const entries = cpu.host_span(table + reach, reach_bytes, 2);
   if (page == nullptr || entries == nullptr) return false;
   u32 offset = 0, value = 0, done = 0;
   bool written = true, due = false;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   for (;;) {
     offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
     value = sx16(read_le<u16>(entries + (offset - reach)));

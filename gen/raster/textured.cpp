@@ -8,7 +8,6 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -68,9 +67,9 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   const u32 bytes = m.right_to_left ? first - end : end - first;
   const u32 shift = cpu.r(fp) & 31;
   if ((bytes & 1) != 0 || shift == 0 || shift > 16) return false;
-  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
+  u8* const page = cpu.host_span(m.right_to_left ? end + 2 : first, bytes, 2);
   const u32 texture = cpu.r(gp);
-  const u8* const texels = raster::ram_run(cpu.ctx, texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
+  const u8* const texels = cpu.host_span(texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
   if (page == nullptr || texels == nullptr) return false;
   const u32 count = bytes / 2;
   const u32 du = cpu.r(s2), dv = cpu.r(s3);
@@ -78,7 +77,7 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   u32 u = 0, offset = 0, done = 0;
   u16 texel = 0;
   bool due = false;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   for (;;) {
     u = (static_cast<u32>(static_cast<s32>(su) >> 20) & m.u_mask) * 2;
     offset = ((static_cast<u32>(static_cast<s32>(sv) >> 20) & m.v_mask) << shift) + u;
@@ -289,7 +288,7 @@ void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
   sw(at, kLeftToRight);
   set(ra, right);
   lui(at, 0x8803);
-  raster::store_registers(*this, true);
+  raster::store_registers(*this, entry + 4, true);
   sw(ra, kRightToLeft);
   charge(41);
 }
