@@ -403,18 +403,18 @@ VT_ROUTINE(strip_copy, 0x88018c98, 0x88018f6c) {
     charge(14);
     while (s(a3) > 0) {
       kit::run_turns(*this, 20, 16, 0x88018d88, [this](u32) {
-        at_pc(0x88018d50); ldr(t5, 0, v1);
-        at_pc(0x88018d54); ldl(t5, 7, v1);
-        at_pc(0x88018d58); ldr(t6, 8, v1);
-        at_pc(0x88018d5c); ldl(t6, 15, v1);
-        at_pc(0x88018d60); ldr(t0, 16, v1);
-        at_pc(0x88018d64); ldl(t0, 23, v1);
-        at_pc(0x88018d68); ldr(t1, 24, v1);
-        at_pc(0x88018d6c); ldl(t1, 31, v1);
-        at_pc(0x88018d70); sd(t5, 0, v0);
-        at_pc(0x88018d74); sd(t6, 8, v0);
-        at_pc(0x88018d78); sd(t0, 16, v0);
-        at_pc(0x88018d7c); sd(t1, 24, v0);
+        ldr(t5, 0, v1, 0x88018d50);
+        ldl(t5, 7, v1, 0x88018d54);
+        ldr(t6, 8, v1, 0x88018d58);
+        ldl(t6, 15, v1, 0x88018d5c);
+        ldr(t0, 16, v1, 0x88018d60);
+        ldl(t0, 23, v1, 0x88018d64);
+        ldr(t1, 24, v1, 0x88018d68);
+        ldl(t1, 31, v1, 0x88018d6c);
+        sd(t5, 0, v0, 0x88018d70);
+        sd(t6, 8, v0, 0x88018d74);
+        sd(t0, 16, v0, 0x88018d78);
+        sd(t1, 24, v0, 0x88018d7c);
         addiu(v1, v1, 32);
         addiu(v0, v0, 32);
       });
@@ -439,9 +439,9 @@ VT_ROUTINE(strip_copy, 0x88018c98, 0x88018f6c) {
     charge(27);
     auto part = [this](u32 turns, u32 load_pc) {
       kit::run_turns(*this, turns, 7, load_pc + 20, [this, load_pc](u32) {
-        at_pc(load_pc); ldr(t5, 0, v1);
-        at_pc(load_pc + 4); ldl(t5, 7, v1);
-        at_pc(load_pc + 8); sd(t5, 0, v0);
+        ldr(t5, 0, v1, load_pc);
+        ldl(t5, 7, v1, load_pc + 4);
+        sd(t5, 0, v0, load_pc + 8);
         addiu(v1, v1, 8);
         addiu(v0, v0, 8);
       });

@@ -58,7 +58,7 @@ VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
   set(v1, static_cast<u32>(n));
   if (n == 0) return leave(14);
   // The colour, sign-extended, as four pixels; any counter value indexes the table.
-  const u64 colour = static_cast<u64>(static_cast<s64>(load_s16(kFlashColourTable + 2 * r(v1), 0x880189c8)));
+  const u64 colour = static_cast<u64>(load_s16(kFlashColourTable + 2 * r(v1), 0x880189c8));
   set64(a2, raster::colour_pattern(colour));
   set(v0, ram32(kDrawPage));
   set(a3, kPageDoublewords);
