@@ -379,12 +379,11 @@ kit::Exit edge_walk(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.sub(t1, a3, a1);
   cpu.sll(t0, t0, 16);
   cpu.div(t0, t1);
-  cpu.addiu(sp, sp, -4);
-  cpu.sw(ra, 0, sp, w.entry + 0x14);
+  cpu.push_frame(4, {ra}, w.entry + 0x14);
   cpu.mflo(t2);
   cpu.move(t3, t2);
   cpu.set(t4, static_cast<u32>(w.row_offset));
-  cpu.charge(11);
+  cpu.charge(9);
   const bool positive = cpu.s64_(t2) > 0;
   if (!positive) {
     cpu.at_pc(w.entry + 0x2c);

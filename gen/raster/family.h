@@ -130,23 +130,22 @@ kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, 
 
 // The start of a span routine: sp lowered by `frame` and ra stored (the instruction after the
 // entry), a3 := min(a3, 239) + 1; 8 cycles, 9 when clamped. True when a1 is below a3.
-inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
-  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
-  cpu.sw(ra, 0, sp, entry + 4);
+inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, u32 frame) {
+  cpu.push_frame(frame, {ra}, entry + 4);
   if (cpu.s64_(a3) >= 240) {
     cpu.set(a3, 239);
     cpu.charge(1);
   }
   cpu.addiu(a3, a3, 1);
-  cpu.charge(8);
+  cpu.charge(6);
   return cpu.s64_(a1) < cpu.s64_(a3);
 }
 
-// The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles.
-inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
-  cpu.lw(ra, 0, sp, pc);
-  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
-  cpu.charge(4);
+// The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles with the
+// return and the instruction before it.
+inline void pop_ra(kit::Cpu& cpu, u32 pc, u32 frame) {
+  cpu.pop_frame(frame, {ra}, pc);
+  cpu.charge(2);
 }
 
 // The extent of a triangle whose three vertices lie on one row, x1 <= x2: a0 := min(x1, x3),

@@ -327,9 +327,8 @@ bool FlatRaster::flat_bottom_walker() {
   edge_start(a0, a0);
   move(a2, a0);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x8801a71c);
-  charge(25);
+  push_frame(8, {ra}, 0x8801a71c);
+  charge(23);
   if (!span_call(kFirstMember, 0x8801a738)) return false;
   raster::pop_ra(*this, 0x8801a740, 8);
   return true;
@@ -346,9 +345,8 @@ bool FlatRaster::flat_top_walker() {
   edge_start(a0, a0);
   edge_start(a2, a2);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x8801a798);
-  charge(27);
+  push_frame(8, {ra}, 0x8801a798);
+  charge(25);
   if (!span_call(kFirstMember, 0x8801a7b4)) return false;
   raster::pop_ra(*this, 0x8801a7bc, 8);
   return true;
@@ -369,9 +367,8 @@ bool FlatRaster::general_walker() {
   edge_start(a0, a0);
   move(a2, a0);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, first ? 0x8801a840 : 0x8801a8e8);
-  charge(first ? 36 : 34);
+  push_frame(8, {ra}, first ? 0x8801a840 : 0x8801a8e8);
+  charge(first ? 34 : 32);
   const u32 member = first ? kFirstMember : kSecondMember;
   if (!span_call(member, first ? 0x8801a854 : 0x8801a8fc)) return false;
   // The rows below the middle vertex, from the row after the last one processed.

@@ -324,9 +324,8 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   // The walker's frame for ra, the call of the member in `member_word` by jalr at `jalr_pc`
   // (ra stored 12 bytes before it); false when the guest did not come back.
   bool push_and_call(u32 member_word, u32 jalr_pc, u32 cost) {
-    addiu(sp, sp, -4);
-    sw(ra, 0, sp, jalr_pc - 12);
-    charge(cost);
+    push_frame(4, {ra}, jalr_pc - 12);
+    charge(cost - 2);
     return raster::span_call(*this, member_word, jalr_pc, at);
   }
 };

@@ -305,9 +305,8 @@ bool TexturedRaster::flat_bottom_walker() {
   scaled_quotient<20>(*this, s1, t7, t3, s4, t8);
   top_of_walk();
   move(a2, a0);
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b4c4 + 4 * 40);
-  charge(42);
+  push_frame(4, {ra}, 0x8801b4c4 + 4 * 40);
+  charge(40);
   if (!span_call(*this, kLeftToRight, 0x8801b594)) return false;
   raster::pop_ra(*this, 0x8801b59c, 4);
   return true;
@@ -328,9 +327,8 @@ bool TexturedRaster::flat_top_walker() {
   sll(a2, a2, 16);
   set(a2, r(a2) + 0x8000);
   top_of_walk();
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b5ac + 4 * 42);
-  charge(44);
+  push_frame(4, {ra}, 0x8801b5ac + 4 * 42);
+  charge(42);
   if (!span_call(*this, kLeftToRight, 0x8801b684)) return false;
   raster::pop_ra(*this, 0x8801b68c, 4);
   return true;
@@ -392,9 +390,8 @@ bool TexturedRaster::general_walker() {
   // Upper part.
   top_of_walk();
   move(a2, a0);
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b7e8);
-  charge(15);
+  push_frame(4, {ra}, 0x8801b7e8);
+  charge(13);
   set(t9, r(t7));
   link(ra, 0x8801b7f8);
   if (!call_indirect(r(t9), 0x8801b7f0, 0x8801b7f8)) return false;
