@@ -200,4 +200,50 @@ kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step)
 }
 
 
+// The shared body of the families whose vertices carry texture coordinates or an index (2 and 3),
+// after the entry block: the trivial rejection, the sort by y exchanging whole vertices, then
+// flat top (all three on one row: the zero-height code), flat bottom or general, each walker
+// reached by its local call, whose service check is at `top_call`, `bottom_call` or
+// `general_call`.
+template <class Code>
+kit::Exit sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call) {
+  if (common_outcode(code) != 0) {
+    code.charge(4);
+    return code.restore();
+  }
+  // The sort by y, vertices whole.
+  code.charge(6);
+  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
+  code.charge(3);
+  if (!(code.s64_(a3) < code.s64_(t1))) code.swap_vertices(1, 2);
+  code.charge(3);
+  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
+
+  if (code.r64(a1) == code.r64(a3)) {
+    // Flat top: vertex 1 the left one.
+    if (code.s64_(a2) < code.s64_(a0)) code.swap_vertices(0, 1);
+    code.charge(7);
+    if (code.r64(a3) == code.r64(t1)) return code.zero_height();
+    code.link(ra, Code::kRestore);
+    code.charge(2);
+    code.flush();
+    code.check(top_call);
+    return code.after_walker(code.flat_top_walker());
+  }
+  if (code.r64(a3) == code.r64(t1)) {
+    // Flat bottom: vertex 3 the left one.
+    if (code.s64_(a2) < code.s64_(t0)) code.swap_vertices(1, 2);
+    code.link(ra, Code::kFlatBottomReturn);
+    code.charge(9);
+    code.flush();
+    code.check(bottom_call);
+    return code.after_walker(code.flat_bottom_walker());
+  }
+  code.link(ra, Code::kGeneralReturn);
+  code.charge(6);
+  code.flush();
+  code.check(general_call);
+  return code.after_walker(code.general_walker());
+}
+
 }  // namespace vt::gen::raster

@@ -232,6 +232,9 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
   VT_INLINE kit::Exit run();
 
  private:
+  template <class Code>
+  friend kit::Exit raster::sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call);
+
   static constexpr u32 kGeneralReturn = 0x8801b3a0;
   static constexpr u32 kFlatBottomReturn = 0x8801b3ec;
   static constexpr u32 kRestore = 0x8801b440;
@@ -455,43 +458,7 @@ kit::Exit TexturedRaster::run() {
       entry_block(0x8801b164, 0x8801bc28, 0x8801bd68);
       break;
   }
-  if (raster::common_outcode(*this) != 0) {
-    charge(4);
-    return restore();
-  }
-  // The sort by y, vertices whole.
-  charge(6);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-  charge(3);
-  if (!(s64_(a3) < s64_(t1))) swap_vertices(1, 2);
-  charge(3);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-
-  if (r64(a1) == r64(a3)) {
-    // Flat top: vertex 1 the left one.
-    if (s64_(a2) < s64_(a0)) swap_vertices(0, 1);
-    charge(7);
-    if (r64(a3) == r64(t1)) return zero_height();
-    link(ra, kRestore);
-    charge(2);
-    flush();
-    check(0x8801b438);
-    return after_walker(flat_top_walker());
-  }
-  if (r64(a3) == r64(t1)) {
-    // Flat bottom: vertex 3 the left one.
-    if (s64_(a2) < s64_(t0)) swap_vertices(1, 2);
-    link(ra, kFlatBottomReturn);
-    charge(9);
-    flush();
-    check(0x8801b3e4);
-    return after_walker(flat_bottom_walker());
-  }
-  link(ra, kGeneralReturn);
-  charge(6);
-  flush();
-  check(0x8801b398);
-  return after_walker(general_walker());
+  return raster::sort_and_walk(*this, 0x8801b438, 0x8801b3e4, 0x8801b398);
 }
 
 }  // namespace
