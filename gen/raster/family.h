@@ -200,6 +200,18 @@ kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step)
 }
 
 
+// Vertices i and j (0, 1, 2) of a family whose vertices are the registers of `vertex` exchange
+// them, each through s0: 3 cycles a register.
+template <u32 N>
+inline void swap_vertices(kit::Cpu& cpu, const Reg (&vertex)[3][N], u32 i, u32 j) {
+  for (u32 k = 0; k < N; ++k) {
+    cpu.move(s0, vertex[i][k]);
+    cpu.move(vertex[i][k], vertex[j][k]);
+    cpu.move(vertex[j][k], s0);
+  }
+  cpu.charge(3 * N);
+}
+
 // The shared body of the families whose vertices carry texture coordinates or an index (2 and 3),
 // after the entry block: the trivial rejection, the sort by y exchanging whole vertices, then
 // flat top (all three on one row: the zero-height code), flat bottom or general, each walker

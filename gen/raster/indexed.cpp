@@ -295,15 +295,10 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   }
   kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
-  // Vertices i and j (0, 1, 2) exchange x, y and index through s0.
-  void swap_vertices(int i, int j) {
+  // Vertices i and j (0, 1, 2) exchange x, y and index.
+  void swap_vertices(u32 i, u32 j) {
     static constexpr Reg kVertex[3][3] = {{a0, a1, t2}, {a2, a3, t3}, {t0, t1, t4}};
-    for (int k = 0; k < 3; ++k) {
-      move(s0, kVertex[i][k]);
-      move(kVertex[i][k], kVertex[j][k]);
-      move(kVertex[j][k], s0);
-    }
-    charge(9);
+    raster::swap_vertices(*this, kVertex, i, j);
   }
   // (x << 16) + 0x8000: an edge's start, half a pixel right of its vertex.
   void edge_start(Reg edge, Reg x) {

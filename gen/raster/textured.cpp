@@ -250,14 +250,9 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
   kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
   // Vertices i and j (0, 1, 2) exchange x, y, u and v.
-  void swap_vertices(int i, int j) {
+  void swap_vertices(u32 i, u32 j) {
     static constexpr Reg kVertex[3][4] = {{a0, a1, t2, t3}, {a2, a3, t4, t5}, {t0, t1, t6, t7}};
-    for (int k = 0; k < 4; ++k) {
-      move(s0, kVertex[i][k]);
-      move(kVertex[i][k], kVertex[j][k]);
-      move(kVertex[j][k], s0);
-    }
-    charge(12);
+    raster::swap_vertices(*this, kVertex, i, j);
   }
   // The carrying edge and texture coordinates on the top row: a0 = (x1 << 16) + 0x8000,
   // s4 = u1 << 20, s5 = v1 << 20, v1 = the page address of row y1.
