@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 // ---- Pixel mixes --------------------------------------------------------------------------
 
 // A quarter and a half of each 5-bit channel, rounded down, of a pixel read as a signed halfword.

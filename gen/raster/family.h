@@ -9,7 +9,6 @@
 
 namespace vt::gen::raster {
 
-
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
 // wholly in one RAM is written through its host bytes, any other store by store, each store
 // reporting `pc`.
@@ -198,7 +197,6 @@ kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step)
   pop_ra(cpu, row_close + 8, 4);
   return cpu.ret();
 }
-
 
 // Vertices i and j (0, 1, 2) of a family whose vertices are the registers of `vertex` exchange
 // them, each through s0: 3 cycles a register.

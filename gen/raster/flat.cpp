@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kFirstMember = kFlatRasterState + 0x00;
 constexpr u32 kSecondMember = kFlatRasterState + 0x04;
 constexpr u32 kMiddleX = kFlatRasterState + 0x08;

@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 // The constants of maths_constants that these routines read.
 constexpr u32 kTwoPi = kMathsConstants + 0x00;
 constexpr u32 kPi = kMathsConstants + 0x04;
