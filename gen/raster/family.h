@@ -29,9 +29,9 @@ inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
 // The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
 // saved first, the pair's two addresses passed through k1 into `first_word` and `second_word`
 // (the second in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
-inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u32 second_word, u32 first,
+inline void pair_prologue(kit::Cpu& cpu, u32 entry, u32 frame, u32 first_word, u32 second_word, u32 first,
                           u32 second) {
-  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
+  cpu.set(sp, cpu.r(sp) - frame);
   cpu.sw(k1, 0x6c, sp, entry + 4);
   cpu.sw(at, 4, sp);
   cpu.set(k1, first);
@@ -47,7 +47,7 @@ inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
 // by the frame's size as the routine returns: 33 cycles; each load reports `pc`. A frame wholly in
 // one RAM is read through its host bytes.
-inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
+inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, u32 frame) {
   // ra from the frame's word 0, at..sp from their own words, fp then from the loaded sp's frame.
   const u32 saved = cpu.r(sp);
   if (const u8* words = cpu.host_span(saved, 4 * fp, 4)) {
@@ -58,7 +58,7 @@ inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
     for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), cpu.load32(saved + 4 * reg));
   }
   cpu.lw(fp, 0x78, sp, pc);
-  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
+  cpu.set(sp, cpu.r(sp) + frame);
   cpu.charge(33);
   return cpu.ret();
 }

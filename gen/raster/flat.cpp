@@ -12,12 +12,12 @@
 namespace vt::gen {
 namespace {
 
-constexpr u32 kFirstMember = kFlatRasterState + 0x00;
-constexpr u32 kSecondMember = kFlatRasterState + 0x04;
-constexpr u32 kMiddleX = kFlatRasterState + 0x08;
-constexpr u32 kBottomX = kFlatRasterState + 0x0c;
-constexpr u32 kBottomY = kFlatRasterState + 0x10;
-constexpr u32 kLongStep = kFlatRasterState + 0x14;
+constexpr u32 kFirstMember = kFlatRasterState + kRasterFirstMember;
+constexpr u32 kSecondMember = kFlatRasterState + kRasterSecondMember;
+constexpr u32 kMiddleX = kFlatRasterState + kRasterMiddleX;
+constexpr u32 kBottomX = kFlatRasterState + kRasterBottomX;
+constexpr u32 kBottomY = kFlatRasterState + kRasterBottomY;
+constexpr u32 kLongStep = kFlatRasterState + kRasterLongStep;
 
 constexpr u32 kRowBytes = 640;
 

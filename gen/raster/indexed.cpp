@@ -18,12 +18,12 @@ namespace {
 using raster::row_address;
 using raster::scaled_quotient;
 
-constexpr u32 kLeftToRight = kIndexedRasterState + 0x00;
-constexpr u32 kRightToLeft = kIndexedRasterState + 0x04;
-constexpr u32 kMiddleX = kIndexedRasterState + 0x08;
-constexpr u32 kBottomX = kIndexedRasterState + 0x0c;
-constexpr u32 kBottomY = kIndexedRasterState + 0x10;
-constexpr u32 kLongStep = kIndexedRasterState + 0x14;
+constexpr u32 kLeftToRight = kIndexedRasterState + kRasterFirstMember;
+constexpr u32 kRightToLeft = kIndexedRasterState + kRasterSecondMember;
+constexpr u32 kMiddleX = kIndexedRasterState + kRasterMiddleX;
+constexpr u32 kBottomX = kIndexedRasterState + kRasterBottomX;
+constexpr u32 kBottomY = kIndexedRasterState + kRasterBottomY;
+constexpr u32 kLongStep = kIndexedRasterState + kRasterLongStep;
 
 // ---- Span routines ------------------------------------------------------------------------
 

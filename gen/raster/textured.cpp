@@ -17,12 +17,12 @@ using raster::row_address;
 using raster::scaled_quotient;
 using raster::span_call;
 
-constexpr u32 kLeftToRight = kTexturedRasterState + 0x00;
-constexpr u32 kRightToLeft = kTexturedRasterState + 0x04;
-constexpr u32 kMiddleX = kTexturedRasterState + 0x08;
-constexpr u32 kBottomX = kTexturedRasterState + 0x0c;
-constexpr u32 kBottomY = kTexturedRasterState + 0x10;
-constexpr u32 kLongStep = kTexturedRasterState + 0x14;
+constexpr u32 kLeftToRight = kTexturedRasterState + kRasterFirstMember;
+constexpr u32 kRightToLeft = kTexturedRasterState + kRasterSecondMember;
+constexpr u32 kMiddleX = kTexturedRasterState + kRasterMiddleX;
+constexpr u32 kBottomX = kTexturedRasterState + kRasterBottomX;
+constexpr u32 kBottomY = kTexturedRasterState + kRasterBottomY;
+constexpr u32 kLongStep = kTexturedRasterState + kRasterLongStep;
 
 // ---- Span routines ------------------------------------------------------------------------
 
