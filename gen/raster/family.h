@@ -6,8 +6,19 @@
 #include <utility>
 
 #include "gen/guest.h"
+#include "gen/vars/raster.h"
 
 namespace vt::gen::raster {
+
+// The addresses of a family's state words, from its state (flat_raster_state and the others).
+struct StateWords {
+  u32 first_member, second_member;  // the span-routine pair
+  u32 middle_x, bottom_x, bottom_y, long_step;
+};
+constexpr StateWords state_words(u32 state) {
+  return {state + kRasterFirstMember, state + kRasterSecondMember, state + kRasterMiddleX,
+          state + kRasterBottomX,     state + kRasterBottomY,      state + kRasterLongStep};
+}
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
 // wholly in one RAM is written through its host bytes, any other store by store, each store

@@ -12,12 +12,8 @@
 namespace vt::gen {
 namespace {
 
-constexpr u32 kFirstMember = kFlatRasterState + kRasterFirstMember;
-constexpr u32 kSecondMember = kFlatRasterState + kRasterSecondMember;
-constexpr u32 kMiddleX = kFlatRasterState + kRasterMiddleX;
-constexpr u32 kBottomX = kFlatRasterState + kRasterBottomX;
-constexpr u32 kBottomY = kFlatRasterState + kRasterBottomY;
-constexpr u32 kLongStep = kFlatRasterState + kRasterLongStep;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kFlatRasterState);
 
 constexpr u32 kRowBytes = 640;
 
@@ -253,7 +249,7 @@ struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
 // Every register but ra into the 0x80-byte frame (ra at 0, register n at 4n), the pair into
 // flat_raster_state.
 void FlatRaster::prologue(u32 entry, u32 first, u32 second) {
-  raster::pair_prologue(*this, entry, 0x80, kFirstMember, kSecondMember, first, second);
+  raster::pair_prologue(*this, entry, 0x80, kState.first_member, kState.second_member, first, second);
 }
 
 // The outcodes of the three vertices (8 x < 0, else 4 x >= 320; 2 y < 0, else 1 y >= 240) and the
@@ -328,7 +324,7 @@ bool FlatRaster::flat_bottom_walker() {
   row_address();
   push_frame(8, {ra}, 0x8801a71c);
   charge(23);
-  if (!span_call(kFirstMember, 0x8801a738)) return false;
+  if (!span_call(kState.first_member, 0x8801a738)) return false;
   raster::pop_ra(*this, 0x8801a740, 8);
   return true;
 }
@@ -346,7 +342,7 @@ bool FlatRaster::flat_top_walker() {
   row_address();
   push_frame(8, {ra}, 0x8801a798);
   charge(25);
-  if (!span_call(kFirstMember, 0x8801a7b4)) return false;
+  if (!span_call(kState.first_member, 0x8801a7b4)) return false;
   raster::pop_ra(*this, 0x8801a7bc, 8);
   return true;
 }
@@ -354,9 +350,9 @@ bool FlatRaster::flat_top_walker() {
 // General (y0 < y1 < y2): the long edge V0 toward V2 in a0, the short edges in a2; the first
 // member when the long edge lies left, else the second; rows y0..y1, then the rest down to y2.
 bool FlatRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(at, t1, a1);
   edge_step(t8, t0, a0, at);  // long
   subu(at, a3, a1);
@@ -368,20 +364,20 @@ bool FlatRaster::general_walker() {
   row_address();
   push_frame(8, {ra}, first ? 0x8801a840 : 0x8801a8e8);
   charge(first ? 34 : 32);
-  const u32 member = first ? kFirstMember : kSecondMember;
+  const u32 member = first ? kState.first_member : kState.second_member;
   if (!span_call(member, first ? 0x8801a854 : 0x8801a8fc)) return false;
   // The rows below the middle vertex, from the row after the last one processed.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);  // r
-  lw(a2, kMiddleX);
-  lw(t3, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t3, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(at, a3, a1);
   edge_step(t1, t3, a2, at);  // lower short
   edge_start(a2, a2);
   addu(a2, a2, t1);
   addiu(a1, a1, 1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   charge(25);
   if (!span_call(member, first ? 0x8801a8b8 : 0x8801a960)) return false;
   raster::pop_ra(*this, first ? 0x8801a8c0 : 0x8801a968, 8);

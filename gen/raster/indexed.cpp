@@ -18,12 +18,8 @@ namespace {
 using raster::row_address;
 using raster::scaled_quotient;
 
-constexpr u32 kLeftToRight = kIndexedRasterState + kRasterFirstMember;
-constexpr u32 kRightToLeft = kIndexedRasterState + kRasterSecondMember;
-constexpr u32 kMiddleX = kIndexedRasterState + kRasterMiddleX;
-constexpr u32 kBottomX = kIndexedRasterState + kRasterBottomX;
-constexpr u32 kBottomY = kIndexedRasterState + kRasterBottomY;
-constexpr u32 kLongStep = kIndexedRasterState + kRasterLongStep;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kIndexedRasterState);
 
 // ---- Span routines ------------------------------------------------------------------------
 
@@ -283,8 +279,8 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
     u32 upper_cost;
     u32 upper_jalr, lower_jalr;
   };
-  static constexpr GeneralTail kLongLeft{kLeftToRight, 17, 0x8801c594, 0x8801c5f4};
-  static constexpr GeneralTail kLongRight{kRightToLeft, 15, 0x8801c640, 0x8801c6a0};
+  static constexpr GeneralTail kLongLeft{kState.first_member, 17, 0x8801c594, 0x8801c5f4};
+  static constexpr GeneralTail kLongRight{kState.second_member, 15, 0x8801c640, 0x8801c6a0};
 
   bool flat_bottom_walker();
   bool flat_top_walker();
@@ -339,7 +335,7 @@ bool IndexedRaster::flat_bottom_walker() {
   scaled_quotient<20>(*this, s1, t4, t2, s3, at);
   top_of_walk();
   move(a2, a0);
-  if (!push_and_call(kLeftToRight, 0x8801c3b4, 34)) return false;
+  if (!push_and_call(kState.first_member, 0x8801c3b4, 34)) return false;
   raster::pop_ra(*this, 0x8801c3bc, 4);
   return true;
 }
@@ -357,7 +353,7 @@ bool IndexedRaster::flat_top_walker() {
   scaled_quotient<20>(*this, s1, t4, t2, s3, at);
   edge_start(a2, a2);
   top_of_walk();
-  if (!push_and_call(kLeftToRight, 0x8801c46c, 36)) return false;
+  if (!push_and_call(kState.first_member, 0x8801c46c, 36)) return false;
   raster::pop_ra(*this, 0x8801c474, 4);
   return true;
 }
@@ -366,9 +362,9 @@ bool IndexedRaster::flat_top_walker() {
 // y2 gives the step per pixel towards vertex 2; rows y1..y2, then the rest to y3, both through
 // the member that starts rows on the long edge's side.
 bool IndexedRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(s3, t1, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s3, at);
   subu(s4, a3, a1);
@@ -409,16 +405,16 @@ bool IndexedRaster::general_walker() {
   move(a2, a0);
   if (!push_and_call(tail.member_word, tail.upper_jalr, tail.upper_cost)) return false;
   // Lower part, from the registers as the span routine left them.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);
-  lw(a2, kMiddleX);
-  lw(t0, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t0, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(s0, a3, a1);
   scaled_quotient<16>(*this, t1, t0, a2, s0, at);
   edge_start(a2, a2);
   addu(a2, a2, t1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   addiu(a1, a1, 1);
   charge(24);
   if (!raster::span_call(*this, tail.member_word, tail.lower_jalr, at)) return false;
@@ -469,13 +465,13 @@ kit::Exit IndexedRaster::run() {
     case 0x8801c484:
       return after_walker(general_walker());
     case 0x8801beb0:
-      raster::pair_prologue(*this, 0x8801beb0, 124, kLeftToRight, kRightToLeft, 0x8801c740, 0x8801c820);
+      raster::pair_prologue(*this, 0x8801beb0, 124, kState.first_member, kState.second_member, 0x8801c740, 0x8801c820);
       break;
     case 0x8801bf54:
-      raster::pair_prologue(*this, 0x8801bf54, 124, kLeftToRight, kRightToLeft, 0x8801c900, 0x8801ca10);
+      raster::pair_prologue(*this, 0x8801bf54, 124, kState.first_member, kState.second_member, 0x8801c900, 0x8801ca10);
       break;
     default:
-      raster::pair_prologue(*this, 0x8801bff8, 124, kLeftToRight, kRightToLeft, 0x8801cb1c, 0x8801cc30);
+      raster::pair_prologue(*this, 0x8801bff8, 124, kState.first_member, kState.second_member, 0x8801cb1c, 0x8801cc30);
       break;
   }
   return raster::sort_and_walk(*this, 0x8801c290, 0x8801c248, 0x8801c208);

@@ -17,12 +17,8 @@ using raster::row_address;
 using raster::scaled_quotient;
 using raster::span_call;
 
-constexpr u32 kLeftToRight = kTexturedRasterState + kRasterFirstMember;
-constexpr u32 kRightToLeft = kTexturedRasterState + kRasterSecondMember;
-constexpr u32 kMiddleX = kTexturedRasterState + kRasterMiddleX;
-constexpr u32 kBottomX = kTexturedRasterState + kRasterBottomX;
-constexpr u32 kBottomY = kTexturedRasterState + kRasterBottomY;
-constexpr u32 kLongStep = kTexturedRasterState + kRasterLongStep;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kTexturedRasterState);
 
 // ---- Span routines ------------------------------------------------------------------------
 
@@ -283,11 +279,11 @@ void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
   sw(ra, 0, sp, entry + 4);
   sw(at, 4, sp);
   set(at, left);
-  sw(at, kLeftToRight);
+  sw(at, kState.first_member);
   set(ra, right);
   lui(at, 0x8803);
   raster::store_registers(*this, entry + 4, true);
-  sw(ra, kRightToLeft);
+  sw(ra, kState.second_member);
   charge(41);
 }
 
@@ -305,7 +301,7 @@ bool TexturedRaster::flat_bottom_walker() {
   move(a2, a0);
   push_frame(4, {ra}, 0x8801b4c4 + 4 * 40);
   charge(40);
-  if (!span_call(*this, kLeftToRight, 0x8801b594)) return false;
+  if (!span_call(*this, kState.first_member, 0x8801b594)) return false;
   raster::pop_ra(*this, 0x8801b59c, 4);
   return true;
 }
@@ -327,7 +323,7 @@ bool TexturedRaster::flat_top_walker() {
   top_of_walk();
   push_frame(4, {ra}, 0x8801b5ac + 4 * 42);
   charge(42);
-  if (!span_call(*this, kLeftToRight, 0x8801b684)) return false;
+  if (!span_call(*this, kState.first_member, 0x8801b684)) return false;
   raster::pop_ra(*this, 0x8801b68c, 4);
   return true;
 }
@@ -335,9 +331,9 @@ bool TexturedRaster::flat_top_walker() {
 // General (y1 < y2 < y3): the long edge from vertex 1 to 3 carries the coordinates; the width at
 // row y2 gives the steps per pixel towards vertex 2; rows y1..y2, then the rest to y3.
 bool TexturedRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(s5, t1, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s5, t8);
   subu(s6, a3, a1);
@@ -383,7 +379,7 @@ bool TexturedRaster::general_walker() {
   }
   // The member, kept in t7 for both calls: left to right when the long edge lies left.
   const bool left = s64_(t0) < s64_(t1);
-  set(t7, load32(left ? kLeftToRight : kRightToLeft));
+  set(t7, load32(left ? kState.first_member : kState.second_member));
   charge(left ? 5 : 3);
   // Upper part.
   top_of_walk();
@@ -394,17 +390,17 @@ bool TexturedRaster::general_walker() {
   link(ra, 0x8801b7f8);
   if (!call_indirect(r(t9), 0x8801b7f0, 0x8801b7f8)) return false;
   // Lower part, from the registers as the span routine left them.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);
-  lw(a2, kMiddleX);
-  lw(t0, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t0, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(t8, a3, a1);
   scaled_quotient<16>(*this, t1, t0, a2, t8, t9);
   sll(a2, a2, 16);
   set(a2, r(a2) + 0x8000);
   addu(a2, a2, t1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   addiu(a1, a1, 1);
   charge(25);
   set(t9, r(t7));
