@@ -21,10 +21,10 @@ constexpr u32 kRowBytes = 640;
 constexpr u32 kBandCodes = 80;  // 4 by 4 blocks in a strip of 4 rows
 
 // The big-endian word at `address`, read byte by byte (any alignment), as the guest assembles
-// it: sign-extended from bit 31.
-u32 big_endian32(kit::Cpu& cpu, u32 address) {
-  u32 value = 0;
-  for (u32 i = 0; i < 4; ++i) value = (value << 8) | cpu.load8(address + i);
+// it: sign-extended from bit 31. Its loads report `pc`.
+u32 big_endian32(kit::Cpu& cpu, u32 address, u32 pc) {
+  u32 value = cpu.load8(address, pc);
+  for (u32 i = 1; i < 4; ++i) value = (value << 8) | cpu.load8(address + i);
   return value;
 }
 
@@ -117,9 +117,8 @@ VT_ROUTINE(band_decoder, 0x8803108c, 0x88031170) {
   for (;;) {
     // One code: the 18 bits at bit position a1 of the word at a0, the last ones from the next
     // word when fewer are left.
-    at_pc(0x880310cc);
     const u32 position = r(a1);
-    u32 code = (load32(r(a0)) << (position & 31)) >> 14;
+    u32 code = (load32(r(a0), 0x880310cc) << (position & 31)) >> 14;
     charge(25);
     if (s(a1) >= 15) {
       set(t4, 46 - position);
@@ -185,7 +184,7 @@ VT_ROUTINE(blitter_setup, 0x88030ac0, 0x88030b9c) {
   addi(sp, sp, -8);
   sw(ra, 0, sp);
   // The step count W, big-endian at s7 + 8; the range 8W.
-  set(s4, big_endian32(*this, r(s7) + 8));
+  set(s4, big_endian32(*this, r(s7) + 8, 0x88030ac0));
   sll(s5, s4, 3);
   lbu(v1, kGameMode);
   charge(17);
@@ -214,7 +213,7 @@ VT_ROUTINE(blitter_setup, 0x88030ac0, 0x88030b9c) {
   }
   at_pc(0x88030b4c);
   add(s4, s7, s4);
-  set(a2, big_endian32(*this, r(s4) + 12));
+  set(a2, big_endian32(*this, r(s4) + 12, 0x88030b4c));
   andi(k1, k1, 7);
   add(s7, s7, a2);
   move(s4, zero);

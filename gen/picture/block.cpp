@@ -77,7 +77,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     constexpr Reg kOutputs[8] = {s4, t2, s5, s6, s7, t8, t1, t9};
     for (u32 k = 0; k < 7; ++k) {
       step(line + 4 * k);
-      set(kInputs[k], sx16(load16(r(a3) + from + 32 * k)));
+      set(kInputs[k], load_s16(r(a3) + from + 32 * k));
     }
     step(line + 28);
     link(ra, line + 36);

@@ -5,10 +5,9 @@
 // run one by one, so each access behaves as the guest's.
 #pragma once
 
-#include "gen/kit.h"
+#include "gen/guest.h"
 
 namespace vt::gen::picture_runs {
-
 
 // Bytes of the 8 by 8 block of RGB555 pixels a run covers: 8 rows of 640 bytes, 16 bytes each.
 inline constexpr u32 kBlockBytes = 7 * 640 + 16;
@@ -24,7 +23,7 @@ VT_INLINE u64 unaligned64(const u8* p) { return read_le<u64>(p); }
 
 // The plain load: the block's 16 doublewords from t8 into a0 .. s3.
 VT_INLINE bool plain_load(kit::Cpu& cpu) {
-  const u8* from = kit::Cpu::ram_range(cpu.ctx, cpu.r(t8), kBlockBytes);
+  const u8* from = cpu.host_span(cpu.r(t8), kBlockBytes);
   if (from == nullptr) return false;
   for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(from + block_offset(k)));
   return true;
@@ -33,8 +32,8 @@ VT_INLINE bool plain_load(kit::Cpu& cpu) {
 // The mix load up to its last halving: each doubleword ((A + fp) & s6) + (B & s6) of A from t8
 // and B from t9, all but s3 halved; s4 and s5 keep row 7's masked B.
 VT_INLINE bool mix_load(kit::Cpu& cpu) {
-  const u8* a = kit::Cpu::ram_range(cpu.ctx, cpu.r(t8), kBlockBytes);
-  const u8* b = a != nullptr ? kit::Cpu::ram_range(cpu.ctx, cpu.r(t9), kBlockBytes) : nullptr;
+  const u8* a = cpu.host_span(cpu.r(t8), kBlockBytes);
+  const u8* b = a != nullptr ? cpu.host_span(cpu.r(t9), kBlockBytes) : nullptr;
   if (b == nullptr) return false;
   const u64 bias = cpu.r64(fp);
   const u64 mask = cpu.r64(s6);
@@ -51,8 +50,7 @@ VT_INLINE bool mix_load(kit::Cpu& cpu) {
 
 // The store of the block's first 15 doublewords from a0 .. s2 to k0 (the last is its own line).
 VT_INLINE bool store_block(kit::Cpu& cpu) {
-  const u32 to_address = cpu.r(k0);
-  u8* to = (to_address & 7) == 0 ? kit::Cpu::ram_range(cpu.ctx, to_address, kBlockBytes) : nullptr;
+  u8* to = cpu.host_span(cpu.r(k0), kBlockBytes, 8);
   if (to == nullptr) return false;
   for (u32 k = 0; k < 15; ++k) write_le<u64>(to + block_offset(k), cpu.r64(block_register(k)));
   return true;
@@ -61,9 +59,8 @@ VT_INLINE bool store_block(kit::Cpu& cpu) {
 // The band decoder's four rows of one code: the doublewords at t1 + 640 r to t2 + 640 r, t6 left
 // with the last.
 VT_INLINE bool code_rows(kit::Cpu& cpu) {
-  const u8* from = kit::Cpu::ram_range(cpu.ctx, cpu.r(t1), 3 * kRowBytes + 8);
-  const u32 to_address = cpu.r(t2);
-  u8* to = (to_address & 7) == 0 && from != nullptr ? kit::Cpu::ram_range(cpu.ctx, to_address, 3 * kRowBytes + 8) : nullptr;
+  const u8* from = cpu.host_span(cpu.r(t1), 3 * kRowBytes + 8);
+  u8* to = from != nullptr ? cpu.host_span(cpu.r(t2), 3 * kRowBytes + 8, 8) : nullptr;
   if (to == nullptr) return false;
   u64 row = 0;
   for (u32 r = 0; r < 4; ++r) {

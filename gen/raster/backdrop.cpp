@@ -2,7 +2,6 @@
 // parallax picture strips moved together by the view's pitch, or, when the scene has no layers,
 // the next frame of a run-length animation in the lower half mirrored into the upper half.
 #include "gen/guest.h"
-#include "gen/scene/frame.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
@@ -10,11 +9,6 @@
 
 namespace vt::gen {
 namespace {
-
-using scene::keep;
-using scene::lower_sp;
-using scene::raise_sp;
-using scene::reload;
 
 constexpr u32 kRowBytes = 640;
 constexpr u32 kRowDoublewords = 80;
@@ -42,8 +36,12 @@ void loop_turns(kit::Cpu& cpu, u32 turns, u32 cost, u32 pc) {
   cpu.check(pc);
 }
 
-// The backdrop's own exit: ra reloaded from its 8-byte frame.
-kit::Exit leave_backdrop(kit::Cpu& cpu) { return scene::pop_ra(cpu, kExitReload, 4); }
+// The backdrop's own exit: ra reloaded from its 8-byte frame; 4 cycles with the instruction
+// before the return.
+kit::Exit leave_backdrop(kit::Cpu& cpu) {
+  cpu.charge(1);
+  return cpu.pop_frame_and_return(8, {ra}, kExitReload);
+}
 
 // Mirror mode (v0 = the empty list's address): the next animation frame decoded into rows 120
 // to 239, then each of those rows copied onto its mirror row 119 - k.
@@ -142,7 +140,7 @@ kit::Exit mirror_mode(kit::Cpu& cpu) {
 // its row; a strip: the top clear above the first one, then the strip copy at the scroll
 // position divided by its parallax divisor), or mirror mode when the list is empty.
 VT_ROUTINE(backdrop, 0x8801882c, 0x88018948) {
-  scene::push_ra(*this, 0x88018830);
+  push_frame(8, {ra}, 0x88018830);
   sb(zero, kBackdropFirstStripFlag);
   lh(t0, kCameraShake);
   sra(t0, t0, 1);
@@ -155,7 +153,7 @@ VT_ROUTINE(backdrop, 0x8801882c, 0x88018948) {
   sw(t7, kPanoramaYOffset);
   lw(v0, kSceneOptionPtr);
   lw(s4, 0, v0, 0x88018868);
-  charge(21);
+  charge(19);
   if (s(s4) < 1) return mirror_mode(*this);
   addiu(s0, v0, 4);
   charge(1);
@@ -223,19 +221,24 @@ VT_ENTRY(8801882c, backdrop)
 // Band fill: rows max(a1, 0) to 239 of draw_page in the pattern built from t1 (four copies of
 // the colour when its bits 15 to 31 are 0); nothing from row 240 on. ra kept in an 8-byte frame.
 VT_ROUTINE(band_fill, 0x88018bb8, 0x88018c34) {
-  scene::push_ra(*this, 0x88018bbc);
+  push_frame(8, {ra}, 0x88018bbc);
   sll(t0, t1, 16);
   or_(t1, t1, t0);
   dsll32(t0, t1, 0);
   or_(t1, t1, t0);
-  charge(8);
+  charge(6);
   if (s(a1) < 0) {
     set(a1, 0);
     charge(1);
   }
   slti(at, a1, kScreenRows);
   charge(3);
-  if (r(at) == 0) return scene::pop_ra(*this, 0x88018c20, 4);
+  // The way out: ra reloaded from the frame, 4 cycles with the instruction before the return.
+  auto leave = [this] {
+    charge(1);
+    return pop_frame_and_return(8, {ra}, 0x88018c20);
+  };
+  if (r(at) == 0) return leave();
   lw(v0, kDrawPage);
   sll(a2, a1, 9);
   sll(at, a1, 7);
@@ -257,7 +260,7 @@ VT_ROUTINE(band_fill, 0x88018bb8, 0x88018c34) {
     if (r(a2) == 0) break;
     check(0x88018c10);
   }
-  return scene::pop_ra(*this, 0x88018c20, 4);
+  return leave();
 }
 VT_ENTRY(88018bb8, band_fill)
 
@@ -265,14 +268,10 @@ VT_ENTRY(88018bb8, band_fill)
 // doubleword loop counted from 80 x rows - 1 down to 0. ra, v0, v1, a0 and a1 are kept in a
 // 24-byte frame and reloaded.
 VT_ROUTINE(top_clear, 0x88018c34, 0x88018c98) {
-  lower_sp(*this, 24);
-  keep(*this, 0x88018c38, ra, 0);
-  keep(*this, 0x88018c3c, v0, 4);
-  keep(*this, 0x88018c40, v1, 8);
-  keep(*this, 0x88018c44, a0, 12);
-  keep(*this, 0x88018c48, a1, 16);
+  static constexpr Reg kKept[] = {ra, v0, v1, a0, a1};
+  push_frame(24, kKept, 0x88018c38);
   slti(at, a1, kScreenRows);
-  charge(8);
+  charge(2);
   if (r(at) == 0) {
     set(a1, kScreenRows - 1);
     charge(1);
@@ -290,14 +289,7 @@ VT_ROUTINE(top_clear, 0x88018c34, 0x88018c98) {
   at_pc(0x88018c6c);
   kit::run_spans(*this, static_cast<u32>(turns), 4, 0x88018c70,
                  [&](u32 first, u32 n) { fill<u64>(page + 8 * first, 0, n); });
-  reload(*this, 0x88018c78, ra, 0);
-  reload(*this, 0x88018c7c, v0, 4);
-  reload(*this, 0x88018c80, v1, 8);
-  reload(*this, 0x88018c84, a0, 12);
-  reload(*this, 0x88018c88, a1, 16);
-  raise_sp(*this, 24);
-  charge(7);
-  return ret();
+  return pop_frame_and_return(24, kKept, 0x88018c78);
 }
 VT_ENTRY(88018c34, top_clear)
 
@@ -306,21 +298,10 @@ VT_ENTRY(88018c34, top_clear)
 // a0 brought into [0, a2) and wrapping at the row's end. The source is read unaligned (ldr/ldl
 // pairs), the page written in aligned doublewords. ra, t2, t3 and t4 kept in a 16-byte frame.
 VT_ROUTINE(strip_copy, 0x88018c98, 0x88018f6c) {
-  lower_sp(*this, 16);
-  keep(*this, 0x88018c9c, ra, 0);
-  keep(*this, 0x88018ca0, t2, 4);
-  keep(*this, 0x88018ca4, t3, 8);
-  keep(*this, 0x88018ca8, t4, 12);
-  charge(6);
-  auto leave = [this] {
-    reload(*this, 0x88018e28, ra, 0);
-    reload(*this, 0x88018e2c, t2, 4);
-    reload(*this, 0x88018e30, t3, 8);
-    reload(*this, 0x88018e34, t4, 12);
-    raise_sp(*this, 16);
-    charge(6);
-    return ret();
-  };
+  static constexpr Reg kKept[] = {ra, t2, t3, t4};
+  push_frame(16, kKept, 0x88018c9c);
+  charge(1);
+  auto leave = [this] { return pop_frame_and_return(16, kKept, 0x88018e28); };
 
   // Top clip: the rows above the page skipped in the source.
   if (s(a1) < 0) {
@@ -403,18 +384,18 @@ VT_ROUTINE(strip_copy, 0x88018c98, 0x88018f6c) {
     charge(14);
     while (s(a3) > 0) {
       kit::run_turns(*this, 20, 16, 0x88018d88, [this](u32) {
-        at_pc(0x88018d50); ldr(t5, 0, v1);
-        at_pc(0x88018d54); ldl(t5, 7, v1);
-        at_pc(0x88018d58); ldr(t6, 8, v1);
-        at_pc(0x88018d5c); ldl(t6, 15, v1);
-        at_pc(0x88018d60); ldr(t0, 16, v1);
-        at_pc(0x88018d64); ldl(t0, 23, v1);
-        at_pc(0x88018d68); ldr(t1, 24, v1);
-        at_pc(0x88018d6c); ldl(t1, 31, v1);
-        at_pc(0x88018d70); sd(t5, 0, v0);
-        at_pc(0x88018d74); sd(t6, 8, v0);
-        at_pc(0x88018d78); sd(t0, 16, v0);
-        at_pc(0x88018d7c); sd(t1, 24, v0);
+        ldr(t5, 0, v1, 0x88018d50);
+        ldl(t5, 7, v1, 0x88018d54);
+        ldr(t6, 8, v1, 0x88018d58);
+        ldl(t6, 15, v1, 0x88018d5c);
+        ldr(t0, 16, v1, 0x88018d60);
+        ldl(t0, 23, v1, 0x88018d64);
+        ldr(t1, 24, v1, 0x88018d68);
+        ldl(t1, 31, v1, 0x88018d6c);
+        sd(t5, 0, v0, 0x88018d70);
+        sd(t6, 8, v0, 0x88018d74);
+        sd(t0, 16, v0, 0x88018d78);
+        sd(t1, 24, v0, 0x88018d7c);
         addiu(v1, v1, 32);
         addiu(v0, v0, 32);
       });
@@ -439,9 +420,9 @@ VT_ROUTINE(strip_copy, 0x88018c98, 0x88018f6c) {
     charge(27);
     auto part = [this](u32 turns, u32 load_pc) {
       kit::run_turns(*this, turns, 7, load_pc + 20, [this, load_pc](u32) {
-        at_pc(load_pc); ldr(t5, 0, v1);
-        at_pc(load_pc + 4); ldl(t5, 7, v1);
-        at_pc(load_pc + 8); sd(t5, 0, v0);
+        ldr(t5, 0, v1, load_pc);
+        ldl(t5, 7, v1, load_pc + 4);
+        sd(t5, 0, v0, load_pc + 8);
         addiu(v1, v1, 8);
         addiu(v0, v0, 8);
       });

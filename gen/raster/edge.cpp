@@ -8,11 +8,9 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 
 namespace vt::gen {
 namespace {
-
 
 // ---- Pixel mixes --------------------------------------------------------------------------
 
@@ -74,8 +72,7 @@ void walk_start(kit::Cpu& cpu) {
 
 // The pixel at twice-column `offset` of the row at v1 plus `row`, read as a signed halfword.
 u32 read_pixel(kit::Cpu& cpu, u32 offset, s32 row, u32 pc) {
-  cpu.at_pc(pc);
-  return sx16(cpu.load16(cpu.r(v1) + offset + static_cast<u32>(row)));
+  return static_cast<u32>(cpu.load_s16(cpu.r(v1) + offset + static_cast<u32>(row), pc));
 }
 
 // Whether a steep row writes at fraction k, and the value it writes from its pixel p and side
@@ -113,12 +110,13 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
   const s32 first_drawn = std::max(y, 1);
   u8* drawn = nullptr;
   if (first_drawn <= last) {
-    drawn = raster::ram_run(cpu.ctx, row + 640 * static_cast<u32>(first_drawn - y), 640 * static_cast<u32>(last - first_drawn + 1), 2);
+    drawn = cpu.host_span(row + 640 * static_cast<u32>(first_drawn - y),
+                          640 * static_cast<u32>(last - first_drawn + 1), 2);
     if (drawn == nullptr) return false;
   }
   u32 pixel = 0, side = 0;
   bool mixed = false, due = false, more = true;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   // The walk's registers and clock back to the kit.
   auto hand_back = [&] {
     cpu.set(a1, static_cast<u32>(y));
@@ -141,14 +139,14 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     } else {
       u8* const line = drawn + 640 * static_cast<u32>(y - first_drawn);
       const u32 k = (x16 >> 14) & 3;
-      const u32 at = 2 * static_cast<u32>(x);
-      pixel = sx16(read_le<u16>(line + at));
-      side = sx16(read_le<u16>(line + (w.upward ? at - 2 : at + 2)));
+      const u32 offset = 2 * static_cast<u32>(x);
+      pixel = sx16(read_le<u16>(line + offset));
+      side = sx16(read_le<u16>(line + (w.upward ? offset - 2 : offset + 2)));
       mixed = true;
       clock.charge(steep_cost(w, k));
       if (steep_writes(w, k)) {
         pixel = steep_value(w, k, pixel, side);
-        write_le<u16>(line + at, static_cast<u16>(pixel));
+        write_le<u16>(line + offset, static_cast<u16>(pixel));
       }
     }
     // The row step; X's trapping addition faults with the state of the guest's own loop.
@@ -190,18 +188,18 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
       cpu.charge(9);
     } else {
       const u32 k = (cpu.r(a0) >> 14) & 3;
-      const u32 at = 2 * static_cast<u32>(x);
-      const u32 side_at = w.upward ? at - 2 : at + 2;
+      const u32 offset = 2 * static_cast<u32>(x);
+      const u32 side_offset = w.upward ? offset - 2 : offset + 2;
       const u32 pc = w.steep_back - 0x40;
-      const u32 p = read_pixel(cpu, at, 0, pc);
-      const u32 s = read_pixel(cpu, side_at, 0, pc + 4);
+      const u32 p = read_pixel(cpu, offset, 0, pc);
+      const u32 s = read_pixel(cpu, side_offset, 0, pc + 4);
       cpu.set(t5, p);
       cpu.set(t6, s);
       cpu.charge(steep_cost(w, k));
       if (steep_writes(w, k)) {
         const u32 value = steep_value(w, k, p, s);
         cpu.set(t5, value);
-        cpu.store16(cpu.r(v1) + at, static_cast<u16>(value), w.steep_back - 0x0c);
+        cpu.store16(cpu.r(v1) + offset, static_cast<u16>(value), w.steep_back - 0x0c);
       }
     }
   } while (next_row(cpu, w.steep_back, true));
@@ -224,10 +222,10 @@ void end_row(kit::Cpu& cpu, const EdgeWalk& w, u32 above, u32 right, u32 left, u
     cpu.charge(*skip);
     return;
   }
-  const u32 at = 2 * static_cast<u32>(cpu.s(a0) >> 16);
+  const u32 offset = 2 * static_cast<u32>(cpu.s(a0) >> 16);
   const u32 pc = w.row_back - 0x90;
-  const u32 l = read_pixel(cpu, at, 0, pc);
-  const u32 n = read_pixel(cpu, at, cpu.s(t4), pc + 4);
+  const u32 l = read_pixel(cpu, offset, 0, pc);
+  const u32 n = read_pixel(cpu, offset, cpu.s(t4), pc + 4);
   cpu.set(t5, mix11(l, n));
   cpu.charge(full);
 }
@@ -246,13 +244,13 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
   const s32 lo = std::min(c, last), hi = std::max(c, last);
   const u32 bytes = 2 * static_cast<u32>(hi - lo + 1);
   const u32 edge_row = cpu.r(v1) + 2 * static_cast<u32>(lo);
-  const u8* const edge = raster::ram_run(cpu.ctx, edge_row, bytes, 2);
-  u8* const neighbour = raster::ram_run(cpu.ctx, edge_row + static_cast<u32>(row), bytes, 2);
+  const u8* const edge = cpu.host_span(edge_row, bytes, 2);
+  u8* const neighbour = cpu.host_span(edge_row + static_cast<u32>(row), bytes, 2);
   if (edge == nullptr || neighbour == nullptr) return false;
   const s32 step = cpu.s(s0);
   u32 fraction = cpu.r(s3), mixed_value = 0;
   bool mixed = false, due = false;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   // The run's registers and clock back to the kit.
   auto hand_back = [&] {
     if (mixed) cpu.set(t5, mixed_value);
@@ -260,14 +258,14 @@ bool run_pixels(kit::Cpu& cpu, const EdgeWalk& w, s32& c, s32 last, s32 row) {
     clock.hand_back();
   };
   for (;;) {
-    const u32 at = 2 * static_cast<u32>(c - lo);
+    const u32 offset = 2 * static_cast<u32>(c - lo);
     const u32 k = (fraction >> 14) & 3;
-    const u32 l = sx16(read_le<u16>(edge + at));
-    const u32 nb = sx16(read_le<u16>(neighbour + at));
+    const u32 l = sx16(read_le<u16>(edge + offset));
+    const u32 nb = sx16(read_le<u16>(neighbour + offset));
     if (k != 0) {
       mixed_value = run_value(k, l, nb);
       mixed = true;
-      write_le<u16>(neighbour + at, static_cast<u16>(mixed_value));
+      write_le<u16>(neighbour + offset, static_cast<u16>(mixed_value));
     }
     clock.charge(run_cost(k));
     s32 next;
@@ -323,14 +321,14 @@ void run_row(kit::Cpu& cpu, const EdgeWalk& w) {
   s32 c = first;
   if (run_pixels(cpu, w, c, last, row)) return;
   for (;; c += delta) {
-    const u32 at = 2 * static_cast<u32>(c);
+    const u32 offset = 2 * static_cast<u32>(c);
     const u32 k = (cpu.r(s3) >> 14) & 3;
-    const u32 l = read_pixel(cpu, at, 0, w.pixel_back - 0x3c);
-    const u32 nb = read_pixel(cpu, at, row, w.pixel_back - 0x38);
+    const u32 l = read_pixel(cpu, offset, 0, w.pixel_back - 0x3c);
+    const u32 nb = read_pixel(cpu, offset, row, w.pixel_back - 0x38);
     if (k != 0) {
       const u32 value = run_value(k, l, nb);
       cpu.set(t5, value);
-      cpu.store16(cpu.r(v1) + at + static_cast<u32>(row), static_cast<u16>(value), w.pixel_back - 0x08);
+      cpu.store16(cpu.r(v1) + offset + static_cast<u32>(row), static_cast<u16>(value), w.pixel_back - 0x08);
     }
     cpu.charge(run_cost(k));
     cpu.at_pc(w.pixel_back - 4);
@@ -380,12 +378,11 @@ kit::Exit edge_walk(kit::Cpu& cpu, const EdgeWalk& w) {
   cpu.sub(t1, a3, a1);
   cpu.sll(t0, t0, 16);
   cpu.div(t0, t1);
-  cpu.addiu(sp, sp, -4);
-  cpu.sw(ra, 0, sp, w.entry + 0x14);
+  cpu.push_frame(4, {ra}, w.entry + 0x14);
   cpu.mflo(t2);
   cpu.move(t3, t2);
   cpu.set(t4, static_cast<u32>(w.row_offset));
-  cpu.charge(11);
+  cpu.charge(9);
   const bool positive = cpu.s64_(t2) > 0;
   if (!positive) {
     cpu.at_pc(w.entry + 0x2c);
@@ -445,7 +442,7 @@ VT_ROUTINE(edge_smooth, 0x8801cd40, 0x8801cf0c) {
   addiu(sp, sp, -124);
   sw(ra, 0, sp, 0x8801cd44);
   sw(at, 4, sp);
-  raster::store_registers(*this, true);
+  raster::store_registers(*this, 0x8801cd44, true);
   move(s0, zero);
   charge(34);
   // The first test of x1 lies in the frame's 34 cycles.

@@ -6,58 +6,43 @@
 #include <utility>
 
 #include "gen/guest.h"
-#include "gen/raster/host.h"
+#include "gen/vars/raster.h"
 
 namespace vt::gen::raster {
 
+// The addresses of a family's state words, from its state (flat_raster_state and the others).
+struct StateWords {
+  u32 first_member, second_member;  // the span-routine pair
+  u32 middle_x, bottom_x, bottom_y, long_step;
+};
+constexpr StateWords state_words(u32 state) {
+  return {state + kRasterFirstMember, state + kRasterSecondMember, state + kRasterMiddleX,
+          state + kRasterBottomX,     state + kRasterBottomY,      state + kRasterLongStep};
+}
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
-// wholly in one RAM is written through its host bytes, any other store by store.
-inline void store_registers(kit::Cpu& cpu, bool with_k1) {
-  if (u8* frame = ram_run(cpu.ctx, cpu.r(sp) + 0x08, 0x74, 4)) {
+// wholly in one RAM is written through its host bytes, any other store by store, each store
+// reporting `pc`.
+inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
+  const u32 frame = cpu.r(sp);
+  if (u8* saved = cpu.host_span(frame + 4 * v0, 4 * (ra - v0), 4)) {
     u32 words[ra - v0];
-    for (u32 i = 0; i < ra - v0; ++i) words[i] = static_cast<u32>(cpu.ctx.gpr[v0 + i]);
-    if (!with_k1) words[k1 - v0] = read_le<u32>(frame + 4 * (k1 - v0));
-    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(frame + 4 * i, words[i]);
+    for (u32 reg = v0; reg < ra; ++reg) words[reg - v0] = cpu.r(static_cast<Reg>(reg));
+    if (!with_k1) words[k1 - v0] = read_le<u32>(saved + 4 * (k1 - v0));
+    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(saved + 4 * i, words[i]);
     return;
   }
-  cpu.sw(v0, 0x08, sp);
-  cpu.sw(v1, 0x0c, sp);
-  cpu.sw(a0, 0x10, sp);
-  cpu.sw(a1, 0x14, sp);
-  cpu.sw(a2, 0x18, sp);
-  cpu.sw(a3, 0x1c, sp);
-  cpu.sw(t0, 0x20, sp);
-  cpu.sw(t1, 0x24, sp);
-  cpu.sw(t2, 0x28, sp);
-  cpu.sw(t3, 0x2c, sp);
-  cpu.sw(t4, 0x30, sp);
-  cpu.sw(t5, 0x34, sp);
-  cpu.sw(t6, 0x38, sp);
-  cpu.sw(t7, 0x3c, sp);
-  cpu.sw(s0, 0x40, sp);
-  cpu.sw(s1, 0x44, sp);
-  cpu.sw(s2, 0x48, sp);
-  cpu.sw(s3, 0x4c, sp);
-  cpu.sw(s4, 0x50, sp);
-  cpu.sw(s5, 0x54, sp);
-  cpu.sw(s6, 0x58, sp);
-  cpu.sw(s7, 0x5c, sp);
-  cpu.sw(t8, 0x60, sp);
-  cpu.sw(t9, 0x64, sp);
-  cpu.sw(k0, 0x68, sp);
-  if (with_k1) cpu.sw(k1, 0x6c, sp);
-  cpu.sw(gp, 0x70, sp);
-  cpu.sw(sp, 0x74, sp);
-  cpu.sw(fp, 0x78, sp);
+  for (u32 reg = v0; reg < ra; ++reg) {
+    if (with_k1 || reg != k1) cpu.store32(frame + 4 * reg, cpu.r(static_cast<Reg>(reg)), pc);
+  }
 }
 
 // The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
 // saved first, the pair's two addresses passed through k1 into `first_word` and `second_word`
 // (the second in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
-inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u32 second_word, u32 first,
+inline void pair_prologue(kit::Cpu& cpu, u32 entry, u32 frame, u32 first_word, u32 second_word, u32 first,
                           u32 second) {
-  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
+  cpu.set(sp, cpu.r(sp) - frame);
   cpu.sw(k1, 0x6c, sp, entry + 4);
   cpu.sw(at, 4, sp);
   cpu.set(k1, first);
@@ -65,54 +50,26 @@ inline void pair_prologue(kit::Cpu& cpu, u32 entry, s32 frame, u32 first_word, u
   cpu.store32(first_word, cpu.r(k1));
   cpu.set(k1, second);
   cpu.sw(ra, 0, sp);
-  store_registers(cpu, false);
+  store_registers(cpu, entry + 4, false);
   cpu.store32(second_word, cpu.r(k1));
   cpu.charge(41);
 }
 
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
-// by the frame's size as the routine returns: 33 cycles. A frame wholly in one RAM is read
-// through its host bytes.
-inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, s32 frame) {
-  cpu.at_pc(pc);
-  if (const u8* saved = ram_run(cpu.ctx, cpu.r(sp), 0x78, 4)) {
-    // ra, at, v0..gp and sp through the frame's host bytes; fp then from the loaded sp's frame.
-    cpu.set(ra, read_le<u32>(saved));
-    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), read_le<u32>(saved + 4 * reg));
+// by the frame's size as the routine returns: 33 cycles; each load reports `pc`. A frame wholly in
+// one RAM is read through its host bytes.
+inline kit::Exit restore_and_return(kit::Cpu& cpu, u32 pc, u32 frame) {
+  // ra from the frame's word 0, at..sp from their own words, fp then from the loaded sp's frame.
+  const u32 saved = cpu.r(sp);
+  if (const u8* words = cpu.host_span(saved, 4 * fp, 4)) {
+    cpu.set(ra, read_le<u32>(words));
+    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), read_le<u32>(words + 4 * reg));
   } else {
-    cpu.lw(ra, 0, sp);
-    cpu.lw(at, 0x04, sp);
-    cpu.lw(v0, 0x08, sp);
-    cpu.lw(v1, 0x0c, sp);
-    cpu.lw(a0, 0x10, sp);
-    cpu.lw(a1, 0x14, sp);
-    cpu.lw(a2, 0x18, sp);
-    cpu.lw(a3, 0x1c, sp);
-    cpu.lw(t0, 0x20, sp);
-    cpu.lw(t1, 0x24, sp);
-    cpu.lw(t2, 0x28, sp);
-    cpu.lw(t3, 0x2c, sp);
-    cpu.lw(t4, 0x30, sp);
-    cpu.lw(t5, 0x34, sp);
-    cpu.lw(t6, 0x38, sp);
-    cpu.lw(t7, 0x3c, sp);
-    cpu.lw(s0, 0x40, sp);
-    cpu.lw(s1, 0x44, sp);
-    cpu.lw(s2, 0x48, sp);
-    cpu.lw(s3, 0x4c, sp);
-    cpu.lw(s4, 0x50, sp);
-    cpu.lw(s5, 0x54, sp);
-    cpu.lw(s6, 0x58, sp);
-    cpu.lw(s7, 0x5c, sp);
-    cpu.lw(t8, 0x60, sp);
-    cpu.lw(t9, 0x64, sp);
-    cpu.lw(k0, 0x68, sp);
-    cpu.lw(k1, 0x6c, sp);
-    cpu.lw(gp, 0x70, sp);
-    cpu.lw(sp, 0x74, sp);
+    cpu.set(ra, cpu.load32(saved, pc));
+    for (u32 reg = at; reg <= sp; ++reg) cpu.set(static_cast<Reg>(reg), cpu.load32(saved + 4 * reg));
   }
-  cpu.lw(fp, 0x78, sp);
-  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
+  cpu.lw(fp, 0x78, sp, pc);
+  cpu.set(sp, cpu.r(sp) + frame);
   cpu.charge(33);
   return cpu.ret();
 }
@@ -183,23 +140,22 @@ kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, 
 
 // The start of a span routine: sp lowered by `frame` and ra stored (the instruction after the
 // entry), a3 := min(a3, 239) + 1; 8 cycles, 9 when clamped. True when a1 is below a3.
-inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, s32 frame) {
-  cpu.set(sp, cpu.r(sp) - static_cast<u32>(frame));
-  cpu.sw(ra, 0, sp, entry + 4);
+inline bool span_rows_begin(kit::Cpu& cpu, u32 entry, u32 frame) {
+  cpu.push_frame(frame, {ra}, entry + 4);
   if (cpu.s64_(a3) >= 240) {
     cpu.set(a3, 239);
     cpu.charge(1);
   }
   cpu.addiu(a3, a3, 1);
-  cpu.charge(8);
+  cpu.charge(6);
   return cpu.s64_(a1) < cpu.s64_(a3);
 }
 
-// The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles.
-inline void pop_ra(kit::Cpu& cpu, u32 pc, s32 frame) {
-  cpu.lw(ra, 0, sp, pc);
-  cpu.set(sp, cpu.r(sp) + static_cast<u32>(frame));
-  cpu.charge(4);
+// The end of a span routine (and of a walker's call): ra reloaded, sp raised; 4 cycles with the
+// return and the instruction before it.
+inline void pop_ra(kit::Cpu& cpu, u32 pc, u32 frame) {
+  cpu.pop_frame(frame, {ra}, pc);
+  cpu.charge(2);
 }
 
 // The extent of a triangle whose three vertices lie on one row, x1 <= x2: a0 := min(x1, x3),
@@ -253,5 +209,62 @@ kit::Exit span_rows(kit::Cpu& cpu, u32 entry, u32 row_close, Row row, Step step)
   return cpu.ret();
 }
 
+// Vertices i and j (0, 1, 2) of a family whose vertices are the registers of `vertex` exchange
+// them, each through s0: 3 cycles a register.
+template <u32 N>
+inline void swap_vertices(kit::Cpu& cpu, const Reg (&vertex)[3][N], u32 i, u32 j) {
+  for (u32 k = 0; k < N; ++k) {
+    cpu.move(s0, vertex[i][k]);
+    cpu.move(vertex[i][k], vertex[j][k]);
+    cpu.move(vertex[j][k], s0);
+  }
+  cpu.charge(3 * N);
+}
+
+// The shared body of the families whose vertices carry texture coordinates or an index (2 and 3),
+// after the entry block: the trivial rejection, the sort by y exchanging whole vertices, then
+// flat top (all three on one row: the zero-height code), flat bottom or general, each walker
+// reached by its local call, whose service check is at `top_call`, `bottom_call` or
+// `general_call`.
+template <class Code>
+kit::Exit sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call) {
+  if (common_outcode(code) != 0) {
+    code.charge(4);
+    return code.restore();
+  }
+  // The sort by y, vertices whole.
+  code.charge(6);
+  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
+  code.charge(3);
+  if (!(code.s64_(a3) < code.s64_(t1))) code.swap_vertices(1, 2);
+  code.charge(3);
+  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
+
+  if (code.r64(a1) == code.r64(a3)) {
+    // Flat top: vertex 1 the left one.
+    if (code.s64_(a2) < code.s64_(a0)) code.swap_vertices(0, 1);
+    code.charge(7);
+    if (code.r64(a3) == code.r64(t1)) return code.zero_height();
+    code.link(ra, Code::kRestore);
+    code.charge(2);
+    code.flush();
+    code.check(top_call);
+    return code.after_walker(code.flat_top_walker());
+  }
+  if (code.r64(a3) == code.r64(t1)) {
+    // Flat bottom: vertex 3 the left one.
+    if (code.s64_(a2) < code.s64_(t0)) code.swap_vertices(1, 2);
+    code.link(ra, Code::kFlatBottomReturn);
+    code.charge(9);
+    code.flush();
+    code.check(bottom_call);
+    return code.after_walker(code.flat_bottom_walker());
+  }
+  code.link(ra, Code::kGeneralReturn);
+  code.charge(6);
+  code.flush();
+  code.check(general_call);
+  return code.after_walker(code.general_walker());
+}
 
 }  // namespace vt::gen::raster

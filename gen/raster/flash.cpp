@@ -45,24 +45,22 @@ VT_ENTRY(88018948, white_flash)
 // at counter 0. ra is kept in an 8-byte frame.
 VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
   set(v1, ram_s8(kFlashSuppress));
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x880189a0);
+  push_frame(8, {ra}, 0x880189a0);
+  // The way out with the cycles of the instructions before it besides the frame's.
   auto leave = [this](u32 cycles) {
-    lw(ra, 0, sp, 0x88018a54);
-    addiu(sp, sp, 8);
     charge(cycles);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x88018a54);
   };
-  if (r64(v1) != 0) return leave(10);
+  if (r64(v1) != 0) return leave(5);
   const s32 n = ram_s32(kScreenFlashCounter);
   set(v1, static_cast<u32>(n));
-  if (n == 0) return leave(14);
+  if (n == 0) return leave(9);
   // The colour, sign-extended, as four pixels; any counter value indexes the table.
-  const u64 colour = static_cast<u64>(static_cast<s64>(load_s16(kFlashColourTable + 2 * r(v1), 0x880189c8)));
+  const u64 colour = static_cast<u64>(load_s16(kFlashColourTable + 2 * r(v1), 0x880189c8));
   set64(a2, raster::colour_pattern(colour));
   set(v0, ram32(kDrawPage));
   set(a3, kPageDoublewords);
-  charge(27);
+  charge(25);
   const u32 page = r(v0);
   const u64 pattern = r64(a2);
   u64 read = 0, written = 0;
@@ -82,7 +80,7 @@ VT_ROUTINE(additive_flash, 0x88018994, 0x88018a64) {
   ram32(kScreenFlashCounter, static_cast<u32>(n) - 1);
   set(v1, 40);
   ram32(kFlashSoundCountdown, 40);
-  return leave(12);
+  return leave(9);
 }
 VT_ENTRY(88018994, additive_flash)
 
@@ -112,15 +110,12 @@ VT_ROUTINE(flash_step, 0x88018a64, 0x88018ac8) {
     charge(20);
     return ret();
   }
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x88018aac);
+  push_frame(8, {ra}, 0x88018aac);
   set(a0, kFlashSound);
-  charge(22);
+  charge(20);
   if (!call(func_88003e08, 0x88018abc)) return in_turn();
-  lw(ra, 0, sp, 0x88018abc);
-  addiu(sp, sp, 8);
-  charge(4);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x88018abc);
 }
 VT_ENTRY(88018a64, flash_step)
 

@@ -7,19 +7,13 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
 namespace {
 
-
-constexpr u32 kFirstMember = kFlatRasterState + 0x00;
-constexpr u32 kSecondMember = kFlatRasterState + 0x04;
-constexpr u32 kMiddleX = kFlatRasterState + 0x08;
-constexpr u32 kBottomX = kFlatRasterState + 0x0c;
-constexpr u32 kBottomY = kFlatRasterState + 0x10;
-constexpr u32 kLongStep = kFlatRasterState + 0x14;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kFlatRasterState);
 
 constexpr u32 kRowBytes = 640;
 
@@ -62,16 +56,15 @@ void darken_doubleword(kit::Cpu& cpu) {
 void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
   const u32 groups = (gr - gl) / 8 - 1;
   const u32 tail = cpu.r(t3) + 1;
-  u8* const row = raster::ram_run(cpu.ctx, gl, (tail & ~7u) + 8 - gl, 8);
+  u8* const row = cpu.host_span(gl, (tail & ~7u) + 8 - gl, 8);
   if (m.darken) {
     cpu.ldr(s4, 0, t2, m.head_load);
     darken_doubleword(cpu);
   }
-  cpu.at_pc(m.head_store);
   if (row != nullptr) {
-    raster::store_right(row, cpu.r(t2), cpu.r64(s4));
+    kit::host_sdr(row, cpu.r(t2), cpu.r64(s4));
   } else {
-    cpu.sdr(s4, 0, t2);
+    cpu.sdr(s4, 0, t2, m.head_store);
   }
   cpu.charge(m.darken ? 15 : 7);
   if (groups != 0) {
@@ -101,11 +94,10 @@ void wide_span(kit::Cpu& cpu, const SpanMember& m, u32 gl, u32 gr) {
     cpu.ldl(s4, 1, t3, m.tail_load);
     darken_doubleword(cpu);
   }
-  cpu.at_pc(m.tail_store);
   if (row != nullptr) {
-    raster::store_left(row + ((tail & ~7u) - gl), tail, cpu.r64(s4));
+    kit::host_sdl(row + ((tail & ~7u) - gl), tail, cpu.r64(s4));
   } else {
-    cpu.sdl(s4, 1, t3);
+    cpu.sdl(s4, 1, t3, m.tail_store);
   }
 }
 
@@ -115,14 +107,13 @@ void pixel_span(kit::Cpu& cpu, const SpanMember& m, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     cpu.flush();
     cpu.check(m.pixel_head);
-    cpu.at_pc(m.pixel_head);
     if (m.darken) {
-      cpu.lh(s4, 0, t2);
+      cpu.lh(s4, 0, t2, m.pixel_head);
       cpu.and_(s5, s4, k0);
       cpu.sra(s5, s5, 2);
       cpu.subu(s4, s4, s5);
     }
-    cpu.sh(s4, 0, t2);
+    cpu.sh(s4, 0, t2, m.pixel_head);
     cpu.addiu(t2, t2, 2);
     cpu.charge(m.darken ? 7 : 3);
   }
@@ -258,7 +249,7 @@ struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
 // Every register but ra into the 0x80-byte frame (ra at 0, register n at 4n), the pair into
 // flat_raster_state.
 void FlatRaster::prologue(u32 entry, u32 first, u32 second) {
-  raster::pair_prologue(*this, entry, 0x80, kFirstMember, kSecondMember, first, second);
+  raster::pair_prologue(*this, entry, 0x80, kState.first_member, kState.second_member, first, second);
 }
 
 // The outcodes of the three vertices (8 x < 0, else 4 x >= 320; 2 y < 0, else 1 y >= 240) and the
@@ -307,9 +298,8 @@ kit::Exit FlatRaster::one_row() {
   sll(t3, a2, 1);
   addu(t3, v1, t3);
   charge(11);
-  at_pc(0x8801a9ec);
   for (u32 column = r(a0);; ++column) {
-    sh(s7, 0, t2);
+    sh(s7, 0, t2, 0x8801a9ec);
     charge(1);
     if (column >= r(a2)) break;
     addiu(t2, t2, 2);
@@ -332,10 +322,9 @@ bool FlatRaster::flat_bottom_walker() {
   edge_start(a0, a0);
   move(a2, a0);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x8801a71c);
-  charge(25);
-  if (!span_call(kFirstMember, 0x8801a738)) return false;
+  push_frame(8, {ra}, 0x8801a71c);
+  charge(23);
+  if (!span_call(kState.first_member, 0x8801a738)) return false;
   raster::pop_ra(*this, 0x8801a740, 8);
   return true;
 }
@@ -351,10 +340,9 @@ bool FlatRaster::flat_top_walker() {
   edge_start(a0, a0);
   edge_start(a2, a2);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, 0x8801a798);
-  charge(27);
-  if (!span_call(kFirstMember, 0x8801a7b4)) return false;
+  push_frame(8, {ra}, 0x8801a798);
+  charge(25);
+  if (!span_call(kState.first_member, 0x8801a7b4)) return false;
   raster::pop_ra(*this, 0x8801a7bc, 8);
   return true;
 }
@@ -362,9 +350,9 @@ bool FlatRaster::flat_top_walker() {
 // General (y0 < y1 < y2): the long edge V0 toward V2 in a0, the short edges in a2; the first
 // member when the long edge lies left, else the second; rows y0..y1, then the rest down to y2.
 bool FlatRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(at, t1, a1);
   edge_step(t8, t0, a0, at);  // long
   subu(at, a3, a1);
@@ -374,23 +362,22 @@ bool FlatRaster::general_walker() {
   edge_start(a0, a0);
   move(a2, a0);
   row_address();
-  addiu(sp, sp, -8);
-  sw(ra, 0, sp, first ? 0x8801a840 : 0x8801a8e8);
-  charge(first ? 36 : 34);
-  const u32 member = first ? kFirstMember : kSecondMember;
+  push_frame(8, {ra}, first ? 0x8801a840 : 0x8801a8e8);
+  charge(first ? 34 : 32);
+  const u32 member = first ? kState.first_member : kState.second_member;
   if (!span_call(member, first ? 0x8801a854 : 0x8801a8fc)) return false;
   // The rows below the middle vertex, from the row after the last one processed.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);  // r
-  lw(a2, kMiddleX);
-  lw(t3, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t3, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(at, a3, a1);
   edge_step(t1, t3, a2, at);  // lower short
   edge_start(a2, a2);
   addu(a2, a2, t1);
   addiu(a1, a1, 1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   charge(25);
   if (!span_call(member, first ? 0x8801a8b8 : 0x8801a960)) return false;
   raster::pop_ra(*this, first ? 0x8801a8c0 : 0x8801a968, 8);

@@ -10,7 +10,6 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -19,12 +18,8 @@ namespace {
 using raster::row_address;
 using raster::scaled_quotient;
 
-constexpr u32 kLeftToRight = kIndexedRasterState + 0x00;
-constexpr u32 kRightToLeft = kIndexedRasterState + 0x04;
-constexpr u32 kMiddleX = kIndexedRasterState + 0x08;
-constexpr u32 kBottomX = kIndexedRasterState + 0x0c;
-constexpr u32 kBottomY = kIndexedRasterState + 0x10;
-constexpr u32 kLongStep = kIndexedRasterState + 0x14;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kIndexedRasterState);
 
 // ---- Span routines ------------------------------------------------------------------------
 
@@ -78,12 +73,12 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   const u32 step = cpu.r(s2);
   const u32 table = cpu.r(gp);
   const auto [reach, reach_bytes] = table_reach(index, step, count == 0 ? 1 : count);
-  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
-  const u8* const entries = raster::ram_run(cpu.ctx, table + reach, reach_bytes, 2);
+  u8* const page = cpu.host_span(m.right_to_left ? end + 2 : first, bytes, 2);
+  const u8* const entries = cpu.host_span(table + reach, reach_bytes, 2);
   if (page == nullptr || entries == nullptr) return false;
   u32 offset = 0, value = 0, done = 0;
   bool written = true, due = false;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   for (;;) {
     offset = static_cast<u32>(static_cast<s32>(index) >> 19) & ~1u;
     value = sx16(read_le<u16>(entries + (offset - reach)));
@@ -270,6 +265,9 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   VT_INLINE kit::Exit run();
 
  private:
+  template <class Code>
+  friend kit::Exit raster::sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call);
+
   static constexpr u32 kGeneralReturn = 0x8801c210;
   static constexpr u32 kFlatBottomReturn = 0x8801c250;
   static constexpr u32 kRestore = 0x8801c298;
@@ -281,8 +279,8 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
     u32 upper_cost;
     u32 upper_jalr, lower_jalr;
   };
-  static constexpr GeneralTail kLongLeft{kLeftToRight, 17, 0x8801c594, 0x8801c5f4};
-  static constexpr GeneralTail kLongRight{kRightToLeft, 15, 0x8801c640, 0x8801c6a0};
+  static constexpr GeneralTail kLongLeft{kState.first_member, 17, 0x8801c594, 0x8801c5f4};
+  static constexpr GeneralTail kLongRight{kState.second_member, 15, 0x8801c640, 0x8801c6a0};
 
   bool flat_bottom_walker();
   bool flat_top_walker();
@@ -293,15 +291,10 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   }
   kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
-  // Vertices i and j (0, 1, 2) exchange x, y and index through s0.
-  void swap_vertices(int i, int j) {
+  // Vertices i and j (0, 1, 2) exchange x, y and index.
+  void swap_vertices(u32 i, u32 j) {
     static constexpr Reg kVertex[3][3] = {{a0, a1, t2}, {a2, a3, t3}, {t0, t1, t4}};
-    for (int k = 0; k < 3; ++k) {
-      move(s0, kVertex[i][k]);
-      move(kVertex[i][k], kVertex[j][k]);
-      move(kVertex[j][k], s0);
-    }
-    charge(9);
+    raster::swap_vertices(*this, kVertex, i, j);
   }
   // (x << 16) + 0x8000: an edge's start, half a pixel right of its vertex.
   void edge_start(Reg edge, Reg x) {
@@ -325,9 +318,8 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   // The walker's frame for ra, the call of the member in `member_word` by jalr at `jalr_pc`
   // (ra stored 12 bytes before it); false when the guest did not come back.
   bool push_and_call(u32 member_word, u32 jalr_pc, u32 cost) {
-    addiu(sp, sp, -4);
-    sw(ra, 0, sp, jalr_pc - 12);
-    charge(cost);
+    push_frame(4, {ra}, jalr_pc - 12);
+    charge(cost - 2);
     return raster::span_call(*this, member_word, jalr_pc, at);
   }
 };
@@ -343,7 +335,7 @@ bool IndexedRaster::flat_bottom_walker() {
   scaled_quotient<20>(*this, s1, t4, t2, s3, at);
   top_of_walk();
   move(a2, a0);
-  if (!push_and_call(kLeftToRight, 0x8801c3b4, 34)) return false;
+  if (!push_and_call(kState.first_member, 0x8801c3b4, 34)) return false;
   raster::pop_ra(*this, 0x8801c3bc, 4);
   return true;
 }
@@ -361,7 +353,7 @@ bool IndexedRaster::flat_top_walker() {
   scaled_quotient<20>(*this, s1, t4, t2, s3, at);
   edge_start(a2, a2);
   top_of_walk();
-  if (!push_and_call(kLeftToRight, 0x8801c46c, 36)) return false;
+  if (!push_and_call(kState.first_member, 0x8801c46c, 36)) return false;
   raster::pop_ra(*this, 0x8801c474, 4);
   return true;
 }
@@ -370,9 +362,9 @@ bool IndexedRaster::flat_top_walker() {
 // y2 gives the step per pixel towards vertex 2; rows y1..y2, then the rest to y3, both through
 // the member that starts rows on the long edge's side.
 bool IndexedRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(s3, t1, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s3, at);
   subu(s4, a3, a1);
@@ -413,16 +405,16 @@ bool IndexedRaster::general_walker() {
   move(a2, a0);
   if (!push_and_call(tail.member_word, tail.upper_jalr, tail.upper_cost)) return false;
   // Lower part, from the registers as the span routine left them.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);
-  lw(a2, kMiddleX);
-  lw(t0, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t0, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(s0, a3, a1);
   scaled_quotient<16>(*this, t1, t0, a2, s0, at);
   edge_start(a2, a2);
   addu(a2, a2, t1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   addiu(a1, a1, 1);
   charge(24);
   if (!raster::span_call(*this, tail.member_word, tail.lower_jalr, at)) return false;
@@ -473,52 +465,16 @@ kit::Exit IndexedRaster::run() {
     case 0x8801c484:
       return after_walker(general_walker());
     case 0x8801beb0:
-      raster::pair_prologue(*this, 0x8801beb0, 124, kLeftToRight, kRightToLeft, 0x8801c740, 0x8801c820);
+      raster::pair_prologue(*this, 0x8801beb0, 124, kState.first_member, kState.second_member, 0x8801c740, 0x8801c820);
       break;
     case 0x8801bf54:
-      raster::pair_prologue(*this, 0x8801bf54, 124, kLeftToRight, kRightToLeft, 0x8801c900, 0x8801ca10);
+      raster::pair_prologue(*this, 0x8801bf54, 124, kState.first_member, kState.second_member, 0x8801c900, 0x8801ca10);
       break;
     default:
-      raster::pair_prologue(*this, 0x8801bff8, 124, kLeftToRight, kRightToLeft, 0x8801cb1c, 0x8801cc30);
+      raster::pair_prologue(*this, 0x8801bff8, 124, kState.first_member, kState.second_member, 0x8801cb1c, 0x8801cc30);
       break;
   }
-  if (raster::common_outcode(*this) != 0) {
-    charge(4);
-    return restore();
-  }
-  // The sort by y, vertices whole.
-  charge(6);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-  charge(3);
-  if (!(s64_(a3) < s64_(t1))) swap_vertices(1, 2);
-  charge(3);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-
-  if (r64(a1) == r64(a3)) {
-    // Flat top: vertex 1 the left one.
-    if (s64_(a2) < s64_(a0)) swap_vertices(0, 1);
-    charge(7);
-    if (r64(a3) == r64(t1)) return zero_height();
-    link(ra, kRestore);
-    charge(2);
-    flush();
-    check(0x8801c290);
-    return after_walker(flat_top_walker());
-  }
-  if (r64(a3) == r64(t1)) {
-    // Flat bottom: vertex 3 the left one.
-    if (s64_(a2) < s64_(t0)) swap_vertices(1, 2);
-    link(ra, kFlatBottomReturn);
-    charge(9);
-    flush();
-    check(0x8801c248);
-    return after_walker(flat_bottom_walker());
-  }
-  link(ra, kGeneralReturn);
-  charge(6);
-  flush();
-  check(0x8801c208);
-  return after_walker(general_walker());
+  return raster::sort_and_walk(*this, 0x8801c290, 0x8801c248, 0x8801c208);
 }
 
 }  // namespace

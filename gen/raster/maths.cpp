@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 // The constants of maths_constants that these routines read.
 constexpr u32 kTwoPi = kMathsConstants + 0x00;
 constexpr u32 kPi = kMathsConstants + 0x04;
@@ -80,7 +79,6 @@ void sign_and_frame(kit::Cpu& cpu) {
 VT_ROUTINE(maths_data_words, 0x88019d04, 0x88019d50) {
   set(at, r(v1) << 21);
   charge(2);
-  at_pc(0x88019d04);
   (void)call_indirect(0, 0x88019d04, 0x88019d0c);
   // Address 0 never returns; what follows is data as well.
   return in_turn();
@@ -186,7 +184,6 @@ VT_ENTRY(88019e1c, sine)
 // in a 72-byte frame; a0 and a1 end past the last point, a3 at 0 (or -1 for a count of 0).
 VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   // The frame.
-  at_pc(0x88019f44);
   addiu(sp, sp, -72);
   sw(ra, 44, sp, 0x88019f48);
   swc1(f20, 48, sp, 0x88019f4c);

@@ -8,7 +8,6 @@
 
 #include "gen/guest.h"
 #include "gen/raster/family.h"
-#include "gen/raster/host.h"
 #include "gen/vars/raster.h"
 
 namespace vt::gen {
@@ -18,12 +17,8 @@ using raster::row_address;
 using raster::scaled_quotient;
 using raster::span_call;
 
-constexpr u32 kLeftToRight = kTexturedRasterState + 0x00;
-constexpr u32 kRightToLeft = kTexturedRasterState + 0x04;
-constexpr u32 kMiddleX = kTexturedRasterState + 0x08;
-constexpr u32 kBottomX = kTexturedRasterState + 0x0c;
-constexpr u32 kBottomY = kTexturedRasterState + 0x10;
-constexpr u32 kLongStep = kTexturedRasterState + 0x14;
+// The family's state words.
+constexpr raster::StateWords kState = raster::state_words(kTexturedRasterState);
 
 // ---- Span routines ------------------------------------------------------------------------
 
@@ -68,9 +63,9 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   const u32 bytes = m.right_to_left ? first - end : end - first;
   const u32 shift = cpu.r(fp) & 31;
   if ((bytes & 1) != 0 || shift == 0 || shift > 16) return false;
-  u8* const page = raster::ram_run(cpu.ctx, m.right_to_left ? end + 2 : first, bytes, 2);
+  u8* const page = cpu.host_span(m.right_to_left ? end + 2 : first, bytes, 2);
   const u32 texture = cpu.r(gp);
-  const u8* const texels = raster::ram_run(cpu.ctx, texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
+  const u8* const texels = cpu.host_span(texture, (m.v_mask << shift) + 2 * m.u_mask + 2, 2);
   if (page == nullptr || texels == nullptr) return false;
   const u32 count = bytes / 2;
   const u32 du = cpu.r(s2), dv = cpu.r(s3);
@@ -78,7 +73,7 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
   u32 u = 0, offset = 0, done = 0;
   u16 texel = 0;
   bool due = false;
-  raster::LocalClock clock(cpu);
+  kit::LoopClock clock(cpu);
   for (;;) {
     u = (static_cast<u32>(static_cast<s32>(su) >> 20) & m.u_mask) * 2;
     offset = ((static_cast<u32>(static_cast<s32>(sv) >> 20) & m.v_mask) << shift) + u;
@@ -233,6 +228,9 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
   VT_INLINE kit::Exit run();
 
  private:
+  template <class Code>
+  friend kit::Exit raster::sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call);
+
   static constexpr u32 kGeneralReturn = 0x8801b3a0;
   static constexpr u32 kFlatBottomReturn = 0x8801b3ec;
   static constexpr u32 kRestore = 0x8801b440;
@@ -248,14 +246,9 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
   kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
   // Vertices i and j (0, 1, 2) exchange x, y, u and v.
-  void swap_vertices(int i, int j) {
+  void swap_vertices(u32 i, u32 j) {
     static constexpr Reg kVertex[3][4] = {{a0, a1, t2, t3}, {a2, a3, t4, t5}, {t0, t1, t6, t7}};
-    for (int k = 0; k < 4; ++k) {
-      move(s0, kVertex[i][k]);
-      move(kVertex[i][k], kVertex[j][k]);
-      move(kVertex[j][k], s0);
-    }
-    charge(12);
+    raster::swap_vertices(*this, kVertex, i, j);
   }
   // The carrying edge and texture coordinates on the top row: a0 = (x1 << 16) + 0x8000,
   // s4 = u1 << 20, s5 = v1 << 20, v1 = the page address of row y1.
@@ -286,11 +279,11 @@ void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
   sw(ra, 0, sp, entry + 4);
   sw(at, 4, sp);
   set(at, left);
-  sw(at, kLeftToRight);
+  sw(at, kState.first_member);
   set(ra, right);
   lui(at, 0x8803);
-  raster::store_registers(*this, true);
-  sw(ra, kRightToLeft);
+  raster::store_registers(*this, entry + 4, true);
+  sw(ra, kState.second_member);
   charge(41);
 }
 
@@ -306,10 +299,9 @@ bool TexturedRaster::flat_bottom_walker() {
   scaled_quotient<20>(*this, s1, t7, t3, s4, t8);
   top_of_walk();
   move(a2, a0);
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b4c4 + 4 * 40);
-  charge(42);
-  if (!span_call(*this, kLeftToRight, 0x8801b594)) return false;
+  push_frame(4, {ra}, 0x8801b4c4 + 4 * 40);
+  charge(40);
+  if (!span_call(*this, kState.first_member, 0x8801b594)) return false;
   raster::pop_ra(*this, 0x8801b59c, 4);
   return true;
 }
@@ -329,10 +321,9 @@ bool TexturedRaster::flat_top_walker() {
   sll(a2, a2, 16);
   set(a2, r(a2) + 0x8000);
   top_of_walk();
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b5ac + 4 * 42);
-  charge(44);
-  if (!span_call(*this, kLeftToRight, 0x8801b684)) return false;
+  push_frame(4, {ra}, 0x8801b5ac + 4 * 42);
+  charge(42);
+  if (!span_call(*this, kState.first_member, 0x8801b684)) return false;
   raster::pop_ra(*this, 0x8801b68c, 4);
   return true;
 }
@@ -340,9 +331,9 @@ bool TexturedRaster::flat_top_walker() {
 // General (y1 < y2 < y3): the long edge from vertex 1 to 3 carries the coordinates; the width at
 // row y2 gives the steps per pixel towards vertex 2; rows y1..y2, then the rest to y3.
 bool TexturedRaster::general_walker() {
-  sw(a2, kMiddleX);
-  sw(t0, kBottomX);
-  sw(t1, kBottomY);
+  sw(a2, kState.middle_x);
+  sw(t0, kState.bottom_x);
+  sw(t1, kState.bottom_y);
   subu(s5, t1, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s5, t8);
   subu(s6, a3, a1);
@@ -388,29 +379,28 @@ bool TexturedRaster::general_walker() {
   }
   // The member, kept in t7 for both calls: left to right when the long edge lies left.
   const bool left = s64_(t0) < s64_(t1);
-  set(t7, load32(left ? kLeftToRight : kRightToLeft));
+  set(t7, load32(left ? kState.first_member : kState.second_member));
   charge(left ? 5 : 3);
   // Upper part.
   top_of_walk();
   move(a2, a0);
-  addiu(sp, sp, -4);
-  sw(ra, 0, sp, 0x8801b7e8);
-  charge(15);
+  push_frame(4, {ra}, 0x8801b7e8);
+  charge(13);
   set(t9, r(t7));
   link(ra, 0x8801b7f8);
   if (!call_indirect(r(t9), 0x8801b7f0, 0x8801b7f8)) return false;
   // Lower part, from the registers as the span routine left them.
-  sw(t0, kLongStep);
+  sw(t0, kState.long_step);
   addiu(a1, a3, -1);
-  lw(a2, kMiddleX);
-  lw(t0, kBottomX);
-  lw(a3, kBottomY);
+  lw(a2, kState.middle_x);
+  lw(t0, kState.bottom_x);
+  lw(a3, kState.bottom_y);
   subu(t8, a3, a1);
   scaled_quotient<16>(*this, t1, t0, a2, t8, t9);
   sll(a2, a2, 16);
   set(a2, r(a2) + 0x8000);
   addu(a2, a2, t1);
-  lw(t0, kLongStep);
+  lw(t0, kState.long_step);
   addiu(a1, a1, 1);
   charge(25);
   set(t9, r(t7));
@@ -459,43 +449,7 @@ kit::Exit TexturedRaster::run() {
       entry_block(0x8801b164, 0x8801bc28, 0x8801bd68);
       break;
   }
-  if (raster::common_outcode(*this) != 0) {
-    charge(4);
-    return restore();
-  }
-  // The sort by y, vertices whole.
-  charge(6);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-  charge(3);
-  if (!(s64_(a3) < s64_(t1))) swap_vertices(1, 2);
-  charge(3);
-  if (!(s64_(a1) < s64_(a3))) swap_vertices(0, 1);
-
-  if (r64(a1) == r64(a3)) {
-    // Flat top: vertex 1 the left one.
-    if (s64_(a2) < s64_(a0)) swap_vertices(0, 1);
-    charge(7);
-    if (r64(a3) == r64(t1)) return zero_height();
-    link(ra, kRestore);
-    charge(2);
-    flush();
-    check(0x8801b438);
-    return after_walker(flat_top_walker());
-  }
-  if (r64(a3) == r64(t1)) {
-    // Flat bottom: vertex 3 the left one.
-    if (s64_(a2) < s64_(t0)) swap_vertices(1, 2);
-    link(ra, kFlatBottomReturn);
-    charge(9);
-    flush();
-    check(0x8801b3e4);
-    return after_walker(flat_bottom_walker());
-  }
-  link(ra, kGeneralReturn);
-  charge(6);
-  flush();
-  check(0x8801b398);
-  return after_walker(general_walker());
+  return raster::sort_and_walk(*this, 0x8801b438, 0x8801b3e4, 0x8801b398);
 }
 
 }  // namespace

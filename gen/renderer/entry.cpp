@@ -4,6 +4,7 @@
 // larger functions hold as well (see code.md).
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

@@ -2,6 +2,8 @@
 // row loops, spans and plotter bodies, so that a draw runs inside this one function.
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

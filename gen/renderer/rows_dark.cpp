@@ -3,6 +3,8 @@
 // stages and spans, each holding the family's code from its entry to 0x880117ff.
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

@@ -5,6 +5,7 @@
 // continues in the function of the entry where it leaves that range.
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

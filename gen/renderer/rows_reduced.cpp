@@ -3,6 +3,7 @@
 // is in rows_reduced.inc; each function holds the code from its entry to 0x880123c7.
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

@@ -3,6 +3,8 @@
 // plotters, each holding the code from its entry to the next run decoder or the family's end.
 #include "gen/guest.h"
 #include "gen/renderer/code.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/renderer.h"
 
 namespace vt::gen {
 

@@ -24,4 +24,13 @@ inline constexpr u32 kShadowMask = 0x88035e78;  // u64
 inline constexpr u32 kTexturedRasterState = 0x88035e90;  // u32[6]
 inline constexpr u32 kIndexedRasterState = 0x88035eb0;  // u32[6]
 
+// The six state words of each polygon rasteriser family (flat_raster_state, textured_raster_state,
+// indexed_raster_state), by offset.
+inline constexpr u32 kRasterFirstMember = 0x00;  // u32: span routine whose spans start at the edge in a0 (family 1), left to right (2, 3)
+inline constexpr u32 kRasterSecondMember = 0x04;  // u32: the pair's other span routine
+inline constexpr u32 kRasterMiddleX = 0x08;  // s32: x of the middle vertex
+inline constexpr u32 kRasterBottomX = 0x0c;  // s32: x of the bottom vertex
+inline constexpr u32 kRasterBottomY = 0x10;  // s32: y of the bottom vertex
+inline constexpr u32 kRasterLongStep = 0x14;  // s32: the long edge's step (16.16), kept across the first span call
+
 }  // namespace vt::gen

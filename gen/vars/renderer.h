@@ -5,7 +5,11 @@
 
 namespace vt::gen {
 
-inline constexpr u32 kRendererSaveArea = 0x88086248;  // u32[]: +0 the ra of the renderer's caller
+inline constexpr u32 kRendererSaveArea = 0x88086248;  // u32[5]: +0 the ra of the renderer's caller
+inline constexpr u32 kRendererShearX = 0x8808624c;  // s32: renderer_save_area +4, the caller's s5 (20.12), then the sheared start x at the reference row (16.16)
+inline constexpr u32 kRendererReferenceY = 0x88086250;  // s32: renderer_save_area +8, the caller's s5 (20.12)
+inline constexpr u32 kRendererStartX = 0x88086254;  // s32: renderer_save_area +0xc, the start x after the hotspot (20.12)
+inline constexpr u32 kRendererStartFraction = 0x88086258;  // u32: renderer_save_area +0x10, the start x's fraction (12 bits)
 
 // The renderer's tables of code addresses in the program image.
 inline constexpr u32 kShadeTableList = 0x88034714;  // u32 per shade table number: its colours

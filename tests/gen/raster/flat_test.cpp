@@ -551,4 +551,31 @@ TEST_F(Flat, RegisterFrameAcrossTheEndOfARamSavesAndRestoresThroughTheBoard) {
   }
 }
 
+TEST_F(Flat, RegisterFrameOffTheRamsFaultsAtTheEntrysStoreOrTheRestoresLoad) {
+  // Frames that do not lie in one RAM are stored and read back word by word: a store past the end
+  // of kseg1 reports the entry's first store; the frame's fp read through a bad sp from the board
+  // reports the restore.
+  struct Case {
+    const char* name;
+    u32 sp;              // before the entry lowers it by 0x80
+    u32 sp_slot;         // the board's reply for the sp slot, 0 when the frame faults first
+    u32 pc, address;     // of the fault
+  };
+  const Case cases[] = {
+      {"frame across the end of kseg1", 0xc0000010, 0, 0x8801a284, 0xc0000000},
+      {"fp through a bad sp", 0x80080040, 0x00100000, 0x8801a658, 0x00100078},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set32(R::sp, c.sp);
+    if (c.sp_slot != 0) board.reply(c.sp - 0x80 + 4 * R::sp, c.sp_slot);
+    // All three vertices beyond the right border: rejected at once.
+    const Result r = triangle(func_8801a280, {{{400, 0}, {400, 10}, {400, 20}}});
+    ASSERT_TRUE(r.fault.has_value());
+    EXPECT_EQ(r.fault->kind, Fault::BadAddress);
+    EXPECT_EQ(r.fault->pc, c.pc);
+    EXPECT_EQ(r.fault->address, c.address);
+  }
+}
+
 }  // namespace
