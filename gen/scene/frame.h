@@ -1,7 +1,6 @@
 // Stack frames of the 3D scene's routines beyond the kit's push_frame and pop_frame: the 120-byte
 // frame that holds every general register but zero and at (the 2-D engine's register save
-// frame), kept and reloaded in the orders the routines use; and the single-word forms, without
-// cycles, through which the rasteriser's backdrop keeps its frames.
+// frame), kept and reloaded in the orders the routines use.
 #pragma once
 
 #include <span>
@@ -37,29 +36,6 @@ inline kit::Exit return_through_frame(kit::Cpu& cpu, std::span<const Reg> regs, 
   reload_registers(cpu, regs, first_pc);
   cpu.addiu(sp, sp, kFrameSize);
   cpu.charge(32);
-  return cpu.ret();
-}
-
-// ---- Single words -----------------------------------------------------------------------------
-
-inline void lower_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) - bytes); }
-inline void raise_sp(kit::Cpu& cpu, u32 bytes) { cpu.set(sp, cpu.r(sp) + bytes); }
-
-// Register x into, or out of, the word at sp + offset by the instruction at `pc`.
-inline void keep(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) { cpu.store32(cpu.r(sp) + offset, cpu.r(x), pc); }
-inline void reload(kit::Cpu& cpu, u32 pc, Reg x, u32 offset) { cpu.set(x, cpu.load32(cpu.r(sp) + offset, pc)); }
-
-// An 8-byte frame holding ra at +0: pushed with its store at `pc`; popped by the reload at `pc`
-// and the return, whose `cycles` (the reload, the jr and its delay slot with sp raised, and any
-// instruction between them) are charged.
-inline void push_ra(kit::Cpu& cpu, u32 pc) {
-  lower_sp(cpu, 8);
-  keep(cpu, pc, ra, 0);
-}
-inline kit::Exit pop_ra(kit::Cpu& cpu, u32 pc, u32 cycles) {
-  reload(cpu, pc, ra, 0);
-  raise_sp(cpu, 8);
-  cpu.charge(cycles);
   return cpu.ret();
 }
 
