@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "gen/display/banks.h"
-#include "gen/display/stack.h"
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -15,9 +14,8 @@
 namespace vt::gen {
 namespace {
 
+using display::bank_image;
 using display::bank_of_chain;
-using display::load_back;
-using display::save;
 
 constexpr u32 kFighter1 = kObjectRecords;
 constexpr u32 kFighter2 = kObjectRecords + 256;
@@ -50,9 +48,6 @@ constexpr Reg kWalkerFrame[] = {ra};
 constexpr Reg kPopUpFrame[] = {ra, t8, t9, t5};  // ra, y, anim pair, x
 constexpr Reg kCountFrame[] = {ra, t5};  // ra, x
 constexpr Reg kPointsFrame[] = {ra, a1, a2, s7, a3};  // ra, g, d, x, phase
-
-// The image `frame` of the sprite bank at `bank`.
-u32 image_of(kit::Cpu& cpu, u32 bank, u32 frame) { return bank + cpu.load32(bank + 8 + 4 * frame); }
 
 // The message sound of the table entry at `entry`, unless the special countdown runs; it holds
 // back other sounds for 130 frames.
@@ -114,14 +109,14 @@ bool bonus_block(kit::Cpu& cpu) {
   if (cpu.ram8(kDisplayFlag) != 0) return true;
   const u32 walked = cpu.r(s4);
   cpu.set(v0, cpu.load8(entry + 2, 0x8800b768));
-  save(cpu, 0x8800b770, kWalkerCallFrame);
+  cpu.push_frame(8, kWalkerCallFrame, 0x8800b770);
   cpu.ram16(kDrawPoints, cpu.load16(walked + kBlockPoints, 0x8800b77c));
   cpu.ram16(kDrawHighPoints, cpu.load16(walked + kBlockHighPoints, 0x8800b784));
   cpu.ram8(kDrawCountdown, static_cast<u8>(c));
   cpu.set(t1, c - 48);
   cpu.charge(11);
   if (!cpu.call(func_8800ba10, 0x8800b7a8)) return false;
-  load_back(cpu, 0x8800b7a8, kWalkerCallFrame);
+  cpu.pop_frame(8, kWalkerCallFrame, 0x8800b7a8);
   return true;
 }
 
@@ -152,16 +147,16 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
     cpu.mflo(v0);
     cpu.mfhi(a2);
     cpu.charge(3);
-    save(cpu, 0x8800b828, kScoreFrame);
+    cpu.push_frame(24, kScoreFrame, 0x8800b828);
     const u32 bank = cpu.load32(kSpriteBankWordA, 0x8800b844);
-    cpu.set(v1, image_of(cpu, bank, 12 + cpu.r(v0)));
+    cpu.set(v1, bank_image(cpu, bank, 12 + cpu.r(v0), 0x8800b844));
     cpu.set(t8, 0x1400);
     cpu.set(t1, kUnit);
     cpu.set(s6, 0);
     cpu.set(t4, 2);
     cpu.charge(11);
     if (!cpu.call(func_8800d010, 0x8800b894)) return false;
-    load_back(cpu, 0x8800b894, kScoreFrame);
+    cpu.pop_frame(24, kScoreFrame, 0x8800b894);
     cpu.set(s7, cpu.r(s7) + 0x800);
     cpu.set(a3, cpu.r(a3) + 4);
     cpu.charge(3);
@@ -174,12 +169,12 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
 
 // Draws through the preamble `fn` with the anchor (x, y), keeping ra and the pop-up's x (t5).
 bool draw_kept(kit::Cpu& cpu, GuestFn fn, u32 return_address, u32 x, u32 y) {
-  save(cpu, return_address - 20, kCountFrame);
+  cpu.push_frame(8, kCountFrame, return_address - 20);
   cpu.set(s7, x);
   cpu.set(t8, y);
   cpu.charge(4);
   if (!cpu.call(fn, return_address)) return false;
-  load_back(cpu, return_address, kCountFrame);
+  cpu.pop_frame(8, kCountFrame, return_address);
   return true;
 }
 
@@ -189,10 +184,9 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
   const u32 t = cpu.r(t1);
   cpu.ram8(kDrawCounter, static_cast<u8>(t));
   u32 index = cpu.ram8(kDrawIndex);
-  cpu.at_pc(0x8800bac4);
   u32 q = kUnit;
   cpu.charge(6);
-  if (cpu.load8(pair + 1) == 16) {
+  if (cpu.load8(pair + 1, 0x8800bac4) == 16) {
     q = 32 * cpu.load8(pair);
     cpu.charge(3);
   }
@@ -201,8 +195,7 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
     q -= q >> 3;
     cpu.charge(3);
   }
-  cpu.at_pc(0x8800bae8);
-  cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
+  cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2, 0x8800bae8));
   cpu.set(t1, q);
   cpu.set(t3, q);
   cpu.set(s6, 0);
@@ -304,13 +297,13 @@ bool gained_points(kit::Cpu& cpu) {
       stretch = 256 * a + 2048;
       cpu.charge(2);
     }
-    save(cpu, 0x8800bdc0, kPointsFrame, 24);
+    cpu.push_frame(24, kPointsFrame, 0x8800bdc0);
     cpu.set(t8, y);
     cpu.set(t1, kUnit);
     cpu.set(t3, stretch);
     cpu.charge(3);
     if (!cpu.call(func_8800c570, 0x8800bde8)) return false;
-    load_back(cpu, 0x8800bde8, kPointsFrame, 24);
+    cpu.pop_frame(24, kPointsFrame, 0x8800bde8);
     cpu.set(a2, cpu.r(a2) / 10);
     cpu.set(s7, cpu.r(s7) + 0x900);
     cpu.set(a3, cpu.r(a3) + 2);
@@ -330,7 +323,7 @@ bool gained_points(kit::Cpu& cpu) {
 VT_ROUTINE(score_display, 0x8800b63c, 0x8800b910) {
   set(gp, ram8(kDisplayFlag));
   charge(2);
-  save(*this, 0x8800b644, kDriverFrame);
+  push_frame(8, kDriverFrame, 0x8800b644);
   charge(2);
   if (r64(gp) == 0) {
     if (!call(func_88023420, 0x8800b65c)) return in_turn();
@@ -369,7 +362,7 @@ VT_ROUTINE(score_display, 0x8800b63c, 0x8800b910) {
     charge(4);
     if (!call(func_8800b99c, 0x8800b904)) return in_turn();
   }
-  load_back(*this, 0x8800b904, kDriverFrame);
+  pop_frame(8, kDriverFrame, 0x8800b904);
   return tail(func_8800b910);
 }
 VT_ENTRY(8800b63c, score_display)
@@ -380,7 +373,7 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
   const u32 block = r(s4);
   ram32(kDrawBlock, block);
   charge(2);
-  save(*this, 0x8800ba18, kWalkerFrame, 8);
+  push_frame(8, kWalkerFrame, 0x8800ba18);
   const s32 t = s(t1);
   charge(2);
   bool points = true;
@@ -407,19 +400,18 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
     const u32 pair = kBonusAnimTable + ((111 - static_cast<u32>(t)) & 0xfe);
     set(t9, pair);
     charge(12);
-    save(*this, 0x8800baa0, kPopUpFrame);
+    push_frame(16, kPopUpFrame, 0x8800baa0);
     charge(2);
     if (t < 84 && !message_and_count(*this, pair)) return in_turn();
 
     // The burst of this frame, in mode 96 over the pop-up.
-    load_back(*this, 0x8800bc28, kPopUpFrame);
+    pop_frame(16, kPopUpFrame, 0x8800bc28);
     const u32 burst = load8(r(t9) + 1, 0x8800bc3c);
     const u32 scale = 32 * load8(r(t9));
     charge(6);
     if (burst < 16) {
       ram8(kRenderParamBytes, 0);
-      at_pc(0x8800bc50);
-      set(v1, bank_of_chain(*this, kSpriteBankWordB, 1));
+      set(v1, bank_of_chain(*this, kSpriteBankWordB, 1, 0x8800bc50));
       set(v0, burst);
       move(s7, t5);
       set(t1, scale);
@@ -440,7 +432,7 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
     points = n < 52;
   }
   if (points && !gained_points(*this)) return in_turn();
-  load_back(*this, 0x8800be30, kWalkerFrame, 8);
+  pop_frame(8, kWalkerFrame, 0x8800be30);
   charge(1);
   return ret();
 }
