@@ -718,8 +718,7 @@ step_enter_game:
   for (u32 f = 0; f < 32; ++f) mtc1(zero, static_cast<Fpr>(f));
   charge(63);
   flush();
-  tail_indirect(ctx, r(ra), 0xbfc006a0);
-  return in_turn();
+  return jr(r(ra), 0xbfc006a0);
 
 returned:
   // The return of an inline routine: on at the step its ra names, in either alias of the ROM.

@@ -127,14 +127,13 @@ kit::Exit EnergyBar::run() {
     // The marker at the last filled pixel and the outline around it.
     const u32 end = row_start + 2 * static_cast<u32>(filled);
     const u32 mark = marker(record, energy, filled);
-    at_pc(0x8800b560);
     if (mark != 0) {
-      store16(end - 2, static_cast<u16>(mark));
+      store16(end - 2, static_cast<u16>(mark), 0x8800b560);
       charge(1);
     }
     charge(2);
     if (outline) {
-      store16(end - 4, static_cast<u16>(grey));
+      store16(end - 4, static_cast<u16>(grey), 0x8800b560);
       store16(end, static_cast<u16>(grey));
       charge(5);
       if (row == 0) {
@@ -151,11 +150,10 @@ kit::Exit EnergyBar::run() {
     // The rest of the bar: black in row 0, half brightness below.
     charge(3);
     if (filled < bar) {
-      at_pc(0x8800b5d0);
       for (s32 i = filled + (outline ? 1 : 0); i < bar; ++i) {
         const u32 p = row_start + 2 * static_cast<u32>(i);
-        const u32 pixel = load16(p);
-        store16(p, static_cast<u16>((static_cast<u32>(static_cast<s32>(static_cast<s16>(pixel)) >> 1)) & mask));
+        const s32 pixel = load_s16(p, 0x8800b5d0);
+        store16(p, static_cast<u16>(static_cast<u32>(pixel >> 1) & mask));
         charge(7);
         flush();
         if (i + 1 < bar) check(kUnfilledEdge);

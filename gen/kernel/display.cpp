@@ -8,6 +8,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -82,10 +83,9 @@ VT_ROUTINE(darken_page, 0x8800153c, 0x880015ec) {
   const u64 sub = m * kPixels4;
   const u32 page = draw_page(*this);
   charge(18);
-  at_pc(0x88001590);
   kit::run_turns(*this, kPageDoublewords, 13, 0x880015bc, [&](u32 i) {
     const u32 at = page + 8 * i;
-    const u64 p = load64(at);
+    const u64 p = load64(at, 0x88001590);
     const u64 d = p - sub;
     const u64 borrows = p ^ sub ^ d;
     u64 kept = ~(borrows | kChannelBodies);
@@ -106,17 +106,15 @@ VT_ROUTINE(flash_page, 0x880015ec, 0x880016c4) {
   if (level >= 29) {
     const u64 fill = (level & 0xffff) * kPixels4;
     charge(3);
-    at_pc(0x88001614);
-    kit::run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill); });
+    kit::run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill, 0x88001614); });
     charge(2);
     return ret();
   }
   const u64 add = level * kPixels4;
   charge(6);
-  at_pc(0x88001650);
   kit::run_turns(*this, kPageDoublewords, 11, 0x88001674, [&](u32 i) {
     const u32 at = page + 8 * i;
-    const u64 p = load64(at);
+    const u64 p = load64(at, 0x88001650);
     const u64 sum = p + add;
     const u64 carries = (p ^ add ^ sum) & kChannelCarries;
     store64(at, sum | (carries - (carries >> 5)));
@@ -172,14 +170,13 @@ VT_ENTRY(880016c4, image_lookup)
 // ---- Display pass -------------------------------------------------------------------------
 
 VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
+  // ra and v1 on the stack, both stores at the pc of the first.
   at_pc(0x880017e8);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(v1));
+  push_frame(8, {ra, v1});
 
   // Darkening before the records: the fade below 33, or a pulse of the two upper channels.
   const u32 fade = ram16(kFadeWord);
-  charge(8);
+  charge(5);
   if ((fade & 0xff) < 33) {
     charge(2);
     if (fade != 0) {
@@ -205,9 +202,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   set(k1, 0);
   set(fp, kObjectRecords);
   charge(3);
-  at_pc(0x88001860);
   for (;;) {
-    const u32 state = load8(r(fp));
+    const u32 state = load8(r(fp), 0x88001860);
     charge(5);
     const u32 select = state != 0 && state != 16 ? load8(kProjectionSelect + state) : 0;
     if (select != 0) {
@@ -285,10 +281,9 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   if (apart >= margin) {
     const u32 front = a < b ? 1 : 0;
     charge(3);
-    at_pc(0x88001a00);
     u32 position = kDrawOrderFront;
     for (;;) {
-      const u32 entry = load8(position);
+      const u32 entry = load8(position, 0x88001a00);
       charge(4);
       if (entry < 2) {
         if (entry != front) {
@@ -306,9 +301,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   // The records from back (position 32) to front (position 1); a swap of the fighters is kept.
   u32 position = kDrawOrderBack;
   charge(2);
-  at_pc(0x88001a30);
   for (;;) {
-    u32 number = load8(position);
+    u32 number = load8(position, 0x88001a30);
     charge(4);
     if (number < 2) {
       number ^= ram8(kDrawSwapFlag);
@@ -356,11 +350,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
     charge(2);
     if (!call(func_880015ec, 0x88001b08)) return in_turn();
   }
-  set(ra, load32(r(sp) + 0, 0x88001b08));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(4);
-  return ret();
+  at_pc(0x88001b08);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880017e4, display_pass)
 
@@ -375,15 +366,11 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
 
  private:
   static constexpr u32 kWalkerEnd = 0x88001e68;  // restores ra and returns
+  static constexpr Reg kSecondaryFrame[] = {ra, t1, t3, fp};
 
   void grey_ramp();
   kit::Exit draw();
-  kit::Exit finish() {
-    set(ra, load32(r(sp), kWalkerEnd));
-    set(sp, r(sp) + 8);
-    charge(3);
-    return ret();
-  }
+  kit::Exit finish() { return pop_frame_and_return(8, {ra}, kWalkerEnd); }
   // The renderer's clip and stride for a record drawn in mode `mode`, then the call; it returns
   // to `return_address`.
   bool render(u32 mode, u32 return_address) {
@@ -416,15 +403,13 @@ kit::Exit RecordWalker::run() {
     grey_ramp();
     return draw();
   }
-  at_pc(0x88001b94);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  push_frame(8, {ra}, 0x88001b94);
   ram32(kBottomClip, r(t8));
 
   // The colour table: a block of its own, block 67 with the last 16 bytes (colours 120..127)
   // from block c & 127, or the grey ramp.
   const u32 colours = load8(r(fp) + 140);
-  charge(7);
+  charge(5);
   if (colours < 128) {
     set(gp, colours);
     charge(2);
@@ -433,9 +418,8 @@ kit::Exit RecordWalker::run() {
     set(gp, kSharedColourBlock);
     charge(4);
     if (!call(func_88001ffc, 0x88001bd0)) return in_turn();
-    at_pc(0x88001bd4);
     const u32 top = kColourBlocks + 256 * (colours & 127) + 0xf0;
-    store64(kActiveColourTable + 0xf0, load64(top));
+    store64(kActiveColourTable + 0xf0, load64(top, 0x88001bd4));
     store64(kActiveColourTable + 0xf8, load64(top + 8));
     charge(8);
   } else {
@@ -452,9 +436,8 @@ kit::Exit RecordWalker::run() {
 void RecordWalker::grey_ramp() {
   u32 grey = 0x4210;
   charge(4);
-  at_pc(0x88001b68);
   for (u32 left = 127; left != 0; --left) {
-    store16(kActiveColourTable + 2 * (128 - left), static_cast<u16>(grey));
+    store16(kActiveColourTable + 2 * (128 - left), static_cast<u16>(grey), 0x88001b68);
     charge(5);
     if (left % 8 == 0) {
       grey += 0x0421;
@@ -513,20 +496,12 @@ kit::Exit RecordWalker::draw() {
       const bool hidden = (load8(record + 149) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
       charge(6);
       if (!hidden) {
+        // The frame's stores and the clip's load, then the frame's loads, each at one pc.
         at_pc(0x88001cf0);
-        set(sp, r(sp) - 16);
-        store32(r(sp) + 0, r(ra));
-        store32(r(sp) + 4, r(t1));
-        store32(r(sp) + 8, r(t3));
-        store32(r(sp) + 12, r(fp));
-        charge(5);
+        push_frame(16, kSecondaryFrame);
         if (!render(96, 0x88001d30)) return in_turn();
-        set(ra, load32(r(sp) + 0, 0x88001d30));
-        set(t1, load32(r(sp) + 4));
-        set(t3, load32(r(sp) + 8));
-        set(fp, load32(r(sp) + 12));
-        set(sp, r(sp) + 16);
-        charge(5);
+        at_pc(0x88001d30);
+        pop_frame(16, kSecondaryFrame);
       }
       main_setup(r(fp));
     }
@@ -557,12 +532,10 @@ VT_ENTRY(88001b90, RecordWalker)
 // non-zero, and bottom clip t8. Low clips (the scene's main view) count the round-event calls
 // and draw through the walker; the others draw and then set the fighter's close-up pose.
 VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
-  at_pc(0x88001e7c);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  push_frame(8, {ra}, 0x88001e7c);
   set(fp, kObjectRecords + (r(gp) << 8));
   store8(r(fp) + 44, static_cast<u8>(load8(r(fp) + 44) & 0xcf));
-  charge(8);
+  charge(6);
   if (r64(t1) != 0) {
     store32(r(fp) + 104, r(a3));
     store32(r(fp) + 108, r(t0));
@@ -572,11 +545,11 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
 
   charge(3);
   if (s64_(t8) < 230) {
-    const u8 calls = static_cast<u8>(ram8(0x88086236) + 1);
-    ram8(0x88086236, calls);
+    const u8 calls = static_cast<u8>(ram8(kSceneFighterCalls) + 1);
+    ram8(kSceneFighterCalls, calls);
     charge(6);
     if (calls == 48) {
-      set(gp, ram8(0x88086235));
+      set(gp, ram8(kArenaOutIndex));
       set(a0, 0x568);
       charge(3);
       if (!call(func_88006f5c, 0x88001eb8)) return in_turn();
@@ -589,23 +562,21 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
     set(a1, load8(r(fp)));
     charge(2);
     if (!call(func_880016c4, 0x88001ee0)) return in_turn();
-    set(ra, load32(r(sp), 0x88001ee0));
-    set(sp, r(sp) + 8);
-    charge(3);
+    pop_frame(8, {ra}, 0x88001ee0);
+    charge(1);
     return tail(func_88001b90);
   }
 
+  // A second frame below the first: ra and fp, both stores and the state's load at one pc.
   at_pc(0x88001ef0);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(fp));
+  push_frame(8, {ra, fp});
   set(a1, load8(r(fp)));
-  charge(6);
+  charge(3);
   if (!call(func_880016c4, 0x88001f08)) return in_turn();
   charge(2);
   if (!call(func_88001b90, 0x88001f10)) return in_turn();
   set(fp, load32(r(sp) + 4, 0x88001f10));
-  ram8(0x88086230, 2);
+  ram8(kScreenEffectStage, 2);
   charge(4);
   // The fighter in state 11 without a pose of its own takes the close-up pose.
   if (load8(r(fp)) == 11 && load16(r(fp) + 240) == 0) {

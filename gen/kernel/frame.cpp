@@ -104,10 +104,8 @@ kit::Exit FrameLoop::run() {
 // players' input words into the history rings.
 bool FrameLoop::input_step(u32 local_return) {
   at_pc(0x880008bc);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(v1));
-  charge(5);
+  push_frame(8, {ra, v1});
+  charge(2);
   if (!call(func_88008234, 0x880008e0)) return false;
   link(ra, kInputDistanceCall + 8);
   charge(2);
@@ -129,29 +127,25 @@ bool FrameLoop::input_step(u32 local_return) {
   }
 
   // The last 256 frames of both players' held and newly pressed buttons.
-  at_pc(0x8800092c);
   const u32 index = ram32(kHistoryIndex);
-  store32(kHistoryRing1 + index, ram32(kPlayerInputTable + 0));
+  store32(kHistoryRing1 + index, ram32(kPlayerInputTable + 0), 0x8800092c);
   store32(kHistoryRing2 + index, ram32(kPlayerInputTable + 4));
   ram32(kHistoryIndex, (index + 4) & 0x3fc);
-  set(ra, load32(r(sp) + 0, 0x88000940));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(14);
+  at_pc(0x88000940);
+  pop_frame(8, {ra, v1});
+  charge(11);
   return step_return(local_return);
 }
 
 // Distance and direction between the fighters; the distance word is stored every frame, the
 // distance and direction only when the fighters are not too close.
 bool FrameLoop::distance_step(u32 local_return) {
-  at_pc(0x88000858);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  push_frame(8, {ra}, 0x88000858);
   set(v0, ram32(kObjectRecords + 4));
   set(v1, ram32(kObjectRecords + 8));
   set(a0, ram32(kObjectRecord1 + 4));
   set(a1, ram32(kObjectRecord1 + 8));
-  charge(8);
+  charge(6);
   if (!call(func_8801a1e8, 0x88000874)) return false;
   set(v0, fw(f0));
   ram32(kDistanceResult, r(v0));
@@ -162,9 +156,8 @@ bool FrameLoop::distance_step(u32 local_return) {
     ram32(kDirectionY, fw(f2));
     charge(3);
   }
-  set(ra, load32(r(sp), 0x88000898));
-  set(sp, r(sp) + 8);
-  charge(3);
+  pop_frame(8, {ra}, 0x88000898);
+  charge(1);
   return step_return(local_return);
 }
 
@@ -265,7 +258,6 @@ kit::Exit FrameBody::run() {
 // The shake offset of this frame in t1: the current byte of the running shake list, which
 // advances when the frame counter's low two bits are 0; two zero bytes end the list.
 void FrameBody::shake_step() {
-  at_pc(0x88000cdc);
   set(t1, ram8(kShakeList));
   ram8(kShakeValue, static_cast<u8>(r(t1)));
   charge(4);
@@ -273,7 +265,7 @@ void FrameBody::shake_step() {
     charge(2);
     return;
   }
-  const u32 list = load32(kShakeSteps + 4 * r(t1));
+  const u32 list = load32(kShakeSteps + 4 * r(t1), 0x88000cdc);
   const u32 index = ram8(kShakeIndex);
   set(t0, list + index);
   set(t1, load_s8(r(t0)));
@@ -428,11 +420,10 @@ bool FrameBody::projection(u32 mode) {
     store32(point + 8, std::bit_cast<u32>(static_cast<float>(static_cast<s32>(depth)) * k));
     point += 12;
   };
-  at_pc(0x88000fd0);
   for (u32 n = 0; n < 32; ++n) {
     const u32 record = kObjectRecords + 256 * n;
     charge(7);
-    if (load8(kProjectionSelect + load8(record)) != 0) {
+    if (load8(kProjectionSelect + load8(record, 0x88000fd0)) != 0) {
       append(load32(record + 4), load32(record + 12), load32(record + 8));
       charge(14);
     }
@@ -441,10 +432,9 @@ bool FrameBody::projection(u32 mode) {
   }
   ram32(kEffectPointsStart, point);
   charge(4);
-  at_pc(0x88001060);
   for (u32 e = 0; e < kEffectCount; ++e) {
     const u32 effect = kEffectTable + kEffectSize * e;
-    const u8 state = load8(effect);
+    const u8 state = load8(effect, 0x88001060);
     charge(5);
     if (state != 0) {
       store8(effect, state | 0x80);
@@ -475,11 +465,10 @@ bool FrameBody::projection(u32 mode) {
   const u32 before = ram32(kObjectRecords + 104) - ram32(kObjectRecord1 + 104);
   u32 screen = kScreenPoints;
   charge(6);
-  at_pc(0x88001160);
   for (u32 n = 0; n < 32; ++n) {
     const u32 record = kObjectRecords + 256 * n;
     charge(7);
-    if (load8(kProjectionSelect + load8(record)) != 0) {
+    if (load8(kProjectionSelect + load8(record, 0x88001160)) != 0) {
       u32 sx = load32(screen + 0);
       const u32 sy = load32(screen + 4);
       const s32 scale = sra32(load32(screen + 8), 9);
@@ -534,10 +523,9 @@ bool FrameBody::frame_end() {
   if (mode != 5 && mode != 6) {
     const u32 edge = ((ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0) + 626;
     charge(8);
-    at_pc(0x88001338);
     kit::run_turns(*this, 240, 7, 0x88001348, [&](u32 row) {
       const u32 at = edge + 640 * row;
-      store16(at + 0, 0);
+      store16(at + 0, 0, 0x88001338);
       store32(at + 2, 0);
       store64(at + 6, 0);
     });

@@ -15,9 +15,8 @@ constexpr u32 kSceneColourBlock = 74;
 }  // namespace
 
 VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
-  at_pc(0x88001438);
   set(sp, r(sp) - 8);
-  store32(r(sp) + 4, r(v1));
+  store32(r(sp) + 4, r(v1), 0x88001438);
   store32(r(sp) + 0, r(ra));
   charge(3);
 

@@ -176,9 +176,8 @@ void meter(kit::Cpu& c, u32 index, u32 value) {
 // return.
 void copy_with_readback(kit::Cpu& c) {
   for (;;) {
-    c.at_pc(0x88026600);
     const u32 source = c.r(v1);
-    const u64 low = c.load32(source);
+    const u64 low = c.load32(source, 0x88026600);
     const u64 high = c.load32(source + 4);
     const u64 value = low | (high << 32);
     c.set64(a2, value);
@@ -375,14 +374,14 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // Save the registers the handler uses on its own stack.
   set(sp, kIsrStack);
   store64(kIsrStack - 32, r64(a1), 0x880266d0);
-  set64(a1, ctx.hi);
+  mfhi(a1);
   store64(kIsrStack - 48, r64(a1));
   store64(kIsrStack + 0, r64(at));
   store64(kIsrStack - 8, r64(v0));
   store64(kIsrStack - 16, r64(v1));
   store64(kIsrStack - 24, r64(a0));
   store64(kIsrStack - 40, r64(ra));
-  set64(a1, ctx.lo);
+  mflo(a1);
   store64(kIsrStack - 56, r64(a1));
   set(sp, kIsrStack - 64);
   charge(13);
@@ -461,22 +460,19 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
     }
     charge(3);
     flush();
-    at_pc(0x88026ad4);
-    if ((load32(kRegInput0Video) & 0x1000) == 0) {
+    if ((load32(kRegInput0Video, 0x88026ad4) & 0x1000) == 0) {
       ram32(kTestModeRequest, 1);
       charge(2);
     }
     charge(4);
     flush();
-    at_pc(0x88026ae8);
-    if ((load32(kRegSoundControl) & 8) == 0) {
+    if ((load32(kRegSoundControl, 0x88026ae8) & 8) == 0) {
       ram32(kSoundStatusFlag, 1);
       charge(2);
     }
     charge(4);
     flush();
-    at_pc(0x88026afc);
-    if ((load32(kRegSoundControl) & 4) == 0) {
+    if ((load32(kRegSoundControl, 0x88026afc) & 4) == 0) {
       ram32(kSoundStatusFlag, 1);
       charge(2);
     }
@@ -502,11 +498,11 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // Restore, back to the interrupted stack, ERET.
   set(sp, r(sp) + 64);
   set64(a1, load64(kIsrStack - 48, 0x88026cc0));
-  ctx.hi = r64(a1);
+  mthi(a1);
   set64(at, load64(kIsrStack + 0));
   set64(v0, load64(kIsrStack - 8));
   set64(a1, load64(kIsrStack - 56));
-  ctx.lo = r64(a1);
+  mtlo(a1);
   set64(v1, load64(kIsrStack - 16));
   set64(a0, load64(kIsrStack - 24));
   set64(a1, load64(kIsrStack - 32));

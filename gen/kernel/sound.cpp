@@ -259,8 +259,8 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   move(ra, a0);
   set(a3, load_s16(group + 2, 0x88003dd8));
   divu(a2, a3);
-  const u32 index = static_cast<u32>(ctx.hi);
-  set64(a0, load16(group + 4 + 2 * index, 0x88003de8));
+  mfhi(a0);
+  set64(a0, load16(group + 4 + 2 * r(a0), 0x88003de8));
   charge(8);
   if (r(a1) != 0) {
     set(a0, r(a0) + 2000);

@@ -23,9 +23,8 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
   charge(7);
   set(v0, 0x88084c00);
   set(v1, 0x8808fff8);
-  at_pc(0x88000030);
   for (u32 address = 0x88084c00;; address += 8) {
-    store64(address, 0);
+    store64(address, 0, 0x88000030);
     set(v0, address + 8);
     charge(3);
     flush();
@@ -102,9 +101,8 @@ VT_ROUTINE(restart, 0x88000294, 0x88000354) {
   mtc0(v0, kit::Config);
   charge(16);
   // One word a pass; the last is 0x8808dc20.
-  at_pc(0x880002d4);
   for (u32 address = 0x8808726c;; address += 4) {
-    store32(address, 0);
+    store32(address, 0, 0x880002d4);
     set(v0, address + 4);
     charge(3);
     flush();

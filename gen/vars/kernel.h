@@ -45,6 +45,7 @@ inline constexpr u32 kScriptSoundHoldoff = 0x8808622e;  // u8: 20 from the held-
 inline constexpr u32 kScreenEffectStage = 0x88086230;  // u8: 1 from a screen-effect start, 3 from the special-mode step
 inline constexpr u32 kScreenEffectExtra = 0x88086231;  // u8: 100 from a screen effect of kind 5
 inline constexpr u32 kEndBonusFlag = 0x88086232;  // u8: game_flag_bytes +10, 100 from the match's end bonus
+inline constexpr u32 kSceneFighterCalls = 0x88086236;  // u8: the 3-D entry's calls with a low clip; round event 0x568 at 48
 inline constexpr u32 kDisplayFlag = 0x8808622c;  // u8
 inline constexpr u32 kGameMode = 0x88086238;  // u8
 inline constexpr u32 kGameModeDrawn = 0x8808623a;  // u8
