@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 // Data of the boot ROM image: the four flag tables (u16 words) and the packed stream.
 constexpr u32 kSpecialFlagTable = 0xbfc00e48;
 constexpr u32 kRegimmFlagTable = 0xbfc00ec8;
@@ -243,10 +242,7 @@ bool raw_bits(kit::Cpu& c, u32 n, u32 jal_pc) {
 }
 
 // A flag word of the table at `base`, indexed by a decoded symbol (no bound check).
-u32 flag_word(kit::Cpu& c, u32 base, u32 index, u32 pc) {
-  c.at_pc(pc);
-  return c.load16(base + 2 * index);
-}
+u32 flag_word(kit::Cpu& c, u32 base, u32 index, u32 pc) { return c.load16(base + 2 * index, pc); }
 
 // A register field through a recency list (list A at t3, list B at t3 + 0x20): the rank from
 // tree k, the register number at that rank, then the list update moving it to the end.

@@ -9,7 +9,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kFillGroupEdge = 0x8800b52c;
 constexpr u32 kUnfilledEdge = 0x8800b5e8;
 constexpr u32 kRowEdge = 0x8800b600;

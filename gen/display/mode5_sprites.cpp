@@ -12,23 +12,6 @@ namespace {
 
 using display::bank_image;
 
-// Fields of the Mode5Background record, signed 16-bit.
-constexpr u32 kSceneObjects = 26;
-constexpr u32 kPanoramas = 28;
-constexpr u32 kSpriteEntries = 34;
-
-// Fields of a Mode5Sprite, signed 16-bit.
-constexpr u32 kEntryX = 0;
-constexpr u32 kEntryY = 2;
-constexpr u32 kEntryDelay = 4;
-constexpr u32 kEntryPhase = 6;
-constexpr u32 kEntryPause = 8;
-constexpr u32 kEntrySpeed = 10;
-constexpr u32 kEntryScale = 12;
-
-constexpr u32 kEntryImages = kBackgroundBufferArea + 0x14;  // u32, SpriteBank of the entries' images
-constexpr u32 kEntryOverlays = kBackgroundBufferArea + 0x18;  // u32, SpriteBank of their overlays
-constexpr u32 kEntryColours = kBackgroundBufferArea + 0x1c;  // u32, their colour table
 constexpr u32 kPhases = 48;
 
 constexpr Reg kOuterFrame[] = {ra};
@@ -62,8 +45,8 @@ bool switched_on(kit::Cpu& cpu, u32 pc, u32 offset) {
 // Every entry of mode5_sprite_list whose delay is 0 is drawn and its phase advanced; at the end
 // of its phases it rests for its pause less one frame.
 VT_ROUTINE(mode5_sprite_entries, 0x8800cb38, 0x8800cbdc) {
-  if (!switched_on(*this, 0x8800cb3c, kSpriteEntries)) return pop_frame_and_return(8, kOuterFrame, 0x8800cbd0);
-  set(gp, ram32(kEntryColours));
+  if (!switched_on(*this, 0x8800cb3c, kMode5SpriteEntries)) return pop_frame_and_return(8, kOuterFrame, 0x8800cbd0);
+  set(gp, ram32(kMode5EntryColours));
   charge(4);
   if (!call(func_8801905c, 0x8800cb5c)) return in_turn();
   set(a1, kMode5SpriteList + 4);
@@ -71,24 +54,24 @@ VT_ROUTINE(mode5_sprite_entries, 0x8800cb38, 0x8800cbdc) {
   charge(4);
   for (;;) {
     set(a3, load32(r(a1), 0x8800cb6c));
-    s32 delay = load_s16(r(a3) + kEntryDelay, 0x8800cb70);
+    s32 delay = load_s16(r(a3) + kMode5SpriteDelay, 0x8800cb70);
     charge(4);
     if (delay == 0) {
       charge(2);
       if (!call(func_8800cbdc, 0x8800cb80)) return in_turn();
       const u32 entry = r(a3);
-      const s32 phase = load_s16(entry + kEntryPhase, 0x8800cb80) + ram8(kDisplayFlag) + 1;
+      const s32 phase = load_s16(entry + kMode5SpritePhase, 0x8800cb80) + ram8(kDisplayFlag) + 1;
       charge(15);
       if (phase < static_cast<s32>(kPhases)) {
-        store16(entry + kEntryPhase, static_cast<u16>(phase), 0x8800cb98);
+        store16(entry + kMode5SpritePhase, static_cast<u16>(phase), 0x8800cb98);
         delay = 1;
       } else {
-        store16(entry + kEntryPhase, 0, 0x8800cb98);
-        delay = load_s16(entry + kEntryPause, 0x8800cba4);
+        store16(entry + kMode5SpritePhase, 0, 0x8800cb98);
+        delay = load_s16(entry + kMode5SpritePause, 0x8800cba4);
         charge(1);
       }
     }
-    store16(r(a3) + kEntryDelay, static_cast<u16>(delay - 1), 0x8800cbb4);
+    store16(r(a3) + kMode5SpriteDelay, static_cast<u16>(delay - 1), 0x8800cbb4);
     set(a2, r(a2) - 1);
     set(a1, r(a1) + 4);
     charge(5);
@@ -106,18 +89,18 @@ VT_ENTRY(8800cb38, mode5_sprite_entries)
 VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
   push_frame(24, kEntryFrame, 0x8800cbe0);
   const u32 entry = r(a3);
-  const u32 p = static_cast<u32>(load_s16(entry + kEntryPhase, 0x8800cbf8) >> 1);
-  set(v1, bank_image(*this, load32(kEntryImages, 0x8800cc00), p, 0x8800cc08));
-  s32 x = load_s16(entry + kEntryX, 0x8800cc14) - load_s16(entry + kEntrySpeed, 0x8800cc18);
+  const u32 p = static_cast<u32>(load_s16(entry + kMode5SpritePhase, 0x8800cbf8) >> 1);
+  set(v1, bank_image(*this, load32(kMode5EntryImages, 0x8800cc00), p, 0x8800cc08));
+  s32 x = load_s16(entry + kMode5SpriteX, 0x8800cc14) - load_s16(entry + kMode5SpriteSpeed, 0x8800cc18);
   u32 cost = 42 - 14;  // besides the two frames' stores
   if (x < 0) {
     x += 1280;
     cost += 1;
   }
-  store16(entry + kEntryX, static_cast<u16>(x), 0x8800cc28);
+  store16(entry + kMode5SpriteX, static_cast<u16>(x), 0x8800cc28);
   set(s7, (static_cast<u32>(x) << 6) & 0xffffff00);
-  set(t8, static_cast<u32>(load_s16(entry + kEntryY, 0x8800cc34)) << 8);
-  set(t1, static_cast<u32>(load_s16(entry + kEntryScale, 0x8800cc3c)));
+  set(t8, static_cast<u32>(load_s16(entry + kMode5SpriteY, 0x8800cc34)) << 8);
+  set(t1, static_cast<u32>(load_s16(entry + kMode5SpriteScale, 0x8800cc3c)));
   move(t3, t1);
   set(t4, 2);
   set(s6, 0);
@@ -128,8 +111,8 @@ VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
 
   set(a3, load32(r(sp) + 4, 0x8800cc88));
   ram16(kRenderParamBytes, 2);
-  const u32 phase = static_cast<u32>(load_s16(r(a3) + kEntryPhase, 0x8800cc94));
-  set(v1, bank_image(*this, load32(kEntryOverlays, 0x8800cc98), phase, 0x8800cca4));
+  const u32 phase = static_cast<u32>(load_s16(r(a3) + kMode5SpritePhase, 0x8800cc94));
+  set(v1, bank_image(*this, load32(kMode5EntryOverlays, 0x8800cc98), phase, 0x8800cca4));
   pop_frame(24, kDrawFrame, 0x8800ccb0);
   set(t4, 2);
   set(s6, 96);
@@ -144,7 +127,7 @@ VT_ENTRY(8800cbdc, mode5_sprite_draw)
 
 // Each layer of mode5_panorama_list through the 3D scene's panorama routine, with v0 = v1.
 VT_ROUTINE(mode5_panoramas, 0x8800cac0, 0x8800cb38) {
-  if (!switched_on(*this, 0x8800cac4, kPanoramas)) return pop_frame_and_return(8, kOuterFrame, 0x8800cb28);
+  if (!switched_on(*this, 0x8800cac4, kMode5Panoramas)) return pop_frame_and_return(8, kOuterFrame, 0x8800cb28);
   set(a2, kMode5PanoramaList + 4);
   set(a3, ram32(kMode5PanoramaList));
   charge(4);
@@ -173,7 +156,7 @@ VT_ENTRY(8800cac0, mode5_panoramas)
 VT_ROUTINE(mode5_scene_objects, 0x8800ca04, 0x8800cac0) {
   push_frame(8, kObjectFrame, 0x8800ca08);
   charge(3);
-  if (load_s16(r(fp) + kSceneObjects, 0x8800ca10) == 0) return pop_frame_and_return(8, kObjectFrame, 0x8800caac);
+  if (load_s16(r(fp) + kMode5SceneObjects, 0x8800ca10) == 0) return pop_frame_and_return(8, kObjectFrame, 0x8800caac);
   set(a2, kFrameScaleBlock);
   set(a3, ram32(kPointCount));
   charge(4);
@@ -187,9 +170,9 @@ VT_ROUTINE(mode5_scene_objects, 0x8800ca04, 0x8800cac0) {
   set(a0, kSpriteVertexSource);
   set(a1, kSpriteVertexResult);
   set(a2, kFrameScaleBlock);
-  // The key-point list's count when kSceneObjects is 1, the launch list's otherwise: the opposite
+  // The key-point list's count when kMode5SceneObjects is 1, the launch list's otherwise: the opposite
   // of the lists the set-up chooses from the same field.
-  const bool keys = load_s16(r(fp) + kSceneObjects, 0x8800ca64) == 1;
+  const bool keys = load_s16(r(fp) + kMode5SceneObjects, 0x8800ca64) == 1;
   set(a3, keys ? ram32(kSpriteObjectListKeys) : ram32(kSpriteObjectListLaunch));
   set(a3, r(a3) * 2);
   ram32(kPointCount, r(a3));

@@ -16,7 +16,6 @@
 namespace vt::gen {
 namespace {
 
-
 // Handler data.
 constexpr u32 kSavedSpSlot = 0x000001f0;  // guest virtual, through the page-0 mapping
 

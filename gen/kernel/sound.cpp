@@ -14,9 +14,6 @@
 namespace vt::gen {
 namespace {
 
-
-
-
 constexpr u32 kPollLimit = 1'500'000;
 
 // Where one copy of the transfer code has its service points: the two poll loops' back-edges,

@@ -97,4 +97,43 @@ inline constexpr u32 kMode5SpriteList = 0x88034f98;  // u32 count, u32[] Mode5Sp
 inline constexpr u32 kMode5PanoramaList = 0x880352e0;  // u32 count, u32[] panorama layer addresses
 inline constexpr u32 kMode5AnimFrame = 0x88087b18;  // s16
 
+// Mode 5's tables at kBackgroundBufferArea, one u32 each.
+inline constexpr u32 kMode5PointColours = kBackgroundBufferArea + 0x00;  // colour table of the point sprites
+inline constexpr u32 kMode5Picture = kBackgroundBufferArea + 0x04;  // the source picture
+inline constexpr u32 kMode5PointBanks = kBackgroundBufferArea + 0x08;  // first SpriteBank of the point sprites' chain
+inline constexpr u32 kMode5EntryImages = kBackgroundBufferArea + 0x14;  // SpriteBank of the sprite entries' images
+inline constexpr u32 kMode5EntryOverlays = kBackgroundBufferArea + 0x18;  // SpriteBank of their overlays
+inline constexpr u32 kMode5EntryColours = kBackgroundBufferArea + 0x1c;  // their colour table
+inline constexpr u32 kMode5ObjectColours = kBackgroundBufferArea + 0x20;  // colour table of the sprite objects
+inline constexpr u32 kMode5ObjectBank = kBackgroundBufferArea + 0x24;  // SpriteBank of the sprite objects
+inline constexpr u32 kMode5LayerFrameTable = kBackgroundBufferArea + 0x40;  // u32[]: the run-length layer's frames
+
+// Fields of the Mode5Background record (at kMode5Record), all s16.
+inline constexpr u32 kMode5Stride = 4;  // bytes per row of the source picture
+inline constexpr u32 kMode5CopySourceRow = 6;
+inline constexpr u32 kMode5CopyRow = 8;
+inline constexpr u32 kMode5CopyRows = 10;
+inline constexpr u32 kMode5ColumnSourceRow = 12;
+inline constexpr u32 kMode5ColumnRow = 14;
+inline constexpr u32 kMode5ColumnRows = 16;
+inline constexpr u32 kMode5LayerRow = 18;
+inline constexpr u32 kMode5LayerRows = 20;
+inline constexpr u32 kMode5LayerFrames = 22;
+inline constexpr u32 kMode5LayerDelay = 24;
+inline constexpr u32 kMode5SceneObjects = 26;  // the scene objects' switch and count
+inline constexpr u32 kMode5Panoramas = 28;  // the panorama layers' switch
+inline constexpr u32 kMode5LayerStretch = 30;
+inline constexpr u32 kMode5LayerShift = 32;
+inline constexpr u32 kMode5EdgeStretch = 34;
+inline constexpr u32 kMode5SpriteEntries = kMode5EdgeStretch;  // the same field switches the sprite entries
+
+// Fields of a Mode5Sprite (the entries of kMode5SpriteList), all s16.
+inline constexpr u32 kMode5SpriteX = 0;  // quarter pixels, 0 to 1279
+inline constexpr u32 kMode5SpriteY = 2;
+inline constexpr u32 kMode5SpriteDelay = 4;
+inline constexpr u32 kMode5SpritePhase = 6;
+inline constexpr u32 kMode5SpritePause = 8;
+inline constexpr u32 kMode5SpriteSpeed = 10;
+inline constexpr u32 kMode5SpriteScale = 12;
+
 }  // namespace vt::gen
