@@ -4,6 +4,7 @@
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -35,7 +36,7 @@ u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
     if (energy < 128) return 0x4210;
   }
   charge(8);
-  const bool steady = load8(record + 228) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
+  const bool steady = load8(record + kRecPressCount) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
   return steady ? 0x7fff : 0;
 }
 
@@ -54,10 +55,10 @@ kit::Exit EnergyBar::run() {
 
   // Easing by an eighth of the difference.
   const u32 record = r(fp);
-  const u32 shown = load16(record + 86, 0x8800b35c);
-  const u32 energy = load16(record + 84);
+  const u32 shown = load16(record + kRecShownVitality, 0x8800b35c);
+  const u32 energy = load16(record + kRecVitality);
   const u32 eased = shown - static_cast<u32>(static_cast<s32>(shown - energy) >> 3);
-  store16(record + 86, static_cast<u16>(eased));
+  store16(record + kRecShownVitality, static_cast<u16>(eased));
   charge(9);
   if (ram8(kDisplayFlag) != 0) {
     charge(2);
@@ -68,7 +69,7 @@ kit::Exit EnergyBar::run() {
   u32 colour = 0x03df;
   u32 step = static_cast<u32>(-1);
   charge(6);
-  if (load8(record + 143) != 0) {
+  if (load8(record + kRecSecondBar) != 0) {
     colour = 0x003f;
     step = 32;
     charge(2);

@@ -6,6 +6,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
@@ -129,9 +130,9 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
   charge(3);
 
   auto effective = [this](u32 record) {
-    u32 e = load16(record + 84);
+    u32 e = load16(record + kRecVitality);
     charge(5);
-    if (load8(record + 143) == 0) {
+    if (load8(record + kRecSecondBar) == 0) {
       e += kFullEnergy;
       charge(1);
     }
@@ -153,12 +154,12 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
       charge(2);
       decide = false;
     } else {
-      e1 = load_s32(kObjectRecords + 180);
-      e2 = load_s32(kObjectRecord1 + 180);
+      e1 = load_s32(kObjectRecords + kRecScore);
+      e2 = load_s32(kObjectRecord1 + kRecScore);
       charge(4);
       if (e1 == e2) {
         charge(3);
-        if (load16(kObjectRecord1 + 84) == kFullEnergy) {
+        if (load16(kObjectRecord1 + kRecVitality) == kFullEnergy) {
           set(s4, 2);
           charge(1);
           decide = false;

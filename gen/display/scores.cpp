@@ -10,6 +10,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
@@ -18,7 +19,7 @@ using display::bank_image;
 using display::bank_of_chain;
 
 constexpr u32 kFighter1 = kObjectRecords;
-constexpr u32 kFighter2 = kObjectRecords + 256;
+constexpr u32 kFighter2 = kObjectRecord1;
 constexpr u32 kSecondBlock = kBonusDisplayBlocks + 2;
 constexpr u32 kBlocksEnd = kBonusDisplayBlocks + 4;
 
@@ -125,7 +126,7 @@ bool bonus_block(kit::Cpu& cpu) {
 bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
   cpu.set(a0, record);
   cpu.set(s7, x);
-  s32 n = cpu.load_s32(record + 180, 0x8800b7e8);
+  s32 n = cpu.load_s32(record + kRecScore, 0x8800b7e8);
   cpu.charge(5);
   if (n < 0) {
     n = 0;

@@ -9,6 +9,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -127,26 +128,26 @@ VT_ENTRY(880015ec, flash_page)
 // ---- Image lookup -------------------------------------------------------------------------
 
 // The current image of record fp (state a1, selection value v1): from the fight's table of
-// entries while the fight flag is set, else from the record's sprite bank; stored in +48, with
-// the frame's end pointer in +208 and render_param_word. Result in v1.
+// entries while the fight flag is set, else from the record's sprite bank; stored in kRecImage,
+// with the frame's end pointer in kRecImageEnd and render_param_word. Result in v1.
 VT_ROUTINE(image_lookup, 0x880016c4, 0x880017e4) {
   const u32 record = r(fp);
-  const u32 frame = load8(record + 20, 0x880016c4);
+  const u32 frame = load8(record + kRecFrame, 0x880016c4);
   const u32 state = r(a1);
   u32 bank = state;
   charge(6);
   if (state >= 16) {
-    bank = r(v1) == 112 ? load8(record + 85) : 17;
+    bank = r(v1) == 112 ? load8(record + kRecCharacter) : 17;
     charge(4);
   }
   u32 entry;
   charge(3);
   if (bank < 16 && ram8(kFightTableFlag) != 0) {
-    u32 id = load8(record + 52);
+    u32 id = load8(record + kRecEntryWord);
     charge(3);
     if (id >= 200) {
       id = 0;
-      store8(record + 52, 0);
+      store8(record + kRecEntryWord, 0);
       charge(2);
     }
     const u32 table = load32(kDisplayPassTable + 4 * bank);
@@ -155,12 +156,12 @@ VT_ROUTINE(image_lookup, 0x880016c4, 0x880017e4) {
   } else {
     const u32 first = load32(kMainBanks + 4 * bank);
     charge(4);
-    entry = find_entry(*this, first, load8(record + 52), 0x88001750);
+    entry = find_entry(*this, first, load8(record + kRecEntryWord), 0x88001750);
   }
   const Frame found = pick_frame(*this, entry, frame, 0x880017a0);
   set(v1, found.image);
-  store32(record + 48, found.image);
-  store32(record + 208, found.end);
+  store32(record + kRecImage, found.image);
+  store32(record + kRecImageEnd, found.end);
   ram32(kRenderParamWord, found.end);
   charge(5);
   return ret();
@@ -215,13 +216,13 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
       if (!call(func_880016c4, 0x880018a0)) return in_turn();
       const u32 record = r(fp);
       const u32 rule = load8(kProjectionSelect + load8(record));
-      const u32 flags = load8(record + 149);
+      const u32 flags = load8(record + kRecOutFlags);
       charge(9);
       const bool shadowless =
-          rule == 2 || rule == 17 || (rule == 112 && load8(record + 97) < 20) || (flags & 2) != 0;
+          rule == 2 || rule == 17 || (rule == 112 && load8(record + kRecClass) < 20) || (flags & 2) != 0;
       if (!shadowless) {
         const u32 mode = ram8(kGameMode);
-        const u32 height = load32(record + 152);
+        const u32 height = load32(record + kRecAboveGround);
         u32 size = 288;
         charge(6);
         if (load8(record) == 18) {
@@ -231,16 +232,16 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
           size = 196 + static_cast<u32>(std::min(std::max(static_cast<s32>(height >> 9) - 16, 0), 76));
           charge(9);
         }
-        const u32 scale = load32(record + 112);
+        const u32 scale = load32(record + kRecDrawScale);
         const u32 grow = (scale * size) >> 8;
-        set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
+        set(s7, static_cast<u32>(load_s32(record + kRecScreenXWord) >> 8));
         const u32 drop = static_cast<u32>(static_cast<s32>(height * grow) >> 4);
-        set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108) + drop) >> 8));
+        set(t8, static_cast<u32>(static_cast<s32>(load32(record + kRecScreenY) + drop) >> 8));
         set(t1, scale);
         set(t3, scale >> 1);
-        set(t4, load_s8(record + 36));
+        set(t4, load_s8(record + kRecFacing));
         set(s6, 48);
-        set(s4, (load32(record + 4) & 0xffffff00) - 0x19000);
+        set(s4, (load32(record + kRecX) & 0xffffff00) - 0x19000);
         set(s5, 0);
         set(a0, 4);
         set(k0, 0);
@@ -271,8 +272,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
 
   // The nearer fighter (clearly larger scale) is drawn in front: swap the two in the order list
   // when the front one of them is the other.
-  const s32 a = ram_s32(kObjectRecords + 112);
-  const s32 b = ram_s32(kObjectRecords + 256 + 112);
+  const s32 a = ram_s32(kObjectRecords + kRecDrawScale);
+  const s32 b = ram_s32(kObjectRecord1 + kRecDrawScale);
   ram8(kDrawSwapFlag, 0);
   const u32 difference = static_cast<u32>(a) - static_cast<u32>(b);
   const s32 apart = static_cast<s32>(static_cast<s32>(difference) < 0 ? 0u - difference : difference);
@@ -374,7 +375,7 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   // The renderer's clip and stride for a record drawn in mode `mode`, then the call; it returns
   // to `return_address`.
   bool render(u32 mode, u32 return_address) {
-    const s32 right = load_s16(r(fp) + 202);
+    const s32 right = load_s16(r(fp) + kRecClipRight);
     set(s6, mode);
     set(k1, right == 0 ? 320 : static_cast<u32>(right));
     set(a0, 0);
@@ -386,12 +387,12 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   }
   // The screen position, clip and pixel step of the record's main image.
   void main_setup(u32 record) {
-    set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
-    set(t8, static_cast<u32>(load_s32(record + 108) >> 8));
-    set(k0, load16(record + 200));
+    set(s7, static_cast<u32>(load_s32(record + kRecScreenXWord) >> 8));
+    set(t8, static_cast<u32>(load_s32(record + kRecScreenY) >> 8));
+    set(k0, load16(record + kRecClipLeft));
     set(gp, 0);
-    set(v1, load32(record + 48));
-    set(t4, load_s8(record + 36));
+    set(v1, load32(record + kRecImage));
+    set(t4, load_s8(record + kRecFacing));
     charge(9);
   }
 };
@@ -408,7 +409,7 @@ kit::Exit RecordWalker::run() {
 
   // The colour table: a block of its own, block 67 with the last 16 bytes (colours 120..127)
   // from block c & 127, or the grey ramp.
-  const u32 colours = load8(r(fp) + 140);
+  const u32 colours = load8(r(fp) + kRecColourTable);
   charge(5);
   if (colours < 128) {
     set(gp, colours);
@@ -454,15 +455,15 @@ kit::Exit RecordWalker::draw() {
   const u32 record = r(fp);
   at_pc(0x88001c00);
   main_setup(record);
-  set(t1, load32(record + 112));
+  set(t1, load32(record + kRecDrawScale));
   set(t3, r(t1));
-  const u32 scale_x = load16(record + 88);
+  const u32 scale_x = load16(record + kRecScaleX);
   charge(4);
   if (scale_x != 0) {
     set(t1, (r(t1) * scale_x) >> 12);
     charge(3);
   }
-  const u32 scale_y = load16(record + 90);
+  const u32 scale_y = load16(record + kRecScaleY);
   charge(2);
   if (scale_y != 0) {
     set(t3, (r(t3) * scale_y) >> 12);
@@ -470,18 +471,18 @@ kit::Exit RecordWalker::draw() {
   }
 
   u32 mode = 0;
-  const u32 secondary = load8(record + 148);
+  const u32 secondary = load8(record + kRecDrawMode);
   charge(3);
   if (secondary != 0) {
-    store8(kRenderParamBytes + 1, load8(record + 151));
-    store8(kRenderParamBytes + 0, load8(record + 142));
+    store8(kRenderParamBytes + 1, load8(record + kRecDrift));
+    store8(kRenderParamBytes + 0, load8(record + kRecParticleColour));
     charge(6);
     if (secondary == 96) {
       mode = 96;
     } else {
       // Its image, from the secondary banks or the fight's table.
       const u32 state = load8(record);
-      const u32 bank = state == 30 || state == 18 ? load8(record + 85) : state;
+      const u32 bank = state == 30 || state == 18 ? load8(record + kRecCharacter) : state;
       u32 entry;
       charge(8);
       if (bank < 16 && ram8(kFightTableFlag) != 0) {
@@ -492,8 +493,8 @@ kit::Exit RecordWalker::draw() {
         charge(4);
         entry = find_entry(*this, first, secondary, 0x88001c80);
       }
-      set(v1, pick_frame(*this, entry, load8(record + 20), 0x88001cc0).image);
-      const bool hidden = (load8(record + 149) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
+      set(v1, pick_frame(*this, entry, load8(record + kRecFrame), 0x88001cc0).image);
+      const bool hidden = (load8(record + kRecOutFlags) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
       charge(6);
       if (!hidden) {
         // The frame's stores and the clip's load, then the frame's loads, each at one pc.
@@ -508,12 +509,12 @@ kit::Exit RecordWalker::draw() {
   }
 
   // Flags: bit 0 hides the main image unless bit 3 is set too, which draws it in mode 1.
-  const u32 flags = load8(r(fp) + 149);
+  const u32 flags = load8(r(fp) + kRecOutFlags);
   charge(4);
   if ((flags & 1) != 0) {
     charge(2);
     if ((flags & 8) == 0) return finish();
-    ram32(kRenderParamWord, load32(r(fp) + 208));
+    ram32(kRenderParamWord, load32(r(fp) + kRecImageEnd));
     set(s4, 0);
     set(s5, 0x7fffffff);
     mode = 1;
@@ -534,12 +535,12 @@ VT_ENTRY(88001b90, RecordWalker)
 VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
   push_frame(8, {ra}, 0x88001e7c);
   set(fp, kObjectRecords + (r(gp) << 8));
-  store8(r(fp) + 44, static_cast<u8>(load8(r(fp) + 44) & 0xcf));
+  store8(r(fp) + kRecFlags, static_cast<u8>(load8(r(fp) + kRecFlags) & 0xcf));
   charge(6);
   if (r64(t1) != 0) {
-    store32(r(fp) + 104, r(a3));
-    store32(r(fp) + 108, r(t0));
-    store32(r(fp) + 112, r(t1));
+    store32(r(fp) + kRecScreenXWord, r(a3));
+    store32(r(fp) + kRecScreenY, r(t0));
+    store32(r(fp) + kRecDrawScale, r(t1));
     charge(3);
   }
 
@@ -556,7 +557,7 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
     }
     charge(4);
     if (load8(r(fp)) != 11) {
-      store32(r(fp) + 88, 0x07000700);
+      store32(r(fp) + kRecScaleX, 0x07000700);
       charge(3);
     }
     set(a1, load8(r(fp)));
@@ -579,11 +580,11 @@ VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
   ram8(kScreenEffectStage, 2);
   charge(4);
   // The fighter in state 11 without a pose of its own takes the close-up pose.
-  if (load8(r(fp)) == 11 && load16(r(fp) + 240) == 0) {
-    store32(r(fp) + 24, 0x2000);
-    store8(r(fp) + 52, 180);
-    store8(r(fp) + 20, static_cast<u8>((ram32(kFrameCounter) & 4) != 0 ? 4 : 1));
-    store32(r(fp) + 88, 0x0a000a00);
+  if (load8(r(fp)) == 11 && load16(r(fp) + kRecAnimTableLength) == 0) {
+    store32(r(fp) + kRecTimer, 0x2000);
+    store8(r(fp) + kRecEntryWord, 180);
+    store8(r(fp) + kRecFrame, static_cast<u8>((ram32(kFrameCounter) & 4) != 0 ? 4 : 1));
+    store32(r(fp) + kRecScaleX, 0x0a000a00);
     charge(18);
   } else {
     charge(6);

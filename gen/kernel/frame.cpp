@@ -16,6 +16,7 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 
@@ -140,10 +141,10 @@ bool FrameLoop::input_step(u32 local_return) {
 // distance and direction only when the fighters are not too close.
 bool FrameLoop::distance_step(u32 local_return) {
   push_frame(8, {ra}, 0x88000858);
-  set(v0, ram32(kObjectRecords + 4));
-  set(v1, ram32(kObjectRecords + 8));
-  set(a0, ram32(kObjectRecord1 + 4));
-  set(a1, ram32(kObjectRecord1 + 8));
+  set(v0, ram32(kObjectRecords + kRecX));
+  set(v1, ram32(kObjectRecords + kRecY));
+  set(a0, ram32(kObjectRecord1 + kRecX));
+  set(a1, ram32(kObjectRecord1 + kRecY));
   charge(6);
   if (!call(func_8801a1e8, 0x88000874)) return false;
   set(v0, fw(f0));
@@ -290,8 +291,8 @@ void FrameBody::shake_step() {
 
 // The 2-D camera: follow the fighters' midpoint, keep them in view, zoom in mode 5.
 bool FrameBody::camera_2d(u32 mode) {
-  const s32 x0 = ram_s32(kObjectRecords + 4);
-  const s32 x1 = ram_s32(kObjectRecord1 + 4);
+  const s32 x0 = ram_s32(kObjectRecords + kRecX);
+  const s32 x1 = ram_s32(kObjectRecord1 + kRecX);
   const u32 mid = word_of(sra32(word_of(x0) + word_of(x1), 1));
   u32 d = ram32(kFighterDistance);
   charge(6);
@@ -317,8 +318,8 @@ bool FrameBody::camera_2d(u32 mode) {
       zoom = static_cast<s32>(ram8(kSceneFlag) * 2048u - 0x800);
       charge(4);
     }
-    const s32 h0 = static_cast<s32>(ram32(kObjectRecords + 152) + 4 * ram32(kObjectRecords + 16));
-    const s32 h1 = static_cast<s32>(ram32(kObjectRecord1 + 152) + 4 * ram32(kObjectRecord1 + 16));
+    const s32 h0 = static_cast<s32>(ram32(kObjectRecords + kRecAboveGround) + 4 * ram32(kObjectRecords + kRecVelocity));
+    const s32 h1 = static_cast<s32>(ram32(kObjectRecord1 + kRecAboveGround) + 4 * ram32(kObjectRecord1 + kRecVelocity));
     const s32 reach = static_cast<s32>(2 * word_of(std::max(h0, h1)) + 0x3000);
     zoom = std::max(std::min(std::max(zoom, reach), 228870), 0xe400);
     const s32 previous = ram_s32(kViewDistance);
@@ -362,14 +363,14 @@ bool FrameBody::camera_2d(u32 mode) {
     }
   }
   ram32(kScrollTarget, target);
-  ram32(kCameraDepth, word_of(sra32(ram32(kObjectRecords + 8) + ram32(kObjectRecord1 + 8), 1)));
+  ram32(kCameraDepth, word_of(sra32(ram32(kObjectRecords + kRecY) + ram32(kObjectRecord1 + kRecY), 1)));
 
-  // Height: in mode 5 from the fighters' +160 words, then the shake offset.
+  // Height: in mode 5 from the fighters' kRecNodeValue words, then the shake offset.
   u32 height = 0;
   charge(7);
   if (mode == 5) {
-    height = ram8(kMode5Scene) == 0 ? word_of(sra32(ram32(kObjectRecords + 160) + ram32(kObjectRecord1 + 160), 1))
-                                   : word_of(sra32(ram32(kObjectRecord1 + 160) - 2816, 1));
+    height = ram8(kMode5Scene) == 0 ? word_of(sra32(ram32(kObjectRecords + kRecNodeValue) + ram32(kObjectRecord1 + kRecNodeValue), 1))
+                                   : word_of(sra32(ram32(kObjectRecord1 + kRecNodeValue) - 2816, 1));
     charge(9);
   }
   height += 0x35400;
@@ -404,8 +405,8 @@ bool FrameBody::camera_2d(u32 mode) {
 // Every projected record and effect through the view transform into screen positions and
 // scales, then the facing correction when the fighters cross while too close.
 bool FrameBody::projection(u32 mode) {
-  const u32 x0 = ram32(kObjectRecords + 4);
-  const u32 x1 = ram32(kObjectRecord1 + 4);
+  const u32 x0 = ram32(kObjectRecords + kRecX);
+  const u32 x1 = ram32(kObjectRecord1 + kRecX);
   ram32(kViewLeftEdge, (((x0 << 8) + (x1 << 8)) >> 1) - 160 * ram32(kViewScale));
   const float k = std::bit_cast<float>(ram32(kCoordinateScale));
   const float lift = mode == 6 ? std::bit_cast<float>(ram32(kSpriteInnerHeight)) : 3.0f;
@@ -423,7 +424,7 @@ bool FrameBody::projection(u32 mode) {
     const u32 record = kObjectRecords + 256 * n;
     charge(7);
     if (load8(kProjectionSelect + load8(record, 0x88000fd0)) != 0) {
-      append(load32(record + 4), load32(record + 12), load32(record + 8));
+      append(load32(record + kRecX), load32(record + kRecHeight), load32(record + kRecY));
       charge(14);
     }
     flush();
@@ -461,7 +462,7 @@ bool FrameBody::projection(u32 mode) {
   if (!call(func_8800d390, 0x88001138)) return false;
 
   // Write-back of the screen points: position, scale, and the fighters' shake shift.
-  const u32 before = ram32(kObjectRecords + 104) - ram32(kObjectRecord1 + 104);
+  const u32 before = ram32(kObjectRecords + kRecScreenXWord) - ram32(kObjectRecord1 + kRecScreenXWord);
   u32 screen = kScreenPoints;
   charge(6);
   for (u32 n = 0; n < 32; ++n) {
@@ -474,24 +475,24 @@ bool FrameBody::projection(u32 mode) {
       screen += 12;
       charge(8);
       if (n < 2) {
-        const u8 shake = load8(record + 248);
+        const u8 shake = load8(record + kRecLandingHold);
         charge(3);
         if (shake != 0) {
           const u8 left = static_cast<u8>(shake - 1);
-          store8(record + 248, left);
+          store8(record + kRecLandingHold, left);
           sx += (left & 2) != 0 ? 0x20000u : 0u - 0x20000u;
           charge(7);
         }
       }
-      store32(record + 104, sx);
-      store32(record + 108, sy);
+      store32(record + kRecScreenXWord, sx);
+      store32(record + kRecScreenY, sy);
       s32 stored = scale;
       charge(5);
       if (mode != 6 && (mode != 5 || (n < 2 && scale >= 4096))) {
-        if (load8(record + 1) != 0) stored = 4096;
+        if (load8(record + kRecMirror) != 0) stored = 4096;
         charge(4);
       }
-      store32(record + 112, word_of(stored));
+      store32(record + kRecDrawScale, word_of(stored));
       charge(1);
     }
     flush();
@@ -499,7 +500,7 @@ bool FrameBody::projection(u32 mode) {
   }
 
   // Fighters that crossed while too close turn to face each other again.
-  const u32 after = ram32(kObjectRecords + 104) - ram32(kObjectRecord1 + 104);
+  const u32 after = ram32(kObjectRecords + kRecScreenXWord) - ram32(kObjectRecord1 + kRecScreenXWord);
   charge(8);
   if (ram32(kDistanceResult) == 0 && (static_cast<s32>(after) < 0) != (static_cast<s32>(before) < 0)) {
     ram32(kDirectionX, 0u - ram32(kDirectionX));

@@ -6,6 +6,7 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
@@ -36,13 +37,13 @@ VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
   set(fp, kObjectRecords);
   set(a1, 0x05480000);
   set(a2, 4);
-  set(gp, ram8(kObjectRecords + 187));
+  set(gp, ram8(kObjectRecords + kRecEffectCount));
   charge(6);
   if (!call(func_8800b33c, 0x88001480)) return in_turn();
   set(fp, kObjectRecord1);
   set(a1, 0x0ec80000);
   set(a2, 4);
-  set(gp, ram8(kObjectRecord1 + 187));
+  set(gp, ram8(kObjectRecord1 + kRecEffectCount));
   charge(5);
   if (!call(func_8800b35c, 0x88001494)) return in_turn();
 

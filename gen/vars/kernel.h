@@ -2,9 +2,14 @@
 // interrupt handler and sound interface.
 #pragma once
 
+#include "gen/vars/record.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
+
+// The display pass's and the projection's names of record fields.
+inline constexpr u32 kRecScreenXWord = kRecAxisPosition;  // s32: screen x, 16 fractional bits
+inline constexpr u32 kRecDrawScale = kRecDepth;  // u32: the draw scale (4.12), which the draw order compares
 
 inline constexpr u32 kLevelRows = 0x8800055c;  // 5 rows of 16 bytes
 inline constexpr u32 kScrollLimits = 0x8800e450;  // u32[]
