@@ -103,7 +103,7 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
     set(a0, load32(r(a0)));
     const u32 object = r(a0);
     const u32 bank = r(a2);
-    const u32 frame_number = load32(object + 16);
+    const u32 frame_number = load32(object + kSpriteFrame);
     set(v1, bank + load32(bank + 8 + 4 * (frame_number >> 1)));
     const u32 end = image_end(*this, bank, frame_number);
     set(s0, end);
@@ -111,8 +111,8 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
     ram32(kRenderParamWord, bank + end - 5);
     charge(14);
 
-    const u32 pair = load32(object + 12);
-    const u32 shift = load32(object + 44);
+    const u32 pair = load32(object + kSpriteVertexPair);
+    const u32 shift = load32(object + kSpriteScaleShift);
     place(*this, pair, shift, 0x88019248);
     set(s6, 0);
     charge(17);

@@ -55,9 +55,9 @@ VT_ROUTINE(sprite_reset, 0x88019c3c, 0x88019cbc) {
   for (;;) {
     addiu(a0, a0, 4);
     set(t0, load32(r(a0), 0x88019c8c));
-    store32(r(t0) + 12, r(a1));
+    store32(r(t0) + kSpriteVertexPair, r(a1));
     addiu(a1, a1, 24);
-    store32(r(t0) + 4, r(v1));
+    store32(r(t0) + kSpriteHeight, r(v1));
     addiu(a2, a2, -1);
     charge(7);
     flush();
@@ -131,20 +131,20 @@ bool SpriteUpdate::key_points() {
     push_frame(8, {ra, a0}, 0x8801954c);
     const u32 object = load32(r(a0), 0x88019554);
     charge(1);
-    store32(object + 0, static_cast<u32>(glide(*this, load_s32(object + 0), key_x)));
+    store32(object + kSpriteX, static_cast<u32>(glide(*this, load_s32(object + kSpriteX), key_x)));
     charge(11);
-    store32(object + 8, static_cast<u32>(glide(*this, load_s32(object + 8), key_z)));
+    store32(object + kSpriteZ, static_cast<u32>(glide(*this, load_s32(object + kSpriteZ), key_z)));
     charge(11);
-    store32(object + 20, (load32(object + 20) + load32(object + 28)) & 255);
+    store32(object + kSpriteHeading, (load32(object + kSpriteHeading) + load32(object + kSpriteHeadingStep)) & 255);
     charge(5);
-    store32(object + 32, (load32(object + 32) + load32(object + 40)) & 255);
+    store32(object + kSpriteSecondAngle, (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
     charge(5);
-    u32 frame = load32(object + 16) + 1;
+    u32 frame = load32(object + kSpriteFrame) + 1;
     if (frame == 40) {
       frame = 0;
       charge(1);
     }
-    store32(object + 16, frame);
+    store32(object + kSpriteFrame, frame);
     charge(6);
     pop_frame(8, {ra, a0}, 0x88019624);
     addiu(a1, a1, -1);
@@ -191,20 +191,20 @@ bool SpriteUpdate::launches() {
     addiu(a0, a0, 4);
     push_frame(8, {ra, a0}, 0x880196b0);
     const u32 object = load32(r(a0), 0x880196b8);
-    const bool moving = load32(object + 56) != 0;
-    store32(object + 32, (load32(object + 32) + load32(object + 40)) & 255);
+    const bool moving = load32(object + kSpriteMoving) != 0;
+    store32(object + kSpriteSecondAngle, (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
     charge(10);
     if (moving) {
-      store32(object + 0, load32(object + 0) + load32(object + 48));
-      store32(object + 8, load32(object + 8) + load32(object + 52));
+      store32(object + kSpriteX, load32(object + kSpriteX) + load32(object + kSpriteVelocityX));
+      store32(object + kSpriteZ, load32(object + kSpriteZ) + load32(object + kSpriteVelocityZ));
       charge(8);
     } else {
-      store32(object + 20, (load32(object + 20) + load32(object + 28)) & 255);
+      store32(object + kSpriteHeading, (load32(object + kSpriteHeading) + load32(object + kSpriteHeadingStep)) & 255);
       charge(6);
     }
 
     // The picture for the heading as seen from the camera.
-    const s32 heading = load_s32(object + 20);
+    const s32 heading = load_s32(object + kSpriteHeading);
     set(t0, static_cast<u32>(heading) * 40);
     set(t1, 255);
     div(t0, t1);
@@ -222,31 +222,31 @@ bool SpriteUpdate::launches() {
     }
     const s32 value = load_s8(kSpriteViewTable + static_cast<u32>(rel), 0x8801973c);
     if (!moving) {
-      store32(object + 16, static_cast<u32>(2 * value));
+      store32(object + kSpriteFrame, static_cast<u32>(2 * value));
       charge(9);
     } else if (value == 0) {
-      u32 counter = load32(object + 64) + 1;
+      u32 counter = load32(object + kSpriteAnimCounter) + 1;
       if (counter == 20) {
         counter = 0;
         charge(1);
       }
-      store32(object + 64, counter);
-      store32(object + 16, 2 * counter + 82);
+      store32(object + kSpriteAnimCounter, counter);
+      store32(object + kSpriteFrame, 2 * counter + 82);
       charge(18);
     } else {
-      store32(object + 64, 0);
-      store32(object + 16, static_cast<u32>(2 * value));
+      store32(object + kSpriteAnimCounter, 0);
+      store32(object + kSpriteFrame, static_cast<u32>(2 * value));
       charge(11);
     }
 
-    const s32 countdown = static_cast<s32>(load32(object + 60) - 1);
-    store32(object + 60, static_cast<u32>(countdown));
+    const s32 countdown = static_cast<s32>(load32(object + kSpriteCountdown) - 1);
+    store32(object + kSpriteCountdown, static_cast<u32>(countdown));
     charge(4);
     if (moving) {
       charge(2);
       if (countdown <= 0) {
-        store32(object + 56, 0);
-        store32(object + 60, load32(object + 68));
+        store32(object + kSpriteMoving, 0);
+        store32(object + kSpriteCountdown, load32(object + kSpriteRestTime));
         charge(3);
       }
     } else {
@@ -265,8 +265,8 @@ bool SpriteUpdate::launches() {
         }
       }
       if (test_quadrant) {
-        const s32 x = load_s32(object + 0);
-        const s32 z = load_s32(object + 8);
+        const s32 x = load_s32(object + kSpriteX);
+        const s32 z = load_s32(object + kSpriteZ);
         charge(6);
         s32 low;
         if (x >= 0) {
@@ -300,20 +300,20 @@ bool SpriteUpdate::launches() {
 // The launch: a velocity along the chord of the turning circle from this heading to the next,
 // for 150 frames in game mode 5 and 60 in the others.
 bool SpriteUpdate::launch(u32 object, s32 heading) {
-  const u32 radius = load32(object + 24);
+  const u32 radius = load32(object + kSpriteFirstRadius);
   charge(7);
   if (!rotate(*this, radius, static_cast<u32>(heading), 0x88019890)) return false;
   set(t4, r(a3));
   set(t5, r(t0));
-  const u32 next = (static_cast<u32>(heading) + load32(object + 28, 0x88019890)) & 255;
+  const u32 next = (static_cast<u32>(heading) + load32(object + kSpriteHeadingStep, 0x88019890)) & 255;
   charge(8);
-  if (!rotate(*this, load32(object + 24), next, 0x880198b4)) return false;
-  store32(object + 48, (r(a3) << 8) - (r(t4) << 8), 0x880198b4);
-  store32(object + 52, (r(t0) << 8) - (r(t5) << 8));
-  store32(object + 56, 1);
+  if (!rotate(*this, load32(object + kSpriteFirstRadius), next, 0x880198b4)) return false;
+  store32(object + kSpriteVelocityX, (r(a3) << 8) - (r(t4) << 8), 0x880198b4);
+  store32(object + kSpriteVelocityZ, (r(t0) << 8) - (r(t5) << 8));
+  store32(object + kSpriteMoving, 1);
   lb(s4, kGameMode);
   const bool mode5 = s64_(s4) == 5;
-  store32(object + 60, mode5 ? 150 : 60);
+  store32(object + kSpriteCountdown, mode5 ? 150 : 60);
   charge(mode5 ? 15 : 14);
   return true;
 }
@@ -372,7 +372,7 @@ kit::Exit SpriteProjection::run() {
     set(v1, load32(r(a0), 0x880199cc));
     const u32 object = r(v1);
     charge(7);
-    if (!rotate(*this, load32(object + 24), load32(object + 20), 0x880199e0)) return in_turn();
+    if (!rotate(*this, load32(object + kSpriteFirstRadius), load32(object + kSpriteHeading), 0x880199e0)) return in_turn();
     const s32 ox = static_cast<s32>(r(a3) << 8);
     s32 oz = static_cast<s32>(r(t0) << 8);
     lb(s4, kGameMode);
@@ -383,14 +383,14 @@ kit::Exit SpriteProjection::run() {
     }
     set(t3, static_cast<u32>(ox));
     charge(5);
-    if (!rotate(*this, load32(object + 36), load32(object + 32), 0x88019a24)) return in_turn();
+    if (!rotate(*this, load32(object + kSpriteSecondRadius), load32(object + kSpriteSecondAngle), 0x88019a24)) return in_turn();
     const s32 oy = static_cast<s32>(r(a3) << 8);
     const u32 out = r(a2);
     const float k = fs(f6);
-    const s32 dx = place(out, 0, sum(load_s32(object + 0, 0x88019a28), ox), k, s(s0));
-    const float fy = sum(load_s32(object + 4), oy);
+    const s32 dx = place(out, 0, sum(load_s32(object + kSpriteX, 0x88019a28), ox), k, s(s0));
+    const float fy = sum(load_s32(object + kSpriteHeight), oy);
     set_fs(f5, fy);
-    const s32 dz = place(out, 8, sum(load_s32(object + 8), oz), k, s(s1));
+    const s32 dz = place(out, 8, sum(load_s32(object + kSpriteZ), oz), k, s(s1));
     s32 d = static_cast<s32>(static_cast<u32>(dx) * static_cast<u32>(dx) + static_cast<u32>(dz) * static_cast<u32>(dz));
     set(t0, static_cast<u32>(d));
     charge(36);

@@ -4,6 +4,7 @@
 // the frame counter. The drawing routines it calls skip their drawing themselves while
 // display_flag is set (the catch-up step of a short frame).
 #include "gen/guest.h"
+#include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/record.h"
@@ -48,11 +49,11 @@ VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
   if (!call(func_8800b35c, 0x88001494)) return in_turn();
 
   // The two indicators at x 25.0 and 177.0, then the pulse countdown.
-  set(v1, 0x88089f1c);
+  set(v1, kBarFlashRecords);
   set(s7, 6400);
   charge(4);
   if (!call(func_8800b918, 0x880014a4)) return in_turn();
-  set(v1, 0x88089f1e);
+  set(v1, kBarFlashRecords + 2);
   set(s7, 0xb100);
   charge(5);
   if (!call(func_8800b918, 0x880014b8)) return in_turn();

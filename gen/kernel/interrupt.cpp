@@ -16,10 +16,6 @@
 namespace vt::gen {
 namespace {
 
-// Handler data.
-constexpr u32 kSavedSpSlot = 0x000001f0;  // guest virtual, through the page-0 mapping
-
-
 constexpr u32 kCoinSound = 3453;
 
 // Service points and return addresses of the handler.
@@ -41,32 +37,32 @@ void bump(kit::Cpu& c) {
 // event counter, the units and the credits they buy. `counter` is 5 for the first record down
 // to 1 for the fifth.
 void coin_record(kit::Cpu& c, u32 record, u32 counter) {
-  const u32 input_address = c.load32(record + 12, 0x88026844);
-  const u32 mask = c.load32(record + 28);
+  const u32 input_address = c.load32(record + kCoinInputAddress, 0x88026844);
+  const u32 mask = c.load32(record + kCoinMask);
   const u32 bit = (~c.load32(input_address) & mask) != 0 ? 1 : 0;
-  const u32 history = (c.load32(record + 8) << 1) | bit;
-  c.store32(record + 8, history);
+  const u32 history = (c.load32(record + kCoinHistory) << 1) | bit;
+  c.store32(record + kCoinHistory, history);
   c.charge(9);
   if ((history & 0x3fff) == 0x0fff) {
-    c.store32(record + 4, 0xfff);
+    c.store32(record + kCoinHeld, 0xfff);
     c.charge(2);
   }
   c.charge(4);
   bool event = false;
-  if ((history & 0x1f) == 0x10 && c.load32(record + 4) == 0 && c.load32(record + 0) != 0) {
+  if ((history & 0x1f) == 0x10 && c.load32(record + kCoinHeld) == 0 && c.load32(record + kCoinArmed) != 0) {
     event = true;
-    c.store32(record + 0, 0);
+    c.store32(record + kCoinArmed, 0);
     c.charge(3);
   }
   c.charge(4);
   if ((history & 0xf) == 1) {
-    c.store32(record + 0, 1);
+    c.store32(record + kCoinArmed, 1);
     c.charge(2);
   }
   c.charge(3);
   if ((history & 0xf) == 0) {
-    c.store32(record + 4, 0);
-    c.store32(record + 0, 0);
+    c.store32(record + kCoinHeld, 0);
+    c.store32(record + kCoinArmed, 0);
     c.charge(2);
   }
   c.charge(2);
@@ -78,16 +74,16 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   c.charge(6);
   u32 pulses = 1;
   if (c.ram32(setting(7)) != 0) {
-    pulses = c.load32(c.load32(record + 20));
+    pulses = c.load32(c.load32(record + kCoinPulsesAddress));
     c.charge(2);
   }
   c.store16(target, static_cast<u16>(c.load16(target) + pulses));
   c.charge(5);
-  const u32 event_counter = c.load32(record + 24);
+  const u32 event_counter = c.load32(record + kCoinEventCounter);
   c.store32(event_counter, c.load32(event_counter) + 1);
   c.charge(4);
 
-  const u32 units = c.load32(c.load32(record + 16));
+  const u32 units = c.load32(c.load32(record + kCoinUnitsAddress));
   c.ram32(kCoinSoundRequest, 1);
   u32 acc = c.ram32(kCreditUnits) + units;
   c.charge(8);
@@ -275,7 +271,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
 
   if (!installed) {
     // The message screen, then a branch to itself for good; interrupts stay enabled.
-    io_store(0xb0000080, 4, 0);
+    io_store(kRegInput0Video, 4, 0);
     ram32(kDrawPage, kFramePage0);
     charge(6);
     if (!call(func_8802c9b8, 0x88026648)) return in_turn();
@@ -287,7 +283,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
     set(a1, 0x001f);
     charge(4);
     if (!call(func_88013360, 0x88026660)) return in_turn();
-    set(a0, 0x8803c493);
+    set(a0, kInstallFailText);
     charge(4);
     if (!call(func_88012cc4, 0x8802666c)) return in_turn();
     charge(2);
@@ -302,10 +298,10 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
 
   // Success: the handler's variables start from zero.
   for (u32 i = 0; i < 5; ++i) {
-    const u32 record = kCoinInputs + 32 * i;
-    store32(record + 0, 0);
-    store32(record + 4, 0);
-    store32(record + 8, 0);
+    const u32 record = kCoinInputs + kCoinRecordSize * i;
+    store32(record + kCoinArmed, 0);
+    store32(record + kCoinHeld, 0);
+    store32(record + kCoinHistory, 0);
   }
   charge(17);
   if (!call(func_8801ed58, 0x8802657c)) return in_turn();
@@ -432,7 +428,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   if (ram_s8(kCoinInputsOff) == 0) {
     charge(3);
     for (u32 counter = 5; counter != 0; --counter) {
-      const u32 record = kCoinInputs + 32 * (5 - counter);
+      const u32 record = kCoinInputs + kCoinRecordSize * (5 - counter);
       set(v0, record);
       coin_record(*this, record, counter);
       charge(4);

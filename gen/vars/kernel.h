@@ -22,11 +22,26 @@ inline constexpr u32 kProjectionSelect = 0x880341f0;  // u8[]
 inline constexpr u32 kShakeSteps = 0x88034660;  // u32[]
 inline constexpr u32 kMode5Scene = 0x88034f3a;  // u8
 inline constexpr u32 kMode5Flag = kMode5Scene;  // the same byte, as the fight code names it
+// Fields of a coin record (kCoinInputs), u32 each.
+inline constexpr u32 kCoinArmed = 0;  // 1 once the input has just become active, until an event or four inactive samples
+inline constexpr u32 kCoinHeld = 4;  // 0xfff after twelve active samples, until four inactive ones
+inline constexpr u32 kCoinHistory = 8;  // one bit per tick, newest in bit 0, 1 = active
+inline constexpr u32 kCoinInputAddress = 12;  // address of the input word to sample
+inline constexpr u32 kCoinUnitsAddress = 16;  // address of the word with the units that one event is worth
+inline constexpr u32 kCoinPulsesAddress = 20;  // address of the word with the meter pulses per event
+inline constexpr u32 kCoinEventCounter = 24;  // address of the counter word incremented per event
+inline constexpr u32 kCoinMask = 28;  // the input word's bits of this input (active low)
+inline constexpr u32 kCoinRecordSize = 32;
+
+// The interrupt handler's slot of the interrupted sp, guest virtual through the page-0 mapping.
+inline constexpr u32 kSavedSpSlot = 0x000001f0;  // u64
+
 inline constexpr u32 kMode5SceneList = 0x88034f48;  // u32[]
 inline constexpr u32 kMode5SceneWord = 0x8803546c;  // u32: the first word of the chosen Mode5Background record
 inline constexpr u32 kCoordinateScale = 0x880354f8;  // f32
 inline constexpr u32 kLevelRow = 0x8803a168;  // settings byte +0x18
-inline constexpr u32 kCoinInputs = 0x8803c4c0;  // u32[]
+inline constexpr u32 kInstallFailText = 0x8803c493;  // char[]: the message of a failed vector install
+inline constexpr u32 kCoinInputs = 0x8803c4c0;  // 5 coin records of 32 bytes
 inline constexpr u32 kDrawPage = 0x88040dc8;  // u32
 inline constexpr u32 kWorldPoints = 0x88084c00;
 inline constexpr u32 kZeroedData = kWorldPoints;  // u64[]: the zero-initialised data from here, cleared at power-on
