@@ -82,7 +82,7 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
   charge(2);
   if (!call(func_8802d8d0, 0x880000c8)) return in_turn();
 
-  // The colour blocks: 266 sectors from sector 2730 to 0x88090100; the status is not tested.
+  // The colour blocks: 266 sectors from sector 2730 to kColourBlocks; the status is not tested.
   set(a1, kColourBlocksLba);
   set(a2, kColourBlocksSectors);
   set(t0, kColourBlocks);
