@@ -36,7 +36,8 @@ u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
     if (energy < 128) return 0x4210;
   }
   charge(8);
-  const bool steady = load8(record + kRecPressCount) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
+  const bool steady =
+      load8(record + kRecPressCount) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
   return steady ? 0x7fff : 0;
 }
 

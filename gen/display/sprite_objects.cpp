@@ -137,7 +137,8 @@ bool SpriteUpdate::key_points() {
     charge(11);
     store32(object + kSpriteHeading, (load32(object + kSpriteHeading) + load32(object + kSpriteHeadingStep)) & 255);
     charge(5);
-    store32(object + kSpriteSecondAngle, (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
+    store32(object + kSpriteSecondAngle,
+            (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
     charge(5);
     u32 frame = load32(object + kSpriteFrame) + 1;
     if (frame == 40) {
@@ -192,7 +193,8 @@ bool SpriteUpdate::launches() {
     push_frame(8, {ra, a0}, 0x880196b0);
     const u32 object = load32(r(a0), 0x880196b8);
     const bool moving = load32(object + kSpriteMoving) != 0;
-    store32(object + kSpriteSecondAngle, (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
+    store32(object + kSpriteSecondAngle,
+            (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
     charge(10);
     if (moving) {
       store32(object + kSpriteX, load32(object + kSpriteX) + load32(object + kSpriteVelocityX));
@@ -372,7 +374,9 @@ kit::Exit SpriteProjection::run() {
     set(v1, load32(r(a0), 0x880199cc));
     const u32 object = r(v1);
     charge(7);
-    if (!rotate(*this, load32(object + kSpriteFirstRadius), load32(object + kSpriteHeading), 0x880199e0)) return in_turn();
+    if (!rotate(*this, load32(object + kSpriteFirstRadius), load32(object + kSpriteHeading), 0x880199e0)) {
+      return in_turn();
+    }
     const s32 ox = static_cast<s32>(r(a3) << 8);
     s32 oz = static_cast<s32>(r(t0) << 8);
     lb(s4, kGameMode);
@@ -383,7 +387,9 @@ kit::Exit SpriteProjection::run() {
     }
     set(t3, static_cast<u32>(ox));
     charge(5);
-    if (!rotate(*this, load32(object + kSpriteSecondRadius), load32(object + kSpriteSecondAngle), 0x88019a24)) return in_turn();
+    if (!rotate(*this, load32(object + kSpriteSecondRadius), load32(object + kSpriteSecondAngle), 0x88019a24)) {
+      return in_turn();
+    }
     const s32 oy = static_cast<s32>(r(a3) << 8);
     const u32 out = r(a2);
     const float k = fs(f6);

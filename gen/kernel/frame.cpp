@@ -369,8 +369,9 @@ bool FrameBody::camera_2d(u32 mode) {
   u32 height = 0;
   charge(7);
   if (mode == 5) {
-    height = ram8(kMode5Scene) == 0 ? word_of(sra32(ram32(kObjectRecords + kRecNodeValue) + ram32(kObjectRecord1 + kRecNodeValue), 1))
-                                   : word_of(sra32(ram32(kObjectRecord1 + kRecNodeValue) - 2816, 1));
+    const u32 node0 = ram32(kObjectRecords + kRecNodeValue);
+    const u32 node1 = ram32(kObjectRecord1 + kRecNodeValue);
+    height = ram8(kMode5Scene) == 0 ? word_of(sra32(node0 + node1, 1)) : word_of(sra32(node1 - 2816, 1));
     charge(9);
   }
   height += 0x35400;
