@@ -23,8 +23,6 @@
 namespace vt::gen {
 namespace {
 
-// frame_scale_block: the camera and view parameters of the view transform.
-
 constexpr u32 kEffectCount = 200;
 constexpr u32 kEffectSize = 28;
 
