@@ -25,10 +25,10 @@ constexpr Reg kComparisonFrame[] = {ra, gp, fp, a2};
 // 0; drawn stretched at x = s7 in mode 96.
 VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
   const u32 record = r(v1);
-  s32 value = load8(record, 0x8800b918);
+  s32 value = load8(record + kBarFlashValue, 0x8800b918);
   charge(3);
   if (value == 0) return tail(func_8800b910);
-  const u32 count = load8(record + 1);
+  const u32 count = load8(record + kBarFlashCount);
   charge(3);
   if (count < 8) {
     value += 16;
@@ -37,13 +37,13 @@ VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
     value -= 4;
     charge(3);
     if (value <= 0) {
-      store16(record, 0);
+      store16(record + kBarFlashValue, 0);  // the count too
       charge(1);
       return tail(func_8800b910);
     }
   }
-  store16(record, static_cast<u16>(value));
-  store8(record + 1, static_cast<u8>(count + 1));
+  store16(record + kBarFlashValue, static_cast<u16>(value));  // a halfword: the count's byte follows
+  store8(record + kBarFlashCount, static_cast<u8>(count + 1));
   charge(5);
   if (ram8(kDisplayFlag) != 0) return tail(func_8800b910);
 

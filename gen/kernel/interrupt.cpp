@@ -206,10 +206,10 @@ struct StubCopy {
   u32 call_pc;
 };
 constexpr StubCopy kStubCopies[4] = {
-    {0x88026684, 0x88026698, 0xa0000180, 0x880264d0},
-    {0x88026698, 0x880266a8, 0xa0000000, 0x880264e8},
-    {0x880266a8, 0x880266b8, 0xa0000080, 0x88026500},
-    {0x880266b8, 0x880266c8, 0xa0000100, 0x88026518},
+    {0x88026684, 0x88026698, kGeneralVector, 0x880264d0},
+    {0x88026698, 0x880266a8, kTlbRefillVector, 0x880264e8},
+    {0x880266a8, 0x880266b8, kXtlbRefillVector, 0x88026500},
+    {0x880266b8, 0x880266c8, kCacheErrorVector, 0x88026518},
 };
 
 }  // namespace
@@ -217,9 +217,7 @@ constexpr StubCopy kStubCopies[4] = {
 // Install the interrupt handling: the timer armed 500,000 counts ahead with the game's vectors
 // in force, the four stubs copied (21 attempts at most) and the handler's variables cleared.
 VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x88026474);
-  charge(2);
+  push_frame(8, {ra}, 0x88026474);
   // Compare := Count clears a pending timer interrupt.
   charge(1);
   mfc0(v0, kit::Count);
@@ -315,11 +313,10 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
   ram32(kBonusUnits, 0);
   ram32(kCreditUnits, 0);
   ram8(kCoinInputsOff, 0);
-  set(ra, load32(r(sp), 0x880265d8));
+  pop_frame(8, {ra}, 0x880265d8);
   ram32(kCreditCount, 0);
   ram32(kUnitsLeft, 0);
-  set(sp, r(sp) + 8);
-  charge(16);
+  charge(14);
   return ret();
 }
 VT_ENTRY(88026470, install_interrupts)

@@ -66,7 +66,7 @@ bool poll(kit::Cpu& c, u32 back_pc) {
     c.check(back_pc);
   }
   c.set(at, left);
-  c.set(v1, 0xb0000000);
+  c.set(v1, kBoardRegBase);
   return true;
 }
 

@@ -92,7 +92,9 @@ inline constexpr u32 kSpriteRestTime = 68;  // launch mode: the countdown when a
 
 // Fight displays.
 inline constexpr u32 kEnergyBarScale = 0x880872e0;  // s32, 4.12
-inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 x (u8 value, u8 count)
+inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 bar flash records of 2 bytes
+inline constexpr u32 kBarFlashValue = 0;  // u8: the flash's size, 0 = none
+inline constexpr u32 kBarFlashCount = 1;  // u8: frames since it started
 inline constexpr u32 kFightResultKind = 0x88089f20;  // u8: 1 a loser chosen, 2 a draw
 inline constexpr u32 kAnimationEntryTable = 0x8800da88;
 inline constexpr u32 kCharacterFrameTable = 0x8800e15f;  // u8 per character id

@@ -33,6 +33,12 @@ inline constexpr u32 kCoinEventCounter = 24;  // address of the counter word inc
 inline constexpr u32 kCoinMask = 28;  // the input word's bits of this input (active low)
 inline constexpr u32 kCoinRecordSize = 32;
 
+// The exception vectors (kseg1) that the installer copies the game's stubs to.
+inline constexpr u32 kTlbRefillVector = 0xa0000000;
+inline constexpr u32 kXtlbRefillVector = 0xa0000080;
+inline constexpr u32 kCacheErrorVector = 0xa0000100;
+inline constexpr u32 kGeneralVector = 0xa0000180;
+
 // The interrupt handler's slot of the interrupted sp, guest virtual through the page-0 mapping.
 inline constexpr u32 kSavedSpSlot = 0x000001f0;  // u64
 
