@@ -75,19 +75,16 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
   }
   cpu.charge(6);
   if (cpu.ram32(kRoundTimer) == 0 && (cpu.ram8(kMatchFlashFlag) & 0x10) == 0) {
-    cpu.set(sp, cpu.r(sp) - 8);
-    cpu.store32(cpu.r(sp), cpu.r(ra), 0x8800c2fc);
+    cpu.push_frame(8, {ra}, 0x8800c2fc);
     cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2, 0x8800c2fc));
     cpu.set(v0, 16);
     cpu.set(s7, 0xa000);
     cpu.set(t8, 0x4000);
     cpu.set(t1, 4096);
     cpu.set(t3, 4096);
-    cpu.charge(16);
+    cpu.charge(14);
     if (!cpu.call(func_8800b9e0, 0x8800c328)) return cpu.in_turn();
-    cpu.set(ra, cpu.load32(cpu.r(sp), 0x8800c328));
-    cpu.set(sp, cpu.r(sp) + 8);
-    cpu.charge(2);
+    cpu.pop_frame(8, {ra}, 0x8800c328);
   }
   return cpu.tail(func_8800c334);
 }
