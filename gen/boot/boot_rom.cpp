@@ -13,19 +13,7 @@
 namespace vt::gen {
 namespace {
 
-
-// Data of the boot ROM image: the four flag tables (u16 words) and the packed stream.
-constexpr u32 kSpecialFlagTable = 0xbfc00e48;
-constexpr u32 kRegimmFlagTable = 0xbfc00ec8;
-constexpr u32 kCopFlagTable = 0xbfc00f08;
-constexpr u32 kOpFlagTable = 0xbfc00f48;
-constexpr u32 kBootStream = 0xbfc00fd0;
-
-// The unpacker's work area: the reader's start record, then list A, list B and the tree table
-// (t3 points at list A).
-constexpr u32 kListB = 0x20;
-constexpr u32 kTreeTable = 0x40;
-constexpr u32 kTreeCount = 24;
+constexpr u32 kTreeCount = 24;  // trees in the tree table
 
 // Where the progress line starts: frame page 0, uncached.
 constexpr u64 kProgressPixels = 0x7c007c007c007c00;
@@ -230,7 +218,7 @@ void cache_reads(kit::Cpu& c) {
 // The symbol of tree k from the JAL at `jal_pc`: v0 := the tree's address (entry k of the tree
 // table), the walk, and the symbol byte at the leaf (read in the block after the call).
 bool symbol(kit::Cpu& c, u32 k, u32 jal_pc, u32& out) {
-  c.set(v0, c.load32(c.r(t3) + kTreeTable + 4 * k, jal_pc - 4));
+  c.set(v0, c.load32(c.r(t3) + kUnpackTreeTable + 4 * k, jal_pc - 4));
   if (!jal(c, func_bfc00dec, jal_pc)) return false;
   out = c.load8(c.r(v0), jal_pc + 8);
   return true;
@@ -243,10 +231,7 @@ bool raw_bits(kit::Cpu& c, u32 n, u32 jal_pc) {
 }
 
 // A flag word of the table at `base`, indexed by a decoded symbol (no bound check).
-u32 flag_word(kit::Cpu& c, u32 base, u32 index, u32 pc) {
-  c.at_pc(pc);
-  return c.load16(base + 2 * index);
-}
+u32 flag_word(kit::Cpu& c, u32 base, u32 index, u32 pc) { return c.load16(base + 2 * index, pc); }
 
 // A register field through a recency list (list A at t3, list B at t3 + 0x20): the rank from
 // tree k, the register number at that rank, then the list update moving it to the end.
@@ -420,7 +405,7 @@ bool decode_word(kit::Cpu& c) {
   if ((flags & 0x0001) != 0) {
     c.charge(6);
     if ((flags & 0x0200) != 0) {
-      if (!from_list(c, 7, kListB, 0xbfc00a88, value)) return false;
+      if (!from_list(c, 7, kUnpackListB, 0xbfc00a88, value)) return false;
     } else {
       if (!from_list(c, 3, 0, 0xbfc00a50, value)) return false;
     }
@@ -570,7 +555,6 @@ step_reads:
 
 step_unpack: {
   // Read the switches (the value is dropped) and jump to the unpacker.
-  at_pc(0xbfc003c0);
   io_load(kRegDipSwitches, 4);
   charge(3);
   flush();
@@ -630,7 +614,7 @@ step_unpack: {
       // Tree block: the lists reset, then 24 trees, each byte-aligned behind its length.
       charge(2);
       if (!jal(*this, func_bfc00cb0, 0xbfc00744)) return in_turn();
-      set(t1, r(t3) + kTreeTable);
+      set(t1, r(t3) + kUnpackTreeTable);
       charge(2);
       flush();
       for (;;) {
@@ -649,7 +633,7 @@ step_unpack: {
         set(t1, r(t1) + 4);
         charge(3);
         flush();
-        if (r(t1) == r(t3) + kTreeTable + 4 * kTreeCount) break;
+        if (r(t1) == r(t3) + kUnpackTreeTable + 4 * kTreeCount) break;
         check(0xbfc00780);
       }
       // Word loop: decode, a progress step at every 32-byte boundary, store.
@@ -658,7 +642,6 @@ step_unpack: {
         charge(13);
         flush();
         if ((r(a3) & 0x1f) == 0) {
-          at_pc(0xbfc00c44);
           io_load(kRegDipSwitches, 4);
           store64(r(t8), kProgressPixels, 0xbfc00c5c);
           addiu(t8, t8, 8);
@@ -718,8 +701,7 @@ step_enter_game:
   for (u32 f = 0; f < 32; ++f) mtc1(zero, static_cast<Fpr>(f));
   charge(63);
   flush();
-  tail_indirect(ctx, r(ra), 0xbfc006a0);
-  return in_turn();
+  return jr(r(ra), 0xbfc006a0);
 
 returned:
   // The return of an inline routine: on at the step its ra names, in either alias of the ROM.

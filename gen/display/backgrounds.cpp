@@ -13,9 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
-constexpr u32 kPointColours = kBackgroundBufferArea + 0x00;  // u32, colour table of the point sprites
-constexpr u32 kPointBanks = kBackgroundBufferArea + 0x08;  // u32, first SpriteBank of their chain
 constexpr u32 kPoint1 = kProjectedPoints + 12;
 constexpr u32 kPoint2 = kProjectedPoints + 24;
 constexpr u32 kPoint3 = kProjectedPoints + 36;
@@ -33,7 +30,7 @@ u32 next_bank(kit::Cpu& cpu, u32 bank, u32 pc) { return bank_image(cpu, bank, 4,
 // The point sprites' colour table, with the routine's ra kept in anim_return_slot.
 bool point_colours(kit::Cpu& cpu, u32 return_address) {
   cpu.ram32(kAnimReturnSlot, cpu.r(ra));
-  cpu.set(gp, cpu.ram32(kPointColours));
+  cpu.set(gp, cpu.ram32(kMode5PointColours));
   cpu.charge(6);
   return cpu.call(func_8801905c, return_address);
 }
@@ -105,7 +102,7 @@ VT_ROUTINE(point_sprites, 0x8800ce90, 0x8800cf70) {
   set(fp, 4);
   charge(3);
   for (;;) {
-    const u32 bank = ram32(kPointBanks);
+    const u32 bank = ram32(kMode5PointBanks);
     set(t4, 2);
     const u32 n = r(fp);
     u32 image;
@@ -171,7 +168,7 @@ VT_ENTRY(8800cf78, first_point_sprites)
 
 // Image 0 of the point sprites' third bank, mode 0; then the draw step.
 VT_ROUTINE(third_bank_image, 0x8800cfd0, 0x8800cff8) {
-  set(v1, ram32(kPointBanks));
+  set(v1, ram32(kMode5PointBanks));
   set(s6, 0);
   set(v1, next_bank(*this, r(v1), 0x8800cfdc));
   set(v1, next_bank(*this, r(v1), 0x8800cfe4));

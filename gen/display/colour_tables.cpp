@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 // From the test of the table against the one loaded last to the return: the 64 words copied
 // from gp on (the loop at `loop_pc`, its back-edge at `back_edge`) when they differ, then the
 // saved registers back.

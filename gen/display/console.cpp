@@ -5,7 +5,6 @@
 // back unchanged.
 #include <optional>
 
-#include "gen/display/stack.h"
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
@@ -13,16 +12,8 @@
 namespace vt::gen {
 namespace {
 
-using display::call_and_return;
-using display::restore;
-using display::restore_and_return;
-using display::save;
-
 constexpr u32 kCellRowBytes = 5120;  // 8 pixel rows of 640 bytes
 constexpr u64 kTransparentBackground = 0xaaaa;
-
-// The window's bytes as the routines read them: sign-extended.
-u64 window_byte(u32 value) { return kit::sx32(static_cast<u32>(static_cast<s8>(value))); }
 
 // ---- Glyph --------------------------------------------------------------------------------
 
@@ -48,7 +39,7 @@ struct Glyph final : kit::Routine<0x88012fc4, 0x880131dc> {
  private:
   // The common end: the saved registers back.
   kit::Exit finish() {
-    return restore_and_return(*this, 0x8801313c, kGlyphFrame);
+    return pop_frame_and_return(52, kGlyphFrame, 0x8801313c);
   }
   // A console message instead of the glyph; its block branches back to the common end.
   kit::Exit message(u32 text, u32 return_address) {
@@ -66,7 +57,7 @@ struct Glyph final : kit::Routine<0x88012fc4, 0x880131dc> {
 // Draws glyph a0 (32..126) in foreground a1 over background a2 (0xaaaa: transparent) at the
 // cursor cell (v0, v1) of the window, or prints a console message for a bad code or colour.
 kit::Exit Glyph::run() {
-  save(*this, 0x88012fc8, kGlyphFrame);
+  push_frame(52, kGlyphFrame, 0x88012fc8);
   // Codes outside 32..126, unsigned tests of the whole register.
   const u64 code = r64(a0);
   charge(3);
@@ -82,11 +73,12 @@ kit::Exit Glyph::run() {
   at_pc(0x8801300c);
   add(t3, v1, t3);
   charge(5);
-  // Cells right of or below the window are not drawn (unsigned: negative ones neither).
+  // Cells right of or below the window (its signed bytes) are not drawn; unsigned tests, so
+  // negative ones neither.
   charge(4);
-  if (r64(t2) >= window_byte(ram8(kTextWindowRight))) return finish();
+  if (r64(t2) >= static_cast<u64>(ram_s8(kTextWindowRight))) return finish();
   charge(4);
-  if (r64(t3) >= window_byte(ram8(kTextWindowBottom))) return finish();
+  if (r64(t3) >= static_cast<u64>(ram_s8(kTextWindowBottom))) return finish();
 
   // Colours with bits above bit 15.
   charge(3);
@@ -182,7 +174,7 @@ struct PutCharacter final : kit::Routine<0x88012e10, 0x88012fc4> {
 };
 
 std::optional<kit::Exit> PutCharacter::pass() {
-  save(*this, 0x88012e14, kPutFrame);
+  push_frame(20, kPutFrame, 0x88012e14);
   const u64 code = r64(a0);
   if (code == 10 || code == 13) {
     charge(code == 10 ? 3 : 5);
@@ -198,7 +190,8 @@ std::optional<kit::Exit> PutCharacter::pass() {
     charge(6);
     if (!character()) return in_turn();
   }
-  restore(*this, 0x88012fa8, kPutFrame);
+  pop_frame(20, kPutFrame, 0x88012fa8);
+  charge(1);  // the JR ra, with the raise of sp in its slot
   const u32 target = r(ra);
   if (nested_ > 0 && target == kTabReturn) {
     flush();
@@ -240,7 +233,7 @@ bool PutCharacter::character() {
   if (!call(func_88012fc4, 0x88012e94)) return false;
   const u32 next = ram8(kTextCursorColumn) + 1u;
   charge(7);
-  if (next < window_byte(ram8(kTextWindowColumns))) {
+  if (next < static_cast<u64>(ram_s8(kTextWindowColumns))) {
     ram8(kTextCursorColumn, static_cast<u8>(next));
     charge(3);
     return true;
@@ -255,9 +248,9 @@ bool PutCharacter::character() {
 // goes back to row 0.
 bool PutCharacter::next_row(u32 scroll_return) {
   const u32 next = ram8(kTextCursorRow) + 1u;
-  const u32 rows = ram8(kTextWindowRows);
+  const s32 rows = ram_s8(kTextWindowRows);
   charge(7);
-  if (next < window_byte(rows)) {
+  if (next < static_cast<u64>(rows)) {
     ram8(kTextCursorRow, static_cast<u8>(next));
     charge(1);
     return true;
@@ -294,21 +287,23 @@ constexpr u32 digit_channel(u32 byte) {
 // Print character `code` through the print-character routine, keeping ra and a0 (print space
 // and new line).
 kit::Exit print_fixed(kit::Cpu& cpu, u32 entry, u32 code) {
-  save(cpu, entry + 4, kFixedFrame);
+  cpu.push_frame(8, kFixedFrame, entry + 4);
   cpu.set(a0, code);
   cpu.charge(2);
-  return call_and_return(cpu, func_88012dd8, entry + 20, kFixedFrame);
+  if (!cpu.call(func_88012dd8, entry + 20)) return cpu.in_turn();
+  return cpu.pop_frame_and_return(8, kFixedFrame, entry + 20);
 }
 
 }  // namespace
 
 // Print character a0 in the stored colours.
 VT_ROUTINE(print_character, 0x88012dd8, 0x88012e10) {
-  save(*this, 0x88012ddc, kPrintFrame);
+  push_frame(12, kPrintFrame, 0x88012ddc);
   lhu(a1, kTextFgColour);
   lhu(a2, kTextBgColour);
   charge(5);
-  return call_and_return(*this, func_88012e10, 0x88012dfc, kPrintFrame);
+  if (!call(func_88012e10, 0x88012dfc)) return in_turn();
+  return pop_frame_and_return(12, kPrintFrame, 0x88012dfc);
 }
 VT_ENTRY(88012dd8, print_character)
 
@@ -316,7 +311,7 @@ VT_ENTRY(88012dd8, print_character)
 // three bytes of channels plus one, 12 and three digits 0..7, 13 back to the stored foreground.
 // The escapes' bytes are taken without a test for the end.
 VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
-  save(*this, 0x88012cc8, kStringFrame);
+  push_frame(20, kStringFrame, 0x88012cc8);
   lhu(a1, kTextFgColour);
   lhu(a2, kTextBgColour);
   move(s5, a0);
@@ -347,12 +342,9 @@ VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
     if (byte == 12) {
       charge(8);
       const u32 s = r(s5);
-      at_pc(0x88012d64);
-      const u32 red = digit_channel(load8(s));
-      at_pc(0x88012d68);
-      const u32 green = digit_channel(load8(s + 1));
-      at_pc(0x88012d6c);
-      const u32 blue = digit_channel(load8(s + 2));
+      const u32 red = digit_channel(load8(s, 0x88012d64));
+      const u32 green = digit_channel(load8(s + 1, 0x88012d68));
+      const u32 blue = digit_channel(load8(s + 2, 0x88012d6c));
       set(a1, blue << 10 | green << 5 | red);
       at_pc(0x88012da4);
       addi(s5, s5, 3);
@@ -375,7 +367,7 @@ VT_ROUTINE(print_string, 0x88012cc4, 0x88012dd8) {
     flush();
     check(0x88012d20);
   }
-  return restore_and_return(*this, 0x88012dbc, kStringFrame);
+  return pop_frame_and_return(20, kStringFrame, 0x88012dbc);
 }
 VT_ENTRY(88012cc4, print_string)
 
@@ -386,7 +378,7 @@ VT_ROUTINE(guarded_message, 0x880131dc, 0x88013244) {
     charge(2);
     return ret();
   }
-  save(*this, 0x880131ec, kMessageFrame);
+  push_frame(12, kMessageFrame, 0x880131ec);
   ram8(kTextMessageGuard, 1);
   move(s5, v0);
   charge(2);
@@ -406,7 +398,7 @@ VT_ROUTINE(guarded_message, 0x880131dc, 0x88013244) {
   }
   ram8(kTextMessageGuard, 0);
   charge(2);
-  return restore_and_return(*this, 0x88013230, kMessageFrame);
+  return pop_frame_and_return(12, kMessageFrame, 0x88013230);
 }
 VT_ENTRY(880131dc, guarded_message)
 

@@ -2,20 +2,14 @@
 // of a character cell, the window clear, the scroll by one row, the cell invert and the cursor's
 // blink. The cell operations work on 8 by 8 cells of 16 bytes a pixel row, four pixels a
 // doubleword, in both clear targets.
-#include "gen/display/stack.h"
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 
 namespace vt::gen {
 namespace {
 
-using display::restore_and_return;
-using display::save;
-
 constexpr u32 kCellRowBytes = 5120;
 constexpr u32 kPixelRowBytes = 640;
-
-s64 signed_byte(u32 value) { return static_cast<s8>(value); }
 
 // The background colour in all four halfwords of a doubleword.
 u64 fill_word(kit::Cpu& cpu) {
@@ -114,11 +108,11 @@ constexpr Reg kBlinkFrame[] = {ra, a0, a3};
 // Cursor show and hide: the cell invert at the cursor when the blink phase s4 is on the side
 // that `inverted` names (64 and above: the blink has inverted the cell).
 kit::Exit invert_in_phase(kit::Cpu& cpu, u32 entry, bool inverted) {
-  save(cpu, entry + 4, kBlinkFrame);
+  cpu.push_frame(12, kBlinkFrame, entry + 4);
   const bool phase_inverted = cpu.s64_(s4) >= 64;
   cpu.charge(3);
   if (phase_inverted == inverted && !invert_cursor(cpu, entry + 36)) return cpu.in_turn();
-  return restore_and_return(cpu, entry + 44, kBlinkFrame);
+  return cpu.pop_frame_and_return(12, kBlinkFrame, entry + 44);
 }
 
 }  // namespace
@@ -135,9 +129,8 @@ VT_ENTRY(88013360, set_colours)
 // Set cursor: column a0 and row a1 clamped into 0 .. count - 1 of the window (signed); a count
 // of 0 or less leaves count - 1.
 VT_ROUTINE(set_cursor, 0x880133b0, 0x88013504) {
-  save(*this, 0x880133b4, kCursorFrame);
-  const auto clamp = [this](s64 value, u32 count_byte) {
-    const s64 count = signed_byte(count_byte);
+  push_frame(20, kCursorFrame, 0x880133b4);
+  const auto clamp = [this](s64 value, s64 count) {
     charge(3);
     if (value < 0) {
       value = 0;
@@ -150,22 +143,22 @@ VT_ROUTINE(set_cursor, 0x880133b0, 0x88013504) {
     }
     return value;
   };
-  const s64 column = clamp(s64_(a0), ram8(kTextWindowColumns));
-  const s64 row = clamp(s64_(a1), ram8(kTextWindowRows));
+  const s64 column = clamp(s64_(a0), ram_s8(kTextWindowColumns));
+  const s64 row = clamp(s64_(a1), ram_s8(kTextWindowRows));
   ram8(kTextCursorColumn, static_cast<u8>(column));
   ram8(kTextCursorRow, static_cast<u8>(row));
   charge(3);
-  return restore_and_return(*this, 0x880134e8, kCursorFrame);
+  return pop_frame_and_return(20, kCursorFrame, 0x880134e8);
 }
 VT_ENTRY(880133b0, set_cursor)
 
 // Cursor home: column 0, row 0.
 VT_ROUTINE(cursor_home, 0x88013504, 0x880135fc) {
-  save(*this, 0x88013508, kHomeFrame);
+  push_frame(8, kHomeFrame, 0x88013508);
   ram8(kTextCursorColumn, 0);
   ram8(kTextCursorRow, 0);
   charge(3);
-  return restore_and_return(*this, 0x8801351c, kHomeFrame);
+  return pop_frame_and_return(8, kHomeFrame, 0x8801351c);
 }
 VT_ENTRY(88013504, cursor_home)
 
@@ -181,7 +174,7 @@ VT_ENTRY(88013984, set_clear_targets)
 // Cell address: screen cell (a0, a3) at 16 bytes a column and 5120 a row into buffer A (t1) and
 // buffer B (t2), in trapping additions.
 VT_ROUTINE(cell_address, 0x88013728, 0x8801377c) {
-  save(*this, 0x8801372c, kAddressFrame);
+  push_frame(12, kAddressFrame, 0x8801372c);
   set(v0, r(a0) * 16 + r(a3) * kCellRowBytes);
   lw(t1, kTextClearTargetA);
   lw(t2, kTextClearTargetB);
@@ -190,13 +183,13 @@ VT_ROUTINE(cell_address, 0x88013728, 0x8801377c) {
   at_pc(0x8801375c);
   add(t2, t2, v0);
   charge(12);
-  return restore_and_return(*this, 0x88013768, kAddressFrame);
+  return pop_frame_and_return(12, kAddressFrame, 0x88013768);
 }
 VT_ENTRY(88013728, cell_address)
 
 // Window clear: every cell of the window, in both buffers, in the background colour.
 VT_ROUTINE(window_clear, 0x880124a0, 0x880125d4) {
-  save(*this, 0x880124a4, kClearFrame);
+  push_frame(40, kClearFrame, 0x880124a4);
   const u64 fill = fill_word(*this);
   set64(v1, fill);
   load_window(*this);
@@ -206,14 +199,14 @@ VT_ROUTINE(window_clear, 0x880124a0, 0x880125d4) {
   const bool back = cell_rows(*this, kLoop, 0x8801253c,
                               [this, fill](u32 p, u32 q, u32 pc) { fill_line(*this, p, q, fill, pc); });
   if (!back) return in_turn();
-  return restore_and_return(*this, 0x88012544, kClearFrame);
+  return pop_frame_and_return(40, kClearFrame, 0x88012544);
 }
 VT_ENTRY(880124a0, window_clear)
 
 // Scroll: the window's rows but the first one row up, then its last row cleared. Both words of
 // a pixel row are loaded before either is stored, so one buffer as both targets moves once.
 VT_ROUTINE(scroll, 0x880135fc, 0x88013728) {
-  save(*this, 0x88013600, kScrollFrame);
+  push_frame(44, kScrollFrame, 0x88013600);
   lb(a3, kTextWindowTop);
   addiu(a3, a3, 1);
   charge(3);
@@ -241,13 +234,13 @@ VT_ROUTINE(scroll, 0x880135fc, 0x88013728) {
     fill_line(*this, p - kCellRowBytes, q - kCellRowBytes, fill, pc);
   });
   if (!cleared) return in_turn();
-  return restore_and_return(*this, 0x880136f4, kScrollFrame);
+  return pop_frame_and_return(44, kScrollFrame, 0x880136f4);
 }
 VT_ENTRY(880135fc, scroll)
 
 // Cell invert: every bit of window cell (a0, a3); a0 and a3 become the screen cell.
 VT_ROUTINE(cell_invert, 0x88013868, 0x88013984) {
-  save(*this, 0x8801386c, kInvertFrame);
+  push_frame(24, kInvertFrame, 0x8801386c);
   lb(v0, kTextWindowLeft);
   lb(v1, kTextWindowTop);
   at_pc(0x88013890);
@@ -276,14 +269,14 @@ VT_ROUTINE(cell_invert, 0x88013868, 0x88013984) {
   }
   set(t1, p);
   set(t2, q);
-  return restore_and_return(*this, 0x880138e4, kInvertFrame);
+  return pop_frame_and_return(24, kInvertFrame, 0x880138e4);
 }
 VT_ENTRY(88013868, cell_invert)
 
 // Cursor blink: s4 counts the calls; at 10 the cursor cell is inverted and s4 jumps to 64, from
 // 80 on it is inverted back and s4 starts again at 0.
 VT_ROUTINE(cursor_blink, 0x8801377c, 0x880137e8) {
-  save(*this, 0x88013780, kBlinkFrame);
+  push_frame(12, kBlinkFrame, 0x88013780);
   at_pc(0x8801378c);
   addi(s4, s4, 1);
   charge(4);
@@ -298,7 +291,7 @@ VT_ROUTINE(cursor_blink, 0x8801377c, 0x880137e8) {
     set(s4, 0);
     charge(1);
   }
-  return restore_and_return(*this, 0x880137d0, kBlinkFrame);
+  return pop_frame_and_return(12, kBlinkFrame, 0x880137d0);
 }
 VT_ENTRY(8801377c, cursor_blink)
 

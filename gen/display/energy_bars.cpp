@@ -4,11 +4,11 @@
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
-
 
 constexpr u32 kFillGroupEdge = 0x8800b52c;
 constexpr u32 kUnfilledEdge = 0x8800b5e8;
@@ -36,7 +36,8 @@ u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
     if (energy < 128) return 0x4210;
   }
   charge(8);
-  const bool steady = load8(record + 228) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
+  const bool steady =
+      load8(record + kRecPressCount) < 20 || ram8(kMatchFlashFlag) != 0 || (ram8(kFrameCounter) & 4) == 0;
   return steady ? 0x7fff : 0;
 }
 
@@ -55,10 +56,10 @@ kit::Exit EnergyBar::run() {
 
   // Easing by an eighth of the difference.
   const u32 record = r(fp);
-  const u32 shown = load16(record + 86, 0x8800b35c);
-  const u32 energy = load16(record + 84);
+  const u32 shown = load16(record + kRecShownVitality, 0x8800b35c);
+  const u32 energy = load16(record + kRecVitality);
   const u32 eased = shown - static_cast<u32>(static_cast<s32>(shown - energy) >> 3);
-  store16(record + 86, static_cast<u16>(eased));
+  store16(record + kRecShownVitality, static_cast<u16>(eased));
   charge(9);
   if (ram8(kDisplayFlag) != 0) {
     charge(2);
@@ -69,7 +70,7 @@ kit::Exit EnergyBar::run() {
   u32 colour = 0x03df;
   u32 step = static_cast<u32>(-1);
   charge(6);
-  if (load8(record + 143) != 0) {
+  if (load8(record + kRecSecondBar) != 0) {
     colour = 0x003f;
     step = 32;
     charge(2);
@@ -127,14 +128,13 @@ kit::Exit EnergyBar::run() {
     // The marker at the last filled pixel and the outline around it.
     const u32 end = row_start + 2 * static_cast<u32>(filled);
     const u32 mark = marker(record, energy, filled);
-    at_pc(0x8800b560);
     if (mark != 0) {
-      store16(end - 2, static_cast<u16>(mark));
+      store16(end - 2, static_cast<u16>(mark), 0x8800b560);
       charge(1);
     }
     charge(2);
     if (outline) {
-      store16(end - 4, static_cast<u16>(grey));
+      store16(end - 4, static_cast<u16>(grey), 0x8800b560);
       store16(end, static_cast<u16>(grey));
       charge(5);
       if (row == 0) {
@@ -151,11 +151,10 @@ kit::Exit EnergyBar::run() {
     // The rest of the bar: black in row 0, half brightness below.
     charge(3);
     if (filled < bar) {
-      at_pc(0x8800b5d0);
       for (s32 i = filled + (outline ? 1 : 0); i < bar; ++i) {
         const u32 p = row_start + 2 * static_cast<u32>(i);
-        const u32 pixel = load16(p);
-        store16(p, static_cast<u16>((static_cast<u32>(static_cast<s32>(static_cast<s16>(pixel)) >> 1)) & mask));
+        const s32 pixel = load_s16(p, 0x8800b5d0);
+        store16(p, static_cast<u16>(static_cast<u32>(pixel >> 1) & mask));
         charge(7);
         flush();
         if (i + 1 < bar) check(kUnfilledEdge);

@@ -6,6 +6,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 using display::bank_of_chain;
 
 constexpr u32 kFullEnergy = 30720;
+constexpr Reg kBannerFrame[] = {ra, v0, v1, s7, t8, t1};
+constexpr Reg kComparisonFrame[] = {ra, gp, fp, a2};
 
 }  // namespace
 
@@ -22,10 +25,10 @@ constexpr u32 kFullEnergy = 30720;
 // 0; drawn stretched at x = s7 in mode 96.
 VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
   const u32 record = r(v1);
-  s32 value = load8(record, 0x8800b918);
+  s32 value = load8(record + kBarFlashValue, 0x8800b918);
   charge(3);
   if (value == 0) return tail(func_8800b910);
-  const u32 count = load8(record + 1);
+  const u32 count = load8(record + kBarFlashCount);
   charge(3);
   if (count < 8) {
     value += 16;
@@ -34,13 +37,13 @@ VT_ROUTINE(bar_flash, 0x8800b918, 0x8800b99c) {
     value -= 4;
     charge(3);
     if (value <= 0) {
-      store16(record, 0);
+      store16(record + kBarFlashValue, 0);  // the count too
       charge(1);
       return tail(func_8800b910);
     }
   }
-  store16(record, static_cast<u16>(value));
-  store8(record + 1, static_cast<u8>(count + 1));
+  store16(record + kBarFlashValue, static_cast<u16>(value));  // a halfword: the count's byte follows
+  store8(record + kBarFlashCount, static_cast<u8>(count + 1));
   charge(5);
   if (ram8(kDisplayFlag) != 0) return tail(func_8800b910);
 
@@ -94,26 +97,21 @@ VT_ROUTINE(scene_banner, 0x8800c33c, 0x8800c470) {
     y = n * 1344;
     charge(4);
   }
-  // Around the image: ra, v0, v1, s7, t8, t1 on the stack.
-  set(sp, r(sp) - 24);
+  // Around the image: ra, v0, v1, s7, t8, t1 on the stack, the stores and loads each at the pc of
+  // the first.
   at_pc(0x8800c3e0);
-  const u32 frame_words = r(sp);
-  const Reg kept[] = {ra, v0, v1, s7, t8, t1};
-  for (u32 i = 0; i < 6; ++i) store32(frame_words + 4 * i, r(kept[i]));
-  set(v1, bank_of_chain(*this, kSpriteBankWordB, 3));
+  push_frame(24, kBannerFrame);
+  set(v1, bank_of_chain(*this, kSpriteBankWordB, 3, 0x8800c3e0));
   set(t1, static_cast<u32>(scale));
   set(t3, static_cast<u32>(scale));
   set(s6, 0);
   set(s7, 0xa000);
   set(t8, static_cast<u32>(y));
   set(v0, frame);
-  charge(19);
+  charge(12);
   if (!call(func_8800b9e8, 0x8800c42c)) return in_turn();
   at_pc(0x8800c42c);
-  for (u32 i = 0; i < 6; ++i) set(kept[i], load32(r(sp) + 4 * i));
-  set(sp, r(sp) + 24);
-  charge(8);
-  return ret();
+  return pop_frame_and_return(24, kBannerFrame);
 }
 VT_ENTRY(8800c33c, scene_banner)
 
@@ -123,18 +121,18 @@ VT_ENTRY(8800c33c, scene_banner)
 // computer-control flags, then by the scores, equal full fighters making a draw. Then its
 // animation-table entry, the disk command 0xF9 and round event 1389.
 VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x8800bf08);
-  store32(r(sp) + 4, r(a0));
+  // ra and a0 on the stack; the frame's stores and the records' loads report the first store's pc.
+  at_pc(0x8800bf08);
+  push_frame(8, {ra, a0});
   set(gp, 1);
   set(fp, kObjectRecord1);
   set(s4, 1);
-  charge(6);
+  charge(3);
 
   auto effective = [this](u32 record) {
-    u32 e = load16(record + 84);
+    u32 e = load16(record + kRecVitality);
     charge(5);
-    if (load8(record + 143) == 0) {
+    if (load8(record + kRecSecondBar) == 0) {
       e += kFullEnergy;
       charge(1);
     }
@@ -156,12 +154,12 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
       charge(2);
       decide = false;
     } else {
-      e1 = load_s32(kObjectRecords + 180);
-      e2 = load_s32(kObjectRecord1 + 180);
+      e1 = load_s32(kObjectRecords + kRecScore);
+      e2 = load_s32(kObjectRecord1 + kRecScore);
       charge(4);
       if (e1 == e2) {
         charge(3);
-        if (load16(kObjectRecord1 + 84) == kFullEnergy) {
+        if (load16(kObjectRecord1 + kRecVitality) == kFullEnergy) {
           set(s4, 2);
           charge(1);
           decide = false;
@@ -178,31 +176,22 @@ VT_ROUTINE(compare_fighters, 0x8800bf04, 0x8800c020) {
     }
   }
 
-  set(sp, r(sp) - 16);
-  store32(r(sp) + 0, r(ra), 0x8800bfb0);
-  store32(r(sp) + 4, r(gp));
-  store32(r(sp) + 8, r(fp));
-  store32(r(sp) + 12, r(a2));
+  at_pc(0x8800bfb0);
+  push_frame(16, kComparisonFrame);
   ram8(kFightResultKind, static_cast<u8>(r(s4)));
   move(s4, fp);
   set(a2, kAnimationEntryTable);
-  charge(11);
+  charge(6);
   if (!call(func_8800d8f0, 0x8800bfdc)) return in_turn();
   charge(2);
   if (!call(func_8802d90c, 0x8800bfe4)) return in_turn();
-  set(ra, load32(r(sp) + 0, 0x8800bfe4));
-  set(gp, load32(r(sp) + 4));
-  set(fp, load32(r(sp) + 8));
-  set(a2, load32(r(sp) + 12));
-  set(sp, r(sp) + 16);
+  at_pc(0x8800bfe4);
+  pop_frame(16, kComparisonFrame);
   set(a0, 1389);
-  charge(7);
+  charge(2);
   if (!call(func_88006f5c, 0x8800c004)) return in_turn();
-  set(ra, load32(r(sp), 0x8800c004));
-  set(a0, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(4);
-  return ret();
+  at_pc(0x8800c004);
+  return pop_frame_and_return(8, {ra, a0});
 }
 VT_ENTRY(8800bf04, compare_fighters)
 

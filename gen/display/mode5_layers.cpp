@@ -10,25 +10,6 @@
 namespace vt::gen {
 namespace {
 
-
-// Fields of the Mode5Background record, all signed 16-bit.
-constexpr u32 kStride = 4;
-constexpr u32 kCopySourceRow = 6;
-constexpr u32 kCopyRow = 8;
-constexpr u32 kCopyRows = 10;
-constexpr u32 kColumnSourceRow = 12;
-constexpr u32 kColumnRow = 14;
-constexpr u32 kColumnRows = 16;
-constexpr u32 kLayerRow = 18;
-constexpr u32 kLayerRows = 20;
-constexpr u32 kLayerFrames = 22;
-constexpr u32 kLayerDelay = 24;
-constexpr u32 kLayerStretch = 30;
-constexpr u32 kLayerShift = 32;
-constexpr u32 kEdgeStretch = 34;
-
-constexpr u32 kPicture = kBackgroundBufferArea + 0x04;  // u32, the source picture
-constexpr u32 kLayerFramesTable = kBackgroundBufferArea + 0x40;  // u32[], the run-length frames
 constexpr u32 kPointZeroX = kProjectedPoints + 2;  // s16, the integer part of point 0's screen x
 
 constexpr u32 kRow = 640;
@@ -38,13 +19,10 @@ constexpr display::RunLength kLayerRuns = {a1, a2, a3, t1, t2, t3, t4, t5,
                                            0x8800c950, 0x8800c96c, 0x8800c958, 0x8800c940, 0x8800c92c};
 
 // A signed halfword field of the record at fp.
-s32 field(kit::Cpu& cpu, u32 offset, u32 pc) {
-  cpu.at_pc(pc);
-  return cpu.load_s16(cpu.r(fp) + offset);
-}
+s32 field(kit::Cpu& cpu, u32 offset, u32 pc) { return cpu.load_s16(cpu.r(fp) + offset, pc); }
 
 // `units` doublewords from `src` to `dst` in ascending order, `cost` cycles each, the service
-// check at `pc`.
+// check at `pc`; the loads and stores report the pc of the loop's first load.
 void copy_units(kit::Cpu& cpu, u32 dst, u32 src, u32 units, u32 cost, u32 pc) {
   cpu.at_pc(pc - 8);
   kit::run_spans(cpu, units, cost, pc, [&](u32 first, u32 n) { cpu.copy<u64>(dst + 8 * first, src + 8 * first, n); });
@@ -63,19 +41,18 @@ VT_ROUTINE(mode5_layers, 0x8800c674, 0x8800c744) {
     return ret();
   }
   set(fp, ram32(kMode5Record));
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x8800c690);
+  push_frame(8, {ra}, 0x8800c690);
   const s32 x = ram_s16(kPointZeroX);
-  set(t0, static_cast<u32>((field(*this, kStride, 0x8800c698) >> 2) - x) * 2);
+  set(t0, static_cast<u32>((field(*this, kMode5Stride, 0x8800c698) >> 2) - x) * 2);
   ram32(kMode5ScrollOffset, r(t0));
   set(a1, static_cast<u32>(x));
-  set(a0, ram32(kPicture) + r(t0));
+  set(a0, ram32(kMode5Picture) + r(t0));
   set(t3, static_cast<u32>(ram_s8(kShakeValue) >> 1));
   set(at, kRow);
   mult(t3, at);
   mflo(t0);
   set(v1, r(v1) + r(t0));
-  charge(25);
+  charge(23);
   struct Layer {
     GuestFn fn;
     u32 return_address;
@@ -90,10 +67,7 @@ VT_ROUTINE(mode5_layers, 0x8800c674, 0x8800c744) {
     charge(2);
     if (!call(func_8800ca04, 0x8800c734)) return in_turn();
   }
-  set(ra, load32(r(sp), 0x8800c734));
-  set(sp, r(sp) + 8);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8800c734);
 }
 VT_ENTRY(8800c674, mode5_layers)
 
@@ -105,7 +79,7 @@ VT_ENTRY(8800c674, mode5_layers)
 VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
   s32 delay = ram_s8(kMode5AnimDelay) + ram8(kDisplayFlag) + 1;
   charge(8);
-  if (!(delay < field(*this, kLayerDelay, 0x8800c890))) {
+  if (!(delay < field(*this, kMode5LayerDelay, 0x8800c890))) {
     delay = 0;
     charge(1);
   }
@@ -116,29 +90,29 @@ VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
   if (delay == 0) {
     frame += 1;
     charge(4);
-    if (!(frame < field(*this, kLayerFrames, 0x8800c8b4))) {
+    if (!(frame < field(*this, kMode5LayerFrames, 0x8800c8b4))) {
       frame = 0;
       charge(1);
     }
     ram16(kMode5AnimFrame, static_cast<u16>(frame));
   }
-  set(a1, load32(kLayerFramesTable + 4 * static_cast<u32>(frame), 0x8800c8d0) + 4);
-  const u32 first = r(v1) + static_cast<u32>(field(*this, kLayerRow, 0x8800c8dc)) * kRow;
+  set(a1, load32(kMode5LayerFrameTable + 4 * static_cast<u32>(frame), 0x8800c8d0) + 4);
+  const u32 first = r(v1) + static_cast<u32>(field(*this, kMode5LayerRow, 0x8800c8dc)) * kRow;
   set(t6, first);
   set(a2, first);
   charge(10);
-  if (field(*this, kLayerShift, 0x8800c8f0) != 0) {
+  if (field(*this, kMode5LayerShift, 0x8800c8f0) != 0) {
     set(a2, r(a2) - 4 * static_cast<u32>(ram_s8(kMode5AnimDelay)));
     charge(4);
   }
-  set(a3, static_cast<u32>(field(*this, kLayerRows, 0x8800c908)));
+  set(a3, static_cast<u32>(field(*this, kMode5LayerRows, 0x8800c908)));
   set(t1, r(a2) + 638);
   move(t2, a2);
   charge(8);
   display::decode_runs(*this, kLayerRuns, 2, 638);
 
   charge(3);
-  if (field(*this, kLayerStretch, 0x8800c97c) == 0) {
+  if (field(*this, kMode5LayerStretch, 0x8800c97c) == 0) {
     charge(2);
     return ret();
   }
@@ -155,7 +129,7 @@ VT_ROUTINE(run_length_layer, 0x8800c87c, 0x8800ca04) {
     if (k < 3) check(0x8800c9c8);
   }
   // The 10 rows below the layer repeat its last row.
-  const u32 below = first + static_cast<u32>(field(*this, kLayerRows, 0x8800c9d4)) * kRow;
+  const u32 below = first + static_cast<u32>(field(*this, kMode5LayerRows, 0x8800c9d4)) * kRow;
   charge(6);
   copy_units(*this, below, below - kRow, 6400 / 8, 4, 0x8800c9f4);
   charge(2);
@@ -167,14 +141,13 @@ VT_ENTRY(8800c87c, run_length_layer)
 
 // The layer's rightmost 12 columns from its columns 311 down to 308, each three times.
 VT_ROUTINE(edge_stretch, 0x8800cd14, 0x8800cd9c) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x8800cd18);
-  charge(4);
-  if (field(*this, kEdgeStretch, 0x8800cd1c) != 0) {
-    const u32 base = r(v1) + static_cast<u32>(field(*this, kLayerRow, 0x8800cd2c)) * kRow;
+  push_frame(8, {ra}, 0x8800cd18);
+  charge(2);
+  if (field(*this, kMode5EdgeStretch, 0x8800cd1c) != 0) {
+    const u32 base = r(v1) + static_cast<u32>(field(*this, kMode5LayerRow, 0x8800cd2c)) * kRow;
     set(a2, base + 638);
     set(a3, base + 622);
-    set(t0, static_cast<u32>(field(*this, kLayerRows, 0x8800cd40)));
+    set(t0, static_cast<u32>(field(*this, kMode5LayerRows, 0x8800cd40)));
     charge(10);
     for (u32 column = 0; column < 4; ++column) {
       for (u32 copy = 0; copy < 3; ++copy) {
@@ -203,10 +176,7 @@ VT_ROUTINE(edge_stretch, 0x8800cd14, 0x8800cd9c) {
       if (column < 3) check(0x8800cd84);
     }
   }
-  set(ra, load32(r(sp), 0x8800cd8c));
-  set(sp, r(sp) + 8);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8800cd8c);
 }
 VT_ENTRY(8800cd14, edge_stretch)
 
@@ -215,10 +185,10 @@ VT_ENTRY(8800cd14, edge_stretch)
 // Each of the 320 columns from its first opaque source pixel on: that pixel blended 50 % over the
 // page, the rest copied; the columns run upward for a negative row count.
 VT_ROUTINE(column_layer, 0x8800c7a8, 0x8800c87c) {
-  const s32 stride = field(*this, kStride, 0x8800c7a8);
-  set(a1, r(a0) + static_cast<u32>(field(*this, kColumnSourceRow, 0x8800c7b0) * stride));
-  set(a2, r(v1) + static_cast<u32>(field(*this, kColumnRow, 0x8800c7c0)) * kRow);
-  const s32 rows = field(*this, kColumnRows, 0x8800c7cc);
+  const s32 stride = field(*this, kMode5Stride, 0x8800c7a8);
+  set(a1, r(a0) + static_cast<u32>(field(*this, kMode5ColumnSourceRow, 0x8800c7b0) * stride));
+  set(a2, r(v1) + static_cast<u32>(field(*this, kMode5ColumnRow, 0x8800c7c0)) * kRow);
+  const s32 rows = field(*this, kMode5ColumnRows, 0x8800c7cc);
   u32 dst_step = kRow;
   u32 src_step = static_cast<u32>(stride);
   charge(17);
@@ -281,10 +251,10 @@ VT_ENTRY(8800c7a8, column_layer)
 // Whole page rows from the scrolled picture, read at any byte address, stored in aligned 8-byte
 // units.
 VT_ROUTINE(row_copy, 0x8800c744, 0x8800c7a8) {
-  const s32 stride = field(*this, kStride, 0x8800c744);
-  set(a1, r(a0) + static_cast<u32>(field(*this, kCopySourceRow, 0x8800c74c) * stride));
-  set(a2, r(v1) + static_cast<u32>(field(*this, kCopyRow, 0x8800c75c)) * kRow);
-  set(a3, static_cast<u32>(field(*this, kCopyRows, 0x8800c768)));
+  const s32 stride = field(*this, kMode5Stride, 0x8800c744);
+  set(a1, r(a0) + static_cast<u32>(field(*this, kMode5CopySourceRow, 0x8800c74c) * stride));
+  set(a2, r(v1) + static_cast<u32>(field(*this, kMode5CopyRow, 0x8800c75c)) * kRow);
+  set(a3, static_cast<u32>(field(*this, kMode5CopyRows, 0x8800c768)));
   set(t2, static_cast<u32>(stride) - kRow);
   charge(13);
   for (;;) {

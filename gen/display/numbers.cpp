@@ -5,17 +5,11 @@
 // translation took for code.
 #include <iterator>
 
-#include "gen/display/stack.h"
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 
 namespace vt::gen {
 namespace {
-
-using display::call_and_return;
-using display::restore_and_return;
-using display::save;
-using Fpr = Fpr;
 
 constexpr Reg kDecimalFrame[] = {ra, v1, a0, a1, a2, a3};
 constexpr Reg kDigitFrame[] = {ra, v1, a0};
@@ -32,7 +26,7 @@ constexpr Fpr kFloatFprs[] = {f0, f4, f2, f8, f6};
 
 // Signed decimal a0 without leading zeros; -2147483648 as "-" and a fixed text.
 VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
-  save(*this, 0x8801289c, kDecimalFrame);
+  push_frame(24, kDecimalFrame, 0x8801289c);
   move(v1, a0);
   charge(3);
   if (s64_(v1) < 0) {
@@ -108,7 +102,7 @@ VT_ROUTINE(print_decimal, 0x88012898, 0x88012a34) {
       check(0x88012960);
     }
   }
-  return restore_and_return(*this, 0x88012968, kDecimalFrame);
+  return pop_frame_and_return(24, kDecimalFrame, 0x88012968);
 }
 VT_ENTRY(88012898, print_decimal)
 
@@ -126,7 +120,7 @@ VT_ENTRY(8801288c, int_min_text_code)
 
 // One upper-case digit: the low 4 bits of a0.
 VT_ROUTINE(print_hex_digit, 0x88012c80, 0x88012cc4) {
-  save(*this, 0x88012c84, kDigitFrame);
+  push_frame(12, kDigitFrame, 0x88012c84);
   andi(a0, a0, 0xf);
   sltiu(v1, a0, 10);
   charge(4);
@@ -136,26 +130,28 @@ VT_ROUTINE(print_hex_digit, 0x88012c80, 0x88012cc4) {
   }
   addiu(a0, a0, '0');
   charge(2);
-  return call_and_return(*this, func_88012dd8, 0x88012cac, kDigitFrame);
+  if (!call(func_88012dd8, 0x88012cac)) return in_turn();
+  return pop_frame_and_return(12, kDigitFrame, 0x88012cac);
 }
 VT_ENTRY(88012c80, print_hex_digit)
 
 // Two digits: bits 4..7, then bits 0..3; a0 comes back as its low word, sign-extended.
 VT_ROUTINE(print_hex_byte, 0x88012c4c, 0x88012c80) {
-  save(*this, 0x88012c50, kByteFrame);
+  push_frame(8, kByteFrame, 0x88012c50);
   move(v1, a0);
   srl(a0, a0, 4);
   charge(3);
   if (!call(func_88012c80, 0x88012c64)) return in_turn();
   sll(a0, v1, 0);
   charge(2);
-  return call_and_return(*this, func_88012c80, 0x88012c6c, kByteFrame);
+  if (!call(func_88012c80, 0x88012c6c)) return in_turn();
+  return pop_frame_and_return(8, kByteFrame, 0x88012c6c);
 }
 VT_ENTRY(88012c4c, print_hex_byte)
 
 // Eight digits of the low word of a0, the most significant first.
 VT_ROUTINE(print_hex_word, 0x88012760, 0x880127c8) {
-  save(*this, 0x88012764, kWordFrame);
+  push_frame(12, kWordFrame, 0x88012764);
   move(v0, a0);
   charge(1);
   for (u32 i = 0; i < 8; ++i) {
@@ -163,30 +159,32 @@ VT_ROUTINE(print_hex_word, 0x88012760, 0x880127c8) {
     charge(2);
     if (!call(func_88012c80, 0x8801277c + 8 * i)) return in_turn();
   }
-  return restore_and_return(*this, 0x880127b4, kWordFrame);
+  return pop_frame_and_return(12, kWordFrame, 0x880127b4);
 }
 VT_ENTRY(88012760, print_hex_word)
 
 // Eight digits and a space.
 VT_ROUTINE(print_hex_word_space, 0x880127c8, 0x88012818) {
-  save(*this, 0x880127cc, kWordSpaceFrame);
+  push_frame(4, kWordSpaceFrame, 0x880127cc);
   charge(2);
   if (!call(func_88012760, 0x880127d8)) return in_turn();
   charge(2);
-  return call_and_return(*this, func_88013244, 0x880127e0, kWordSpaceFrame);
+  if (!call(func_88013244, 0x880127e0)) return in_turn();
+  return pop_frame_and_return(4, kWordSpaceFrame, 0x880127e0);
 }
 VT_ENTRY(880127c8, print_hex_word_space)
 
 // Sixteen digits of the doubleword a0: the upper word, then the lower one.
 VT_ROUTINE(print_hex_doubleword, 0x88012818, 0x8801285c) {
-  save(*this, 0x8801281c, kDoublewordFrame);
+  push_frame(16, kDoublewordFrame, 0x8801281c);
   move(a1, a0);
   dsrl32(a0, a1, 0);
   charge(3);
   if (!call(func_88012760, 0x88012838)) return in_turn();
   move(a0, a1);
   charge(2);
-  return call_and_return(*this, func_88012760, 0x88012840, kDoublewordFrame);
+  if (!call(func_88012760, 0x88012840)) return in_turn();
+  return pop_frame_and_return(16, kDoublewordFrame, 0x88012840);
 }
 VT_ENTRY(88012818, print_hex_doubleword)
 
@@ -221,7 +219,7 @@ kit::Exit FloatPrinter::run() {
 }
 
 kit::Exit FloatPrinter::body() {
-  save(*this, 0x88012a5c, kFloatFrame);
+  push_frame(28, kFloatFrame, 0x88012a5c);
   set(sp, r(sp) - kFprFrameBytes);
   u32 offset = 0;
   for (const Fpr f : kFloatFprs) {
@@ -345,7 +343,7 @@ kit::Exit FloatPrinter::finish() {
   }
   set(sp, r(sp) + offset);
   charge(6);
-  return restore_and_return(*this, kFloatEnd + 24, kFloatFrame);
+  return pop_frame_and_return(28, kFloatFrame, kFloatEnd + 24);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr display::RunLength kPictureRuns = {v1, v0, a1, a3, t3, t0, t1, t2,
                                              0x8800c624, 0x8800c640, 0x8800c62c, 0x8800c5f0, 0x8800c5d4};
 

@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-
 // Image v0 of the sprite bank at v1: v1 := v1 + the bank's offset word of that image.
 void select_frame(kit::Cpu& cpu, u32 pc) {
   cpu.set(v0, cpu.r(v1) + 4 * cpu.r(v0));

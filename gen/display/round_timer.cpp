@@ -10,6 +10,7 @@
 namespace vt::gen {
 namespace {
 
+using display::bank_image;
 using display::bank_of_chain;
 
 constexpr u32 kTimerReturn = 0x8800c1c8;  // where the display's call of the step returns
@@ -56,8 +57,8 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
     cpu.store32(cpu.r(sp) + 4, cpu.r(a3));
     cpu.store32(cpu.r(sp) + 8, x);
     cpu.set(v0, cpu.load8(digit));
-    const u32 bank = bank_of_chain(cpu, kSpriteBankWordA, 2);
-    cpu.set(v1, bank + cpu.load32(bank + 8 + 4 * cpu.r(v0)));
+    const u32 bank = bank_of_chain(cpu, kSpriteBankWordA, 2, 0x8800c270);
+    cpu.set(v1, bank_image(cpu, bank, cpu.r(v0), 0x8800c270));
     cpu.set(t4, 2);
     cpu.ram32(kSavedFpSlot, cpu.r(fp));
     cpu.set(fp, 100);
@@ -74,19 +75,16 @@ kit::Exit timer_digits(kit::Cpu& cpu) {
   }
   cpu.charge(6);
   if (cpu.ram32(kRoundTimer) == 0 && (cpu.ram8(kMatchFlashFlag) & 0x10) == 0) {
-    cpu.set(sp, cpu.r(sp) - 8);
-    cpu.store32(cpu.r(sp), cpu.r(ra), 0x8800c2fc);
-    cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
+    cpu.push_frame(8, {ra}, 0x8800c2fc);
+    cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2, 0x8800c2fc));
     cpu.set(v0, 16);
     cpu.set(s7, 0xa000);
     cpu.set(t8, 0x4000);
     cpu.set(t1, 4096);
     cpu.set(t3, 4096);
-    cpu.charge(16);
+    cpu.charge(14);
     if (!cpu.call(func_8800b9e0, 0x8800c328)) return cpu.in_turn();
-    cpu.set(ra, cpu.load32(cpu.r(sp), 0x8800c328));
-    cpu.set(sp, cpu.r(sp) + 8);
-    cpu.charge(2);
+    cpu.pop_frame(8, {ra}, 0x8800c328);
   }
   return cpu.tail(func_8800c334);
 }
@@ -188,7 +186,7 @@ VT_ROUTINE(character_image, 0x8800b99c, 0x8800b9e0) {
   set(t8, 4608);
   set(t1, 4096);
   set(t3, 4096);
-  set(v1, bank_of_chain(*this, kSpriteBankWordA, 3));
+  set(v1, bank_of_chain(*this, kSpriteBankWordA, 3, 0x8800b9a0));
   charge(13);
   return tail(func_8800b9e0);
 }

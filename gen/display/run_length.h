@@ -30,8 +30,8 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
     const u32 to_last = cpu.r(x.last) - at;
     u32 turns = cpu.r(x.count);  // the pixels after this one in the run
     if (to_last % step == 0) turns = std::min(turns, to_last / step);
-    if (turns == 0 || at % 2 != 0 || u64{turns} * step > kDramSize) return;
-    u8* const to = kit::Cpu::ram_range(cpu.ctx, at, (turns - 1) * step + 2);
+    if (turns == 0 || u64{turns} * step > kDramSize) return;
+    u8* const to = cpu.host_span(at, (turns - 1) * step + 2, 2);
     if (to == nullptr) return;
     const u16 colour = static_cast<u16>(cpu.r(x.colour));
     kit::run_spans(cpu, turns, 5, x.pixel_pc, [&](u32 first, u32 n) {

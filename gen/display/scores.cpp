@@ -6,37 +6,21 @@
 #include <utility>
 
 #include "gen/display/banks.h"
-#include "gen/display/stack.h"
 #include "gen/guest.h"
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
 
+using display::bank_image;
 using display::bank_of_chain;
-using display::load_back;
-using display::save;
 
 constexpr u32 kFighter1 = kObjectRecords;
-constexpr u32 kFighter2 = kObjectRecords + 256;
-constexpr u32 kSecondBlock = kBonusDisplayBlocks + 2;
+constexpr u32 kFighter2 = kObjectRecord1;
 constexpr u32 kBlocksEnd = kBonusDisplayBlocks + 4;
-
-// Fields of a bonus block and of bonus_draw_state.
-constexpr u32 kBlockIndex = 1;
-constexpr u32 kBlockSpeed = 4;
-constexpr u32 kBlockHeight = 8;
-constexpr u32 kBlockPoints = 16;
-constexpr u32 kBlockHighPoints = 20;
-constexpr u32 kDrawCounter = kBonusDrawState + 0;
-constexpr u32 kDrawIndex = kBonusDrawState + 1;
-constexpr u32 kDrawCountdown = kBonusDrawState + 8;
-constexpr u32 kDrawPoints = kBonusDrawState + 12;
-constexpr u32 kDrawHighPoints = kBonusDrawState + 14;
-constexpr u32 kDrawFlags = kBonusDrawState + 15;
-constexpr u32 kDrawBlock = kBonusDrawState + 16;
 
 constexpr u32 kUnit = 4096;  // scale 1.0
 constexpr u32 kMessageOfIndex99 = 11;
@@ -50,9 +34,6 @@ constexpr Reg kWalkerFrame[] = {ra};
 constexpr Reg kPopUpFrame[] = {ra, t8, t9, t5};  // ra, y, anim pair, x
 constexpr Reg kCountFrame[] = {ra, t5};  // ra, x
 constexpr Reg kPointsFrame[] = {ra, a1, a2, s7, a3};  // ra, g, d, x, phase
-
-// The image `frame` of the sprite bank at `bank`.
-u32 image_of(kit::Cpu& cpu, u32 bank, u32 frame) { return bank + cpu.load32(bank + 8 + 4 * frame); }
 
 // The message sound of the table entry at `entry`, unless the special countdown runs; it holds
 // back other sounds for 130 frames.
@@ -69,13 +50,13 @@ bool message_sound(kit::Cpu& cpu, u32 entry) {
 // drawn, the walker.
 bool bonus_block(kit::Cpu& cpu) {
   const u32 block = cpu.r(s4);
-  const u32 left = cpu.load8(block, 0x8800b670);
+  const u32 left = cpu.load8(block + kBonusCountdown, 0x8800b670);
   cpu.charge(3);
   if (left == 0) return true;
-  const u32 index = cpu.load8(block + kBlockIndex, 0x8800b67c);
+  const u32 index = cpu.load8(block + kBonusIndex, 0x8800b67c);
   const u32 c = left - 1;
-  cpu.store8(block, static_cast<u8>(c), 0x8800b684);
-  cpu.ram8(kDrawIndex, static_cast<u8>(index));
+  cpu.store8(block + kBonusCountdown, static_cast<u8>(c), 0x8800b684);
+  cpu.ram8(kBonusDrawIndex, static_cast<u8>(index));
   const s32 o = static_cast<s32>(index) - 3;
   cpu.charge(8);
   if (o < 0) return true;
@@ -114,14 +95,14 @@ bool bonus_block(kit::Cpu& cpu) {
   if (cpu.ram8(kDisplayFlag) != 0) return true;
   const u32 walked = cpu.r(s4);
   cpu.set(v0, cpu.load8(entry + 2, 0x8800b768));
-  save(cpu, 0x8800b770, kWalkerCallFrame);
-  cpu.ram16(kDrawPoints, cpu.load16(walked + kBlockPoints, 0x8800b77c));
-  cpu.ram16(kDrawHighPoints, cpu.load16(walked + kBlockHighPoints, 0x8800b784));
-  cpu.ram8(kDrawCountdown, static_cast<u8>(c));
+  cpu.push_frame(8, kWalkerCallFrame, 0x8800b770);
+  cpu.ram16(kBonusDrawPoints, cpu.load16(walked + kBonusPoints, 0x8800b77c));
+  cpu.ram16(kBonusDrawHighPoints, cpu.load16(walked + kBonusHighPoints, 0x8800b784));
+  cpu.ram8(kBonusDrawCountdown, static_cast<u8>(c));
   cpu.set(t1, c - 48);
   cpu.charge(11);
   if (!cpu.call(func_8800ba10, 0x8800b7a8)) return false;
-  load_back(cpu, 0x8800b7a8, kWalkerCallFrame);
+  cpu.pop_frame(8, kWalkerCallFrame, 0x8800b7a8);
   return true;
 }
 
@@ -130,7 +111,7 @@ bool bonus_block(kit::Cpu& cpu) {
 bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
   cpu.set(a0, record);
   cpu.set(s7, x);
-  s32 n = cpu.load_s32(record + 180, 0x8800b7e8);
+  s32 n = cpu.load_s32(record + kRecScore, 0x8800b7e8);
   cpu.charge(5);
   if (n < 0) {
     n = 0;
@@ -152,16 +133,16 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
     cpu.mflo(v0);
     cpu.mfhi(a2);
     cpu.charge(3);
-    save(cpu, 0x8800b828, kScoreFrame);
+    cpu.push_frame(24, kScoreFrame, 0x8800b828);
     const u32 bank = cpu.load32(kSpriteBankWordA, 0x8800b844);
-    cpu.set(v1, image_of(cpu, bank, 12 + cpu.r(v0)));
+    cpu.set(v1, bank_image(cpu, bank, 12 + cpu.r(v0), 0x8800b844));
     cpu.set(t8, 0x1400);
     cpu.set(t1, kUnit);
     cpu.set(s6, 0);
     cpu.set(t4, 2);
     cpu.charge(11);
     if (!cpu.call(func_8800d010, 0x8800b894)) return false;
-    load_back(cpu, 0x8800b894, kScoreFrame);
+    cpu.pop_frame(24, kScoreFrame, 0x8800b894);
     cpu.set(s7, cpu.r(s7) + 0x800);
     cpu.set(a3, cpu.r(a3) + 4);
     cpu.charge(3);
@@ -174,12 +155,12 @@ bool score_digits(kit::Cpu& cpu, u32 record, u32 x) {
 
 // Draws through the preamble `fn` with the anchor (x, y), keeping ra and the pop-up's x (t5).
 bool draw_kept(kit::Cpu& cpu, GuestFn fn, u32 return_address, u32 x, u32 y) {
-  save(cpu, return_address - 20, kCountFrame);
+  cpu.push_frame(8, kCountFrame, return_address - 20);
   cpu.set(s7, x);
   cpu.set(t8, y);
   cpu.charge(4);
   if (!cpu.call(fn, return_address)) return false;
-  load_back(cpu, return_address, kCountFrame);
+  cpu.pop_frame(8, kCountFrame, return_address);
   return true;
 }
 
@@ -187,12 +168,11 @@ bool draw_kept(kit::Cpu& cpu, GuestFn fn, u32 return_address, u32 x, u32 y) {
 bool message_and_count(kit::Cpu& cpu, u32 pair) {
   const u32 x = cpu.r(t5);
   const u32 t = cpu.r(t1);
-  cpu.ram8(kDrawCounter, static_cast<u8>(t));
-  u32 index = cpu.ram8(kDrawIndex);
-  cpu.at_pc(0x8800bac4);
+  cpu.ram8(kBonusDrawCounter, static_cast<u8>(t));
+  u32 index = cpu.ram8(kBonusDrawIndex);
   u32 q = kUnit;
   cpu.charge(6);
-  if (cpu.load8(pair + 1) == 16) {
+  if (cpu.load8(pair + 1, 0x8800bac4) == 16) {
     q = 32 * cpu.load8(pair);
     cpu.charge(3);
   }
@@ -201,23 +181,22 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
     q -= q >> 3;
     cpu.charge(3);
   }
-  cpu.at_pc(0x8800bae8);
-  cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2));
+  cpu.set(v1, bank_of_chain(cpu, kSpriteBankWordB, 2, 0x8800bae8));
   cpu.set(t1, q);
   cpu.set(t3, q);
   cpu.set(s6, 0);
   cpu.charge(9);
   if (!draw_kept(cpu, func_8800b9e8, 0x8800bb28, x, 0x3a00)) return false;
 
-  const u32 later = cpu.ram8(kDrawCounter);
-  index = cpu.ram8(kDrawIndex);
+  const u32 later = cpu.ram8(kBonusDrawCounter);
+  index = cpu.ram8(kBonusDrawIndex);
   cpu.charge(8);
   if (later >= 65 || index == 99) return true;
   const u32 base = cpu.r(t5);
   cpu.set(v0, 10);
   cpu.charge(2);
   if (!draw_kept(cpu, func_8800c568, 0x8800bb70, base + 0xc00, 0x4800)) return false;
-  index = cpu.ram8(kDrawIndex);
+  index = cpu.ram8(kBonusDrawIndex);
   cpu.charge(5);
   if (index < 10) {
     cpu.set(v0, index);
@@ -227,7 +206,7 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
   cpu.set(v0, index / 10);
   cpu.charge(4);
   if (!draw_kept(cpu, func_8800c568, 0x8800bbd8, cpu.r(t5) - 0x1400, 0x4800)) return false;
-  u32 units = cpu.ram8(kDrawIndex) - 10;
+  u32 units = cpu.ram8(kBonusDrawIndex) - 10;
   cpu.charge(4);
   for (;;) {
     cpu.charge(2);
@@ -245,7 +224,7 @@ bool message_and_count(kit::Cpu& cpu, u32 pair) {
 // The points gained, from the highest digit down, 60.0 down; with the flags' high nibble set
 // they bounce and are stretched by the countdown. None for a computer-driven player.
 bool gained_points(kit::Cpu& cpu) {
-  u32 g = cpu.ram32(kDrawPoints) & 0xffffff;
+  u32 g = cpu.ram32(kBonusDrawPoints) & 0xffffff;
   cpu.charge(4);
   if (g >= 999999) {
     g = 999999;
@@ -264,7 +243,7 @@ bool gained_points(kit::Cpu& cpu) {
       break;
     }
   }
-  const bool second = cpu.ram32(kDrawBlock) != kBonusDisplayBlocks;
+  const bool second = cpu.ram32(kBonusDrawBlock) != kBonusDisplayBlocks;
   cpu.charge(4);
   if (second) {
     x += 0xa000;
@@ -292,10 +271,10 @@ bool gained_points(kit::Cpu& cpu) {
     }
     u32 stretch = kUnit;
     cpu.charge(4);
-    if ((cpu.ram8(kDrawFlags) & 0xf0) != 0) {
+    if ((cpu.ram8(kBonusDrawFlags) & 0xf0) != 0) {
       const s32 bounce = cpu.load_s8(kBonusBounceTable + ((cpu.r(a3) >> 1) & 7), 0x8800bd9c);
       y += static_cast<u32>(bounce) * 256;
-      u32 a = cpu.ram8(kDrawCountdown);
+      u32 a = cpu.ram8(kBonusDrawCountdown);
       cpu.charge(9);
       if (a >= 32) {
         a = 64 - a;
@@ -304,13 +283,13 @@ bool gained_points(kit::Cpu& cpu) {
       stretch = 256 * a + 2048;
       cpu.charge(2);
     }
-    save(cpu, 0x8800bdc0, kPointsFrame, 24);
+    cpu.push_frame(24, kPointsFrame, 0x8800bdc0);
     cpu.set(t8, y);
     cpu.set(t1, kUnit);
     cpu.set(t3, stretch);
     cpu.charge(3);
     if (!cpu.call(func_8800c570, 0x8800bde8)) return false;
-    load_back(cpu, 0x8800bde8, kPointsFrame, 24);
+    cpu.pop_frame(24, kPointsFrame, 0x8800bde8);
     cpu.set(a2, cpu.r(a2) / 10);
     cpu.set(s7, cpu.r(s7) + 0x900);
     cpu.set(a3, cpu.r(a3) + 2);
@@ -330,7 +309,7 @@ bool gained_points(kit::Cpu& cpu) {
 VT_ROUTINE(score_display, 0x8800b63c, 0x8800b910) {
   set(gp, ram8(kDisplayFlag));
   charge(2);
-  save(*this, 0x8800b644, kDriverFrame);
+  push_frame(8, kDriverFrame, 0x8800b644);
   charge(2);
   if (r64(gp) == 0) {
     if (!call(func_88023420, 0x8800b65c)) return in_turn();
@@ -369,7 +348,7 @@ VT_ROUTINE(score_display, 0x8800b63c, 0x8800b910) {
     charge(4);
     if (!call(func_8800b99c, 0x8800b904)) return in_turn();
   }
-  load_back(*this, 0x8800b904, kDriverFrame);
+  pop_frame(8, kDriverFrame, 0x8800b904);
   return tail(func_8800b910);
 }
 VT_ENTRY(8800b63c, score_display)
@@ -378,61 +357,60 @@ VT_ENTRY(8800b63c, score_display)
 // burst of this frame, the message and the count while t is above 0, the points gained at the end.
 VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
   const u32 block = r(s4);
-  ram32(kDrawBlock, block);
+  ram32(kBonusDrawBlock, block);
   charge(2);
-  save(*this, 0x8800ba18, kWalkerFrame, 8);
+  push_frame(8, kWalkerFrame, 0x8800ba18);
   const s32 t = s(t1);
   charge(2);
   bool points = true;
   if (t >= 1) {
-    u32 index = ram8(kDrawIndex);
+    u32 index = ram8(kBonusDrawIndex);
     charge(4);
     if (index >= 100) {
       index -= 100;
-      ram8(kDrawIndex, static_cast<u8>(index));
+      ram8(kBonusDrawIndex, static_cast<u8>(index));
       set(v0, kLateMessageFrame);
       charge(4);
     }
     // The fall: the speed loses 56 a frame; both stop once it is below -256.
-    const s32 speed = load_s16(block + kBlockSpeed, 0x8800ba40);
+    const s32 speed = load_s16(block + kBonusSpeed, 0x8800ba40);
     charge(4);
     if (speed >= -256) {
-      const s32 height = load_s16(block + kBlockHeight, 0x8800ba50);
-      store16(block + kBlockHeight, static_cast<u16>(height + speed), 0x8800ba58);
-      store16(block + kBlockSpeed, static_cast<u16>(speed - 56), 0x8800ba60);
+      const s32 height = load_s16(block + kBonusHeight, 0x8800ba50);
+      store16(block + kBonusHeight, static_cast<u16>(height + speed), 0x8800ba58);
+      store16(block + kBonusSpeed, static_cast<u16>(speed - 56), 0x8800ba60);
       charge(6);
     }
-    set(t8, static_cast<u32>(load_s16(block + kBlockHeight, 0x8800ba6c) - 2048));
+    set(t8, static_cast<u32>(load_s16(block + kBonusHeight, 0x8800ba6c) - 2048));
     set(t5, block == kBonusDisplayBlocks ? 0x5000 : 0xf000);
     const u32 pair = kBonusAnimTable + ((111 - static_cast<u32>(t)) & 0xfe);
     set(t9, pair);
     charge(12);
-    save(*this, 0x8800baa0, kPopUpFrame);
+    push_frame(16, kPopUpFrame, 0x8800baa0);
     charge(2);
     if (t < 84 && !message_and_count(*this, pair)) return in_turn();
 
     // The burst of this frame, in mode 96 over the pop-up.
-    load_back(*this, 0x8800bc28, kPopUpFrame);
+    pop_frame(16, kPopUpFrame, 0x8800bc28);
     const u32 burst = load8(r(t9) + 1, 0x8800bc3c);
     const u32 scale = 32 * load8(r(t9));
     charge(6);
     if (burst < 16) {
       ram8(kRenderParamBytes, 0);
-      at_pc(0x8800bc50);
-      set(v1, bank_of_chain(*this, kSpriteBankWordB, 1));
+      set(v1, bank_of_chain(*this, kSpriteBankWordB, 1, 0x8800bc50));
       set(v0, burst);
       move(s7, t5);
       set(t1, scale);
       set(t3, scale);
       set(s6, 96);
       set(t4, 2);
-      set(s4, ram32(kDrawBlock));
+      set(s4, ram32(kBonusDrawBlock));
       charge(14);
       if (!call(func_8800b9ec, 0x8800bc88)) return in_turn();
     }
-    s32 n = ram8(kDrawCountdown);
+    s32 n = ram8(kBonusDrawCountdown);
     charge(4);
-    if (ram8(kDrawFlags) != 0) {
+    if (ram8(kBonusDrawFlags) != 0) {
       n -= 12;
       charge(1);
     }
@@ -440,7 +418,7 @@ VT_ROUTINE(bonus_walker, 0x8800ba10, 0x8800be40) {
     points = n < 52;
   }
   if (points && !gained_points(*this)) return in_turn();
-  load_back(*this, 0x8800be30, kWalkerFrame, 8);
+  pop_frame(8, kWalkerFrame, 0x8800be30);
   charge(1);
   return ret();
 }

@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 // The 120-byte frame of all general registers but zero and at.
 constexpr u32 frame_offset(Reg reg) {
   switch (reg) {
@@ -45,9 +44,9 @@ u32 image_end(kit::Cpu& cpu, u32 bank, u32 frame) {
 }
 
 // The renderer registers of one draw at transformed vertex `vertex` (x, y, scale word), the
-// scale shifted right by `shift`.
-void place(kit::Cpu& cpu, u32 vertex, u32 shift) {
-  const s32 scale = cpu.load_s32(vertex + 8) >> 8;
+// scale shifted right by `shift`; the vertex's loads report `pc`.
+void place(kit::Cpu& cpu, u32 vertex, u32 shift, u32 pc) {
+  const s32 scale = cpu.load_s32(vertex + 8, pc) >> 8;
   cpu.set(t1, static_cast<u32>(scale >> (shift & 31)));
   cpu.move(t3, t1);
   cpu.set(s7, static_cast<u32>(cpu.load_s32(vertex) >> 8));
@@ -66,14 +65,12 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
   }
   set(sp, r(sp) - 120);
   const u32 frame = r(sp);
-  at_pc(0x88019164);
-  store32(frame + frame_offset(s4), r(s4));
+  store32(frame + frame_offset(s4), r(s4), 0x88019164);
   lb(s4, kGameMode);
   set(at, 5);
   u32 pc = 0x88019174;
   for (const Reg reg : kStoreOrder) {
-    at_pc(pc);
-    store32(frame + frame_offset(reg), r(reg));
+    store32(frame + frame_offset(reg), r(reg), pc);
     pc += 4;
   }
   charge(34);
@@ -81,10 +78,10 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
   const bool mode5 = s64_(s4) == 5;
   charge(2);
   if (mode5) {
-    lw(gp, kBackgroundBufferArea + 0x20);
+    lw(gp, kMode5ObjectColours);
     charge(4);
     if (!call(func_8801905c, 0x880191fc)) return in_turn();
-    lw(a2, kBackgroundBufferArea + 0x24);
+    lw(a2, kMode5ObjectBank);
     charge(4);
   } else {
     set(gp, load32(ram32(kColourTableDirectory) + 4, 0x88019208));
@@ -99,24 +96,24 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
   charge(4);
 
   for (;;) {
-    // The object's frame: ra and the list cursor.
-    set(sp, r(sp) - 8);
-    store32(r(sp), r(ra), 0x88019248);
-    store32(r(sp) + 4, r(a0));
+    // The object's frame: ra and the list cursor; its stores and the object's loads report the pc
+    // of the first store.
+    at_pc(0x88019248);
+    push_frame(8, {ra, a0});
     set(a0, load32(r(a0)));
     const u32 object = r(a0);
     const u32 bank = r(a2);
-    const u32 frame_number = load32(object + 16);
+    const u32 frame_number = load32(object + kSpriteFrame);
     set(v1, bank + load32(bank + 8 + 4 * (frame_number >> 1)));
     const u32 end = image_end(*this, bank, frame_number);
     set(s0, end);
     set(s1, end - (r(v1) - bank));
     ram32(kRenderParamWord, bank + end - 5);
-    charge(17);
+    charge(14);
 
-    const u32 pair = load32(object + 12);
-    const u32 shift = load32(object + 44);
-    place(*this, pair, shift);
+    const u32 pair = load32(object + kSpriteVertexPair);
+    const u32 shift = load32(object + kSpriteScaleShift);
+    place(*this, pair, shift, 0x88019248);
     set(s6, 0);
     charge(17);
     if (!call(func_880193c8, 0x880192e0)) return in_turn();
@@ -125,8 +122,7 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
     set(at, 5);
     charge(5);
     if (r64(t1) != 5) {
-      at_pc(0x880192f4);
-      place(*this, pair + 12, shift);
+      place(*this, pair + 12, shift, 0x880192f4);
       set(s4, 0);
       set(s5, 0);
       set(s6, 48);
@@ -134,11 +130,11 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
       if (!call(func_880193c8, 0x8801932c)) return in_turn();
     }
 
-    set(ra, load32(r(sp), 0x8801932c));
-    set(a0, load32(r(sp) + 4) + 4);
-    set(sp, r(sp) + 8);
+    at_pc(0x8801932c);
+    pop_frame(8, {ra, a0});
+    addiu(a0, a0, 4);
     addiu(a1, a1, -1);
-    charge(6);
+    charge(3);
     flush();
     if (r64(a1) == 0) break;
     check(0x8801933c);
@@ -147,17 +143,14 @@ VT_ROUTINE(draw_sprite_objects, 0x88019150, 0x880193c8) {
   // Every register back, sp before fp.
   pc = 0x88019344;
   const u32 base = r(sp);
-  at_pc(pc);
-  set(s4, load32(base + frame_offset(s4)));
+  set(s4, load32(base + frame_offset(s4), pc));
   pc += 4;
   for (const Reg reg : kStoreOrder) {
     if (reg == fp) continue;
-    at_pc(pc);
-    set(reg, load32(base + frame_offset(reg)));
+    set(reg, load32(base + frame_offset(reg), pc));
     pc += 4;
   }
-  at_pc(pc);
-  set(fp, load32(r(sp) + frame_offset(fp)));
+  set(fp, load32(r(sp) + frame_offset(fp), pc));
   set(sp, r(sp) + 120);
   charge(32);
   return ret();

@@ -12,19 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
-// An 8-byte guest stack frame holding ra, and with `second` a second word at +4.
-void push_ra_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
-  cpu.set(sp, cpu.r(sp) - 8);
-  cpu.store32(cpu.r(sp), cpu.r(ra), pc);
-  if (second != zero) cpu.store32(cpu.r(sp) + 4, cpu.r(second));
-}
-void pop_ra_frame(kit::Cpu& cpu, u32 pc, Reg second = zero) {
-  cpu.set(ra, cpu.load32(cpu.r(sp), pc));
-  if (second != zero) cpu.set(second, cpu.load32(cpu.r(sp) + 4));
-  cpu.set(sp, cpu.r(sp) + 8);
-}
-
 // (radius, 0) rotated by `angle` through the rotation routine, which returns to `return_point`;
 // the result in a3, t0. False when the guest did not come back.
 bool rotate(kit::Cpu& cpu, u32 radius, u32 angle, u32 return_point) {
@@ -33,9 +20,6 @@ bool rotate(kit::Cpu& cpu, u32 radius, u32 angle, u32 return_point) {
   cpu.set(t1, angle);
   return cpu.call(func_8800c470, return_point);
 }
-
-s32 word(kit::Cpu& cpu, u32 address) { return cpu.load_s32(address); }
-void put(kit::Cpu& cpu, u32 address, s32 value) { cpu.store32(address, static_cast<u32>(value)); }
 
 // One step towards the key point: the difference over 32, at most 1000 either way.
 s32 glide(kit::Cpu& cpu, s32 from, s32 to) {
@@ -71,9 +55,9 @@ VT_ROUTINE(sprite_reset, 0x88019c3c, 0x88019cbc) {
   for (;;) {
     addiu(a0, a0, 4);
     set(t0, load32(r(a0), 0x88019c8c));
-    store32(r(t0) + 12, r(a1));
+    store32(r(t0) + kSpriteVertexPair, r(a1));
     addiu(a1, a1, 24);
-    store32(r(t0) + 4, r(v1));
+    store32(r(t0) + kSpriteHeight, r(v1));
     addiu(a2, a2, -1);
     charge(7);
     flush();
@@ -88,9 +72,9 @@ VT_ENTRY(88019c3c, sprite_reset)
 // Initialisation: a0 = 0 the launch mode and its list, else the key-point mode and its list;
 // the vertex arrays and heights, then the reset.
 VT_ROUTINE(sprite_init, 0x88019b94, 0x88019c3c) {
-  push_ra_frame(*this, 0x88019b98);
+  push_frame(8, {ra}, 0x88019b98);
   const bool launch = r64(a0) == 0;
-  charge(4);
+  charge(2);
   ram32(kSpriteObjectMode, launch ? 2 : 1);
   ram32(kSpriteListPointer, launch ? kSpriteObjectListLaunch : kSpriteObjectListKeys);
   charge(6);
@@ -102,9 +86,7 @@ VT_ROUTINE(sprite_init, 0x88019b94, 0x88019c3c) {
   ram32(kSpriteBaseHeight, 0x30000);
   charge(14);
   if (!call(func_88019c3c, 0x88019c2c)) return in_turn();
-  pop_ra_frame(*this, 0x88019c2c);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88019c2c);
 }
 VT_ENTRY(88019b94, sprite_init)
 
@@ -125,19 +107,13 @@ struct SpriteUpdate final : kit::Routine<0x880194e0, 0x8801993c> {
 };
 
 kit::Exit SpriteUpdate::run() {
-  push_ra_frame(*this, 0x880194e4);
+  push_frame(8, {ra}, 0x880194e4);
   const u32 mode = ram32(kSpriteObjectMode);
-  charge(6);
-  if (mode == 0) {
-    pop_ra_frame(*this, 0x880194f8);
-    charge(3);
-    return ret();
-  }
+  charge(4);
+  if (mode == 0) return pop_frame_and_return(8, {ra}, 0x880194f8);
   charge(3);
   if (mode == 1 ? !key_points() : !launches()) return in_turn();
-  pop_ra_frame(*this, mode == 1 ? 0x8801965c : 0x8801992c);
-  charge(3);
-  return ret();
+  return pop_frame_and_return(8, {ra}, mode == 1 ? 0x8801965c : 0x8801992c);
 }
 
 // Every object circles on towards the current key point; after 240 frames the next key.
@@ -145,35 +121,35 @@ bool SpriteUpdate::key_points() {
   ram8(kSpriteModeFlag, 0);
   const u32 keys = ram32(kSpriteKeyTable);
   const u32 key = kSpriteKeyTable + 4 + 8 * ram32(kSpriteKeyIndex);
-  at_pc(0x8801952c);
-  const s32 key_x = word(*this, key);
-  const s32 key_z = word(*this, key + 4);
+  const s32 key_x = load_s32(key, 0x8801952c);
+  const s32 key_z = load_s32(key + 4);
   set(a0, ram32(kSpriteListPointer));
   set(a1, load32(r(a0), 0x88019540));
   charge(14);
   for (;;) {
     addiu(a0, a0, 4);
-    push_ra_frame(*this, 0x8801954c, a0);
+    push_frame(8, {ra, a0}, 0x8801954c);
     const u32 object = load32(r(a0), 0x88019554);
-    charge(4);
-    put(*this, object + 0, glide(*this, word(*this, object + 0), key_x));
+    charge(1);
+    store32(object + kSpriteX, static_cast<u32>(glide(*this, load_s32(object + kSpriteX), key_x)));
     charge(11);
-    put(*this, object + 8, glide(*this, word(*this, object + 8), key_z));
+    store32(object + kSpriteZ, static_cast<u32>(glide(*this, load_s32(object + kSpriteZ), key_z)));
     charge(11);
-    store32(object + 20, (load32(object + 20) + load32(object + 28)) & 255);
+    store32(object + kSpriteHeading, (load32(object + kSpriteHeading) + load32(object + kSpriteHeadingStep)) & 255);
     charge(5);
-    store32(object + 32, (load32(object + 32) + load32(object + 40)) & 255);
+    store32(object + kSpriteSecondAngle,
+            (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
     charge(5);
-    u32 frame = load32(object + 16) + 1;
+    u32 frame = load32(object + kSpriteFrame) + 1;
     if (frame == 40) {
       frame = 0;
       charge(1);
     }
-    store32(object + 16, frame);
+    store32(object + kSpriteFrame, frame);
     charge(6);
-    pop_ra_frame(*this, 0x88019624, a0);
+    pop_frame(8, {ra, a0}, 0x88019624);
     addiu(a1, a1, -1);
-    charge(5);
+    charge(2);
     flush();
     if (r64(a1) == 0) break;
     check(kKeyLoopEdge);
@@ -214,22 +190,23 @@ bool SpriteUpdate::launches() {
   charge(22);
   for (;;) {
     addiu(a0, a0, 4);
-    push_ra_frame(*this, 0x880196b0, a0);
+    push_frame(8, {ra, a0}, 0x880196b0);
     const u32 object = load32(r(a0), 0x880196b8);
-    const bool moving = load32(object + 56) != 0;
-    store32(object + 32, (load32(object + 32) + load32(object + 40)) & 255);
-    charge(13);
+    const bool moving = load32(object + kSpriteMoving) != 0;
+    store32(object + kSpriteSecondAngle,
+            (load32(object + kSpriteSecondAngle) + load32(object + kSpriteSecondStep)) & 255);
+    charge(10);
     if (moving) {
-      put(*this, object + 0, word(*this, object + 0) + word(*this, object + 48));
-      put(*this, object + 8, word(*this, object + 8) + word(*this, object + 52));
+      store32(object + kSpriteX, load32(object + kSpriteX) + load32(object + kSpriteVelocityX));
+      store32(object + kSpriteZ, load32(object + kSpriteZ) + load32(object + kSpriteVelocityZ));
       charge(8);
     } else {
-      store32(object + 20, (load32(object + 20) + load32(object + 28)) & 255);
+      store32(object + kSpriteHeading, (load32(object + kSpriteHeading) + load32(object + kSpriteHeadingStep)) & 255);
       charge(6);
     }
 
     // The picture for the heading as seen from the camera.
-    const s32 heading = word(*this, object + 20);
+    const s32 heading = load_s32(object + kSpriteHeading);
     set(t0, static_cast<u32>(heading) * 40);
     set(t1, 255);
     div(t0, t1);
@@ -247,31 +224,31 @@ bool SpriteUpdate::launches() {
     }
     const s32 value = load_s8(kSpriteViewTable + static_cast<u32>(rel), 0x8801973c);
     if (!moving) {
-      store32(object + 16, static_cast<u32>(2 * value));
+      store32(object + kSpriteFrame, static_cast<u32>(2 * value));
       charge(9);
     } else if (value == 0) {
-      u32 counter = load32(object + 64) + 1;
+      u32 counter = load32(object + kSpriteAnimCounter) + 1;
       if (counter == 20) {
         counter = 0;
         charge(1);
       }
-      store32(object + 64, counter);
-      store32(object + 16, 2 * counter + 82);
+      store32(object + kSpriteAnimCounter, counter);
+      store32(object + kSpriteFrame, 2 * counter + 82);
       charge(18);
     } else {
-      store32(object + 64, 0);
-      store32(object + 16, static_cast<u32>(2 * value));
+      store32(object + kSpriteAnimCounter, 0);
+      store32(object + kSpriteFrame, static_cast<u32>(2 * value));
       charge(11);
     }
 
-    const s32 countdown = word(*this, object + 60) - 1;
-    put(*this, object + 60, countdown);
+    const s32 countdown = static_cast<s32>(load32(object + kSpriteCountdown) - 1);
+    store32(object + kSpriteCountdown, static_cast<u32>(countdown));
     charge(4);
     if (moving) {
       charge(2);
       if (countdown <= 0) {
-        store32(object + 56, 0);
-        store32(object + 60, load32(object + 68));
+        store32(object + kSpriteMoving, 0);
+        store32(object + kSpriteCountdown, load32(object + kSpriteRestTime));
         charge(3);
       }
     } else {
@@ -290,8 +267,8 @@ bool SpriteUpdate::launches() {
         }
       }
       if (test_quadrant) {
-        const s32 x = word(*this, object + 0);
-        const s32 z = word(*this, object + 8);
+        const s32 x = load_s32(object + kSpriteX);
+        const s32 z = load_s32(object + kSpriteZ);
         charge(6);
         s32 low;
         if (x >= 0) {
@@ -311,9 +288,9 @@ bool SpriteUpdate::launches() {
       if (go && !launch(object, heading)) return false;
     }
 
-    pop_ra_frame(*this, 0x880198f8, a0);
+    pop_frame(8, {ra, a0}, 0x880198f8);
     addiu(a1, a1, -1);
-    charge(6);
+    charge(3);
     flush();
     if (r64(a1) == 0) break;
     check(kLaunchLoopEdge);
@@ -325,21 +302,20 @@ bool SpriteUpdate::launches() {
 // The launch: a velocity along the chord of the turning circle from this heading to the next,
 // for 150 frames in game mode 5 and 60 in the others.
 bool SpriteUpdate::launch(u32 object, s32 heading) {
-  const u32 radius = load32(object + 24);
+  const u32 radius = load32(object + kSpriteFirstRadius);
   charge(7);
   if (!rotate(*this, radius, static_cast<u32>(heading), 0x88019890)) return false;
-  at_pc(0x88019890);
   set(t4, r(a3));
   set(t5, r(t0));
-  const u32 next = (static_cast<u32>(heading) + load32(object + 28)) & 255;
+  const u32 next = (static_cast<u32>(heading) + load32(object + kSpriteHeadingStep, 0x88019890)) & 255;
   charge(8);
-  if (!rotate(*this, load32(object + 24), next, 0x880198b4)) return false;
-  store32(object + 48, (r(a3) << 8) - (r(t4) << 8), 0x880198b4);
-  store32(object + 52, (r(t0) << 8) - (r(t5) << 8));
-  store32(object + 56, 1);
+  if (!rotate(*this, load32(object + kSpriteFirstRadius), next, 0x880198b4)) return false;
+  store32(object + kSpriteVelocityX, (r(a3) << 8) - (r(t4) << 8), 0x880198b4);
+  store32(object + kSpriteVelocityZ, (r(t0) << 8) - (r(t5) << 8));
+  store32(object + kSpriteMoving, 1);
   lb(s4, kGameMode);
   const bool mode5 = s64_(s4) == 5;
-  store32(object + 60, mode5 ? 150 : 60);
+  store32(object + kSpriteCountdown, mode5 ? 150 : 60);
   charge(mode5 ? 15 : 14);
   return true;
 }
@@ -374,14 +350,14 @@ struct SpriteProjection final : kit::Routine<0x8801993c, 0x88019b88> {
     store32(out + offset, fw(f2));
     store32(out + 12 + offset, fw(f2));
     cvt_w_s(f4, f0);
-    return static_cast<s32>(static_cast<u32>(static_cast<s32>(fw(f4))) - static_cast<u32>(centre)) >> 13;
+    return static_cast<s32>(fw(f4) - static_cast<u32>(centre)) >> 13;
   }
 };
 
 // Two vertices per object of the current list: A with the proximity height, B at the floor
 // height, both at the object's position plus its turning-circle offset, over the divisor.
 kit::Exit SpriteProjection::run() {
-  push_ra_frame(*this, 0x88019940);
+  push_frame(8, {ra}, 0x88019940);
   const u32 base = ram32(kSpriteVertexBase);
   set(a0, ram32(kSpriteListPointer));
   set(a1, load32(r(a0), 0x88019954));
@@ -391,14 +367,16 @@ kit::Exit SpriteProjection::run() {
   set(s1, static_cast<u32>(static_cast<s32>(ram32(kCameraPositionA + 8) + ram32(kCameraPositionB + 4)) >> 1));
   set(s2, ram32(kCameraPositionB + 4));
   lwc1(f6, kSpriteWorldDivisor);
-  charge(24);
+  charge(22);
   for (;;) {
     addiu(a0, a0, 4);
-    push_ra_frame(*this, 0x880199c4, a0);
+    push_frame(8, {ra, a0}, 0x880199c4);
     set(v1, load32(r(a0), 0x880199cc));
     const u32 object = r(v1);
-    charge(10);
-    if (!rotate(*this, load32(object + 24), load32(object + 20), 0x880199e0)) return in_turn();
+    charge(7);
+    if (!rotate(*this, load32(object + kSpriteFirstRadius), load32(object + kSpriteHeading), 0x880199e0)) {
+      return in_turn();
+    }
     const s32 ox = static_cast<s32>(r(a3) << 8);
     s32 oz = static_cast<s32>(r(t0) << 8);
     lb(s4, kGameMode);
@@ -409,15 +387,16 @@ kit::Exit SpriteProjection::run() {
     }
     set(t3, static_cast<u32>(ox));
     charge(5);
-    if (!rotate(*this, load32(object + 36), load32(object + 32), 0x88019a24)) return in_turn();
+    if (!rotate(*this, load32(object + kSpriteSecondRadius), load32(object + kSpriteSecondAngle), 0x88019a24)) {
+      return in_turn();
+    }
     const s32 oy = static_cast<s32>(r(a3) << 8);
     const u32 out = r(a2);
     const float k = fs(f6);
-    at_pc(0x88019a28);
-    const s32 dx = place(out, 0, sum(word(*this, object + 0), ox), k, s(s0));
-    const float fy = sum(word(*this, object + 4), oy);
+    const s32 dx = place(out, 0, sum(load_s32(object + kSpriteX, 0x88019a28), ox), k, s(s0));
+    const float fy = sum(load_s32(object + kSpriteHeight), oy);
     set_fs(f5, fy);
-    const s32 dz = place(out, 8, sum(word(*this, object + 8), oz), k, s(s1));
+    const s32 dz = place(out, 8, sum(load_s32(object + kSpriteZ), oz), k, s(s1));
     s32 d = static_cast<s32>(static_cast<u32>(dx) * static_cast<u32>(dx) + static_cast<u32>(dz) * static_cast<u32>(dz));
     set(t0, static_cast<u32>(d));
     charge(36);
@@ -462,18 +441,17 @@ kit::Exit SpriteProjection::run() {
     }
     store32(out + 16, floor);
 
-    pop_ra_frame(*this, 0x88019b58, a0);
+    pop_frame(8, {ra, a0}, 0x88019b58);
     addiu(a2, a2, 24);
     addiu(a1, a1, -1);
-    charge(7);
+    charge(4);
     flush();
     if (r64(a1) == 0) break;
     check(0x88019b68);
   }
   set(v0, kFrameScaleBlock);
-  pop_ra_frame(*this, 0x88019b70);
-  charge(4);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x88019b70);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace vt::gen {
 
-// Copy colour block gp (256 bytes at 0x88090100 + 256 gp) to 0x88090000 and record its address
-// in zero_page_source; the copy runs also when the block is the active one already.
+// Copy colour block gp (256 bytes at kColourBlocks + 256 gp) to kActiveColourTable and record its
+// address in zero_page_source; the copy runs also when the block is the active one already.
 VT_ROUTINE(select_colour_block, 0x88001ffc, 0x88002038) {
   VT_BEGIN
   VT_I(88001ffc) sll(gp, gp, 8);

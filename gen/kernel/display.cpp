@@ -8,6 +8,8 @@
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -82,10 +84,9 @@ VT_ROUTINE(darken_page, 0x8800153c, 0x880015ec) {
   const u64 sub = m * kPixels4;
   const u32 page = draw_page(*this);
   charge(18);
-  at_pc(0x88001590);
   kit::run_turns(*this, kPageDoublewords, 13, 0x880015bc, [&](u32 i) {
     const u32 at = page + 8 * i;
-    const u64 p = load64(at);
+    const u64 p = load64(at, 0x88001590);
     const u64 d = p - sub;
     const u64 borrows = p ^ sub ^ d;
     u64 kept = ~(borrows | kChannelBodies);
@@ -106,17 +107,15 @@ VT_ROUTINE(flash_page, 0x880015ec, 0x880016c4) {
   if (level >= 29) {
     const u64 fill = (level & 0xffff) * kPixels4;
     charge(3);
-    at_pc(0x88001614);
-    kit::run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill); });
+    kit::run_turns(*this, kPageDoublewords, 3, 0x88001618, [&](u32 i) { store64(page + 8 * i, fill, 0x88001614); });
     charge(2);
     return ret();
   }
   const u64 add = level * kPixels4;
   charge(6);
-  at_pc(0x88001650);
   kit::run_turns(*this, kPageDoublewords, 11, 0x88001674, [&](u32 i) {
     const u32 at = page + 8 * i;
-    const u64 p = load64(at);
+    const u64 p = load64(at, 0x88001650);
     const u64 sum = p + add;
     const u64 carries = (p ^ add ^ sum) & kChannelCarries;
     store64(at, sum | (carries - (carries >> 5)));
@@ -129,26 +128,26 @@ VT_ENTRY(880015ec, flash_page)
 // ---- Image lookup -------------------------------------------------------------------------
 
 // The current image of record fp (state a1, selection value v1): from the fight's table of
-// entries while the fight flag is set, else from the record's sprite bank; stored in +48, with
-// the frame's end pointer in +208 and render_param_word. Result in v1.
+// entries while the fight flag is set, else from the record's sprite bank; stored in kRecImage,
+// with the frame's end pointer in kRecImageEnd and render_param_word. Result in v1.
 VT_ROUTINE(image_lookup, 0x880016c4, 0x880017e4) {
   const u32 record = r(fp);
-  const u32 frame = load8(record + 20, 0x880016c4);
+  const u32 frame = load8(record + kRecFrame, 0x880016c4);
   const u32 state = r(a1);
   u32 bank = state;
   charge(6);
   if (state >= 16) {
-    bank = r(v1) == 112 ? load8(record + 85) : 17;
+    bank = r(v1) == 112 ? load8(record + kRecCharacter) : 17;
     charge(4);
   }
   u32 entry;
   charge(3);
   if (bank < 16 && ram8(kFightTableFlag) != 0) {
-    u32 id = load8(record + 52);
+    u32 id = load8(record + kRecEntryWord);
     charge(3);
     if (id >= 200) {
       id = 0;
-      store8(record + 52, 0);
+      store8(record + kRecEntryWord, 0);
       charge(2);
     }
     const u32 table = load32(kDisplayPassTable + 4 * bank);
@@ -157,12 +156,12 @@ VT_ROUTINE(image_lookup, 0x880016c4, 0x880017e4) {
   } else {
     const u32 first = load32(kMainBanks + 4 * bank);
     charge(4);
-    entry = find_entry(*this, first, load8(record + 52), 0x88001750);
+    entry = find_entry(*this, first, load8(record + kRecEntryWord), 0x88001750);
   }
   const Frame found = pick_frame(*this, entry, frame, 0x880017a0);
   set(v1, found.image);
-  store32(record + 48, found.image);
-  store32(record + 208, found.end);
+  store32(record + kRecImage, found.image);
+  store32(record + kRecImageEnd, found.end);
   ram32(kRenderParamWord, found.end);
   charge(5);
   return ret();
@@ -172,14 +171,13 @@ VT_ENTRY(880016c4, image_lookup)
 // ---- Display pass -------------------------------------------------------------------------
 
 VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
+  // ra and v1 on the stack, both stores at the pc of the first.
   at_pc(0x880017e8);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(v1));
+  push_frame(8, {ra, v1});
 
   // Darkening before the records: the fade below 33, or a pulse of the two upper channels.
   const u32 fade = ram16(kFadeWord);
-  charge(8);
+  charge(5);
   if ((fade & 0xff) < 33) {
     charge(2);
     if (fade != 0) {
@@ -205,9 +203,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   set(k1, 0);
   set(fp, kObjectRecords);
   charge(3);
-  at_pc(0x88001860);
   for (;;) {
-    const u32 state = load8(r(fp));
+    const u32 state = load8(r(fp), 0x88001860);
     charge(5);
     const u32 select = state != 0 && state != 16 ? load8(kProjectionSelect + state) : 0;
     if (select != 0) {
@@ -219,13 +216,13 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
       if (!call(func_880016c4, 0x880018a0)) return in_turn();
       const u32 record = r(fp);
       const u32 rule = load8(kProjectionSelect + load8(record));
-      const u32 flags = load8(record + 149);
+      const u32 flags = load8(record + kRecOutFlags);
       charge(9);
       const bool shadowless =
-          rule == 2 || rule == 17 || (rule == 112 && load8(record + 97) < 20) || (flags & 2) != 0;
+          rule == 2 || rule == 17 || (rule == 112 && load8(record + kRecClass) < 20) || (flags & 2) != 0;
       if (!shadowless) {
         const u32 mode = ram8(kGameMode);
-        const u32 height = load32(record + 152);
+        const u32 height = load32(record + kRecAboveGround);
         u32 size = 288;
         charge(6);
         if (load8(record) == 18) {
@@ -235,16 +232,16 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
           size = 196 + static_cast<u32>(std::min(std::max(static_cast<s32>(height >> 9) - 16, 0), 76));
           charge(9);
         }
-        const u32 scale = load32(record + 112);
+        const u32 scale = load32(record + kRecDrawScale);
         const u32 grow = (scale * size) >> 8;
-        set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
+        set(s7, static_cast<u32>(load_s32(record + kRecScreenXWord) >> 8));
         const u32 drop = static_cast<u32>(static_cast<s32>(height * grow) >> 4);
-        set(t8, static_cast<u32>(static_cast<s32>(load32(record + 108) + drop) >> 8));
+        set(t8, static_cast<u32>(static_cast<s32>(load32(record + kRecScreenY) + drop) >> 8));
         set(t1, scale);
         set(t3, scale >> 1);
-        set(t4, load_s8(record + 36));
+        set(t4, load_s8(record + kRecFacing));
         set(s6, 48);
-        set(s4, (load32(record + 4) & 0xffffff00) - 0x19000);
+        set(s4, (load32(record + kRecX) & 0xffffff00) - 0x19000);
         set(s5, 0);
         set(a0, 4);
         set(k0, 0);
@@ -275,8 +272,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
 
   // The nearer fighter (clearly larger scale) is drawn in front: swap the two in the order list
   // when the front one of them is the other.
-  const s32 a = ram_s32(kObjectRecords + 112);
-  const s32 b = ram_s32(kObjectRecords + 256 + 112);
+  const s32 a = ram_s32(kObjectRecords + kRecDrawScale);
+  const s32 b = ram_s32(kObjectRecord1 + kRecDrawScale);
   ram8(kDrawSwapFlag, 0);
   const u32 difference = static_cast<u32>(a) - static_cast<u32>(b);
   const s32 apart = static_cast<s32>(static_cast<s32>(difference) < 0 ? 0u - difference : difference);
@@ -285,10 +282,9 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   if (apart >= margin) {
     const u32 front = a < b ? 1 : 0;
     charge(3);
-    at_pc(0x88001a00);
     u32 position = kDrawOrderFront;
     for (;;) {
-      const u32 entry = load8(position);
+      const u32 entry = load8(position, 0x88001a00);
       charge(4);
       if (entry < 2) {
         if (entry != front) {
@@ -306,9 +302,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
   // The records from back (position 32) to front (position 1); a swap of the fighters is kept.
   u32 position = kDrawOrderBack;
   charge(2);
-  at_pc(0x88001a30);
   for (;;) {
-    u32 number = load8(position);
+    u32 number = load8(position, 0x88001a30);
     charge(4);
     if (number < 2) {
       number ^= ram8(kDrawSwapFlag);
@@ -356,11 +351,8 @@ VT_ROUTINE(display_pass, 0x880017e4, 0x88001b58) {
     charge(2);
     if (!call(func_880015ec, 0x88001b08)) return in_turn();
   }
-  set(ra, load32(r(sp) + 0, 0x88001b08));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(4);
-  return ret();
+  at_pc(0x88001b08);
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880017e4, display_pass)
 
@@ -375,19 +367,15 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
 
  private:
   static constexpr u32 kWalkerEnd = 0x88001e68;  // restores ra and returns
+  static constexpr Reg kSecondaryFrame[] = {ra, t1, t3, fp};
 
   void grey_ramp();
   kit::Exit draw();
-  kit::Exit finish() {
-    set(ra, load32(r(sp), kWalkerEnd));
-    set(sp, r(sp) + 8);
-    charge(3);
-    return ret();
-  }
+  kit::Exit finish() { return pop_frame_and_return(8, {ra}, kWalkerEnd); }
   // The renderer's clip and stride for a record drawn in mode `mode`, then the call; it returns
   // to `return_address`.
   bool render(u32 mode, u32 return_address) {
-    const s32 right = load_s16(r(fp) + 202);
+    const s32 right = load_s16(r(fp) + kRecClipRight);
     set(s6, mode);
     set(k1, right == 0 ? 320 : static_cast<u32>(right));
     set(a0, 0);
@@ -399,12 +387,12 @@ struct RecordWalker final : kit::Routine<0x88001b58, 0x88001e78> {
   }
   // The screen position, clip and pixel step of the record's main image.
   void main_setup(u32 record) {
-    set(s7, static_cast<u32>(load_s32(record + 104) >> 8));
-    set(t8, static_cast<u32>(load_s32(record + 108) >> 8));
-    set(k0, load16(record + 200));
+    set(s7, static_cast<u32>(load_s32(record + kRecScreenXWord) >> 8));
+    set(t8, static_cast<u32>(load_s32(record + kRecScreenY) >> 8));
+    set(k0, load16(record + kRecClipLeft));
     set(gp, 0);
-    set(v1, load32(record + 48));
-    set(t4, load_s8(record + 36));
+    set(v1, load32(record + kRecImage));
+    set(t4, load_s8(record + kRecFacing));
     charge(9);
   }
 };
@@ -416,15 +404,13 @@ kit::Exit RecordWalker::run() {
     grey_ramp();
     return draw();
   }
-  at_pc(0x88001b94);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  push_frame(8, {ra}, 0x88001b94);
   ram32(kBottomClip, r(t8));
 
   // The colour table: a block of its own, block 67 with the last 16 bytes (colours 120..127)
   // from block c & 127, or the grey ramp.
-  const u32 colours = load8(r(fp) + 140);
-  charge(7);
+  const u32 colours = load8(r(fp) + kRecColourTable);
+  charge(5);
   if (colours < 128) {
     set(gp, colours);
     charge(2);
@@ -433,9 +419,8 @@ kit::Exit RecordWalker::run() {
     set(gp, kSharedColourBlock);
     charge(4);
     if (!call(func_88001ffc, 0x88001bd0)) return in_turn();
-    at_pc(0x88001bd4);
     const u32 top = kColourBlocks + 256 * (colours & 127) + 0xf0;
-    store64(kActiveColourTable + 0xf0, load64(top));
+    store64(kActiveColourTable + 0xf0, load64(top, 0x88001bd4));
     store64(kActiveColourTable + 0xf8, load64(top + 8));
     charge(8);
   } else {
@@ -452,9 +437,8 @@ kit::Exit RecordWalker::run() {
 void RecordWalker::grey_ramp() {
   u32 grey = 0x4210;
   charge(4);
-  at_pc(0x88001b68);
   for (u32 left = 127; left != 0; --left) {
-    store16(kActiveColourTable + 2 * (128 - left), static_cast<u16>(grey));
+    store16(kActiveColourTable + 2 * (128 - left), static_cast<u16>(grey), 0x88001b68);
     charge(5);
     if (left % 8 == 0) {
       grey += 0x0421;
@@ -471,15 +455,15 @@ kit::Exit RecordWalker::draw() {
   const u32 record = r(fp);
   at_pc(0x88001c00);
   main_setup(record);
-  set(t1, load32(record + 112));
+  set(t1, load32(record + kRecDrawScale));
   set(t3, r(t1));
-  const u32 scale_x = load16(record + 88);
+  const u32 scale_x = load16(record + kRecScaleX);
   charge(4);
   if (scale_x != 0) {
     set(t1, (r(t1) * scale_x) >> 12);
     charge(3);
   }
-  const u32 scale_y = load16(record + 90);
+  const u32 scale_y = load16(record + kRecScaleY);
   charge(2);
   if (scale_y != 0) {
     set(t3, (r(t3) * scale_y) >> 12);
@@ -487,18 +471,18 @@ kit::Exit RecordWalker::draw() {
   }
 
   u32 mode = 0;
-  const u32 secondary = load8(record + 148);
+  const u32 secondary = load8(record + kRecDrawMode);
   charge(3);
   if (secondary != 0) {
-    store8(kRenderParamBytes + 1, load8(record + 151));
-    store8(kRenderParamBytes + 0, load8(record + 142));
+    store8(kRenderParamBytes + 1, load8(record + kRecDrift));
+    store8(kRenderParamBytes + 0, load8(record + kRecParticleColour));
     charge(6);
     if (secondary == 96) {
       mode = 96;
     } else {
       // Its image, from the secondary banks or the fight's table.
       const u32 state = load8(record);
-      const u32 bank = state == 30 || state == 18 ? load8(record + 85) : state;
+      const u32 bank = state == 30 || state == 18 ? load8(record + kRecCharacter) : state;
       u32 entry;
       charge(8);
       if (bank < 16 && ram8(kFightTableFlag) != 0) {
@@ -509,36 +493,28 @@ kit::Exit RecordWalker::draw() {
         charge(4);
         entry = find_entry(*this, first, secondary, 0x88001c80);
       }
-      set(v1, pick_frame(*this, entry, load8(record + 20), 0x88001cc0).image);
-      const bool hidden = (load8(record + 149) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
+      set(v1, pick_frame(*this, entry, load8(record + kRecFrame), 0x88001cc0).image);
+      const bool hidden = (load8(record + kRecOutFlags) & 4) != 0 || load_s8(kRenderParamBytes + 1) == 95;
       charge(6);
       if (!hidden) {
+        // The frame's stores and the clip's load, then the frame's loads, each at one pc.
         at_pc(0x88001cf0);
-        set(sp, r(sp) - 16);
-        store32(r(sp) + 0, r(ra));
-        store32(r(sp) + 4, r(t1));
-        store32(r(sp) + 8, r(t3));
-        store32(r(sp) + 12, r(fp));
-        charge(5);
+        push_frame(16, kSecondaryFrame);
         if (!render(96, 0x88001d30)) return in_turn();
-        set(ra, load32(r(sp) + 0, 0x88001d30));
-        set(t1, load32(r(sp) + 4));
-        set(t3, load32(r(sp) + 8));
-        set(fp, load32(r(sp) + 12));
-        set(sp, r(sp) + 16);
-        charge(5);
+        at_pc(0x88001d30);
+        pop_frame(16, kSecondaryFrame);
       }
       main_setup(r(fp));
     }
   }
 
   // Flags: bit 0 hides the main image unless bit 3 is set too, which draws it in mode 1.
-  const u32 flags = load8(r(fp) + 149);
+  const u32 flags = load8(r(fp) + kRecOutFlags);
   charge(4);
   if ((flags & 1) != 0) {
     charge(2);
     if ((flags & 8) == 0) return finish();
-    ram32(kRenderParamWord, load32(r(fp) + 208));
+    ram32(kRenderParamWord, load32(r(fp) + kRecImageEnd));
     set(s4, 0);
     set(s5, 0x7fffffff);
     mode = 1;
@@ -557,62 +533,58 @@ VT_ENTRY(88001b90, RecordWalker)
 // non-zero, and bottom clip t8. Low clips (the scene's main view) count the round-event calls
 // and draw through the walker; the others draw and then set the fighter's close-up pose.
 VT_ROUTINE(scene_fighter, 0x88001e78, 0x88001ffc) {
-  at_pc(0x88001e7c);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
+  push_frame(8, {ra}, 0x88001e7c);
   set(fp, kObjectRecords + (r(gp) << 8));
-  store8(r(fp) + 44, static_cast<u8>(load8(r(fp) + 44) & 0xcf));
-  charge(8);
+  store8(r(fp) + kRecFlags, static_cast<u8>(load8(r(fp) + kRecFlags) & 0xcf));
+  charge(6);
   if (r64(t1) != 0) {
-    store32(r(fp) + 104, r(a3));
-    store32(r(fp) + 108, r(t0));
-    store32(r(fp) + 112, r(t1));
+    store32(r(fp) + kRecScreenXWord, r(a3));
+    store32(r(fp) + kRecScreenY, r(t0));
+    store32(r(fp) + kRecDrawScale, r(t1));
     charge(3);
   }
 
   charge(3);
   if (s64_(t8) < 230) {
-    const u8 calls = static_cast<u8>(ram8(0x88086236) + 1);
-    ram8(0x88086236, calls);
+    const u8 calls = static_cast<u8>(ram8(kSceneFighterCalls) + 1);
+    ram8(kSceneFighterCalls, calls);
     charge(6);
     if (calls == 48) {
-      set(gp, ram8(0x88086235));
+      set(gp, ram8(kArenaOutIndex));
       set(a0, 0x568);
       charge(3);
       if (!call(func_88006f5c, 0x88001eb8)) return in_turn();
     }
     charge(4);
     if (load8(r(fp)) != 11) {
-      store32(r(fp) + 88, 0x07000700);
+      store32(r(fp) + kRecScaleX, 0x07000700);
       charge(3);
     }
     set(a1, load8(r(fp)));
     charge(2);
     if (!call(func_880016c4, 0x88001ee0)) return in_turn();
-    set(ra, load32(r(sp), 0x88001ee0));
-    set(sp, r(sp) + 8);
-    charge(3);
+    pop_frame(8, {ra}, 0x88001ee0);
+    charge(1);
     return tail(func_88001b90);
   }
 
+  // A second frame below the first: ra and fp, both stores and the state's load at one pc.
   at_pc(0x88001ef0);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(fp));
+  push_frame(8, {ra, fp});
   set(a1, load8(r(fp)));
-  charge(6);
+  charge(3);
   if (!call(func_880016c4, 0x88001f08)) return in_turn();
   charge(2);
   if (!call(func_88001b90, 0x88001f10)) return in_turn();
   set(fp, load32(r(sp) + 4, 0x88001f10));
-  ram8(0x88086230, 2);
+  ram8(kScreenEffectStage, 2);
   charge(4);
   // The fighter in state 11 without a pose of its own takes the close-up pose.
-  if (load8(r(fp)) == 11 && load16(r(fp) + 240) == 0) {
-    store32(r(fp) + 24, 0x2000);
-    store8(r(fp) + 52, 180);
-    store8(r(fp) + 20, static_cast<u8>((ram32(kFrameCounter) & 4) != 0 ? 4 : 1));
-    store32(r(fp) + 88, 0x0a000a00);
+  if (load8(r(fp)) == 11 && load16(r(fp) + kRecAnimTableLength) == 0) {
+    store32(r(fp) + kRecTimer, 0x2000);
+    store8(r(fp) + kRecEntryWord, 180);
+    store8(r(fp) + kRecFrame, static_cast<u8>((ram32(kFrameCounter) & 4) != 0 ? 4 : 1));
+    store32(r(fp) + kRecScaleX, 0x0a000a00);
     charge(18);
   } else {
     charge(6);

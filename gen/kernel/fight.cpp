@@ -5,13 +5,14 @@
 // start-up commands running into it; it never returns.
 #include "gen/guest.h"
 #include "gen/vars/board.h"
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
-namespace {
-
-
-}  // namespace
 
 VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
   // Switch bytes into the option flags; last fight's results into the fighters' records.
@@ -20,11 +21,11 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
   const u8 b3 = static_cast<u8>(io_load(kRegDipSwitches, 1));
   ram8(kDipFlags + 0, static_cast<u8>(b1 & 3));
   ram8(kDipFlags + 1, static_cast<u8>(~b2 & 0x20));
-  ram8(0x8808625e, static_cast<u8>(~b3 & 8));
-  ram32(0x8808623c, 0);
-  ram32(0x8808bcb4, ram32(0x88086208));
-  ram32(0x8808bdb4, ram32(0x8808620c));
-  ram32(0x88086230, 0);
+  ram8(kFightFlagByte, static_cast<u8>(~b3 & 8));
+  ram32(kComputerSignal, 0);
+  ram32(kObjectRecords + kRecScore, ram32(kMatchResultWords + 4));
+  ram32(kObjectRecord1 + kRecScore, ram32(kMatchResultWords + 8));
+  ram32(kScreenEffectStage, 0);
   charge(34);
 
   // The game mode: the chain, the computer player's mode pair, or a random draw.
@@ -140,11 +141,11 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
       if (ram8(kPlayer2Control + 3) == 0) {
         charge(4);
         if (ram8(kPlayer1Control + 3) != 0) {
-          ram32(0x88088578, 0x8808bd00);
+          ram32(kFocusFighterAddress, kObjectRecord1);
           charge(4);
         }
       } else {
-        ram32(0x88088578, 0x8808bc00);
+        ram32(kFocusFighterAddress, kObjectRecords);
         charge(2);
       }
     }
@@ -192,9 +193,9 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
   charge(5);
   if (ram8(kGameMode) == 5) {
     const u32 scene = load32(kMode5SceneList + 4 * static_cast<u32>(ram_s8(kMode5Scene)));
-    ram32(0x88034f3c, scene);
-    ram32(0x8803546c, load32(scene));
-    const s32 objects = load_s16(scene + 26);
+    ram32(kMode5Record, scene);
+    ram32(kMode5SceneWord, load32(scene));
+    const s32 objects = load_s16(scene + kMode5SceneObjects);
     charge(16);
     if (objects > 0) {
       set(a0, static_cast<u32>(objects - 1));
@@ -219,11 +220,11 @@ VT_ROUTINE(fight_setup, 0x88000398, 0x880007e8) {
   // The fight's sound entry, the scene initialisation, the sound command; the command routine
   // returns straight into the frame loop.
   const u32 sound = load32(kFightSoundTable + sound_index);
-  ram32(0x88088508, sound);
-  ram32(0x8808850c, sound);
+  ram32(kFightSoundWords + 0, sound);
+  ram32(kFightSoundWords + 4, sound);
   charge(8);
   if (!call(func_8800d248, 0x880007dc)) return in_turn();
-  set(a0, ram8(0x88088508));
+  set(a0, ram8(kFightSoundWords));
   charge(3);
   if (!call(func_88003e08, 0x880007e8)) return in_turn();
   return tail(func_880007e8);

@@ -16,14 +16,12 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
-
-
-// frame_scale_block: the camera and view parameters of the view transform.
 
 constexpr u32 kEffectCount = 200;
 constexpr u32 kEffectSize = 28;
@@ -104,10 +102,8 @@ kit::Exit FrameLoop::run() {
 // players' input words into the history rings.
 bool FrameLoop::input_step(u32 local_return) {
   at_pc(0x880008bc);
-  set(sp, r(sp) - 8);
-  store32(r(sp) + 0, r(ra));
-  store32(r(sp) + 4, r(v1));
-  charge(5);
+  push_frame(8, {ra, v1});
+  charge(2);
   if (!call(func_88008234, 0x880008e0)) return false;
   link(ra, kInputDistanceCall + 8);
   charge(2);
@@ -129,29 +125,25 @@ bool FrameLoop::input_step(u32 local_return) {
   }
 
   // The last 256 frames of both players' held and newly pressed buttons.
-  at_pc(0x8800092c);
   const u32 index = ram32(kHistoryIndex);
-  store32(kHistoryRing1 + index, ram32(kPlayerInputTable + 0));
+  store32(kHistoryRing1 + index, ram32(kPlayerInputTable + 0), 0x8800092c);
   store32(kHistoryRing2 + index, ram32(kPlayerInputTable + 4));
   ram32(kHistoryIndex, (index + 4) & 0x3fc);
-  set(ra, load32(r(sp) + 0, 0x88000940));
-  set(v1, load32(r(sp) + 4));
-  set(sp, r(sp) + 8);
-  charge(14);
+  at_pc(0x88000940);
+  pop_frame(8, {ra, v1});
+  charge(11);
   return step_return(local_return);
 }
 
 // Distance and direction between the fighters; the distance word is stored every frame, the
 // distance and direction only when the fighters are not too close.
 bool FrameLoop::distance_step(u32 local_return) {
-  at_pc(0x88000858);
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra));
-  set(v0, ram32(kObjectRecords + 4));
-  set(v1, ram32(kObjectRecords + 8));
-  set(a0, ram32(kObjectRecord1 + 4));
-  set(a1, ram32(kObjectRecord1 + 8));
-  charge(8);
+  push_frame(8, {ra}, 0x88000858);
+  set(v0, ram32(kObjectRecords + kRecX));
+  set(v1, ram32(kObjectRecords + kRecY));
+  set(a0, ram32(kObjectRecord1 + kRecX));
+  set(a1, ram32(kObjectRecord1 + kRecY));
+  charge(6);
   if (!call(func_8801a1e8, 0x88000874)) return false;
   set(v0, fw(f0));
   ram32(kDistanceResult, r(v0));
@@ -162,9 +154,8 @@ bool FrameLoop::distance_step(u32 local_return) {
     ram32(kDirectionY, fw(f2));
     charge(3);
   }
-  set(ra, load32(r(sp), 0x88000898));
-  set(sp, r(sp) + 8);
-  charge(3);
+  pop_frame(8, {ra}, 0x88000898);
+  charge(1);
   return step_return(local_return);
 }
 
@@ -265,7 +256,6 @@ kit::Exit FrameBody::run() {
 // The shake offset of this frame in t1: the current byte of the running shake list, which
 // advances when the frame counter's low two bits are 0; two zero bytes end the list.
 void FrameBody::shake_step() {
-  at_pc(0x88000cdc);
   set(t1, ram8(kShakeList));
   ram8(kShakeValue, static_cast<u8>(r(t1)));
   charge(4);
@@ -273,7 +263,7 @@ void FrameBody::shake_step() {
     charge(2);
     return;
   }
-  const u32 list = load32(kShakeSteps + 4 * r(t1));
+  const u32 list = load32(kShakeSteps + 4 * r(t1), 0x88000cdc);
   const u32 index = ram8(kShakeIndex);
   set(t0, list + index);
   set(t1, load_s8(r(t0)));
@@ -299,8 +289,8 @@ void FrameBody::shake_step() {
 
 // The 2-D camera: follow the fighters' midpoint, keep them in view, zoom in mode 5.
 bool FrameBody::camera_2d(u32 mode) {
-  const s32 x0 = ram_s32(kObjectRecords + 4);
-  const s32 x1 = ram_s32(kObjectRecord1 + 4);
+  const s32 x0 = ram_s32(kObjectRecords + kRecX);
+  const s32 x1 = ram_s32(kObjectRecord1 + kRecX);
   const u32 mid = word_of(sra32(word_of(x0) + word_of(x1), 1));
   u32 d = ram32(kFighterDistance);
   charge(6);
@@ -326,8 +316,8 @@ bool FrameBody::camera_2d(u32 mode) {
       zoom = static_cast<s32>(ram8(kSceneFlag) * 2048u - 0x800);
       charge(4);
     }
-    const s32 h0 = static_cast<s32>(ram32(kObjectRecords + 152) + 4 * ram32(kObjectRecords + 16));
-    const s32 h1 = static_cast<s32>(ram32(kObjectRecord1 + 152) + 4 * ram32(kObjectRecord1 + 16));
+    const s32 h0 = static_cast<s32>(ram32(kObjectRecords + kRecAboveGround) + 4 * ram32(kObjectRecords + kRecVelocity));
+    const s32 h1 = static_cast<s32>(ram32(kObjectRecord1 + kRecAboveGround) + 4 * ram32(kObjectRecord1 + kRecVelocity));
     const s32 reach = static_cast<s32>(2 * word_of(std::max(h0, h1)) + 0x3000);
     zoom = std::max(std::min(std::max(zoom, reach), 228870), 0xe400);
     const s32 previous = ram_s32(kViewDistance);
@@ -371,14 +361,15 @@ bool FrameBody::camera_2d(u32 mode) {
     }
   }
   ram32(kScrollTarget, target);
-  ram32(kCameraDepth, word_of(sra32(ram32(kObjectRecords + 8) + ram32(kObjectRecord1 + 8), 1)));
+  ram32(kCameraDepth, word_of(sra32(ram32(kObjectRecords + kRecY) + ram32(kObjectRecord1 + kRecY), 1)));
 
-  // Height: in mode 5 from the fighters' +160 words, then the shake offset.
+  // Height: in mode 5 from the fighters' kRecNodeValue words, then the shake offset.
   u32 height = 0;
   charge(7);
   if (mode == 5) {
-    height = ram8(kMode5Scene) == 0 ? word_of(sra32(ram32(kObjectRecords + 160) + ram32(kObjectRecord1 + 160), 1))
-                                   : word_of(sra32(ram32(kObjectRecord1 + 160) - 2816, 1));
+    const u32 node0 = ram32(kObjectRecords + kRecNodeValue);
+    const u32 node1 = ram32(kObjectRecord1 + kRecNodeValue);
+    height = ram8(kMode5Scene) == 0 ? word_of(sra32(node0 + node1, 1)) : word_of(sra32(node1 - 2816, 1));
     charge(9);
   }
   height += 0x35400;
@@ -413,8 +404,8 @@ bool FrameBody::camera_2d(u32 mode) {
 // Every projected record and effect through the view transform into screen positions and
 // scales, then the facing correction when the fighters cross while too close.
 bool FrameBody::projection(u32 mode) {
-  const u32 x0 = ram32(kObjectRecords + 4);
-  const u32 x1 = ram32(kObjectRecord1 + 4);
+  const u32 x0 = ram32(kObjectRecords + kRecX);
+  const u32 x1 = ram32(kObjectRecord1 + kRecX);
   ram32(kViewLeftEdge, (((x0 << 8) + (x1 << 8)) >> 1) - 160 * ram32(kViewScale));
   const float k = std::bit_cast<float>(ram32(kCoordinateScale));
   const float lift = mode == 6 ? std::bit_cast<float>(ram32(kSpriteInnerHeight)) : 3.0f;
@@ -428,12 +419,11 @@ bool FrameBody::projection(u32 mode) {
     store32(point + 8, std::bit_cast<u32>(static_cast<float>(static_cast<s32>(depth)) * k));
     point += 12;
   };
-  at_pc(0x88000fd0);
   for (u32 n = 0; n < 32; ++n) {
     const u32 record = kObjectRecords + 256 * n;
     charge(7);
-    if (load8(kProjectionSelect + load8(record)) != 0) {
-      append(load32(record + 4), load32(record + 12), load32(record + 8));
+    if (load8(kProjectionSelect + load8(record, 0x88000fd0)) != 0) {
+      append(load32(record + kRecX), load32(record + kRecHeight), load32(record + kRecY));
       charge(14);
     }
     flush();
@@ -441,10 +431,9 @@ bool FrameBody::projection(u32 mode) {
   }
   ram32(kEffectPointsStart, point);
   charge(4);
-  at_pc(0x88001060);
   for (u32 e = 0; e < kEffectCount; ++e) {
     const u32 effect = kEffectTable + kEffectSize * e;
-    const u8 state = load8(effect);
+    const u8 state = load8(effect, 0x88001060);
     charge(5);
     if (state != 0) {
       store8(effect, state | 0x80);
@@ -472,38 +461,37 @@ bool FrameBody::projection(u32 mode) {
   if (!call(func_8800d390, 0x88001138)) return false;
 
   // Write-back of the screen points: position, scale, and the fighters' shake shift.
-  const u32 before = ram32(kObjectRecords + 104) - ram32(kObjectRecord1 + 104);
+  const u32 before = ram32(kObjectRecords + kRecScreenXWord) - ram32(kObjectRecord1 + kRecScreenXWord);
   u32 screen = kScreenPoints;
   charge(6);
-  at_pc(0x88001160);
   for (u32 n = 0; n < 32; ++n) {
     const u32 record = kObjectRecords + 256 * n;
     charge(7);
-    if (load8(kProjectionSelect + load8(record)) != 0) {
+    if (load8(kProjectionSelect + load8(record, 0x88001160)) != 0) {
       u32 sx = load32(screen + 0);
       const u32 sy = load32(screen + 4);
       const s32 scale = sra32(load32(screen + 8), 9);
       screen += 12;
       charge(8);
       if (n < 2) {
-        const u8 shake = load8(record + 248);
+        const u8 shake = load8(record + kRecLandingHold);
         charge(3);
         if (shake != 0) {
           const u8 left = static_cast<u8>(shake - 1);
-          store8(record + 248, left);
+          store8(record + kRecLandingHold, left);
           sx += (left & 2) != 0 ? 0x20000u : 0u - 0x20000u;
           charge(7);
         }
       }
-      store32(record + 104, sx);
-      store32(record + 108, sy);
+      store32(record + kRecScreenXWord, sx);
+      store32(record + kRecScreenY, sy);
       s32 stored = scale;
       charge(5);
       if (mode != 6 && (mode != 5 || (n < 2 && scale >= 4096))) {
-        if (load8(record + 1) != 0) stored = 4096;
+        if (load8(record + kRecMirror) != 0) stored = 4096;
         charge(4);
       }
-      store32(record + 112, word_of(stored));
+      store32(record + kRecDrawScale, word_of(stored));
       charge(1);
     }
     flush();
@@ -511,7 +499,7 @@ bool FrameBody::projection(u32 mode) {
   }
 
   // Fighters that crossed while too close turn to face each other again.
-  const u32 after = ram32(kObjectRecords + 104) - ram32(kObjectRecord1 + 104);
+  const u32 after = ram32(kObjectRecords + kRecScreenXWord) - ram32(kObjectRecord1 + kRecScreenXWord);
   charge(8);
   if (ram32(kDistanceResult) == 0 && (static_cast<s32>(after) < 0) != (static_cast<s32>(before) < 0)) {
     ram32(kDirectionX, 0u - ram32(kDirectionX));
@@ -534,10 +522,9 @@ bool FrameBody::frame_end() {
   if (mode != 5 && mode != 6) {
     const u32 edge = ((ram8(kDrawPageBit) & 1) != 0 ? kFramePage1 : kFramePage0) + 626;
     charge(8);
-    at_pc(0x88001338);
     kit::run_turns(*this, 240, 7, 0x88001348, [&](u32 row) {
       const u32 at = edge + 640 * row;
-      store16(at + 0, 0);
+      store16(at + 0, 0, 0x88001338);
       store32(at + 2, 0);
       store64(at + 6, 0);
     });

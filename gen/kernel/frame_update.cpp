@@ -4,8 +4,10 @@
 // the frame counter. The drawing routines it calls skip their drawing themselves while
 // display_flag is set (the catch-up step of a short frame).
 #include "gen/guest.h"
+#include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
 
 namespace vt::gen {
 namespace {
@@ -15,9 +17,8 @@ constexpr u32 kSceneColourBlock = 74;
 }  // namespace
 
 VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
-  at_pc(0x88001438);
   set(sp, r(sp) - 8);
-  store32(r(sp) + 4, r(v1));
+  store32(r(sp) + 4, r(v1), 0x88001438);
   store32(r(sp) + 0, r(ra));
   charge(3);
 
@@ -37,22 +38,22 @@ VT_ROUTINE(per_frame_update, 0x88001434, 0x8800153c) {
   set(fp, kObjectRecords);
   set(a1, 0x05480000);
   set(a2, 4);
-  set(gp, ram8(kObjectRecords + 187));
+  set(gp, ram8(kObjectRecords + kRecEffectCount));
   charge(6);
   if (!call(func_8800b33c, 0x88001480)) return in_turn();
   set(fp, kObjectRecord1);
   set(a1, 0x0ec80000);
   set(a2, 4);
-  set(gp, ram8(kObjectRecord1 + 187));
+  set(gp, ram8(kObjectRecord1 + kRecEffectCount));
   charge(5);
   if (!call(func_8800b35c, 0x88001494)) return in_turn();
 
   // The two indicators at x 25.0 and 177.0, then the pulse countdown.
-  set(v1, 0x88089f1c);
+  set(v1, kBarFlashRecords);
   set(s7, 6400);
   charge(4);
   if (!call(func_8800b918, 0x880014a4)) return in_turn();
-  set(v1, 0x88089f1e);
+  set(v1, kBarFlashRecords + 2);
   set(s7, 0xb100);
   charge(5);
   if (!call(func_8800b918, 0x880014b8)) return in_turn();

@@ -16,11 +16,6 @@
 namespace vt::gen {
 namespace {
 
-
-// Handler data.
-constexpr u32 kSavedSpSlot = 0x000001f0;  // guest virtual, through the page-0 mapping
-
-
 constexpr u32 kCoinSound = 3453;
 
 // Service points and return addresses of the handler.
@@ -42,32 +37,32 @@ void bump(kit::Cpu& c) {
 // event counter, the units and the credits they buy. `counter` is 5 for the first record down
 // to 1 for the fifth.
 void coin_record(kit::Cpu& c, u32 record, u32 counter) {
-  const u32 input_address = c.load32(record + 12, 0x88026844);
-  const u32 mask = c.load32(record + 28);
+  const u32 input_address = c.load32(record + kCoinInputAddress, 0x88026844);
+  const u32 mask = c.load32(record + kCoinMask);
   const u32 bit = (~c.load32(input_address) & mask) != 0 ? 1 : 0;
-  const u32 history = (c.load32(record + 8) << 1) | bit;
-  c.store32(record + 8, history);
+  const u32 history = (c.load32(record + kCoinHistory) << 1) | bit;
+  c.store32(record + kCoinHistory, history);
   c.charge(9);
   if ((history & 0x3fff) == 0x0fff) {
-    c.store32(record + 4, 0xfff);
+    c.store32(record + kCoinHeld, 0xfff);
     c.charge(2);
   }
   c.charge(4);
   bool event = false;
-  if ((history & 0x1f) == 0x10 && c.load32(record + 4) == 0 && c.load32(record + 0) != 0) {
+  if ((history & 0x1f) == 0x10 && c.load32(record + kCoinHeld) == 0 && c.load32(record + kCoinArmed) != 0) {
     event = true;
-    c.store32(record + 0, 0);
+    c.store32(record + kCoinArmed, 0);
     c.charge(3);
   }
   c.charge(4);
   if ((history & 0xf) == 1) {
-    c.store32(record + 0, 1);
+    c.store32(record + kCoinArmed, 1);
     c.charge(2);
   }
   c.charge(3);
   if ((history & 0xf) == 0) {
-    c.store32(record + 4, 0);
-    c.store32(record + 0, 0);
+    c.store32(record + kCoinHeld, 0);
+    c.store32(record + kCoinArmed, 0);
     c.charge(2);
   }
   c.charge(2);
@@ -79,16 +74,16 @@ void coin_record(kit::Cpu& c, u32 record, u32 counter) {
   c.charge(6);
   u32 pulses = 1;
   if (c.ram32(setting(7)) != 0) {
-    pulses = c.load32(c.load32(record + 20));
+    pulses = c.load32(c.load32(record + kCoinPulsesAddress));
     c.charge(2);
   }
   c.store16(target, static_cast<u16>(c.load16(target) + pulses));
   c.charge(5);
-  const u32 event_counter = c.load32(record + 24);
+  const u32 event_counter = c.load32(record + kCoinEventCounter);
   c.store32(event_counter, c.load32(event_counter) + 1);
   c.charge(4);
 
-  const u32 units = c.load32(c.load32(record + 16));
+  const u32 units = c.load32(c.load32(record + kCoinUnitsAddress));
   c.ram32(kCoinSoundRequest, 1);
   u32 acc = c.ram32(kCreditUnits) + units;
   c.charge(8);
@@ -176,9 +171,8 @@ void meter(kit::Cpu& c, u32 index, u32 value) {
 // return.
 void copy_with_readback(kit::Cpu& c) {
   for (;;) {
-    c.at_pc(0x88026600);
     const u32 source = c.r(v1);
-    const u64 low = c.load32(source);
+    const u64 low = c.load32(source, 0x88026600);
     const u64 high = c.load32(source + 4);
     const u64 value = low | (high << 32);
     c.set64(a2, value);
@@ -212,10 +206,10 @@ struct StubCopy {
   u32 call_pc;
 };
 constexpr StubCopy kStubCopies[4] = {
-    {0x88026684, 0x88026698, 0xa0000180, 0x880264d0},
-    {0x88026698, 0x880266a8, 0xa0000000, 0x880264e8},
-    {0x880266a8, 0x880266b8, 0xa0000080, 0x88026500},
-    {0x880266b8, 0x880266c8, 0xa0000100, 0x88026518},
+    {0x88026684, 0x88026698, kGeneralVector, 0x880264d0},
+    {0x88026698, 0x880266a8, kTlbRefillVector, 0x880264e8},
+    {0x880266a8, 0x880266b8, kXtlbRefillVector, 0x88026500},
+    {0x880266b8, 0x880266c8, kCacheErrorVector, 0x88026518},
 };
 
 }  // namespace
@@ -223,9 +217,7 @@ constexpr StubCopy kStubCopies[4] = {
 // Install the interrupt handling: the timer armed 500,000 counts ahead with the game's vectors
 // in force, the four stubs copied (21 attempts at most) and the handler's variables cleared.
 VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
-  set(sp, r(sp) - 8);
-  store32(r(sp), r(ra), 0x88026474);
-  charge(2);
+  push_frame(8, {ra}, 0x88026474);
   // Compare := Count clears a pending timer interrupt.
   charge(1);
   mfc0(v0, kit::Count);
@@ -277,7 +269,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
 
   if (!installed) {
     // The message screen, then a branch to itself for good; interrupts stay enabled.
-    io_store(0xb0000080, 4, 0);
+    io_store(kRegInput0Video, 4, 0);
     ram32(kDrawPage, kFramePage0);
     charge(6);
     if (!call(func_8802c9b8, 0x88026648)) return in_turn();
@@ -289,7 +281,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
     set(a1, 0x001f);
     charge(4);
     if (!call(func_88013360, 0x88026660)) return in_turn();
-    set(a0, 0x8803c493);
+    set(a0, kInstallFailText);
     charge(4);
     if (!call(func_88012cc4, 0x8802666c)) return in_turn();
     charge(2);
@@ -304,10 +296,10 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
 
   // Success: the handler's variables start from zero.
   for (u32 i = 0; i < 5; ++i) {
-    const u32 record = kCoinInputs + 32 * i;
-    store32(record + 0, 0);
-    store32(record + 4, 0);
-    store32(record + 8, 0);
+    const u32 record = kCoinInputs + kCoinRecordSize * i;
+    store32(record + kCoinArmed, 0);
+    store32(record + kCoinHeld, 0);
+    store32(record + kCoinHistory, 0);
   }
   charge(17);
   if (!call(func_8801ed58, 0x8802657c)) return in_turn();
@@ -321,11 +313,10 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
   ram32(kBonusUnits, 0);
   ram32(kCreditUnits, 0);
   ram8(kCoinInputsOff, 0);
-  set(ra, load32(r(sp), 0x880265d8));
+  pop_frame(8, {ra}, 0x880265d8);
   ram32(kCreditCount, 0);
   ram32(kUnitsLeft, 0);
-  set(sp, r(sp) + 8);
-  charge(16);
+  charge(14);
   return ret();
 }
 VT_ENTRY(88026470, install_interrupts)
@@ -375,14 +366,14 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // Save the registers the handler uses on its own stack.
   set(sp, kIsrStack);
   store64(kIsrStack - 32, r64(a1), 0x880266d0);
-  set64(a1, ctx.hi);
+  mfhi(a1);
   store64(kIsrStack - 48, r64(a1));
   store64(kIsrStack + 0, r64(at));
   store64(kIsrStack - 8, r64(v0));
   store64(kIsrStack - 16, r64(v1));
   store64(kIsrStack - 24, r64(a0));
   store64(kIsrStack - 40, r64(ra));
-  set64(a1, ctx.lo);
+  mflo(a1);
   store64(kIsrStack - 56, r64(a1));
   set(sp, kIsrStack - 64);
   charge(13);
@@ -434,7 +425,7 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   if (ram_s8(kCoinInputsOff) == 0) {
     charge(3);
     for (u32 counter = 5; counter != 0; --counter) {
-      const u32 record = kCoinInputs + 32 * (5 - counter);
+      const u32 record = kCoinInputs + kCoinRecordSize * (5 - counter);
       set(v0, record);
       coin_record(*this, record, counter);
       charge(4);
@@ -461,22 +452,19 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
     }
     charge(3);
     flush();
-    at_pc(0x88026ad4);
-    if ((load32(kRegInput0Video) & 0x1000) == 0) {
+    if ((load32(kRegInput0Video, 0x88026ad4) & 0x1000) == 0) {
       ram32(kTestModeRequest, 1);
       charge(2);
     }
     charge(4);
     flush();
-    at_pc(0x88026ae8);
-    if ((load32(kRegSoundControl) & 8) == 0) {
+    if ((load32(kRegSoundControl, 0x88026ae8) & 8) == 0) {
       ram32(kSoundStatusFlag, 1);
       charge(2);
     }
     charge(4);
     flush();
-    at_pc(0x88026afc);
-    if ((load32(kRegSoundControl) & 4) == 0) {
+    if ((load32(kRegSoundControl, 0x88026afc) & 4) == 0) {
       ram32(kSoundStatusFlag, 1);
       charge(2);
     }
@@ -502,11 +490,11 @@ VT_ROUTINE(interrupt_handler, 0x880266c8, 0x88026cf8) {
   // Restore, back to the interrupted stack, ERET.
   set(sp, r(sp) + 64);
   set64(a1, load64(kIsrStack - 48, 0x88026cc0));
-  ctx.hi = r64(a1);
+  mthi(a1);
   set64(at, load64(kIsrStack + 0));
   set64(v0, load64(kIsrStack - 8));
   set64(a1, load64(kIsrStack - 56));
-  ctx.lo = r64(a1);
+  mtlo(a1);
   set64(v1, load64(kIsrStack - 16));
   set64(a0, load64(kIsrStack - 24));
   set64(a1, load64(kIsrStack - 32));

@@ -14,9 +14,6 @@
 namespace vt::gen {
 namespace {
 
-
-
-
 constexpr u32 kPollLimit = 1'500'000;
 
 // Where one copy of the transfer code has its service points: the two poll loops' back-edges,
@@ -69,7 +66,7 @@ bool poll(kit::Cpu& c, u32 back_pc) {
     c.check(back_pc);
   }
   c.set(at, left);
-  c.set(v1, 0xb0000000);
+  c.set(v1, kBoardRegBase);
   return true;
 }
 
@@ -259,8 +256,8 @@ VT_ROUTINE(sound_character, 0x88003d7c, 0x88003dc0) {
   move(ra, a0);
   set(a3, load_s16(group + 2, 0x88003dd8));
   divu(a2, a3);
-  const u32 index = static_cast<u32>(ctx.hi);
-  set64(a0, load16(group + 4 + 2 * index, 0x88003de8));
+  mfhi(a0);
+  set64(a0, load16(group + 4 + 2 * r(a0), 0x88003de8));
   charge(8);
   if (r(a1) != 0) {
     set(a0, r(a0) + 2000);

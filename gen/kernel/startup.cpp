@@ -4,13 +4,14 @@
 // releases the sound board and jumps to the game shell. The shell jumps back to the restart
 // entry whenever the game restarts; that entry reloads the guest stack and never returns.
 #include "gen/guest.h"
+#include "gen/vars/board.h"
+#include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/record.h"
+#include "gen/vars/shell.h"
 
 namespace vt::gen {
-namespace {
-
-
-}  // namespace
 
 // Power-on entry, reached once per boot from the boot ROM's final jump; all registers are 0.
 VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
@@ -21,15 +22,14 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
 
   // Zero the zero-initialised data, one doubleword a pass.
   charge(7);
-  set(v0, 0x88084c00);
-  set(v1, 0x8808fff8);
-  at_pc(0x88000030);
-  for (u32 address = 0x88084c00;; address += 8) {
-    store64(address, 0);
+  set(v0, kZeroedData);
+  set(v1, kZeroedDataLast);
+  for (u32 address = kZeroedData;; address += 8) {
+    store64(address, 0, 0x88000030);
     set(v0, address + 8);
     charge(3);
     flush();
-    if (address == 0x8808fff8) break;
+    if (address == kZeroedDataLast) break;
     check(0x88000034);
   }
 
@@ -82,7 +82,7 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
   charge(2);
   if (!call(func_8802d8d0, 0x880000c8)) return in_turn();
 
-  // The colour blocks: 266 sectors from sector 2730 to 0x88090100; the status is not tested.
+  // The colour blocks: 266 sectors from sector 2730 to kColourBlocks; the status is not tested.
   set(a1, kColourBlocksLba);
   set(a2, kColourBlocksSectors);
   set(t0, kColourBlocks);
@@ -93,35 +93,35 @@ VT_ROUTINE(power_on, 0x88000000, 0x88000294) {
 VT_ENTRY(88000000, power_on)
 
 // Restart entry: frame page 0 shown, the guest stack reloaded, the current game's state cleared
-// (the words 0x8808726c..0x8808dc23: the frame counter, the input table, all object records),
-// the two fighters' records marked, the sound board released from reset; then the game shell.
+// (the words from kFrameCounter up to the word at kDipFlags: the frame counter, the input table,
+// all object records), the two fighters' records marked, the sound board released from reset;
+// then the game shell.
 VT_ROUTINE(restart, 0x88000294, 0x88000354) {
-  io_store(0xb0000080, 1, 0);
+  io_store(kRegInput0Video, 1, 0);
   set(sp, kGameStackTop);
   set(v0, 3);
   mtc0(v0, kit::Config);
   charge(16);
-  // One word a pass; the last is 0x8808dc20.
-  at_pc(0x880002d4);
-  for (u32 address = 0x8808726c;; address += 4) {
-    store32(address, 0);
+  // One word a pass; the last is the word at kDipFlags.
+  for (u32 address = kFrameCounter;; address += 4) {
+    store32(address, 0, 0x880002d4);
     set(v0, address + 4);
     charge(3);
     flush();
-    if (address == 0x8808dc20) break;
+    if (address == kDipFlags) break;
     check(0x880002d8);
   }
-  // Records 0 and 1 in play, with their first states.
-  ram8(0x8808bc00, 1);
-  ram8(0x8808bc8c, 11);
-  ram8(0x8808bd00, 1);
-  ram8(0x8808bd8c, 1);
-  io_store(0xb0000088, 1, 1);
-  ram32(0x88086234, 0);
-  ram32(0x88086240, 0);
-  ram32(0x8808625c, 0);
-  ram8(0x8808dc29, ram8(0x88086204));
-  ram32(0x88088578, 0);
+  // Records 0 and 1 in play, with their colour tables.
+  ram8(kObjectRecords + kRecState, 1);
+  ram8(kObjectRecords + kRecColourTable, 11);
+  ram8(kObjectRecord1 + kRecState, 1);
+  ram8(kObjectRecord1 + kRecColourTable, 1);
+  io_store(kRegInput1SoundReset, 1, 1);
+  ram32(kArenaOutFlag, 0);
+  ram32(kChainMode, 0);
+  ram32(kShellMoveFlag, 0);
+  ram8(kDipFlags + 9, ram8(kMatchResultWords));
+  ram32(kFocusFighterAddress, 0);
   set(v0, 1);
   charge(29);
   return tail(func_8802aa24);
@@ -137,11 +137,11 @@ VT_ROUTINE(startup_commands, 0x88000354, 0x88000398) {
   set(a0, 0xc03f);
   charge(2);
   if (!call(func_88003e08, 0x88000364)) return in_turn();
-  ram32(0x88086208, 0);
-  ram32(0x8808620c, 0);
+  ram32(kMatchResultWords + 4, 0);
+  ram32(kMatchResultWords + 8, 0);
   set(v0, 6);
-  ram32(0x8808f5f0, 6);
-  ram32(0x8808f5f4, 0);
+  ram32(kPlayer1Control, 6);
+  ram32(kPlayer2Control, 0);
   charge(13);
   return tail(func_88000398);
 }

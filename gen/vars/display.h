@@ -70,14 +70,52 @@ inline constexpr u32 kSpriteObjectMode = 0x8808dff0;  // u32
 inline constexpr u32 kCameraPositionA = 0x8808e018;  // s32 x, +8 z
 inline constexpr u32 kCameraPositionB = 0x8808e02c;  // s32 x, +4 z
 
+// Fields of a SpriteObject (72 bytes of s32 words), the entries of the sprite object lists.
+inline constexpr u32 kSpriteX = 0;  // ground-plane position
+inline constexpr u32 kSpriteHeight = 4;
+inline constexpr u32 kSpriteZ = 8;  // ground-plane position
+inline constexpr u32 kSpriteVertexPair = 12;  // address of the object's two transformed vertices
+inline constexpr u32 kSpriteFrame = 16;  // animation frame; the drawing uses image frame / 2
+inline constexpr u32 kSpriteHeading = 20;  // angle 0..255
+inline constexpr u32 kSpriteFirstRadius = 24;  // of the launch chord and of the first projection offset
+inline constexpr u32 kSpriteHeadingStep = 28;
+inline constexpr u32 kSpriteSecondAngle = 32;  // angle 0..255
+inline constexpr u32 kSpriteSecondRadius = 36;  // of the second projection offset
+inline constexpr u32 kSpriteSecondStep = 40;
+inline constexpr u32 kSpriteScaleShift = 44;  // right shift of the drawing scale
+inline constexpr u32 kSpriteVelocityX = 48;  // launch mode
+inline constexpr u32 kSpriteVelocityZ = 52;  // launch mode
+inline constexpr u32 kSpriteMoving = 56;  // launch mode: non-zero while travelling
+inline constexpr u32 kSpriteCountdown = 60;  // launch mode
+inline constexpr u32 kSpriteAnimCounter = 64;  // launch mode, 0..19
+inline constexpr u32 kSpriteRestTime = 68;  // launch mode: the countdown when a journey ends
+
 // Fight displays.
 inline constexpr u32 kEnergyBarScale = 0x880872e0;  // s32, 4.12
-inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 x (u8 value, u8 count)
+inline constexpr u32 kBarFlashRecords = 0x88089f1c;  // 2 bar flash records of 2 bytes
+inline constexpr u32 kBarFlashValue = 0;  // u8: the flash's size, 0 = none
+inline constexpr u32 kBarFlashCount = 1;  // u8: frames since it started
 inline constexpr u32 kFightResultKind = 0x88089f20;  // u8: 1 a loser chosen, 2 a draw
 inline constexpr u32 kAnimationEntryTable = 0x8800da88;
 inline constexpr u32 kCharacterFrameTable = 0x8800e15f;  // u8 per character id
 inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // 2 blocks of 22 bytes, interleaved 2 bytes apart
 inline constexpr u32 kBonusDrawState = 0x88087b38;  // 20 bytes: the block being drawn
+inline constexpr u32 kBonusDrawCounter = kBonusDrawState + 0;  // u8: the pop-up's counter
+inline constexpr u32 kBonusDrawIndex = kBonusDrawState + 1;  // u8: the bonus index
+inline constexpr u32 kBonusDrawCountdown = kBonusDrawState + 8;  // u8: the block's countdown
+inline constexpr u32 kBonusDrawPoints = kBonusDrawState + 12;  // u16; read as a word, 24 bits with the next byte
+inline constexpr u32 kBonusDrawHighPoints = kBonusDrawState + 14;  // u16
+inline constexpr u32 kBonusDrawFlags = kBonusDrawState + 15;  // u8: high nibble: the points bounce
+inline constexpr u32 kBonusDrawBlock = kBonusDrawState + 16;  // u32: the block being drawn
+
+// Fields of a bonus block (kBonusDisplayBlocks; the two blocks' bytes interleave, so a field's
+// next byte is 2 further on).
+inline constexpr u32 kBonusCountdown = 0;  // u8: frames left, 0 = idle
+inline constexpr u32 kBonusIndex = 1;  // u8
+inline constexpr u32 kBonusSpeed = 4;  // s16: the fall's speed
+inline constexpr u32 kBonusHeight = 8;  // s16: the fall's height
+inline constexpr u32 kBonusPoints = 16;  // u16
+inline constexpr u32 kBonusHighPoints = 20;  // u16
 inline constexpr u32 kBonusBounceTable = 0x8800be40;  // s8[8], pixels
 inline constexpr u32 kBonusAnimTable = 0x8800be48;  // 56 x (u8 scale in 1/128, u8 burst frame, 16 none)
 inline constexpr u32 kBonusMessageTable = 0x8800beb8;  // 12 x (u16 sound, u8 frame, u8)
@@ -96,5 +134,44 @@ inline constexpr u32 kMode5AnimDelay = 0x88034f46;  // s8
 inline constexpr u32 kMode5SpriteList = 0x88034f98;  // u32 count, u32[] Mode5Sprite addresses
 inline constexpr u32 kMode5PanoramaList = 0x880352e0;  // u32 count, u32[] panorama layer addresses
 inline constexpr u32 kMode5AnimFrame = 0x88087b18;  // s16
+
+// Mode 5's tables at kBackgroundBufferArea, one u32 each.
+inline constexpr u32 kMode5PointColours = kBackgroundBufferArea + 0x00;  // colour table of the point sprites
+inline constexpr u32 kMode5Picture = kBackgroundBufferArea + 0x04;  // the source picture
+inline constexpr u32 kMode5PointBanks = kBackgroundBufferArea + 0x08;  // first SpriteBank of the point sprites' chain
+inline constexpr u32 kMode5EntryImages = kBackgroundBufferArea + 0x14;  // SpriteBank of the sprite entries' images
+inline constexpr u32 kMode5EntryOverlays = kBackgroundBufferArea + 0x18;  // SpriteBank of their overlays
+inline constexpr u32 kMode5EntryColours = kBackgroundBufferArea + 0x1c;  // their colour table
+inline constexpr u32 kMode5ObjectColours = kBackgroundBufferArea + 0x20;  // colour table of the sprite objects
+inline constexpr u32 kMode5ObjectBank = kBackgroundBufferArea + 0x24;  // SpriteBank of the sprite objects
+inline constexpr u32 kMode5LayerFrameTable = kBackgroundBufferArea + 0x40;  // u32[]: the run-length layer's frames
+
+// Fields of the Mode5Background record (at kMode5Record), all s16.
+inline constexpr u32 kMode5Stride = 4;  // bytes per row of the source picture
+inline constexpr u32 kMode5CopySourceRow = 6;
+inline constexpr u32 kMode5CopyRow = 8;
+inline constexpr u32 kMode5CopyRows = 10;
+inline constexpr u32 kMode5ColumnSourceRow = 12;
+inline constexpr u32 kMode5ColumnRow = 14;
+inline constexpr u32 kMode5ColumnRows = 16;
+inline constexpr u32 kMode5LayerRow = 18;
+inline constexpr u32 kMode5LayerRows = 20;
+inline constexpr u32 kMode5LayerFrames = 22;
+inline constexpr u32 kMode5LayerDelay = 24;
+inline constexpr u32 kMode5SceneObjects = 26;  // the scene objects' switch and count
+inline constexpr u32 kMode5Panoramas = 28;  // the panorama layers' switch
+inline constexpr u32 kMode5LayerStretch = 30;
+inline constexpr u32 kMode5LayerShift = 32;
+inline constexpr u32 kMode5EdgeStretch = 34;
+inline constexpr u32 kMode5SpriteEntries = kMode5EdgeStretch;  // the same field switches the sprite entries
+
+// Fields of a Mode5Sprite (the entries of kMode5SpriteList), all s16.
+inline constexpr u32 kMode5SpriteX = 0;  // quarter pixels, 0 to 1279
+inline constexpr u32 kMode5SpriteY = 2;
+inline constexpr u32 kMode5SpriteDelay = 4;
+inline constexpr u32 kMode5SpritePhase = 6;
+inline constexpr u32 kMode5SpritePause = 8;
+inline constexpr u32 kMode5SpriteSpeed = 10;
+inline constexpr u32 kMode5SpriteScale = 12;
 
 }  // namespace vt::gen

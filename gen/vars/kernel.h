@@ -2,9 +2,14 @@
 // interrupt handler and sound interface.
 #pragma once
 
+#include "gen/vars/record.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
+
+// The display pass's and the projection's names of record fields.
+inline constexpr u32 kRecScreenXWord = kRecAxisPosition;  // s32: screen x, 16 fractional bits
+inline constexpr u32 kRecDrawScale = kRecDepth;  // u32: the draw scale (4.12), which the draw order compares
 
 inline constexpr u32 kLevelRows = 0x8800055c;  // 5 rows of 16 bytes
 inline constexpr u32 kScrollLimits = 0x8800e450;  // u32[]
@@ -17,12 +22,36 @@ inline constexpr u32 kProjectionSelect = 0x880341f0;  // u8[]
 inline constexpr u32 kShakeSteps = 0x88034660;  // u32[]
 inline constexpr u32 kMode5Scene = 0x88034f3a;  // u8
 inline constexpr u32 kMode5Flag = kMode5Scene;  // the same byte, as the fight code names it
+// Fields of a coin record (kCoinInputs), u32 each.
+inline constexpr u32 kCoinArmed = 0;  // 1 once the input has just become active, until an event or four inactive samples
+inline constexpr u32 kCoinHeld = 4;  // 0xfff after twelve active samples, until four inactive ones
+inline constexpr u32 kCoinHistory = 8;  // one bit per tick, newest in bit 0, 1 = active
+inline constexpr u32 kCoinInputAddress = 12;  // address of the input word to sample
+inline constexpr u32 kCoinUnitsAddress = 16;  // address of the word with the units that one event is worth
+inline constexpr u32 kCoinPulsesAddress = 20;  // address of the word with the meter pulses per event
+inline constexpr u32 kCoinEventCounter = 24;  // address of the counter word incremented per event
+inline constexpr u32 kCoinMask = 28;  // the input word's bits of this input (active low)
+inline constexpr u32 kCoinRecordSize = 32;
+
+// The exception vectors (kseg1) that the installer copies the game's stubs to.
+inline constexpr u32 kTlbRefillVector = 0xa0000000;
+inline constexpr u32 kXtlbRefillVector = 0xa0000080;
+inline constexpr u32 kCacheErrorVector = 0xa0000100;
+inline constexpr u32 kGeneralVector = 0xa0000180;
+
+// The interrupt handler's slot of the interrupted sp, guest virtual through the page-0 mapping.
+inline constexpr u32 kSavedSpSlot = 0x000001f0;  // u64
+
 inline constexpr u32 kMode5SceneList = 0x88034f48;  // u32[]
+inline constexpr u32 kMode5SceneWord = 0x8803546c;  // u32: the first word of the chosen Mode5Background record
 inline constexpr u32 kCoordinateScale = 0x880354f8;  // f32
 inline constexpr u32 kLevelRow = 0x8803a168;  // settings byte +0x18
-inline constexpr u32 kCoinInputs = 0x8803c4c0;  // u32[]
+inline constexpr u32 kInstallFailText = 0x8803c493;  // char[]: the message of a failed vector install
+inline constexpr u32 kCoinInputs = 0x8803c4c0;  // 5 coin records of 32 bytes
 inline constexpr u32 kDrawPage = 0x88040dc8;  // u32
 inline constexpr u32 kWorldPoints = 0x88084c00;
+inline constexpr u32 kZeroedData = kWorldPoints;  // u64[]: the zero-initialised data from here, cleared at power-on
+inline constexpr u32 kZeroedDataLast = 0x8808fff8;  // u64: its last doubleword
 inline constexpr u32 kScreenPoints = 0x880856e0;
 inline constexpr u32 kFrameScaleBlock = 0x880861c0;  // view record, 13 words
 inline constexpr u32 kCameraX = 0x880861c0;  // u32
@@ -45,6 +74,7 @@ inline constexpr u32 kScriptSoundHoldoff = 0x8808622e;  // u8: 20 from the held-
 inline constexpr u32 kScreenEffectStage = 0x88086230;  // u8: 1 from a screen-effect start, 3 from the special-mode step
 inline constexpr u32 kScreenEffectExtra = 0x88086231;  // u8: 100 from a screen effect of kind 5
 inline constexpr u32 kEndBonusFlag = 0x88086232;  // u8: game_flag_bytes +10, 100 from the match's end bonus
+inline constexpr u32 kSceneFighterCalls = 0x88086236;  // u8: the 3-D entry's calls with a low clip; round event 0x568 at 48
 inline constexpr u32 kDisplayFlag = 0x8808622c;  // u8
 inline constexpr u32 kGameMode = 0x88086238;  // u8
 inline constexpr u32 kGameModeDrawn = 0x8808623a;  // u8
@@ -77,6 +107,7 @@ inline constexpr u32 kShakeIndex = 0x880884e9;  // u8
 inline constexpr u32 kShakeValue = 0x880884eb;  // u8
 inline constexpr u32 kScrollTarget = 0x880884ec;  // u32
 inline constexpr u32 kKnockOutWaitCounter = 0x88088501;  // u8: counts the knock-out's waits for the other fighter, up to 100
+inline constexpr u32 kFightSoundWords = 0x88088508;  // u32[2]: the fight's sound entry, twice
 inline constexpr u32 kQueuedSound = 0x88088509;  // u8: a sound command sent with the first low-energy warning of the second bar
 inline constexpr u32 kRoundEndSound = 0x8808850b;  // u8: sound command of the round-end event
 inline constexpr u32 kDrawSwapFlag = 0x8808851b;  // u8

@@ -32,6 +32,7 @@ inline constexpr u32 kRecSpeedStep = 42;  // s16: per-call step of the speed
 inline constexpr u32 kRecFlags = 44;  // u8, u16: flags; bit 6 mirrors the animation's x offsets
 inline constexpr u32 kRecPrevFlags = 45;  // u8
 inline constexpr u32 kRecLanding = 46;  // u8, u16: bit 0 landing pending, bit 1 tested
+inline constexpr u32 kRecImage = 48;  // u32: the current image, as the image lookup found it
 inline constexpr u32 kRecEntryWord = 52;  // u32, u8: byte +4 of the animation entry
 inline constexpr u32 kRecWalkPhase = 56;  // s16: fighters: walk phase, high byte the walk frame
 inline constexpr u32 kRecParent = 56;  // u32, u8: objects: parent record, counter or state
@@ -53,6 +54,7 @@ inline constexpr u32 kRecVitality = 84;  // u16: fighters: vitality, 30720 one f
 inline constexpr u32 kRecCharacter = 85;  // u8: objects: the character whose lists it uses
 inline constexpr u32 kRecDisplayByte = 86;  // u8: display objects: copied to +52
 inline constexpr u32 kRecPlacementByte = 86;  // u8: from the object list
+inline constexpr u32 kRecShownVitality = 86;  // u16: fighters: the vitality the energy bar shows, eased towards kRecVitality
 inline constexpr u32 kRecScaleX = 88;  // u16: 4.12 draw scale (0 = unscaled)
 inline constexpr u32 kRecScaleY = 90;  // u16
 inline constexpr u32 kRecLink = 92;  // u8: index + 1 of a linked record (0 = none)
@@ -145,11 +147,14 @@ inline constexpr u32 kRecEffectHeight = 198;  // u8: fighters: height offset of 
 inline constexpr u32 kRecLaunchCountdown = 199;  // u8: orbiting objects: launch countdown
 inline constexpr u32 kRecEffectColour = 199;  // u8: fighters: colour byte of their type-26 hit effect
 inline constexpr u32 kRecPushTarget = 200;  // u32: fighters: push target (x, << 16 when the other stands to the right)
+inline constexpr u32 kRecClipLeft = 200;  // u16: left clip of the record's drawing
 inline constexpr u32 kRecDisplayHalves = 200;  // u16[2]: followers: the owner's +200 and +202, exchanged
+inline constexpr u32 kRecClipRight = 202;  // s16: right clip of the record's drawing, 0 for 320
 inline constexpr u32 kRecReflection = 204;  // u8: reflection factor in 1/64 (0 = none)
 inline constexpr u32 kRecImpactIndex = 205;  // u8: projectiles: entry of projectile_impact_table
 inline constexpr u32 kRecPushRow = 206;  // s8: fighters: row of the push table; > 0 sets the target, < 0 clears it
 inline constexpr u32 kRecFollowGate = 206;  // u8: the owner's byte that keeps a follower alive
+inline constexpr u32 kRecImageEnd = 208;  // u32: the end pointer of the current image's frame
 inline constexpr u32 kRecSpawnParam = 212;  // u16: objects: spawn parameter
 inline constexpr u32 kRecRadiusTarget = 212;  // u16: orbiting objects: circle radius eased towards
 inline constexpr u32 kRecRingIndex = 212;  // u8: index of this run in the rings, 0 to 127

@@ -232,6 +232,21 @@ TEST_F(Sprites, KeyPointStepGlidesClampedAndTurns) {
   }
 }
 
+// A key index that takes the key's address out of guest memory faults at the key's load, with ra
+// already in the update's frame.
+TEST_F(Sprites, AKeyIndexOutOfMemoryFaultsAtTheKeyLoad) {
+  poke32(kMode, 1);
+  write_list(kKeyList, {Object{}});
+  poke32(kKeyIndex, 0x0f000000);  // the key at 0x88019d08 + 0x78000000, wrapped to 0x00019d08
+  stub(func_8801993c);
+  const Result r = run(func_880194e0);
+  ASSERT_TRUE(r.fault);
+  EXPECT_EQ(r.fault->kind, Fault::BadAddress);
+  EXPECT_EQ(r.fault->pc, 0x8801952cu);
+  EXPECT_EQ(r.fault->address, 0x00019d08u);
+  EXPECT_EQ(peek32(kStack - 8), kReturn);
+}
+
 // ---- Update: launches ---------------------------------------------------------------------
 
 class Launches : public Sprites {
