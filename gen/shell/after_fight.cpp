@@ -3,7 +3,6 @@
 // continue countdown; the caption, the packing of three letter codes into a slot word, and the
 // countdown with its digit, credit prompt and continue.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
@@ -58,7 +57,7 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
   at_pc(0x880282d8);
   ram32(kNameEntryGridY, 100);
   const s32 stage = ram_s8(kAfterFightStage);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(5);
 
   if (stage != 0) {
@@ -128,7 +127,7 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
     }
   }
   at_pc(0x88028574);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -138,7 +137,7 @@ VT_ENTRY(880282d8, after_fight_screen)
 // or at (160, 25) in style 0 by caption_layout_flag; then the rows from y 55.
 VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
   at_pc(0x880288c8);
-  shell::push(*this, 8, {ra, v1});
+  push_frame(8, {ra, v1});
   const s32 result = match_result(*this);
   set(t2, own_result(*this));
   charge(6);
@@ -164,7 +163,7 @@ VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
   charge(2);
   if (!call(func_8802c25c, 0x88028974)) return in_turn();
   at_pc(0x88028974);
-  shell::pop(*this, 8, {ra, v1});
+  pop_frame(8, {ra, v1});
   charge(1);
   return ret();
 }
@@ -200,16 +199,16 @@ namespace {
 // A sound command with ra and v1 kept on `frame` more bytes of stack (a0 too in a frame of 16).
 bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
   if (frame == 16) {
-    shell::push(cpu, 16, {ra, v1, a0});
+    cpu.push_frame(16, {ra, v1, a0});
   } else {
-    shell::push(cpu, 8, {ra, v1});
+    cpu.push_frame(8, {ra, v1});
   }
   if (!shell::send_sound(cpu, command, return_pc)) return false;
   cpu.at_pc(return_pc);
   if (frame == 16) {
-    shell::pop(cpu, 16, {ra, v1, a0});
+    cpu.pop_frame(16, {ra, v1, a0});
   } else {
-    shell::pop(cpu, 8, {ra, v1});
+    cpu.pop_frame(8, {ra, v1});
   }
   return true;
 }
@@ -221,11 +220,11 @@ bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
 // digits drops the player (2). A winner sees only the result caption.
 VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
   at_pc(0x88028584);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(5);
   auto leave = [&] {
     at_pc(0x880288b8);
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     charge(1);
     return ret();
   };

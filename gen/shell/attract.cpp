@@ -2,7 +2,6 @@
 // next commands of the attract list run until an item starts; then the saved-screen blend of a
 // replay's first frames and the counter line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -33,7 +32,7 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 // One frame of the attract sequence.
 VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   at_pc(0x88023850);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 start = signed16(ram16(kStepListPosition));
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, load8(kAttractPositionBytes + static_cast<u32>(start), 0x88023868));
@@ -165,7 +164,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   }
   if (!call(func_880125d4, 0x88023b1c)) return in_turn();
   at_pc(0x88023b1c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -175,7 +174,7 @@ VT_ENTRY(88023850, attract_step)
 // service decimal when the adjustment shows one.
 VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   at_pc(0x88023208);
-  shell::push(*this, 8, {ra, v1});
+  push_frame(8, {ra, v1});
   const u32 x = r(v1);
   const u32 y = r(a0);
   set(a2, kCounterLineLabel);
@@ -224,7 +223,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   charge(4);
   if (!call(func_8802254c, 0x88023304)) return in_turn();
   at_pc(0x88023304);
-  shell::pop(*this, 8, {ra, v1});
+  pop_frame(8, {ra, v1});
   charge(1);
   return ret();
 }

@@ -3,7 +3,6 @@
 // the streamed picture with a fading-in name; and the stream step itself.
 #include "gen/guest.h"
 #include "gen/shell/choice_names.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
@@ -55,7 +54,7 @@ bool choice_picture(kit::Cpu& cpu, u32 block, u32 back) {
 // the fading-in name once both players are armed.
 VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
   at_pc(0x8802419c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 block = r(t9);
   at_pc(0x880241a4);
   const s32 joined = signed16(load16(block + kShellPlayerJoined));
@@ -130,7 +129,7 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
     }
   }
   at_pc(0x88024388);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -139,14 +138,14 @@ VT_ENTRY(8802419c, choice_panel_step)
 // The choice picture of the block at t9 at (panel_x, 176).
 VT_ROUTINE(choice_panel_picture, 0x880244d8, 0x880244fc) {
   at_pc(0x880244d8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   at_pc(0x880244e0);
   set(s7, static_cast<u32>(signed16(load16(r(t9) + kPanelX))));
   set(t8, 176);
   charge(3);
   if (!call(func_880256f0, 0x880244ec)) return in_turn();
   at_pc(0x880244ec);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -157,7 +156,7 @@ VT_ENTRY(880244d8, choice_panel_picture)
 // a frame into draw_page + the offset while choice_hold_timer is 0, until the last one.
 VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
   at_pc(0x88029e04);
-  shell::push(*this, 8, {ra, t9});
+  push_frame(8, {ra, t9});
   const u32 block = r(t9);
   const u32 state = load32(block + kStreamState, 0x88029e10);
   charge(2);
@@ -166,10 +165,10 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
     set(a0, static_cast<u32>(signed16(load16(block + kPlayerChoice))) + kStreamEntryBase);
     set(v1, load32(block + kStreamBuffer));
     charge(6);
-    shell::push(*this, 8, {ra, t9});
+    push_frame(8, {ra, t9});
     if (!call(func_8802ccf4, 0x88029e40)) return in_turn();
     at_pc(0x88029e40);
-    shell::pop(*this, 8, {ra, t9});
+    pop_frame(8, {ra, t9});
     set(a1, load32(r(t9) + kStreamBuffer));
     const bool channel_a = signed16(load16(r(t9) + kStreamPageOffset)) == 0;
     charge(4);
@@ -192,7 +191,7 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
     }
   }
   at_pc(0x88029efc);
-  shell::pop(*this, 8, {ra, t9});
+  pop_frame(8, {ra, t9});
   charge(1);
   return ret();
 }

@@ -4,7 +4,6 @@
 // screen for the rotation effect and restarts the game; a set select_request continues in the
 // selection's choice-fixing tail.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/board.h"
 #include "gen/vars/display.h"
@@ -100,7 +99,7 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
 
 VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
   at_pc(0x88023420);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   at_pc(0x88023428);
   (void)io_load(kRegDipSwitches, 4);
   const bool restart = (ram32(kSoundStatusFlag) | ram32(kTestModeRequest)) != 0;
@@ -134,7 +133,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
     }
     if (!prompt(*this, 160, 30, affordable(*this))) return in_turn();
     at_pc(0x88023788);
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     charge(1);
     return ret();
   }
@@ -156,7 +155,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       charge(4);
       if (ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2) {
         at_pc(0x88023788);
-        shell::pop(*this, 8, {ra});
+        pop_frame(8, {ra});
         charge(1);
         return ret();
       }
@@ -175,7 +174,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
     } else {
       if (!prompt(*this, prompt_x, 20, paid)) return in_turn();
       at_pc(0x88023788);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra});
       charge(1);
       return ret();
     }

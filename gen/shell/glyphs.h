@@ -4,7 +4,6 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -93,10 +92,10 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
 template <class Copy>
 bool glyph_step_framed(kit::Cpu& cpu, Copy copy) {
   cpu.at_pc(kGlyphStepPc);
-  push(cpu, 8, {ra});
+  cpu.push_frame(8, {ra});
   if (!glyph_step(cpu, 0x8802b478, copy)) return false;
   cpu.at_pc(0x8802b54c);
-  pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra});
   cpu.charge(1);
   return true;
 }

@@ -3,7 +3,6 @@
 // helpers (the release detector and the lowest-button finder), and the selection's skip check.
 // The input words are active low: bits 0-5 the buttons, 6 up, 7 down, 8 left, 9 right, 10 start.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/shell.h"
 
@@ -194,7 +193,7 @@ constexpr u32 kFinderReturns[2] = {0x88024da4, 0x88024dcc};
 // button held with up or down. Every step reads the board afresh.
 VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
   at_pc(0x88024c48);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
 
   // Press edges: released at the last poll, held now.
   at_pc(0x88024c50);
@@ -268,7 +267,7 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
   }
 
   at_pc(0x88024ddc);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

@@ -1,7 +1,6 @@
 // The opponent column of a one-player selection: eleven opponent tiles, each over its darkened
 // drop shadow, sliding down into place, the passed opponents blended and the others opaque.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/register_frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -28,7 +27,7 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 // column_slide_flag.
 VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
   at_pc(0x8802a6b8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kColumnShown, 0);
   charge(12);
   const bool drawn = ram8(kSelectionDrawOff) == 0 && ram16(kPlayerShellBlocks + kChoiceFixed) != 0 &&
@@ -69,7 +68,7 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
   }
   at_pc(0x8802a7d8);
   set(a0, static_cast<u32>(ram_s8(kColumnSlideFlag)));
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(2);
   return ret();
 }
@@ -79,7 +78,7 @@ VT_ENTRY(8802a6b8, opponent_column)
 // clipped to the page's rows, each pixel's components halved; every register but at comes back.
 VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
   at_pc(0x8802a848);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const u32 x = r(a2) + kShadowOffset;
   s32 y = s(a3) + kShadowOffset;
   charge(4);
@@ -114,7 +113,7 @@ VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
     }
   }
   at_pc(0x8802a928);
-  shell::restore_register_frame(*this);
+  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   charge(1);
   return ret();
 }

@@ -3,7 +3,6 @@
 // the counters the record store's front end accepts, and the hand-over of a player's status
 // value to the front end.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -55,7 +54,7 @@ kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
   cpu.charge(2);
   if (!cpu.call(func_88020d30, return_pc)) return cpu.in_turn();
   cpu.at_pc(return_pc);
-  shell::pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra});
   cpu.charge(1);
   return cpu.ret();
 }
@@ -67,7 +66,7 @@ kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
 // frame pushed here.
 VT_ROUTINE(panel_loop_choice, 0x8802badc, 0x8802bb44) {
   at_pc(0x8802badc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 shown = favoured(*this) == 1 ? kPlayerShellBlocks : kPlayer2ShellBlock;
   set(a0, static_cast<u32>(load_s16(choice_of(shown))));
   ram16(kSelectionNumber, static_cast<u16>(r(a0)));
@@ -85,7 +84,7 @@ VT_ENTRY(8802badc, panel_loop_choice)
 // cells of both orders of the two choices, the favoured side's first; then the save.
 VT_ROUTINE(pairing_audit, 0x8802c2e0, 0x8802c40c) {
   at_pc(0x8802c2e0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   add_play_time(*this, kAuditTwoPlayerTime);
   add32(*this, kAuditTwoPlayerGames, 1);
   charge(5);
@@ -113,7 +112,7 @@ VT_ENTRY(8802c2e0, pairing_audit)
 // comes back.
 VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
   at_pc(0x8802c40c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   add_play_time(*this, kAuditOnePlayerTime);
   const bool first = ram_s16(kFightPlayerSide) == 1;
   const s32 player = first ? 1 : 2;
@@ -142,7 +141,7 @@ VT_ENTRY(8802c40c, fight_audit)
 // (s2), number (s3) and favoured flag (s4) live in registers the call keeps.
 VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
   at_pc(0x88026240);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(s1, r(gp) + 4);
   set(s2, 0);
   set(s3, 1);
@@ -171,7 +170,7 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     check(0x88026260);
   }
   store32(r(gp), r(s2), 0x88026330);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(2);
   return ret();
 }
@@ -181,7 +180,7 @@ VT_ENTRY(88026240, player_list)
 // end's slot pair, inside the 8-byte frame with the 16-byte argument area.
 VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
   at_pc(0x880261c0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(sp, r(sp) - 16);
   set(a1, load32(ram32(kEntrySlotPointer)));
   move(a0, k1);
@@ -190,7 +189,7 @@ VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
   at_pc(0x880261e0);
   set(sp, r(sp) + 16);
   charge(1);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

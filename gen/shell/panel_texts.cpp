@@ -1,7 +1,6 @@
 // Texts drawn over the shell's screens each frame: the settings panel after a request, the
 // players' store counters, the half-screen messages, and the title overlay with its picture call.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -38,7 +37,7 @@ bool draw_at(kit::Cpu& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
 // option is set) and the two labels with the start and continue costs.
 VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
   at_pc(0x8802331c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   s32 timer = ram_s16(kStatusLineCounter);
   charge(4);
   if (ram8(kCoinEventByte) != 0) {
@@ -71,7 +70,7 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
     if (!draw_at(*this, func_880222fc, ram32(kContinueCost), 55, 156, 0x8802340c)) return in_turn();
   }
   at_pc(0x8802340c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -81,7 +80,7 @@ VT_ENTRY(8802331c, settings_panel)
 // centred on x (72 or 232) at y 178 and the counter, at most 99, at (x + 22, 179).
 VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
   at_pc(0x88025a18);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
@@ -95,7 +94,7 @@ VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
     if (!draw_at(*this, func_880222cc, value >= 100 ? 99 : value, x + 22, 179, back + 0x1c)) return in_turn();
   }
   at_pc(0x88025ab8);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -105,7 +104,7 @@ VT_ENTRY(88025a18, player_counters)
 // right) is handed to the message drawer with its half's centre x and counted down.
 VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
   at_pc(0x8802c0e4);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
   if (ram8(kStreamPlaying) == 0) {
     for (u32 half = 0; half < 2; ++half) {
@@ -122,7 +121,7 @@ VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
     }
   }
   at_pc(0x8802c144);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -132,7 +131,7 @@ VT_ENTRY(8802c0e4, half_screen_messages)
 // against the start cost), and under it the credit display or, in free play, its string.
 VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
   at_pc(0x88023e50);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v1, 0);
   set(a1, kTitlePicture);
   charge(3);
@@ -156,7 +155,7 @@ VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
     if (!draw_at(*this, func_880224f4, kFreePlayText, 160, 220, 0x88023f0c)) return in_turn();
   }
   at_pc(0x88023f0c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -166,14 +165,14 @@ VT_ENTRY(88023e50, title_overlay)
 // the page being drawn (frame_page_0, moved to frame_page_1 by draw_page_bit).
 VT_ROUTINE(page_picture, 0x8802c624, 0x8802c64c) {
   at_pc(0x8802c624);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v0, kFramePage0);
   set(t7, 2);
   set(s0, 638);
   charge(4);
   if (!call(func_8800c598, 0x8802c640)) return in_turn();
   at_pc(0x8802c640);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

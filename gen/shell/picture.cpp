@@ -4,7 +4,6 @@
 // choice picture of a player block, and the strip of choice tiles. The renderer keeps only sp,
 // t3 and ra, so each routine keeps on the guest stack exactly the registers it promises.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/register_frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -51,7 +50,7 @@ void renderer_frame(kit::Cpu& cpu, u32 pixel_step, u32 mode, u32 left, u32 right
 // over the whole screen. Every register but at comes back.
 VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
   at_pc(0x88025ac8);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   set(s7, r(v1) << 8);
   set(t8, r(a0) << 8);
   set(t1, kScaleOne);
@@ -73,7 +72,7 @@ VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
   charge(1);
   if (!call(func_880107a8, 0x88025bb0)) return in_turn();
   at_pc(0x88025bb0);
-  shell::restore_register_frame(*this);
+  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   charge(1);
   return ret();
 }
@@ -84,7 +83,7 @@ VT_ENTRY(88025ac8, bank_draw)
 // colour source after a draw.
 VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
   at_pc(0x88025678);
-  shell::push(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 off = ram32(kShellPictureOff);
   charge(3);
   if (off == 0) {
@@ -97,7 +96,7 @@ VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
     if (!call(func_88025ac8, 0x880256c8)) return in_turn();
   }
   at_pc(0x880256c8);
-  shell::pop(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  pop_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   charge(1);
   return ret();
 }
@@ -107,7 +106,7 @@ VT_ENTRY(88025678, shell_picture_draw)
 // by a1 (4.12). Every register but at comes back.
 VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   at_pc(0x880274c8);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   move(t8, a0);
   move(a0, v1);
   set(gp, ram32(kCentredColours));
@@ -123,7 +122,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   charge(6);
   if (!call(func_880107a8, 0x880275bc)) return in_turn();
   at_pc(0x880275bc);
-  shell::restore_register_frame(*this);
+  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   charge(1);
   return ret();
 }
@@ -134,7 +133,7 @@ VT_ENTRY(880274c8, centred_draw)
 // up, other items nothing. Every register but at comes back.
 VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
   at_pc(0x88028b10);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const s32 item = s(t7);
   charge(3);
   if (item < 8) {
@@ -165,7 +164,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     charge(2);
   }
   at_pc(0x88028c50);
-  shell::restore_register_frame(*this);
+  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   charge(1);
   return ret();
 }
@@ -176,7 +175,7 @@ VT_ENTRY(88028b10, item_draw)
 // colour block 74, rows 9 pixels apart from y = a0. Keeps ra, v1, a0 and gp.
 VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
   at_pc(0x8802c25c);
-  shell::push(*this, 16, {ra, v1, a0, gp});
+  push_frame(16, {ra, v1, a0, gp});
   move(s4, gp);
   set(t0, load32(r(s4)));
   charge(3);
@@ -208,7 +207,7 @@ VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
     }
   }
   at_pc(0x8802c2c4);
-  shell::pop(*this, 16, {ra, v1, a0, gp});
+  pop_frame(16, {ra, v1, a0, gp});
   charge(1);
   return ret();
 }
@@ -221,7 +220,7 @@ VT_ENTRY(8802c25c, row_list_draw)
 // v1, a0, a1, a2, s7, t8 and t9.
 VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   at_pc(0x880256f0);
-  shell::push(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 block = r(t9);
 
   // Colours.
@@ -231,10 +230,10 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   ram8(kRenderParamBytes, load8(pair + 1));
   set(gp, load_s8(pair));
   charge(14);
-  shell::push(*this, 8, {ra, s7});
+  push_frame(8, {ra, s7});
   if (!call(func_88001ffc, 0x88025748)) return in_turn();
   at_pc(0x88025748);
-  shell::pop(*this, 8, {ra, s7});
+  pop_frame(8, {ra, s7});
 
   // Step.
   const s32 frames = load_s8(kShellAnimFrameCounts + animation);
@@ -275,10 +274,10 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   set(t8, r(t8) << 8);
   draw(load32(kChoiceBanks + 8 * animation), 0);
   at_pc(0x880257f8);
-  shell::push(*this, 16, {ra, s7, t8, t9});
+  push_frame(16, {ra, s7, t8, t9});
   if (!call(func_880107a8, 0x88025820)) return in_turn();
   at_pc(0x88025820);
-  shell::pop(*this, 16, {ra, s7, t8, t9});
+  pop_frame(16, {ra, s7, t8, t9});
 
   const u32 second = load32(kChoiceBanks + 4 + 8 * animation);
   charge(5);
@@ -288,7 +287,7 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
     if (!call(func_880107a8, 0x880258e4)) return in_turn();
   }
   at_pc(0x880258e4);
-  shell::pop(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  pop_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   charge(1);
   return ret();
 }
@@ -306,7 +305,7 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
   charge(3);
   if (off != 0) return ret();
   at_pc(0x880248dc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a2, 0u - r(s7));
   set(t2, ram_s16(kShellStripY));
   charge(4);
@@ -336,7 +335,7 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
     }
   }
   at_pc(0x880249f0);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

@@ -3,7 +3,6 @@
 // stream block, a replay, or a hold of the last frame (with its zoom); the stopwatch start and
 // the background copy that belong to it.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -71,7 +70,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   ram8(kStepListWrapped, 0);
   charge(7);
   at_pc(0x88028ce0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
 
   if (first_frame < first_total) {
     // The frame: stopwatch, page, shadow, picture, pacing and cues.
@@ -126,7 +125,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     if (end_count == 0) {
       // Finished.
       at_pc(0x88028e60);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra});
       set(v0, static_cast<u32>(-1));
       charge(1);
       return ret();
@@ -214,7 +213,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   if (!call(func_88023b48, 0x880291d0)) return in_turn();
   if (!call(func_88029fdc, 0x880291d8)) return in_turn();
   at_pc(0x880291d8);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   set(v0, 0);
   charge(1);
   return ret();

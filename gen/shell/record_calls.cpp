@@ -4,7 +4,6 @@
 // transfer and the choice codes built on the same frame; the letter-entry record initialiser;
 // and the pass-through entry in front of the status line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/shell.h"
@@ -18,7 +17,7 @@ constexpr u32 kArgumentArea = 16;
 // The stub's frame: ra in 8 bytes, then the argument area.
 void stub_enter(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
-  shell::push(cpu, 8, {ra});
+  cpu.push_frame(8, {ra});
   cpu.set(sp, cpu.r(sp) - kArgumentArea);
   cpu.charge(1);
 }
@@ -28,7 +27,7 @@ kit::Exit stub_leave(kit::Cpu& cpu, u32 pc) {
   cpu.at_pc(pc);
   cpu.set(sp, cpu.r(sp) + kArgumentArea);
   cpu.charge(1);
-  shell::pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra});
   cpu.charge(2);
   return cpu.ret();
 }
@@ -152,7 +151,7 @@ VT_ENTRY(88026380, session_counters_write)
 // cleared afterwards.
 VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   at_pc(0x880263a8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, ram32(result_word(0)));
   charge(2);
   if (!framed_call(*this, func_8803022c, 0x880263c0)) return in_turn();
@@ -183,7 +182,7 @@ VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   ram32(result_word(1), 0);
   ram32(result_word(2), 0);
   charge(4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -193,7 +192,7 @@ VT_ENTRY(880263a8, match_result_transfer)
 // the others, as the front end's player tags.
 VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
   at_pc(0x88027c0c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const GuestFn setters[2] = {func_880301a4, func_880301b0};
   const u32 returns[2] = {0x88027c48, 0x88027c88};
   for (u32 player = 0; player < 2; ++player) {
@@ -206,7 +205,7 @@ VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
     if (!framed_call(*this, setters[player], returns[player])) return in_turn();
   }
   at_pc(0x88027c88);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

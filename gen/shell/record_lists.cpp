@@ -2,7 +2,6 @@
 // image, entries 1 to 3 of list_screen_table one at a time and scrolling, then entries 4 to 14
 // in pairs over a streamed picture; the row drawer; and the record-store call stubs they use.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
@@ -22,13 +21,13 @@ constexpr s32 kZoomFull = 4096;
 
 // A record-store stub: ra in 8 bytes of stack, 16 more around the call of `fn`.
 bool store_call(kit::Cpu& cpu, GuestFn fn, u32 back) {
-  shell::push(cpu, 8, {ra});
+  cpu.push_frame(8, {ra});
   cpu.set(sp, cpu.r(sp) - 16);
   cpu.charge(1);
   if (!cpu.call(fn, back)) return false;
   cpu.set(sp, cpu.r(sp) + 16);
   cpu.charge(1);
-  shell::pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra});
   return true;
 }
 
@@ -176,7 +175,7 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
   at_pc(0x88026cf8);
   ram8(kImageShadowDark, 0);
   ram8(kCoinEventByte, 0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
   if (!call(func_88024c48, 0x88026d14)) return in_turn();
   ram32(kImageColour, 0x7fff);
@@ -259,7 +258,7 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
   if (!call(func_88025fe0, 0x88027020)) return in_turn();
   if (!call(func_880125d4, 0x88027028)) return in_turn();
   at_pc(0x88027028);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -269,7 +268,7 @@ VT_ENTRY(88026cf8, record_lists)
 // 12 and 13, and 14 alone, each pair for 301 frames; a press ends it at once.
 VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
   at_pc(0x88027038);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a1, ram32(kListStream));
   charge(4);
   if (!call(func_8802cd58, 0x88027050)) return in_turn();
@@ -338,7 +337,7 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
   }
 
   at_pc(0x88027378);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -352,7 +351,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
   ram32(kImageLevelBias, r(a0));
   ram32(kImageStyle, 1);
   charge(4);
-  shell::push(*this, 24, {ra, t9, k0, k1, gp});
+  push_frame(24, {ra, t9, k0, k1, gp});
   ram32(kImageClipTop, r(gp));
   set(a1, 0);
   set(a3, 25);
@@ -411,7 +410,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
   } while (r64(v0) != 0);
 
   at_pc(0x880274a4);
-  shell::pop(*this, 24, {ra, t9, k0, k1, gp});
+  pop_frame(24, {ra, t9, k0, k1, gp});
   set(t2, 240);
   ram32(kImageClipBottom, 240);
   charge(3);

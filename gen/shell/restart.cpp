@@ -4,7 +4,6 @@
 // a jump: the restart entry and the fight initialisation reset the guest stack, abandoning the
 // callers.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -66,12 +65,12 @@ VT_ROUTINE(periodic_audit_save, 0x8802c5e0, 0x8802c624) {
     return ret();
   }
   at_pc(0x8802c600);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram32(kAuditSaveMark, r(a1));
   charge(4);
   if (!call(func_88020d30, 0x8802c614)) return in_turn();
   at_pc(0x8802c614);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

@@ -3,7 +3,6 @@
 // for cross-fades, the per-screen reset of the sequence steps' state, and the screen set-up that
 // draws the shell's backdrop picture.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -22,13 +21,13 @@ constexpr u64 kQuarterMask = 0x739c739c739c739c;
 // Page clear: 19,200 zero doublewords from draw_page. v0, a0 and ra are kept on the stack.
 VT_ROUTINE(page_clear, 0x8802c9b8, 0x8802cc14) {
   at_pc(0x8802c9b8);
-  shell::push(*this, 16, {ra, v0, a0});
+  push_frame(16, {ra, v0, a0});
   const u32 page = ram32(kDrawPage);
   charge(4);
   at_pc(0x8802c9d4);
   shell::clear_doublewords(*this, page, shell::kPageDoublewords, 4, 0x8802c9dc);
   at_pc(0x8802c9e4);
-  shell::pop(*this, 16, {ra, v0, a0});
+  pop_frame(16, {ra, v0, a0});
   charge(1);
   return ret();
 }
@@ -140,7 +139,7 @@ VT_ENTRY(8802a1b0, screen_reset_rewound)
 VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
   const bool after_demo = ram_s8(kRandomModeOnly) != 0;
   at_pc(0x880237d0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(2);
   if (!after_demo) {
     charge(2);
@@ -151,7 +150,7 @@ VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
   }
   at_pc(0x880237f0);
   set(a0, ram8(kDrawPageBit));
-  shell::push(*this, 8, {ra, a0});
+  push_frame(8, {ra, a0});
   ram8(kDrawPageBit, 0);
   set(v0, kShellBackdrop);
   set(v1, 0);
@@ -161,8 +160,8 @@ VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
   charge(12);
   if (!call(func_8800c598, 0x8802382c)) return in_turn();
   at_pc(0x8802382c);
-  shell::pop(*this, 8, {ra, a0});
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra, a0});
+  pop_frame(8, {ra});
   ram8(kDrawPageBit, static_cast<u8>(r(a0)));
   charge(3);
   return ret();

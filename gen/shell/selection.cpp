@@ -4,7 +4,6 @@
 // panel out, the choice-fixing tail that the fight-frame driver also enters, and the two entries
 // that draw the name of the current choice.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/display.h"
 #include "gen/vars/engine2d.h"
@@ -99,11 +98,11 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
       lwc1(f12, kCarouselEase);
       mul_s(f12, f12, f0);
       div_s(f12, f12, f1);
-      shell::push(*this, 8, {ra});
+      push_frame(8, {ra});
       charge(16);
       if (!call(func_88019d50, 0x88024a9c)) return in_turn();
       at_pc(0x88024a9c);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra});
       set_fs(f1, 1.0f);
       sub_s(f0, f1, f0);
       set_fs(f1, 16.0f);
@@ -213,7 +212,7 @@ struct SelectionStep final : kit::Routine<0x880244fc, 0x880248c4> {
   kit::Exit fix_choice();
   kit::Exit leave() {
     at_pc(0x880248b4);
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     charge(1);
     return ret();
   }
@@ -231,7 +230,7 @@ kit::Exit SelectionStep::run() {
   charge(4);
   if (state != 0 && state != 1) return ret();
   at_pc(0x88024514);
-  shell::push(*this, 8, {ra, t9});
+  push_frame(8, {ra, t9});
   if (state == 1) return chosen(block);
 
   if (!roll(block)) return in_turn();
@@ -456,14 +455,14 @@ VT_ENTRY(88024750, SelectionStep)
 VT_ROUTINE(name_label, 0x8802439c, 0x880243f0) {
   const u32 block = r(t9);
   at_pc(0x8802439c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 x = s16_at(*this, block + kPanelX);
   charge(5);
   if (x >= 60 && x < 261) {
     if (!draw_name(*this, block, func_880224f4, 0x880243e0)) return in_turn();
   }
   at_pc(0x880243e0);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -474,7 +473,7 @@ VT_ENTRY(8802439c, name_label)
 VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
   const u32 block = r(t9);
   at_pc(0x880243f0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 step = ram8(kNameFadeStep) + 1u;
   charge(5);
   if (step < 127) {
@@ -484,7 +483,7 @@ VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
     if (!draw_name(*this, block, func_880224e0, 0x880244c8)) return in_turn();
   }
   at_pc(0x880244c8);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

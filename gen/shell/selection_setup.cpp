@@ -2,7 +2,6 @@
 // credits pay for, the new-game reset, the selection set-up run at every entry of the selection
 // loop, and its two small helpers (the column-slide preparation and the set-up's marker words).
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
@@ -131,7 +130,7 @@ VT_ENTRY(88023f1c, join_step)
 // choices back to their starting values and both players' session counters reset.
 VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
   at_pc(0x88022c48);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   if (!call(func_8802c64c, 0x88022c54)) return in_turn();
   set(s4, 3);
@@ -161,7 +160,7 @@ VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
   charge(2);
   if (!call(func_880261f4, 0x88022cf8)) return in_turn();
   at_pc(0x88022cf8);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -185,12 +184,12 @@ VT_ENTRY(8802a7f4, column_slide_prepare)
 // The selection set-up's marker words: v1 and -1.
 VT_ROUTINE(selection_marks, 0x8802cc54, 0x8802cc7c) {
   at_pc(0x8802cc54);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram32(kSelectionParamWord, r(v1));
   ram32(kSelectionMarkWord, 0xffffffff);
   charge(5);
   at_pc(0x8802cc6c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -202,7 +201,7 @@ VT_ENTRY(8802cc54, selection_marks)
 // best counts raised and the inputs polled once.
 VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   at_pc(0x88022d10);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   if (!call(func_8802a7f4, 0x88022d1c)) return in_turn();
 
@@ -301,7 +300,7 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   charge(2);
   if (!call(func_88024c48, 0x88022ff0)) return in_turn();
   at_pc(0x88022ff0);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

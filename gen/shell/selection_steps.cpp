@@ -1,7 +1,6 @@
 // Small per-frame steps of the selection screen: the colour choice, the input-combination marks,
 // the join message, the centre animation and the selection skip.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
@@ -103,7 +102,7 @@ VT_ENTRY(88025e0c, combo_marks)
 // 60 frames of the timer a1.
 VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
   at_pc(0x8802c154);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 left = s(a1);
   ram32(kImageLevelBias, left < 60 ? static_cast<u32>((60 - left) >> 1) : 0);
   ram32(kImageClipTop, 0);
@@ -112,7 +111,7 @@ VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
   charge(9);
   if (!call(func_880224e0, 0x8802c198)) return in_turn();
   at_pc(0x8802c198);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -122,11 +121,11 @@ VT_ENTRY(8802c154, join_message)
 // once, then frames 2, 4, ..., 40 and 41 of the centre bank at (160, 208).
 VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
   at_pc(0x88025034);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 delay = signed16(ram16(kCentreAnimDelay));
   charge(6);
   if (delay >= 0 && ram8(kStreamPlaying) == 0) {
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     return ret();
   }
   ram16(kCentreAnimDelay, static_cast<u16>(delay - 2));
@@ -151,7 +150,7 @@ VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
     if (!call(func_88025ac8, 0x880250e4)) return in_turn();
   }
   at_pc(0x880250e4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -162,7 +161,7 @@ VT_ROUTINE(selection_skip_step, 0x88024fe4, 0x88025034) {
   at_pc(0x88024fe4);
   charge(3);
   if (ram8(kSelectionSkip) == 0) return ret();
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram16(kPlayerShellBlocks + kStreamDone, 1);
   ram16(kPlayer2ShellBlock + kStreamDone, 1);
   charge(5);
@@ -170,7 +169,7 @@ VT_ROUTINE(selection_skip_step, 0x88024fe4, 0x88025034) {
   charge(1);
   if (!call(func_880125d4, 0x88025020)) return in_turn();
   at_pc(0x88025020);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

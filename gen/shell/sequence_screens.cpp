@@ -2,7 +2,6 @@
 // step-list players over the video page manager, the one-time shell picture load, and the
 // winner banner screen.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/engine2d.h"
@@ -150,7 +149,7 @@ bool banner_draw(kit::Cpu& cpu, u32 image, u32 x, u32 y, u32 back) {
 // the start and 78 at y -700; then 100 frames of wait.
 VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
   at_pc(0x8802a4d4);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, 77);
   charge(1);
   if (!call(func_88003e08, 0x8802a4e8)) return in_turn();
@@ -193,7 +192,7 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
   charge(1);
   if (!call(func_88012660, 0x8802a5e8)) return in_turn();
   at_pc(0x8802a650);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -236,7 +235,7 @@ VT_ENTRY(8802a660, averaging_copy)
 // until it wraps.
 VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
   at_pc(0x8802bb44);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
   if (!call(func_8802a1b0, 0x8802bb5c)) return in_turn();
@@ -244,7 +243,7 @@ VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
   charge(7);
   if (!play_list(*this, 0x8802bb80)) return in_turn();
   at_pc(0x8802bc40);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -254,7 +253,7 @@ VT_ENTRY(8802bb44, item_list_player)
 // buffer and ten sectors from LBA 2640 into the lower-screen bank.
 VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
   at_pc(0x8802be8c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(3);
   if (ram8(kShellPictureLoaded) == 0) {
     ram8(kShellPictureLoaded, 1);
@@ -270,7 +269,7 @@ VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
     if (!call(func_8802d940, 0x8802bed4)) return in_turn();
   }
   at_pc(0x8802bed4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -281,7 +280,7 @@ VT_ENTRY(8802be8c, shell_picture_load)
 // frames and a cleared page.
 VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
   at_pc(0x8802bc50);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, 0);
   charge(5);
@@ -316,7 +315,7 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
   charge(1);
   if (!call(func_8802c9b8, 0x8802bdf4)) return in_turn();
   at_pc(0x8802bdf4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -325,7 +324,7 @@ VT_ENTRY(8802bc50, step_list_player)
 // Winner banner: with game_flag_bytes +8 set, the winner's step when the winner has joined.
 VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
   at_pc(0x88027af0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
   if (ram8(kGameFlagBytes + 8) != 0) {
     const s32 winner = ram_s32(kMatchResultWords);
@@ -345,7 +344,7 @@ VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
     }
   }
   at_pc(0x88027b70);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -356,7 +355,7 @@ VT_ENTRY(88027af0, winner_banner)
 // at once, the winner's button after one more wait and flip.
 VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
   at_pc(0x88023c1c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
   if (!call(func_88029200, 0x88023c34)) return in_turn();
@@ -386,7 +385,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     charge(2);
     if (r64(v0) != 0) {
       at_pc(0x88023cd4);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra});
       charge(1);
       return ret();
     }
@@ -426,7 +425,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
   }
   if (!shell::wait_and_flip(*this, 0x88023e34)) return in_turn();
   at_pc(0x88023e3c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

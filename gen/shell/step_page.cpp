@@ -2,7 +2,6 @@
 // background copied in, or the page cleared), the shell's shared doubleword copy loop, the lower
 // clear with its lower-screen elements, and the additive badge overlay.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
@@ -94,7 +93,7 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
   at_pc(0x8802a460);
   shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a464);
   at_pc(0x8802a46c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram16(kStatusLineCounter, 1);
   set(a0, 0);
   charge(4);
@@ -113,7 +112,7 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
     if (!call(func_88025ac8, 0x8802a4c4)) return in_turn();
   }
   at_pc(0x8802a4c4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

@@ -3,7 +3,6 @@
 // decode of a whole picture stream into consecutive frames of picture_stream_buffer with the
 // copy of one frame to the draw page.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
@@ -48,17 +47,17 @@ void directory_entry(kit::Cpu& cpu) {
 // The run of entry a0 loaded at v1 onward; v1 ends just past it, a1 as the caller passed it.
 VT_ROUTINE(stream_load, 0x8802ccf4, 0x8802cd58) {
   at_pc(0x8802ccf4);
-  shell::push(*this, 8, {ra, a1});
+  push_frame(8, {ra, a1});
   at_pc(0x8802cd00);
   directory_entry(*this);
   at_pc(0x8802cd14);
-  shell::push(*this, 16, {ra, v1, a2});
+  push_frame(16, {ra, v1, a2});
   set(t0, r(v1));
   charge(2);
   if (!call(func_8802d940, 0x8802cd2c)) return in_turn();
   at_pc(0x8802cd2c);
-  shell::pop(*this, 16, {ra, v1, a2});
-  shell::pop(*this, 8, {ra, a1});
+  pop_frame(16, {ra, v1, a2});
+  pop_frame(8, {ra, a1});
   set(v1, r(v1) + (r(a2) << kSectorShift));
   charge(3);
   return ret();
@@ -69,16 +68,16 @@ VT_ENTRY(8802ccf4, stream_load)
 // least one) made absolute by adding v1. Leaves v1, a3 = the entry, a0 past the last word.
 VT_ROUTINE(stream_load_relocated, 0x8802cc7c, 0x8802ccf4) {
   at_pc(0x8802cc7c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   at_pc(0x8802cc84);
   directory_entry(*this);
   at_pc(0x8802cc98);
-  shell::push(*this, 16, {ra, a3, v1});
+  push_frame(16, {ra, a3, v1});
   set(t0, r(v1));
   charge(2);
   if (!call(func_8802d940, 0x8802ccb0)) return in_turn();
   at_pc(0x8802ccb0);
-  shell::pop(*this, 16, {ra, a3, v1});
+  pop_frame(16, {ra, a3, v1});
   const u32 count = load32(r(a3) + 8);
   const u32 base = r(v1);
   charge(2);
@@ -87,7 +86,7 @@ VT_ROUTINE(stream_load_relocated, 0x8802cc7c, 0x8802ccf4) {
   set(a0, base + 4 * count);
   set(a2, 0);
   at_pc(0x8802cce4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -114,7 +113,7 @@ VT_ENTRY(8802cc14, relocation_block)
 // after another from its start; the switch word is read and dropped before each frame.
 VT_ROUTINE(stream_decode_all, 0x8802cd58, 0x8802cdbc) {
   at_pc(0x8802cd58);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   if (!call(func_88031170, 0x8802cd68)) return in_turn();
   set(k0, kPictureStreamBuffer);
@@ -123,11 +122,11 @@ VT_ROUTINE(stream_decode_all, 0x8802cd58, 0x8802cdbc) {
   for (;;) {
     at_pc(0x8802cd74);
     (void)io_load(kRegDipSwitches, 4);
-    shell::push(*this, 16, {ra, k0, v0});
+    push_frame(16, {ra, k0, v0});
     charge(3);
     if (!call(func_88031250, 0x8802cd90)) return in_turn();
     at_pc(0x8802cd90);
-    shell::pop(*this, 16, {ra, k0, v0});
+    pop_frame(16, {ra, k0, v0});
     set(k0, r(k0) + kPageBytes);
     set(v0, r(v0) - 1);
     charge(3);
@@ -136,7 +135,7 @@ VT_ROUTINE(stream_decode_all, 0x8802cd58, 0x8802cdbc) {
     check(0x8802cda8);
   }
   at_pc(0x8802cdb0);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }

@@ -2,7 +2,6 @@
 // line being typed up to its revealed length, one more character every second call and a pause
 // after each line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
 
@@ -29,13 +28,13 @@ void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
 // reveal count, and the count, pause and line number moved on.
 VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   at_pc(0x88029fdc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 script = ram32(kTyperState);
   set(t4, script);
   charge(3);
   if (script == 0) {
     at_pc(0x88029ff0);
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     charge(1);
     return ret();
   }
@@ -67,7 +66,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     charge(4);
     if (ram_s16(kTyperLinesDone) == s(a3)) {
       at_pc(0x8802a090);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra});
       charge(1);
       return ret();
     }
@@ -125,7 +124,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   }
   ram8(kTyperCountdown, static_cast<u8>(countdown));
   at_pc(0x8802a198);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(2);
   return ret();
 }

@@ -1,7 +1,6 @@
 // Small shell routines that other shell code calls: the shell's own random-number generator, the
 // packing of an RGB555 colour into its spread form, and the clear of the input-combination flags.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -11,7 +10,7 @@ namespace vt::gen {
 // to 31. The 33-bit result is left in t9; its low word becomes the seed.
 VT_ROUTINE(shell_random, 0x880259b0, 0x88025a18) {
   at_pc(0x880259b0);
-  shell::push(*this, 16, {ra, k0, k1, gp});
+  push_frame(16, {ra, k0, k1, gp});
   const u32 seed = ram32(kShellRandomSeed);
   const u64 x = kit::sx32(seed) & 0x1ffffffffu;
   const u64 rotated = (x >> 1) | ((x & 1) << 32);
@@ -21,7 +20,7 @@ VT_ROUTINE(shell_random, 0x880259b0, 0x88025a18) {
   ram32(kShellRandomSeed, static_cast<u32>(result));
   charge(16);
   at_pc(0x880259fc);
-  shell::pop(*this, 16, {ra, k0, k1, gp});
+  pop_frame(16, {ra, k0, k1, gp});
   charge(1);
   return ret();
 }
@@ -32,7 +31,7 @@ VT_ENTRY(880259b0, shell_random)
 // ignored.
 VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
   at_pc(0x88026128);
-  shell::push(*this, 16, {ra, a3, t0, t1});
+  push_frame(16, {ra, a3, t0, t1});
   const u32 colour = load32(r(t2), 0x8802613c);
   charge(1);
   u32 blue = colour & 0x1f;
@@ -55,7 +54,7 @@ VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
   }
   store32(r(a2), blue | green | red, 0x8802619c);
   charge(3);
-  shell::pop(*this, 16, {ra, a3, t0, t1});
+  pop_frame(16, {ra, a3, t0, t1});
   charge(1);
   return ret();
 }

@@ -1,7 +1,6 @@
 // The sound volume: the setting sent as it is, the attract level and the attract ramp sent as
 // the setting scaled by a level, and the operator's volume screen.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -42,12 +41,12 @@ u32 scaled_level(kit::Cpu& cpu, u32 level) {
 // The volume setting sent as it is.
 VT_ROUTINE(volume_send_setting, 0x8802c64c, 0x8802c680) {
   at_pc(0x8802c64c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 level = ram8(kVolumeSetting);
   charge(2);
   if (!send_level(*this, level, 0x8802c670)) return in_turn();
   at_pc(0x8802c670);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -57,7 +56,7 @@ VT_ENTRY(8802c64c, volume_send_setting)
 // the setting scaled by it.
 VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
   at_pc(0x8802c07c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 sent = ram_s16(kVolumeSent);
   const s32 target = ram_s16(kVolumeTarget);
   charge(6);
@@ -68,7 +67,7 @@ VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
     if (!send_level(*this, level, 0x8802c0d4)) return in_turn();
   }
   at_pc(0x8802c0d4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -78,7 +77,7 @@ VT_ENTRY(8802c07c, volume_send_target)
 // by it is sent, until a level of 0 has been sent.
 VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
   at_pc(0x8802bfe0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(3);
   if (ram8(kVolumeRampEnable) != 0) {
     const u16 phase = static_cast<u16>((ram16(kVolumeRampPhase) + 1) & 3);
@@ -93,7 +92,7 @@ VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
     }
   }
   at_pc(0x8802c06c);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
@@ -103,7 +102,7 @@ VT_ENTRY(8802bfe0, volume_ramp_step)
 // step; a press ends it, clearing the requests, with sound 0 and a fixed delay.
 VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
   at_pc(0x8802c680);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, kVolumeScreenSound);
   charge(1);
   if (!call(func_88003e08, 0x8802c694)) return in_turn();
@@ -185,7 +184,7 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
   charge(2);
   kit::run_spans(*this, kExitDelay, 2, 0x8802c85c, [&](u32 first, u32 n) { set(a0, kExitDelay - first - n); });
   at_pc(0x8802c864);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra});
   charge(1);
   return ret();
 }
