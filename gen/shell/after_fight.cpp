@@ -54,7 +54,6 @@ bool write_session(kit::Cpu& cpu, u32 values_return, u32 counters_return, u32 re
 // ---- Screen builder -----------------------------------------------------------------------
 
 VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
-  at_pc(0x880282d8);
   ram32(kNameEntryGridY, 100);
   const s32 stage = ram_s8(kAfterFightStage);
   push_frame(8, {ra});
@@ -126,17 +125,13 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
       }
     }
   }
-  at_pc(0x88028574);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88028574);
 }
 VT_ENTRY(880282d8, after_fight_screen)
 
 // The result caption over the player's rows: own win, draw or loss, at (x + 80, 35) in style 1
 // or at (160, 25) in style 0 by caption_layout_flag; then the rows from y 55.
 VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
-  at_pc(0x880288c8);
   push_frame(8, {ra, v1});
   const s32 result = match_result(*this);
   set(t2, own_result(*this));
@@ -163,16 +158,13 @@ VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
   charge(2);
   if (!call(func_8802c25c, 0x88028974)) return in_turn();
   at_pc(0x88028974);
-  pop_frame(8, {ra, v1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880288c8, result_caption)
 
 // The three letter codes at a0 packed into the slot word at a1: each non-zero code less 9, five
 // bits each, the first in the low bits. Leaves a2 = the word.
 VT_ROUTINE(letter_packing, 0x880260d4, 0x88026128) {
-  at_pc(0x880260d4);
   u32 word = 0;
   for (u32 i = 0; i < 3; ++i) {
     set(a3, load8(r(a0) + i));
@@ -219,14 +211,10 @@ bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
 // credit; a start press the credits cover is a continue (after_fight_choice 1), the end of the
 // digits drops the player (2). A winner sees only the result caption.
 VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
-  at_pc(0x88028584);
   push_frame(8, {ra});
   charge(5);
   auto leave = [&] {
-    at_pc(0x880288b8);
-    pop_frame(8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x880288b8);
   };
   if (match_result(*this) == static_cast<s32>(own_result(*this))) {
     if (!call(func_880288c8, 0x880285a8)) return in_turn();

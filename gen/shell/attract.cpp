@@ -31,7 +31,6 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // One frame of the attract sequence.
 VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
-  at_pc(0x88023850);
   push_frame(8, {ra});
   const s32 start = signed16(ram16(kStepListPosition));
   ram8(kImageShadowDark, 1);
@@ -163,17 +162,13 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
     if (!call(func_88023208, 0x88023b14)) return in_turn();
   }
   if (!call(func_880125d4, 0x88023b1c)) return in_turn();
-  at_pc(0x88023b1c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023b1c);
 }
 VT_ENTRY(88023850, attract_step)
 
 // The counter line at centre x v1, y a0: the label, then the count (at most 99) with its
 // service decimal when the adjustment shows one.
 VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
-  at_pc(0x88023208);
   push_frame(8, {ra, v1});
   const u32 x = r(v1);
   const u32 y = r(a0);
@@ -223,9 +218,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   charge(4);
   if (!call(func_8802254c, 0x88023304)) return in_turn();
   at_pc(0x88023304);
-  pop_frame(8, {ra, v1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(88023208, counter_line)
 

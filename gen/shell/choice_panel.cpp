@@ -53,7 +53,6 @@ bool choice_picture(kit::Cpu& cpu, u32 block, u32 back) {
 // away, with its sound once), arming the stream when choice_hold_timer is 0; and the stream with
 // the fading-in name once both players are armed.
 VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
-  at_pc(0x8802419c);
   push_frame(8, {ra});
   const u32 block = r(t9);
   at_pc(0x880241a4);
@@ -128,26 +127,19 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
       }
     }
   }
-  at_pc(0x88024388);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88024388);
 }
 VT_ENTRY(8802419c, choice_panel_step)
 
 // The choice picture of the block at t9 at (panel_x, 176).
 VT_ROUTINE(choice_panel_picture, 0x880244d8, 0x880244fc) {
-  at_pc(0x880244d8);
   push_frame(8, {ra});
   at_pc(0x880244e0);
   set(s7, static_cast<u32>(signed16(load16(r(t9) + kPanelX))));
   set(t8, 176);
   charge(3);
   if (!call(func_880256f0, 0x880244ec)) return in_turn();
-  at_pc(0x880244ec);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880244ec);
 }
 VT_ENTRY(880244d8, choice_panel_picture)
 
@@ -155,7 +147,6 @@ VT_ENTRY(880244d8, choice_panel_picture)
 // the block's stream buffer and opens it on channel A (page offset 0) or B; later calls decode
 // a frame into draw_page + the offset while choice_hold_timer is 0, until the last one.
 VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
-  at_pc(0x88029e04);
   push_frame(8, {ra, t9});
   const u32 block = r(t9);
   const u32 state = load32(block + kStreamState, 0x88029e10);
@@ -191,9 +182,7 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
     }
   }
   at_pc(0x88029efc);
-  pop_frame(8, {ra, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, t9});
 }
 VT_ENTRY(88029e04, stream_step)
 

@@ -98,7 +98,6 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
 }  // namespace
 
 VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
-  at_pc(0x88023420);
   push_frame(8, {ra});
   at_pc(0x88023428);
   (void)io_load(kRegDipSwitches, 4);
@@ -132,10 +131,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       return tail(func_88000294);
     }
     if (!prompt(*this, 160, 30, affordable(*this))) return in_turn();
-    at_pc(0x88023788);
-    pop_frame(8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x88023788);
   }
 
   // A players' fight.
@@ -154,10 +150,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       prompt_x = 268;
       charge(4);
       if (ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2) {
-        at_pc(0x88023788);
-        pop_frame(8, {ra});
-        charge(1);
-        return ret();
+        return pop_frame_and_return(8, {ra}, 0x88023788);
       }
     }
     u32 input = static_cast<u32>(load32(input_register, 0x88023590));
@@ -173,10 +166,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       leave = true;
     } else {
       if (!prompt(*this, prompt_x, 20, paid)) return in_turn();
-      at_pc(0x88023788);
-      pop_frame(8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x88023788);
     }
   }
 

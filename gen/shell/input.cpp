@@ -78,7 +78,6 @@ VT_ENTRY(8802ce00, shell_blocks_init)
 // released is 1 in the one call that finds the bit set (let go) after a call that found it clear.
 // Leaves v1 = v1 AND t0; a1 and a2 as the steps leave them.
 VT_ROUTINE(release_detector, 0x88024dec, 0x88024e24) {
-  at_pc(0x88024dec);
   and_(v1, v1, t0);
   const u32 pair = r(a3);
   store8(pair, 0);
@@ -192,7 +191,6 @@ constexpr u32 kFinderReturns[2] = {0x88024da4, 0x88024dcc};
 // (blanked while input_lockout_timer runs), the release pairs of up and down, and the codes of a
 // button held with up or down. Every step reads the board afresh.
 VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
-  at_pc(0x88024c48);
   push_frame(8, {ra});
 
   // Press edges: released at the last poll, held now.
@@ -266,10 +264,7 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
     charge(3);
   }
 
-  at_pc(0x88024ddc);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88024ddc);
 }
 VT_ENTRY(88024c48, shell_input_poll)
 

@@ -244,7 +244,6 @@ u32 MainProgram::head() {
 // The shell's state cleared once per power-on: zero words from image_draw_state upward while the
 // next address lies below 0x8808f630.
 VT_ROUTINE(shell_state_clear, 0x8802cf34, 0x8802cf60) {
-  at_pc(0x8802cf34);
   set(v1, kImageDrawState);
   set(a0, kShellStateEnd);
   charge(4);

@@ -26,7 +26,6 @@ s32 signed16(u16 value) { return static_cast<s16>(value); }
 // slide reduced by 4 a frame (holding the choice timer at 30) while it lasts. Returns a0 =
 // column_slide_flag.
 VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
-  at_pc(0x8802a6b8);
   push_frame(8, {ra});
   ram8(kColumnShown, 0);
   charge(12);
@@ -77,7 +76,6 @@ VT_ENTRY(8802a6b8, opponent_column)
 // Drop shadow of the tile at (a2, a3): the 44 by 46 rectangle 4 pixels right and 4 rows down,
 // clipped to the page's rows, each pixel's components halved; every register but at comes back.
 VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
-  at_pc(0x8802a848);
   push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const u32 x = r(a2) + kShadowOffset;
   s32 y = s(a3) + kShadowOffset;

@@ -65,7 +65,6 @@ kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
 // +0x46 words adding up to 2) go to the two-player loop, else the one-player loop, which pops the
 // frame pushed here.
 VT_ROUTINE(panel_loop_choice, 0x8802badc, 0x8802bb44) {
-  at_pc(0x8802badc);
   push_frame(8, {ra});
   const u32 shown = favoured(*this) == 1 ? kPlayerShellBlocks : kPlayer2ShellBlock;
   set(a0, static_cast<u32>(load_s16(choice_of(shown))));
@@ -83,7 +82,6 @@ VT_ENTRY(8802badc, panel_loop_choice)
 // Two-player audits: the play time, the game count (and the free-play count), and the pairing
 // cells of both orders of the two choices, the favoured side's first; then the save.
 VT_ROUTINE(pairing_audit, 0x8802c2e0, 0x8802c40c) {
-  at_pc(0x8802c2e0);
   push_frame(8, {ra});
   add_play_time(*this, kAuditTwoPlayerTime);
   add32(*this, kAuditTwoPlayerGames, 1);
@@ -111,7 +109,6 @@ VT_ENTRY(8802c2e0, pairing_audit)
 // a win there too, else a loss counted (and in free play once more); then the save, whose v0
 // comes back.
 VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
-  at_pc(0x8802c40c);
   push_frame(8, {ra});
   add_play_time(*this, kAuditOnePlayerTime);
   const bool first = ram_s16(kFightPlayerSide) == 1;
@@ -140,7 +137,6 @@ VT_ENTRY(8802c40c, fight_audit)
 // asked 1 and 5 to 16, the other 1 to 16 with 3 and 4 never listed. The list pointer (s1), count
 // (s2), number (s3) and favoured flag (s4) live in registers the call keeps.
 VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
-  at_pc(0x88026240);
   push_frame(8, {ra});
   set(s1, r(gp) + 4);
   set(s2, 0);
@@ -179,7 +175,6 @@ VT_ENTRY(88026240, player_list)
 // Player k1's status value (the word at the address in entry_slot_pointer) handed to the front
 // end's slot pair, inside the 8-byte frame with the 16-byte argument area.
 VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
-  at_pc(0x880261c0);
   push_frame(8, {ra});
   set(sp, r(sp) - 16);
   set(a1, load32(ram32(kEntrySlotPointer)));
@@ -189,9 +184,7 @@ VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
   at_pc(0x880261e0);
   set(sp, r(sp) + 16);
   charge(1);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(880261c0, status_value_handover)
 

@@ -153,7 +153,6 @@ void count_outcome(kit::Cpu& cpu, u32 word) {
 // ---- One panel ----------------------------------------------------------------------------
 
 VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
-  at_pc(0x88027628);
   set(a0, static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)));
   ram8(kPanelOpeningFlag, 0);
   ram16(kFightPlayerSide, static_cast<u16>(r(a0)));
@@ -300,7 +299,6 @@ bool both_done(kit::Cpu& cpu) {
 }  // namespace
 
 VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
-  at_pc(0x88027cf4);
   ram8(kPanelOpeningFlag, 0);
   ram8(kShellSoundLatch, 0);
   ram8(kCaptionLayoutFlag, 0);

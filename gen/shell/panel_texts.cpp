@@ -36,7 +36,6 @@ bool draw_at(kit::Cpu& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
 // positive the timer loses a0 and the panel draws the option's three table strings (when the
 // option is set) and the two labels with the start and continue costs.
 VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
-  at_pc(0x8802331c);
   push_frame(8, {ra});
   s32 timer = ram_s16(kStatusLineCounter);
   charge(4);
@@ -69,17 +68,13 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
     if (!draw_at(*this, func_8802257c, kPanelLabelSecond, 170, 156, 0x880233f8)) return in_turn();
     if (!draw_at(*this, func_880222fc, ram32(kContinueCost), 55, 156, 0x8802340c)) return in_turn();
   }
-  at_pc(0x8802340c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802340c);
 }
 VT_ENTRY(8802331c, settings_panel)
 
 // Per-player counters: for each player taking part whose store counter is non-zero, the label
 // centred on x (72 or 232) at y 178 and the counter, at most 99, at (x + 22, 179).
 VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
-  at_pc(0x88025a18);
   push_frame(8, {ra});
   charge(1);
   for (u32 player = 0; player < 2; ++player) {
@@ -93,17 +88,13 @@ VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
     if (!draw_at(*this, func_880224f4, kPlayerCounterLabel, x, 178, back)) return in_turn();
     if (!draw_at(*this, func_880222cc, value >= 100 ? 99 : value, x + 22, 179, back + 0x1c)) return in_turn();
   }
-  at_pc(0x88025ab8);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88025ab8);
 }
 VT_ENTRY(88025a18, player_counters)
 
 // Half-screen messages: unless stream_playing is set, each running timer (left half, then
 // right) is handed to the message drawer with its half's centre x and counted down.
 VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
-  at_pc(0x8802c0e4);
   push_frame(8, {ra});
   charge(4);
   if (ram8(kStreamPlaying) == 0) {
@@ -120,17 +111,13 @@ VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
       charge(3);
     }
   }
-  at_pc(0x8802c144);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c144);
 }
 VT_ENTRY(8802c0e4, half_screen_messages)
 
 // Title overlay: the title picture, the prompt blinking 13 frames on and 19 off (by credits
 // against the start cost), and under it the credit display or, in free play, its string.
 VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
-  at_pc(0x88023e50);
   push_frame(8, {ra});
   set(v1, 0);
   set(a1, kTitlePicture);
@@ -154,27 +141,20 @@ VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
   } else {
     if (!draw_at(*this, func_880224f4, kFreePlayText, 160, 220, 0x88023f0c)) return in_turn();
   }
-  at_pc(0x88023f0c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023f0c);
 }
 VT_ENTRY(88023e50, title_overlay)
 
 // Full-screen run-length picture: the picture whose address is the word at v1 + a1 drawn into
 // the page being drawn (frame_page_0, moved to frame_page_1 by draw_page_bit).
 VT_ROUTINE(page_picture, 0x8802c624, 0x8802c64c) {
-  at_pc(0x8802c624);
   push_frame(8, {ra});
   set(v0, kFramePage0);
   set(t7, 2);
   set(s0, 638);
   charge(4);
   if (!call(func_8800c598, 0x8802c640)) return in_turn();
-  at_pc(0x8802c640);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c640);
 }
 VT_ENTRY(8802c624, page_picture)
 

@@ -49,7 +49,6 @@ void renderer_frame(kit::Cpu& cpu, u32 pixel_step, u32 mode, u32 left, u32 right
 // register: a colour table's address; else a colour block number), unmirrored at scale 1.0
 // over the whole screen. Every register but at comes back.
 VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
-  at_pc(0x88025ac8);
   push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   set(s7, r(v1) << 8);
   set(t8, r(a0) << 8);
@@ -82,7 +81,6 @@ VT_ENTRY(88025ac8, bank_draw)
 // shell_picture_off is set. Keeps ra, v1, a0, a1, a2, s7, t8 and t9; gp is the directory's
 // colour source after a draw.
 VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
-  at_pc(0x88025678);
   push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 off = ram32(kShellPictureOff);
   charge(3);
@@ -96,16 +94,13 @@ VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
     if (!call(func_88025ac8, 0x880256c8)) return in_turn();
   }
   at_pc(0x880256c8);
-  pop_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v1, a0, a1, a2, s7, t8, t9});
 }
 VT_ENTRY(88025678, shell_picture_draw)
 
 // Centred draw: image v1 of the centred bank with its hotspot at (160, a0), scaled vertically
 // by a1 (4.12). Every register but at comes back.
 VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
-  at_pc(0x880274c8);
   push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   move(t8, a0);
   move(a0, v1);
@@ -132,7 +127,6 @@ VT_ENTRY(880274c8, centred_draw)
 // drawn at x 161 or more), items 8 to 16 the strings of shell_item_strings drawn 8 left and 4
 // up, other items nothing. Every register but at comes back.
 VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
-  at_pc(0x88028b10);
   push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const s32 item = s(t7);
   charge(3);
@@ -174,7 +168,6 @@ VT_ENTRY(88028b10, item_draw)
 // row's value), the row's icon at (v1 - 35, y) and image 5 at (v1, y) of the row-list bank in
 // colour block 74, rows 9 pixels apart from y = a0. Keeps ra, v1, a0 and gp.
 VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
-  at_pc(0x8802c25c);
   push_frame(16, {ra, v1, a0, gp});
   move(s4, gp);
   set(t0, load32(r(s4)));
@@ -207,9 +200,7 @@ VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
     }
   }
   at_pc(0x8802c2c4);
-  pop_frame(16, {ra, v1, a0, gp});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, v1, a0, gp});
 }
 VT_ENTRY(8802c25c, row_list_draw)
 
@@ -219,7 +210,6 @@ VT_ENTRY(8802c25c, row_list_draw)
 // layer in mode 0 and, when the animation has one, of the second layer in mode 96. Keeps ra,
 // v1, a0, a1, a2, s7, t8 and t9.
 VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
-  at_pc(0x880256f0);
   push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 block = r(t9);
 
@@ -287,9 +277,7 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
     if (!call(func_880107a8, 0x880258e4)) return in_turn();
   }
   at_pc(0x880258e4);
-  pop_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v1, a0, a1, a2, s7, t8, t9});
 }
 VT_ENTRY(880256f0, choice_picture_draw)
 
@@ -304,8 +292,7 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
   const u32 off = ram32(kShellPictureOff);
   charge(3);
   if (off != 0) return ret();
-  at_pc(0x880248dc);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x880248dc);
   set(a2, 0u - r(s7));
   set(t2, ram_s16(kShellStripY));
   charge(4);
@@ -334,10 +321,7 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
       check(kReturns[pass] + 0x10);
     }
   }
-  at_pc(0x880249f0);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880249f0);
 }
 VT_ENTRY(880248c4, choice_strip_draw)
 

@@ -69,8 +69,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   const s32 first_total = ram_s16(kStepFrameTotal);
   ram8(kStepListWrapped, 0);
   charge(7);
-  at_pc(0x88028ce0);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x88028ce0);
 
   if (first_frame < first_total) {
     // The frame: stopwatch, page, shadow, picture, pacing and cues.
@@ -124,8 +123,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     charge(4);
     if (end_count == 0) {
       // Finished.
-      at_pc(0x88028e60);
-      pop_frame(8, {ra});
+      pop_frame(8, {ra}, 0x88028e60);
       set(v0, static_cast<u32>(-1));
       charge(1);
       return ret();
@@ -212,8 +210,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   }
   if (!call(func_88023b48, 0x880291d0)) return in_turn();
   if (!call(func_88029fdc, 0x880291d8)) return in_turn();
-  at_pc(0x880291d8);
-  pop_frame(8, {ra});
+  pop_frame(8, {ra}, 0x880291d8);
   set(v0, 0);
   charge(1);
   return ret();

@@ -150,7 +150,6 @@ VT_ENTRY(88026380, session_counters_write)
 // setter of the second rank key inline), the bonus count only when there is one; words 1 and 2
 // cleared afterwards.
 VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
-  at_pc(0x880263a8);
   push_frame(8, {ra});
   set(a0, ram32(result_word(0)));
   charge(2);
@@ -182,16 +181,13 @@ VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   ram32(result_word(1), 0);
   ram32(result_word(2), 0);
   charge(4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(880263a8, match_result_transfer)
 
 // Choice codes: each player's choice through the code table of joined players or the one of
 // the others, as the front end's player tags.
 VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
-  at_pc(0x88027c0c);
   push_frame(8, {ra});
   const GuestFn setters[2] = {func_880301a4, func_880301b0};
   const u32 returns[2] = {0x88027c48, 0x88027c88};
@@ -204,10 +200,7 @@ VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
     charge(joined ? 8 : 9);
     if (!framed_call(*this, setters[player], returns[player])) return in_turn();
   }
-  at_pc(0x88027c88);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027c88);
 }
 VT_ENTRY(88027c0c, choice_codes)
 

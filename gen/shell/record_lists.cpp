@@ -141,7 +141,6 @@ bool any_press(kit::Cpu& cpu) {
 
 // Record-store stubs: open for reading on store_arena, close, and read record k0 into k1.
 VT_ROUTINE(store_open_read, 0x88025ec4, 0x88025f6c) {
-  at_pc(0x88025ec4);
   set(a0, kStoreArena);
   charge(1);
   if (!store_call(*this, func_8802ea64, 0x88025ee0)) return in_turn();
@@ -151,7 +150,6 @@ VT_ROUTINE(store_open_read, 0x88025ec4, 0x88025f6c) {
 VT_ENTRY(88025ec4, store_open_read)
 
 VT_ROUTINE(store_close, 0x88025fe0, 0x88026004) {
-  at_pc(0x88025fe0);
   if (!store_call(*this, func_8802eb4c, 0x88025ff4)) return in_turn();
   charge(1);
   return ret();
@@ -159,7 +157,6 @@ VT_ROUTINE(store_close, 0x88025fe0, 0x88026004) {
 VT_ENTRY(88025fe0, store_close)
 
 VT_ROUTINE(store_read_record, 0x88026004, 0x88026030) {
-  at_pc(0x88026004);
   move(a0, k0);
   move(a1, k1);
   charge(2);
@@ -172,7 +169,6 @@ VT_ENTRY(88026004, store_read_record)
 // First handler: entries 1 to 3, each held 149 frames, scrolled a pixel a frame until its last
 // ten rows show, and held 150 more; then the second handler. Presses count after 60 frames.
 VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
-  at_pc(0x88026cf8);
   ram8(kImageShadowDark, 0);
   ram8(kCoinEventByte, 0);
   push_frame(8, {ra});
@@ -257,17 +253,13 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
 
   if (!call(func_88025fe0, 0x88027020)) return in_turn();
   if (!call(func_880125d4, 0x88027028)) return in_turn();
-  at_pc(0x88027028);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027028);
 }
 VT_ENTRY(88026cf8, record_lists)
 
 // Second handler: over frame 0 of the shell picture's stream, entries 4 and 5, 6 and 7, ...,
 // 12 and 13, and 14 alone, each pair for 301 frames; a press ends it at once.
 VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
-  at_pc(0x88027038);
   push_frame(8, {ra});
   set(a1, ram32(kListStream));
   charge(4);
@@ -336,10 +328,7 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
     check(0x88027370);
   }
 
-  at_pc(0x88027378);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027378);
 }
 VT_ENTRY(88027038, record_list_pairs)
 
@@ -347,7 +336,6 @@ VT_ENTRY(88027038, record_list_pairs)
 // drawn as rank, initials and value in the record's format; a0 is left at the y after the last
 // row, and ra, t9, k0, k1 and gp come back.
 VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
-  at_pc(0x88027390);
   ram32(kImageLevelBias, r(a0));
   ram32(kImageStyle, 1);
   charge(4);

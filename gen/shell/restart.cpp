@@ -64,15 +64,11 @@ VT_ROUTINE(periodic_audit_save, 0x8802c5e0, 0x8802c624) {
     charge(2);
     return ret();
   }
-  at_pc(0x8802c600);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x8802c600);
   ram32(kAuditSaveMark, r(a1));
   charge(4);
   if (!call(func_88020d30, 0x8802c614)) return in_turn();
-  at_pc(0x8802c614);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c614);
 }
 VT_ENTRY(8802c5e0, periodic_audit_save)
 

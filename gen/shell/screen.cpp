@@ -20,16 +20,13 @@ constexpr u64 kQuarterMask = 0x739c739c739c739c;
 
 // Page clear: 19,200 zero doublewords from draw_page. v0, a0 and ra are kept on the stack.
 VT_ROUTINE(page_clear, 0x8802c9b8, 0x8802cc14) {
-  at_pc(0x8802c9b8);
   push_frame(16, {ra, v0, a0});
   const u32 page = ram32(kDrawPage);
   charge(4);
   at_pc(0x8802c9d4);
   shell::clear_doublewords(*this, page, shell::kPageDoublewords, 4, 0x8802c9dc);
   at_pc(0x8802c9e4);
-  pop_frame(16, {ra, v0, a0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, v0, a0});
 }
 VT_ENTRY(8802c9b8, page_clear)
 
@@ -138,8 +135,7 @@ VT_ENTRY(8802a1b0, screen_reset_rewound)
 // draw_page_bit at 0 for the draw and restored after it. Leaves a0 = the restored byte.
 VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
   const bool after_demo = ram_s8(kRandomModeOnly) != 0;
-  at_pc(0x880237d0);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x880237d0);
   charge(2);
   if (!after_demo) {
     charge(2);

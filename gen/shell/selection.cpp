@@ -101,8 +101,7 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
       push_frame(8, {ra});
       charge(16);
       if (!call(func_88019d50, 0x88024a9c)) return in_turn();
-      at_pc(0x88024a9c);
-      pop_frame(8, {ra});
+      pop_frame(8, {ra}, 0x88024a9c);
       set_fs(f1, 1.0f);
       sub_s(f0, f1, f0);
       set_fs(f1, 16.0f);
@@ -211,10 +210,7 @@ struct SelectionStep final : kit::Routine<0x880244fc, 0x880248c4> {
   kit::Exit chosen(u32 block);
   kit::Exit fix_choice();
   kit::Exit leave() {
-    at_pc(0x880248b4);
-    pop_frame(8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x880248b4);
   }
 };
 
@@ -454,17 +450,13 @@ VT_ENTRY(88024750, SelectionStep)
 // The current choice's name in style 2 while the block's half centre lies in 60..260.
 VT_ROUTINE(name_label, 0x8802439c, 0x880243f0) {
   const u32 block = r(t9);
-  at_pc(0x8802439c);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x8802439c);
   const s32 x = s16_at(*this, block + kPanelX);
   charge(5);
   if (x >= 60 && x < 261) {
     if (!draw_name(*this, block, func_880224f4, 0x880243e0)) return in_turn();
   }
-  at_pc(0x880243e0);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880243e0);
 }
 VT_ENTRY(8802439c, name_label)
 
@@ -472,8 +464,7 @@ VT_ENTRY(8802439c, name_label)
 // step would reach 127.
 VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
   const u32 block = r(t9);
-  at_pc(0x880243f0);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x880243f0);
   const u32 step = ram8(kNameFadeStep) + 1u;
   charge(5);
   if (step < 127) {
@@ -482,10 +473,7 @@ VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
     charge(4);
     if (!draw_name(*this, block, func_880224e0, 0x880244c8)) return in_turn();
   }
-  at_pc(0x880244c8);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880244c8);
 }
 VT_ENTRY(880243f0, name_label_fading)
 

@@ -94,7 +94,6 @@ bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_retur
 // Player 1 and then player 2 may join: a start press that the credits pay for (or any under
 // free play, which leaves credit_count as it was).
 VT_ROUTINE(join_step, 0x88023f1c, 0x8802419c) {
-  at_pc(0x88023f1c);
   set(sp, r(sp) - 24);
   store32(r(sp), r(ra));
   set(t0, ram32(kCreditCount));
@@ -129,7 +128,6 @@ VT_ENTRY(88023f1c, join_step)
 // The volume sent, the rotation effect started on the current screen, the new-game sound; the
 // choices back to their starting values and both players' session counters reset.
 VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
-  at_pc(0x88022c48);
   push_frame(8, {ra});
   charge(1);
   if (!call(func_8802c64c, 0x88022c54)) return in_turn();
@@ -159,10 +157,7 @@ VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
   set(k1, 1);
   charge(2);
   if (!call(func_880261f4, 0x88022cf8)) return in_turn();
-  at_pc(0x88022cf8);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88022cf8);
 }
 VT_ENTRY(88022c48, new_game_reset)
 
@@ -183,15 +178,11 @@ VT_ENTRY(8802a7f4, column_slide_prepare)
 
 // The selection set-up's marker words: v1 and -1.
 VT_ROUTINE(selection_marks, 0x8802cc54, 0x8802cc7c) {
-  at_pc(0x8802cc54);
   push_frame(8, {ra});
   ram32(kSelectionParamWord, r(v1));
   ram32(kSelectionMarkWord, 0xffffffff);
   charge(5);
-  at_pc(0x8802cc6c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802cc6c);
 }
 VT_ENTRY(8802cc54, selection_marks)
 
@@ -200,7 +191,6 @@ VT_ENTRY(8802cc54, selection_marks)
 // for the ladder's end, the frame left on the stack), the strips scrolled to the choices, the
 // best counts raised and the inputs polled once.
 VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
-  at_pc(0x88022d10);
   push_frame(8, {ra});
   charge(1);
   if (!call(func_8802a7f4, 0x88022d1c)) return in_turn();
@@ -299,10 +289,7 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   if (!call(func_8802cc54, 0x88022fe8)) return in_turn();
   charge(2);
   if (!call(func_88024c48, 0x88022ff0)) return in_turn();
-  at_pc(0x88022ff0);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88022ff0);
 }
 VT_ENTRY(88022d10, selection_setup)
 

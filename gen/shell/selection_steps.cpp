@@ -61,7 +61,6 @@ VT_ENTRY(88025c2c, colour_choice)
 // Input-combination marks: while the streams play, each entry of input_combo_table that a
 // player's whole control state matches gets the next sequence number in that player's byte.
 VT_ROUTINE(combo_marks, 0x88025e0c, 0x88025e9c) {
-  at_pc(0x88025e0c);
   charge(3);
   if (ram8(kStreamPlaying) == 0) return ret();
   const u32 held1 = ~static_cast<u32>(io_load(kRegInput0Video, 4)) & kComboBits;
@@ -101,7 +100,6 @@ VT_ENTRY(88025e0c, combo_marks)
 // Join message: the string centred on v1 at y 120 in style 1, its level rising over the last
 // 60 frames of the timer a1.
 VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
-  at_pc(0x8802c154);
   push_frame(8, {ra});
   const s32 left = s(a1);
   ram32(kImageLevelBias, left < 60 ? static_cast<u32>((60 - left) >> 1) : 0);
@@ -110,17 +108,13 @@ VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
   set(a0, 120);
   charge(9);
   if (!call(func_880224e0, 0x8802c198)) return in_turn();
-  at_pc(0x8802c198);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c198);
 }
 VT_ENTRY(8802c154, join_message)
 
 // Centre animation: once the streams play (or after a skip), a delay of two a frame, sound 231
 // once, then frames 2, 4, ..., 40 and 41 of the centre bank at (160, 208).
 VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
-  at_pc(0x88025034);
   push_frame(8, {ra});
   const s32 delay = signed16(ram16(kCentreAnimDelay));
   charge(6);
@@ -149,16 +143,12 @@ VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
     charge(14);
     if (!call(func_88025ac8, 0x880250e4)) return in_turn();
   }
-  at_pc(0x880250e4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880250e4);
 }
 VT_ENTRY(88025034, centre_animation)
 
 // Selection skip: both streams marked done, then the frame shown at once.
 VT_ROUTINE(selection_skip_step, 0x88024fe4, 0x88025034) {
-  at_pc(0x88024fe4);
   charge(3);
   if (ram8(kSelectionSkip) == 0) return ret();
   push_frame(8, {ra});
@@ -168,10 +158,7 @@ VT_ROUTINE(selection_skip_step, 0x88024fe4, 0x88025034) {
   if (!shell::wait_and_flip(*this, 0x88025010)) return in_turn();
   charge(1);
   if (!call(func_880125d4, 0x88025020)) return in_turn();
-  at_pc(0x88025020);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88025020);
 }
 VT_ENTRY(88024fe4, selection_skip_step)
 

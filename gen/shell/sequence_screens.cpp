@@ -148,7 +148,6 @@ bool banner_draw(kit::Cpu& cpu, u32 image, u32 x, u32 y, u32 back) {
 // -2096, drawn afresh on every other frame and averaged a row up in between, with sound 77 at
 // the start and 78 at y -700; then 100 frames of wait.
 VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
-  at_pc(0x8802a4d4);
   push_frame(8, {ra});
   set(a0, 77);
   charge(1);
@@ -191,17 +190,13 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
   set(a0, 100);
   charge(1);
   if (!call(func_88012660, 0x8802a5e8)) return in_turn();
-  at_pc(0x8802a650);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a650);
 }
 VT_ENTRY(8802a4d4, scrolling_text)
 
 // Averaging copy: each doubleword from a2 up to a3 becomes the field-wise mean of the ones at a0
 // and a1, ((x + y - ((x ^ y) & m1)) & m2) >> 1, all three at any alignment.
 VT_ROUTINE(averaging_copy, 0x8802a660, 0x8802a6b8) {
-  at_pc(0x8802a660);
   ld(t3, kScrollMeanMask);
   ld(t4, kScrollCarryMask);
   charge(4);
@@ -234,7 +229,6 @@ VT_ENTRY(8802a660, averaging_copy)
 // Item list player: list A (game_flag_bytes +0x16 set) or B played item by item from its start
 // until it wraps.
 VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
-  at_pc(0x8802bb44);
   push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
@@ -242,17 +236,13 @@ VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
   ram32(kStepListPointer, ram8(kGameFlagBytes + 0x16) != 0 ? kItemListA : kItemListB);
   charge(7);
   if (!play_list(*this, 0x8802bb80)) return in_turn();
-  at_pc(0x8802bc40);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bc40);
 }
 VT_ENTRY(8802bb44, item_list_player)
 
 // Shell picture load, once until its flag is cleared: directory entry 0 into the shell picture
 // buffer and ten sectors from LBA 2640 into the lower-screen bank.
 VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
-  at_pc(0x8802be8c);
   push_frame(8, {ra});
   charge(3);
   if (ram8(kShellPictureLoaded) == 0) {
@@ -268,10 +258,7 @@ VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
     charge(5);
     if (!call(func_8802d940, 0x8802bed4)) return in_turn();
   }
-  at_pc(0x8802bed4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bed4);
 }
 VT_ENTRY(8802be8c, shell_picture_load)
 
@@ -279,7 +266,6 @@ VT_ENTRY(8802be8c, shell_picture_load)
 // player's choice played until it wraps; the ending: sound 0, a delay, the scrolling text, 300
 // frames and a cleared page.
 VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
-  at_pc(0x8802bc50);
   push_frame(8, {ra});
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, 0);
@@ -314,16 +300,12 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
   if (!call(func_88012660, 0x8802bdec)) return in_turn();
   charge(1);
   if (!call(func_8802c9b8, 0x8802bdf4)) return in_turn();
-  at_pc(0x8802bdf4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bdf4);
 }
 VT_ENTRY(8802bc50, step_list_player)
 
 // Winner banner: with game_flag_bytes +8 set, the winner's step when the winner has joined.
 VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
-  at_pc(0x88027af0);
   push_frame(8, {ra});
   charge(4);
   if (ram8(kGameFlagBytes + 8) != 0) {
@@ -343,10 +325,7 @@ VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
       if (!call(func_88023c1c, 0x88027b5c)) return in_turn();
     }
   }
-  at_pc(0x88027b70);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027b70);
 }
 VT_ENTRY(88027af0, winner_banner)
 
@@ -354,7 +333,6 @@ VT_ENTRY(88027af0, winner_banner)
 // frames before the step's end and the flashes the game flags ask for; a finished step ends it
 // at once, the winner's button after one more wait and flip.
 VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
-  at_pc(0x88023c1c);
   push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
@@ -384,10 +362,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     if (!play_frame(*this, 0x88023cac)) return in_turn();
     charge(2);
     if (r64(v0) != 0) {
-      at_pc(0x88023cd4);
-      pop_frame(8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x88023cd4);
     }
     const s32 left_frames = signed16(ram16(kBannerCountdown)) - 1;
     ram16(kBannerCountdown, static_cast<u16>(left_frames));
@@ -424,10 +399,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     check(0x88023e24);
   }
   if (!shell::wait_and_flip(*this, 0x88023e34)) return in_turn();
-  at_pc(0x88023e3c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023e3c);
 }
 VT_ENTRY(88023c1c, winner_step)
 

@@ -25,8 +25,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   ram8(kStreamMoreFlag, 0);
   ram16(kStepIndex, static_cast<u16>(r(a0)));
   charge(9);
-  at_pc(0x88029228);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x88029228);
   mflo(a1);
   set(a1, r(a1) + kSequenceStepTable);
   const u32 entry = r(a1);
@@ -111,8 +110,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   ram16(kStepFrameTotal, static_cast<u16>(r(v0)));
   ram16(kStepFrameIndex, 0);
   charge(4);
-  at_pc(0x880293bc);
-  pop_frame(8, {ra});
+  pop_frame(8, {ra}, 0x880293bc);
   ram16(kCueFrame, 0);
   set(v0, 0);
   ram8(kStreamStateFlag, 0);

@@ -92,8 +92,7 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
   charge(7);
   at_pc(0x8802a460);
   shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a464);
-  at_pc(0x8802a46c);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x8802a46c);
   ram16(kStatusLineCounter, 1);
   set(a0, 0);
   charge(4);
@@ -111,10 +110,7 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
     charge(6);
     if (!call(func_88025ac8, 0x8802a4c4)) return in_turn();
   }
-  at_pc(0x8802a4c4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a4c4);
 }
 VT_ENTRY(8802a43c, lower_clear)
 

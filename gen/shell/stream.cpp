@@ -46,7 +46,6 @@ void directory_entry(kit::Cpu& cpu) {
 
 // The run of entry a0 loaded at v1 onward; v1 ends just past it, a1 as the caller passed it.
 VT_ROUTINE(stream_load, 0x8802ccf4, 0x8802cd58) {
-  at_pc(0x8802ccf4);
   push_frame(8, {ra, a1});
   at_pc(0x8802cd00);
   directory_entry(*this);
@@ -67,7 +66,6 @@ VT_ENTRY(8802ccf4, stream_load)
 // The run of entry a0 loaded at v1, then its leading offset words (entry word +8 of them, at
 // least one) made absolute by adding v1. Leaves v1, a3 = the entry, a0 past the last word.
 VT_ROUTINE(stream_load_relocated, 0x8802cc7c, 0x8802ccf4) {
-  at_pc(0x8802cc7c);
   push_frame(8, {ra});
   at_pc(0x8802cc84);
   directory_entry(*this);
@@ -85,10 +83,7 @@ VT_ROUTINE(stream_load_relocated, 0x8802cc7c, 0x8802ccf4) {
   set(a1, relocate_words(*this, base, count, base, 7, 0x8802ccd8));
   set(a0, base + 4 * count);
   set(a2, 0);
-  at_pc(0x8802cce4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802cce4);
 }
 VT_ENTRY(8802cc7c, stream_load_relocated)
 
@@ -112,7 +107,6 @@ VT_ENTRY(8802cc14, relocation_block)
 // Every frame of the picture stream at a1 decoded into picture_stream_buffer, one screen
 // after another from its start; the switch word is read and dropped before each frame.
 VT_ROUTINE(stream_decode_all, 0x8802cd58, 0x8802cdbc) {
-  at_pc(0x8802cd58);
   push_frame(8, {ra});
   charge(1);
   if (!call(func_88031170, 0x8802cd68)) return in_turn();
@@ -134,10 +128,7 @@ VT_ROUTINE(stream_decode_all, 0x8802cd58, 0x8802cdbc) {
     if (r64(v0) == 0) break;
     check(0x8802cda8);
   }
-  at_pc(0x8802cdb0);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802cdb0);
 }
 VT_ENTRY(8802cd58, stream_decode_all)
 

@@ -27,16 +27,12 @@ void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
 // One call: nothing without a script; else the completed lines, the line being typed cut at its
 // reveal count, and the count, pause and line number moved on.
 VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
-  at_pc(0x88029fdc);
   push_frame(8, {ra});
   const u32 script = ram32(kTyperState);
   set(t4, script);
   charge(3);
   if (script == 0) {
-    at_pc(0x88029ff0);
-    pop_frame(8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x88029ff0);
   }
   ram32(kImageClipTop, 0);
   ram32(kImageClipBottom, kImageBottomRow);
@@ -65,10 +61,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     }
     charge(4);
     if (ram_s16(kTyperLinesDone) == s(a3)) {
-      at_pc(0x8802a090);
-      pop_frame(8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x8802a090);
     }
   }
 
@@ -123,8 +116,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     charge(1);
   }
   ram8(kTyperCountdown, static_cast<u8>(countdown));
-  at_pc(0x8802a198);
-  pop_frame(8, {ra});
+  pop_frame(8, {ra}, 0x8802a198);
   charge(2);
   return ret();
 }

@@ -40,22 +40,17 @@ u32 scaled_level(kit::Cpu& cpu, u32 level) {
 
 // The volume setting sent as it is.
 VT_ROUTINE(volume_send_setting, 0x8802c64c, 0x8802c680) {
-  at_pc(0x8802c64c);
   push_frame(8, {ra});
   const u32 level = ram8(kVolumeSetting);
   charge(2);
   if (!send_level(*this, level, 0x8802c670)) return in_turn();
-  at_pc(0x8802c670);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c670);
 }
 VT_ENTRY(8802c64c, volume_send_setting)
 
 // The attract level: when volume_target differs from the level last sent (and sending is on),
 // the setting scaled by it.
 VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
-  at_pc(0x8802c07c);
   push_frame(8, {ra});
   const s32 sent = ram_s16(kVolumeSent);
   const s32 target = ram_s16(kVolumeTarget);
@@ -66,17 +61,13 @@ VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
     const u32 level = scaled_level(*this, static_cast<u32>(target));
     if (!send_level(*this, level, 0x8802c0d4)) return in_turn();
   }
-  at_pc(0x8802c0d4);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c0d4);
 }
 VT_ENTRY(8802c07c, volume_send_target)
 
 // The attract ramp: every fourth enabled call the level goes down by one and the setting scaled
 // by it is sent, until a level of 0 has been sent.
 VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
-  at_pc(0x8802bfe0);
   push_frame(8, {ra});
   charge(3);
   if (ram8(kVolumeRampEnable) != 0) {
@@ -91,17 +82,13 @@ VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
       if (!send_level(*this, scaled_level(*this, level), 0x8802c06c)) return in_turn();
     }
   }
-  at_pc(0x8802c06c);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c06c);
 }
 VT_ENTRY(8802bfe0, volume_ramp_step)
 
 // The volume screen: each frame the bar of the setting, then up and down move the setting one
 // step; a press ends it, clearing the requests, with sound 0 and a fixed delay.
 VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
-  at_pc(0x8802c680);
   push_frame(8, {ra});
   set(a0, kVolumeScreenSound);
   charge(1);
@@ -183,10 +170,7 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
   set(a0, kExitDelay);
   charge(2);
   kit::run_spans(*this, kExitDelay, 2, 0x8802c85c, [&](u32 first, u32 n) { set(a0, kExitDelay - first - n); });
-  at_pc(0x8802c864);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c864);
 }
 VT_ENTRY(8802c680, volume_screen)
 

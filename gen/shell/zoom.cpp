@@ -87,8 +87,7 @@ VT_ROUTINE(zoom_step, 0x8802a334, 0x8802a43c) {
     set(v0, 1);
     charge(1);
   }
-  at_pc(0x8802a3f4);
-  pop_frame(8, {ra});
+  pop_frame(8, {ra}, 0x8802a3f4);
   at_pc(0x8802a3fc);
   store_descriptor(*this);
   charge(2);
@@ -104,8 +103,7 @@ VT_ROUTINE(zoom_copy, 0x8802a218, 0x8802a2e8) {
   ddiv(at, t3);
   mflo(t3);
   charge(5);
-  at_pc(0x8802a22c);
-  push_frame(8, {ra});
+  push_frame(8, {ra}, 0x8802a22c);
   // P, the source end E = H' x 640 + P, the row lengths in source and destination bytes.
   dsll(t0, a0, 16);
   dsll(t4, a1, 16);
@@ -149,10 +147,7 @@ VT_ROUTINE(zoom_copy, 0x8802a218, 0x8802a2e8) {
     if (static_cast<s64>(r64(t0)) >= static_cast<s64>(r64(t1))) break;
     check(0x8802a2c8);
   }
-  at_pc(0x8802a2d0);
-  pop_frame(8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a2d0);
 }
 VT_ENTRY(8802a218, zoom_copy)
 
