@@ -74,16 +74,14 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
       ram16(kNameEntryTimer, static_cast<u16>(ram16(kNameEntryTimer) - 1));
       set(v1, ram32(kEntryRecordPointer));
       charge(8);
-      at_pc(0x88028344);
-      if (load32(r(v1) + kNameEntryDelay) != 1) {
+      if (load32(r(v1) + kNameEntryDelay, 0x88028344) != 1) {
         charge(1);
         if (!call(func_88021ab0, 0x88028354)) return in_turn();
         charge(1);
         if (!call(func_880220d4, 0x8802835c)) return in_turn();
-        at_pc(0x8802835c);
         const u32 record = ram32(kEntryRecordPointer);
         charge(5);
-        if (load32(record + kNameEntryDelay) == 1) {
+        if (load32(record + kNameEntryDelay, 0x8802835c) == 1) {
           // Just completed: the letters packed into the player's slot and recorded.
           set(a0, record + kNameEntryName);
           set(a1, ram32(kEntrySlotPointer));
@@ -91,9 +89,8 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
           if (!call(func_880260d4, 0x8802837c)) return in_turn();
           charge(1);
           if (!call(func_880261c0, 0x88028384)) return in_turn();
-          at_pc(0x88028384);
           ram8(kAfterFightStage, 1);
-          ram32(kEntrySlotValue, load32(ram32(kEntrySlotPointer)));
+          ram32(kEntrySlotValue, load32(ram32(kEntrySlotPointer), 0x88028384));
           charge(7);
           if (!write_session(*this, 0x880283a4, 0x880283c4, 0x880283cc)) return in_turn();
         }
@@ -319,9 +316,8 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
       return in_turn();
     }
   }
-  at_pc(0x880287d8);
   charge(3);
-  if (enough && load_s16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed) != 0) {
+  if (enough && load_s16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed, 0x880287d8) != 0) {
     ram32(kAfterFightChoice, 1);
     charge(3);
     if (!free_play) {

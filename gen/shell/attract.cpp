@@ -25,14 +25,12 @@ constexpr s32 kCommandVolume = -7;
 constexpr s32 kCommandSelectionItem = -8;
 constexpr s32 kCommandRandomItem = -9;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
-
 }  // namespace
 
 // One frame of the attract sequence.
 VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   push_frame(8, {ra});
-  const s32 start = signed16(ram16(kStepListPosition));
+  const s32 start = ram_s16(kStepListPosition);
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, load8(kAttractPositionBytes + static_cast<u32>(start), 0x88023868));
   charge(9);
@@ -43,9 +41,8 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
     s32 item = 0;
     for (bool found = false; !found;) {
       const u32 list = ram8(kAttractListSelect) != 0 ? kAttractList1 : kAttractList0;
-      s32 position = signed16(ram16(kStepListPosition)) + 1;
-      at_pc(0x880238a4);
-      const s32 count = signed16(load16(list - 2));
+      s32 position = ram_s16(kStepListPosition) + 1;
+      const s32 count = load_s16(list - 2, 0x880238a4);
       charge(9);
       if (position >= count) {
         ram8(kAttractListWrapped, 1);
@@ -54,8 +51,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
         charge(4);
       }
       ram16(kStepListPosition, static_cast<u16>(position));
-      at_pc(0x880238d0);
-      const s32 command = signed16(load16(list + 2 * static_cast<u32>(position)));
+      const s32 command = load_s16(list + 2 * static_cast<u32>(position), 0x880238d0);
       set(v1, static_cast<u32>(command));
       charge(5);
       switch (command) {
@@ -100,15 +96,14 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           charge(4);
           break;
         case kCommandVolume: {
-          const s32 next = signed16(ram16(kStepListPosition)) + 1;
+          const s32 next = ram_s16(kStepListPosition) + 1;
           ram16(kVolumeTarget, load16(list + 2 * static_cast<u32>(next), 0x880239e8));
           ram16(kStepListPosition, static_cast<u16>(next));
           charge(9);
           break;
         }
         case kCommandSelectionItem:
-          at_pc(0x88023a10);
-          item = load_s8(kSelectionItems + static_cast<u32>(signed16(ram16(kSelectionNumber))));
+          item = load_s8(kSelectionItems + static_cast<u32>(ram_s16(kSelectionNumber)), 0x88023a10);
           found = true;
           charge(7);
           break;
@@ -121,7 +116,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           mfhi(a0);
           s32 d = s(a0);
           charge(6);
-          if (d == signed16(ram16(kSelectionNumber))) {
+          if (d == ram_s16(kSelectionNumber)) {
             d = d + 1 == 10 ? 0 : d + 1;
             charge(4);
           }
@@ -145,7 +140,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   }
 
   // The saved screen blended in over a replay's first frames, in the frame index's mode.
-  const s32 frame = signed16(ram16(kStepFrameIndex));
+  const s32 frame = ram_s16(kStepFrameIndex);
   charge(6);
   if (ram8(kSavedRestoreOff) == 0 && frame != 0 && frame < 3) {
     set(a0, static_cast<u32>(frame));
@@ -183,8 +178,8 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   set(t0, count);
   set(t1, 10);
   divu(t0, t1);
-  const u32 tens = static_cast<u32>(ctx.lo);
-  const u32 units = static_cast<u32>(ctx.hi);
+  const u32 tens = static_cast<u32>(lo_value());
+  const u32 units = static_cast<u32>(hi_value());
   charge(10);
   u32 at_byte = kCounterLineText;
   at_pc(0x88023260);

@@ -73,20 +73,18 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
     cpu.charge(6);
   }
   if (!shell::send_sound(cpu, kJoinSound, 0x88023664)) return false;
-  cpu.at_pc(0x88023664);
   cpu.ram16(kSelectRequest, 1);
   cpu.ram16(kFightJoinWord, 0);
   cpu.ram16(kFightJoinX, static_cast<u16>(prompt_x));
   const u32 player = cpu.ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1 ? 1 : 0;
   cpu.charge(9);
-  cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff);
+  cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff, 0x88023664);
   cpu.store16(kJoinMessageTimers + 2 * player, 120);
   cpu.set(k1, player);
   cpu.charge(5);
   if (!cpu.call(func_880261f4, 0x880236b0)) return false;
-  cpu.at_pc(0x880236b0);
   const u32 block = block_of(player);
-  cpu.store16(kSlotCountHigh + 2 * player, 0);
+  cpu.store16(kSlotCountHigh + 2 * player, 0, 0x880236b0);
   cpu.store8(block + kStripExtra, 0);
   cpu.store8(block + kColourPairIndex, cpu.load8(block_of(player ^ 1) + kColourPairIndex) == 0 ? 1 : 0);
   cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined, 1);
@@ -99,7 +97,6 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
 
 VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
   push_frame(8, {ra});
-  at_pc(0x88023428);
   (void)io_load(kRegDipSwitches, 4);
   const bool restart = (ram32(kSoundStatusFlag) | ram32(kTestModeRequest)) != 0;
   const bool demonstration = ram8(kRandomModeOnly) != 0;
@@ -119,7 +116,6 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       end = static_cast<s32>(left) <= 0;
       if (!end) {
         ram32(kDemoFightTimer, left);
-        at_pc(0x880234b0);
         const u32 word1 = static_cast<u32>(io_load(kRegInput0Video, 4));
         const u32 word2 = static_cast<u32>(io_load(kRegInput1SoundReset, 4));
         end = ((~word2 | ~word1) & kStartOrButton) != 0;
@@ -153,7 +149,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
         return pop_frame_and_return(8, {ra}, 0x88023788);
       }
     }
-    u32 input = static_cast<u32>(load32(input_register, 0x88023590));
+    u32 input = load32(input_register, 0x88023590);
     charge(3);
     if (ram_s8(kComputerSignal) != 0) {
       input = 0xffff;
@@ -172,7 +168,6 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
 
   // Leaving a players' fight books its time and count in the audits.
   if (!capture(*this, 0x88023714)) return in_turn();
-  at_pc(0x88023714);
   ram32(kAuditFightsLeft, ram32(kAuditFightsLeft) + 1);
   ram32(kAuditPlayerTime, ram32(kAuditPlayerTime) + ram32(kSecondsCounter));
   ram32(kSecondsCounter, 0);

@@ -235,7 +235,6 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
                                  {kRegInput0Video, kUp, kStickReleasePairs + 4},
                                  {kRegInput1SoundReset, kUp, kStickReleasePairs + 6}};
   for (u32 i = 0; i < 4; ++i) {
-    at_pc(kDetectorReturns[i] - 0x18);
     set64(v1, read_word(*this, detectors[i].input));
     set(t0, detectors[i].mask);
     set(a3, detectors[i].pair);
@@ -247,7 +246,6 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
   const u32 codes[2] = {kPlayer1 + kStickButtonCode, kPlayer2 + kStickButtonCode};
   const u32 inputs[2] = {kRegInput0Video, kRegInput1SoundReset};
   for (u32 player = 0; player < 2; ++player) {
-    at_pc(kFinderReturns[player] - 0x18);
     const u64 held = ~read_word(*this, inputs[player]);
     set64(a2, held);
     set(t1, 0);

@@ -18,7 +18,6 @@ constexpr u32 kTileGroups = 11;  // 44 pixels, four to a doubleword
 constexpr s32 kShadowOffset = 4;
 constexpr u64 kHalfMask = 0x7bde7bde7bde7bde;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 }  // namespace
 
@@ -31,14 +30,14 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
   charge(12);
   const bool drawn = ram8(kSelectionDrawOff) == 0 && ram16(kPlayerShellBlocks + kChoiceFixed) != 0 &&
                      ram16(kPlayer2ShellBlock + kChoiceFixed) != 0 &&
-                     signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) +
-                             signed16(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 2;
+                     ram_s16(kPlayerShellBlocks + kShellPlayerJoined) +
+                             ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2;
   if (drawn) {
     ram8(kColumnSlideFlag, 1);
     ram8(kColumnShown, 1);
     const s32 ladder = ram_s32(kLadderPosition);
     s32 base = kColumnRestY + kTilePitch * ladder;
-    s32 slide = signed16(ram16(kColumnSlide));
+    s32 slide = ram_s16(kColumnSlide);
     charge(10);
     if (slide >= 1) {
       slide -= 4;
@@ -111,9 +110,7 @@ VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
     }
   }
   at_pc(0x8802a928);
-  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(8802a848, tile_shadow)
 

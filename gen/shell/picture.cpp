@@ -71,9 +71,7 @@ VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
   charge(1);
   if (!call(func_880107a8, 0x88025bb0)) return in_turn();
   at_pc(0x88025bb0);
-  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(88025ac8, bank_draw)
 
@@ -117,9 +115,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   charge(6);
   if (!call(func_880107a8, 0x880275bc)) return in_turn();
   at_pc(0x880275bc);
-  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(880274c8, centred_draw)
 
@@ -158,9 +154,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     charge(2);
   }
   at_pc(0x88028c50);
-  pop_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(88028b10, item_draw)
 
@@ -216,7 +210,7 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   // Colours.
   const u32 animation = load_s16(block + kPlayerChoice);
   const u32 pairs = load32(kShellAnimColourPairs + 4 * animation);
-  const u32 pair = pairs + 2 * sx8(load8(block + kColourPairIndex));
+  const u32 pair = pairs + 2 * static_cast<u32>(load_s8(block + kColourPairIndex));
   ram8(kRenderParamBytes, load8(pair + 1));
   set(gp, load_s8(pair));
   charge(14);

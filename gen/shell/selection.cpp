@@ -14,8 +14,6 @@ namespace vt::gen {
 namespace {
 
 using shell::kCellWidth;
-using shell::s16_at;
-using shell::s8_at;
 using shell::send_sound;
 
 constexpr s32 kBaseSpeed = 4;
@@ -33,7 +31,7 @@ constexpr s32 kPanelY = 139;
 // Entries of the block's strip: the strip's tile count plus the block's strip_extra.
 s32 entry_count(kit::Cpu& cpu, u32 block) {
   cpu.charge(5);
-  return cpu.ram_s16(kShellStripCount) + s8_at(cpu, block + kStripExtra);
+  return cpu.ram_s16(kShellStripCount) + cpu.load_s8(block + kStripExtra);
 }
 
 // The strip drawer with the block's strip position; the block back in t9 from the frame.
@@ -51,10 +49,10 @@ bool draw_strip(kit::Cpu& cpu, u32 block, u32 return_pc) {
 // The name of the block's current choice centred on its half of the screen at y 164, drawn by
 // `draw` (a1 = the name entry's first word, a2 = its string, v1 = x, a0 = y).
 bool draw_name(kit::Cpu& cpu, u32 block, GuestFn draw, u32 return_pc) {
-  const u32 entry = kChoiceNames + 8 * static_cast<u32>(s16_at(cpu, block + kPlayerChoice));
+  const u32 entry = kChoiceNames + 8 * static_cast<u32>(cpu.load_s16(block + kPlayerChoice));
   cpu.set(a1, cpu.load32(entry));
   cpu.set(a2, cpu.load32(entry + 4));
-  cpu.set(v1, static_cast<u32>(s16_at(cpu, block + kPanelX)));
+  cpu.set(v1, static_cast<u32>(cpu.load_s16(block + kPanelX)));
   cpu.set(a0, kNameY);
   cpu.charge(9);
   return cpu.call(draw, return_pc);
@@ -88,8 +86,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
       // The roll's speed: 4 + (int)((1 - cos(K (n - m) / n)) * 16) / 2.
       ram8(kTextCursorColumn, 20);
       ram8(kTextCursorRow, 10);
-      set(s4, static_cast<u32>(s8_at(*this, block + kRollLength)));
-      set(s5, static_cast<u32>(s8_at(*this, block + kRollLeft)));
+      set(s4, static_cast<u32>(load_s8(block + kRollLength)));
+      set(s5, static_cast<u32>(load_s8(block + kRollLeft)));
       set(t3, r(s4) - r(s5));
       mtc1(t3, f0);
       cvt_s_w(f0, f0);
@@ -178,10 +176,10 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
 
   // A chosen player's absent partner plays as the computer, with the ladder's opponent.
   charge(3);
-  if (s16_at(*this, block + kChoiceFixed) == 0) return ret();
+  if (load_s16(block + kChoiceFixed) == 0) return ret();
   const u32 other = load32(block + kOtherPlayerBlock);
   charge(4);
-  if (s16_at(*this, other + kShellPlayerJoined) != 0) return ret();
+  if (load_s16(other + kShellPlayerJoined) != 0) return ret();
   store16(other + kChoiceFixed, 1);
   const u32 opponent = load8(kOpponentOrder + ram32(kLadderPosition));
   store16(other + kPlayerChoice, static_cast<u16>(opponent));
@@ -221,8 +219,8 @@ kit::Exit SelectionStep::run() {
   const u32 block = r(t9);
   at_pc(0x880244fc);
   charge(4);
-  if (s16_at(*this, block + kShellPlayerJoined) != 1) return ret();
-  const s32 state = s16_at(*this, block + kChoiceFixed);
+  if (load_s16(block + kShellPlayerJoined) != 1) return ret();
+  const s32 state = load_s16(block + kChoiceFixed);
   charge(4);
   if (state != 0 && state != 1) return ret();
   at_pc(0x88024514);
@@ -233,7 +231,7 @@ kit::Exit SelectionStep::run() {
 
   // The panel slides in to 4, or on the right down to 192 or 191.
   at_pc(0x880245f0);
-  s32 x = s16_at(*this, block + kPanelSideX);
+  s32 x = load_s16(block + kPanelSideX);
   charge(4);
   if (x >= kScreenMiddle) {
     charge(2);
@@ -253,9 +251,9 @@ kit::Exit SelectionStep::run() {
   charge(3);
 
   if (!draw_strip(*this, block, 0x8802463c)) return in_turn();
-  set(t8, static_cast<u32>(s16_at(*this, block + kPanelSideX) + 2));
+  set(t8, static_cast<u32>(load_s16(block + kPanelSideX) + 2));
   set(s7, kPanelY);
-  set(a0, static_cast<u32>(s16_at(*this, block + kPanelPictureParam)));
+  set(a0, static_cast<u32>(load_s16(block + kPanelPictureParam)));
   charge(6);
   if (!call(func_88025678, 0x88024658)) return in_turn();
   set(t9, load32(r(sp) + 4, 0x88024658));
@@ -315,7 +313,7 @@ bool SelectionStep::roll(u32 block) {
   charge(3);
   if (load8(block + kRollActive) != 0) {
     store16(block + kButtonPressed, 0);
-    const s32 left = s8_at(*this, block + kRollLeft);
+    const s32 left = load_s8(block + kRollLeft);
     s32 next = left - 1;
     charge(6);
     if (left <= 1) {
@@ -329,7 +327,7 @@ bool SelectionStep::roll(u32 block) {
     return true;
   }
   charge(3);
-  if (s16_at(*this, block + kStartPressed) == 0) return true;
+  if (load_s16(block + kStartPressed) == 0) return true;
   const u32 input = load32(load32(block + kInputRegister));
   charge(4);
   if ((input & kStickUp) != 0) return true;
@@ -342,7 +340,7 @@ bool SelectionStep::roll(u32 block) {
 // The roll's target: up to ten random draws for one other than the entry to avoid (the tenth is
 // taken anyway); its distance back from the current choice gives the roll's length.
 bool SelectionStep::choose_target(u32 block) {
-  const s32 avoid = s8_at(*this, block + kRollAvoid);
+  const s32 avoid = load_s8(block + kRollAvoid);
   charge(2);
   for (u32 tries = 1;; ++tries) {
     at_pc(0x8802456c);
@@ -360,7 +358,7 @@ bool SelectionStep::choose_target(u32 block) {
     check(0x88024598);
   }
   const s32 target = s(a2);
-  const s32 choice = s16_at(*this, block + kPlayerChoice);
+  const s32 choice = load_s16(block + kPlayerChoice);
   s32 distance = choice - target;
   charge(4);
   if (choice < target) {
@@ -378,8 +376,8 @@ bool SelectionStep::choose_target(u32 block) {
 kit::Exit SelectionStep::chosen(u32 block) {
   store8(block + kStickMode, 1, 0x88024800);
   store8(block + kRollActive, 0);
-  const s32 x = s16_at(*this, block + kPanelSideX);
-  const s32 old = s16_at(*this, block + kLeavingPanelX);
+  const s32 x = load_s16(block + kPanelSideX);
+  const s32 old = load_s16(block + kLeavingPanelX);
   charge(8);
   s32 out;
   if (x >= kScreenMiddle) {
@@ -422,11 +420,11 @@ kit::Exit SelectionStep::fix_choice() {
   }
   at_pc(0x880247a0);
   const u32 blocked = ram32(kShellPictureOff);
-  const s32 side = s16_at(*this, block + kPanelSideX);
+  const s32 side = load_s16(block + kPanelSideX);
   charge(6);
-  if (blocked == 0 && s16_at(*this, block + kShellPlayerJoined) != 2) {
-    const u32 choice = static_cast<u32>(s16_at(*this, block + kPlayerChoice));
-    u32 sound = static_cast<u32>(s16_at(*this, kSelectionSounds + 2 * choice));
+  if (blocked == 0 && load_s16(block + kShellPlayerJoined) != 2) {
+    const u32 choice = static_cast<u32>(load_s16(block + kPlayerChoice));
+    u32 sound = static_cast<u32>(load_s16(kSelectionSounds + 2 * choice));
     charge(6);
     if (side < kScreenMiddle) {
       sound += kLeftPanelSounds;
@@ -451,7 +449,7 @@ VT_ENTRY(88024750, SelectionStep)
 VT_ROUTINE(name_label, 0x8802439c, 0x880243f0) {
   const u32 block = r(t9);
   push_frame(8, {ra}, 0x8802439c);
-  const s32 x = s16_at(*this, block + kPanelX);
+  const s32 x = load_s16(block + kPanelX);
   charge(5);
   if (x >= 60 && x < 261) {
     if (!draw_name(*this, block, func_880224f4, 0x880243e0)) return in_turn();

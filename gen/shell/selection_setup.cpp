@@ -23,7 +23,6 @@ using shell::kCellWidth;
 using shell::kFreePlay;
 using shell::kJoinSound;
 using shell::kStartCost;
-using shell::s16_at;
 using shell::send_sound;
 
 // The join step's frame: ra, the joining player's earlier shell_player_joined, the working
@@ -40,13 +39,13 @@ bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_retur
   const u32 block = block_of(player);
   const u32 other = block_of(player ^ 1);
   cpu.at_pc(0x88023f50 + 0x68 * player);
-  cpu.set(a1, static_cast<u32>(s16_at(cpu, block + kShellPlayerJoined)));
+  cpu.set(a1, static_cast<u32>(cpu.load_s16(block + kShellPlayerJoined)));
   cpu.charge(3);
   if (cpu.s(a1) == 1) return true;
   cpu.charge(2);
   if (cpu.s(t0) < cpu.s(t1)) return true;
   cpu.charge(3);
-  if (s16_at(cpu, block + kStartPressed) == 0) return true;
+  if (cpu.load_s16(block + kStartPressed) == 0) return true;
 
   cpu.store16(block + kStartPressed, 0);
   cpu.store16(block + kButtonPressed, 0);

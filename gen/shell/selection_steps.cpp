@@ -16,14 +16,13 @@ constexpr u32 kComboBits = 0x7ff;  // buttons, stick and start of an input word,
 constexpr u32 kCentreSound = 231;
 constexpr s32 kLastCentreFrame = 41;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // One player's colour step: a released down steps forwards, else a released up backwards,
 // among the six values, past the other player's value.
 void colour_step(kit::Cpu& cpu, u32 block, u32 other, u32 down, u32 up) {
   cpu.at_pc(0x88025c2c);
-  const bool choosing = signed16(cpu.load16(block + kShellPlayerJoined)) != 0 &&
-                        signed16(cpu.load16(block + kChoiceFixed)) == 0;
+  const bool choosing = cpu.load_s16(block + kShellPlayerJoined) != 0 &&
+                        cpu.load_s16(block + kChoiceFixed) == 0;
   cpu.charge(6);
   if (!choosing) return;
   const s32 now = cpu.load_s8(block + kColourPairIndex);
@@ -116,7 +115,7 @@ VT_ENTRY(8802c154, join_message)
 // once, then frames 2, 4, ..., 40 and 41 of the centre bank at (160, 208).
 VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
   push_frame(8, {ra});
-  const s32 delay = signed16(ram16(kCentreAnimDelay));
+  const s32 delay = ram_s16(kCentreAnimDelay);
   charge(6);
   if (delay >= 0 && ram8(kStreamPlaying) == 0) {
     pop_frame(8, {ra});

@@ -27,15 +27,14 @@ constexpr u8 kTextEnd = 0x80;
 constexpr u32 kBannerColourBlock = 74;
 constexpr u32 kBannerY = 105;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // After a finished step: the next position of the list at kStepListPointer (wrapping to 0 with
 // step_list_wrapped set) and its entry started with the step loader.
 bool next_step(kit::Cpu& cpu, u32 back) {
   const u32 list = cpu.ram32(kStepListPointer);
-  s32 position = signed16(cpu.ram16(kStepListPosition)) + 1;
+  s32 position = cpu.ram_s16(kStepListPosition) + 1;
   cpu.at_pc(back - 0x28);
-  const s32 count = signed16(cpu.load16(list));
+  const s32 count = cpu.load_s16(list);
   cpu.charge(8);
   if (position >= count) {
     position = 0;
@@ -43,14 +42,14 @@ bool next_step(kit::Cpu& cpu, u32 back) {
     cpu.charge(3);
   }
   cpu.ram16(kStepListPosition, static_cast<u16>(position));
-  cpu.set(a0, static_cast<u32>(signed16(cpu.load16(list + 2 + 2 * static_cast<u32>(position)))));
+  cpu.set(a0, static_cast<u32>(cpu.load_s16(list + 2 + 2 * static_cast<u32>(position))));
   cpu.charge(6);
   return cpu.call(func_88029200, back);
 }
 
 // The saved screen blended in on frames 1 and 2 of a step, in the frame index's mode.
 bool blend_saved_screen(kit::Cpu& cpu, u32 back) {
-  const s32 frame = signed16(cpu.ram16(kStepFrameIndex));
+  const s32 frame = cpu.ram_s16(kStepFrameIndex);
   cpu.charge(6);
   if (cpu.ram_s8(kSavedRestoreOff) != 0 || frame == 0 || frame >= 3) return true;
   cpu.set(a0, static_cast<u32>(frame));
@@ -274,9 +273,9 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
 
   if (!shell::draw_backdrop(*this, 0x8802bcac)) return in_turn();
 
-  const bool first = signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1;
-  const u32 choice = static_cast<u32>(
-      signed16(first ? ram16(kPlayerShellBlocks + kPlayerChoice) : ram16(kPlayer2ShellBlock + kPlayerChoice)));
+  const bool first = ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1;
+  const u32 choice = static_cast<u32>(first ? ram_s16(kPlayerShellBlocks + kPlayerChoice)
+                                            : ram_s16(kPlayer2ShellBlock + kPlayerChoice));
   ram32(kStepListPointer, load32(kStepListTable + 4 * choice, 0x8802bcdc));
   ram32(kRotationEffectActive, 0);
   ram32(kSelectTimer, 180);  // as a word: the halfword after it becomes 0
@@ -312,15 +311,15 @@ VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
     const s32 winner = ram_s32(kMatchResultWords);
     charge(4);
     u32 block = 0;
-    if (winner == 2 && signed16(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) == 1) {
+    if (winner == 2 && ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) == 1) {
       block = kPlayer2ShellBlock;
-    } else if (winner == 1 && signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1) {
+    } else if (winner == 1 && ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1) {
       block = kPlayerShellBlocks;
     }
     charge(6);
     if (block != 0) {
       at_pc(0x88027b50);
-      set(a0, static_cast<u32>(signed16(load16(block + kPlayerChoice))));
+      set(a0, static_cast<u32>(load_s16(block + kPlayerChoice)));
       charge(2);
       if (!call(func_88023c1c, 0x88027b5c)) return in_turn();
     }
@@ -364,14 +363,14 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     if (r64(v0) != 0) {
       return pop_frame_and_return(8, {ra}, 0x88023cd4);
     }
-    const s32 left_frames = signed16(ram16(kBannerCountdown)) - 1;
+    const s32 left_frames = ram_s16(kBannerCountdown) - 1;
     ram16(kBannerCountdown, static_cast<u16>(left_frames));
     charge(5);
     if (left_frames >= 35) {
-      const s32 left = signed16(ram16(kBannerLeftX));
-      const s32 right = signed16(ram16(kBannerRightX));
+      const s32 left = ram_s16(kBannerLeftX);
+      const s32 right = ram_s16(kBannerRightX);
       if (!banner_draw(*this, 5, static_cast<u32>(right), kBannerY, 0x88023d14)) return in_turn();
-      if (!banner_draw(*this, static_cast<u32>(signed16(ram16(kBannerImage))), static_cast<u32>(left), kBannerY,
+      if (!banner_draw(*this, static_cast<u32>(ram_s16(kBannerImage)), static_cast<u32>(left), kBannerY,
                        0x88023d38)) {
         return in_turn();
       }

@@ -17,7 +17,7 @@ constexpr u32 kImageBottomRow = 239;
 void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
   const u32 colour = cpu.load_s8(line + 1);
   cpu.ram32(kImageColour, static_cast<u32>(cpu.load_s16(kTyperColourTable + 2 * colour)));
-  cpu.set(v1, x + sx8(cpu.load8(line)));
+  cpu.set(v1, x + static_cast<u32>(cpu.load_s8(line)));
   cpu.set(a2, line + 3);
   cpu.charge(11);
 }
