@@ -64,11 +64,9 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
       if (i + 1 < kColumnTiles) check(0x8802a7c4);
     }
   }
-  at_pc(0x8802a7d8);
   set(a0, static_cast<u32>(ram_s8(kColumnSlideFlag)));
-  pop_frame(8, {ra});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x8802a7d8);
 }
 VT_ENTRY(8802a6b8, opponent_column)
 

@@ -17,7 +17,6 @@ constexpr u32 kShowPage1 = 4;
 // word is read and dropped first; the flip count runs 0 to 50 and wraps.
 VT_ROUTINE(page_flip, 0x8802c8ec, 0x8802c9b8) {
   push_frame(24, {ra, a0, a1, a2, v0, v1});
-  at_pc(0x8802c908);
   (void)io_load(kRegDipSwitches, 4);
   charge(2);
 
@@ -36,7 +35,6 @@ VT_ROUTINE(page_flip, 0x8802c8ec, 0x8802c9b8) {
   ram32(kDrawPageBit, drawing_page0 ? 1 : 0);
   ram32(kDrawPage, drawing_page0 ? kFramePage1 : kFramePage0);
   charge(8);
-  at_pc(0x8802c990);
   io_store(kRegInput0Video, 4, drawing_page0 ? 0 : kShowPage1);
   charge(2);
 

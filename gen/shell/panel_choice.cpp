@@ -53,16 +53,13 @@ u32 cell_of(kit::Cpu& cpu, u32 row_block, u32 column_block) {
 kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
   cpu.charge(2);
   if (!cpu.call(func_88020d30, return_pc)) return cpu.in_turn();
-  cpu.at_pc(return_pc);
-  cpu.pop_frame(8, {ra});
-  cpu.charge(1);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(8, {ra}, return_pc);
 }
 
 }  // namespace
 
 // Panel loop choice: the favoured player's selection is the one shown; two taking part (the two
-// +0x46 words adding up to 2) go to the two-player loop, else the one-player loop, which pops the
+// shell_player_joined words adding up to 2) go to the two-player loop, else the one-player loop, which pops the
 // frame pushed here.
 VT_ROUTINE(panel_loop_choice, 0x8802badc, 0x8802bb44) {
   push_frame(8, {ra});
@@ -148,12 +145,11 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     move(a1, s3);
     charge(3);
     if (!call(func_8802621c, 0x88026284)) return in_turn();
-    at_pc(0x88026284);
     const u32 n = r(s3);
     const bool listed = r64(v0) != 0 && (r(s4) != 0 || (n != 3 && n != 4));
     charge(6);
     if (listed) {
-      store16(r(s1), static_cast<u16>(n));
+      store16(r(s1), static_cast<u16>(n), 0x88026284);
       store16(r(s1) + 2, 0);
       set(s1, r(s1) + 4);
       set(s2, r(s2) + 1);
@@ -166,9 +162,8 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     check(0x88026260);
   }
   store32(r(gp), r(s2), 0x88026330);
-  pop_frame(8, {ra});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(88026240, player_list)
 
@@ -181,10 +176,9 @@ VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
   move(a0, k1);
   charge(7);
   if (!call(func_8803074c, 0x880261e0)) return in_turn();
-  at_pc(0x880261e0);
   set(sp, r(sp) + 16);
   charge(1);
-  return pop_frame_and_return(8, {ra});
+  return pop_frame_and_return(8, {ra}, 0x880261e0);
 }
 VT_ENTRY(880261c0, status_value_handover)
 

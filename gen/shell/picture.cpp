@@ -23,10 +23,10 @@ constexpr u32 kRowListBank = kShellPictureBuffer + 0x58;
 constexpr u32 kChoiceBanks = kShellPictureBuffer + 0x5c;  // main layer; the second layer at +4
 constexpr u32 kSharedColourBlock = 74;
 
-// Image `index` of the sprite bank at `bank`.
-u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index) {
+// Image `index` of the sprite bank at `bank`, its offset read at `pc`.
+u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index, u32 pc) {
   cpu.charge(5);
-  return bank + cpu.load32(bank + 8 + 4 * index);
+  return bank + cpu.load32(bank + 8 + 4 * index, pc);
 }
 
 // The renderer inputs that every draw of the family shares: pixel step t4, mode s6, stride,
@@ -64,8 +64,7 @@ VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
     charge(2);
     if (!call(func_88001ffc, 0x88025b78)) return in_turn();
   }
-  at_pc(0x88025b78);
-  set(v1, bank_image(*this, r(a2), r(a1)));
+  set(v1, bank_image(*this, r(a2), r(a1), 0x88025b78));
   move(s7, k0);
   renderer_frame(*this, 2, 0, 0, 320);
   charge(1);
@@ -105,8 +104,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   set(gp, ram32(kCentredColours));
   charge(5);
   if (!call(func_8801905c, 0x88027564)) return in_turn();
-  at_pc(0x88027564);
-  set(v1, bank_image(*this, ram32(kCentredBank), r(a0)));
+  set(v1, bank_image(*this, ram32(kCentredBank), r(a0), 0x88027564));
   set(s7, 160 << 8);
   set(t8, r(t8) << 8);
   set(t1, kScaleOne);
@@ -139,8 +137,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     set(gp, ram32(kItemColours));
     charge(8);
     if (!call(func_8801905c, 0x88028bc4)) return in_turn();
-    at_pc(0x88028bc4);
-    set(v1, bank_image(*this, ram32(kItemBank), r(t7)));
+    set(v1, bank_image(*this, ram32(kItemBank), r(t7), 0x88028bc4));
     renderer_frame(*this, 2, 0, 0, 320);
     charge(1);
     if (!call(func_880107a8, 0x88028c18)) return in_turn();
@@ -169,9 +166,8 @@ VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
   if (r(t0) != 0) {
     set(s4, r(s4) + 4);
     charge(1);
-    at_pc(0x8802c27c);
     for (;;) {
-      const s32 value = load_s16(r(s4));
+      const s32 value = load_s16(r(s4), 0x8802c27c);
       set(a3, kShellRowIcons + static_cast<u32>(value));
       set(a1, load_s8(r(a3)));
       set(s4, r(s4) + 4);
@@ -292,15 +288,13 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
   charge(4);
   static constexpr u32 kReturns[2] = {0x88024944, 0x880249b4};
   for (u32 pass = 0; pass < 2; ++pass) {
-    const s32 count = ram_s16(kShellStripCount) +
-                      load_s8(r(t9) + kStripExtra);
+    const s32 count = ram_s16(kShellStripCount) + load_s8(r(t9) + kStripExtra);
     set(s5, static_cast<u32>(count));
     set(s4, static_cast<u32>(count));
     set(t3, kShellStripTiles);
     charge(7);
-    at_pc(kReturns[pass] - 0x20);
     for (;;) {
-      set(a0, load_s16(r(t3) + 2));
+      set(a0, load_s16(r(t3) + 2, kReturns[pass] - 0x20));
       const s32 x = s(a2);
       set(a1, x >= 119 && x < 158 ? 1 : 0);
       move(a3, t2);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr u32 kStreamSlot = 0x80000;
 constexpr u32 kHoldCopyBytes = 0x30000;
-constexpr u32 kFixedBoxStyle = 2;
+constexpr s32 kFixedBoxStyle = 2;
 
 // The shadow box's arguments: the box [x0, x1) x [y0, y1), the untouched part, ramps of `ramp`
 // columns and rows from level `level`, in the draw page with the shade tables.
@@ -204,7 +204,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
 
   // The common end: the fixed box of style 2, the overlay and the typer.
   charge(3);
-  if (ram_s8(kSequenceOverlayMode) == static_cast<s8>(kFixedBoxStyle)) {
+  if (ram_s8(kSequenceOverlayMode) == kFixedBoxStyle) {
     shadow_box_arguments(*this, 17, 46, 185, 222, 0, 0, 8, static_cast<u32>(-8));
     if (!call(func_880294d0, 0x880291c8)) return in_turn();
   }

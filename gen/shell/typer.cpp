@@ -116,9 +116,8 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     charge(1);
   }
   ram8(kTyperCountdown, static_cast<u8>(countdown));
-  pop_frame(8, {ra}, 0x8802a198);
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x8802a198);
 }
 VT_ENTRY(88029fdc, text_typer)
 
