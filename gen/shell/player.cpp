@@ -81,8 +81,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     if (ram8(kStreamStateFlag) != 0) {
       const u32 page = ram32(kDrawPage);
       charge(4);
-      at_pc(0x88028d6c);
-      set64(v0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88028d80));
+      set64(v0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88028d6c, 0x88028d80));
     } else {
       set(k0, ram32(kDrawPage) + ram32(kStepRectOffset));
       charge(5);
@@ -146,8 +145,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
       ram8(kStreamStateFlag, 1);
       const u32 page = ram32(kDrawPage);
       charge(7);
-      at_pc(0x88028ed4);
-      set64(v0, shell::copy_doublewords(*this, kSavedScreen, page, shell::kPageDoublewords, 6, 0x88028ee8));
+      set64(v0, shell::copy_doublewords(*this, kSavedScreen, page, shell::kPageDoublewords, 6, 0x88028ed4, 0x88028ee8));
       const u32 record = ram32(kStepParamWord);
       charge(3);
       if (record != 0) {

@@ -118,7 +118,6 @@ void unfold_step(kit::Cpu& cpu) {
 // The countdown: list_timer loses one while player 2's bit 5 reads 1, and a0 is its new value;
 // while the bit reads 0, a0 keeps what the drawing left in it. Returns a0.
 s32 countdown(kit::Cpu& cpu) {
-  cpu.at_pc(0x88026f40);
   const u32 input = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
   cpu.charge(4);
   if ((input & kHoldBit) != 0) {
@@ -366,23 +365,22 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
       if (!call(func_880226a4, 0x88027428)) return in_turn();
       // The value, in the format of the record id's signed low halfword.
       const s32 format = ram_s16(kListRecordId);
-      at_pc(0x88027430);
       charge(5);
       if (format == 1) {
-        set(a2, load32(r(t2) + 4));
+        set(a2, load32(r(t2) + 4, 0x88027430));
         set(v1, 115);
         charge(3);
         if (!call(func_8802220c, 0x88027450)) return in_turn();
       } else if (format != 0 && format < 6) {
         set(v1, 155);
-        set(a2, load32(r(t2) + 8));
+        set(a2, load32(r(t2) + 8, 0x88027430));
         charge(3);
         if (!call(func_8802229c, 0x88027468)) return in_turn();
         set(a2, load32(r(t2) + 4, 0x88027468));
         charge(2);
         if (!call(func_8802232c, 0x88027474)) return in_turn();
       } else {
-        set(a2, load32(r(t2) + 4));
+        set(a2, load32(r(t2) + 4, 0x88027430));
         set(v1, 139);
         charge(3);
         if (!call(func_8802232c, 0x88027488)) return in_turn();

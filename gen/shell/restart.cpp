@@ -25,7 +25,6 @@ constexpr u32 kComputerDriven = 0x10000000;
 // Test-switch check: a pressed switch sets test_mode_request; a request, new or left from
 // before, restarts the game. Leaves a0 = the switch bit, v1 = the request.
 VT_ROUTINE(test_switch_check, 0x8802c580, 0x8802c5c0) {
-  at_pc(0x8802c584);
   set(a0, static_cast<u32>(io_load(kRegDipSwitches, 4)) & kTestSwitch);
   charge(4);
   if (r(a0) == 0) {
@@ -82,10 +81,9 @@ VT_ROUTINE(demo_fight_start, 0x8802ba30, 0x8802badc) {
   ram32(kDemoFightTimer, 1200);
   charge(14);
 
-  at_pc(0x8802ba6c);
   const u32 index = ram8(kDemoPairIndex);
   const u32 pair = kDemoPairTable + 1 + 2 * index;
-  const u32 id1 = load_s8(pair);
+  const u32 id1 = load_s8(pair, 0x8802ba6c);
   const u32 id2 = load_s8(pair + 1);
   ram32(kPlayer1Control, id1 | kComputerDriven);
   ram32(kPlayer2Control, id2 | kComputerDriven);

@@ -132,8 +132,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
 
   if (!idle) {
     // The move: at 44 or -44 the strip has reached the next cell.
-    at_pc(0x88024b28);
-    const s32 fine = static_cast<s32>(load32(block + kStripFine) + load32(block + kMoveStep));
+    const u32 was = load32(block + kStripFine, 0x88024b28);
+    const s32 fine = static_cast<s32>(was + load32(block + kMoveStep));
     store32(block + kStripFine, static_cast<u32>(fine));
     charge(7);
     if (fine >= 44) {
@@ -153,8 +153,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
   }
 
   // The wrap at the strip's width.
-  at_pc(0x88024b80);
-  const s32 position = static_cast<s32>(load32(block + kStripScroll) + load32(block + kStripFine));
+  const u32 scroll = load32(block + kStripScroll, 0x88024b80);
+  const s32 position = static_cast<s32>(scroll + load32(block + kStripFine));
   charge(5);
   if (position < 0) {
     store32(block + kStripScroll, load32(block + kStripScroll) + static_cast<u32>(width));
@@ -217,9 +217,8 @@ struct SelectionStep final : kit::Routine<0x880244fc, 0x880248c4> {
 kit::Exit SelectionStep::run() {
   if (pc() == kTail) return fix_choice();
   const u32 block = r(t9);
-  at_pc(0x880244fc);
   charge(4);
-  if (load_s16(block + kShellPlayerJoined) != 1) return ret();
+  if (load_s16(block + kShellPlayerJoined, 0x880244fc) != 1) return ret();
   const s32 state = load_s16(block + kChoiceFixed);
   charge(4);
   if (state != 0 && state != 1) return ret();
@@ -230,8 +229,7 @@ kit::Exit SelectionStep::run() {
   if (!roll(block)) return in_turn();
 
   // The panel slides in to 4, or on the right down to 192 or 191.
-  at_pc(0x880245f0);
-  s32 x = load_s16(block + kPanelSideX);
+  s32 x = load_s16(block + kPanelSideX, 0x880245f0);
   charge(4);
   if (x >= kScreenMiddle) {
     charge(2);
@@ -309,9 +307,8 @@ kit::Exit SelectionStep::run() {
 // A running roll counts down and ends in a press; otherwise start with the stick held up
 // starts one towards a random target. False when the guest did not come back from a call.
 bool SelectionStep::roll(u32 block) {
-  at_pc(0x8802451c);
   charge(3);
-  if (load8(block + kRollActive) != 0) {
+  if (load8(block + kRollActive, 0x8802451c) != 0) {
     store16(block + kButtonPressed, 0);
     const s32 left = load_s8(block + kRollLeft);
     s32 next = left - 1;
@@ -343,12 +340,10 @@ bool SelectionStep::choose_target(u32 block) {
   const s32 avoid = load_s8(block + kRollAvoid);
   charge(2);
   for (u32 tries = 1;; ++tries) {
-    at_pc(0x8802456c);
     charge(1);
     if (!call(func_880259b0, 0x88024574)) return false;
-    at_pc(0x88024574);
     set(a0, r(t9) & 0xff);
-    set(t9, load32(r(sp) + 4));
+    set(t9, load32(r(sp) + 4, 0x88024574));
     set(a1, static_cast<u32>(entry_count(*this, block)));
     div(a0, a1);
     mfhi(a2);
@@ -418,9 +413,8 @@ kit::Exit SelectionStep::fix_choice() {
     const u32 return_pc = first ? 0x88024784 : 0x880247a0;
     if (!send_sound(*this, first ? kFirstConfirmSound : kSecondConfirmSound, return_pc)) return in_turn();
   }
-  at_pc(0x880247a0);
   const u32 blocked = ram32(kShellPictureOff);
-  const s32 side = load_s16(block + kPanelSideX);
+  const s32 side = load_s16(block + kPanelSideX, 0x880247a0);
   charge(6);
   if (blocked == 0 && load_s16(block + kShellPlayerJoined) != 2) {
     const u32 choice = static_cast<u32>(load_s16(block + kPlayerChoice));

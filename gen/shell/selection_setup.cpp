@@ -38,8 +38,7 @@ constexpr u32 kFrameSaved = 16;
 bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
   const u32 block = block_of(player);
   const u32 other = block_of(player ^ 1);
-  cpu.at_pc(0x88023f50 + 0x68 * player);
-  cpu.set(a1, static_cast<u32>(cpu.load_s16(block + kShellPlayerJoined)));
+  cpu.set(a1, static_cast<u32>(cpu.load_s16(block + kShellPlayerJoined, 0x88023f50 + 0x68 * player)));
   cpu.charge(3);
   if (cpu.s(a1) == 1) return true;
   cpu.charge(2);
@@ -115,10 +114,8 @@ VT_ROUTINE(join_step, 0x88023f1c, 0x8802419c) {
     charge(1);
   }
   ram32(kCreditCount, r(t0));
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 24);
-  charge(4);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(24, {ra});
 }
 VT_ENTRY(88023f1c, join_step)
 

@@ -20,9 +20,8 @@ constexpr s32 kLastCentreFrame = 41;
 // One player's colour step: a released down steps forwards, else a released up backwards,
 // among the six values, past the other player's value.
 void colour_step(kit::Cpu& cpu, u32 block, u32 other, u32 down, u32 up) {
-  cpu.at_pc(0x88025c2c);
-  const bool choosing = cpu.load_s16(block + kShellPlayerJoined) != 0 &&
-                        cpu.load_s16(block + kChoiceFixed) == 0;
+  const bool choosing =
+      cpu.load_s16(block + kShellPlayerJoined, 0x88025c2c) != 0 && cpu.load_s16(block + kChoiceFixed) == 0;
   cpu.charge(6);
   if (!choosing) return;
   const s32 now = cpu.load_s8(block + kColourPairIndex);
@@ -70,10 +69,9 @@ VT_ROUTINE(combo_marks, 0x88025e0c, 0x88025e9c) {
   set(a2, held2);
   charge(14);
   if (count == 0) return ret();
-  at_pc(0x88025e50);
   for (u32 i = 0; i < count; ++i) {
     const u32 entry = kInputComboTable + 4 + kComboEntrySize * i;
-    const u32 combination = load32(entry);
+    const u32 combination = load32(entry, 0x88025e50);
     charge(4);
     if (combination == held1) {
       sequence = (sequence + 1) & 0xff;

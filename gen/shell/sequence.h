@@ -17,9 +17,8 @@ inline bool wait_and_flip(kit::Cpu& cpu, u32 back) {
 
 // The address just past the zero byte that ends the string at `text`; `pc` is the loop's.
 inline u32 past_string(kit::Cpu& cpu, u32 text, u32 pc) {
-  cpu.at_pc(pc);
   while (true) {
-    const u8 byte = cpu.load8(text);
+    const u8 byte = cpu.load8(text, pc);
     text += 1;
     cpu.charge(3);
     if (byte == 0) return text;

@@ -33,8 +33,7 @@ constexpr u32 kBannerY = 105;
 bool next_step(kit::Cpu& cpu, u32 back) {
   const u32 list = cpu.ram32(kStepListPointer);
   s32 position = cpu.ram_s16(kStepListPosition) + 1;
-  cpu.at_pc(back - 0x28);
-  const s32 count = cpu.load_s16(list);
+  const s32 count = cpu.load_s16(list, back - 0x28);
   cpu.charge(8);
   if (position >= count) {
     position = 0;
@@ -103,8 +102,7 @@ bool draw_scroll_text(kit::Cpu& cpu) {
     colour = kLineColour;
     cpu.charge(2);
     // Each further zero byte is an empty line.
-    cpu.at_pc(0x8802a594);
-    while (cpu.load8(text) == 0) {
+    while (cpu.load8(text, 0x8802a594) == 0) {
       colour = kFirstLineColour;
       y += kScrollLineStep;
       text += 1;
@@ -161,7 +159,7 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
 
   while (true) {
     // Frame A: the page cleared and the text drawn.
-    shell::clear_doublewords(*this, ram32(kDrawPage), kClearRows * kRowBytes / 8, 3, 0x8802a528);
+    shell::clear_doublewords(*this, ram32(kDrawPage), kClearRows * kRowBytes / 8, 3, pc(), 0x8802a528);
     if (!draw_scroll_text(*this)) return in_turn();
     if (!show_frame(*this, 0x8802a5d0)) return in_turn();
     set(s7, r(s7) - 1);
@@ -318,8 +316,7 @@ VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
     }
     charge(6);
     if (block != 0) {
-      at_pc(0x88027b50);
-      set(a0, static_cast<u32>(load_s16(block + kPlayerChoice)));
+      set(a0, static_cast<u32>(load_s16(block + kPlayerChoice, 0x88027b50)));
       charge(2);
       if (!call(func_88023c1c, 0x88027b5c)) return in_turn();
     }
@@ -391,9 +388,8 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     }
     const u32 winner_button = ram32(kMatchResultWords) == 1 ? kPlayerShellBlocks + kButtonPressed
                                                              : kPlayer2ShellBlock + kButtonPressed;
-    at_pc(0x88023e0c);
     charge(7);
-    if (load16(winner_button) != 0) break;
+    if (load16(winner_button, 0x88023e0c) != 0) break;
     flush();
     check(0x88023e24);
   }

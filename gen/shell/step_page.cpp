@@ -38,11 +38,10 @@ VT_ROUTINE(step_page_prepare, 0x88029410, 0x88029494) {
   if (mode == 0) {
     set(t4, kStreamBackground);
     charge(2);
-    at_pc(0x88029450);
-    set64(t5, shell::copy_doublewords(*this, page, kStreamBackground, shell::kPageDoublewords, 6, 0x88029464));
+    set64(t5,
+          shell::copy_doublewords(*this, page, kStreamBackground, shell::kPageDoublewords, 6, 0x88029450, 0x88029464));
   } else {
-    at_pc(0x88029478);
-    shell::clear_doublewords(*this, page, shell::kPageDoublewords, 3, 0x8802947c);
+    shell::clear_doublewords(*this, page, shell::kPageDoublewords, 3, 0x88029478, 0x8802947c);
   }
   set(t2, page + kPageBytes);
   charge(2);
@@ -57,7 +56,6 @@ VT_ROUTINE(doubleword_copy, 0x880294b4, 0x880294d0) {
   const u32 gap = r(t0) - r(a3);
   // Turns until a3 = t0: a gap of 0 is met only after a3 has gone round the address space.
   const u64 turns = gap % 8 != 0 ? ~u64{0} : gap == 0 ? u64{1} << 29 : gap / 8;
-  at_pc(0x880294b4);
   for (u64 done = 0; done < turns;) {
     const u32 run = static_cast<u32>(std::min<u64>(turns - done, u64{1} << 29));
     if (done != 0) check(0x880294c4);
@@ -90,14 +88,12 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
   set(v0, page + kLowerStart);
   set(v1, page + kPageBytes);
   charge(7);
-  at_pc(0x8802a460);
-  shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a464);
+  shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a460, 0x8802a464);
   push_frame(8, {ra}, 0x8802a46c);
   ram16(kStatusLineCounter, 1);
   set(a0, 0);
   charge(4);
   if (!call(func_8802331c, 0x8802a484)) return in_turn();
-  at_pc(0x8802a484);
   const u32 switches = static_cast<u32>(io_load(kRegDipSwitches, 4));
   set(v0, switches & kLowerSwitch);
   charge(4);
