@@ -114,8 +114,8 @@ VT_ROUTINE(countdown_digit, 0x8802c1a8, 0x8802c25c) {
   set(t0, static_cast<u32>(ram_s16(kSelectTimer)) * 10);
   set(t1, static_cast<u32>(kTimerPerDigit));
   div(t0, t1);
-  const s32 quotient = static_cast<s32>(ctx.lo);
-  const s32 remainder = static_cast<s32>(ctx.hi);
+  const s32 quotient = static_cast<s32>(lo_value());
+  const s32 remainder = static_cast<s32>(hi_value());
   ram32(kImageClipTop, 0);
   ram32(kImageColour, 0xffff);
   ram32(kImageStyle, 1);

@@ -48,8 +48,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   charge(8);
   if (s(t0) > 0) {
     for (;;) {
-      at_pc(0x8802a038);
-      line_set_up(*this, load32(r(a1)), r(t1));
+      line_set_up(*this, load32(r(a1), 0x8802a038), r(t1));
       if (!call(func_8802254c, 0x8802a06c)) return in_turn();
       set(a0, r(a0) + kLineSpacing);
       set(a1, r(a1) + 4);
@@ -85,9 +84,8 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   // A line found complete starts its pause.
   charge(4);
   if (r(t0) == 0 && ram8(kTyperPausing) == 0) {
-    at_pc(0x8802a10c);
     ram8(kTyperPausing, 1);
-    ram8(kTyperCountdown, load8(r(t2) + 2));
+    ram8(kTyperCountdown, load8(r(t2) + 2, 0x8802a10c));
     charge(6);
   }
 

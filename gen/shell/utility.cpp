@@ -66,10 +66,9 @@ VT_ROUTINE(combo_flags_clear, 0x88025dcc, 0x88025e0c) {
     charge(1);
     return ret();
   }
-  at_pc(0x88025de4);
   for (u32 left = count;;) {
     const u32 entry = r(a0);
-    set(a2, load32(entry + 4));
+    set(a2, load32(entry + 4, 0x88025de4));
     store8(r(a2), 0);
     set(a2, load32(entry + 8));
     store8(r(a2), 0);

@@ -27,13 +27,15 @@ bool send_level(kit::Cpu& cpu, u32 level, u32 back) {
   return cpu.call(func_88003fb8, back);
 }
 
-// The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product in LO.
+// The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product moved from LO
+// into a0.
 u32 scaled_level(kit::Cpu& cpu, u32 level) {
   cpu.set(a2, static_cast<u32>(cpu.ram_s16(kVolumeSetting)));
   cpu.set(a0, level);
   cpu.mult(a0, a2);
+  cpu.mflo(a0);
   cpu.charge(5);
-  return (static_cast<u32>(cpu.ctx.lo) >> 8) & 0xff;
+  return (cpu.r(a0) >> 8) & 0xff;
 }
 
 }  // namespace
@@ -96,7 +98,6 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
   if (!call(func_88024c48, 0x8802c69c)) return in_turn();
   if (!call(func_8802c8b0, 0x8802c6a4)) return in_turn();
   for (;;) {
-    at_pc(0x8802c6a4);
     (void)io_load(kRegDipSwitches, 4);
     charge(2);
     if (!call(func_88012614, 0x8802c6b0)) return in_turn();
@@ -140,7 +141,6 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
     if (!call(func_8802c64c, 0x8802c7a0)) return in_turn();
 
     // Up and down from the sticks and the third input word.
-    at_pc(0x8802c7a0);
     const u32 word0 = static_cast<u32>(io_load(kRegInput0Video, 4));
     const u32 word1 = static_cast<u32>(io_load(kRegInput1SoundReset, 4));
     const u32 word2 = static_cast<u32>(io_load(kRegSoundControl, 4));
