@@ -181,8 +181,12 @@ struct Block {
   Transfer (Code::*member)() = nullptr;
   Transfer (*function)(Cpu&) = nullptr;
   const char* name = "";
+  // Which of the two it is: the sanitizers' build cannot compare either pointer with null in a
+  // constant expression.
+  bool of_class = false;
 
-  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called) : pc(at), member(code), name(called) {}
+  constexpr Block(u32 at, Transfer (Code::*code)(), const char* called)
+      : pc(at), member(code), name(called), of_class(true) {}
   constexpr Block(u32 at, Transfer (*code)(Cpu&), const char* called) : pc(at), function(code), name(called) {}
 };
 
@@ -1158,7 +1162,7 @@ namespace detail {
 template <const auto& kTable, std::size_t I, class Code>
 VT_INLINE Transfer run_block_at(Code& code) {
   constexpr auto block = kTable[I];
-  if constexpr (block.member != nullptr) {
+  if constexpr (block.of_class) {
     return (code.*block.member)();
   } else {
     return block.function(code);

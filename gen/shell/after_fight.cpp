@@ -8,14 +8,11 @@
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
 using shell::block_of;
-using shell::kFreePlay;
 
-constexpr u32 kContinueCost = kSettings + 0x08;
 constexpr u32 kOpeningSound = 1394;
 constexpr u32 kTickSound = 1322;
 constexpr s32 kTicksPerDigit = 90;

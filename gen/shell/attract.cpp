@@ -5,15 +5,11 @@
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
 
 
-constexpr u32 kServiceAdjustOption = kSettings + 0x1c;
-constexpr u32 kServiceAdjustDivisor = kSettings + 0x20;
-constexpr u32 kServiceAdjustSwitch = kSettings + 0x54;
 
 constexpr s32 kCommandScreenClear = -1;
 constexpr s32 kCommandSound = -2;
@@ -194,7 +190,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   // The decimal: units left times 10 over the divisor, when the option, the switch and the
   // divisor are all non-zero.
   charge(6);
-  if (ram32(kServiceAdjustOption) != 0 && ram32(kServiceAdjustSwitch) != 0 && ram32(kServiceAdjustDivisor) != 0) {
+  if (ram32(kNoticeSetting) != 0 && ram32(kServiceAdjustSwitch) != 0 && ram32(kServiceAdjustDivisor) != 0) {
     set(t0, ram32(kUnitsLeft) * 10);
     set(t1, ram32(kServiceAdjustDivisor));
     div(t0, t1);

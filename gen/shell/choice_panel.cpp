@@ -22,8 +22,8 @@ bool prompt(kit::Cpu& cpu, u32 x, u32 back) {
   if (cpu.ram_s32(kPromptPhase) < kPromptPhaseFirst) return true;
   u32 text = kFreePlayText;
   cpu.charge(3);
-  if (cpu.ram32(shell::kFreePlay) == 0) {
-    const bool short_of_credits = cpu.ram_s32(kCreditCount) < cpu.ram_s32(shell::kStartCost);
+  if (cpu.ram32(kFreePlay) == 0) {
+    const bool short_of_credits = cpu.ram_s32(kCreditCount) < cpu.ram_s32(kStartCost);
     text = short_of_credits ? kPromptInsertCoin : kPromptPressStart;
     cpu.charge(5);
   }

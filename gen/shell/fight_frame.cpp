@@ -16,12 +16,8 @@ namespace vt::gen {
 namespace {
 
 using shell::block_of;
-using shell::kFreePlay;
 using shell::kJoinSound;
-using shell::kStartCost;
 
-constexpr u32 kAuditPlayerTime = kAudits + 0x30;
-constexpr u32 kAuditFightsLeft = kAudits + 0x40;
 constexpr u32 kStartOrButton = 0x43f;
 constexpr u32 kStart = 0x400;
 constexpr u32 kPromptShown = 13;
@@ -169,7 +165,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
   // Leaving a players' fight books its time and count in the audits.
   if (!capture(*this, 0x88023714)) return in_turn();
   ram32(kAuditFightsLeft, ram32(kAuditFightsLeft) + 1);
-  ram32(kAuditPlayerTime, ram32(kAuditPlayerTime) + ram32(kSecondsCounter));
+  ram32(kAuditPlayTime, ram32(kAuditPlayTime) + ram32(kSecondsCounter));
   ram32(kSecondsCounter, 0);
   charge(14);
   if (!call(func_88020d30, 0x88023750)) return in_turn();

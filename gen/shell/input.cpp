@@ -39,11 +39,11 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
   };
   word(kPlayer1 + kInputRegister, kRegInput0Video);
   word(kPlayer1 + kOtherPlayerBlock, kPlayer2);
-  word(kPlayer1 + kStreamBuffer, 0x88100000);
-  word(kPlayer1 + kPanelCursor, 0x8803bfec);
+  word(kPlayer1 + kStreamBuffer, kPictureStreamBuffer);
+  word(kPlayer1 + kPanelCursor, kFirstCursorRecord);
   half(kPlayer1 + kLeavingPanelX, -46);
   half(kPlayer1 + kPanelSideX, -46);
-  half(kPlayer1 + 0x4a, -46);
+  half(kPlayer1 + kInitialPanelX, -46);
   half(kPlayer1 + kPixelStep, 2);
   half(kPlayer1 + kPanelSpan, 318);
   half(kPlayer1 + kPanelX, 80);
@@ -51,13 +51,13 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
 
   word(kPlayer2 + kInputRegister, kRegInput1SoundReset);
   word(kPlayer2 + kOtherPlayerBlock, kPlayer1);
-  word(kPlayer2 + kStreamBuffer, 0x88200000);
+  word(kPlayer2 + kStreamBuffer, kPlayer2StreamBuffer);
   word(kPlayer2 + kStreamPageOffset, 320);
-  word(kPlayer2 + kPanelCursor, 0x8803c020);
+  word(kPlayer2 + kPanelCursor, kSecondCursorRecord);
   half(kPlayer2 + kLeavingPanelX, 240);
   half(kPlayer2 + kPanelSideX, 240);
-  half(kPlayer2 + 0x4a, 240);
-  half(kPlayer2 + 0x48, 1);
+  half(kPlayer2 + kInitialPanelX, 240);
+  half(kPlayer2 + kPanelPictureParam, 1);
   half(kPlayer2 + kPixelStep, -2);
   half(kPlayer2 + kPanelSpan, -318);
   half(kPlayer2 + kPanelX, 240);
@@ -65,8 +65,8 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
   charge(33);
 
   set(v1, static_cast<u32>(-1));
-  ram8(kPlayer1 + 0x5b, 0xff);
-  ram8(kPlayer2 + 0x5b, 0xff);
+  ram8(kPlayer1 + kRollAvoid, 0xff);
+  ram8(kPlayer2 + kRollAvoid, 0xff);
   charge(5);
   return ret();
 }

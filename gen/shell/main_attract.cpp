@@ -55,7 +55,7 @@ bool credit_held(kit::Cpu& cpu) {
 // Free play (settings word +0x00 non-zero): starts cost no credits.
 bool free_play(kit::Cpu& cpu) {
   cpu.charge(3);
-  return cpu.ram32(shell::kFreePlay) != 0;
+  return cpu.ram32(kFreePlay) != 0;
 }
 
 // The record-list key of one frame, the block at `pc`: while list_input_guard is 0 a new press

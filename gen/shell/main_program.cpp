@@ -12,16 +12,8 @@ namespace vt::gen {
 namespace {
 
 
-constexpr u32 kAuditThreshold = kSettings + 0x14;  // audit-save threshold, units of 5000
-constexpr u32 kAdjustDivisor = kSettings + 0x20;
-constexpr u32 kAdjustSwitch = kSettings + 0x54;  // the adjustment runs while it is 0
 constexpr u32 kThresholdUnit = 5000;
-constexpr u32 kAuditStarts = kAudits + 0x0c;
-constexpr u32 kAuditContinues = kAudits + 0x10;
-constexpr u32 kAuditThresholdSum = kAudits + 0x44;  // the sum at the last threshold save
 constexpr u32 kSeedBits = 0xaaaaaaaa;
-// The shell's state cleared once per power-on: image_draw_state and shell_state up to 0x8808f630.
-constexpr u32 kShellStateEnd = 0x8808f630;
 
 }  // namespace
 
@@ -116,7 +108,7 @@ bool MainProgram::head_threshold() {
   set(v1, kThresholdUnit);
   mult(v0, v1);
   mflo(v0);
-  set(a0, ram32(kAuditStarts) + ram32(kAuditContinues));
+  set(a0, ram32(kAuditOnePlayerGames) + ram32(kAuditTwoPlayerGames));
   set(a1, r(a0) - ram32(kAuditThresholdSum));
   slt(at, a1, v0);
   charge(13);
@@ -214,9 +206,9 @@ u32 MainProgram::head() {
   // The service-word adjustment: the credit units divided down, by the guest's division, when a
   // divisor is set.
   charge(4);
-  if (ram32(kAdjustSwitch) == 0) {
+  if (ram32(kServiceAdjustSwitch) == 0) {
     ram32(kUnitsLeft, 0);
-    set(v1, ram32(kAdjustDivisor));
+    set(v1, ram32(kServiceAdjustDivisor));
     charge(4);
     if (r(v1) != 0) {
       set(v0, ram32(kCreditUnits));

@@ -11,14 +11,7 @@
 
 namespace vt::gen {
 namespace {
-using shell::kFreePlay;
 
-constexpr u32 kAuditLosses = kAudits + 0x0c;
-constexpr u32 kAuditTwoPlayerGames = kAudits + 0x10;
-constexpr u32 kAuditPlayTime = kAudits + 0x30;
-constexpr u32 kAuditOnePlayerTime = kAudits + 0x38;
-constexpr u32 kAuditTwoPlayerTime = kAudits + 0x3c;
-constexpr u32 kAuditFreePlayCount = kAudits + 0x4c;
 constexpr u32 kCellBytes = 8;
 constexpr u32 kRowBytes = 88;
 constexpr u32 kListNumbers = 16;
@@ -123,7 +116,7 @@ VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
       add32(*this, kAuditFreePlayCount, 1);
       charge(3);
     }
-    add32(*this, kAuditLosses, 1);
+    add32(*this, kAuditOnePlayerGames, 1);
     charge(6);
   }
   return save_and_return(*this, 0x8802c56c);

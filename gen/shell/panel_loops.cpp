@@ -26,8 +26,6 @@ constexpr u32 kClosingSound = 0x141d;
 constexpr u32 kShortTimer = 80;
 constexpr u32 kLongTimer = 900;  // a list to enter letters in, for a player who has just joined
 constexpr u32 kJoinedStatus = 0xffffffff;
-constexpr u32 kOnePlayerOutcomes = kAudits + 0x14;
-constexpr u32 kTwoPlayerOutcomes = kAudits + 0x18;
 constexpr u32 kPanelWidth = 160;
 
 constexpr u32 status_word(u32 player) { return kPlayerJoinWords + 4 * player; }
@@ -239,7 +237,7 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
     ram32(kLadderPosition, 0);
     charge(11);
   } else if (outcome == 1) {
-    count_outcome(*this, kOnePlayerOutcomes, 0x880278b0);
+    count_outcome(*this, kAuditOnePlayerOutcomes, 0x880278b0);
   } else {
     ram32(kAfterFightChoice, 1);
     ram32(kShellPictureOff, 1);
@@ -355,7 +353,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
         charge(3);
         if (sum == 3 || sum == 2) {
           ram32(kAfterFightChoice, sum == 3 ? 2 : 1);
-          count_outcome(*this, kTwoPlayerOutcomes, 0x88028058);
+          count_outcome(*this, kAuditTwoPlayerOutcomes, 0x88028058);
           break;
         }
         // Neither outcome: the panels close without one, the audits saved before the store
@@ -378,7 +376,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   const bool first_outcome = ram32(kAfterFightChoice) == 1;
   charge(3);
   if (first_outcome) {
-    count_outcome(*this, kTwoPlayerOutcomes, 0x8802813c);
+    count_outcome(*this, kAuditTwoPlayerOutcomes, 0x8802813c);
     ram32(kAfterFightChoice, 1);
     ram8(kShellSoundLatch, 0);
     charge(4);

@@ -13,10 +13,6 @@ namespace {
 
 
 constexpr u32 kPanelFrames = 300;
-constexpr u32 kFreePlay = kSettings + 0x00;
-constexpr u32 kStartCost = kSettings + 0x04;
-constexpr u32 kContinueCost = kSettings + 0x08;
-constexpr u32 kPanelOption = kSettings + 0x1c;
 
 constexpr u32 kPanelTextColour = 0x7fef;
 constexpr u32 kPanelLabelColour = 0x3fff;
@@ -48,7 +44,7 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
   if (timer > 0) {
     ram16(kStatusLineCounter, static_cast<u16>(timer - s(a0)));
     charge(3);
-    const u32 option = ram32(kPanelOption);
+    const u32 option = ram32(kNoticeSetting);
     charge(3);
     if (option != 0) {
       ram32(kImageColour, kPanelTextColour);

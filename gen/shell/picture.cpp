@@ -13,14 +13,6 @@ namespace {
 
 
 constexpr u32 kScaleOne = 4096;  // 4.12
-constexpr u32 kPictureWrapperColours = kShellPictureBuffer + 0x38;
-constexpr u32 kPictureWrapperBank = kShellPictureBuffer + 0x3c;
-constexpr u32 kCentredColours = kShellPictureBuffer + 0x40;
-constexpr u32 kCentredBank = kShellPictureBuffer + 0x44;
-constexpr u32 kItemColours = kShellPictureBuffer + 0x50;
-constexpr u32 kItemBank = kShellPictureBuffer + 0x54;
-constexpr u32 kRowListBank = kShellPictureBuffer + 0x58;
-constexpr u32 kChoiceBanks = kShellPictureBuffer + 0x5c;  // main layer; the second layer at +4
 constexpr u32 kSharedColourBlock = 74;
 
 // Image `index` of the sprite bank at `bank`, its offset read at `pc`.

@@ -47,7 +47,7 @@ void window_shadow(kit::Cpu& cpu) {
 // The zoom's shadow margin m(k) = ((T k 65536 + 0x7fff) / 17 + 0x30000 + 0x7fff) >> 16 for the
 // frame size T in seventeenths, by the guest's trapping additions and signed division.
 u32 margin(kit::Cpu& cpu, u32 k) {
-  cpu.set(t4, cpu.ram32(kZoomDescriptor + 36) * k << 16);
+  cpu.set(t4, cpu.ram32(kZoomDescriptor + kZoomStepsLeft) * k << 16);
   cpu.addi(t4, t4, 0x7fff);
   cpu.set(t5, 17);
   cpu.div(t4, t5);
@@ -176,11 +176,11 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
       // A held call: counted down, with the zoom frame drawn first.
       charge(4);
       if (ram32(kStepParamWord) != 0) {
-        const u32 x = ram32(kZoomDescriptor + 12);
-        const u32 y = ram32(kZoomDescriptor + 16);
-        const u32 scale = ram32(kZoomDescriptor + 20);
-        const u32 width = static_cast<u32>(ram_s16(kZoomDescriptor + 0));
-        const u32 rows = static_cast<u32>(ram_s16(kZoomDescriptor + 2));
+        const u32 x = ram32(kZoomDescriptor + kZoomX);
+        const u32 y = ram32(kZoomDescriptor + kZoomY);
+        const u32 scale = ram32(kZoomDescriptor + kZoomScale);
+        const u32 width = static_cast<u32>(ram_s16(kZoomDescriptor + kZoomWidth));
+        const u32 rows = static_cast<u32>(ram_s16(kZoomDescriptor + kZoomRows));
         charge(12);
         at_pc(0x88028fc0);
         const u32 x0 = static_cast<u32>(static_cast<s32>(x) >> 16) + margin(*this, 9);

@@ -14,9 +14,6 @@ namespace {
 
 // Bit 15 of the switch word is the test switch, 0 while pressed.
 constexpr u32 kTestSwitch = 0x8000;
-constexpr u32 kAuditRunningTime = kAudits + 0x34;
-constexpr u32 kAuditStarts = kAudits + 0x0c;
-constexpr u32 kAuditLadders = kAudits + 0x50;
 constexpr s32 kAuditSaveInterval = 300;
 constexpr u32 kComputerDriven = 0x10000000;
 
@@ -106,7 +103,7 @@ VT_ROUTINE(ladder_complete, 0x8802be1c, 0x8802be8c) {
   ram16(kPlayerShellBlocks + kShellPlayerJoined, 0);
   ram16(kPlayer2ShellBlock + kShellPlayerJoined, 0);
   ram32(kAuditLadders, ram32(kAuditLadders) + 1);
-  ram32(kAuditStarts, ram32(kAuditStarts) + 1);
+  ram32(kAuditOnePlayerGames, ram32(kAuditOnePlayerGames) + 1);
   charge(12);
   if (!call(func_88020d30, 0x8802be54)) return in_turn();
   ram32(kLadderPosition, 0);

@@ -4,12 +4,9 @@
 
 #include "gen/guest.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen::shell {
 
-inline constexpr u32 kFreePlay = kSettings + 0x00;  // non-zero: starts cost nothing
-inline constexpr u32 kStartCost = kSettings + 0x04;  // credits a start costs
 inline constexpr u32 kJoinSound = 1417;
 inline constexpr s32 kCellWidth = 46;  // a cell of the choice strip
 

@@ -20,9 +20,7 @@ constexpr s32 kLadderLength = 11;
 
 using shell::block_of;
 using shell::kCellWidth;
-using shell::kFreePlay;
 using shell::kJoinSound;
-using shell::kStartCost;
 using shell::send_sound;
 
 // The join step's frame: ra, the joining player's earlier shell_player_joined, the working

@@ -118,7 +118,7 @@ VT_ROUTINE(overlay_badge, 0x88023b48, 0x88023c1c) {
     charge(2);
     return ret();
   }
-  u32 src = ram32(kShellPictureBuffer + 0x30) + 8;
+  u32 src = ram32(kBadgePicture) + 8;
   u32 dst = ram32(kDrawPage) + kBadgeAt;
   charge(12);
   at_pc(0x88023b80);

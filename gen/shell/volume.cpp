@@ -11,7 +11,6 @@ namespace vt::gen {
 namespace {
 
 
-constexpr u32 kVolumeSetting = kSettings + 0x10;
 constexpr u32 kVolumeScreenSound = 44;
 constexpr u32 kBarX = 120;
 constexpr u32 kBarWidth = 80;
@@ -104,12 +103,12 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
     if (!call(func_8802c8ec, 0x8802c6b8)) return in_turn();
     if (!call(func_8802c9b8, 0x8802c6c0)) return in_turn();
     if (!call(func_88024c48, 0x8802c6c8)) return in_turn();
-    set(a2, 0x88040e0d);
+    set(a2, kVolumeTitleText);
     set(v1, 160);
     set(a0, 20);
     charge(4);
     if (!call(func_880224e0, 0x8802c6dc)) return in_turn();
-    set(a2, 0x88040e1b);
+    set(a2, kVolumeHintText);
     set(v1, 160);
     set(a0, 35);
     charge(4);
