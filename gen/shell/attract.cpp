@@ -9,8 +9,6 @@
 namespace vt::gen {
 namespace {
 
-
-
 constexpr s32 kCommandScreenClear = -1;
 constexpr s32 kCommandSound = -2;
 constexpr s32 kCommandModeHandler = -3;

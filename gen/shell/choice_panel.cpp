@@ -10,10 +10,8 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kPromptPhaseFirst = 29;  // the prompt from this phase on, the name before it
 constexpr u32 kStreamEntryBase = 13;  // directory entry of choice n's stream: n + 13
-
 
 // The join prompt centred on x at y 164, from phase 29 on: free play's string, or the one for
 // credits short of or at the start cost.

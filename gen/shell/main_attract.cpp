@@ -52,7 +52,7 @@ bool credit_held(kit::Cpu& cpu) {
   return cpu.ram32(kCreditCount) != 0 || cpu.ram32(kUnitsLeft) != 0;
 }
 
-// Free play (settings word +0x00 non-zero): starts cost no credits.
+// Free play (kFreePlay non-zero): starts cost no credits.
 bool free_play(kit::Cpu& cpu) {
   cpu.charge(3);
   return cpu.ram32(kFreePlay) != 0;

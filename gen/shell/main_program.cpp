@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kThresholdUnit = 5000;
 constexpr u32 kSeedBits = 0xaaaaaaaa;
 

@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kColumnTiles = 11;
 constexpr s32 kTilePitch = 56;
 constexpr s32 kColumnRestY = 90;
@@ -17,7 +16,6 @@ constexpr s32 kTileRows = 46;
 constexpr u32 kTileGroups = 11;  // 44 pixels, four to a doubleword
 constexpr s32 kShadowOffset = 4;
 constexpr u64 kHalfMask = 0x7bde7bde7bde7bde;
-
 
 }  // namespace
 

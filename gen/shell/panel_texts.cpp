@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kPanelFrames = 300;
 
 constexpr u32 kPanelTextColour = 0x7fef;

@@ -11,7 +11,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kScaleOne = 4096;  // 4.12
 constexpr u32 kSharedColourBlock = 74;
 

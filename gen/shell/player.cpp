@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kStreamSlot = 0x80000;
 constexpr u32 kHoldCopyBytes = 0x30000;
 constexpr s32 kFixedBoxStyle = 2;

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kEntrySize = 16;
 constexpr u32 kRowBytes = 12;
 constexpr u32 kHoldBit = 0x20;  // player 2's sixth attack button: read 0 (held) freezes the countdown

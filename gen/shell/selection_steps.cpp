@@ -9,13 +9,11 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kColourValues = 6;
 constexpr u32 kComboEntrySize = 12;
 constexpr u32 kComboBits = 0x7ff;  // buttons, stick and start of an input word, active high
 constexpr u32 kCentreSound = 231;
 constexpr s32 kLastCentreFrame = 41;
-
 
 // One player's colour step: a released down steps forwards, else a released up backwards,
 // among the six values, past the other player's value.

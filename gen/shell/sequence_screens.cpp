@@ -12,7 +12,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kOtherPageXor = kFramePage0 ^ kFramePage1;  // 0x68000
 constexpr u32 kRowBytes = 640;
 constexpr u32 kClearRows = 241;  // one row past the page, still inside the 512 KiB RAM
@@ -26,7 +25,6 @@ constexpr u8 kTextEnd = 0x80;
 
 constexpr u32 kBannerColourBlock = 74;
 constexpr u32 kBannerY = 105;
-
 
 // After a finished step: the next position of the list at kStepListPointer (wrapping to 0 with
 // step_list_wrapped set) and its entry started with the step loader.
@@ -150,7 +148,7 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
   charge(1);
   if (!call(func_88003e08, 0x8802a4e8)) return in_turn();
   ram32(kImageClipTop, 0);
-  ram32(kSelectTimer, 239);  // the word 0x8808f2d0 of the image state
+  ram32(kSelectTimer, 239);  // select_timer written as a word
   ram32(kImageStyle, 2);
   ram32(kImageLevelBias, 0);
   set(s7, static_cast<u32>(kScrollStartY));
@@ -223,14 +221,14 @@ VT_ROUTINE(averaging_copy, 0x8802a660, 0x8802a6b8) {
 }
 VT_ENTRY(8802a660, averaging_copy)
 
-// Item list player: list A (game_flag_bytes +0x16 set) or B played item by item from its start
+// Item list player: list A (item_list_select set) or B played item by item from its start
 // until it wraps.
 VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
   push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
   if (!call(func_8802a1b0, 0x8802bb5c)) return in_turn();
-  ram32(kStepListPointer, ram8(kGameFlagBytes + 0x16) != 0 ? kItemListA : kItemListB);
+  ram32(kStepListPointer, ram8(kItemListSelect) != 0 ? kItemListA : kItemListB);
   charge(7);
   if (!play_list(*this, 0x8802bb80)) return in_turn();
   return pop_frame_and_return(8, {ra}, 0x8802bc40);
@@ -301,11 +299,11 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
 }
 VT_ENTRY(8802bc50, step_list_player)
 
-// Winner banner: with game_flag_bytes +8 set, the winner's step when the winner has joined.
+// Winner banner: with winner_banner_flag set, the winner's step when the winner has joined.
 VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
   push_frame(8, {ra});
   charge(4);
-  if (ram8(kGameFlagBytes + 8) != 0) {
+  if (ram8(kWinnerBannerFlag) != 0) {
     const s32 winner = ram_s32(kMatchResultWords);
     charge(4);
     u32 block = 0;
@@ -334,7 +332,7 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
   charge(3);
   if (!call(func_88029200, 0x88023c34)) return in_turn();
   ram16(kBannerCountdown, ram16(kStepFrameTotal));
-  s32 level = ram_s8(kGameFlagBytes + 8);
+  s32 level = ram_s8(kWinnerBannerFlag);
   charge(6);
   if (level >= 3) {
     level = 2;
@@ -373,11 +371,11 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
       }
       const bool flash_on = (ram16(kStepFrameIndex) & 15) < 8;
       charge(6);
-      if (ram8(kGameFlagBytes + 10) != 0 && flash_on && !banner_draw(*this, 6, 160, 215, 0x88023d70)) {
+      if (ram8(kBannerBottomFlash) != 0 && flash_on && !banner_draw(*this, 6, 160, 215, 0x88023d70)) {
         return in_turn();
       }
       charge(3);
-      if (ram8(kGameFlagBytes + 9) != 0 && flash_on && !banner_draw(*this, 0, 160, 25, 0x88023da8)) {
+      if (ram8(kBannerTopFlash) != 0 && flash_on && !banner_draw(*this, 0, 160, 25, 0x88023da8)) {
         return in_turn();
       }
       charge(1);

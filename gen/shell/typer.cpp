@@ -8,7 +8,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kLineSpacing = 17;
 constexpr u32 kImageBottomRow = 239;
 

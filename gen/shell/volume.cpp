@@ -10,7 +10,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kVolumeScreenSound = 44;
 constexpr u32 kBarX = 120;
 constexpr u32 kBarWidth = 80;

@@ -6,7 +6,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kRowBytes = 640;
 
 // The store sequence that ends the set-up and every frame: a0 = the descriptor, then a1, a2 and

@@ -113,6 +113,11 @@ inline constexpr u32 kAuditFightsLeft = 0x8803a1f8;  // u32: players' fights end
 inline constexpr u32 kAuditThresholdSum = 0x8803a1fc;  // u32: the two game counts' sum at the last threshold save
 inline constexpr u32 kAuditFreePlayCount = 0x8803a204;  // u32: games under free play
 inline constexpr u32 kAuditLadders = 0x8803a208;  // u32: ladders completed
+// Bytes of game_flag_bytes that the sequence screens read.
+inline constexpr u32 kWinnerBannerFlag = 0x88086230;  // u8, read as s8: non-zero shows the winner banner, its level
+inline constexpr u32 kBannerTopFlash = 0x88086231;  // u8: non-zero flashes image 0 at the top
+inline constexpr u32 kBannerBottomFlash = 0x88086232;  // u8: non-zero flashes image 6 at the bottom
+inline constexpr u32 kItemListSelect = 0x8808623e;  // u8: non-zero plays item list A, else B
 // The volume screen's two lines.
 inline constexpr u32 kVolumeTitleText = 0x88040e0d;  // string
 inline constexpr u32 kVolumeHintText = 0x88040e1b;  // string
@@ -237,8 +242,8 @@ inline constexpr u32 kColumnSlideFlag = 0x8808f416;  // u8 (read as s8, or with 
 inline constexpr u32 kStripExtra = 0x5a;  // s8
 
 // ---- Settings panel, per-player texts, title overlay and record-list screens ----------------
-inline constexpr u32 kPanelLabelFirst = 0x8803c1dd;  // string: label of settings word +0x04
-inline constexpr u32 kPanelLabelSecond = 0x8803c1ef;  // string: label of settings word +0x08
+inline constexpr u32 kPanelLabelFirst = 0x8803c1dd;  // string: label of kStartCost
+inline constexpr u32 kPanelLabelSecond = 0x8803c1ef;  // string: label of kContinueCost
 inline constexpr u32 kPlayerCounterLabel = 0x8803c23c;  // string: label of a player's store counter
 inline constexpr u32 kTitlePicture = 0x885a00e8;  // u32 in the shell picture: the title's run-length picture
 inline constexpr u32 kTitleBlinkPhase = 0x8803c20e;  // u16: 0 to 31, the prompt shows below 13
