@@ -518,6 +518,10 @@ class BasicCpu : public CpuBase {
     ctx.lo = sx32(n / d);
     ctx.hi = sx32(n % d);
   }
+  // HI and LO as they stand, for a description that uses a result without naming the register
+  // the guest moves it into.
+  VT_INLINE u64 hi_value() const { return ctx.hi; }
+  VT_INLINE u64 lo_value() const { return ctx.lo; }
   VT_INLINE void mfhi(Reg rd) { set64(rd, ctx.hi); }
   VT_INLINE void mflo(Reg rd) { set64(rd, ctx.lo); }
   VT_INLINE void mthi(Reg rs) { ctx.hi = r64(rs); }

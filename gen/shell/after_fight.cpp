@@ -3,20 +3,16 @@
 // continue countdown; the caption, the packing of three letter codes into a slot word, and the
 // countdown with its digit, credit prompt and continue.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
 using shell::block_of;
-using shell::kFreePlay;
 
-constexpr u32 kContinueCost = kSettings + 0x08;
 constexpr u32 kOpeningSound = 1394;
 constexpr u32 kTickSound = 1322;
 constexpr s32 kTicksPerDigit = 90;
@@ -55,10 +51,9 @@ bool write_session(kit::Cpu& cpu, u32 values_return, u32 counters_return, u32 re
 // ---- Screen builder -----------------------------------------------------------------------
 
 VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
-  at_pc(0x880282d8);
   ram32(kNameEntryGridY, 100);
   const s32 stage = ram_s8(kAfterFightStage);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(5);
 
   if (stage != 0) {
@@ -76,16 +71,14 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
       ram16(kNameEntryTimer, static_cast<u16>(ram16(kNameEntryTimer) - 1));
       set(v1, ram32(kEntryRecordPointer));
       charge(8);
-      at_pc(0x88028344);
-      if (load32(r(v1) + kNameEntryDelay) != 1) {
+      if (load32(r(v1) + kNameEntryDelay, 0x88028344) != 1) {
         charge(1);
         if (!call(func_88021ab0, 0x88028354)) return in_turn();
         charge(1);
         if (!call(func_880220d4, 0x8802835c)) return in_turn();
-        at_pc(0x8802835c);
         const u32 record = ram32(kEntryRecordPointer);
         charge(5);
-        if (load32(record + kNameEntryDelay) == 1) {
+        if (load32(record + kNameEntryDelay, 0x8802835c) == 1) {
           // Just completed: the letters packed into the player's slot and recorded.
           set(a0, record + kNameEntryName);
           set(a1, ram32(kEntrySlotPointer));
@@ -93,9 +86,8 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
           if (!call(func_880260d4, 0x8802837c)) return in_turn();
           charge(1);
           if (!call(func_880261c0, 0x88028384)) return in_turn();
-          at_pc(0x88028384);
           ram8(kAfterFightStage, 1);
-          ram32(kEntrySlotValue, load32(ram32(kEntrySlotPointer)));
+          ram32(kEntrySlotValue, load32(ram32(kEntrySlotPointer), 0x88028384));
           charge(7);
           if (!write_session(*this, 0x880283a4, 0x880283c4, 0x880283cc)) return in_turn();
         }
@@ -127,18 +119,14 @@ VT_ROUTINE(after_fight_screen, 0x880282d8, 0x88028584) {
       }
     }
   }
-  at_pc(0x88028574);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88028574);
 }
 VT_ENTRY(880282d8, after_fight_screen)
 
 // The result caption over the player's rows: own win, draw or loss, at (x + 80, 35) in style 1
 // or at (160, 25) in style 0 by caption_layout_flag; then the rows from y 55.
 VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
-  at_pc(0x880288c8);
-  shell::push(*this, 8, {ra, v1});
+  push_frame(8, {ra, v1});
   const s32 result = match_result(*this);
   set(t2, own_result(*this));
   charge(6);
@@ -164,16 +152,13 @@ VT_ROUTINE(result_caption, 0x880288c8, 0x88028984) {
   charge(2);
   if (!call(func_8802c25c, 0x88028974)) return in_turn();
   at_pc(0x88028974);
-  shell::pop(*this, 8, {ra, v1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(880288c8, result_caption)
 
 // The three letter codes at a0 packed into the slot word at a1: each non-zero code less 9, five
 // bits each, the first in the low bits. Leaves a2 = the word.
 VT_ROUTINE(letter_packing, 0x880260d4, 0x88026128) {
-  at_pc(0x880260d4);
   u32 word = 0;
   for (u32 i = 0; i < 3; ++i) {
     set(a3, load8(r(a0) + i));
@@ -200,16 +185,16 @@ namespace {
 // A sound command with ra and v1 kept on `frame` more bytes of stack (a0 too in a frame of 16).
 bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
   if (frame == 16) {
-    shell::push(cpu, 16, {ra, v1, a0});
+    cpu.push_frame(16, {ra, v1, a0});
   } else {
-    shell::push(cpu, 8, {ra, v1});
+    cpu.push_frame(8, {ra, v1});
   }
   if (!shell::send_sound(cpu, command, return_pc)) return false;
   cpu.at_pc(return_pc);
   if (frame == 16) {
-    shell::pop(cpu, 16, {ra, v1, a0});
+    cpu.pop_frame(16, {ra, v1, a0});
   } else {
-    shell::pop(cpu, 8, {ra, v1});
+    cpu.pop_frame(8, {ra, v1});
   }
   return true;
 }
@@ -220,14 +205,10 @@ bool framed_sound(kit::Cpu& cpu, u32 command, u32 frame, u32 return_pc) {
 // credit; a start press the credits cover is a continue (after_fight_choice 1), the end of the
 // digits drops the player (2). A winner sees only the result caption.
 VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
-  at_pc(0x88028584);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(5);
   auto leave = [&] {
-    at_pc(0x880288b8);
-    shell::pop(*this, 8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x880288b8);
   };
   if (match_result(*this) == static_cast<s32>(own_result(*this))) {
     if (!call(func_880288c8, 0x880285a8)) return in_turn();
@@ -332,9 +313,8 @@ VT_ROUTINE(continue_countdown, 0x88028584, 0x880288c8) {
       return in_turn();
     }
   }
-  at_pc(0x880287d8);
   charge(3);
-  if (enough && load_s16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed) != 0) {
+  if (enough && load_s16(block_of(r(k1) == 0 ? 0 : 1) + kStartPressed, 0x880287d8) != 0) {
     ram32(kAfterFightChoice, 1);
     charge(3);
     if (!free_play) {

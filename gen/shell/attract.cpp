@@ -2,19 +2,12 @@
 // next commands of the attract list run until an item starts; then the saved-screen blend of a
 // replay's first frames and the counter line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
-
-
-constexpr u32 kServiceAdjustOption = kSettings + 0x1c;
-constexpr u32 kServiceAdjustDivisor = kSettings + 0x20;
-constexpr u32 kServiceAdjustSwitch = kSettings + 0x54;
 
 constexpr s32 kCommandScreenClear = -1;
 constexpr s32 kCommandSound = -2;
@@ -26,15 +19,12 @@ constexpr s32 kCommandVolume = -7;
 constexpr s32 kCommandSelectionItem = -8;
 constexpr s32 kCommandRandomItem = -9;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
-
 }  // namespace
 
 // One frame of the attract sequence.
 VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
-  at_pc(0x88023850);
-  shell::push(*this, 8, {ra});
-  const s32 start = signed16(ram16(kStepListPosition));
+  push_frame(8, {ra});
+  const s32 start = ram_s16(kStepListPosition);
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, load8(kAttractPositionBytes + static_cast<u32>(start), 0x88023868));
   charge(9);
@@ -45,9 +35,8 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
     s32 item = 0;
     for (bool found = false; !found;) {
       const u32 list = ram8(kAttractListSelect) != 0 ? kAttractList1 : kAttractList0;
-      s32 position = signed16(ram16(kStepListPosition)) + 1;
-      at_pc(0x880238a4);
-      const s32 count = signed16(load16(list - 2));
+      s32 position = ram_s16(kStepListPosition) + 1;
+      const s32 count = load_s16(list - 2, 0x880238a4);
       charge(9);
       if (position >= count) {
         ram8(kAttractListWrapped, 1);
@@ -56,8 +45,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
         charge(4);
       }
       ram16(kStepListPosition, static_cast<u16>(position));
-      at_pc(0x880238d0);
-      const s32 command = signed16(load16(list + 2 * static_cast<u32>(position)));
+      const s32 command = load_s16(list + 2 * static_cast<u32>(position), 0x880238d0);
       set(v1, static_cast<u32>(command));
       charge(5);
       switch (command) {
@@ -102,15 +90,14 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           charge(4);
           break;
         case kCommandVolume: {
-          const s32 next = signed16(ram16(kStepListPosition)) + 1;
+          const s32 next = ram_s16(kStepListPosition) + 1;
           ram16(kVolumeTarget, load16(list + 2 * static_cast<u32>(next), 0x880239e8));
           ram16(kStepListPosition, static_cast<u16>(next));
           charge(9);
           break;
         }
         case kCommandSelectionItem:
-          at_pc(0x88023a10);
-          item = load_s8(kSelectionItems + static_cast<u32>(signed16(ram16(kSelectionNumber))));
+          item = load_s8(kSelectionItems + static_cast<u32>(ram_s16(kSelectionNumber)), 0x88023a10);
           found = true;
           charge(7);
           break;
@@ -123,7 +110,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
           mfhi(a0);
           s32 d = s(a0);
           charge(6);
-          if (d == signed16(ram16(kSelectionNumber))) {
+          if (d == ram_s16(kSelectionNumber)) {
             d = d + 1 == 10 ? 0 : d + 1;
             charge(4);
           }
@@ -147,7 +134,7 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
   }
 
   // The saved screen blended in over a replay's first frames, in the frame index's mode.
-  const s32 frame = signed16(ram16(kStepFrameIndex));
+  const s32 frame = ram_s16(kStepFrameIndex);
   charge(6);
   if (ram8(kSavedRestoreOff) == 0 && frame != 0 && frame < 3) {
     set(a0, static_cast<u32>(frame));
@@ -164,18 +151,14 @@ VT_ROUTINE(attract_step, 0x88023850, 0x88023b48) {
     if (!call(func_88023208, 0x88023b14)) return in_turn();
   }
   if (!call(func_880125d4, 0x88023b1c)) return in_turn();
-  at_pc(0x88023b1c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023b1c);
 }
 VT_ENTRY(88023850, attract_step)
 
 // The counter line at centre x v1, y a0: the label, then the count (at most 99) with its
 // service decimal when the adjustment shows one.
 VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
-  at_pc(0x88023208);
-  shell::push(*this, 8, {ra, v1});
+  push_frame(8, {ra, v1});
   const u32 x = r(v1);
   const u32 y = r(a0);
   set(a2, kCounterLineLabel);
@@ -189,8 +172,8 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   set(t0, count);
   set(t1, 10);
   divu(t0, t1);
-  const u32 tens = static_cast<u32>(ctx.lo);
-  const u32 units = static_cast<u32>(ctx.hi);
+  const u32 tens = static_cast<u32>(lo_value());
+  const u32 units = static_cast<u32>(hi_value());
   charge(10);
   u32 at_byte = kCounterLineText;
   at_pc(0x88023260);
@@ -205,7 +188,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   // The decimal: units left times 10 over the divisor, when the option, the switch and the
   // divisor are all non-zero.
   charge(6);
-  if (ram32(kServiceAdjustOption) != 0 && ram32(kServiceAdjustSwitch) != 0 && ram32(kServiceAdjustDivisor) != 0) {
+  if (ram32(kNoticeSetting) != 0 && ram32(kServiceAdjustSwitch) != 0 && ram32(kServiceAdjustDivisor) != 0) {
     set(t0, ram32(kUnitsLeft) * 10);
     set(t1, ram32(kServiceAdjustDivisor));
     div(t0, t1);
@@ -224,9 +207,7 @@ VT_ROUTINE(counter_line, 0x88023208, 0x88023314) {
   charge(4);
   if (!call(func_8802254c, 0x88023304)) return in_turn();
   at_pc(0x88023304);
-  shell::pop(*this, 8, {ra, v1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, v1});
 }
 VT_ENTRY(88023208, counter_line)
 

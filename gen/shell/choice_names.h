@@ -31,8 +31,7 @@ inline bool fading_name(kit::Cpu& cpu, u32 block, u32 back) {
   cpu.ram8(kNameFadeStep, static_cast<u8>(step));
   cpu.ram32(kImageLevelBias, step >> 1);
   cpu.charge(4);
-  cpu.at_pc(back - 0x20);
-  return choice_name(cpu, block, static_cast<u32>(cpu.load_s16(block + kPanelX)), func_880224e0, back);
+  return choice_name(cpu, block, static_cast<u32>(cpu.load_s16(block + kPanelX, back - 0x20)), func_880224e0, back);
 }
 
 }  // namespace vt::gen::shell

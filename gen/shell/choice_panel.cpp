@@ -3,19 +3,15 @@
 // the streamed picture with a fading-in name; and the stream step itself.
 #include "gen/guest.h"
 #include "gen/shell/choice_names.h"
-#include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kPromptPhaseFirst = 29;  // the prompt from this phase on, the name before it
 constexpr u32 kStreamEntryBase = 13;  // directory entry of choice n's stream: n + 13
-
-s32 signed16(u16 value) { return static_cast<s16>(value); }
 
 // The join prompt centred on x at y 164, from phase 29 on: free play's string, or the one for
 // credits short of or at the start cost.
@@ -24,8 +20,8 @@ bool prompt(kit::Cpu& cpu, u32 x, u32 back) {
   if (cpu.ram_s32(kPromptPhase) < kPromptPhaseFirst) return true;
   u32 text = kFreePlayText;
   cpu.charge(3);
-  if (cpu.ram32(kSettings + 0x00) == 0) {
-    const bool short_of_credits = cpu.ram_s32(kCreditCount) < cpu.ram_s32(kSettings + 0x04);
+  if (cpu.ram32(kFreePlay) == 0) {
+    const bool short_of_credits = cpu.ram_s32(kCreditCount) < cpu.ram_s32(kStartCost);
     text = short_of_credits ? kPromptInsertCoin : kPromptPressStart;
     cpu.charge(5);
   }
@@ -54,20 +50,17 @@ bool choice_picture(kit::Cpu& cpu, u32 block, u32 back) {
 // away, with its sound once), arming the stream when choice_hold_timer is 0; and the stream with
 // the fading-in name once both players are armed.
 VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
-  at_pc(0x8802419c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 block = r(t9);
-  at_pc(0x880241a4);
-  const s32 joined = signed16(load16(block + kShellPlayerJoined));
-  const u32 x = static_cast<u32>(signed16(load16(block + kPanelX)));
+  const s32 joined = load_s16(block + kShellPlayerJoined, 0x880241a4);
+  const u32 x = static_cast<u32>(load_s16(block + kPanelX));
   charge(5);
   if (joined == 0) {
     if (!prompt(*this, x, 0x880241c8)) return in_turn();
   } else {
-    at_pc(0x880241d0);
-    const bool fixed = signed16(load16(block + kChoiceFixed)) != 0;
+    const bool fixed = load_s16(block + kChoiceFixed, 0x880241d0) != 0;
     charge(4);
-    if (fixed && signed16(load16(block + kStreamArmed)) == 0) {
+    if (fixed && load_s16(block + kStreamArmed) == 0) {
       store16(block + kStreamDone, 0);
       charge(1);
     }
@@ -94,14 +87,14 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
       charge(2);
       if (joined == 2) {
         // Sliding out: shifted away from the middle by column_slide, with the sound once.
-        const s32 px = signed16(load16(block + kPanelX));
-        const s32 slide = signed16(ram16(kColumnSlide));
+        const s32 px = load_s16(block + kPanelX);
+        const s32 slide = ram_s16(kColumnSlide);
         store16(block + kPanelX, static_cast<u16>(px < 160 ? px - slide : px + slide));
         charge(8);
         if (ram8(kColumnSlideFlag) == 0 && ram8(kSlideSoundDone) == 0) {
-          at_pc(0x880242c4);
-          s32 sound = signed16(load16(kSelectionSounds + 2 * static_cast<u32>(signed16(load16(block + kPlayerChoice)))));
-          if (signed16(load16(block + kPanelSideX)) < 160) sound += 2000;
+          const s32 choice = load_s16(block + kPlayerChoice, 0x880242c4);
+          s32 sound = load_s16(kSelectionSounds + 2 * static_cast<u32>(choice));
+          if (load_s16(block + kPanelSideX) < 160) sound += 2000;
           set(a0, static_cast<u32>(sound));
           charge(12);
           if (!call(func_88003e08, 0x880242ec)) return in_turn();
@@ -113,8 +106,7 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
       const u32 shown = r(t9);
       charge(3);
       if (ram_s32(kPromptPhase) < kPromptPhaseFirst) {
-        at_pc(0x88024318);
-        const s32 xn = signed16(load16(shown + kPanelX));
+        const s32 xn = load_s16(shown + kPanelX, 0x88024318);
         charge(4);
         if (xn >= 60 && xn < 261 && !shell::choice_name(*this, shown, static_cast<u32>(xn), func_880224f4, 0x88024350)) {
           return in_turn();
@@ -122,33 +114,25 @@ VT_ROUTINE(choice_panel_step, 0x8802419c, 0x8802439c) {
       }
       store16(shown + kPanelX, ram16(kPanelXSave), 0x88024350);
       charge(5);
-      if (signed16(load16(shown + kStreamArmed)) == 0 && ram16(kChoiceHoldTimer) == 0) {
+      if (load_s16(shown + kStreamArmed) == 0 && ram16(kChoiceHoldTimer) == 0) {
         store16(shown + kStreamArmed, 1);
         store32(shown + kStreamState, 0);
         charge(3);
       }
     }
   }
-  at_pc(0x88024388);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88024388);
 }
 VT_ENTRY(8802419c, choice_panel_step)
 
 // The choice picture of the block at t9 at (panel_x, 176).
 VT_ROUTINE(choice_panel_picture, 0x880244d8, 0x880244fc) {
-  at_pc(0x880244d8);
-  shell::push(*this, 8, {ra});
-  at_pc(0x880244e0);
-  set(s7, static_cast<u32>(signed16(load16(r(t9) + kPanelX))));
+  push_frame(8, {ra});
+  set(s7, static_cast<u32>(load_s16(r(t9) + kPanelX, 0x880244e0)));
   set(t8, 176);
   charge(3);
   if (!call(func_880256f0, 0x880244ec)) return in_turn();
-  at_pc(0x880244ec);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880244ec);
 }
 VT_ENTRY(880244d8, choice_panel_picture)
 
@@ -156,28 +140,27 @@ VT_ENTRY(880244d8, choice_panel_picture)
 // the block's stream buffer and opens it on channel A (page offset 0) or B; later calls decode
 // a frame into draw_page + the offset while choice_hold_timer is 0, until the last one.
 VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
-  at_pc(0x88029e04);
-  shell::push(*this, 8, {ra, t9});
+  push_frame(8, {ra, t9});
   const u32 block = r(t9);
   const u32 state = load32(block + kStreamState, 0x88029e10);
   charge(2);
   if (state == 0) {
     store32(block + kStreamState, 1);
-    set(a0, static_cast<u32>(signed16(load16(block + kPlayerChoice))) + kStreamEntryBase);
+    set(a0, static_cast<u32>(load_s16(block + kPlayerChoice)) + kStreamEntryBase);
     set(v1, load32(block + kStreamBuffer));
     charge(6);
-    shell::push(*this, 8, {ra, t9});
+    push_frame(8, {ra, t9});
     if (!call(func_8802ccf4, 0x88029e40)) return in_turn();
     at_pc(0x88029e40);
-    shell::pop(*this, 8, {ra, t9});
+    pop_frame(8, {ra, t9});
     set(a1, load32(r(t9) + kStreamBuffer));
-    const bool channel_a = signed16(load16(r(t9) + kStreamPageOffset)) == 0;
+    const bool channel_a = load_s16(r(t9) + kStreamPageOffset) == 0;
     charge(4);
     if (!call(channel_a ? func_88031170 : func_8803131c, 0x88029e68)) return in_turn();
   } else {
     charge(6);
-    if (signed16(load16(block + kStreamDone)) == 0 && ram16(kChoiceHoldTimer) == 0) {
-      const s32 offset = signed16(load16(block + kStreamPageOffset));
+    if (load_s16(block + kStreamDone) == 0 && ram16(kChoiceHoldTimer) == 0) {
+      const s32 offset = load_s16(block + kStreamPageOffset);
       set(k0, ram32(kDrawPage) + static_cast<u32>(offset));
       charge(5);
       if (!call(offset == 0 ? func_88031250 : func_880313fc, 0x88029ec4)) return in_turn();
@@ -192,9 +175,7 @@ VT_ROUTINE(stream_step, 0x88029e04, 0x88029f0c) {
     }
   }
   at_pc(0x88029efc);
-  shell::pop(*this, 8, {ra, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra, t9});
 }
 VT_ENTRY(88029e04, stream_step)
 

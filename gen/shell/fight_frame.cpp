@@ -4,7 +4,6 @@
 // screen for the rotation effect and restarts the game; a set select_request continues in the
 // selection's choice-fixing tail.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/board.h"
 #include "gen/vars/display.h"
@@ -17,12 +16,8 @@ namespace vt::gen {
 namespace {
 
 using shell::block_of;
-using shell::kFreePlay;
 using shell::kJoinSound;
-using shell::kStartCost;
 
-constexpr u32 kAuditPlayerTime = kAudits + 0x30;
-constexpr u32 kAuditFightsLeft = kAudits + 0x40;
 constexpr u32 kStartOrButton = 0x43f;
 constexpr u32 kStart = 0x400;
 constexpr u32 kPromptShown = 13;
@@ -74,20 +69,18 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
     cpu.charge(6);
   }
   if (!shell::send_sound(cpu, kJoinSound, 0x88023664)) return false;
-  cpu.at_pc(0x88023664);
   cpu.ram16(kSelectRequest, 1);
   cpu.ram16(kFightJoinWord, 0);
   cpu.ram16(kFightJoinX, static_cast<u16>(prompt_x));
   const u32 player = cpu.ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1 ? 1 : 0;
   cpu.charge(9);
-  cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff);
+  cpu.store32(kPlayerJoinWords + 4 * player, 0xffffffff, 0x88023664);
   cpu.store16(kJoinMessageTimers + 2 * player, 120);
   cpu.set(k1, player);
   cpu.charge(5);
   if (!cpu.call(func_880261f4, 0x880236b0)) return false;
-  cpu.at_pc(0x880236b0);
   const u32 block = block_of(player);
-  cpu.store16(kSlotCountHigh + 2 * player, 0);
+  cpu.store16(kSlotCountHigh + 2 * player, 0, 0x880236b0);
   cpu.store8(block + kStripExtra, 0);
   cpu.store8(block + kColourPairIndex, cpu.load8(block_of(player ^ 1) + kColourPairIndex) == 0 ? 1 : 0);
   cpu.ram16(kPlayerShellBlocks + kShellPlayerJoined, 1);
@@ -99,9 +92,7 @@ bool join(kit::Cpu& cpu, u32 prompt_x) {
 }  // namespace
 
 VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
-  at_pc(0x88023420);
-  shell::push(*this, 8, {ra});
-  at_pc(0x88023428);
+  push_frame(8, {ra});
   (void)io_load(kRegDipSwitches, 4);
   const bool restart = (ram32(kSoundStatusFlag) | ram32(kTestModeRequest)) != 0;
   const bool demonstration = ram8(kRandomModeOnly) != 0;
@@ -121,7 +112,6 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       end = static_cast<s32>(left) <= 0;
       if (!end) {
         ram32(kDemoFightTimer, left);
-        at_pc(0x880234b0);
         const u32 word1 = static_cast<u32>(io_load(kRegInput0Video, 4));
         const u32 word2 = static_cast<u32>(io_load(kRegInput1SoundReset, 4));
         end = ((~word2 | ~word1) & kStartOrButton) != 0;
@@ -133,10 +123,7 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       return tail(func_88000294);
     }
     if (!prompt(*this, 160, 30, affordable(*this))) return in_turn();
-    at_pc(0x88023788);
-    shell::pop(*this, 8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x88023788);
   }
 
   // A players' fight.
@@ -155,13 +142,10 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       prompt_x = 268;
       charge(4);
       if (ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2) {
-        at_pc(0x88023788);
-        shell::pop(*this, 8, {ra});
-        charge(1);
-        return ret();
+        return pop_frame_and_return(8, {ra}, 0x88023788);
       }
     }
-    u32 input = static_cast<u32>(load32(input_register, 0x88023590));
+    u32 input = load32(input_register, 0x88023590);
     charge(3);
     if (ram_s8(kComputerSignal) != 0) {
       input = 0xffff;
@@ -174,18 +158,14 @@ VT_ROUTINE(fight_frame_driver, 0x88023420, 0x880237c8) {
       leave = true;
     } else {
       if (!prompt(*this, prompt_x, 20, paid)) return in_turn();
-      at_pc(0x88023788);
-      shell::pop(*this, 8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x88023788);
     }
   }
 
   // Leaving a players' fight books its time and count in the audits.
   if (!capture(*this, 0x88023714)) return in_turn();
-  at_pc(0x88023714);
   ram32(kAuditFightsLeft, ram32(kAuditFightsLeft) + 1);
-  ram32(kAuditPlayerTime, ram32(kAuditPlayerTime) + ram32(kSecondsCounter));
+  ram32(kAuditPlayTime, ram32(kAuditPlayTime) + ram32(kSecondsCounter));
   ram32(kSecondsCounter, 0);
   charge(14);
   if (!call(func_88020d30, 0x88023750)) return in_turn();

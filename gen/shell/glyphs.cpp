@@ -1,6 +1,5 @@
 // The separate entries of the sliding choice glyphs: the step and its glyph copier.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/glyphs.h"
 
 namespace vt::gen {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -18,12 +17,11 @@ inline constexpr u32 kGlyphCopyPc = 0x8802b55c;
 // The glyph copier: glyph a2 of the glyph bank, 40 by 30 pixels, onto the draw page at
 // draw_page + 512 a3 + 2 a1, rows 640 bytes apart. The bank's tile offsets are big-endian.
 inline void glyph_copy(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  const u32 tile = cpu.load_s8(kGlyphIndexTable + cpu.r(a2));
+  const u32 tile = cpu.load_s8(kGlyphIndexTable + cpu.r(a2), pc);
   const u32 bank = cpu.ram32(kGlyphBank);
-  const u32 at = bank + 12 + 4 * tile;
+  const u32 entry = bank + 12 + 4 * tile;
   u32 offset = 0;
-  for (u32 i = 0; i < 4; ++i) offset = offset << 8 | cpu.load8(at + i);
+  for (u32 i = 0; i < 4; ++i) offset = offset << 8 | cpu.load8(entry + i);
   u32 source = bank + offset + 8;
   u32 destination = cpu.ram32(kDrawPage) + cpu.r(a3) * 512 + 2 * cpu.r(a1);
   cpu.charge(22);
@@ -92,11 +90,9 @@ bool glyph_step(kit::Cpu& cpu, u32 base, Copy copy) {
 // false when the guest left.
 template <class Copy>
 bool glyph_step_framed(kit::Cpu& cpu, Copy copy) {
-  cpu.at_pc(kGlyphStepPc);
-  push(cpu, 8, {ra});
+  cpu.push_frame(8, {ra}, kGlyphStepPc);
   if (!glyph_step(cpu, 0x8802b478, copy)) return false;
-  cpu.at_pc(0x8802b54c);
-  pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra}, 0x8802b54c);
   cpu.charge(1);
   return true;
 }

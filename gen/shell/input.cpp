@@ -3,7 +3,6 @@
 // helpers (the release detector and the lowest-button finder), and the selection's skip check.
 // The input words are active low: bits 0-5 the buttons, 6 up, 7 down, 8 left, 9 right, 10 start.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/shell.h"
 
@@ -40,11 +39,11 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
   };
   word(kPlayer1 + kInputRegister, kRegInput0Video);
   word(kPlayer1 + kOtherPlayerBlock, kPlayer2);
-  word(kPlayer1 + kStreamBuffer, 0x88100000);
-  word(kPlayer1 + kPanelCursor, 0x8803bfec);
+  word(kPlayer1 + kStreamBuffer, kPictureStreamBuffer);
+  word(kPlayer1 + kPanelCursor, kFirstCursorRecord);
   half(kPlayer1 + kLeavingPanelX, -46);
   half(kPlayer1 + kPanelSideX, -46);
-  half(kPlayer1 + 0x4a, -46);
+  half(kPlayer1 + kInitialPanelX, -46);
   half(kPlayer1 + kPixelStep, 2);
   half(kPlayer1 + kPanelSpan, 318);
   half(kPlayer1 + kPanelX, 80);
@@ -52,13 +51,13 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
 
   word(kPlayer2 + kInputRegister, kRegInput1SoundReset);
   word(kPlayer2 + kOtherPlayerBlock, kPlayer1);
-  word(kPlayer2 + kStreamBuffer, 0x88200000);
+  word(kPlayer2 + kStreamBuffer, kPlayer2StreamBuffer);
   word(kPlayer2 + kStreamPageOffset, 320);
-  word(kPlayer2 + kPanelCursor, 0x8803c020);
+  word(kPlayer2 + kPanelCursor, kSecondCursorRecord);
   half(kPlayer2 + kLeavingPanelX, 240);
   half(kPlayer2 + kPanelSideX, 240);
-  half(kPlayer2 + 0x4a, 240);
-  half(kPlayer2 + 0x48, 1);
+  half(kPlayer2 + kInitialPanelX, 240);
+  half(kPlayer2 + kPanelPictureParam, 1);
   half(kPlayer2 + kPixelStep, -2);
   half(kPlayer2 + kPanelSpan, -318);
   half(kPlayer2 + kPanelX, 240);
@@ -66,8 +65,8 @@ VT_ROUTINE(shell_blocks_init, 0x8802ce00, 0x8802cf34) {
   charge(33);
 
   set(v1, static_cast<u32>(-1));
-  ram8(kPlayer1 + 0x5b, 0xff);
-  ram8(kPlayer2 + 0x5b, 0xff);
+  ram8(kPlayer1 + kRollAvoid, 0xff);
+  ram8(kPlayer2 + kRollAvoid, 0xff);
   charge(5);
   return ret();
 }
@@ -79,7 +78,6 @@ VT_ENTRY(8802ce00, shell_blocks_init)
 // released is 1 in the one call that finds the bit set (let go) after a call that found it clear.
 // Leaves v1 = v1 AND t0; a1 and a2 as the steps leave them.
 VT_ROUTINE(release_detector, 0x88024dec, 0x88024e24) {
-  at_pc(0x88024dec);
   and_(v1, v1, t0);
   const u32 pair = r(a3);
   store8(pair, 0);
@@ -193,8 +191,7 @@ constexpr u32 kFinderReturns[2] = {0x88024da4, 0x88024dcc};
 // (blanked while input_lockout_timer runs), the release pairs of up and down, and the codes of a
 // button held with up or down. Every step reads the board afresh.
 VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
-  at_pc(0x88024c48);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
 
   // Press edges: released at the last poll, held now.
   at_pc(0x88024c50);
@@ -238,7 +235,6 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
                                  {kRegInput0Video, kUp, kStickReleasePairs + 4},
                                  {kRegInput1SoundReset, kUp, kStickReleasePairs + 6}};
   for (u32 i = 0; i < 4; ++i) {
-    at_pc(kDetectorReturns[i] - 0x18);
     set64(v1, read_word(*this, detectors[i].input));
     set(t0, detectors[i].mask);
     set(a3, detectors[i].pair);
@@ -250,7 +246,6 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
   const u32 codes[2] = {kPlayer1 + kStickButtonCode, kPlayer2 + kStickButtonCode};
   const u32 inputs[2] = {kRegInput0Video, kRegInput1SoundReset};
   for (u32 player = 0; player < 2; ++player) {
-    at_pc(kFinderReturns[player] - 0x18);
     const u64 held = ~read_word(*this, inputs[player]);
     set64(a2, held);
     set(t1, 0);
@@ -267,10 +262,7 @@ VT_ROUTINE(shell_input_poll, 0x88024c48, 0x88024dec) {
     charge(3);
   }
 
-  at_pc(0x88024ddc);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88024ddc);
 }
 VT_ENTRY(88024c48, shell_input_poll)
 

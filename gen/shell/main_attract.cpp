@@ -36,8 +36,7 @@ bool frame_head(kit::Cpu& cpu, u32 pc) {
 
 // The input latch: the controls held on either side this frame (the words are active low) go to
 // front_input_latch; the result is those not held in the frame before.
-u32 latch_input(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
+u32 latch_input(kit::Cpu& cpu) {
   const u32 word1 = static_cast<u32>(cpu.io_load(kRegInput0Video, 4));
   const u32 word2 = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
   const u32 pressed = ~(word1 & word2);
@@ -53,10 +52,10 @@ bool credit_held(kit::Cpu& cpu) {
   return cpu.ram32(kCreditCount) != 0 || cpu.ram32(kUnitsLeft) != 0;
 }
 
-// Free play (settings word +0x00 non-zero): starts cost no credits.
+// Free play (kFreePlay non-zero): starts cost no credits.
 bool free_play(kit::Cpu& cpu) {
   cpu.charge(3);
-  return cpu.ram32(shell::kFreePlay) != 0;
+  return cpu.ram32(kFreePlay) != 0;
 }
 
 // The record-list key of one frame, the block at `pc`: while list_input_guard is 0 a new press
@@ -64,7 +63,6 @@ bool free_play(kit::Cpu& cpu) {
 // sets the guard, `newly` coming back from mode_key_bits; a frame that finds the guard non-zero
 // only counts it down. False when the guest did not come back.
 bool list_key(kit::Cpu& cpu, u32& newly, u16 guard, bool reset, u32 pc) {
-  cpu.at_pc(pc);
   const u16 left = cpu.ram16(kListInputGuard);
   cpu.charge(4);
   if (left != 0) {
@@ -89,7 +87,6 @@ bool list_key(kit::Cpu& cpu, u32& newly, u16 guard, bool reset, u32 pc) {
 // fight has just ended), the attract screen set up, the attract sound level sent (silence when
 // the switch is on), and the demonstration flag cleared.
 bool prepare_attract(kit::Cpu& cpu) {
-  cpu.at_pc(0x8802ad70);
   bool fresh = cpu.ram8(kRandomModeOnly) == 0;
   cpu.charge(4);
   if (fresh) {
@@ -106,7 +103,6 @@ bool prepare_attract(kit::Cpu& cpu) {
     cpu.ram8(kAttractListWrapped, 0);
     cpu.charge(6);
   }
-  cpu.at_pc(0x8802adb0);
   const u32 switches = static_cast<u32>(cpu.io_load(kRegDipSwitches, 4));
   cpu.charge(5);
   if ((switches & kAttractSoundOn) == 0) {
@@ -127,7 +123,6 @@ using shell::MainProgram;
 
 u32 MainProgram::attract() {
   // Attract-cycle head: the ladder, the list guard and the sound latch cleared; the page reset.
-  at_pc(kAttract);
   ram32(kLadderPosition, 0);
   ram16(kListInputGuard, 0);
   ram8(kShellSoundLatch, 0);
@@ -135,26 +130,22 @@ u32 MainProgram::attract() {
   if (!call_each(*this, {{func_8802c8b0, 0x8802ad40}})) return kLeft;
 
   // Credits already held (without free play) skip the attract loop.
-  at_pc(0x8802ad40);
   if (free_play(*this) || !credit_held(*this)) {
     if (!prepare_attract(*this)) return kLeft;
     for (;;) {
       // One attract frame.
-      at_pc(kAttractLoopHead);
       if (!frame_head(*this, kAttractLoopHead)) return kLeft;
       if (!call_each(*this, {{func_8802bfe0, 0x8802ae08},
                              {func_8802c5e0, 0x8802ae10},
                              {func_88023850, 0x8802ae18},
                              {func_8802c07c, 0x8802ae20}}))
         return kLeft;
-      at_pc(0x8802ae20);
       charge(4);
       if (ram32(kRotationEffectActive) != 0 && !call_each(*this, {{func_88021048, 0x8802ae38}})) return kLeft;
-      u32 newly = latch_input(*this, 0x8802ae38);
+      u32 newly = latch_input(*this);
       if (!list_key(*this, newly, kAttractListGuard, true, 0x8802ae60)) return kLeft;
 
       // The way out: in free play a new start press, else a credit or the service word.
-      at_pc(0x8802aea0);
       if (free_play(*this)) {
         charge(3);
         if ((newly & kStartKey) != 0) break;
@@ -169,10 +160,8 @@ u32 MainProgram::attract() {
   }
 
   // After the attract loop: a new opponent order, the colour choices and flags reset, sound 0.
-  at_pc(0x8802aed8);
   charge(2);
   if (!call_each(*this, {{func_88025910, 0x8802aee0}})) return kLeft;
-  at_pc(0x8802aee0);
   ram8(kImageShadowDark, 0);
   ram8(kPlayerShellBlocks + kColourPairIndex, 0xff);
   ram8(kPlayer2ShellBlock + kColourPairIndex, 0xff);
@@ -186,25 +175,21 @@ u32 MainProgram::attract() {
 
 u32 MainProgram::title() {
   // Busy wait: a0 counted down from 999,999 to 0, three instructions a turn.
-  at_pc(kTitle);
   set(a0, kTitleWait);
   charge(2);
   kit::run_spans(*this, kTitleWait, 3, 0x8802af84, [&](u32 first, u32 n) { set(a0, kTitleWait - first - n); });
 
   // The volume setting sent, the rotation effect started on the draw page, the opening sound.
-  at_pc(0x8802af8c);
   if (!call_each(*this, {{func_8802c64c, 0x8802af94}})) return kLeft;
   set(s4, kTitleEffectMode);
   if (!call_each(*this, {{func_88020ea0, 0x8802af9c}})) return kLeft;
   if (!shell::send_sound(*this, kTitleOpeningSound, 0x8802afa4)) return kLeft;
-  at_pc(0x8802afa4);
   ram32(kNameEntryTimer, kTitleFrames);
   charge(3);
   if (!call_each(*this, {{func_88024c48, kTitleLoopHead}})) return kLeft;
 
   for (;;) {
     // One title frame.
-    at_pc(kTitleLoopHead);
     if (!frame_head(*this, kTitleLoopHead)) return kLeft;
     if (!call_each(*this, {{func_88024c48, 0x8802afe0},
                            {func_88023f1c, 0x8802afe8},
@@ -212,11 +197,10 @@ u32 MainProgram::title() {
       return kLeft;
     set(a0, 1);
     if (!call_each(*this, {{func_8802331c, 0x8802aff8}})) return kLeft;
-    u32 newly = latch_input(*this, 0x8802aff8);
+    u32 newly = latch_input(*this);
     if (!list_key(*this, newly, kTitleListGuard, false, 0x8802b020)) return kLeft;
 
     // Sound 9 once, while no rotation effect runs; the effect's frame while it does.
-    at_pc(0x8802b050);
     charge(4);
     if (ram32(kRotationEffectActive) == 0) {
       charge(3);
@@ -231,7 +215,6 @@ u32 MainProgram::title() {
     }
 
     // A player who has joined starts the new game.
-    at_pc(0x8802b090);
     charge(8);
     if (ram16(kPlayerShellBlocks + kShellPlayerJoined) != 0 || ram16(kPlayer2ShellBlock + kShellPlayerJoined) != 0) {
       if (!call_each(*this, {{func_88022c48, 0x8802b0b8}})) return kLeft;
@@ -241,7 +224,6 @@ u32 MainProgram::title() {
 
     // Nobody has joined: back to the attract cycle without credits, or in free play once the
     // frames have run out (with a fresh volume ramp).
-    at_pc(0x8802b0c0);
     if (free_play(*this)) {
       const u32 frames = ram32(kNameEntryTimer);
       charge(4);

@@ -11,17 +11,8 @@
 namespace vt::gen {
 namespace {
 
-
-constexpr u32 kAuditThreshold = kSettings + 0x14;  // audit-save threshold, units of 5000
-constexpr u32 kAdjustDivisor = kSettings + 0x20;
-constexpr u32 kAdjustSwitch = kSettings + 0x54;  // the adjustment runs while it is 0
 constexpr u32 kThresholdUnit = 5000;
-constexpr u32 kAuditStarts = kAudits + 0x0c;
-constexpr u32 kAuditContinues = kAudits + 0x10;
-constexpr u32 kAuditThresholdSum = kAudits + 0x44;  // the sum at the last threshold save
 constexpr u32 kSeedBits = 0xaaaaaaaa;
-// The shell's state cleared once per power-on: image_draw_state and shell_state up to 0x8808f630.
-constexpr u32 kShellStateEnd = 0x8808f630;
 
 }  // namespace
 
@@ -64,7 +55,6 @@ VT_ENTRY(8802af78, MainProgram)
 
 // The clears of every entry, then the one-time set-up of a power-on.
 bool MainProgram::head_setup() {
-  at_pc(kHead);
   ram8(kLowerClearRequest, 0);
   ram8(kCoinInputsOff, 0);
   ram8(kSoundDisable, 0);
@@ -111,14 +101,13 @@ bool MainProgram::head_setup() {
 // The audit threshold: once the two start counters have grown by the threshold since the last
 // save (a signed difference), the sum is kept, the audits saved and the record store rewritten.
 bool MainProgram::head_threshold() {
-  at_pc(0x8802ab00);
   set(v0, ram32(kAuditThreshold));
   charge(4);
   if (r(v0) == 0) return true;
   set(v1, kThresholdUnit);
   mult(v0, v1);
   mflo(v0);
-  set(a0, ram32(kAuditStarts) + ram32(kAuditContinues));
+  set(a0, ram32(kAuditOnePlayerGames) + ram32(kAuditTwoPlayerGames));
   set(a1, r(a0) - ram32(kAuditThresholdSum));
   slt(at, a1, v0);
   charge(13);
@@ -170,14 +159,12 @@ u32 MainProgram::head() {
   if (!head_threshold()) return kLeft;
 
   // The volume setting, unless a demonstration fight has just ended.
-  at_pc(0x8802ab58);
   charge(4);
   if (ram8(kDemoFightFlag) == 0) {
     charge(2);
     if (!call(func_8802c64c, 0x8802ab70)) return kLeft;
   }
   // The shell picture, unless a players' fight ended without a selection request.
-  at_pc(0x8802ab70);
   const bool after_fight = ram16(kSelectRequest) == 0 && ram8(kPlayerFightFlag) != 0;
   charge(after_fight ? 8 : 4);
   if (!after_fight) {
@@ -186,21 +173,18 @@ u32 MainProgram::head() {
   }
 
   // The operator's requests: the test mode clears both, so the volume screen does not follow it.
-  at_pc(0x8802ab98);
   charge(4);
   if (ram32(kTestModeRequest) != 0) {
     if (!head_request(func_8801f250, true, 0x8802abb0)) return kLeft;
     ram8(kCoinInputsOff, 0);
     charge(2);
   }
-  at_pc(0x8802ac08);
   charge(4);
   if (ram32(kSoundStatusFlag) != 0) {
     if (!head_request(func_8802c680, false, 0x8802ac20)) return kLeft;
   }
 
   // Where to go on.
-  at_pc(0x8802ac68);
   charge(4);
   if (ram8(kDemoFightFlag) != 0) return kAttract;
   charge(5);
@@ -210,23 +194,20 @@ u32 MainProgram::head() {
     charge(2);
     return kSelection;
   }
-  at_pc(0x8802ac98);
   charge(4);
   if (ram8(kPlayerFightFlag) != 0) {
     charge(2);
     if (!call(func_8802badc, 0x8802acb0)) return kLeft;
   }
-  at_pc(0x8802acb0);
   charge(5);
   if (ram32(kAfterFightChoice) == 1) return kSelection;
 
   // The service-word adjustment: the credit units divided down, by the guest's division, when a
   // divisor is set.
-  at_pc(0x8802acc4);
   charge(4);
-  if (ram32(kAdjustSwitch) == 0) {
+  if (ram32(kServiceAdjustSwitch) == 0) {
     ram32(kUnitsLeft, 0);
-    set(v1, ram32(kAdjustDivisor));
+    set(v1, ram32(kServiceAdjustDivisor));
     charge(4);
     if (r(v1) != 0) {
       set(v0, ram32(kCreditUnits));
@@ -244,7 +225,6 @@ u32 MainProgram::head() {
 // The shell's state cleared once per power-on: zero words from image_draw_state upward while the
 // next address lies below 0x8808f630.
 VT_ROUTINE(shell_state_clear, 0x8802cf34, 0x8802cf60) {
-  at_pc(0x8802cf34);
   set(v1, kImageDrawState);
   set(a0, kShellStateEnd);
   charge(4);

@@ -97,7 +97,6 @@ bool MainProgram::selection_frame() {
     return false;
   }
 
-  at_pc(0x8802b1a4);
   const u32 lockout = ram8(kInputLockoutTimer);
   charge(4);
   if (lockout != 0) {
@@ -118,7 +117,6 @@ bool MainProgram::selection_frame() {
   if (!per_player(func_8802419c, 1, 0x8802b204)) return false;
 
   // The prompt's phase, 0 to 78.
-  at_pc(0x8802b204);
   const s32 phase = static_cast<s32>(ram32(kPromptPhase) + 1);  // the guest's wrapping addition
   ram32(kPromptPhase, phase < kPromptPhases ? static_cast<u32>(phase) : 0);
   charge(phase < kPromptPhases ? 6 : 7);
@@ -135,7 +133,6 @@ bool MainProgram::selection_frame() {
 
   // The hold countdown once both choice pictures hold: in a one-player game at once, in a
   // two-player game once both glyphs have come to rest.
-  at_pc(0x8802b260);
   const s32 step1 = ram_s16(kPlayerShellBlocks + kAnimStep);
   const s32 step2 = ram_s16(kPlayer2ShellBlock + kAnimStep);
   charge(6);
@@ -146,7 +143,7 @@ bool MainProgram::selection_frame() {
     bool count = joined != 2;
     if (!count) {
       auto at_rest = [this](u32 player) {
-        return load8(kSelectGlyph + player) == 0 ||
+        return load8(kSelectGlyph + player, 0x8802b260) == 0 ||
                load_s16(kSelectGlyphX + 2 * player) == kGlyphRestX;
       };
       count = at_rest(0) && at_rest(1);
@@ -161,7 +158,6 @@ bool MainProgram::selection_frame() {
   }
 
   // While a choice is open the hold restarts and the countdown digit shows.
-  at_pc(0x8802b2b0);
   const bool open = ram16(kPlayerShellBlocks + kChoiceFixed) == 0 || ram16(kPlayer2ShellBlock + kChoiceFixed) == 0;
   charge(8);
   if (open) {
@@ -173,7 +169,6 @@ bool MainProgram::selection_frame() {
   // Centre animation, and the rotation effect while it runs.
   charge(2);
   if (!call(func_88025034, 0x8802b2e0)) return false;
-  at_pc(0x8802b2e0);
   charge(4);
   if (ram32(kRotationEffectActive) != 0) {
     charge(2);
@@ -182,7 +177,6 @@ bool MainProgram::selection_frame() {
 
   // The choice timer: the frame in which it runs out presses both players' buttons instead of
   // polling the inputs.
-  at_pc(0x8802b2f8);
   const s32 timer = ram_s16(kSelectTimer);
   charge(4);
   if (timer == 0) {
@@ -209,12 +203,11 @@ bool MainProgram::selection_frame() {
 // The selection reset after a second player joined: both players joined with their choices
 // open, the streams stopped and the timer restarted.
 void MainProgram::selection_reset() {
-  at_pc(0x8802b380);
   const u8 mark = ram8(kJoinedPlayerMark);
   ram32(kShellPictureOff, 0);
   ram32(kPlayer1FixedFirst, 0);
   for (u32 player = 0; player < 2; ++player) {
-    store16(block_of(player) + kStreamArmed, 0);
+    store16(block_of(player) + kStreamArmed, 0, 0x8802b380);
     store32(block_of(player) + kStreamState, 0);
   }
   ram32(kCentreAnimFrame, 0);
@@ -235,7 +228,6 @@ void MainProgram::selection_reset() {
 
 u32 MainProgram::selection() {
   // Selection-loop head: the shell byte cleared, the set-up step and the combination flags.
-  at_pc(kSelection);
   ram8(kAttractListWrapped, 0);
   charge(4);
   if (!call(func_88022d10, kSelection + 0x10)) return kLeft;
@@ -244,7 +236,6 @@ u32 MainProgram::selection() {
 
   for (;;) {
     if (!selection_frame()) return kLeft;
-    at_pc(0x8802b350);
     charge(4);
     if (ram8(kJoinedPlayerMark) != 0) {
       selection_reset();
@@ -267,7 +258,6 @@ u32 MainProgram::selection() {
 // bit for a player who did not join), the fight bytes from the combination marks, one sound
 // command, the glyphs' halfword, then the fight initialisation.
 u32 MainProgram::hand_over() {
-  at_pc(kHandOver);
   ram8(kShellPictureLoaded, 0);
   ram8(kAttractListSelect, 1);
   ram32(kMatchResultWords + 0x14, 0);
@@ -277,7 +267,7 @@ u32 MainProgram::hand_over() {
   ram32(kShellPictureOff, 0);
   ram8(kShellCounterWord, 0);
   ram8(kShellSoundLatch, 0);
-  for (u32 player = 0; player < 2; ++player) store16(block_of(player) + kAnimStep, 0);
+  for (u32 player = 0; player < 2; ++player) store16(block_of(player) + kAnimStep, 0, kHandOver);
   charge(24);
   for (u32 player = 0; player < 2; ++player) {
     store8(block_of(player) + kRollAvoid, static_cast<u8>(load16(block_of(player) + kPlayerChoice)));
@@ -288,7 +278,7 @@ u32 MainProgram::hand_over() {
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = block_of(player);
     const s32 choice = load_s16(block + kPlayerChoice);
-    u32 id = sx8(load8(kCharacterIdTable + static_cast<u32>(choice)));
+    u32 id = static_cast<u32>(load_s8(kCharacterIdTable + static_cast<u32>(choice)));
     charge(6);
     u32 word;
     if (load_s16(block + kShellPlayerJoined) == 1) {
@@ -339,7 +329,6 @@ u32 MainProgram::hand_over() {
   charge(8);
   if (!shell::send_sound(*this, sound, 0x8802b6f8)) return kLeft;
 
-  at_pc(0x8802b6f8);
   if (ram_s16(kPlayerShellBlocks + kPlayerChoice) == kBossId ||
       ram_s16(kPlayer2ShellBlock + kPlayerChoice) == kBossId) {
     ram8(kShellCounterWord, 1);

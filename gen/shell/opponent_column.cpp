@@ -1,14 +1,12 @@
 // The opponent column of a one-player selection: eleven opponent tiles, each over its darkened
 // drop shadow, sliding down into place, the passed opponents blended and the others opaque.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/register_frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
-
 
 constexpr u32 kColumnTiles = 11;
 constexpr s32 kTilePitch = 56;
@@ -19,28 +17,25 @@ constexpr u32 kTileGroups = 11;  // 44 pixels, four to a doubleword
 constexpr s32 kShadowOffset = 4;
 constexpr u64 kHalfMask = 0x7bde7bde7bde7bde;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
-
 }  // namespace
 
 // Opponent column: drawn when both choices are fixed in a game that is not two players', the
 // slide reduced by 4 a frame (holding the choice timer at 30) while it lasts. Returns a0 =
 // column_slide_flag.
 VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
-  at_pc(0x8802a6b8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kColumnShown, 0);
   charge(12);
   const bool drawn = ram8(kSelectionDrawOff) == 0 && ram16(kPlayerShellBlocks + kChoiceFixed) != 0 &&
                      ram16(kPlayer2ShellBlock + kChoiceFixed) != 0 &&
-                     signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) +
-                             signed16(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) != 2;
+                     ram_s16(kPlayerShellBlocks + kShellPlayerJoined) +
+                             ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) != 2;
   if (drawn) {
     ram8(kColumnSlideFlag, 1);
     ram8(kColumnShown, 1);
     const s32 ladder = ram_s32(kLadderPosition);
     s32 base = kColumnRestY + kTilePitch * ladder;
-    s32 slide = signed16(ram16(kColumnSlide));
+    s32 slide = ram_s16(kColumnSlide);
     charge(10);
     if (slide >= 1) {
       slide -= 4;
@@ -67,19 +62,16 @@ VT_ROUTINE(opponent_column, 0x8802a6b8, 0x8802a7f4) {
       if (i + 1 < kColumnTiles) check(0x8802a7c4);
     }
   }
-  at_pc(0x8802a7d8);
   set(a0, static_cast<u32>(ram_s8(kColumnSlideFlag)));
-  shell::pop(*this, 8, {ra});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x8802a7d8);
 }
 VT_ENTRY(8802a6b8, opponent_column)
 
 // Drop shadow of the tile at (a2, a3): the 44 by 46 rectangle 4 pixels right and 4 rows down,
 // clipped to the page's rows, each pixel's components halved; every register but at comes back.
 VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
-  at_pc(0x8802a848);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const u32 x = r(a2) + kShadowOffset;
   s32 y = s(a3) + kShadowOffset;
   charge(4);
@@ -114,9 +106,7 @@ VT_ROUTINE(tile_shadow, 0x8802a848, 0x8802aa24) {
     }
   }
   at_pc(0x8802a928);
-  shell::restore_register_frame(*this);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(8802a848, tile_shadow)
 

@@ -3,7 +3,6 @@
 // the counters the record store's front end accepts, and the hand-over of a player's status
 // value to the front end.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -12,14 +11,7 @@
 
 namespace vt::gen {
 namespace {
-using shell::kFreePlay;
 
-constexpr u32 kAuditLosses = kAudits + 0x0c;
-constexpr u32 kAuditTwoPlayerGames = kAudits + 0x10;
-constexpr u32 kAuditPlayTime = kAudits + 0x30;
-constexpr u32 kAuditOnePlayerTime = kAudits + 0x38;
-constexpr u32 kAuditTwoPlayerTime = kAudits + 0x3c;
-constexpr u32 kAuditFreePlayCount = kAudits + 0x4c;
 constexpr u32 kCellBytes = 8;
 constexpr u32 kRowBytes = 88;
 constexpr u32 kListNumbers = 16;
@@ -54,20 +46,16 @@ u32 cell_of(kit::Cpu& cpu, u32 row_block, u32 column_block) {
 kit::Exit save_and_return(kit::Cpu& cpu, u32 return_pc) {
   cpu.charge(2);
   if (!cpu.call(func_88020d30, return_pc)) return cpu.in_turn();
-  cpu.at_pc(return_pc);
-  shell::pop(cpu, 8, {ra});
-  cpu.charge(1);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(8, {ra}, return_pc);
 }
 
 }  // namespace
 
 // Panel loop choice: the favoured player's selection is the one shown; two taking part (the two
-// +0x46 words adding up to 2) go to the two-player loop, else the one-player loop, which pops the
+// shell_player_joined words adding up to 2) go to the two-player loop, else the one-player loop, which pops the
 // frame pushed here.
 VT_ROUTINE(panel_loop_choice, 0x8802badc, 0x8802bb44) {
-  at_pc(0x8802badc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 shown = favoured(*this) == 1 ? kPlayerShellBlocks : kPlayer2ShellBlock;
   set(a0, static_cast<u32>(load_s16(choice_of(shown))));
   ram16(kSelectionNumber, static_cast<u16>(r(a0)));
@@ -84,8 +72,7 @@ VT_ENTRY(8802badc, panel_loop_choice)
 // Two-player audits: the play time, the game count (and the free-play count), and the pairing
 // cells of both orders of the two choices, the favoured side's first; then the save.
 VT_ROUTINE(pairing_audit, 0x8802c2e0, 0x8802c40c) {
-  at_pc(0x8802c2e0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   add_play_time(*this, kAuditTwoPlayerTime);
   add32(*this, kAuditTwoPlayerGames, 1);
   charge(5);
@@ -112,8 +99,7 @@ VT_ENTRY(8802c2e0, pairing_audit)
 // a win there too, else a loss counted (and in free play once more); then the save, whose v0
 // comes back.
 VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
-  at_pc(0x8802c40c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   add_play_time(*this, kAuditOnePlayerTime);
   const bool first = ram_s16(kFightPlayerSide) == 1;
   const s32 player = first ? 1 : 2;
@@ -130,7 +116,7 @@ VT_ROUTINE(fight_audit, 0x8802c40c, 0x8802c580) {
       add32(*this, kAuditFreePlayCount, 1);
       charge(3);
     }
-    add32(*this, kAuditLosses, 1);
+    add32(*this, kAuditOnePlayerGames, 1);
     charge(6);
   }
   return save_and_return(*this, 0x8802c56c);
@@ -141,8 +127,7 @@ VT_ENTRY(8802c40c, fight_audit)
 // asked 1 and 5 to 16, the other 1 to 16 with 3 and 4 never listed. The list pointer (s1), count
 // (s2), number (s3) and favoured flag (s4) live in registers the call keeps.
 VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
-  at_pc(0x88026240);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(s1, r(gp) + 4);
   set(s2, 0);
   set(s3, 1);
@@ -153,12 +138,11 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     move(a1, s3);
     charge(3);
     if (!call(func_8802621c, 0x88026284)) return in_turn();
-    at_pc(0x88026284);
     const u32 n = r(s3);
     const bool listed = r64(v0) != 0 && (r(s4) != 0 || (n != 3 && n != 4));
     charge(6);
     if (listed) {
-      store16(r(s1), static_cast<u16>(n));
+      store16(r(s1), static_cast<u16>(n), 0x88026284);
       store16(r(s1) + 2, 0);
       set(s1, r(s1) + 4);
       set(s2, r(s2) + 1);
@@ -171,28 +155,23 @@ VT_ROUTINE(player_list, 0x88026240, 0x88026358) {
     check(0x88026260);
   }
   store32(r(gp), r(s2), 0x88026330);
-  shell::pop(*this, 8, {ra});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(88026240, player_list)
 
 // Player k1's status value (the word at the address in entry_slot_pointer) handed to the front
 // end's slot pair, inside the 8-byte frame with the 16-byte argument area.
 VT_ROUTINE(status_value_handover, 0x880261c0, 0x880261f4) {
-  at_pc(0x880261c0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(sp, r(sp) - 16);
   set(a1, load32(ram32(kEntrySlotPointer)));
   move(a0, k1);
   charge(7);
   if (!call(func_8803074c, 0x880261e0)) return in_turn();
-  at_pc(0x880261e0);
   set(sp, r(sp) + 16);
   charge(1);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880261e0);
 }
 VT_ENTRY(880261c0, status_value_handover)
 

@@ -26,8 +26,6 @@ constexpr u32 kClosingSound = 0x141d;
 constexpr u32 kShortTimer = 80;
 constexpr u32 kLongTimer = 900;  // a list to enter letters in, for a player who has just joined
 constexpr u32 kJoinedStatus = 0xffffffff;
-constexpr u32 kOnePlayerOutcomes = kAudits + 0x14;
-constexpr u32 kTwoPlayerOutcomes = kAudits + 0x18;
 constexpr u32 kPanelWidth = 160;
 
 constexpr u32 status_word(u32 player) { return kPlayerJoinWords + 4 * player; }
@@ -73,9 +71,10 @@ bool set_up_record(kit::Cpu& cpu, u32 player, u32 x, u32 record, u32 return_pc) 
   return call_at(cpu, func_88027be0, return_pc);
 }
 
-// A panel's starting timer: long when the player has a list and has just joined.
-u32 panel_timer(kit::Cpu& cpu, u32 list, u32 player) {
-  const bool long_timer = cpu.load32(list) != 0 && cpu.load32(status_word(player)) == kJoinedStatus;
+// A panel's starting timer: long when the player has a list and has just joined; `pc` is the
+// reads' fault pc.
+u32 panel_timer(kit::Cpu& cpu, u32 list, u32 player, u32 pc) {
+  const bool long_timer = cpu.load32(list, pc) != 0 && cpu.load32(status_word(player)) == kJoinedStatus;
   cpu.charge(8);
   return long_timer ? kLongTimer : kShortTimer;
 }
@@ -143,8 +142,9 @@ kit::Exit leave(kit::Cpu& cpu, u32 pc) {
 
 s32 favoured(kit::Cpu& cpu) { return cpu.ram_s32(kMatchResultWords); }
 
-void count_outcome(kit::Cpu& cpu, u32 word) {
-  cpu.store32(word, cpu.load32(word) + 1);
+// One more in the audit word `word`; `pc` is the fault pc of its load and store.
+void count_outcome(kit::Cpu& cpu, u32 word, u32 pc) {
+  cpu.store32(word, cpu.load32(word, pc) + 1);
   cpu.charge(4);
 }
 
@@ -153,7 +153,6 @@ void count_outcome(kit::Cpu& cpu, u32 word) {
 // ---- One panel ----------------------------------------------------------------------------
 
 VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
-  at_pc(0x88027628);
   set(a0, static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)));
   ram8(kPanelOpeningFlag, 0);
   ram16(kFightPlayerSide, static_cast<u16>(r(a0)));
@@ -162,7 +161,6 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
   charge(10);
   if (!open_store(*this, 0x8802765c)) return in_turn();
 
-  at_pc(0x88027684);
   set(a0, static_cast<u32>(ram_s16(kPlayerShellBlocks + kShellPlayerJoined)));
   const u32 player = s(a0) == 1 ? 0 : 1;
   const u32 other = 1 - player;
@@ -187,8 +185,7 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
     if (!call_at(*this, func_8802be8c, 0x880276f8)) return in_turn();
   }
 
-  at_pc(0x880276f8);
-  store32(result_entry(other), 0);
+  store32(result_entry(other), 0, 0x880276f8);
   store16(block_of(other) + kShellPlayerJoined, 0);
   charge(6);
   if (!build_list(*this, player, kResultRowList, 0x88027714)) return in_turn();
@@ -200,7 +197,6 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
     if (!send_sound(*this, kLostSound, 0x8802773c)) return in_turn();
   }
 
-  at_pc(0x8802773c);
   const u32 status = status_word(player);
   ram32(kPanelStatusPointer, status);
   ram32(kPanelPlayerIndex, player);
@@ -208,9 +204,8 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
   ram32(kAfterFightInput, input_word(player));
   charge(12);
   if (!set_up_record(*this, player, 80, kFirstCursorRecord, 0x88027778)) return in_turn();
-  at_pc(0x88027778);
   ram8(kFirstPanelDone, 0);
-  ram32(kFirstPanelTimer, panel_timer(*this, kResultRowList, player));
+  ram32(kFirstPanelTimer, panel_timer(*this, kResultRowList, player, 0x88027778));
   charge(3);
   if (!prepare_screen(*this, 0x880277a4)) return in_turn();
 
@@ -232,7 +227,6 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
   }
 
   if (!close_store(*this, 0x880278a8)) return in_turn();
-  at_pc(0x880278b0);
   const u32 outcome = ram32(kAfterFightChoice);
   charge(4);
   if (outcome == 2) {
@@ -243,7 +237,7 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
     ram32(kLadderPosition, 0);
     charge(11);
   } else if (outcome == 1) {
-    count_outcome(*this, kOnePlayerOutcomes);
+    count_outcome(*this, kAuditOnePlayerOutcomes, 0x880278b0);
   } else {
     ram32(kAfterFightChoice, 1);
     ram32(kShellPictureOff, 1);
@@ -300,7 +294,6 @@ bool both_done(kit::Cpu& cpu) {
 }  // namespace
 
 VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
-  at_pc(0x88027cf4);
   ram8(kPanelOpeningFlag, 0);
   ram8(kShellSoundLatch, 0);
   ram8(kCaptionLayoutFlag, 0);
@@ -312,24 +305,22 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   if (!build_list(*this, 0, kResultRowList, 0x88027d58)) return in_turn();
   if (!build_list(*this, 1, kSecondResultRowList, 0x88027d68)) return in_turn();
 
-  at_pc(0x88027d68);
   const s32 w = favoured(*this);
   ram8(kShellSoundLatch, 0);
   charge(5);
   if (w == 1 || w == 2) {
     const u32 loser = w == 1 ? 1 : 0;
-    store32(result_entry(loser), 0);
+    store32(result_entry(loser), 0, 0x88027d68);
     set(a1, static_cast<u32>(load_s16(block_of(loser) + kPlayerChoice)));
     charge(6);
     if (!call_at(*this, func_88028984, 0x88027da8)) return in_turn();
   }
   if (!set_up_record(*this, 0, 3, kFirstCursorRecord, 0x88027dd0)) return in_turn();
   if (!set_up_record(*this, 1, 163, kSecondCursorRecord, 0x88027de8)) return in_turn();
-  at_pc(0x88027de8);
   ram8(kFirstPanelDone, 0);
   ram8(kSecondPanelDone, 0);
-  ram32(kFirstPanelTimer, panel_timer(*this, kResultRowList, 0));
-  ram32(kSecondPanelTimer, panel_timer(*this, kSecondResultRowList, 1));
+  ram32(kFirstPanelTimer, panel_timer(*this, kResultRowList, 0, 0x88027de8));
+  ram32(kSecondPanelTimer, panel_timer(*this, kSecondResultRowList, 1, 0x88027de8));
   charge(6);
   if (!prepare_screen(*this, 0x88027e44)) return in_turn();
 
@@ -362,7 +353,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
         charge(3);
         if (sum == 3 || sum == 2) {
           ram32(kAfterFightChoice, sum == 3 ? 2 : 1);
-          count_outcome(*this, kTwoPlayerOutcomes);
+          count_outcome(*this, kAuditTwoPlayerOutcomes, 0x88028058);
           break;
         }
         // Neither outcome: the panels close without one, the audits saved before the store
@@ -382,11 +373,10 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   }
 
   if (!close_store(*this, 0x88028134)) return in_turn();
-  at_pc(0x8802813c);
   const bool first_outcome = ram32(kAfterFightChoice) == 1;
   charge(3);
   if (first_outcome) {
-    count_outcome(*this, kTwoPlayerOutcomes);
+    count_outcome(*this, kAuditTwoPlayerOutcomes, 0x8802813c);
     ram32(kAfterFightChoice, 1);
     ram8(kShellSoundLatch, 0);
     charge(4);

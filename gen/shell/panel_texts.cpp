@@ -1,7 +1,6 @@
 // Texts drawn over the shell's screens each frame: the settings panel after a request, the
 // players' store counters, the half-screen messages, and the title overlay with its picture call.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -12,12 +11,7 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kPanelFrames = 300;
-constexpr u32 kFreePlay = kSettings + 0x00;
-constexpr u32 kStartCost = kSettings + 0x04;
-constexpr u32 kContinueCost = kSettings + 0x08;
-constexpr u32 kPanelOption = kSettings + 0x1c;
 
 constexpr u32 kPanelTextColour = 0x7fef;
 constexpr u32 kPanelLabelColour = 0x3fff;
@@ -37,8 +31,7 @@ bool draw_at(kit::Cpu& cpu, GuestFn fn, u32 text, u32 x, u32 y, u32 back) {
 // positive the timer loses a0 and the panel draws the option's three table strings (when the
 // option is set) and the two labels with the start and continue costs.
 VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
-  at_pc(0x8802331c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   s32 timer = ram_s16(kStatusLineCounter);
   charge(4);
   if (ram8(kCoinEventByte) != 0) {
@@ -50,7 +43,7 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
   if (timer > 0) {
     ram16(kStatusLineCounter, static_cast<u16>(timer - s(a0)));
     charge(3);
-    const u32 option = ram32(kPanelOption);
+    const u32 option = ram32(kNoticeSetting);
     charge(3);
     if (option != 0) {
       ram32(kImageColour, kPanelTextColour);
@@ -70,18 +63,14 @@ VT_ROUTINE(settings_panel, 0x8802331c, 0x88023420) {
     if (!draw_at(*this, func_8802257c, kPanelLabelSecond, 170, 156, 0x880233f8)) return in_turn();
     if (!draw_at(*this, func_880222fc, ram32(kContinueCost), 55, 156, 0x8802340c)) return in_turn();
   }
-  at_pc(0x8802340c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802340c);
 }
 VT_ENTRY(8802331c, settings_panel)
 
 // Per-player counters: for each player taking part whose store counter is non-zero, the label
 // centred on x (72 or 232) at y 178 and the counter, at most 99, at (x + 22, 179).
 VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
-  at_pc(0x88025a18);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   for (u32 player = 0; player < 2; ++player) {
     const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
@@ -94,18 +83,14 @@ VT_ROUTINE(player_counters, 0x88025a18, 0x88025ac8) {
     if (!draw_at(*this, func_880224f4, kPlayerCounterLabel, x, 178, back)) return in_turn();
     if (!draw_at(*this, func_880222cc, value >= 100 ? 99 : value, x + 22, 179, back + 0x1c)) return in_turn();
   }
-  at_pc(0x88025ab8);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88025ab8);
 }
 VT_ENTRY(88025a18, player_counters)
 
 // Half-screen messages: unless stream_playing is set, each running timer (left half, then
 // right) is handed to the message drawer with its half's centre x and counted down.
 VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
-  at_pc(0x8802c0e4);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
   if (ram8(kStreamPlaying) == 0) {
     for (u32 half = 0; half < 2; ++half) {
@@ -121,18 +106,14 @@ VT_ROUTINE(half_screen_messages, 0x8802c0e4, 0x8802c154) {
       charge(3);
     }
   }
-  at_pc(0x8802c144);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c144);
 }
 VT_ENTRY(8802c0e4, half_screen_messages)
 
 // Title overlay: the title picture, the prompt blinking 13 frames on and 19 off (by credits
 // against the start cost), and under it the credit display or, in free play, its string.
 VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
-  at_pc(0x88023e50);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v1, 0);
   set(a1, kTitlePicture);
   charge(3);
@@ -155,27 +136,20 @@ VT_ROUTINE(title_overlay, 0x88023e50, 0x88023f1c) {
   } else {
     if (!draw_at(*this, func_880224f4, kFreePlayText, 160, 220, 0x88023f0c)) return in_turn();
   }
-  at_pc(0x88023f0c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023f0c);
 }
 VT_ENTRY(88023e50, title_overlay)
 
 // Full-screen run-length picture: the picture whose address is the word at v1 + a1 drawn into
 // the page being drawn (frame_page_0, moved to frame_page_1 by draw_page_bit).
 VT_ROUTINE(page_picture, 0x8802c624, 0x8802c64c) {
-  at_pc(0x8802c624);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(v0, kFramePage0);
   set(t7, 2);
   set(s0, 638);
   charge(4);
   if (!call(func_8800c598, 0x8802c640)) return in_turn();
-  at_pc(0x8802c640);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c640);
 }
 VT_ENTRY(8802c624, page_picture)
 

@@ -4,7 +4,6 @@
 // choice picture of a player block, and the strip of choice tiles. The renderer keeps only sp,
 // t3 and ra, so each routine keeps on the guest stack exactly the registers it promises.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/register_frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -12,22 +11,13 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kScaleOne = 4096;  // 4.12
-constexpr u32 kPictureWrapperColours = kShellPictureBuffer + 0x38;
-constexpr u32 kPictureWrapperBank = kShellPictureBuffer + 0x3c;
-constexpr u32 kCentredColours = kShellPictureBuffer + 0x40;
-constexpr u32 kCentredBank = kShellPictureBuffer + 0x44;
-constexpr u32 kItemColours = kShellPictureBuffer + 0x50;
-constexpr u32 kItemBank = kShellPictureBuffer + 0x54;
-constexpr u32 kRowListBank = kShellPictureBuffer + 0x58;
-constexpr u32 kChoiceBanks = kShellPictureBuffer + 0x5c;  // main layer; the second layer at +4
 constexpr u32 kSharedColourBlock = 74;
 
-// Image `index` of the sprite bank at `bank`.
-u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index) {
+// Image `index` of the sprite bank at `bank`, its offset read at `pc`.
+u32 bank_image(kit::Cpu& cpu, u32 bank, u32 index, u32 pc) {
   cpu.charge(5);
-  return bank + cpu.load32(bank + 8 + 4 * index);
+  return bank + cpu.load32(bank + 8 + 4 * index, pc);
 }
 
 // The renderer inputs that every draw of the family shares: pixel step t4, mode s6, stride,
@@ -50,8 +40,7 @@ void renderer_frame(kit::Cpu& cpu, u32 pixel_step, u32 mode, u32 left, u32 right
 // register: a colour table's address; else a colour block number), unmirrored at scale 1.0
 // over the whole screen. Every register but at comes back.
 VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
-  at_pc(0x88025ac8);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   set(s7, r(v1) << 8);
   set(t8, r(a0) << 8);
   set(t1, kScaleOne);
@@ -66,16 +55,13 @@ VT_ROUTINE(bank_draw, 0x88025ac8, 0x88025c2c) {
     charge(2);
     if (!call(func_88001ffc, 0x88025b78)) return in_turn();
   }
-  at_pc(0x88025b78);
-  set(v1, bank_image(*this, r(a2), r(a1)));
+  set(v1, bank_image(*this, r(a2), r(a1), 0x88025b78));
   move(s7, k0);
   renderer_frame(*this, 2, 0, 0, 320);
   charge(1);
   if (!call(func_880107a8, 0x88025bb0)) return in_turn();
   at_pc(0x88025bb0);
-  shell::restore_register_frame(*this);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(88025ac8, bank_draw)
 
@@ -83,8 +69,7 @@ VT_ENTRY(88025ac8, bank_draw)
 // shell_picture_off is set. Keeps ra, v1, a0, a1, a2, s7, t8 and t9; gp is the directory's
 // colour source after a draw.
 VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
-  at_pc(0x88025678);
-  shell::push(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 off = ram32(kShellPictureOff);
   charge(3);
   if (off == 0) {
@@ -97,24 +82,20 @@ VT_ROUTINE(shell_picture_draw, 0x88025678, 0x880256f0) {
     if (!call(func_88025ac8, 0x880256c8)) return in_turn();
   }
   at_pc(0x880256c8);
-  shell::pop(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v1, a0, a1, a2, s7, t8, t9});
 }
 VT_ENTRY(88025678, shell_picture_draw)
 
 // Centred draw: image v1 of the centred bank with its hotspot at (160, a0), scaled vertically
 // by a1 (4.12). Every register but at comes back.
 VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
-  at_pc(0x880274c8);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   move(t8, a0);
   move(a0, v1);
   set(gp, ram32(kCentredColours));
   charge(5);
   if (!call(func_8801905c, 0x88027564)) return in_turn();
-  at_pc(0x88027564);
-  set(v1, bank_image(*this, ram32(kCentredBank), r(a0)));
+  set(v1, bank_image(*this, ram32(kCentredBank), r(a0), 0x88027564));
   set(s7, 160 << 8);
   set(t8, r(t8) << 8);
   set(t1, kScaleOne);
@@ -123,9 +104,7 @@ VT_ROUTINE(centred_draw, 0x880274c8, 0x88027628) {
   charge(6);
   if (!call(func_880107a8, 0x880275bc)) return in_turn();
   at_pc(0x880275bc);
-  shell::restore_register_frame(*this);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(880274c8, centred_draw)
 
@@ -133,8 +112,7 @@ VT_ENTRY(880274c8, centred_draw)
 // drawn at x 161 or more), items 8 to 16 the strings of shell_item_strings drawn 8 left and 4
 // up, other items nothing. Every register but at comes back.
 VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
-  at_pc(0x88028b10);
-  shell::save_register_frame(*this);
+  push_frame(shell::kRegisterFrameBytes, shell::kRegisterFrame);
   const s32 item = s(t7);
   charge(3);
   if (item < 8) {
@@ -150,8 +128,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     set(gp, ram32(kItemColours));
     charge(8);
     if (!call(func_8801905c, 0x88028bc4)) return in_turn();
-    at_pc(0x88028bc4);
-    set(v1, bank_image(*this, ram32(kItemBank), r(t7)));
+    set(v1, bank_image(*this, ram32(kItemBank), r(t7), 0x88028bc4));
     renderer_frame(*this, 2, 0, 0, 320);
     charge(1);
     if (!call(func_880107a8, 0x88028c18)) return in_turn();
@@ -165,9 +142,7 @@ VT_ROUTINE(item_draw, 0x88028b10, 0x88028cc4) {
     charge(2);
   }
   at_pc(0x88028c50);
-  shell::restore_register_frame(*this);
-  charge(1);
-  return ret();
+  return pop_frame_and_return(shell::kRegisterFrameBytes, shell::kRegisterFrame);
 }
 VT_ENTRY(88028b10, item_draw)
 
@@ -175,17 +150,15 @@ VT_ENTRY(88028b10, item_draw)
 // row's value), the row's icon at (v1 - 35, y) and image 5 at (v1, y) of the row-list bank in
 // colour block 74, rows 9 pixels apart from y = a0. Keeps ra, v1, a0 and gp.
 VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
-  at_pc(0x8802c25c);
-  shell::push(*this, 16, {ra, v1, a0, gp});
+  push_frame(16, {ra, v1, a0, gp});
   move(s4, gp);
   set(t0, load32(r(s4)));
   charge(3);
   if (r(t0) != 0) {
     set(s4, r(s4) + 4);
     charge(1);
-    at_pc(0x8802c27c);
     for (;;) {
-      const s32 value = load_s16(r(s4));
+      const s32 value = load_s16(r(s4), 0x8802c27c);
       set(a3, kShellRowIcons + static_cast<u32>(value));
       set(a1, load_s8(r(a3)));
       set(s4, r(s4) + 4);
@@ -208,9 +181,7 @@ VT_ROUTINE(row_list_draw, 0x8802c25c, 0x8802c2e0) {
     }
   }
   at_pc(0x8802c2c4);
-  shell::pop(*this, 16, {ra, v1, a0, gp});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, v1, a0, gp});
 }
 VT_ENTRY(8802c25c, row_list_draw)
 
@@ -220,21 +191,20 @@ VT_ENTRY(8802c25c, row_list_draw)
 // layer in mode 0 and, when the animation has one, of the second layer in mode 96. Keeps ra,
 // v1, a0, a1, a2, s7, t8 and t9.
 VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
-  at_pc(0x880256f0);
-  shell::push(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
+  push_frame(32, {ra, v1, a0, a1, a2, s7, t8, t9});
   const u32 block = r(t9);
 
   // Colours.
   const u32 animation = load_s16(block + kPlayerChoice);
   const u32 pairs = load32(kShellAnimColourPairs + 4 * animation);
-  const u32 pair = pairs + 2 * sx8(load8(block + kColourPairIndex));
+  const u32 pair = pairs + 2 * static_cast<u32>(load_s8(block + kColourPairIndex));
   ram8(kRenderParamBytes, load8(pair + 1));
   set(gp, load_s8(pair));
   charge(14);
-  shell::push(*this, 8, {ra, s7});
+  push_frame(8, {ra, s7});
   if (!call(func_88001ffc, 0x88025748)) return in_turn();
   at_pc(0x88025748);
-  shell::pop(*this, 8, {ra, s7});
+  pop_frame(8, {ra, s7});
 
   // Step.
   const s32 frames = load_s8(kShellAnimFrameCounts + animation);
@@ -275,10 +245,10 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
   set(t8, r(t8) << 8);
   draw(load32(kChoiceBanks + 8 * animation), 0);
   at_pc(0x880257f8);
-  shell::push(*this, 16, {ra, s7, t8, t9});
+  push_frame(16, {ra, s7, t8, t9});
   if (!call(func_880107a8, 0x88025820)) return in_turn();
   at_pc(0x88025820);
-  shell::pop(*this, 16, {ra, s7, t8, t9});
+  pop_frame(16, {ra, s7, t8, t9});
 
   const u32 second = load32(kChoiceBanks + 4 + 8 * animation);
   charge(5);
@@ -288,9 +258,7 @@ VT_ROUTINE(choice_picture_draw, 0x880256f0, 0x88025910) {
     if (!call(func_880107a8, 0x880258e4)) return in_turn();
   }
   at_pc(0x880258e4);
-  shell::pop(*this, 32, {ra, v1, a0, a1, a2, s7, t8, t9});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(32, {ra, v1, a0, a1, a2, s7, t8, t9});
 }
 VT_ENTRY(880256f0, choice_picture_draw)
 
@@ -305,22 +273,19 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
   const u32 off = ram32(kShellPictureOff);
   charge(3);
   if (off != 0) return ret();
-  at_pc(0x880248dc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x880248dc);
   set(a2, 0u - r(s7));
   set(t2, ram_s16(kShellStripY));
   charge(4);
   static constexpr u32 kReturns[2] = {0x88024944, 0x880249b4};
   for (u32 pass = 0; pass < 2; ++pass) {
-    const s32 count = ram_s16(kShellStripCount) +
-                      load_s8(r(t9) + kStripExtra);
+    const s32 count = ram_s16(kShellStripCount) + load_s8(r(t9) + kStripExtra);
     set(s5, static_cast<u32>(count));
     set(s4, static_cast<u32>(count));
     set(t3, kShellStripTiles);
     charge(7);
-    at_pc(kReturns[pass] - 0x20);
     for (;;) {
-      set(a0, load_s16(r(t3) + 2));
+      set(a0, load_s16(r(t3) + 2, kReturns[pass] - 0x20));
       const s32 x = s(a2);
       set(a1, x >= 119 && x < 158 ? 1 : 0);
       move(a3, t2);
@@ -335,10 +300,7 @@ VT_ROUTINE(choice_strip_draw, 0x880248c4, 0x88024a00) {
       check(kReturns[pass] + 0x10);
     }
   }
-  at_pc(0x880249f0);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880249f0);
 }
 VT_ENTRY(880248c4, choice_strip_draw)
 

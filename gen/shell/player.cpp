@@ -3,7 +3,6 @@
 // stream block, a replay, or a hold of the last frame (with its zoom); the stopwatch start and
 // the background copy that belong to it.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -11,10 +10,9 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kStreamSlot = 0x80000;
 constexpr u32 kHoldCopyBytes = 0x30000;
-constexpr u32 kFixedBoxStyle = 2;
+constexpr s32 kFixedBoxStyle = 2;
 
 // The shadow box's arguments: the box [x0, x1) x [y0, y1), the untouched part, ramps of `ramp`
 // columns and rows from level `level`, in the draw page with the shade tables.
@@ -48,7 +46,7 @@ void window_shadow(kit::Cpu& cpu) {
 // The zoom's shadow margin m(k) = ((T k 65536 + 0x7fff) / 17 + 0x30000 + 0x7fff) >> 16 for the
 // frame size T in seventeenths, by the guest's trapping additions and signed division.
 u32 margin(kit::Cpu& cpu, u32 k) {
-  cpu.set(t4, cpu.ram32(kZoomDescriptor + 36) * k << 16);
+  cpu.set(t4, cpu.ram32(kZoomDescriptor + kZoomStepsLeft) * k << 16);
   cpu.addi(t4, t4, 0x7fff);
   cpu.set(t5, 17);
   cpu.div(t4, t5);
@@ -70,8 +68,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
   const s32 first_total = ram_s16(kStepFrameTotal);
   ram8(kStepListWrapped, 0);
   charge(7);
-  at_pc(0x88028ce0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x88028ce0);
 
   if (first_frame < first_total) {
     // The frame: stopwatch, page, shadow, picture, pacing and cues.
@@ -83,8 +80,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     if (ram8(kStreamStateFlag) != 0) {
       const u32 page = ram32(kDrawPage);
       charge(4);
-      at_pc(0x88028d6c);
-      set64(v0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88028d80));
+      set64(v0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88028d6c, 0x88028d80));
     } else {
       set(k0, ram32(kDrawPage) + ram32(kStepRectOffset));
       charge(5);
@@ -125,8 +121,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
     charge(4);
     if (end_count == 0) {
       // Finished.
-      at_pc(0x88028e60);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra}, 0x88028e60);
       set(v0, static_cast<u32>(-1));
       charge(1);
       return ret();
@@ -149,8 +144,7 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
       ram8(kStreamStateFlag, 1);
       const u32 page = ram32(kDrawPage);
       charge(7);
-      at_pc(0x88028ed4);
-      set64(v0, shell::copy_doublewords(*this, kSavedScreen, page, shell::kPageDoublewords, 6, 0x88028ee8));
+      set64(v0, shell::copy_doublewords(*this, kSavedScreen, page, shell::kPageDoublewords, 6, 0x88028ed4, 0x88028ee8));
       const u32 record = ram32(kStepParamWord);
       charge(3);
       if (record != 0) {
@@ -181,11 +175,11 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
       // A held call: counted down, with the zoom frame drawn first.
       charge(4);
       if (ram32(kStepParamWord) != 0) {
-        const u32 x = ram32(kZoomDescriptor + 12);
-        const u32 y = ram32(kZoomDescriptor + 16);
-        const u32 scale = ram32(kZoomDescriptor + 20);
-        const u32 width = static_cast<u32>(ram_s16(kZoomDescriptor + 0));
-        const u32 rows = static_cast<u32>(ram_s16(kZoomDescriptor + 2));
+        const u32 x = ram32(kZoomDescriptor + kZoomX);
+        const u32 y = ram32(kZoomDescriptor + kZoomY);
+        const u32 scale = ram32(kZoomDescriptor + kZoomScale);
+        const u32 width = static_cast<u32>(ram_s16(kZoomDescriptor + kZoomWidth));
+        const u32 rows = static_cast<u32>(ram_s16(kZoomDescriptor + kZoomRows));
         charge(12);
         at_pc(0x88028fc0);
         const u32 x0 = static_cast<u32>(static_cast<s32>(x) >> 16) + margin(*this, 9);
@@ -207,14 +201,13 @@ VT_ROUTINE(stream_player_step, 0x88028cc4, 0x88029200) {
 
   // The common end: the fixed box of style 2, the overlay and the typer.
   charge(3);
-  if (ram_s8(kSequenceOverlayMode) == static_cast<s8>(kFixedBoxStyle)) {
+  if (ram_s8(kSequenceOverlayMode) == kFixedBoxStyle) {
     shadow_box_arguments(*this, 17, 46, 185, 222, 0, 0, 8, static_cast<u32>(-8));
     if (!call(func_880294d0, 0x880291c8)) return in_turn();
   }
   if (!call(func_88023b48, 0x880291d0)) return in_turn();
   if (!call(func_88029fdc, 0x880291d8)) return in_turn();
-  at_pc(0x880291d8);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra}, 0x880291d8);
   set(v0, 0);
   charge(1);
   return ret();

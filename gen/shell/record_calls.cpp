@@ -4,7 +4,7 @@
 // transfer and the choice codes built on the same frame; the letter-entry record initialiser;
 // and the pass-through entry in front of the status line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
+#include "gen/shell/selection.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/shell.h"
@@ -15,22 +15,18 @@ namespace {
 
 constexpr u32 kArgumentArea = 16;
 
-// The stub's frame: ra in 8 bytes, then the argument area.
-void stub_enter(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
-  shell::push(cpu, 8, {ra});
+// The stub's frame, at its entry: ra in 8 bytes, then the argument area.
+void stub_enter(kit::Cpu& cpu) {
+  cpu.push_frame(8, {ra});
   cpu.set(sp, cpu.r(sp) - kArgumentArea);
   cpu.charge(1);
 }
 
 // Both released, then the return; the last lines of a stub from `pc` on.
 kit::Exit stub_leave(kit::Cpu& cpu, u32 pc) {
-  cpu.at_pc(pc);
   cpu.set(sp, cpu.r(sp) + kArgumentArea);
-  cpu.charge(1);
-  shell::pop(cpu, 8, {ra});
   cpu.charge(2);
-  return cpu.ret();
+  return cpu.pop_frame_and_return(8, {ra}, pc);
 }
 
 // The call of `callee` from inside the frame, then the way out.
@@ -58,7 +54,7 @@ constexpr u32 result_word(u32 n) { return kMatchResultWords + 4 * n; }
 
 // Opens the record store for update on store_arena.
 VT_ROUTINE(store_open_update, 0x88025f6c, 0x88025f94) {
-  stub_enter(*this, 0x88025f6c);
+  stub_enter(*this);
   set(a0, kStoreArena);
   charge(1);
   return stub_call(*this, func_8802eaa0, 0x88025f84);
@@ -67,14 +63,14 @@ VT_ENTRY(88025f6c, store_open_update)
 
 // Commits the open record store; v0 is the new store copy.
 VT_ROUTINE(store_commit, 0x88025f94, 0x88025fb8) {
-  stub_enter(*this, 0x88025f94);
+  stub_enter(*this);
   return stub_call(*this, func_8802eb14, 0x88025fa8);
 }
 VT_ENTRY(88025f94, store_commit)
 
 // The record store's start-up pass on store_arena.
 VT_ROUTINE(store_startup_pass, 0x88025fb8, 0x88025fe0) {
-  stub_enter(*this, 0x88025fb8);
+  stub_enter(*this);
   set(a0, kStoreArena);
   charge(1);
   return stub_call(*this, func_8802e4b0, 0x88025fd0);
@@ -83,7 +79,7 @@ VT_ENTRY(88025fb8, store_startup_pass)
 
 // Both copies of the record store written from store_arena.
 VT_ROUTINE(store_write_copies, 0x88025e9c, 0x88025ec4) {
-  stub_enter(*this, 0x88025e9c);
+  stub_enter(*this);
   set(a0, kStoreArena);
   charge(1);
   return stub_call(*this, func_8802ec88, 0x88025eb4);
@@ -92,20 +88,20 @@ VT_ENTRY(88025e9c, store_write_copies)
 
 // The session counters reset, with the caller's a0.
 VT_ROUTINE(session_counters_reset, 0x88026030, 0x88026054) {
-  stub_enter(*this, 0x88026030);
+  stub_enter(*this);
   return stub_call(*this, func_88030140, 0x88026044);
 }
 VT_ENTRY(88026030, session_counters_reset)
 
 VT_ROUTINE(front_end_empty_call, 0x88026054, 0x88026078) {
-  stub_enter(*this, 0x88026054);
+  stub_enter(*this);
   return stub_call(*this, func_8803019c, 0x88026068);
 }
 VT_ENTRY(88026054, front_end_empty_call)
 
 // The empty front-end routine's two instructions stand inline: the frame and nothing else.
 VT_ROUTINE(front_end_empty_inline, 0x88026078, 0x880260d4) {
-  stub_enter(*this, 0x88026078);
+  stub_enter(*this);
   charge(2);
   return stub_leave(*this, 0x88026090);
 }
@@ -113,14 +109,14 @@ VT_ENTRY(88026078, front_end_empty_inline)
 
 // The session-counter step with the caller's a0 (player) and a1 (counter); its v0 comes back.
 VT_ROUTINE(session_counter_step, 0x8802621c, 0x88026240) {
-  stub_enter(*this, 0x8802621c);
+  stub_enter(*this);
   return stub_call(*this, func_88030400, 0x88026230);
 }
 VT_ENTRY(8802621c, session_counter_step)
 
 // Session-counter reset of player k1 (0 or 1).
 VT_ROUTINE(session_counter_reset, 0x880261f4, 0x8802621c) {
-  stub_enter(*this, 0x880261f4);
+  stub_enter(*this);
   move(a0, k1);
   charge(1);
   return stub_call(*this, func_880301bc, 0x88026208);
@@ -129,7 +125,7 @@ VT_ENTRY(880261f4, session_counter_reset)
 
 // The session values of player k1 written into the record store.
 VT_ROUTINE(session_values_write, 0x88026358, 0x88026380) {
-  stub_enter(*this, 0x88026358);
+  stub_enter(*this);
   move(a0, k1);
   charge(1);
   return stub_call(*this, func_8803076c, 0x8802636c);
@@ -138,7 +134,7 @@ VT_ENTRY(88026358, session_values_write)
 
 // The session counters of player k1 written into the record store.
 VT_ROUTINE(session_counters_write, 0x88026380, 0x880263a8) {
-  stub_enter(*this, 0x88026380);
+  stub_enter(*this);
   move(a0, k1);
   charge(1);
   return stub_call(*this, func_88030958, 0x88026394);
@@ -151,8 +147,7 @@ VT_ENTRY(88026380, session_counters_write)
 // setter of the second rank key inline), the bonus count only when there is one; words 1 and 2
 // cleared afterwards.
 VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
-  at_pc(0x880263a8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, ram32(result_word(0)));
   charge(2);
   if (!framed_call(*this, func_8803022c, 0x880263c0)) return in_turn();
@@ -179,25 +174,21 @@ VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   set(a0, ram32(result_word(8)));
   charge(2);
   if (!framed_call(*this, func_880303c4, 0x8802645c)) return in_turn();
-  at_pc(0x8802645c);
   ram32(result_word(1), 0);
   ram32(result_word(2), 0);
   charge(4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802645c);
 }
 VT_ENTRY(880263a8, match_result_transfer)
 
 // Choice codes: each player's choice through the code table of joined players or the one of
 // the others, as the front end's player tags.
 VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
-  at_pc(0x88027c0c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const GuestFn setters[2] = {func_880301a4, func_880301b0};
   const u32 returns[2] = {0x88027c48, 0x88027c88};
   for (u32 player = 0; player < 2; ++player) {
-    const u32 block = player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock;
+    const u32 block = shell::block_of(player);
     const bool joined = load_s16(block + kShellPlayerJoined) == 1;
     const u32 table = joined ? kChoiceCodeTable : kChoiceCodeTable + 11;
     const s32 choice = load_s16(block + kPlayerChoice);
@@ -205,10 +196,7 @@ VT_ROUTINE(choice_codes, 0x88027c0c, 0x88027c9c) {
     charge(joined ? 8 : 9);
     if (!framed_call(*this, setters[player], returns[player])) return in_turn();
   }
-  at_pc(0x88027c88);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027c88);
 }
 VT_ENTRY(88027c0c, choice_codes)
 

@@ -2,7 +2,6 @@
 // image, entries 1 to 3 of list_screen_table one at a time and scrolling, then entries 4 to 14
 // in pairs over a streamed picture; the row drawer; and the record-store call stubs they use.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
@@ -14,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr u32 kEntrySize = 16;
 constexpr u32 kRowBytes = 12;
 constexpr u32 kHoldBit = 0x20;  // player 2's sixth attack button: read 0 (held) freezes the countdown
@@ -22,13 +20,13 @@ constexpr s32 kZoomFull = 4096;
 
 // A record-store stub: ra in 8 bytes of stack, 16 more around the call of `fn`.
 bool store_call(kit::Cpu& cpu, GuestFn fn, u32 back) {
-  shell::push(cpu, 8, {ra});
+  cpu.push_frame(8, {ra});
   cpu.set(sp, cpu.r(sp) - 16);
   cpu.charge(1);
   if (!cpu.call(fn, back)) return false;
   cpu.set(sp, cpu.r(sp) + 16);
   cpu.charge(1);
-  shell::pop(cpu, 8, {ra});
+  cpu.pop_frame(8, {ra});
   return true;
 }
 
@@ -119,7 +117,6 @@ void unfold_step(kit::Cpu& cpu) {
 // The countdown: list_timer loses one while player 2's bit 5 reads 1, and a0 is its new value;
 // while the bit reads 0, a0 keeps what the drawing left in it. Returns a0.
 s32 countdown(kit::Cpu& cpu) {
-  cpu.at_pc(0x88026f40);
   const u32 input = static_cast<u32>(cpu.io_load(kRegInput1SoundReset, 4));
   cpu.charge(4);
   if ((input & kHoldBit) != 0) {
@@ -142,7 +139,6 @@ bool any_press(kit::Cpu& cpu) {
 
 // Record-store stubs: open for reading on store_arena, close, and read record k0 into k1.
 VT_ROUTINE(store_open_read, 0x88025ec4, 0x88025f6c) {
-  at_pc(0x88025ec4);
   set(a0, kStoreArena);
   charge(1);
   if (!store_call(*this, func_8802ea64, 0x88025ee0)) return in_turn();
@@ -152,7 +148,6 @@ VT_ROUTINE(store_open_read, 0x88025ec4, 0x88025f6c) {
 VT_ENTRY(88025ec4, store_open_read)
 
 VT_ROUTINE(store_close, 0x88025fe0, 0x88026004) {
-  at_pc(0x88025fe0);
   if (!store_call(*this, func_8802eb4c, 0x88025ff4)) return in_turn();
   charge(1);
   return ret();
@@ -160,7 +155,6 @@ VT_ROUTINE(store_close, 0x88025fe0, 0x88026004) {
 VT_ENTRY(88025fe0, store_close)
 
 VT_ROUTINE(store_read_record, 0x88026004, 0x88026030) {
-  at_pc(0x88026004);
   move(a0, k0);
   move(a1, k1);
   charge(2);
@@ -173,10 +167,9 @@ VT_ENTRY(88026004, store_read_record)
 // First handler: entries 1 to 3, each held 149 frames, scrolled a pixel a frame until its last
 // ten rows show, and held 150 more; then the second handler. Presses count after 60 frames.
 VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
-  at_pc(0x88026cf8);
   ram8(kImageShadowDark, 0);
   ram8(kCoinEventByte, 0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
   if (!call(func_88024c48, 0x88026d14)) return in_turn();
   ram32(kImageColour, 0x7fff);
@@ -258,18 +251,14 @@ VT_ROUTINE(record_lists, 0x88026cf8, 0x88027038) {
 
   if (!call(func_88025fe0, 0x88027020)) return in_turn();
   if (!call(func_880125d4, 0x88027028)) return in_turn();
-  at_pc(0x88027028);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027028);
 }
 VT_ENTRY(88026cf8, record_lists)
 
 // Second handler: over frame 0 of the shell picture's stream, entries 4 and 5, 6 and 7, ...,
 // 12 and 13, and 14 alone, each pair for 301 frames; a press ends it at once.
 VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
-  at_pc(0x88027038);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a1, ram32(kListStream));
   charge(4);
   if (!call(func_8802cd58, 0x88027050)) return in_turn();
@@ -337,10 +326,7 @@ VT_ROUTINE(record_list_pairs, 0x88027038, 0x88027390) {
     check(0x88027370);
   }
 
-  at_pc(0x88027378);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027378);
 }
 VT_ENTRY(88027038, record_list_pairs)
 
@@ -348,11 +334,10 @@ VT_ENTRY(88027038, record_list_pairs)
 // drawn as rank, initials and value in the record's format; a0 is left at the y after the last
 // row, and ra, t9, k0, k1 and gp come back.
 VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
-  at_pc(0x88027390);
   ram32(kImageLevelBias, r(a0));
   ram32(kImageStyle, 1);
   charge(4);
-  shell::push(*this, 24, {ra, t9, k0, k1, gp});
+  push_frame(24, {ra, t9, k0, k1, gp});
   ram32(kImageClipTop, r(gp));
   set(a1, 0);
   set(a3, 25);
@@ -379,23 +364,22 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
       if (!call(func_880226a4, 0x88027428)) return in_turn();
       // The value, in the format of the record id's signed low halfword.
       const s32 format = ram_s16(kListRecordId);
-      at_pc(0x88027430);
       charge(5);
       if (format == 1) {
-        set(a2, load32(r(t2) + 4));
+        set(a2, load32(r(t2) + 4, 0x88027430));
         set(v1, 115);
         charge(3);
         if (!call(func_8802220c, 0x88027450)) return in_turn();
       } else if (format != 0 && format < 6) {
         set(v1, 155);
-        set(a2, load32(r(t2) + 8));
+        set(a2, load32(r(t2) + 8, 0x88027430));
         charge(3);
         if (!call(func_8802229c, 0x88027468)) return in_turn();
         set(a2, load32(r(t2) + 4, 0x88027468));
         charge(2);
         if (!call(func_8802232c, 0x88027474)) return in_turn();
       } else {
-        set(a2, load32(r(t2) + 4));
+        set(a2, load32(r(t2) + 4, 0x88027430));
         set(v1, 139);
         charge(3);
         if (!call(func_8802232c, 0x88027488)) return in_turn();
@@ -411,7 +395,7 @@ VT_ROUTINE(record_rows, 0x88027390, 0x880274c8) {
   } while (r64(v0) != 0);
 
   at_pc(0x880274a4);
-  shell::pop(*this, 24, {ra, t9, k0, k1, gp});
+  pop_frame(24, {ra, t9, k0, k1, gp});
   set(t2, 240);
   ram32(kImageClipBottom, 240);
   charge(3);

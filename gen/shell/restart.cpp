@@ -4,7 +4,6 @@
 // a jump: the restart entry and the fight initialisation reset the guest stack, abandoning the
 // callers.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -15,9 +14,6 @@ namespace {
 
 // Bit 15 of the switch word is the test switch, 0 while pressed.
 constexpr u32 kTestSwitch = 0x8000;
-constexpr u32 kAuditRunningTime = kAudits + 0x34;
-constexpr u32 kAuditStarts = kAudits + 0x0c;
-constexpr u32 kAuditLadders = kAudits + 0x50;
 constexpr s32 kAuditSaveInterval = 300;
 constexpr u32 kComputerDriven = 0x10000000;
 
@@ -26,7 +22,6 @@ constexpr u32 kComputerDriven = 0x10000000;
 // Test-switch check: a pressed switch sets test_mode_request; a request, new or left from
 // before, restarts the game. Leaves a0 = the switch bit, v1 = the request.
 VT_ROUTINE(test_switch_check, 0x8802c580, 0x8802c5c0) {
-  at_pc(0x8802c584);
   set(a0, static_cast<u32>(io_load(kRegDipSwitches, 4)) & kTestSwitch);
   charge(4);
   if (r(a0) == 0) {
@@ -65,15 +60,11 @@ VT_ROUTINE(periodic_audit_save, 0x8802c5e0, 0x8802c624) {
     charge(2);
     return ret();
   }
-  at_pc(0x8802c600);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x8802c600);
   ram32(kAuditSaveMark, r(a1));
   charge(4);
   if (!call(func_88020d30, 0x8802c614)) return in_turn();
-  at_pc(0x8802c614);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c614);
 }
 VT_ENTRY(8802c5e0, periodic_audit_save)
 
@@ -87,10 +78,9 @@ VT_ROUTINE(demo_fight_start, 0x8802ba30, 0x8802badc) {
   ram32(kDemoFightTimer, 1200);
   charge(14);
 
-  at_pc(0x8802ba6c);
   const u32 index = ram8(kDemoPairIndex);
   const u32 pair = kDemoPairTable + 1 + 2 * index;
-  const u32 id1 = load_s8(pair);
+  const u32 id1 = load_s8(pair, 0x8802ba6c);
   const u32 id2 = load_s8(pair + 1);
   ram32(kPlayer1Control, id1 | kComputerDriven);
   ram32(kPlayer2Control, id2 | kComputerDriven);
@@ -113,7 +103,7 @@ VT_ROUTINE(ladder_complete, 0x8802be1c, 0x8802be8c) {
   ram16(kPlayerShellBlocks + kShellPlayerJoined, 0);
   ram16(kPlayer2ShellBlock + kShellPlayerJoined, 0);
   ram32(kAuditLadders, ram32(kAuditLadders) + 1);
-  ram32(kAuditStarts, ram32(kAuditStarts) + 1);
+  ram32(kAuditOnePlayerGames, ram32(kAuditOnePlayerGames) + 1);
   charge(12);
   if (!call(func_88020d30, 0x8802be54)) return in_turn();
   ram32(kLadderPosition, 0);

@@ -3,8 +3,8 @@
 // for cross-fades, the per-screen reset of the sequence steps' state, and the screen set-up that
 // draws the shell's backdrop picture.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
+#include "gen/shell/sequence.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -21,16 +21,12 @@ constexpr u64 kQuarterMask = 0x739c739c739c739c;
 
 // Page clear: 19,200 zero doublewords from draw_page. v0, a0 and ra are kept on the stack.
 VT_ROUTINE(page_clear, 0x8802c9b8, 0x8802cc14) {
-  at_pc(0x8802c9b8);
-  shell::push(*this, 16, {ra, v0, a0});
+  push_frame(16, {ra, v0, a0});
   const u32 page = ram32(kDrawPage);
   charge(4);
-  at_pc(0x8802c9d4);
-  shell::clear_doublewords(*this, page, shell::kPageDoublewords, 4, 0x8802c9dc);
+  shell::clear_doublewords(*this, page, shell::kPageDoublewords, 4, 0x8802c9d4, 0x8802c9dc);
   at_pc(0x8802c9e4);
-  shell::pop(*this, 16, {ra, v0, a0});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, v0, a0});
 }
 VT_ENTRY(8802c9b8, page_clear)
 
@@ -39,8 +35,7 @@ VT_ENTRY(8802c9b8, page_clear)
 VT_ROUTINE(saved_screen_restore, 0x8802309c, 0x880230fc) {
   const u32 page = ram32(kDrawPage);
   charge(6);
-  at_pc(0x880230b0);
-  set64(a2, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x880230c4));
+  set64(a2, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x880230b0, 0x880230c4));
   set(v1, page + kPageBytes);
   set(a0, kSavedScreenEnd);
   set(a1, 0);
@@ -58,13 +53,11 @@ VT_ROUTINE(darkened_copy, 0x88023008, 0x8802309c) {
   set64(t3, kHalfMask & 0xffffffff00000000u);
   set(at, kPageBytes);
   charge(16);
-  at_pc(0x88023048);
-  (void)shell::transform_doublewords(*this, kSavedScreen, shown, shell::kPageDoublewords, 7, 0x88023060,
+  (void)shell::transform_doublewords(*this, kSavedScreen, shown, shell::kPageDoublewords, 7, 0x88023048, 0x88023060,
                                      [](u64 d) { return (d & kHalfMask) >> 1; });
   set(v1, kSavedScreen);
   charge(4);
-  at_pc(0x88023070);
-  set64(t0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88023084));
+  set64(t0, shell::copy_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 6, 0x88023070, 0x88023084));
   set(v1, kSavedScreenEnd);
   set(a2, kSavedScreenEnd);
   set(a0, page + kPageBytes);
@@ -83,16 +76,15 @@ VT_ROUTINE(saved_screen_blend, 0x880230fc, 0x88023208) {
   set64(t3, mask & 0xffffffff00000000u);
   charge(mode == 1 ? 12 : 14);
   const auto part = [mask](u64 pixels, u32 shift) { return (pixels & mask) >> shift; };
-  at_pc(0x88023130);
   u64 last = 0;
   if (mode == 1) {
-    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 11, 0x88023154,
+    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 11, 0x88023130, 0x88023154,
                                     [&](u64 p, u64 s) { return part(p, 1) + part(s, 1); });
   } else if (mode == 2) {
-    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 12, 0x88023198,
+    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 12, 0x88023130, 0x88023198,
                                     [&](u64 p, u64 s) { return p - part(p, 2) + part(s, 2); });
   } else {
-    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 12, 0x880231e4,
+    last = shell::blend_doublewords(*this, page, kSavedScreen, shell::kPageDoublewords, 12, 0x88023130, 0x880231e4,
                                     [&](u64 p, u64 s) { return s - part(s, 2) + part(p, 2); });
   }
   set64(t0, last);
@@ -116,8 +108,7 @@ VT_ROUTINE(screen_reset, 0x8802a1bc, 0x8802a218) {
   ram8(kSavedRestoreOff, 0);
   set(at, kPageBytes);
   charge(16);
-  at_pc(0x8802a1fc);
-  shell::clear_doublewords(*this, kSavedScreen, shell::kPageDoublewords, 3, 0x8802a200);
+  shell::clear_doublewords(*this, kSavedScreen, shell::kPageDoublewords, 3, 0x8802a1fc, 0x8802a200);
   set(v1, kSavedScreenEnd);
   set(a0, kSavedScreenEnd);
   charge(2);
@@ -139,8 +130,7 @@ VT_ENTRY(8802a1b0, screen_reset_rewound)
 // draw_page_bit at 0 for the draw and restored after it. Leaves a0 = the restored byte.
 VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
   const bool after_demo = ram_s8(kRandomModeOnly) != 0;
-  at_pc(0x880237d0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x880237d0);
   charge(2);
   if (!after_demo) {
     charge(2);
@@ -150,22 +140,10 @@ VT_ROUTINE(screen_setup, 0x880237c8, 0x88023850) {
     if (!call(func_8802a1bc, 0x880237f0)) return in_turn();
   }
   at_pc(0x880237f0);
-  set(a0, ram8(kDrawPageBit));
-  shell::push(*this, 8, {ra, a0});
-  ram8(kDrawPageBit, 0);
-  set(v0, kShellBackdrop);
-  set(v1, 0);
-  set(a1, kShellPictureBuffer + 0xec);
-  set(t7, 2);
-  set(s0, 638);
-  charge(12);
-  if (!call(func_8800c598, 0x8802382c)) return in_turn();
-  at_pc(0x8802382c);
-  shell::pop(*this, 8, {ra, a0});
-  shell::pop(*this, 8, {ra});
-  ram8(kDrawPageBit, static_cast<u8>(r(a0)));
   charge(3);
-  return ret();
+  if (!shell::draw_backdrop(*this, 0x8802382c)) return in_turn();
+  charge(1);
+  return pop_frame_and_return(8, {ra});
 }
 VT_ENTRY(880237c8, screen_setup)
 

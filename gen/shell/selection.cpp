@@ -4,7 +4,6 @@
 // panel out, the choice-fixing tail that the fight-frame driver also enters, and the two entries
 // that draw the name of the current choice.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/display.h"
 #include "gen/vars/engine2d.h"
@@ -15,8 +14,6 @@ namespace vt::gen {
 namespace {
 
 using shell::kCellWidth;
-using shell::s16_at;
-using shell::s8_at;
 using shell::send_sound;
 
 constexpr s32 kBaseSpeed = 4;
@@ -34,7 +31,7 @@ constexpr s32 kPanelY = 139;
 // Entries of the block's strip: the strip's tile count plus the block's strip_extra.
 s32 entry_count(kit::Cpu& cpu, u32 block) {
   cpu.charge(5);
-  return cpu.ram_s16(kShellStripCount) + s8_at(cpu, block + kStripExtra);
+  return cpu.ram_s16(kShellStripCount) + cpu.load_s8(block + kStripExtra);
 }
 
 // The strip drawer with the block's strip position; the block back in t9 from the frame.
@@ -52,10 +49,10 @@ bool draw_strip(kit::Cpu& cpu, u32 block, u32 return_pc) {
 // The name of the block's current choice centred on its half of the screen at y 164, drawn by
 // `draw` (a1 = the name entry's first word, a2 = its string, v1 = x, a0 = y).
 bool draw_name(kit::Cpu& cpu, u32 block, GuestFn draw, u32 return_pc) {
-  const u32 entry = kChoiceNames + 8 * static_cast<u32>(s16_at(cpu, block + kPlayerChoice));
+  const u32 entry = kChoiceNames + 8 * static_cast<u32>(cpu.load_s16(block + kPlayerChoice));
   cpu.set(a1, cpu.load32(entry));
   cpu.set(a2, cpu.load32(entry + 4));
-  cpu.set(v1, static_cast<u32>(s16_at(cpu, block + kPanelX)));
+  cpu.set(v1, static_cast<u32>(cpu.load_s16(block + kPanelX)));
   cpu.set(a0, kNameY);
   cpu.charge(9);
   return cpu.call(draw, return_pc);
@@ -89,8 +86,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
       // The roll's speed: 4 + (int)((1 - cos(K (n - m) / n)) * 16) / 2.
       ram8(kTextCursorColumn, 20);
       ram8(kTextCursorRow, 10);
-      set(s4, static_cast<u32>(s8_at(*this, block + kRollLength)));
-      set(s5, static_cast<u32>(s8_at(*this, block + kRollLeft)));
+      set(s4, static_cast<u32>(load_s8(block + kRollLength)));
+      set(s5, static_cast<u32>(load_s8(block + kRollLeft)));
       set(t3, r(s4) - r(s5));
       mtc1(t3, f0);
       cvt_s_w(f0, f0);
@@ -99,11 +96,10 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
       lwc1(f12, kCarouselEase);
       mul_s(f12, f12, f0);
       div_s(f12, f12, f1);
-      shell::push(*this, 8, {ra});
+      push_frame(8, {ra});
       charge(16);
       if (!call(func_88019d50, 0x88024a9c)) return in_turn();
-      at_pc(0x88024a9c);
-      shell::pop(*this, 8, {ra});
+      pop_frame(8, {ra}, 0x88024a9c);
       set_fs(f1, 1.0f);
       sub_s(f0, f1, f0);
       set_fs(f1, 16.0f);
@@ -136,8 +132,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
 
   if (!idle) {
     // The move: at 44 or -44 the strip has reached the next cell.
-    at_pc(0x88024b28);
-    const s32 fine = static_cast<s32>(load32(block + kStripFine) + load32(block + kMoveStep));
+    const u32 was = load32(block + kStripFine, 0x88024b28);
+    const s32 fine = static_cast<s32>(was + load32(block + kMoveStep));
     store32(block + kStripFine, static_cast<u32>(fine));
     charge(7);
     if (fine >= 44) {
@@ -157,8 +153,8 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
   }
 
   // The wrap at the strip's width.
-  at_pc(0x88024b80);
-  const s32 position = static_cast<s32>(load32(block + kStripScroll) + load32(block + kStripFine));
+  const u32 scroll = load32(block + kStripScroll, 0x88024b80);
+  const s32 position = static_cast<s32>(scroll + load32(block + kStripFine));
   charge(5);
   if (position < 0) {
     store32(block + kStripScroll, load32(block + kStripScroll) + static_cast<u32>(width));
@@ -180,10 +176,10 @@ VT_ROUTINE(carousel_motion, 0x88024a00, 0x88024c48) {
 
   // A chosen player's absent partner plays as the computer, with the ladder's opponent.
   charge(3);
-  if (s16_at(*this, block + kChoiceFixed) == 0) return ret();
+  if (load_s16(block + kChoiceFixed) == 0) return ret();
   const u32 other = load32(block + kOtherPlayerBlock);
   charge(4);
-  if (s16_at(*this, other + kShellPlayerJoined) != 0) return ret();
+  if (load_s16(other + kShellPlayerJoined) != 0) return ret();
   store16(other + kChoiceFixed, 1);
   const u32 opponent = load8(kOpponentOrder + ram32(kLadderPosition));
   store16(other + kPlayerChoice, static_cast<u16>(opponent));
@@ -212,10 +208,7 @@ struct SelectionStep final : kit::Routine<0x880244fc, 0x880248c4> {
   kit::Exit chosen(u32 block);
   kit::Exit fix_choice();
   kit::Exit leave() {
-    at_pc(0x880248b4);
-    shell::pop(*this, 8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x880248b4);
   }
 };
 
@@ -224,21 +217,19 @@ struct SelectionStep final : kit::Routine<0x880244fc, 0x880248c4> {
 kit::Exit SelectionStep::run() {
   if (pc() == kTail) return fix_choice();
   const u32 block = r(t9);
-  at_pc(0x880244fc);
   charge(4);
-  if (s16_at(*this, block + kShellPlayerJoined) != 1) return ret();
-  const s32 state = s16_at(*this, block + kChoiceFixed);
+  if (load_s16(block + kShellPlayerJoined, 0x880244fc) != 1) return ret();
+  const s32 state = load_s16(block + kChoiceFixed);
   charge(4);
   if (state != 0 && state != 1) return ret();
   at_pc(0x88024514);
-  shell::push(*this, 8, {ra, t9});
+  push_frame(8, {ra, t9});
   if (state == 1) return chosen(block);
 
   if (!roll(block)) return in_turn();
 
   // The panel slides in to 4, or on the right down to 192 or 191.
-  at_pc(0x880245f0);
-  s32 x = s16_at(*this, block + kPanelSideX);
+  s32 x = load_s16(block + kPanelSideX, 0x880245f0);
   charge(4);
   if (x >= kScreenMiddle) {
     charge(2);
@@ -258,9 +249,9 @@ kit::Exit SelectionStep::run() {
   charge(3);
 
   if (!draw_strip(*this, block, 0x8802463c)) return in_turn();
-  set(t8, static_cast<u32>(s16_at(*this, block + kPanelSideX) + 2));
+  set(t8, static_cast<u32>(load_s16(block + kPanelSideX) + 2));
   set(s7, kPanelY);
-  set(a0, static_cast<u32>(s16_at(*this, block + kPanelPictureParam)));
+  set(a0, static_cast<u32>(load_s16(block + kPanelPictureParam)));
   charge(6);
   if (!call(func_88025678, 0x88024658)) return in_turn();
   set(t9, load32(r(sp) + 4, 0x88024658));
@@ -316,11 +307,10 @@ kit::Exit SelectionStep::run() {
 // A running roll counts down and ends in a press; otherwise start with the stick held up
 // starts one towards a random target. False when the guest did not come back from a call.
 bool SelectionStep::roll(u32 block) {
-  at_pc(0x8802451c);
   charge(3);
-  if (load8(block + kRollActive) != 0) {
+  if (load8(block + kRollActive, 0x8802451c) != 0) {
     store16(block + kButtonPressed, 0);
-    const s32 left = s8_at(*this, block + kRollLeft);
+    const s32 left = load_s8(block + kRollLeft);
     s32 next = left - 1;
     charge(6);
     if (left <= 1) {
@@ -334,7 +324,7 @@ bool SelectionStep::roll(u32 block) {
     return true;
   }
   charge(3);
-  if (s16_at(*this, block + kStartPressed) == 0) return true;
+  if (load_s16(block + kStartPressed) == 0) return true;
   const u32 input = load32(load32(block + kInputRegister));
   charge(4);
   if ((input & kStickUp) != 0) return true;
@@ -347,15 +337,13 @@ bool SelectionStep::roll(u32 block) {
 // The roll's target: up to ten random draws for one other than the entry to avoid (the tenth is
 // taken anyway); its distance back from the current choice gives the roll's length.
 bool SelectionStep::choose_target(u32 block) {
-  const s32 avoid = s8_at(*this, block + kRollAvoid);
+  const s32 avoid = load_s8(block + kRollAvoid);
   charge(2);
   for (u32 tries = 1;; ++tries) {
-    at_pc(0x8802456c);
     charge(1);
     if (!call(func_880259b0, 0x88024574)) return false;
-    at_pc(0x88024574);
     set(a0, r(t9) & 0xff);
-    set(t9, load32(r(sp) + 4));
+    set(t9, load32(r(sp) + 4, 0x88024574));
     set(a1, static_cast<u32>(entry_count(*this, block)));
     div(a0, a1);
     mfhi(a2);
@@ -365,7 +353,7 @@ bool SelectionStep::choose_target(u32 block) {
     check(0x88024598);
   }
   const s32 target = s(a2);
-  const s32 choice = s16_at(*this, block + kPlayerChoice);
+  const s32 choice = load_s16(block + kPlayerChoice);
   s32 distance = choice - target;
   charge(4);
   if (choice < target) {
@@ -383,8 +371,8 @@ bool SelectionStep::choose_target(u32 block) {
 kit::Exit SelectionStep::chosen(u32 block) {
   store8(block + kStickMode, 1, 0x88024800);
   store8(block + kRollActive, 0);
-  const s32 x = s16_at(*this, block + kPanelSideX);
-  const s32 old = s16_at(*this, block + kLeavingPanelX);
+  const s32 x = load_s16(block + kPanelSideX);
+  const s32 old = load_s16(block + kLeavingPanelX);
   charge(8);
   s32 out;
   if (x >= kScreenMiddle) {
@@ -425,13 +413,12 @@ kit::Exit SelectionStep::fix_choice() {
     const u32 return_pc = first ? 0x88024784 : 0x880247a0;
     if (!send_sound(*this, first ? kFirstConfirmSound : kSecondConfirmSound, return_pc)) return in_turn();
   }
-  at_pc(0x880247a0);
   const u32 blocked = ram32(kShellPictureOff);
-  const s32 side = s16_at(*this, block + kPanelSideX);
+  const s32 side = load_s16(block + kPanelSideX, 0x880247a0);
   charge(6);
-  if (blocked == 0 && s16_at(*this, block + kShellPlayerJoined) != 2) {
-    const u32 choice = static_cast<u32>(s16_at(*this, block + kPlayerChoice));
-    u32 sound = static_cast<u32>(s16_at(*this, kSelectionSounds + 2 * choice));
+  if (blocked == 0 && load_s16(block + kShellPlayerJoined) != 2) {
+    const u32 choice = static_cast<u32>(load_s16(block + kPlayerChoice));
+    u32 sound = static_cast<u32>(load_s16(kSelectionSounds + 2 * choice));
     charge(6);
     if (side < kScreenMiddle) {
       sound += kLeftPanelSounds;
@@ -455,17 +442,13 @@ VT_ENTRY(88024750, SelectionStep)
 // The current choice's name in style 2 while the block's half centre lies in 60..260.
 VT_ROUTINE(name_label, 0x8802439c, 0x880243f0) {
   const u32 block = r(t9);
-  at_pc(0x8802439c);
-  shell::push(*this, 8, {ra});
-  const s32 x = s16_at(*this, block + kPanelX);
+  push_frame(8, {ra}, 0x8802439c);
+  const s32 x = load_s16(block + kPanelX);
   charge(5);
   if (x >= 60 && x < 261) {
     if (!draw_name(*this, block, func_880224f4, 0x880243e0)) return in_turn();
   }
-  at_pc(0x880243e0);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880243e0);
 }
 VT_ENTRY(8802439c, name_label)
 
@@ -473,8 +456,7 @@ VT_ENTRY(8802439c, name_label)
 // step would reach 127.
 VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
   const u32 block = r(t9);
-  at_pc(0x880243f0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x880243f0);
   const u32 step = ram8(kNameFadeStep) + 1u;
   charge(5);
   if (step < 127) {
@@ -483,10 +465,7 @@ VT_ROUTINE(name_label_fading, 0x880243f0, 0x880244d8) {
     charge(4);
     if (!draw_name(*this, block, func_880224e0, 0x880244c8)) return in_turn();
   }
-  at_pc(0x880244c8);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880244c8);
 }
 VT_ENTRY(880243f0, name_label_fading)
 

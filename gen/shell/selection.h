@@ -1,24 +1,17 @@
 // Pieces shared by the selection screen's routines and the fight-frame driver: the two player
-// blocks by index, signed field reads, the sound sender call and the settings they consult.
+// blocks by index, the sound sender call and the settings they consult.
 #pragma once
 
 #include "gen/guest.h"
 #include "gen/vars/shell.h"
-#include "gen/vars/testmode.h"
 
 namespace vt::gen::shell {
 
-inline constexpr u32 kFreePlay = kSettings + 0x00;  // non-zero: starts cost nothing
-inline constexpr u32 kStartCost = kSettings + 0x04;  // credits a start costs
 inline constexpr u32 kJoinSound = 1417;
 inline constexpr s32 kCellWidth = 46;  // a cell of the choice strip
 
 // Player 0's or player 1's block.
 constexpr u32 block_of(u32 player) { return player == 0 ? kPlayerShellBlocks : kPlayer2ShellBlock; }
-
-// A halfword or byte loaded as LH and LB load it, as a signed value.
-inline s32 s16_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(sx16(cpu.load16(address))); }
-inline s32 s8_at(kit::Cpu& cpu, u32 address) { return static_cast<s32>(sx8(cpu.load8(address))); }
 
 // Sound command `command` through the kernel's sender, returning to `return_pc`.
 inline bool send_sound(kit::Cpu& cpu, u32 command, u32 return_pc) {

@@ -1,7 +1,6 @@
 // Small steps of the main program's loops: the computer opponents' order, the selection
 // backdrop with its passes and flicker, and the pulsing countdown digit of an open choice.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
 
@@ -19,8 +18,7 @@ constexpr s32 kTimerPerDigit = 1500;  // select_timer x 10 per digit
 // Opponent order: 0..7 each placed in the k-th still free byte, k random from the free count;
 // 8, 9 and 10 after them.
 VT_ROUTINE(opponent_order, 0x88025910, 0x880259b0) {
-  at_pc(0x88025910);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   for (u32 i = 0; i < kOrderedOpponents; ++i) store8(kOpponentOrder + i, 0xff);
   ram8(kOpponentOrder + 8, 8);
   ram8(kOpponentOrder + 9, 9);
@@ -53,10 +51,7 @@ VT_ROUTINE(opponent_order, 0x88025910, 0x880259b0) {
     flush();
     if (v + 1 < kOrderedOpponents) check(0x88025994);
   }
-  at_pc(0x8802599c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802599c);
 }
 VT_ENTRY(88025910, opponent_order)
 
@@ -64,14 +59,10 @@ VT_ENTRY(88025910, opponent_order)
 // out; the flicker is renewed whenever the wait is a multiple of 4; picture c >> 2 of the
 // counter on entry, or 2 while the flicker is below 3, drawn full screen.
 VT_ROUTINE(selection_backdrop, 0x8802bee4, 0x8802bfe0) {
-  at_pc(0x8802bee4);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(3);
   if (ram8(kStreamPlaying) != 0) {
-    at_pc(0x8802bef8);
-    shell::pop(*this, 8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x8802bef8);
   }
   const s32 counter = ram_s16(kBackdropFrameCounter);
   set(s4, static_cast<u32>(counter));
@@ -112,23 +103,19 @@ VT_ROUTINE(selection_backdrop, 0x8802bee4, 0x8802bfe0) {
   set(s0, 638);
   charge(12);
   if (!call(func_8800c598, 0x8802bfd0)) return in_turn();
-  at_pc(0x8802bfd0);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bfd0);
 }
 VT_ENTRY(8802bee4, selection_backdrop)
 
 // Countdown digit: select_timer x 10 over 1500 gives the digit (9 at most, 0 draws nothing);
 // the level pulses with the distance of the remainder from 750.
 VT_ROUTINE(countdown_digit, 0x8802c1a8, 0x8802c25c) {
-  at_pc(0x8802c1a8);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(t0, static_cast<u32>(ram_s16(kSelectTimer)) * 10);
   set(t1, static_cast<u32>(kTimerPerDigit));
   div(t0, t1);
-  const s32 quotient = static_cast<s32>(ctx.lo);
-  const s32 remainder = static_cast<s32>(ctx.hi);
+  const s32 quotient = static_cast<s32>(lo_value());
+  const s32 remainder = static_cast<s32>(hi_value());
   ram32(kImageClipTop, 0);
   ram32(kImageColour, 0xffff);
   ram32(kImageStyle, 1);
@@ -146,10 +133,7 @@ VT_ROUTINE(countdown_digit, 0x8802c1a8, 0x8802c25c) {
     charge(3);
     if (!call(func_880227b8, 0x8802c248)) return in_turn();
   }
-  at_pc(0x8802c248);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c248);
 }
 VT_ENTRY(8802c1a8, countdown_digit)
 

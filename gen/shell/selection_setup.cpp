@@ -2,7 +2,6 @@
 // credits pay for, the new-game reset, the selection set-up run at every entry of the selection
 // loop, and its two small helpers (the column-slide preparation and the set-up's marker words).
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/selection.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/fighter.h"
@@ -21,10 +20,7 @@ constexpr s32 kLadderLength = 11;
 
 using shell::block_of;
 using shell::kCellWidth;
-using shell::kFreePlay;
 using shell::kJoinSound;
-using shell::kStartCost;
-using shell::s16_at;
 using shell::send_sound;
 
 // The join step's frame: ra, the joining player's earlier shell_player_joined, the working
@@ -40,14 +36,13 @@ constexpr u32 kFrameSaved = 16;
 bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_return) {
   const u32 block = block_of(player);
   const u32 other = block_of(player ^ 1);
-  cpu.at_pc(0x88023f50 + 0x68 * player);
-  cpu.set(a1, static_cast<u32>(s16_at(cpu, block + kShellPlayerJoined)));
+  cpu.set(a1, static_cast<u32>(cpu.load_s16(block + kShellPlayerJoined, 0x88023f50 + 0x68 * player)));
   cpu.charge(3);
   if (cpu.s(a1) == 1) return true;
   cpu.charge(2);
   if (cpu.s(t0) < cpu.s(t1)) return true;
   cpu.charge(3);
-  if (s16_at(cpu, block + kStartPressed) == 0) return true;
+  if (cpu.load_s16(block + kStartPressed) == 0) return true;
 
   cpu.store16(block + kStartPressed, 0);
   cpu.store16(block + kButtonPressed, 0);
@@ -95,7 +90,6 @@ bool join_player(kit::Cpu& cpu, u32 player, u32 counters_return, u32 sound_retur
 // Player 1 and then player 2 may join: a start press that the credits pay for (or any under
 // free play, which leaves credit_count as it was).
 VT_ROUTINE(join_step, 0x88023f1c, 0x8802419c) {
-  at_pc(0x88023f1c);
   set(sp, r(sp) - 24);
   store32(r(sp), r(ra));
   set(t0, ram32(kCreditCount));
@@ -118,10 +112,8 @@ VT_ROUTINE(join_step, 0x88023f1c, 0x8802419c) {
     charge(1);
   }
   ram32(kCreditCount, r(t0));
-  set(ra, load32(r(sp)));
-  set(sp, r(sp) + 24);
-  charge(4);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(24, {ra});
 }
 VT_ENTRY(88023f1c, join_step)
 
@@ -130,8 +122,7 @@ VT_ENTRY(88023f1c, join_step)
 // The volume sent, the rotation effect started on the current screen, the new-game sound; the
 // choices back to their starting values and both players' session counters reset.
 VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
-  at_pc(0x88022c48);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   if (!call(func_8802c64c, 0x88022c54)) return in_turn();
   set(s4, 3);
@@ -160,10 +151,7 @@ VT_ROUTINE(new_game_reset, 0x88022c48, 0x88022d10) {
   set(k1, 1);
   charge(2);
   if (!call(func_880261f4, 0x88022cf8)) return in_turn();
-  at_pc(0x88022cf8);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88022cf8);
 }
 VT_ENTRY(88022c48, new_game_reset)
 
@@ -184,15 +172,11 @@ VT_ENTRY(8802a7f4, column_slide_prepare)
 
 // The selection set-up's marker words: v1 and -1.
 VT_ROUTINE(selection_marks, 0x8802cc54, 0x8802cc7c) {
-  at_pc(0x8802cc54);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram32(kSelectionParamWord, r(v1));
   ram32(kSelectionMarkWord, 0xffffffff);
   charge(5);
-  at_pc(0x8802cc6c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802cc6c);
 }
 VT_ENTRY(8802cc54, selection_marks)
 
@@ -201,8 +185,7 @@ VT_ENTRY(8802cc54, selection_marks)
 // for the ladder's end, the frame left on the stack), the strips scrolled to the choices, the
 // best counts raised and the inputs polled once.
 VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
-  at_pc(0x88022d10);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(1);
   if (!call(func_8802a7f4, 0x88022d1c)) return in_turn();
 
@@ -300,10 +283,7 @@ VT_ROUTINE(selection_setup, 0x88022d10, 0x88023008) {
   if (!call(func_8802cc54, 0x88022fe8)) return in_turn();
   charge(2);
   if (!call(func_88024c48, 0x88022ff0)) return in_turn();
-  at_pc(0x88022ff0);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88022ff0);
 }
 VT_ENTRY(88022d10, selection_setup)
 

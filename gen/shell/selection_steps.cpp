@@ -1,7 +1,6 @@
 // Small per-frame steps of the selection screen: the colour choice, the input-combination marks,
 // the join message, the centre animation and the selection skip.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
@@ -10,21 +9,17 @@
 namespace vt::gen {
 namespace {
 
-
 constexpr s32 kColourValues = 6;
 constexpr u32 kComboEntrySize = 12;
 constexpr u32 kComboBits = 0x7ff;  // buttons, stick and start of an input word, active high
 constexpr u32 kCentreSound = 231;
 constexpr s32 kLastCentreFrame = 41;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
-
 // One player's colour step: a released down steps forwards, else a released up backwards,
 // among the six values, past the other player's value.
 void colour_step(kit::Cpu& cpu, u32 block, u32 other, u32 down, u32 up) {
-  cpu.at_pc(0x88025c2c);
-  const bool choosing = signed16(cpu.load16(block + kShellPlayerJoined)) != 0 &&
-                        signed16(cpu.load16(block + kChoiceFixed)) == 0;
+  const bool choosing =
+      cpu.load_s16(block + kShellPlayerJoined, 0x88025c2c) != 0 && cpu.load_s16(block + kChoiceFixed) == 0;
   cpu.charge(6);
   if (!choosing) return;
   const s32 now = cpu.load_s8(block + kColourPairIndex);
@@ -62,7 +57,6 @@ VT_ENTRY(88025c2c, colour_choice)
 // Input-combination marks: while the streams play, each entry of input_combo_table that a
 // player's whole control state matches gets the next sequence number in that player's byte.
 VT_ROUTINE(combo_marks, 0x88025e0c, 0x88025e9c) {
-  at_pc(0x88025e0c);
   charge(3);
   if (ram8(kStreamPlaying) == 0) return ret();
   const u32 held1 = ~static_cast<u32>(io_load(kRegInput0Video, 4)) & kComboBits;
@@ -73,10 +67,9 @@ VT_ROUTINE(combo_marks, 0x88025e0c, 0x88025e9c) {
   set(a2, held2);
   charge(14);
   if (count == 0) return ret();
-  at_pc(0x88025e50);
   for (u32 i = 0; i < count; ++i) {
     const u32 entry = kInputComboTable + 4 + kComboEntrySize * i;
-    const u32 combination = load32(entry);
+    const u32 combination = load32(entry, 0x88025e50);
     charge(4);
     if (combination == held1) {
       sequence = (sequence + 1) & 0xff;
@@ -102,8 +95,7 @@ VT_ENTRY(88025e0c, combo_marks)
 // Join message: the string centred on v1 at y 120 in style 1, its level rising over the last
 // 60 frames of the timer a1.
 VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
-  at_pc(0x8802c154);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 left = s(a1);
   ram32(kImageLevelBias, left < 60 ? static_cast<u32>((60 - left) >> 1) : 0);
   ram32(kImageClipTop, 0);
@@ -111,22 +103,18 @@ VT_ROUTINE(join_message, 0x8802c154, 0x8802c1a8) {
   set(a0, 120);
   charge(9);
   if (!call(func_880224e0, 0x8802c198)) return in_turn();
-  at_pc(0x8802c198);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c198);
 }
 VT_ENTRY(8802c154, join_message)
 
 // Centre animation: once the streams play (or after a skip), a delay of two a frame, sound 231
 // once, then frames 2, 4, ..., 40 and 41 of the centre bank at (160, 208).
 VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
-  at_pc(0x88025034);
-  shell::push(*this, 8, {ra});
-  const s32 delay = signed16(ram16(kCentreAnimDelay));
+  push_frame(8, {ra});
+  const s32 delay = ram_s16(kCentreAnimDelay);
   charge(6);
   if (delay >= 0 && ram8(kStreamPlaying) == 0) {
-    shell::pop(*this, 8, {ra});
+    pop_frame(8, {ra});
     return ret();
   }
   ram16(kCentreAnimDelay, static_cast<u16>(delay - 2));
@@ -150,29 +138,22 @@ VT_ROUTINE(centre_animation, 0x88025034, 0x880250f4) {
     charge(14);
     if (!call(func_88025ac8, 0x880250e4)) return in_turn();
   }
-  at_pc(0x880250e4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x880250e4);
 }
 VT_ENTRY(88025034, centre_animation)
 
 // Selection skip: both streams marked done, then the frame shown at once.
 VT_ROUTINE(selection_skip_step, 0x88024fe4, 0x88025034) {
-  at_pc(0x88024fe4);
   charge(3);
   if (ram8(kSelectionSkip) == 0) return ret();
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram16(kPlayerShellBlocks + kStreamDone, 1);
   ram16(kPlayer2ShellBlock + kStreamDone, 1);
   charge(5);
   if (!shell::wait_and_flip(*this, 0x88025010)) return in_turn();
   charge(1);
   if (!call(func_880125d4, 0x88025020)) return in_turn();
-  at_pc(0x88025020);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88025020);
 }
 VT_ENTRY(88024fe4, selection_skip_step)
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -18,9 +17,8 @@ inline bool wait_and_flip(kit::Cpu& cpu, u32 back) {
 
 // The address just past the zero byte that ends the string at `text`; `pc` is the loop's.
 inline u32 past_string(kit::Cpu& cpu, u32 text, u32 pc) {
-  cpu.at_pc(pc);
   while (true) {
-    const u8 byte = cpu.load8(text);
+    const u8 byte = cpu.load8(text, pc);
     text += 1;
     cpu.charge(3);
     if (byte == 0) return text;
@@ -33,7 +31,7 @@ inline u32 past_string(kit::Cpu& cpu, u32 text, u32 pc) {
 // returns to `back`.
 inline bool draw_backdrop(kit::Cpu& cpu, u32 back) {
   cpu.set(a0, cpu.ram8(kDrawPageBit));
-  push(cpu, 8, {ra, a0});
+  cpu.push_frame(8, {ra, a0});
   cpu.ram8(kDrawPageBit, 0);
   cpu.set(v0, kShellBackdrop);
   cpu.set(v1, 0);
@@ -43,7 +41,7 @@ inline bool draw_backdrop(kit::Cpu& cpu, u32 back) {
   cpu.charge(9);
   if (!cpu.call(func_8800c598, back)) return false;
   cpu.at_pc(back);
-  pop(cpu, 8, {ra, a0});
+  cpu.pop_frame(8, {ra, a0});
   cpu.ram8(kDrawPageBit, static_cast<u8>(cpu.r(a0)));
   cpu.charge(1);
   return true;

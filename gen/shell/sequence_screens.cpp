@@ -2,7 +2,6 @@
 // step-list players over the video page manager, the one-time shell picture load, and the
 // winner banner screen.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/shell/sequence.h"
 #include "gen/vars/engine2d.h"
@@ -12,7 +11,6 @@
 
 namespace vt::gen {
 namespace {
-
 
 constexpr u32 kOtherPageXor = kFramePage0 ^ kFramePage1;  // 0x68000
 constexpr u32 kRowBytes = 640;
@@ -28,15 +26,12 @@ constexpr u8 kTextEnd = 0x80;
 constexpr u32 kBannerColourBlock = 74;
 constexpr u32 kBannerY = 105;
 
-s32 signed16(u16 value) { return static_cast<s16>(value); }
-
 // After a finished step: the next position of the list at kStepListPointer (wrapping to 0 with
 // step_list_wrapped set) and its entry started with the step loader.
 bool next_step(kit::Cpu& cpu, u32 back) {
   const u32 list = cpu.ram32(kStepListPointer);
-  s32 position = signed16(cpu.ram16(kStepListPosition)) + 1;
-  cpu.at_pc(back - 0x28);
-  const s32 count = signed16(cpu.load16(list));
+  s32 position = cpu.ram_s16(kStepListPosition) + 1;
+  const s32 count = cpu.load_s16(list, back - 0x28);
   cpu.charge(8);
   if (position >= count) {
     position = 0;
@@ -44,14 +39,14 @@ bool next_step(kit::Cpu& cpu, u32 back) {
     cpu.charge(3);
   }
   cpu.ram16(kStepListPosition, static_cast<u16>(position));
-  cpu.set(a0, static_cast<u32>(signed16(cpu.load16(list + 2 + 2 * static_cast<u32>(position)))));
+  cpu.set(a0, static_cast<u32>(cpu.load_s16(list + 2 + 2 * static_cast<u32>(position))));
   cpu.charge(6);
   return cpu.call(func_88029200, back);
 }
 
 // The saved screen blended in on frames 1 and 2 of a step, in the frame index's mode.
 bool blend_saved_screen(kit::Cpu& cpu, u32 back) {
-  const s32 frame = signed16(cpu.ram16(kStepFrameIndex));
+  const s32 frame = cpu.ram_s16(kStepFrameIndex);
   cpu.charge(6);
   if (cpu.ram_s8(kSavedRestoreOff) != 0 || frame == 0 || frame >= 3) return true;
   cpu.set(a0, static_cast<u32>(frame));
@@ -105,8 +100,7 @@ bool draw_scroll_text(kit::Cpu& cpu) {
     colour = kLineColour;
     cpu.charge(2);
     // Each further zero byte is an empty line.
-    cpu.at_pc(0x8802a594);
-    while (cpu.load8(text) == 0) {
+    while (cpu.load8(text, 0x8802a594) == 0) {
       colour = kFirstLineColour;
       y += kScrollLineStep;
       text += 1;
@@ -149,13 +143,12 @@ bool banner_draw(kit::Cpu& cpu, u32 image, u32 x, u32 y, u32 back) {
 // -2096, drawn afresh on every other frame and averaged a row up in between, with sound 77 at
 // the start and 78 at y -700; then 100 frames of wait.
 VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
-  at_pc(0x8802a4d4);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, 77);
   charge(1);
   if (!call(func_88003e08, 0x8802a4e8)) return in_turn();
   ram32(kImageClipTop, 0);
-  ram32(kSelectTimer, 239);  // the word 0x8808f2d0 of the image state
+  ram32(kSelectTimer, 239);  // select_timer written as a word
   ram32(kImageStyle, 2);
   ram32(kImageLevelBias, 0);
   set(s7, static_cast<u32>(kScrollStartY));
@@ -164,7 +157,7 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
 
   while (true) {
     // Frame A: the page cleared and the text drawn.
-    shell::clear_doublewords(*this, ram32(kDrawPage), kClearRows * kRowBytes / 8, 3, 0x8802a528);
+    shell::clear_doublewords(*this, ram32(kDrawPage), kClearRows * kRowBytes / 8, 3, pc(), 0x8802a528);
     if (!draw_scroll_text(*this)) return in_turn();
     if (!show_frame(*this, 0x8802a5d0)) return in_turn();
     set(s7, r(s7) - 1);
@@ -192,17 +185,13 @@ VT_ROUTINE(scrolling_text, 0x8802a4d4, 0x8802a660) {
   set(a0, 100);
   charge(1);
   if (!call(func_88012660, 0x8802a5e8)) return in_turn();
-  at_pc(0x8802a650);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a650);
 }
 VT_ENTRY(8802a4d4, scrolling_text)
 
 // Averaging copy: each doubleword from a2 up to a3 becomes the field-wise mean of the ones at a0
 // and a1, ((x + y - ((x ^ y) & m1)) & m2) >> 1, all three at any alignment.
 VT_ROUTINE(averaging_copy, 0x8802a660, 0x8802a6b8) {
-  at_pc(0x8802a660);
   ld(t3, kScrollMeanMask);
   ld(t4, kScrollCarryMask);
   charge(4);
@@ -232,29 +221,24 @@ VT_ROUTINE(averaging_copy, 0x8802a660, 0x8802a6b8) {
 }
 VT_ENTRY(8802a660, averaging_copy)
 
-// Item list player: list A (game_flag_bytes +0x16 set) or B played item by item from its start
+// Item list player: list A (item_list_select set) or B played item by item from its start
 // until it wraps.
 VT_ROUTINE(item_list_player, 0x8802bb44, 0x8802bc50) {
-  at_pc(0x8802bb44);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
   if (!call(func_8802a1b0, 0x8802bb5c)) return in_turn();
-  ram32(kStepListPointer, ram8(kGameFlagBytes + 0x16) != 0 ? kItemListA : kItemListB);
+  ram32(kStepListPointer, ram8(kItemListSelect) != 0 ? kItemListA : kItemListB);
   charge(7);
   if (!play_list(*this, 0x8802bb80)) return in_turn();
-  at_pc(0x8802bc40);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bc40);
 }
 VT_ENTRY(8802bb44, item_list_player)
 
 // Shell picture load, once until its flag is cleared: directory entry 0 into the shell picture
 // buffer and ten sectors from LBA 2640 into the lower-screen bank.
 VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
-  at_pc(0x8802be8c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(3);
   if (ram8(kShellPictureLoaded) == 0) {
     ram8(kShellPictureLoaded, 1);
@@ -269,10 +253,7 @@ VT_ROUTINE(shell_picture_load, 0x8802be8c, 0x8802bee4) {
     charge(5);
     if (!call(func_8802d940, 0x8802bed4)) return in_turn();
   }
-  at_pc(0x8802bed4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bed4);
 }
 VT_ENTRY(8802be8c, shell_picture_load)
 
@@ -280,8 +261,7 @@ VT_ENTRY(8802be8c, shell_picture_load)
 // player's choice played until it wraps; the ending: sound 0, a delay, the scrolling text, 300
 // frames and a cleared page.
 VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
-  at_pc(0x8802bc50);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kImageShadowDark, 1);
   ram8(kSequenceOverlayMode, 0);
   charge(5);
@@ -289,9 +269,9 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
 
   if (!shell::draw_backdrop(*this, 0x8802bcac)) return in_turn();
 
-  const bool first = signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1;
-  const u32 choice = static_cast<u32>(
-      signed16(first ? ram16(kPlayerShellBlocks + kPlayerChoice) : ram16(kPlayer2ShellBlock + kPlayerChoice)));
+  const bool first = ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1;
+  const u32 choice = static_cast<u32>(first ? ram_s16(kPlayerShellBlocks + kPlayerChoice)
+                                            : ram_s16(kPlayer2ShellBlock + kPlayerChoice));
   ram32(kStepListPointer, load32(kStepListTable + 4 * choice, 0x8802bcdc));
   ram32(kRotationEffectActive, 0);
   ram32(kSelectTimer, 180);  // as a word: the halfword after it becomes 0
@@ -315,39 +295,31 @@ VT_ROUTINE(step_list_player, 0x8802bc50, 0x8802be1c) {
   if (!call(func_88012660, 0x8802bdec)) return in_turn();
   charge(1);
   if (!call(func_8802c9b8, 0x8802bdf4)) return in_turn();
-  at_pc(0x8802bdf4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802bdf4);
 }
 VT_ENTRY(8802bc50, step_list_player)
 
-// Winner banner: with game_flag_bytes +8 set, the winner's step when the winner has joined.
+// Winner banner: with winner_banner_flag set, the winner's step when the winner has joined.
 VT_ROUTINE(winner_banner, 0x88027af0, 0x88027b80) {
-  at_pc(0x88027af0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(4);
-  if (ram8(kGameFlagBytes + 8) != 0) {
+  if (ram8(kWinnerBannerFlag) != 0) {
     const s32 winner = ram_s32(kMatchResultWords);
     charge(4);
     u32 block = 0;
-    if (winner == 2 && signed16(ram16(kPlayer2ShellBlock + kShellPlayerJoined)) == 1) {
+    if (winner == 2 && ram_s16(kPlayer2ShellBlock + kShellPlayerJoined) == 1) {
       block = kPlayer2ShellBlock;
-    } else if (winner == 1 && signed16(ram16(kPlayerShellBlocks + kShellPlayerJoined)) == 1) {
+    } else if (winner == 1 && ram_s16(kPlayerShellBlocks + kShellPlayerJoined) == 1) {
       block = kPlayerShellBlocks;
     }
     charge(6);
     if (block != 0) {
-      at_pc(0x88027b50);
-      set(a0, static_cast<u32>(signed16(load16(block + kPlayerChoice))));
+      set(a0, static_cast<u32>(load_s16(block + kPlayerChoice, 0x88027b50)));
       charge(2);
       if (!call(func_88023c1c, 0x88027b5c)) return in_turn();
     }
   }
-  at_pc(0x88027b70);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88027b70);
 }
 VT_ENTRY(88027af0, winner_banner)
 
@@ -355,13 +327,12 @@ VT_ENTRY(88027af0, winner_banner)
 // frames before the step's end and the flashes the game flags ask for; a finished step ends it
 // at once, the winner's button after one more wait and flip.
 VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
-  at_pc(0x88023c1c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   ram8(kSequenceOverlayMode, 0);
   charge(3);
   if (!call(func_88029200, 0x88023c34)) return in_turn();
   ram16(kBannerCountdown, ram16(kStepFrameTotal));
-  s32 level = ram_s8(kGameFlagBytes + 8);
+  s32 level = ram_s8(kWinnerBannerFlag);
   charge(6);
   if (level >= 3) {
     level = 2;
@@ -385,29 +356,26 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     if (!play_frame(*this, 0x88023cac)) return in_turn();
     charge(2);
     if (r64(v0) != 0) {
-      at_pc(0x88023cd4);
-      shell::pop(*this, 8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x88023cd4);
     }
-    const s32 left_frames = signed16(ram16(kBannerCountdown)) - 1;
+    const s32 left_frames = ram_s16(kBannerCountdown) - 1;
     ram16(kBannerCountdown, static_cast<u16>(left_frames));
     charge(5);
     if (left_frames >= 35) {
-      const s32 left = signed16(ram16(kBannerLeftX));
-      const s32 right = signed16(ram16(kBannerRightX));
+      const s32 left = ram_s16(kBannerLeftX);
+      const s32 right = ram_s16(kBannerRightX);
       if (!banner_draw(*this, 5, static_cast<u32>(right), kBannerY, 0x88023d14)) return in_turn();
-      if (!banner_draw(*this, static_cast<u32>(signed16(ram16(kBannerImage))), static_cast<u32>(left), kBannerY,
+      if (!banner_draw(*this, static_cast<u32>(ram_s16(kBannerImage)), static_cast<u32>(left), kBannerY,
                        0x88023d38)) {
         return in_turn();
       }
       const bool flash_on = (ram16(kStepFrameIndex) & 15) < 8;
       charge(6);
-      if (ram8(kGameFlagBytes + 10) != 0 && flash_on && !banner_draw(*this, 6, 160, 215, 0x88023d70)) {
+      if (ram8(kBannerBottomFlash) != 0 && flash_on && !banner_draw(*this, 6, 160, 215, 0x88023d70)) {
         return in_turn();
       }
       charge(3);
-      if (ram8(kGameFlagBytes + 9) != 0 && flash_on && !banner_draw(*this, 0, 160, 25, 0x88023da8)) {
+      if (ram8(kBannerTopFlash) != 0 && flash_on && !banner_draw(*this, 0, 160, 25, 0x88023da8)) {
         return in_turn();
       }
       charge(1);
@@ -418,17 +386,13 @@ VT_ROUTINE(winner_step, 0x88023c1c, 0x88023e50) {
     }
     const u32 winner_button = ram32(kMatchResultWords) == 1 ? kPlayerShellBlocks + kButtonPressed
                                                              : kPlayer2ShellBlock + kButtonPressed;
-    at_pc(0x88023e0c);
     charge(7);
-    if (load16(winner_button) != 0) break;
+    if (load16(winner_button, 0x88023e0c) != 0) break;
     flush();
     check(0x88023e24);
   }
   if (!shell::wait_and_flip(*this, 0x88023e34)) return in_turn();
-  at_pc(0x88023e3c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x88023e3c);
 }
 VT_ENTRY(88023c1c, winner_step)
 

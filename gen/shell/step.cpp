@@ -1,7 +1,6 @@
 // Sequence steps: the loader that turns a step entry into the step state (preloading its streams
 // and opening the first), the typer start, the timed sound cues and the frame stopwatch.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -26,8 +25,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   ram8(kStreamMoreFlag, 0);
   ram16(kStepIndex, static_cast<u16>(r(a0)));
   charge(9);
-  at_pc(0x88029228);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x88029228);
   mflo(a1);
   set(a1, r(a1) + kSequenceStepTable);
   const u32 entry = r(a1);
@@ -91,11 +89,11 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   // One load per stream, each into its own slot.
   for (;;) {
     at_pc(0x88029360);
-    shell::push(*this, 16, {ra, v1, a0, a2});
+    push_frame(16, {ra, v1, a0, a2});
     charge(1);
     if (!call(func_8802ccf4, 0x88029378)) return in_turn();
     at_pc(0x88029378);
-    shell::pop(*this, 16, {ra, v1, a0, a2});
+    pop_frame(16, {ra, v1, a0, a2});
     set(v1, r(v1) + kStreamSlot);
     set(a0, r(a0) + 1);
     set(a2, r(a2) - 1);
@@ -112,8 +110,7 @@ VT_ROUTINE(step_load, 0x88029200, 0x88029410) {
   ram16(kStepFrameTotal, static_cast<u16>(r(v0)));
   ram16(kStepFrameIndex, 0);
   charge(4);
-  at_pc(0x880293bc);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra}, 0x880293bc);
   ram16(kCueFrame, 0);
   set(v0, 0);
   ram8(kStreamStateFlag, 0);
@@ -148,11 +145,11 @@ VT_ROUTINE(step_cues, 0x88029f0c, 0x88029f70) {
       if (s(a2) < 0) break;
       if (r(a2) == r(v1)) {
         set(a0, load_s16(r(a1) - 2, 0x88029f38));
-        shell::push(*this, 8, {ra, v1});
+        push_frame(8, {ra, v1});
         charge(1);
         if (!call(func_88003e08, 0x88029f50)) return in_turn();
         at_pc(0x88029f50);
-        shell::pop(*this, 8, {ra, v1});
+        pop_frame(8, {ra, v1});
       }
       charge(2);
       flush();

@@ -2,7 +2,6 @@
 // background copied in, or the page cleared), the shell's shared doubleword copy loop, the lower
 // clear with its lower-screen elements, and the additive badge overlay.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/shell/screen.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
@@ -39,11 +38,10 @@ VT_ROUTINE(step_page_prepare, 0x88029410, 0x88029494) {
   if (mode == 0) {
     set(t4, kStreamBackground);
     charge(2);
-    at_pc(0x88029450);
-    set64(t5, shell::copy_doublewords(*this, page, kStreamBackground, shell::kPageDoublewords, 6, 0x88029464));
+    set64(t5,
+          shell::copy_doublewords(*this, page, kStreamBackground, shell::kPageDoublewords, 6, 0x88029450, 0x88029464));
   } else {
-    at_pc(0x88029478);
-    shell::clear_doublewords(*this, page, shell::kPageDoublewords, 3, 0x8802947c);
+    shell::clear_doublewords(*this, page, shell::kPageDoublewords, 3, 0x88029478, 0x8802947c);
   }
   set(t2, page + kPageBytes);
   charge(2);
@@ -58,7 +56,6 @@ VT_ROUTINE(doubleword_copy, 0x880294b4, 0x880294d0) {
   const u32 gap = r(t0) - r(a3);
   // Turns until a3 = t0: a gap of 0 is met only after a3 has gone round the address space.
   const u64 turns = gap % 8 != 0 ? ~u64{0} : gap == 0 ? u64{1} << 29 : gap / 8;
-  at_pc(0x880294b4);
   for (u64 done = 0; done < turns;) {
     const u32 run = static_cast<u32>(std::min<u64>(turns - done, u64{1} << 29));
     if (done != 0) check(0x880294c4);
@@ -91,15 +88,12 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
   set(v0, page + kLowerStart);
   set(v1, page + kPageBytes);
   charge(7);
-  at_pc(0x8802a460);
-  shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a464);
-  at_pc(0x8802a46c);
-  shell::push(*this, 8, {ra});
+  shell::clear_doublewords(*this, page + kLowerStart, (kPageBytes - kLowerStart) / 8, 3, 0x8802a460, 0x8802a464);
+  push_frame(8, {ra}, 0x8802a46c);
   ram16(kStatusLineCounter, 1);
   set(a0, 0);
   charge(4);
   if (!call(func_8802331c, 0x8802a484)) return in_turn();
-  at_pc(0x8802a484);
   const u32 switches = static_cast<u32>(io_load(kRegDipSwitches, 4));
   set(v0, switches & kLowerSwitch);
   charge(4);
@@ -112,10 +106,7 @@ VT_ROUTINE(lower_clear, 0x8802a43c, 0x8802a4d4) {
     charge(6);
     if (!call(func_88025ac8, 0x8802a4c4)) return in_turn();
   }
-  at_pc(0x8802a4c4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a4c4);
 }
 VT_ENTRY(8802a43c, lower_clear)
 
@@ -127,7 +118,7 @@ VT_ROUTINE(overlay_badge, 0x88023b48, 0x88023c1c) {
     charge(2);
     return ret();
   }
-  u32 src = ram32(kShellPictureBuffer + 0x30) + 8;
+  u32 src = ram32(kBadgePicture) + 8;
   u32 dst = ram32(kDrawPage) + kBadgeAt;
   charge(12);
   at_pc(0x88023b80);

@@ -2,13 +2,11 @@
 // line being typed up to its revealed length, one more character every second call and a pause
 // after each line.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
-
 
 constexpr u32 kLineSpacing = 17;
 constexpr u32 kImageBottomRow = 239;
@@ -18,7 +16,7 @@ constexpr u32 kImageBottomRow = 239;
 void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
   const u32 colour = cpu.load_s8(line + 1);
   cpu.ram32(kImageColour, static_cast<u32>(cpu.load_s16(kTyperColourTable + 2 * colour)));
-  cpu.set(v1, x + sx8(cpu.load8(line)));
+  cpu.set(v1, x + static_cast<u32>(cpu.load_s8(line)));
   cpu.set(a2, line + 3);
   cpu.charge(11);
 }
@@ -28,16 +26,12 @@ void line_set_up(kit::Cpu& cpu, u32 line, u32 x) {
 // One call: nothing without a script; else the completed lines, the line being typed cut at its
 // reveal count, and the count, pause and line number moved on.
 VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
-  at_pc(0x88029fdc);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 script = ram32(kTyperState);
   set(t4, script);
   charge(3);
   if (script == 0) {
-    at_pc(0x88029ff0);
-    shell::pop(*this, 8, {ra});
-    charge(1);
-    return ret();
+    return pop_frame_and_return(8, {ra}, 0x88029ff0);
   }
   ram32(kImageClipTop, 0);
   ram32(kImageClipBottom, kImageBottomRow);
@@ -53,8 +47,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   charge(8);
   if (s(t0) > 0) {
     for (;;) {
-      at_pc(0x8802a038);
-      line_set_up(*this, load32(r(a1)), r(t1));
+      line_set_up(*this, load32(r(a1), 0x8802a038), r(t1));
       if (!call(func_8802254c, 0x8802a06c)) return in_turn();
       set(a0, r(a0) + kLineSpacing);
       set(a1, r(a1) + 4);
@@ -66,10 +59,7 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     }
     charge(4);
     if (ram_s16(kTyperLinesDone) == s(a3)) {
-      at_pc(0x8802a090);
-      shell::pop(*this, 8, {ra});
-      charge(1);
-      return ret();
+      return pop_frame_and_return(8, {ra}, 0x8802a090);
     }
   }
 
@@ -93,9 +83,8 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
   // A line found complete starts its pause.
   charge(4);
   if (r(t0) == 0 && ram8(kTyperPausing) == 0) {
-    at_pc(0x8802a10c);
     ram8(kTyperPausing, 1);
-    ram8(kTyperCountdown, load8(r(t2) + 2));
+    ram8(kTyperCountdown, load8(r(t2) + 2, 0x8802a10c));
     charge(6);
   }
 
@@ -124,10 +113,8 @@ VT_ROUTINE(text_typer, 0x88029fdc, 0x8802a1b0) {
     charge(1);
   }
   ram8(kTyperCountdown, static_cast<u8>(countdown));
-  at_pc(0x8802a198);
-  shell::pop(*this, 8, {ra});
-  charge(2);
-  return ret();
+  charge(1);
+  return pop_frame_and_return(8, {ra}, 0x8802a198);
 }
 VT_ENTRY(88029fdc, text_typer)
 

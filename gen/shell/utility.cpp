@@ -1,7 +1,6 @@
 // Small shell routines that other shell code calls: the shell's own random-number generator, the
 // packing of an RGB555 colour into its spread form, and the clear of the input-combination flags.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
@@ -10,8 +9,7 @@ namespace vt::gen {
 // right by one within 33 bits, mixed with the seed shifted left by 12 and with its own bits 20
 // to 31. The 33-bit result is left in t9; its low word becomes the seed.
 VT_ROUTINE(shell_random, 0x880259b0, 0x88025a18) {
-  at_pc(0x880259b0);
-  shell::push(*this, 16, {ra, k0, k1, gp});
+  push_frame(16, {ra, k0, k1, gp});
   const u32 seed = ram32(kShellRandomSeed);
   const u64 x = kit::sx32(seed) & 0x1ffffffffu;
   const u64 rotated = (x >> 1) | ((x & 1) << 32);
@@ -21,9 +19,7 @@ VT_ROUTINE(shell_random, 0x880259b0, 0x88025a18) {
   ram32(kShellRandomSeed, static_cast<u32>(result));
   charge(16);
   at_pc(0x880259fc);
-  shell::pop(*this, 16, {ra, k0, k1, gp});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, k0, k1, gp});
 }
 VT_ENTRY(880259b0, shell_random)
 
@@ -31,8 +27,7 @@ VT_ENTRY(880259b0, shell_random)
 // each field marked by bit 6 of its byte when it is not zero. Bits 16 to 31 of the word are
 // ignored.
 VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
-  at_pc(0x88026128);
-  shell::push(*this, 16, {ra, a3, t0, t1});
+  push_frame(16, {ra, a3, t0, t1});
   const u32 colour = load32(r(t2), 0x8802613c);
   charge(1);
   u32 blue = colour & 0x1f;
@@ -55,9 +50,7 @@ VT_ROUTINE(colour_pack, 0x88026128, 0x880261c0) {
   }
   store32(r(a2), blue | green | red, 0x8802619c);
   charge(3);
-  shell::pop(*this, 16, {ra, a3, t0, t1});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(16, {ra, a3, t0, t1});
 }
 VT_ENTRY(88026128, colour_pack)
 
@@ -73,10 +66,9 @@ VT_ROUTINE(combo_flags_clear, 0x88025dcc, 0x88025e0c) {
     charge(1);
     return ret();
   }
-  at_pc(0x88025de4);
   for (u32 left = count;;) {
     const u32 entry = r(a0);
-    set(a2, load32(entry + 4));
+    set(a2, load32(entry + 4, 0x88025de4));
     store8(r(a2), 0);
     set(a2, load32(entry + 8));
     store8(r(a2), 0);

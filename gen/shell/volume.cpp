@@ -1,7 +1,6 @@
 // The sound volume: the setting sent as it is, the attract level and the attract ramp sent as
 // the setting scaled by a level, and the operator's volume screen.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -11,8 +10,6 @@
 namespace vt::gen {
 namespace {
 
-
-constexpr u32 kVolumeSetting = kSettings + 0x10;
 constexpr u32 kVolumeScreenSound = 44;
 constexpr u32 kBarX = 120;
 constexpr u32 kBarWidth = 80;
@@ -28,36 +25,33 @@ bool send_level(kit::Cpu& cpu, u32 level, u32 back) {
   return cpu.call(func_88003fb8, back);
 }
 
-// The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product in LO.
+// The level v = ((level x setting) >> 8) AND 0xff, by a signed 32-bit product moved from LO
+// into a0.
 u32 scaled_level(kit::Cpu& cpu, u32 level) {
   cpu.set(a2, static_cast<u32>(cpu.ram_s16(kVolumeSetting)));
   cpu.set(a0, level);
   cpu.mult(a0, a2);
+  cpu.mflo(a0);
   cpu.charge(5);
-  return (static_cast<u32>(cpu.ctx.lo) >> 8) & 0xff;
+  return (cpu.r(a0) >> 8) & 0xff;
 }
 
 }  // namespace
 
 // The volume setting sent as it is.
 VT_ROUTINE(volume_send_setting, 0x8802c64c, 0x8802c680) {
-  at_pc(0x8802c64c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const u32 level = ram8(kVolumeSetting);
   charge(2);
   if (!send_level(*this, level, 0x8802c670)) return in_turn();
-  at_pc(0x8802c670);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c670);
 }
 VT_ENTRY(8802c64c, volume_send_setting)
 
 // The attract level: when volume_target differs from the level last sent (and sending is on),
 // the setting scaled by it.
 VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
-  at_pc(0x8802c07c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   const s32 sent = ram_s16(kVolumeSent);
   const s32 target = ram_s16(kVolumeTarget);
   charge(6);
@@ -67,18 +61,14 @@ VT_ROUTINE(volume_send_target, 0x8802c07c, 0x8802c0e4) {
     const u32 level = scaled_level(*this, static_cast<u32>(target));
     if (!send_level(*this, level, 0x8802c0d4)) return in_turn();
   }
-  at_pc(0x8802c0d4);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c0d4);
 }
 VT_ENTRY(8802c07c, volume_send_target)
 
 // The attract ramp: every fourth enabled call the level goes down by one and the setting scaled
 // by it is sent, until a level of 0 has been sent.
 VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
-  at_pc(0x8802bfe0);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   charge(3);
   if (ram8(kVolumeRampEnable) != 0) {
     const u16 phase = static_cast<u16>((ram16(kVolumeRampPhase) + 1) & 3);
@@ -92,37 +82,32 @@ VT_ROUTINE(volume_ramp_step, 0x8802bfe0, 0x8802c07c) {
       if (!send_level(*this, scaled_level(*this, level), 0x8802c06c)) return in_turn();
     }
   }
-  at_pc(0x8802c06c);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c06c);
 }
 VT_ENTRY(8802bfe0, volume_ramp_step)
 
 // The volume screen: each frame the bar of the setting, then up and down move the setting one
 // step; a press ends it, clearing the requests, with sound 0 and a fixed delay.
 VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
-  at_pc(0x8802c680);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   set(a0, kVolumeScreenSound);
   charge(1);
   if (!call(func_88003e08, 0x8802c694)) return in_turn();
   if (!call(func_88024c48, 0x8802c69c)) return in_turn();
   if (!call(func_8802c8b0, 0x8802c6a4)) return in_turn();
   for (;;) {
-    at_pc(0x8802c6a4);
     (void)io_load(kRegDipSwitches, 4);
     charge(2);
     if (!call(func_88012614, 0x8802c6b0)) return in_turn();
     if (!call(func_8802c8ec, 0x8802c6b8)) return in_turn();
     if (!call(func_8802c9b8, 0x8802c6c0)) return in_turn();
     if (!call(func_88024c48, 0x8802c6c8)) return in_turn();
-    set(a2, 0x88040e0d);
+    set(a2, kVolumeTitleText);
     set(v1, 160);
     set(a0, 20);
     charge(4);
     if (!call(func_880224e0, 0x8802c6dc)) return in_turn();
-    set(a2, 0x88040e1b);
+    set(a2, kVolumeHintText);
     set(v1, 160);
     set(a0, 35);
     charge(4);
@@ -154,7 +139,6 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
     if (!call(func_8802c64c, 0x8802c7a0)) return in_turn();
 
     // Up and down from the sticks and the third input word.
-    at_pc(0x8802c7a0);
     const u32 word0 = static_cast<u32>(io_load(kRegInput0Video, 4));
     const u32 word1 = static_cast<u32>(io_load(kRegInput1SoundReset, 4));
     const u32 word2 = static_cast<u32>(io_load(kRegSoundControl, 4));
@@ -184,10 +168,7 @@ VT_ROUTINE(volume_screen, 0x8802c680, 0x8802c8b0) {
   set(a0, kExitDelay);
   charge(2);
   kit::run_spans(*this, kExitDelay, 2, 0x8802c85c, [&](u32 first, u32 n) { set(a0, kExitDelay - first - n); });
-  at_pc(0x8802c864);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802c864);
 }
 VT_ENTRY(8802c680, volume_screen)
 

@@ -1,12 +1,10 @@
 // The zoom transition: its set-up into zoom_descriptor, one frame of it, and the scaled
 // nearest-neighbour copy between 640-byte-row pages that draws each frame.
 #include "gen/guest.h"
-#include "gen/shell/frame.h"
 #include "gen/vars/shell.h"
 
 namespace vt::gen {
 namespace {
-
 
 constexpr u32 kRowBytes = 640;
 
@@ -58,7 +56,7 @@ VT_ENTRY(8802a2e8, zoom_setup)
 // One zoom frame into the page at s1: the current state drawn and advanced by one step, v0 = 0;
 // with no steps left the end state drawn, v0 = 1. The state goes back into the descriptor.
 VT_ROUTINE(zoom_step, 0x8802a334, 0x8802a43c) {
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra});
   lh(a1, kZoomDescriptor + 0);
   lh(a2, kZoomDescriptor + 2);
   u32 offset = 8;
@@ -88,8 +86,7 @@ VT_ROUTINE(zoom_step, 0x8802a334, 0x8802a43c) {
     set(v0, 1);
     charge(1);
   }
-  at_pc(0x8802a3f4);
-  shell::pop(*this, 8, {ra});
+  pop_frame(8, {ra}, 0x8802a3f4);
   at_pc(0x8802a3fc);
   store_descriptor(*this);
   charge(2);
@@ -105,8 +102,7 @@ VT_ROUTINE(zoom_copy, 0x8802a218, 0x8802a2e8) {
   ddiv(at, t3);
   mflo(t3);
   charge(5);
-  at_pc(0x8802a22c);
-  shell::push(*this, 8, {ra});
+  push_frame(8, {ra}, 0x8802a22c);
   // P, the source end E = H' x 640 + P, the row lengths in source and destination bytes.
   dsll(t0, a0, 16);
   dsll(t4, a1, 16);
@@ -150,10 +146,7 @@ VT_ROUTINE(zoom_copy, 0x8802a218, 0x8802a2e8) {
     if (static_cast<s64>(r64(t0)) >= static_cast<s64>(r64(t1))) break;
     check(0x8802a2c8);
   }
-  at_pc(0x8802a2d0);
-  shell::pop(*this, 8, {ra});
-  charge(1);
-  return ret();
+  return pop_frame_and_return(8, {ra}, 0x8802a2d0);
 }
 VT_ENTRY(8802a218, zoom_copy)
 

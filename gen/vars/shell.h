@@ -28,6 +28,7 @@ inline constexpr u32 kPanelX = 0x50;  // s16: centre x of the player's half of t
 inline constexpr u32 kAnimStep = 0x52;  // s16
 inline constexpr u32 kStickButtonCode = 0x55;  // u8: lowest held button with up or down, +6 for down
 inline constexpr u32 kColourPairIndex = 0x5d;  // s8
+inline constexpr u32 kInitialPanelX = 0x4a;  // s16: the panel's x as first set up; nothing here reads it
 
 // Selection screen.
 inline constexpr u32 kShellSequenceByte = 0x8808625d;  // u8: 1 when both marks of combo pair 7 were set at the hand-over; non-zero: no bonus
@@ -83,13 +84,50 @@ inline constexpr u32 kAfterFightChoice = 0x8808f540;  // u32: 1 continue taken, 
 inline constexpr u32 kShellPictureLoaded = 0x8808f5e3;  // u8
 inline constexpr u32 kDemoPairIndex = 0x8808f5e4;  // u8
 inline constexpr u32 kPlayerFightFlag = 0x8808f5e5;  // u8: a players' fight has just ended
-inline constexpr u32 kAuditSaveMark = 0x8808f608;  // u32: audits word +0x34 at the last periodic save
+inline constexpr u32 kAuditSaveMark = 0x8808f608;  // u32: kAuditRunningTime at the last periodic save
+// The end of the shell's state that the main program's one-time set-up clears, from
+// image_draw_state up.
+inline constexpr u32 kShellStateEnd = 0x8808f630;
+
+// Settings words the shell reads (words of the settings record).
+inline constexpr u32 kFreePlay = 0x8803a150;  // u32: non-zero: starts cost nothing
+inline constexpr u32 kStartCost = 0x8803a154;  // u32: credits a start costs
+inline constexpr u32 kContinueCost = 0x8803a158;  // u32: credits a continue costs
+inline constexpr u32 kVolumeSetting = 0x8803a160;  // u32: sound volume, 0 to 255
+inline constexpr u32 kAuditThreshold = 0x8803a164;  // u32: audit-save threshold, units of 5000 games
+// u32: which three-line notice of settings_word7_table the settings panel shows (0: none);
+// non-zero also lets the counter line show its service decimal.
+inline constexpr u32 kNoticeSetting = 0x8803a16c;
+inline constexpr u32 kServiceAdjustDivisor = 0x8803a170;  // u32: divisor of the service units
+inline constexpr u32 kServiceAdjustSwitch = 0x8803a1a4;  // u32: 0 divides the credit units down at a start
+// Audit words the shell counts in (words of the audits record).
+inline constexpr u32 kAuditOnePlayerGames = 0x8803a1c4;  // u32: fights lost to the computer and ladders completed
+inline constexpr u32 kAuditTwoPlayerGames = 0x8803a1c8;  // u32
+inline constexpr u32 kAuditOnePlayerOutcomes = 0x8803a1cc;  // u32: one-player panels that ended in a continue
+inline constexpr u32 kAuditTwoPlayerOutcomes = 0x8803a1d0;  // u32: two-player panels that ended in an outcome
+inline constexpr u32 kAuditPlayTime = 0x8803a1e8;  // u32: session_time_counter summed over games
+inline constexpr u32 kAuditRunningTime = 0x8803a1ec;  // u32
+inline constexpr u32 kAuditOnePlayerTime = 0x8803a1f0;  // u32
+inline constexpr u32 kAuditTwoPlayerTime = 0x8803a1f4;  // u32
+inline constexpr u32 kAuditFightsLeft = 0x8803a1f8;  // u32: players' fights ended from the fight frame
+inline constexpr u32 kAuditThresholdSum = 0x8803a1fc;  // u32: the two game counts' sum at the last threshold save
+inline constexpr u32 kAuditFreePlayCount = 0x8803a204;  // u32: games under free play
+inline constexpr u32 kAuditLadders = 0x8803a208;  // u32: ladders completed
+// Bytes of game_flag_bytes that the sequence screens read.
+inline constexpr u32 kWinnerBannerFlag = 0x88086230;  // u8, read as s8: non-zero shows the winner banner, its level
+inline constexpr u32 kBannerTopFlash = 0x88086231;  // u8: non-zero flashes image 0 at the top
+inline constexpr u32 kBannerBottomFlash = 0x88086232;  // u8: non-zero flashes image 6 at the bottom
+inline constexpr u32 kItemListSelect = 0x8808623e;  // u8: non-zero plays item list A, else B
+// The volume screen's two lines.
+inline constexpr u32 kVolumeTitleText = 0x88040e0d;  // string
+inline constexpr u32 kVolumeHintText = 0x88040e1b;  // string
 
 // Demonstration fights: a u8 count, then pairs of s8 character ids {player 1, player 2}.
 inline constexpr u32 kDemoPairTable = 0x88040dd4;
 
 // Screen buffers, in page layout (640-byte rows).
 inline constexpr u32 kPictureStreamBuffer = 0x88100000;  // 153,600-byte frames; a step's streams 512 KiB apart
+inline constexpr u32 kPlayer2StreamBuffer = 0x88200000;  // player 2's picture buffer (player 1's is the one above)
 inline constexpr u32 kShellBackdrop = 0x883a0000;  // 0x30000 bytes
 inline constexpr u32 kStreamBackground = 0x883d0000;  // 0x30000 bytes
 inline constexpr u32 kSavedScreen = 0x884a0000;  // one screen, 153,600 bytes
@@ -161,6 +199,13 @@ inline constexpr u32 kStepScriptTable = 0x88040c70;  // u32[10]: typer scripts o
 // The zoom: {s16 width, s16 rows, 4 bytes, u32 source, s32 x, y, magnification, end x, end y,
 // end magnification, steps left, x, y and magnification increments}, 16.16 values.
 inline constexpr u32 kZoomDescriptor = 0x8808f590;
+// Its fields that the player step reads, as offsets from its start.
+inline constexpr u32 kZoomWidth = 0x00;  // s16
+inline constexpr u32 kZoomRows = 0x02;  // s16
+inline constexpr u32 kZoomX = 0x0c;  // s32, 16.16
+inline constexpr u32 kZoomY = 0x10;  // s32, 16.16
+inline constexpr u32 kZoomScale = 0x14;  // s32, 16.16
+inline constexpr u32 kZoomStepsLeft = 0x24;  // s32: also the frame's size in seventeenths of the fixed frame
 // Consecutive 32-byte tables mapping a 5-bit colour component to its shaded value.
 inline constexpr u32 kShadeMapTables = 0x8803cde3;
 // The text typer's colours: RGB555 halfwords, read as s16.
@@ -172,10 +217,17 @@ inline constexpr u32 kRelocationBase = 0x8808f620;  // u32
 inline constexpr u32 kRelocationDone = 0x8808f628;  // u8: 1 when done
 inline constexpr u32 kShellMoveFlag = 0x8808625c;  // u8: both marks of combo pair 6 were set at the hand-over
 
-// Pictures drawn from sprite banks. The shell picture's directory words at kShellPictureBuffer:
-// +4t strip tile t, +0x38/+0x3c colour source and bank of the picture wrapper, +0x40/+0x44 the
-// centred draw's, +0x50/+0x54 the item draw's, +0x58 the row list's bank, +0x5c + 8a and
-// +0x60 + 8a the main and second layer banks of choice animation a.
+// Pictures drawn from sprite banks, through the shell picture's directory words (u32 each).
+inline constexpr u32 kBadgePicture = 0x885a0030;  // the overlay badge: its pixels 8 bytes on
+inline constexpr u32 kPictureWrapperColours = 0x885a0038;  // colour source of the picture wrapper
+inline constexpr u32 kPictureWrapperBank = 0x885a003c;
+inline constexpr u32 kCentredColours = 0x885a0040;  // the centred draw's colour source and bank
+inline constexpr u32 kCentredBank = 0x885a0044;
+inline constexpr u32 kItemColours = 0x885a0050;  // the item draw's colour source and bank
+inline constexpr u32 kItemBank = 0x885a0054;
+inline constexpr u32 kRowListBank = 0x885a0058;
+// u32[2] per choice animation: the banks of its main and second layer.
+inline constexpr u32 kChoiceBanks = 0x885a005c;
 inline constexpr u32 kShellStripY = 0x8803c2b8;  // s16: top of the strip's tiles
 inline constexpr u32 kShellStripCount = 0x8803c2ba;  // s16
 inline constexpr u32 kShellStripTiles = 0x8803c2bc;  // 4-byte entries, tile number in the s16 at +2
@@ -190,8 +242,8 @@ inline constexpr u32 kColumnSlideFlag = 0x8808f416;  // u8 (read as s8, or with 
 inline constexpr u32 kStripExtra = 0x5a;  // s8
 
 // ---- Settings panel, per-player texts, title overlay and record-list screens ----------------
-inline constexpr u32 kPanelLabelFirst = 0x8803c1dd;  // string: label of settings word +0x04
-inline constexpr u32 kPanelLabelSecond = 0x8803c1ef;  // string: label of settings word +0x08
+inline constexpr u32 kPanelLabelFirst = 0x8803c1dd;  // string: label of kStartCost
+inline constexpr u32 kPanelLabelSecond = 0x8803c1ef;  // string: label of kContinueCost
 inline constexpr u32 kPlayerCounterLabel = 0x8803c23c;  // string: label of a player's store counter
 inline constexpr u32 kTitlePicture = 0x885a00e8;  // u32 in the shell picture: the title's run-length picture
 inline constexpr u32 kTitleBlinkPhase = 0x8803c20e;  // u16: 0 to 31, the prompt shows below 13

@@ -139,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(MultiplyDivide, Instruction, ::testing::Values(
          {}, 0, 0x8000000000000000},
     Case{"ddivu_by_zero_leaves_hi_lo", {{C::t0, 7}, {C::t1, 0}}, [](C& c) { c.ddivu(C::t0, C::t1); }, {}, 0x1111, 0x2222},
     Case{"mfhi_mflo", {}, [](C& c) { c.mfhi(C::v0); c.mflo(C::v1); }, {{C::v0, 0x1111}, {C::v1, 0x2222}}},
+    Case{"hi_lo_read_by_value_after_a_signed_product", {{C::t0, static_cast<u64>(-3)}, {C::t1, 5}},
+         [](C& c) {
+           c.mult(C::t0, C::t1);
+           c.set64(C::v0, c.hi_value());
+           c.set64(C::v1, c.lo_value());
+         },
+         {{C::v0, ~u64{0}}, {C::v1, static_cast<u64>(-15)}}, ~u64{0}, static_cast<u64>(-15)},
     Case{"dmult", {{C::t0, ~u64{0}}, {C::t1, 2}}, [](C& c) { c.dmult(C::t0, C::t1); }, {}, ~u64{0}, ~u64{1}}));
 
 INSTANTIATE_TEST_SUITE_P(Memory, Instruction, ::testing::Values(
