@@ -914,6 +914,9 @@ class BasicCpu : public CpuBase {
     vt::tail_indirect(ctx, target, jr_pc);
     return Exit{};
   }
+  // An entry that the function table lists although its bytes are data (taken for code): entering
+  // it is the missing-translation fault at its own address, as for an address without code.
+  [[noreturn]] VT_INLINE void not_code() { fault(Fault::Unsupported, pc_, pc_); }
   // After a call that the guest did not come back from: this function ends too.
   VT_INLINE Exit in_turn() { return Exit{}; }
   // A jump to code that this function holds as an inline copy of another entry's body

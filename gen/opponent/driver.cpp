@@ -610,7 +610,7 @@ VT_ENTRY(8800fb6c, branch_tail)
 // The two opcode tables are data that the function table lists because their bytes were taken
 // for code: entering them is the missing-translation fault at their own address.
 VT_ROUTINE(opcode_tables, 0x8800f634, 0x8800f770) {
-  raise_fault(ctx, Fault::Unsupported, pc(), pc());
+  not_code();
 }
 VT_ENTRY(8800f634, opcode_tables)
 VT_ENTRY(8800f6d0, opcode_tables)

@@ -332,10 +332,10 @@ VT_ENTRY(8800d8f0, stream_start)
 // initialisation reads, and those at 0x8800e740 stream_offset_table; the function table lists
 // both only because their bytes were taken for code. Entering one is the missing-translation
 // fault, as for any address without code.
-VT_ROUTINE(pair_table_data, 0x8800e528, 0x8800e554) { raise_fault(ctx, Fault::Unsupported, 0x8800e528, 0x8800e528); }
+VT_ROUTINE(pair_table_data, 0x8800e528, 0x8800e554) { not_code(); }
 VT_ENTRY(8800e528, pair_table_data)
 
-VT_ROUTINE(stream_offset_data, 0x8800e740, 0x8800e76c) { raise_fault(ctx, Fault::Unsupported, 0x8800e740, 0x8800e740); }
+VT_ROUTINE(stream_offset_data, 0x8800e740, 0x8800e76c) { not_code(); }
 VT_ENTRY(8800e740, stream_offset_data)
 
 }  // namespace vt::gen

@@ -165,7 +165,7 @@ VT_ENTRY(8800ff7c, react)
 // auto_reaction_ranges is data that the function table lists because its bytes were taken for
 // code: entering it is the missing-translation fault at its own address.
 VT_ROUTINE(auto_reaction_ranges, 0x88010054, 0x88010080) {
-  raise_fault(ctx, Fault::Unsupported, pc(), pc());
+  not_code();
 }
 VT_ENTRY(88010054, auto_reaction_ranges)
 

@@ -339,7 +339,7 @@ VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
   set(t0, index);
   set(t1, 40);
   mult(t0, t1);
-  const u32 entry = kSceneSetupTable + static_cast<u32>(ctx.lo);
+  const u32 entry = kSceneSetupTable + static_cast<u32>(lo_value());
 
   // The chosen set-up entry, its fields spread over the scene state.
   pc = 0x88015da0;

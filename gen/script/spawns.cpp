@@ -358,7 +358,7 @@ VT_ENTRY(8800b1fc, spawn_type26)
 // The bytes of type26_animations, which the function table took for an instruction: nothing runs
 // them, and entering them raises the missing-translation fault as an unwritten entry would.
 VT_ROUTINE(type26_animation_bytes, 0x8800b2d8, 0x8800b2e0) {
-  raise_fault(ctx, Fault::Unsupported, 0x8800b2d8, 0x8800b2d8);
+  not_code();
 }
 VT_ENTRY(8800b2d8, type26_animation_bytes)
 
