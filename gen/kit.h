@@ -770,7 +770,8 @@ class BasicCpu : public CpuBase {
     set(sp, r(sp) - size);
     frame_words(size, regs, first_pc, slots, [&](Reg x, u32 word) { store32(word, r(x)); });
   }
-  // The LWs of the same words (each sign-extended into its register), then ADDIU sp, sp, size.
+  // The LWs of the same words (each sign-extended into its register), then ADDIU sp, sp, size;
+  // each from sp as it stands, so a frame that holds sp goes on from the sp it reloads.
   VT_INLINE void pop_frame(u32 size, std::span<const Reg> regs, u32 first_pc = 0, Slots slots = Slots::kUp) {
     frame_words(size, regs, first_pc, slots, [&](Reg x, u32 word) { set(x, load32(word)); });
     set(sp, r(sp) + size);
@@ -1014,12 +1015,13 @@ class BasicCpu : public CpuBase {
   VT_INLINE u32 ea(Simm16 off, Reg base) const { return r(base) + static_cast<u32>(off.value); }
   // Calls access(register, word address) for each register of a frame at sp, in order, with the
   // pc of its instruction when `first_pc` gives one; then the instructions' cycles and the ADDIU's.
+  // Each word's address is taken from sp as it stands, as the guest's `lw x, off(sp)` does: a
+  // register loaded after sp comes from the frame that the reloaded sp addresses.
   template <class Access>
   VT_INLINE void frame_words(u32 size, std::span<const Reg> regs, u32 first_pc, Slots slots, Access access) {
-    const u32 frame = r(sp);
     for (u32 k = 0; k < regs.size(); ++k) {
       if (first_pc != 0) at_pc(first_pc + 4 * k);
-      access(regs[k], slots == Slots::kUp ? frame + 4 * k : frame + size - 4 - 4 * k);
+      access(regs[k], slots == Slots::kUp ? r(sp) + 4 * k : r(sp) + size - 4 - 4 * k);
     }
     charge(1 + static_cast<u32>(regs.size()));
   }

@@ -113,6 +113,19 @@ TEST_F(KitVocabulary, FramesKeepTheirRegistersInOrderAndChargeEveryInstruction) 
   EXPECT_EQ(ctx.cycles, 14u + 3);
 }
 
+TEST_F(KitVocabulary, AFrameThatHoldsSpGoesOnFromTheSpItReloads) {
+  set32(Reg::sp, 0x80000400);
+  set32(Reg::fp, 0x11111111);
+  ASSERT_FALSE(on_cpu([](Cpu& c) { c.push_frame(16, {Reg::ra, Reg::sp, Reg::fp}); }));
+  EXPECT_EQ(peek32(0x800003f4), 0x800003f0u);  // sp as lowered
+  // The slot now names another frame, whose fp word differs.
+  poke32(0x800003f4, 0x80000500);
+  poke32(0x80000508, 0x22222222);
+  ASSERT_FALSE(on_cpu([](Cpu& c) { c.pop_frame(16, {Reg::ra, Reg::sp, Reg::fp}); }));
+  EXPECT_EQ(reg(Reg::fp), 0x22222222u);
+  EXPECT_EQ(static_cast<u32>(reg(Reg::sp)), 0x80000510u);
+}
+
 TEST_F(KitVocabulary, AFrameStoreWithItsPcReportsItsOwnInstruction) {
   // The frame's second word is the first above page 0: the second store faults.
   set32(Reg::sp, 0x00001004);
