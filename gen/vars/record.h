@@ -189,8 +189,8 @@ inline constexpr u32 kRecSpecialPhase = 244;  // u8: 10 in the timed special sta
 inline constexpr u32 kRecAbsorbLimit = 245;  // u8: fighters: lets the sixth absorbed hit land; 255 once it did
 inline constexpr u32 kRecMoveStartTime = 246;  // u16: low halfword of frame_counter at the last move start
 inline constexpr u32 kRecLandingHold = 248;  // u8: fighters: 100 from the landing check
-inline constexpr u32 kRecComboThreshold = 250;  // s16: fighters: vitality threshold of the running combo
 inline constexpr u32 kRecTrailCountdown = 249;  // u8: fighters: frames of trail copies left
+inline constexpr u32 kRecComboThreshold = 250;  // s16: fighters: vitality threshold of the running combo
 inline constexpr u32 kRecScoreReference = 252;  // u32: low 24 bits the score from which the round's gain counts
 inline constexpr u32 kRecLastAccepted = 255;  // u8: low four bits mark the last accepted move; the bonus display flags
 
