@@ -941,6 +941,12 @@ class BasicCpu : public CpuBase {
     link(ra, return_address);
     return call_linked(fn, return_address);
   }
+  // JAL to `fn` in a body written from a description: the JAL and its empty delay slot (two
+  // cycles), then the call, which returns to `return_address`.
+  VT_INLINE bool jal_to(GuestFn fn, u32 return_address) {
+    charge(2);
+    return call(fn, return_address);
+  }
   // The same once the link register has been written (the delay slot ran in between).
   VT_INLINE bool call_linked(GuestFn fn, u32 return_address) {
     flush();

@@ -39,7 +39,7 @@ kit::Exit script_check(kit::Cpu& c, u32 pc) {
 // Moves record gp to draw position t8 = kRecOwner, then the common exit.
 kit::Exit draw_at_owner_position(kit::Cpu& c, u32 pc, u32 back) {
   c.lbu(t8, kRecOwner, fp, pc);
-  if (!objects::call_at(c, func_88006314, back)) return c.in_turn();
+  if (!c.jal_to(func_88006314, back)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -59,8 +59,8 @@ kit::Exit display_tail(kit::Cpu& c) {
 namespace objects {
 
 kit::Exit script_body(kit::Cpu& c, bool push_first) {
-  if (push_first && !objects::call_at(c, func_88004188, 0x88004574)) return c.in_turn();
-  if (!objects::call_at(c, func_88006670, 0x8800457c)) return c.in_turn();
+  if (push_first && !c.jal_to(func_88004188, 0x88004574)) return c.in_turn();
+  if (!c.jal_to(func_88006670, 0x8800457c)) return c.in_turn();
   c.lw(t0, kRecScript, fp, 0x8800457c);
   c.charge(3);
   if (c.r(t0) == 0) return c.tail(func_880045ac);
@@ -86,7 +86,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
     lbu(s0, kRecScript, fp, 0x88004408);
     move(t2, fp);
     charge(1);
-    if (!objects::call_at(*this, func_880063ac, 0x88004414)) return in_turn();
+    if (!jal_to(func_880063ac, 0x88004414)) return in_turn();
     set(t0, kObjectDrawMode);
     sb(t0, kRecDrawMode, fp, 0x88004414);
     set(t0, kType21);
@@ -112,7 +112,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
     subu(t1, t0, t1);
     set(t8, s(t1) < 0 ? 28 : 1);
     charge(12);
-    if (!objects::call_at(*this, func_88006314, 0x88004470)) return in_turn();
+    if (!jal_to(func_88006314, 0x88004470)) return in_turn();
   }
 
   // The shrink of both scale halfwords as one word, by the operator setting.
@@ -158,7 +158,7 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
   charge(3);
   if (s(t0) >= kBottomRow) return tail(func_880045ac);
 
-  if (!objects::call_at(*this, func_8800842c, 0x880044f8)) return in_turn();
+  if (!jal_to(func_8800842c, 0x880044f8)) return in_turn();
 
   // The ground only while falling or outside the fight flag, and never in game mode 5.
   const s32 velocity = load_s32(record + kRecVelocity, 0x880044f8);
@@ -166,8 +166,8 @@ VT_ROUTINE(object_code, 0x88004408, 0x880045ac) {
   const bool grounded = falling_or_free && ram8(kGameMode) != 5;
   charge(9);
   if (grounded) {
-    if (!objects::call_at(*this, func_880085f4, 0x88004534)) return in_turn();
-    if (!objects::call_at(*this, func_88008754, 0x8800453c)) return in_turn();
+    if (!jal_to(func_880085f4, 0x88004534)) return in_turn();
+    if (!jal_to(func_88008754, 0x8800453c)) return in_turn();
   } else {
     set(t0, kUngrounded);
     sw(t0, kRecAboveGround, fp, 0x88004548);
@@ -184,7 +184,7 @@ VT_IN_PLACE(88004574, object_code)
 
 // The common exit that frees a record: the record at fp cleared, then 0x88002088.
 VT_ROUTINE(free_and_exit, 0x880045ac, 0x880045bc) {
-  if (!objects::call_at(*this, func_880054d0, 0x880045b4)) return in_turn();
+  if (!jal_to(func_880054d0, 0x880045b4)) return in_turn();
   charge(2);
   return tail(func_88002088);
 }
@@ -193,7 +193,7 @@ VT_ENTRY(880045ac, free_and_exit)
 // Sliding, falling object: pushed before and after its vertical step; a negative speed turns into
 // the reversed direction, and on the ground the push stops.
 VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
-  if (!objects::call_at(*this, func_88004188, 0x88004d98)) return in_turn();
+  if (!jal_to(func_88004188, 0x88004d98)) return in_turn();
   lh(t0, kRecPushScale, fp, 0x88004d98);
   charge(3);
   if (s(t0) < 0) {
@@ -210,11 +210,11 @@ VT_ROUTINE(sliding_object, 0x88004d90, 0x88004e10) {
     sw(zero, kRecPushScale, fp, 0x88004dd0);
     charge(1);
   }
-  if (!objects::call_at(*this, func_8800842c, 0x88004ddc)) return in_turn();
-  if (!objects::call_at(*this, func_880085f4, 0x88004de4)) return in_turn();
-  if (!objects::call_at(*this, func_88008754, 0x88004dec)) return in_turn();
-  if (!objects::call_at(*this, func_88004188, 0x88004df4)) return in_turn();
-  if (!objects::call_at(*this, func_88006670, 0x88004dfc)) return in_turn();
+  if (!jal_to(func_8800842c, 0x88004ddc)) return in_turn();
+  if (!jal_to(func_880085f4, 0x88004de4)) return in_turn();
+  if (!jal_to(func_88008754, 0x88004dec)) return in_turn();
+  if (!jal_to(func_88004188, 0x88004df4)) return in_turn();
+  if (!jal_to(func_88006670, 0x88004dfc)) return in_turn();
   return script_check(*this, 0x88004dfc);
 }
 VT_ENTRY(88004d90, sliding_object)
@@ -224,9 +224,9 @@ VT_IN_PLACE(88004d90, sliding_object)
 VT_ROUTINE(held_object, 0x88004e10, 0x88004e54) {
   lw(a0, kRecHeight, fp, 0x88004e10);
   charge(1);
-  if (!objects::call_at(*this, func_880085f4, 0x88004e1c)) return in_turn();
-  if (!objects::call_at(*this, func_88008754, 0x88004e24)) return in_turn();
-  if (!objects::call_at(*this, func_88006670, 0x88004e2c)) return in_turn();
+  if (!jal_to(func_880085f4, 0x88004e1c)) return in_turn();
+  if (!jal_to(func_88008754, 0x88004e24)) return in_turn();
+  if (!jal_to(func_88006670, 0x88004e2c)) return in_turn();
   return script_check(*this, 0x88004e2c);
 }
 VT_ENTRY(88004e10, held_object)
@@ -234,9 +234,9 @@ VT_IN_PLACE(88004e10, held_object)
 
 // Rising, stretching object: pushed and moved vertically, its y scale growing by 128 a frame.
 VT_ROUTINE(rising_object, 0x88004e54, 0x88004e8c) {
-  if (!objects::call_at(*this, func_88004180, 0x88004e5c)) return in_turn();
-  if (!objects::call_at(*this, func_8800842c, 0x88004e64)) return in_turn();
-  if (!objects::call_at(*this, func_88006670, 0x88004e6c)) return in_turn();
+  if (!jal_to(func_88004180, 0x88004e5c)) return in_turn();
+  if (!jal_to(func_8800842c, 0x88004e64)) return in_turn();
+  if (!jal_to(func_88006670, 0x88004e6c)) return in_turn();
   lhu(t0, kRecScaleY, fp, 0x88004e6c);
   addiu(t0, t0, 128);
   sh(t0, kRecScaleY, fp);
@@ -297,15 +297,15 @@ VT_ROUTINE(follower, 0x88004f14, 0x88004fd8) {
   charge(3);
   if (r(s0) != 0) {
     move(t2, fp);
-    if (!objects::call_at(*this, func_880063ac, 0x88004f28)) return in_turn();
+    if (!jal_to(func_880063ac, 0x88004f28)) return in_turn();
     sb(zero, kRecRequestedAnimation, fp, 0x88004f28);
     charge(1);
   }
-  if (!objects::call_at(*this, func_8800842c, 0x88004f34)) return in_turn();
-  if (!objects::call_at(*this, func_880085f4, 0x88004f3c)) return in_turn();
-  if (!objects::call_at(*this, func_88008754, 0x88004f44)) return in_turn();
-  if (!objects::call_at(*this, func_88004180, 0x88004f4c)) return in_turn();
-  if (!objects::call_at(*this, func_88006670, 0x88004f54)) return in_turn();
+  if (!jal_to(func_8800842c, 0x88004f34)) return in_turn();
+  if (!jal_to(func_880085f4, 0x88004f3c)) return in_turn();
+  if (!jal_to(func_88008754, 0x88004f44)) return in_turn();
+  if (!jal_to(func_88004180, 0x88004f4c)) return in_turn();
+  if (!jal_to(func_88006670, 0x88004f54)) return in_turn();
   lw(t0, kRecScript, fp, 0x88004f54);
   charge(3);
   if (r(t0) == 0) return tail(func_880045ac);
@@ -355,7 +355,7 @@ VT_ROUTINE(sweeping_object, 0x88004fd8, 0x88004ffc) {
   charge(5);
   // The byte is stored, but the register keeps the unmasked count: 255 + 1 moves to position 256.
   if (r(t8) == r(t9)) return tail(func_880045ac);
-  if (!objects::call_at(*this, func_88006314, 0x88004ff4)) return in_turn();
+  if (!jal_to(func_88006314, 0x88004ff4)) return in_turn();
   charge(2);
   return tail(func_88002088);
 }
@@ -364,8 +364,8 @@ VT_IN_PLACE(88004fd8, sweeping_object)
 
 // Object that only moves: its vertical step and the push, which returns to 0x8800500c.
 VT_ROUTINE(moving_object, 0x88004ffc, 0x8800500c) {
-  if (!objects::call_at(*this, func_8800842c, 0x88005004)) return in_turn();
-  if (!objects::call_at(*this, func_88004188, 0x8800500c)) return in_turn();
+  if (!jal_to(func_8800842c, 0x88005004)) return in_turn();
+  if (!jal_to(func_88004188, 0x8800500c)) return in_turn();
   charge(2);
   return tail(func_88002088);
 }

@@ -10,12 +10,6 @@
 
 namespace vt::gen::objects {
 
-// A call of `fn` that returns to `back`, its jump and delay slot charged; false when the guest
-// went elsewhere (the caller then ends in turn).
-inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
-  cpu.charge(2);
-  return cpu.call(fn, back);
-}
 
 // The record that owns the object at fp: the record whose index is kRecOwner; its load reports
 // `pc` (or the pc of the access before).

@@ -46,7 +46,7 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
   }
   c.set(t1, c.load32(record + anchor));
   c.charge(1);
-  if (!objects::call_at(c, func_880053c4, back)) return false;
+  if (!c.jal_to(func_880053c4, back)) return false;
   c.store32(c.r(fp) + anchor, c.r(t1), back);
   c.charge(1);
   return true;
@@ -54,10 +54,10 @@ bool ease_anchor(kit::Cpu& c, u32 owner, u32 coordinate, u32 direction, u32 anch
 
 // 8. Kept at or above the ground, the velocity left alone; then the common exit.
 kit::Exit orbit_ground(kit::Cpu& c) {
-  if (!objects::call_at(c, func_880085f4, 0x880053a4)) return c.in_turn();
+  if (!c.jal_to(func_880085f4, 0x880053a4)) return c.in_turn();
   c.set(a0, c.load32(c.r(fp) + kRecHeight, 0x880053a4));
   c.charge(1);
-  if (!objects::call_at(c, func_8800877c, 0x880053b0)) return c.in_turn();
+  if (!c.jal_to(func_8800877c, 0x880053b0)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -81,7 +81,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store32(record + kRecTimer, 0);
     c.charge(3);
   }
-  if (!objects::call_at(c, func_88006670, 0x880050ec)) return c.in_turn();
+  if (!c.jal_to(func_88006670, 0x880050ec)) return c.in_turn();
 
   // 2. The class: 21 descends while its frame count lasts, then turns into 20.
   const s32 h = c.load_s32(record + kRecHeight, 0x880050ec);
@@ -105,7 +105,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.store32(record + kRecScript, kOrbitScript);
       c.store32(record + kRecTimer, 0);
       c.charge(5);
-      if (!objects::call_at(c, func_88005430, 0x88005140)) return c.in_turn();
+      if (!c.jal_to(func_88005430, 0x88005140)) return c.in_turn();
     }
   }
 
@@ -138,7 +138,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
     c.store16(record + kRecGravity, static_cast<u16>(static_cast<s32>(goal) < h ? 96 : -96), 0x880051b0);
     c.set(t1, kHoverSpeedCap);
     c.charge(4);
-    if (!objects::call_at(c, func_88008474, 0x880051c8)) return c.in_turn();
+    if (!c.jal_to(func_88008474, 0x880051c8)) return c.in_turn();
   }
 
   // 4. The scale steps by 64 towards its target, both factors alike.
@@ -157,7 +157,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   const s32 depth = c.load_s32(record + kRecDepth);
   c.set(t8, owner_depth < depth ? 1 : 30);
   c.charge(9);
-  if (!objects::call_at(c, func_88006314, 0x8800521c)) return c.in_turn();
+  if (!c.jal_to(func_88006314, 0x8800521c)) return c.in_turn();
 
   // 6. The launch countdown: pushed while 26 or more, the push speed cleared when it runs out.
   const u32 p = c.load8(record + kRecLaunchCountdown, 0x8800521c);
@@ -169,7 +169,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
       c.set(s6, static_cast<u32>(c.load_s16(record + kRecLaunchSpeed)));
       c.charge(3);
       if (c.r(s6) != 0) {
-        if (!objects::call_at(c, func_880041a0, 0x88005250)) return c.in_turn();
+        if (!c.jal_to(func_880041a0, 0x88005250)) return c.in_turn();
         c.store32(record + kRecAnchorX, c.load32(record + kRecX, 0x88005250));
         c.store32(record + kRecAnchorY, c.load32(record + kRecY));
         c.charge(4);
@@ -215,7 +215,7 @@ kit::Exit orbit(kit::Cpu& c, u32 from) {
   c.set(t0, 0);
   c.set(t1, (phase >> 8) & 0xff);
   c.charge(8);
-  if (!objects::call_at(c, func_8800c470, 0x8800534c)) return c.in_turn();
+  if (!c.jal_to(func_8800c470, 0x8800534c)) return c.in_turn();
   c.store32(record + kRecX, c.load32(record + kRecAnchorX, 0x8800534c) + c.r(a3));
   c.store32(record + kRecY, c.load32(record + kRecAnchorY) + c.r(t0));
   c.charge(8);

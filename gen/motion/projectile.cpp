@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using objects::call_at;
 using objects::owner_of;
 
 constexpr u32 kType18 = 18;
@@ -40,8 +39,8 @@ u32 target_of(kit::Cpu& c) { return kObjectRecord1 - (c.load8(c.r(fp) + kRecOwne
 // The end sequence at 0x8800459c: the attacks cancelled, every link to the record dropped, then
 // on into 0x880045ac, which frees the record.
 kit::Exit end_projectile(kit::Cpu& c) {
-  if (!call_at(c, func_88005430, 0x880045a4)) return c.in_turn();
-  if (!call_at(c, func_88005480, 0x880045ac)) return c.in_turn();
+  if (!c.jal_to(func_88005430, 0x880045a4)) return c.in_turn();
+  if (!c.jal_to(func_88005480, 0x880045ac)) return c.in_turn();
   return c.tail(func_880045ac);
 }
 
@@ -57,7 +56,7 @@ kit::Exit convert(kit::Cpu& c, u32 p) {
   c.store32(record + kRecAnchorX, c.load32(record + kRecX));
   c.store32(record + kRecAnchorY, c.load32(record + kRecY));
   c.charge(8);
-  if (!call_at(c, func_88005430, 0x880047f4)) return c.in_turn();
+  if (!c.jal_to(func_88005430, 0x880047f4)) return c.in_turn();
   for (;;) {
     c.lhu(a0, kRecRadiusTarget, fp, 0x880047f4);
     c.charge(3);
@@ -88,7 +87,7 @@ bool burst_here(kit::Cpu& c, u32 lift, u32 back) {
   c.set(t4, c.load32(record + kRecHeight) + lift);
   c.set(t5, c.load8(record + kRecParticleColour) * 257);
   c.charge(7);
-  return call_at(c, func_8800ad0c, back);
+  return c.jal_to(func_8800ad0c, back);
 }
 
 // The impact table step, with s6, t9 and k0 set: the half of the record's entry chosen by bit 7
@@ -103,7 +102,7 @@ kit::Exit impact_table(kit::Cpu& c) {
   c.charge(12);
   if (sound != 0) {
     c.set(a0, sound);
-    if (!call_at(c, func_88003e08, 0x88004b64)) return c.in_turn();
+    if (!c.jal_to(func_88003e08, 0x88004b64)) return c.in_turn();
   }
   const u32 quiet = c.load16(half + 6, 0x88004b64);
   c.charge(3);
@@ -112,8 +111,8 @@ kit::Exit impact_table(kit::Cpu& c) {
   if (c.load32(record + kRecScript, 0x88004b90) == 0) return end_projectile(c);
   c.store8(record + kRecFlags, static_cast<u8>(c.load8(record + kRecFlags) & 0x3f));
   c.charge(3);
-  if (!call_at(c, func_88005480, 0x88004bac)) return c.in_turn();
-  if (!call_at(c, func_88005430, 0x88004bb4)) return c.in_turn();
+  if (!c.jal_to(func_88005480, 0x88004bac)) return c.in_turn();
+  if (!c.jal_to(func_88005430, 0x88004bb4)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -135,8 +134,8 @@ kit::Exit plain_impact(kit::Cpu& c) {
   c.charge(5);
   if ((f & kStrongImpact) != 0 && (f & kStrongVariant) == 0) {
     c.set(s6, 6144);
-    if (!call_at(c, func_880041a0, 0x88004d34)) return c.in_turn();
-    if (!call_at(c, func_88004188, 0x88004d3c)) return c.in_turn();
+    if (!c.jal_to(func_880041a0, 0x88004d34)) return c.in_turn();
+    if (!c.jal_to(func_88004188, 0x88004d3c)) return c.in_turn();
     c.set(s6, c.load8(record + kRecImpactBonus, 0x88004d3c));
     push_steps(c, 0);
     c.charge(2);
@@ -148,7 +147,7 @@ kit::Exit plain_impact(kit::Cpu& c) {
       return impact_table(c);
     }
   } else if ((f & kStrongImpact) != 0) {
-    if (!call_at(c, func_88004188, 0x88004d6c)) return c.in_turn();
+    if (!c.jal_to(func_88004188, 0x88004d6c)) return c.in_turn();
     push_steps(c, 1);
   }
   c.set(s6, c.load16(record + kRecPushScale, 0x88004d70) + kImpactSpeedBase);
@@ -168,7 +167,7 @@ bool trail(kit::Cpu& c, u32 s6_value, u32 t8_value, u32 t9_value) {
   c.set(t6, static_cast<u32>(c.load_s16(record + kRecPushX)));
   c.set(t7, static_cast<u32>(c.load_s16(record + kRecPushY)));
   c.charge(9);
-  return call_at(c, func_8800ae3c, 0x88004c3c);
+  return c.jal_to(func_8800ae3c, 0x88004c3c);
 }
 
 // A visible frame: the owner's count, the front of the draw order, the script, the push, the
@@ -180,13 +179,13 @@ kit::Exit visible_frame(kit::Cpu& c) {
   c.store8(owner + kRecProjectileCount, static_cast<u8>(c.load8(owner + kRecProjectileCount) + 1));
   c.set(t8, 1);
   c.charge(8);
-  if (!call_at(c, func_88006314, 0x880048ec)) return c.in_turn();
-  if (!call_at(c, func_88006670, 0x880048f4)) return c.in_turn();
+  if (!c.jal_to(func_88006314, 0x880048ec)) return c.in_turn();
+  if (!c.jal_to(func_88006670, 0x880048f4)) return c.in_turn();
   c.charge(3);
   if (c.load32(record + kRecScript, 0x880048f4) == 0) return end_projectile(c);
   c.set(a2, c.load16(record + kRecPushImpulse));
   c.charge(1);
-  if (!call_at(c, func_88004188, 0x88004908)) return c.in_turn();
+  if (!c.jal_to(func_88004188, 0x88004908)) return c.in_turn();
   c.charge(2);
   if (c.r(a2) == 0) {
     // The square arena of game mode 6: x = L is inside, y = L outside.
@@ -216,7 +215,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.store32(record + kRecHeight, c.load32(record + kRecHeight) + 1024);
         c.move(v1, fp);
         c.charge(6);
-        if (!call_at(c, func_8800aaa0, 0x880049c0)) return c.in_turn();
+        if (!c.jal_to(func_8800aaa0, 0x880049c0)) return c.in_turn();
         return end_projectile(c);
       }
     } else {
@@ -249,11 +248,11 @@ kit::Exit visible_frame(kit::Cpu& c) {
       c.store16(record + kRecGravity, static_cast<u16>(v));
       c.set(t1, 640);
       c.charge(5);
-      if (!call_at(c, func_88008474, 0x88004a5c)) return c.in_turn();
-    } else if (!call_at(c, func_8800842c, 0x88004a6c)) {
+      if (!c.jal_to(func_88008474, 0x88004a5c)) return c.in_turn();
+    } else if (!c.jal_to(func_8800842c, 0x88004a6c)) {
       return c.in_turn();
     }
-    if (!call_at(c, func_880085f4, 0x88004a74)) return c.in_turn();
+    if (!c.jal_to(func_880085f4, 0x88004a74)) return c.in_turn();
     const s32 above = static_cast<s32>(c.r(a0) - c.r(a2));
     c.store32(record + kRecAboveGround, static_cast<u32>(above), 0x88004a74);
     c.charge(3);
@@ -264,7 +263,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.charge(1);
       } else if (c.load8(record + kRecSubKind) == kFused) {
         c.move(a0, a2);
-        if (!call_at(c, func_88008500, 0x88004ab0)) return c.in_turn();
+        if (!c.jal_to(func_88008500, 0x88004ab0)) return c.in_turn();
         c.store16(record + kRecPushScale, static_cast<u16>(c.load16(record + kRecPushScale, 0x88004ab0) >> 1));
         c.charge(3);
       } else {
@@ -275,9 +274,9 @@ kit::Exit visible_frame(kit::Cpu& c) {
         c.div_s(f2, f0, f1);
         c.mov_s(f3, f2);
         c.charge(9);
-        if (!call_at(c, func_88004104, 0x88004afc)) return c.in_turn();
+        if (!c.jal_to(func_88004104, 0x88004afc)) return c.in_turn();
         c.set(a0, kGroundImpactSound);
-        if (!call_at(c, func_88003e08, 0x88004b04)) return c.in_turn();
+        if (!c.jal_to(func_88003e08, 0x88004b04)) return c.in_turn();
         push_steps(c, 2);
         c.set(s6, c.load16(record + kRecPushScale, 0x88004b14) << 1);
         c.charge(3);
@@ -309,7 +308,7 @@ kit::Exit visible_frame(kit::Cpu& c) {
     }
   }
 
-  if (!call_at(c, func_8800a7e8, 0x88004c90)) return c.in_turn();
+  if (!c.jal_to(func_8800a7e8, 0x88004c90)) return c.in_turn();
   c.charge(2);
   return c.tail(func_88002088);
 }
@@ -359,7 +358,7 @@ kit::Exit seeking(kit::Cpu& c) {
     if (c.load16(record + kRecLaunchSpeed, 0x8800472c) != 0) return convert(c, 40);
     c.charge(5);
     if ((flags & kStrongImpact) != 0 && c.ram8(kSceneFlag) < 33) {
-      if (!call_at(c, func_8800a96c, 0x88004750)) return c.in_turn();
+      if (!c.jal_to(func_8800a96c, 0x88004750)) return c.in_turn();
       return convert(c, 32);
     }
     c.store16(record + kRecLaunchSpeed, 0xfc00);
@@ -462,7 +461,7 @@ VT_ROUTINE(projectile, 0x880045bc, 0x88004d90) {
     lbu(a2, kRecScript, fp, 0x880045bc);
     move(t2, fp);
     charge(1);
-    if (!call_at(*this, func_8800638c, 0x880045c8)) return in_turn();
+    if (!jal_to(func_8800638c, 0x880045c8)) return in_turn();
     const u32 record = r(fp);
     lbu(t1, kRecOwner, fp, 0x880045c8);
     set(t0, kType18);

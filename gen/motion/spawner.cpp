@@ -20,7 +20,7 @@ constexpr u32 kObjectGravity = 80;
 
 // The low byte of a fresh random number times the spread byte at `field` of the spawner, / 16.
 bool spread(kit::Cpu& c, u32 field, u32 back, u32& out) {
-  if (!objects::call_at(c, func_88005bdc, back)) return false;
+  if (!c.jal_to(func_88005bdc, back)) return false;
   c.set(t1, c.load8(c.r(fp) + field, back));
   out = ((c.r(a2) & 0xff) * c.r(t1)) >> 4;
   c.charge(4);
@@ -37,7 +37,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
 
   // The launch angle: kRecAngleLow plus the third random byte's share of the range up to
   // kRecAngleHigh.
-  if (!objects::call_at(*this, func_88005bdc, 0x88004244)) return in_turn();
+  if (!jal_to(func_88005bdc, 0x88004244)) return in_turn();
   const u32 q = r(a2) & 0xff;
   lbu(t0, kRecAngleLow, fp, 0x88004244);
   lbu(t1, kRecAngleHigh, fp);
@@ -56,12 +56,12 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   lbu(t3, kRecState, s1, 0x88004270);
   charge(7);
   if (r(t3) == kStopState) {
-    if (!objects::call_at(*this, func_880054d0, 0x88004288)) return in_turn();
+    if (!jal_to(func_880054d0, 0x88004288)) return in_turn();
     charge(2);
     return tail(func_880021c8);
   }
 
-  if (!objects::call_at(*this, func_880053f4, 0x88004298)) return in_turn();
+  if (!jal_to(func_880053f4, 0x88004298)) return in_turn();
   const u32 n = r(a2);
   set(t3, kBurstObject);
   sb(t3, kRecState, a2, 0x88004298);
@@ -158,7 +158,7 @@ VT_ROUTINE(burst_spawner, 0x8800420c, 0x88004408) {
   store8(r(fp) + kRecParent, static_cast<u8>(count), 0x880043e0);
   charge(3);
   if (count == 0) {
-    if (!objects::call_at(*this, func_880054d0, 0x880043f8)) return in_turn();
+    if (!jal_to(func_880054d0, 0x880043f8)) return in_turn();
   }
   charge(2);
   return tail(func_880021c8);

@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using script::call_at;
 
 constexpr u32 kProjectile = 18;
 constexpr u32 kClashing = 22;
@@ -29,14 +28,14 @@ bool contact(kit::Cpu& c) {
   // In the plane: both reaches against the distance of the points A, in whole units.
   c.set(t4, 0);
   c.move(t2, fp);
-  if (!call_at(c, func_8800a9f4, 0x8800a844)) return false;
+  if (!c.jal_to(func_8800a9f4, 0x8800a844)) return false;
   c.move(a2, t0);
   c.move(a3, t1);
   c.move(s3, s1);
   c.move(s4, s2);
   c.move(t2, v1);
   c.charge(5);
-  if (!call_at(c, func_8800a9f4, 0x8800a860)) return false;
+  if (!c.jal_to(func_8800a9f4, 0x8800a860)) return false;
   c.subu(t5, a2, t0);
   c.sra(t5, t5, 8);
   c.subu(t7, a3, t1);
@@ -67,7 +66,7 @@ bool contact(kit::Cpu& c) {
   c.set(s2, static_cast<u32>(static_cast<s32>(c.r(s4) + c.r(s2)) >> 1));
   c.set(t9, c.load8(other + kRecClass));
   c.charge(13);
-  if (c.r(t9) != kClashing) return call_at(c, func_8800aaa0, 0x8800a8f8);
+  if (c.r(t9) != kClashing) return c.jal_to(func_8800aaa0, 0x8800a8f8);
 
   // A clash with a class-22 record.
   const u32 own_class = c.load8(self + kRecClass, 0x8800a900);
@@ -77,7 +76,7 @@ bool contact(kit::Cpu& c) {
     c.store32(self + kRecVelocity, static_cast<u32>(-640));
     c.store16(self + kRecLaunchSpeed, static_cast<u16>(-320));
     c.charge(6);
-    if (!call_at(c, func_8800a96c, 0x8800a930)) return false;
+    if (!c.jal_to(func_8800a96c, 0x8800a930)) return false;
     c.store16(c.r(v1) + kRecLaunchSpeed, static_cast<u16>(-320), 0x8800a930);
     c.charge(2);
   } else {
@@ -168,7 +167,7 @@ VT_ROUTINE(spawn_type17, 0x8800a96c, 0x8800a9f4) {
   move(t2, a2);
   set(s0, 1);
   charge(28);
-  if (!call_at(*this, func_880063ac, 0x8800a9e0)) return in_turn();
+  if (!jal_to(func_880063ac, 0x8800a9e0)) return in_turn();
   at_pc(0x8800a9e0);
   return pop_frame_and_return(8, {ra, a2});
 }

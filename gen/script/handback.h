@@ -24,12 +24,6 @@ inline u32 other_by_record(kit::Cpu& cpu) {
   return cpu.r(fp) == kObjectRecords ? kObjectRecord1 : kObjectRecords;
 }
 
-// The JAL and its delay slot (two cycles), then the call of `fn`, which returns to `back`; false
-// when the guest did not come back there.
-inline bool call_at(kit::Cpu& cpu, GuestFn fn, u32 back) {
-  cpu.charge(2);
-  return cpu.call(fn, back);
-}
 
 // sp - 8, ra at sp, a1 at sp + 4; both stores report `pc`, the pc of the first.
 inline void push_ra_a1(kit::Cpu& cpu, u32 pc) {

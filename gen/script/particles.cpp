@@ -13,7 +13,6 @@
 namespace vt::gen {
 namespace {
 
-using script::call_at;
 
 constexpr s32 kWeakestBurst = 896;
 constexpr u32 kPlainStrength = 768;
@@ -24,7 +23,7 @@ constexpr u32 kGroundSound = 4139;
 
 // A fresh random number (returned in a2) through the call at `back` - 8.
 bool draw(kit::Cpu& c, u32 back, u32& value) {
-  if (!call_at(c, func_88005bdc, back)) return false;
+  if (!c.jal_to(func_88005bdc, back)) return false;
   value = c.r(a2);
   return true;
 }
@@ -95,10 +94,10 @@ VT_ROUTINE(burst_launch, 0x8800aaa0, 0x8800ab14) {
   move(t2, v1);
   set(a0, 508);
   charge(3);
-  if (!call_at(*this, func_88003e08, 0x8800aab4)) return in_turn();
+  if (!jal_to(func_88003e08, 0x8800aab4)) return in_turn();
   set(a0, 2508);
   charge(1);
-  if (!call_at(*this, func_88003e08, 0x8800aac0)) return in_turn();
+  if (!jal_to(func_88003e08, 0x8800aac0)) return in_turn();
   move(v1, t2);
   lw(a2, kRecHeight, fp, 0x8800aac4);
   lw(a3, kRecHeight, v1);
@@ -135,8 +134,8 @@ VT_ENTRY(8800aaa0, burst_launch)
 // its sound, the fade and the round-end sound, the round end; the script plays a little faster.
 VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
   push_frame(8, {ra}, 0x8800ab18);
-  if (!call_at(*this, func_8800ac70, 0x8800ab24)) return in_turn();
-  if (!call_at(*this, func_8800ac70, 0x8800ab2c)) return in_turn();
+  if (!jal_to(func_8800ac70, 0x8800ab24)) return in_turn();
+  if (!jal_to(func_8800ac70, 0x8800ab2c)) return in_turn();
   const u32 g = ram16(kGroundLevel);
   set(a2, g);
   charge(4);
@@ -161,7 +160,7 @@ VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
   }
   if (shake) {
     set(a0, kGroundSound);
-    if (!call_at(*this, func_88003e08, 0x8800abb0)) return in_turn();
+    if (!jal_to(func_88003e08, 0x8800abb0)) return in_turn();
   }
   charge(2);
   if (g == 240) {
@@ -170,7 +169,7 @@ VT_ROUTINE(ground_counter_step, 0x8800ab14, 0x8800ac70) {
     ram16(kFadeChannelMask, 0x7fff);
     set(a0, ram8(kRoundEndSound));
     charge(8);
-    if (!call_at(*this, func_88003e08, 0x8800abf0)) return in_turn();
+    if (!jal_to(func_88003e08, 0x8800abf0)) return in_turn();
   }
   charge(2);
   if (g == 272) {
@@ -195,7 +194,7 @@ VT_ROUTINE(ring_particle, 0x8800ac70, 0x8800ad0c) {
   set(a3, 1792);
   set(t0, 0);
   charge(8);
-  if (!call_at(*this, func_8800c470, 0x8800ac94)) return in_turn();
+  if (!jal_to(func_8800c470, 0x8800ac94)) return in_turn();
   const u32 self = r(fp);
   set(t8, 200 - 2 * static_cast<u32>(ram16(kGroundLevel)));
   set(t5, ram8(kGroundOverrideFlag));

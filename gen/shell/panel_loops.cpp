@@ -32,15 +32,11 @@ constexpr u32 status_word(u32 player) { return kPlayerJoinWords + 4 * player; }
 constexpr u32 result_entry(u32 player) { return kMatchResultWords + 4 + 4 * player; }
 constexpr u32 input_word(u32 player) { return player == 0 ? kRegInput0Video : kRegInput1SoundReset; }
 
-bool call_at(kit::Cpu& cpu, GuestFn fn, u32 return_pc) {
-  cpu.charge(2);
-  return cpu.call(fn, return_pc);
-}
 
 // Calls in order, each returning to the pc given with it.
 bool call_all(kit::Cpu& cpu, std::initializer_list<std::pair<GuestFn, u32>> calls) {
   for (const auto& [fn, return_pc] : calls) {
-    if (!call_at(cpu, fn, return_pc)) return false;
+    if (!cpu.jal_to(fn, return_pc)) return false;
   }
   return true;
 }
@@ -59,7 +55,7 @@ bool build_list(kit::Cpu& cpu, u32 player, u32 list, u32 return_pc) {
   cpu.set(k1, player);
   cpu.set(gp, list);
   cpu.charge(3);
-  return call_at(cpu, func_88026240, return_pc);
+  return cpu.jal_to(func_88026240, return_pc);
 }
 
 // The letter-entry record `record` for the input word of `player` at x `x`.
@@ -68,7 +64,7 @@ bool set_up_record(kit::Cpu& cpu, u32 player, u32 x, u32 record, u32 return_pc) 
   cpu.set(a1, x);
   cpu.set(v1, record);
   cpu.charge(5);
-  return call_at(cpu, func_88027be0, return_pc);
+  return cpu.jal_to(func_88027be0, return_pc);
 }
 
 // A panel's starting timer: long when the player has a list and has just joined; `pc` is the
@@ -118,7 +114,7 @@ void load_panel(kit::Cpu& cpu, const Panel& panel, u32 status) {
 }
 
 bool draw_panel(kit::Cpu& cpu, const Panel& panel, u32 return_pc) {
-  if (!call_at(cpu, func_880282d8, return_pc)) return false;
+  if (!cpu.jal_to(func_880282d8, return_pc)) return false;
   cpu.store32(panel.timer, cpu.ram32(kNameEntryTimer), return_pc);
   cpu.store8(panel.done, cpu.ram8(kAfterFightStage));
   cpu.charge(8);
@@ -129,7 +125,7 @@ bool draw_panel(kit::Cpu& cpu, const Panel& panel, u32 return_pc) {
 bool start_rotation(kit::Cpu& cpu, u32 return_pc) {
   cpu.set(s4, 0);
   cpu.charge(1);
-  return call_at(cpu, func_88020ea0, return_pc);
+  return cpu.jal_to(func_88020ea0, return_pc);
 }
 
 // The frame pushed by the panel loop choice released, and back to its caller.
@@ -175,14 +171,14 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
         return in_turn();
     } else {
       charge(3);
-      if (!call_at(*this, func_88027af0, 0x880276d4)) return in_turn();
+      if (!jal_to(func_88027af0, 0x880276d4)) return in_turn();
       if (!send_sound(*this, kOpeningSound, 0x880276dc)) return in_turn();
-      if (!call_at(*this, func_8802be8c, 0x880276e4)) return in_turn();
+      if (!jal_to(func_8802be8c, 0x880276e4)) return in_turn();
     }
   } else {
     charge(1);
     if (!send_sound(*this, kOpeningSound, 0x880276f0)) return in_turn();
-    if (!call_at(*this, func_8802be8c, 0x880276f8)) return in_turn();
+    if (!jal_to(func_8802be8c, 0x880276f8)) return in_turn();
   }
 
   store32(result_entry(other), 0, 0x880276f8);
@@ -243,12 +239,12 @@ VT_ROUTINE(one_player_panels, 0x88027628, 0x88027af0) {
     ram32(kShellPictureOff, 1);
     ram8(kShellSoundLatch, 0);
     charge(8);
-    if (!call_at(*this, func_8802c40c, 0x88027944)) return in_turn();
+    if (!jal_to(func_8802c40c, 0x88027944)) return in_turn();
     return leave(*this, 0x88027944);
   }
   ram8(kShellSoundLatch, 0);
   charge(2);
-  if (!call_at(*this, func_8802c40c, 0x8802797c)) return in_turn();
+  if (!jal_to(func_8802c40c, 0x8802797c)) return in_turn();
   if (!start_rotation(*this, 0x88027988)) return in_turn();
   if (!send_sound(*this, kClosingSound, 0x88027994)) return in_turn();
   return leave(*this, 0x88027994);
@@ -298,9 +294,9 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   ram8(kShellSoundLatch, 0);
   ram8(kCaptionLayoutFlag, 0);
   charge(6);
-  if (!call_at(*this, func_88027af0, 0x88027d10)) return in_turn();
+  if (!jal_to(func_88027af0, 0x88027d10)) return in_turn();
   if (!send_sound(*this, kOpeningSound, 0x88027d18)) return in_turn();
-  if (!call_at(*this, func_8802be8c, 0x88027d20)) return in_turn();
+  if (!jal_to(func_8802be8c, 0x88027d20)) return in_turn();
   if (!open_store(*this, 0x88027d28)) return in_turn();
   if (!build_list(*this, 0, kResultRowList, 0x88027d58)) return in_turn();
   if (!build_list(*this, 1, kSecondResultRowList, 0x88027d68)) return in_turn();
@@ -313,7 +309,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
     store32(result_entry(loser), 0, 0x88027d68);
     set(a1, static_cast<u32>(load_s16(block_of(loser) + kPlayerChoice)));
     charge(6);
-    if (!call_at(*this, func_88028984, 0x88027da8)) return in_turn();
+    if (!jal_to(func_88028984, 0x88027da8)) return in_turn();
   }
   if (!set_up_record(*this, 0, 3, kFirstCursorRecord, 0x88027dd0)) return in_turn();
   if (!set_up_record(*this, 1, 163, kSecondCursorRecord, 0x88027de8)) return in_turn();
@@ -364,7 +360,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
         if (!start_rotation(*this, 0x880280fc)) return in_turn();
         ram8(kShellSoundLatch, 0);
         charge(2);
-        if (!call_at(*this, func_8802c2e0, 0x8802810c)) return in_turn();
+        if (!jal_to(func_8802c2e0, 0x8802810c)) return in_turn();
         if (!close_store(*this, 0x88028114)) return in_turn();
         return leave(*this, 0x8802811c);
       }
@@ -380,7 +376,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
     ram32(kAfterFightChoice, 1);
     ram8(kShellSoundLatch, 0);
     charge(4);
-    if (!call_at(*this, func_8802c2e0, 0x88028168)) return in_turn();
+    if (!jal_to(func_8802c2e0, 0x88028168)) return in_turn();
     if (!send_sound(*this, kClosingSound, 0x88028170)) return in_turn();
     if (!start_rotation(*this, 0x8802817c)) return in_turn();
     return leave(*this, 0x8802817c);
@@ -389,7 +385,7 @@ VT_ROUTINE(two_player_panels, 0x88027cf4, 0x880282d8) {
   ram32(kAfterFightChoice, 1);
   ram8(kShellSoundLatch, 0);
   charge(7);
-  if (!call_at(*this, func_8802c2e0, 0x880281a4)) return in_turn();
+  if (!jal_to(func_8802c2e0, 0x880281a4)) return in_turn();
   return leave(*this, 0x880281a4);
 }
 VT_ENTRY(88027cf4, two_player_panels)
