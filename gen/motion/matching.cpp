@@ -4,8 +4,9 @@
 //
 // The guest routine is 0x88005c08..0x880062af: the list walk, the gate (0x88005d10), the two
 // direction tables (0x88005de4, 0x88005df8), the candidate check (0x88005e0c) and the special
-// check table (0x880062b0). Each entry's function holds the code reachable from it, written once
-// in MoveMatch below and entered at the entry's block:
+// check table (0x880062b0). It is written once, as the blocks of MoveMatch below keyed by the pc
+// at which each begins; each entry's function runs them on the kit's block runner from the
+// entry's own block, and so holds the code reachable from there:
 //
 // | function     | holds                                                                        |
 // |--------------|------------------------------------------------------------------------------|
@@ -22,6 +23,9 @@
 //
 // The gate's inner points 0x88005d2c and 0x88005da4 and the check 0x88005e0c have no functions of
 // their own: the functions above reach them.
+#include <iterator>
+#include <utility>
+
 #include "gen/guest.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -31,48 +35,24 @@
 namespace vt::gen {
 namespace {
 
-// Service and fault points of the guest code.
-constexpr u32 kListLoad = 0x88005c24;
-constexpr u32 kEntryHead = 0x88005c28;
-constexpr u32 kHoldBytePc = 0x88005c48;
-constexpr u32 kHoldLoad = 0x88005c90;
-constexpr u32 kHoldBranch = 0x88005ca4;
-constexpr u32 kSkipBranch = 0x88005cbc;
-constexpr u32 kNoMatch = 0x88005cc4;
-constexpr u32 kTry = 0x88005ccc;
-constexpr u32 kCandidateLoad = 0x88005cd0;
-constexpr u32 kVerdict = 0x88005cd4;
-constexpr u32 kNextCandidate = 0x88005ce0;
-constexpr u32 kSuccess = 0x88005d00;
-constexpr u32 kGateHead = 0x88005d10;
-constexpr u32 kGateInner = 0x88005d2c;
-constexpr u32 kSequenceRow = 0x88005d48;
-constexpr u32 kListByte = 0x88005d64;
-constexpr u32 kListBranch = 0x88005d74;
-constexpr u32 kExcludeByte = 0x88005d84;
-constexpr u32 kExcludeBranch = 0x88005d9c;
+// The blocks, by the pc at which each begins.
+constexpr u32 kLookup = 0x88005c08;  // the list of the fighter's character
+constexpr u32 kEntryHead = 0x88005c28;  // the entries: trigger, hold window, skip to the next
+constexpr u32 kNoMatch = 0x88005cc4;  // the return with a2 = -1
+constexpr u32 kTry = 0x88005ccc;  // the jump to the check with the candidate word
+constexpr u32 kVerdict = 0x88005cd4;  // the next candidate, the next entry, or the success path
+constexpr u32 kSuccess = 0x88005d00;  // a press or release that matched, on to the gate
+constexpr u32 kGateHead = 0x88005d10;  // the gate that may store the request
+constexpr u32 kGateInner = 0x88005d2c;  // the gate without the store
 constexpr u32 kAccept = 0x88005da4;
 constexpr u32 kRefuse = 0x88005dbc;
-constexpr u32 kFirstTable = 0x88005de4;
+constexpr u32 kFirstTable = 0x88005de4;  // direction table words, run as instructions
 constexpr u32 kSecondTable = 0x88005df8;
-constexpr u32 kCheck = 0x88005e0c;
-constexpr u32 kEndMarkByte = 0x88005e24;
-constexpr u32 kEndMarkBranch = 0x88005e2c;
-constexpr u32 kTrailer = 0x88005e44;
-constexpr u32 kRecordHead = 0x88005e54;
-constexpr u32 kPatternLoad = 0x88005e90;
-constexpr u32 kPressLoad = 0x88005ed8;
-constexpr u32 kPressBranch = 0x88005ee8;
-constexpr u32 kHeldLoad = 0x88005f08;
-constexpr u32 kHeldBranch = 0x88005f24;
-constexpr u32 kTail = 0x88005f2c;
-constexpr u32 kPassJump = 0x88005f3c;
-constexpr u32 kFailJump = 0x88005f48;
-constexpr u32 kSpecialJump = 0x88005f5c;
-constexpr u32 kNearCheck = 0x88005f64;
+constexpr u32 kCheck = 0x88005e0c;  // the candidate check's set-up
+constexpr u32 kRecordHead = 0x88005e54;  // the records, from the last to the first
+constexpr u32 kNearCheck = 0x88005f64;  // the special checks, the targets of the special jump
 constexpr u32 kFarCheck = 0x88005fac;
 constexpr u32 kSeekCheck = 0x88005ff0;
-constexpr u32 kSeekBranch = 0x88006040;
 constexpr u32 kCounterCheck = 0x88006064;
 constexpr u32 kLatchCheck = 0x8800606c;
 constexpr u32 kOtherLatchCheck = 0x880060e8;
@@ -83,17 +63,56 @@ constexpr u32 kOtherHitCheck = 0x8800620c;
 constexpr u32 kGroundedCheck = 0x88006230;
 constexpr u32 kAirborneCheck = 0x8800624c;
 constexpr u32 kProjectileCheck = 0x88006268;
+constexpr u32 kSpecialTable = 0x880062b0;  // the special check table's words, run as instructions
+
+// Service and fault points inside the blocks.
+constexpr u32 kListLoad = 0x88005c24;
+constexpr u32 kHoldBytePc = 0x88005c48;
+constexpr u32 kHoldLoad = 0x88005c90;
+constexpr u32 kHoldBranch = 0x88005ca4;
+constexpr u32 kSkipBranch = 0x88005cbc;
+constexpr u32 kCandidateLoad = 0x88005cd0;
+constexpr u32 kNextCandidate = 0x88005ce0;
+constexpr u32 kNextEntry = 0x88005cf0;
+constexpr u32 kSequenceRow = 0x88005d48;
+constexpr u32 kListByte = 0x88005d64;
+constexpr u32 kListBranch = 0x88005d74;
+constexpr u32 kExcludeByte = 0x88005d84;
+constexpr u32 kExcludeBranch = 0x88005d9c;
+constexpr u32 kEndMarkByte = 0x88005e24;
+constexpr u32 kEndMarkBranch = 0x88005e2c;
+constexpr u32 kTrailer = 0x88005e44;
+constexpr u32 kPatternLoad = 0x88005e90;
+constexpr u32 kPressLoad = 0x88005ed8;
+constexpr u32 kPressBranch = 0x88005ee8;
+constexpr u32 kHeldLoad = 0x88005f08;
+constexpr u32 kHeldBranch = 0x88005f24;
+constexpr u32 kTail = 0x88005f2c;
+constexpr u32 kPassJump = 0x88005f3c;
+constexpr u32 kFailJump = 0x88005f48;
+constexpr u32 kSpecialJump = 0x88005f5c;
+constexpr u32 kSeekBranch = 0x88006040;
 constexpr u32 kProjectileBranch = 0x880062a0;
-constexpr u32 kSpecialTable = 0x880062b0;
+constexpr u32 kDirectionTableWords = 5;  // words of one direction table
 constexpr u32 kEndMark = 0xff;
 constexpr u32 kPressSearch = 255;
 
-// Where the walk goes next inside the routine.
-enum class Next { Entry, Try, Check, Record, Verdict, Success, Gate, Inner, Accept, Refuse, NoMatch, Jump, Left };
+// The special check of each record code from 0xe0 on, as the special check table holds them.
+constexpr u32 kSpecialChecks[] = {
+    kNearCheck,     kSeekCheck,     kLatchCheck,      kParameterCheck, kOtherHitCheck,
+    kCounterCheck,  kLastMoveCheck, kGroundedCheck,   kOtherLatchCheck, kRoundCheck,
+    kFarCheck,      kAirborneCheck, kProjectileCheck};
+
+constexpr bool is_special_check(u32 pc) {
+  for (u32 check : kSpecialChecks) {
+    if (pc == check) return true;
+  }
+  return false;
+}
 
 struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   using Routine::Routine;
-  VT_INLINE kit::Exit run();
+  VT_INLINE kit::Exit run() { return run_blocks<MoveMatch, kBlocks>(pc()); }
 
  private:
   // A pattern of a record code: a held word matches when word AND mask == value.
@@ -111,74 +130,147 @@ struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   // The held halfword of the history entry at position h, loaded at `pc`.
   u32 held_at(u32 h, u32 pc) { return load16(r(a0) + (h & 0x3fc), pc); }
 
-  Next lookup();
-  Next entry();
-  Next hold_window();
-  Next skip();
-  Next verdict();
-  Next success();
-  Next gate_head();
-  Next gate_inner();
-  Next sequence(u32 state);
-  Next accept();
-  Next refuse();
-  Next set_up();
-  Next records();
-  Next special(u32 target, u32 n, u32 x);
+  // The blocks. They and their parts are defined VT_INLINE: the runner's one instance then holds
+  // them all, and a transfer from one to another stays a jump inside it.
+  Transfer lookup();
+  Transfer entry();
+  Transfer no_match();
+  Transfer try_candidate();
+  Transfer verdict();
+  Transfer success();
+  Transfer gate_head();
+  Transfer gate_inner();
+  Transfer accept();
+  Transfer refuse();
+  Transfer first_table();
+  Transfer second_table();
+  Transfer set_up();
+  Transfer records();
+  Transfer near_check() { return distance_check(kNearCheck); }
+  Transfer far_check() { return distance_check(kFarCheck); }
+  Transfer seek_check();
+  Transfer counter_check();
+  Transfer latch_check();
+  Transfer other_latch_check();
+  Transfer round_check();
+  Transfer last_move_check() { return byte_check(kLastMoveCheck, kRecLastMove); }
+  Transfer parameter_check() { return byte_check(kParameterCheck, kRecEntryParam2); }
+  Transfer other_hit_check();
+  Transfer grounded_check();
+  Transfer airborne_check();
+  Transfer projectile_check();
+  Transfer special_table();
+
+  // Parts of blocks.
+  bool triggered();
+  bool held_through_window();
+  Transfer sequence(u32 state);
+  u32 ordinary_record(u32 code);
+  Transfer special_jump(u32 code);
+  Transfer distance_check(u32 target);
+  Transfer combo_check(u32 flags, u32 record, u32 cycles);
+  Transfer byte_check(u32 target, u32 field);
   Pattern pattern(u32 code);
   Pattern seek_pattern(u32 code);
-  Next pass() {
+  // The candidate passes or fails: on to the verdict (a jump back from kPassJump or kFailJump).
+  Transfer pass() {
     set(t4, 0);
     charge(2);
-    flush();
-    check(kPassJump);
-    return Next::Verdict;
+    return {kVerdict, kPassJump};
   }
-  Next fail() {
+  Transfer fail() {
     set(t4, 1);
     charge(2);
-    flush();
-    check(kFailJump);
-    return Next::Verdict;
+    return {kVerdict, kFailJump};
   }
   // The walk goes back to the previous record (a backward branch at `branch`).
-  Next previous_record(u32 branch) {
+  Transfer previous_record(u32 branch) {
     set(t2, r(t2) - 3);
     charge(2);
-    flush();
-    check(branch);
-    return Next::Record;
+    return {kRecordHead, branch};
   }
-  // The common tail after a record: the previous record next, the candidate failing unless the
-  // record's verdict in t5 is negative.
-  Next tail_of_record() {
+  // The common tail after a record: t2 moved to the previous record, which comes next unless the
+  // record's verdict in t5 is not negative (the candidate fails).
+  bool tail_passes() {
     charge(1);
-    if (s(t5) >= 0) {
-      set(t2, r(t2) - 3);
-      return fail();
-    }
-    return previous_record(kTail + 8);
+    set(t2, r(t2) - 3);
+    return s(t5) < 0;
+  }
+  Transfer tail_of_record() {
+    if (!tail_passes()) return fail();
+    charge(2);
+    return {kRecordHead, kTail + 8};
+  }
+  // The special check table's words as instructions: LWL zero, <the word's low half>(zero).
+  template <std::size_t... K>
+  void special_table_words(std::index_sequence<K...>) {
+    (lwl(zero, static_cast<s32>(kSpecialChecks[K] & 0xffff), zero, kSpecialTable + 4 * K), ...);
   }
 
-  u32 jump_target_ = 0;  // a special check address that is none of the known targets
+  static constexpr kit::Block<MoveMatch> kBlocks[] = {
+      {kLookup, &MoveMatch::lookup, "lookup"},
+      {kEntryHead, &MoveMatch::entry, "entry"},
+      {kNoMatch, &MoveMatch::no_match, "no match"},
+      {kTry, &MoveMatch::try_candidate, "try"},
+      {kVerdict, &MoveMatch::verdict, "verdict"},
+      {kSuccess, &MoveMatch::success, "success"},
+      {kGateHead, &MoveMatch::gate_head, "gate head"},
+      {kGateInner, &MoveMatch::gate_inner, "gate inner"},
+      {kAccept, &MoveMatch::accept, "accept"},
+      {kRefuse, &MoveMatch::refuse, "refuse"},
+      {kFirstTable, &MoveMatch::first_table, "first table"},
+      {kSecondTable, &MoveMatch::second_table, "second table"},
+      {kCheck, &MoveMatch::set_up, "check"},
+      {kRecordHead, &MoveMatch::records, "record"},
+      {kNearCheck, &MoveMatch::near_check, "near"},
+      {kFarCheck, &MoveMatch::far_check, "far"},
+      {kSeekCheck, &MoveMatch::seek_check, "seek"},
+      {kCounterCheck, &MoveMatch::counter_check, "counter"},
+      {kLatchCheck, &MoveMatch::latch_check, "latch"},
+      {kOtherLatchCheck, &MoveMatch::other_latch_check, "other latch"},
+      {kRoundCheck, &MoveMatch::round_check, "round"},
+      {kLastMoveCheck, &MoveMatch::last_move_check, "last move"},
+      {kParameterCheck, &MoveMatch::parameter_check, "parameter"},
+      {kOtherHitCheck, &MoveMatch::other_hit_check, "other hit"},
+      {kGroundedCheck, &MoveMatch::grounded_check, "grounded"},
+      {kAirborneCheck, &MoveMatch::airborne_check, "airborne"},
+      {kProjectileCheck, &MoveMatch::projectile_check, "projectile"},
+      {kSpecialTable, &MoveMatch::special_table, "special table"},
+  };
+
+  u32 limit_ = 0;  // the third byte of a special record, for its check
 };
 
 // ---- The list walk ---------------------------------------------------------------------------
 
 // List n of the fighter's character: a1 = move_list_table[16 * character + 4 * n].
-Next MoveMatch::lookup() {
-  const u32 character = load8(fighter() + kRecState);
+VT_INLINE kit::Transfer MoveMatch::lookup() {
+  const u32 character = load8(fighter() + kRecState, kLookup);
   set(a0, r(a0) << 2);
   set(a3, kMoveListTable);
   set(t0, kMoveListTable + 16 * character + r(a0));
   set(a1, load32(r(t0), kListLoad));
   charge(8);
-  return Next::Entry;
+  return {kEntryHead};
 }
 
-// The entry at a1: triggered by a press in v1, or by a release in t9 after hold_frames frames in
+// The entries from a1 on, until one triggers; on to the next one (the skip's branch back to this
+// block) after one that does not, and a last entry (no candidates) ends the list.
+VT_INLINE kit::Transfer MoveMatch::entry() {
+  while (!triggered()) {
+    set(a3, 4 * r(s3) + 4);
+    set(a1, r(a1) + r(a3));
+    charge(4);
+    if (r(s3) == 0) return {kNoMatch};
+    flush();
+    check(kSkipBranch);
+  }
+  return {kTry};
+}
+
+// The entry at a1 triggers by a press in v1, or by a release in t9 after hold_frames frames in
 // which its buttons were held.
-Next MoveMatch::entry() {
+VT_INLINE bool MoveMatch::triggered() {
   set64(t8, load8(r(a1) + 2, kEntryHead));
   set64(a3, load8(r(a1), kEntryHead + 4));
   set64(s3, load8(r(a1) + 1, kEntryHead + 8));
@@ -186,19 +278,18 @@ Next MoveMatch::entry() {
   if (r(t8) == 0) {
     and_(t0, a3, v1);
     charge(2);
-    return r(t0) != 0 ? Next::Try : skip();
+    return r(t0) != 0;
   }
   and_(t0, a3, t9);
   charge(3);
-  if (r(t0) == 0) return skip();
+  if (r(t0) == 0) return false;
   set64(t2, load8(r(a1) + 3, kHoldBytePc));
   charge(2);
-  if (r(t2) == 0) return Next::Try;
-  return hold_window();
+  return r(t2) == 0 || held_through_window();
 }
 
-// Each of the `frames` entries before the current frame's must hold every button of the mask.
-Next MoveMatch::hold_window() {
+// Each of the `frames` entries before the current frame's holds every button of the mask.
+VT_INLINE bool MoveMatch::held_through_window() {
   set(a0, history_base());
   set(s1, kHistoryRing1);
   set(t1, (ram32(kHistoryIndex) - 8) & 0x3fc);
@@ -207,10 +298,10 @@ Next MoveMatch::hold_window() {
     const u32 held = held_at(r(t1), kHoldLoad);
     set(t0, held & r(a3));
     charge(4);
-    if (r(t0) != r(a3)) return skip();
+    if (r(t0) != r(a3)) return false;
     set(t2, r(t2) - 1);
     charge(2);
-    if (s(t2) < 1) return Next::Try;
+    if (s(t2) < 1) return true;
     set(t1, (r(t1) - 4) & 0x3fc);
     charge(2);
     flush();
@@ -218,51 +309,47 @@ Next MoveMatch::hold_window() {
   }
 }
 
-// On to the next entry; a last entry (no candidates) ends the list.
-Next MoveMatch::skip() {
-  set(a3, 4 * r(s3) + 4);
-  set(a1, r(a1) + r(a3));
-  charge(4);
-  if (r(s3) == 0) return Next::NoMatch;
-  flush();
-  check(kSkipBranch);
-  return Next::Entry;
+VT_INLINE kit::Transfer MoveMatch::no_match() {
+  set(a2, static_cast<u32>(-1));
+  charge(2);
+  return ret();
+}
+
+VT_INLINE kit::Transfer MoveMatch::try_candidate() {
+  set(t2, load32(r(a1) + 4, kCandidateLoad));
+  charge(2);
+  return {kCheck};
 }
 
 // The candidate check's verdict: the entry's next candidate, its next entry, or the success path.
-Next MoveMatch::verdict() {
+VT_INLINE kit::Transfer MoveMatch::verdict() {
   charge(2);
-  if (r(t4) == 0) return Next::Success;
+  if (r(t4) == 0) return {kSuccess};
   set(s3, r(s3) - 1);
   set(a1, r(a1) + 4);
   charge(3);
-  if (r(s3) != 0) {
-    flush();
-    check(kNextCandidate);
-    return Next::Try;
-  }
+  if (r(s3) != 0) return {kTry, kNextCandidate};
   set(a1, r(a1) + 4);
   charge(3);
-  flush();
-  check(kNextCandidate + 16);
-  return Next::Entry;
+  return {kEntryHead, kNextEntry};
 }
 
 // A press goes to the sequence test; a release to the acceptance, or to the gate's head (which
 // may store it) when bit 2 of kRecFlags is set.
-Next MoveMatch::success() {
+VT_INLINE kit::Transfer MoveMatch::success() {
   charge(2);
-  if (r(t8) == 0) return Next::Inner;
+  if (r(t8) == 0) return {kGateInner};
   const u32 flags = load8(fighter() + kRecFlags, kSuccess);
   set64(at, flags & 4);
   charge(3);
-  return (flags & 4) == 0 ? Next::Accept : Next::Gate;
+  return (flags & 4) == 0 ? Transfer{kAccept} : Transfer{kGateHead};
 }
 
 // ---- The move-sequence gate ------------------------------------------------------------------
 
-// With no sequence open the request is stored in kRecStoredMove and kRecStoredMove2 and refused for now.
-Next MoveMatch::gate_head() {
+// With no sequence open the request is stored in kRecStoredMove and kRecStoredMove2 and refused
+// for now, by the no-match return that this function holds (its jump there makes no check).
+VT_INLINE kit::Transfer MoveMatch::gate_head() {
   set64(a1, load8(fighter() + kRecSequenceState, kGateHead));
   set(t8, 1);
   charge(3);
@@ -270,20 +357,20 @@ Next MoveMatch::gate_head() {
   store8(fighter() + kRecStoredMove, static_cast<u8>(r(a2)), kGateHead + 12);
   store8(fighter() + kRecStoredMove2, static_cast<u8>(r(s4)), kGateHead + 20);
   charge(3);
-  return Next::NoMatch;
+  return {kNoMatch};
 }
 
 // A press that matched: no sequence open means accept.
-Next MoveMatch::gate_inner() {
+VT_INLINE kit::Transfer MoveMatch::gate_inner() {
   set64(a1, load8(fighter() + kRecSequenceState, kGateInner));
   charge(3);
-  if (r(a1) == 0) return Next::Accept;
+  if (r(a1) == 0) return {kAccept};
   return sequence(r(a1));
 }
 
 // The sequence's list of the character decides: polarity 0 lists the moves that may follow,
 // polarity 1 those that may not. The one-shot numbers 8, 9, 10 and 14 close the sequence first.
-Next MoveMatch::sequence(u32 state) {
+VT_INLINE kit::Transfer MoveMatch::sequence(u32 state) {
   set64(s0, state);
   const u32 number = state & 0x3f;
   set64(a1, number);
@@ -301,9 +388,9 @@ Next MoveMatch::sequence(u32 state) {
     for (;;) {
       set64(t2, load8(r(a1), kListByte));
       charge(3);
-      if (r(t2) == 0) return Next::Refuse;
+      if (r(t2) == 0) return {kRefuse};
       charge(2);
-      if (r64(t2) == r64(a2)) return Next::Accept;
+      if (r64(t2) == r64(a2)) return {kAccept};
       set(a1, r(a1) + 1);
       charge(1);
       flush();
@@ -313,9 +400,9 @@ Next MoveMatch::sequence(u32 state) {
   for (;;) {
     set64(t2, load8(r(a1), kExcludeByte));
     charge(3);
-    if (r64(t2) == r64(a2)) return Next::Refuse;
+    if (r64(t2) == r64(a2)) return {kRefuse};
     charge(2);
-    if (r(t2) == 0) return Next::Accept;
+    if (r(t2) == 0) return {kAccept};
     set(a1, r(a1) + 1);
     charge(1);
     flush();
@@ -324,27 +411,39 @@ Next MoveMatch::sequence(u32 state) {
 }
 
 // Accept: the low four bits of kRecLastAccepted take t8; a2 is the move.
-Next MoveMatch::accept() {
+VT_INLINE kit::Transfer MoveMatch::accept() {
   const u32 marks = load8(fighter() + kRecLastAccepted, kAccept);
   set(a1, (marks & 0xf0) + r(t8));
   store8(fighter() + kRecLastAccepted, static_cast<u8>(r(a1)), kAccept + 16);
   charge(5);
-  return Next::Left;
+  return ret();
 }
 
 // Refuse: the stored request is forgotten.
-Next MoveMatch::refuse() {
+VT_INLINE kit::Transfer MoveMatch::refuse() {
   store8(fighter() + kRecStoredMove, 0, kRefuse);
   set(a2, static_cast<u32>(-1));
   charge(3);
-  return Next::Left;
+  return ret();
 }
 
 // ---- The candidate check ---------------------------------------------------------------------
 
+// The direction tables' words run as instructions that change nothing: the first runs on into
+// the second, the second into the check.
+VT_INLINE kit::Transfer MoveMatch::first_table() {
+  charge(kDirectionTableWords);
+  return {kSecondTable};
+}
+
+VT_INLINE kit::Transfer MoveMatch::second_table() {
+  charge(kDirectionTableWords);
+  return {kCheck};
+}
+
 // The list at t2: its end mark found, the trailer's move number and extra byte taken, the
 // history read from its newest entry.
-Next MoveMatch::set_up() {
+VT_INLINE kit::Transfer MoveMatch::set_up() {
   lb(a0, kRecFacing, fp, kCheck);
   move(t3, t2);
   set(s0, s(a0) > 0 ? kFirstTable : kSecondTable);
@@ -364,11 +463,11 @@ Next MoveMatch::set_up() {
   set64(a2, load8(r(t2) + 1, kTrailer));
   set64(s4, load8(r(t2) + 2, kTrailer + 4));
   charge(12);
-  return records();
+  return {kRecordHead};
 }
 
 // The pattern of an ordinary code with the direction table at s0.
-MoveMatch::Pattern MoveMatch::pattern(u32 code) {
+VT_INLINE MoveMatch::Pattern MoveMatch::pattern(u32 code) {
   charge(4);
   if (code <= 10) {
     charge(3);
@@ -385,7 +484,7 @@ MoveMatch::Pattern MoveMatch::pattern(u32 code) {
 }
 
 // The pattern of check 0xe1's operand: every operand from 64 on is an exact button combination.
-MoveMatch::Pattern MoveMatch::seek_pattern(u32 code) {
+VT_INLINE MoveMatch::Pattern MoveMatch::seek_pattern(u32 code) {
   if (code >= 64) {
     charge(4);
     return {0x3f, code & 0x3f};
@@ -394,24 +493,28 @@ MoveMatch::Pattern MoveMatch::seek_pattern(u32 code) {
 }
 
 // The records from the last to the first, each continuing in the history where the later one
-// stopped.
-Next MoveMatch::records() {
-  charge(2);
-  if (r(t2) == r(t3)) return pass();
-  const u32 code = load8(r(t2) - 3, kRecordHead + 8);
-  set64(t4, code);
-  set64(t5, load8(r(t2) - 2, kRecordHead + 12));
-  charge(4);
-  if (code >= 0xe0) {
-    const u32 n = r(t5);
-    const u32 x = load8(r(t2) - 1, kRecordHead + 16);
-    const u32 target = load32(kSpecialTable + 4 * (code - 0xe0), kSpecialJump - 4);
-    set(at, target);
-    charge(5);
+// stopped: an ordinary record that passes goes back to this block's head for the previous one. A
+// special record jumps through the special check table with its count in t5.
+VT_INLINE kit::Transfer MoveMatch::records() {
+  for (;;) {
+    charge(2);
+    if (r(t2) == r(t3)) return pass();
+    const u32 code = load8(r(t2) - 3, kRecordHead + 8);
+    set64(t4, code);
+    set64(t5, load8(r(t2) - 2, kRecordHead + 12));
+    charge(4);
+    if (code >= 0xe0) return special_jump(code);
+    const u32 branch = ordinary_record(code);
+    if (branch == 0) return fail();
+    charge(2);
     flush();
-    check(kSpecialJump);
-    return special(target, n, x);
+    check(branch);
   }
+}
+
+// The record of an ordinary code against the history: the pc of the branch back to the previous
+// record (t2 moved to it) when it passes, 0 when the candidate fails.
+VT_INLINE u32 MoveMatch::ordinary_record(u32 code) {
   const Pattern p = pattern(code);
   set(t0, p.mask);
   set(t4, p.value);
@@ -422,11 +525,14 @@ Next MoveMatch::records() {
     for (;;) {
       set(t5, r(t5) - 1);
       charge(2);
-      if (s(t5) < 0) return fail();
+      if (s(t5) < 0) return 0;
       const u32 pressed = load16(r(a0) + (r(t1) & 0x3fc) + 2, kPressLoad);
       set(t1, r(t1) - 4);
       charge(5);
-      if ((pressed & p.value) != 0) return previous_record(kPressBranch + 8);
+      if ((pressed & p.value) != 0) {
+        set(t2, r(t2) - 3);
+        return kPressBranch + 8;
+      }
       flush();
       check(kPressBranch);
     }
@@ -444,249 +550,194 @@ Next MoveMatch::records() {
     flush();
     check(kHeldBranch);
   }
+  return tail_passes() ? kTail + 8 : 0;
+}
+
+// The special jump: the table word of the code is the target.
+VT_INLINE kit::Transfer MoveMatch::special_jump(u32 code) {
+  limit_ = load8(r(t2) - 1, kRecordHead + 16);
+  const u32 target = load32(kSpecialTable + 4 * (code - 0xe0), kSpecialJump - 4);
+  set(at, target);
+  charge(5);
+  if (!is_special_check(target)) {
+    // The jump runs only the thirteen checks here: any other target, a block of this routine
+    // included, takes the indirect tail path after the jump's check.
+    flush();
+    check(kSpecialJump);
+    return jr(target, kSpecialJump);
+  }
+  return Transfer::register_jump(target, kSpecialJump);
+}
+
+// ---- The special checks: n is the record's count (in t5), x its third byte ----------------------
+
+// Near and far: the distance less the other fighter's contact width, against n.
+VT_INLINE kit::Transfer MoveMatch::distance_check(u32 target) {
+  const u32 n = r(t5);
+  const s32 distance = ram_s32(kFighterDistance) >> 8;
+  const u32 t = load8(kContactWidths + load8(other() + kRecState, target));
+  const u32 near = static_cast<u32>(distance) - t;
+  set(t5, target == kNearCheck ? near - n : n - near);
+  charge(12);
   return tail_of_record();
 }
 
-// The special check at `target` on the operands n and x (the record's second and third bytes).
-Next MoveMatch::special(u32 target, u32 n, u32 x) {
-  const u32 own = fighter();
-  switch (target) {
-    case kNearCheck:
-    case kFarCheck: {
-      const s32 distance = ram_s32(kFighterDistance) >> 8;
-      const u32 t = load8(kContactWidths + load8(other() + kRecState, target));
-      const u32 near = static_cast<u32>(distance) - t;
-      set(t5, target == kNearCheck ? near - n : n - near);
-      charge(12);
-      return tail_of_record();
-    }
-    case kSeekCheck: {
-      const Pattern p = seek_pattern(x);
-      set(t0, p.mask);
-      set(t4, p.value);
-      set(t5, static_cast<u32>(-static_cast<s32>(n)));
-      charge(4);
-      for (;;) {
-        const u32 held = held_at(r(t1), kSeekCheck + 40);
-        charge(4);
-        if ((held & p.mask) == p.value) return tail_of_record();
-        set(t5, r(t5) + 1);
-        set(t1, r(t1) - 4);
-        charge(3);
-        if (s(t5) >= 0) return fail();
-        flush();
-        check(kSeekBranch);
-      }
-    }
-    case kCounterCheck:
-      set(t5, n - load8(own + kRecEffectCount, target) - 1);
-      charge(4);
-      return tail_of_record();
-    case kLatchCheck: {
-      const u32 v = load8(own + kRecComboMark, target);
-      charge(4);
-      if (v == 3) {
-        set(t5, 3);
-        charge(1);
-        return tail_of_record();
-      }
-      charge(2);
-      if (v == 2 && x == 2) return fail();
-      charge(2);
-      if (v != 0 && v != 2 && x == 0) return fail();
-      // The other fighter's flags, addressed from the own record.
-      const u32 other_record = own == kObjectRecords ? own + kObjectRecordSize : own - kObjectRecordSize;
-      const u32 other_flags = load8(other_record + kRecFlags);
-      u32 y = 0;
-      charge(4);
-      if ((other_flags & 0x10) != 0) {
-        const u32 count = load8(own + kRecCount);
-        y = count + load8(own + kRecComboCountdown);
-        charge(3);
-      }
-      set(t5, n - y - 1);
-      charge(2);
-      return tail_of_record();
-    }
-    case kOtherLatchCheck: {
-      u32 y = 0;
-      charge(3);
-      if ((load8(own + kRecFlags, target) & 0x10) != 0) {
-        const u32 o = other();
-        const u32 count = load8(o + kRecCount);
-        y = count + load8(o + kRecComboCountdown);
-        charge(4);
-      }
-      set(t5, n - y - 1);
-      charge(2);
-      return tail_of_record();
-    }
-    case kParameterCheck:
-    case kLastMoveCheck: {
-      const u32 v = load8(own + (target == kParameterCheck ? kRecEntryParam2 : kRecLastMove), target);
-      charge(3);
-      if (v == 0) return fail();
-      charge(2);
-      if (v == n || v == x) return previous_record(target + 24);
-      return fail();
-    }
-    case kOtherHitCheck:
-      set(t5, (load8(other_by_index() + kRecFlags, target) & 1) != 0 ? static_cast<u32>(-1) : 0);
-      charge(6);
-      return tail_of_record();
-    case kGroundedCheck:
-      set(t5, load32(other_by_index() + kRecAboveGround, target) - 1);
-      charge(5);
-      return tail_of_record();
-    case kAirborneCheck:
-      set(t5, 0 - load32(other_by_index() + kRecAboveGround, target));
-      charge(5);
-      return tail_of_record();
-    case kRoundCheck: {
-      // Every access of the round check reports its first pc.
-      at_pc(target);
-      const u32 o = other();
-      set(t5, n);
-      charge(4);
-      if (n == 0) {
-        charge(2);
-        if (ram16(kFightHaltWord) != 0) return tail_of_record();
-      } else {
-        charge(2);
-        if (load8(o + kRecState) == 11) return tail_of_record();
-        if (n != 3) {
-          charge(4);
-          if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSpawnCount) != 0) return tail_of_record();
-          charge(8);
-          if (load8(o + kRecKnockOutValue) == 0 || load16(o + kRecSpecialCountdown) < 75 ||
-              load8(o + kRecSpecialFlag) == 0) {
-            return tail_of_record();
-          }
-        }
-        charge(4);
-        if (n != 2 && ram8(kFightFlagByte) != 0) return tail_of_record();
-      }
-      charge(3);
-      if (load8(o + kRecSpawnCount) == 0) return tail_of_record();
-      set(t5, load16(o + kRecOwner) - 8193);
-      charge(3);
-      return tail_of_record();
-    }
-    case kProjectileCheck: {
-      // Every access of the scan reports the check's first pc.
-      at_pc(target);
-      set(t5, static_cast<u32>(-1));
-      charge(4);
-      for (u32 k = 2; k < 32; ++k) {
-        const u32 object = kObjectRecords + kObjectRecordSize * k;
-        charge(4);
-        if (load8(object + kRecState) == 18 && load8(object + kRecHoverHeight) != 0 &&
-            load8(object + kRecOwner) == r(gp)) {
-          set(t5, r(gp));
-          charge(6);
-          break;
-        }
-        flush();
-        check(kProjectileBranch);
-      }
-      return tail_of_record();
-    }
-    default:
-      break;
+// One of the n newest entries from the history position matches x, which the next record then
+// starts with.
+VT_INLINE kit::Transfer MoveMatch::seek_check() {
+  const u32 n = r(t5);
+  const Pattern p = seek_pattern(limit_);
+  set(t0, p.mask);
+  set(t4, p.value);
+  set(t5, static_cast<u32>(-static_cast<s32>(n)));
+  charge(4);
+  for (;;) {
+    const u32 held = held_at(r(t1), kSeekCheck + 40);
+    charge(4);
+    if ((held & p.mask) == p.value) return tail_of_record();
+    set(t5, r(t5) + 1);
+    set(t1, r(t1) - 4);
+    charge(3);
+    if (s(t5) >= 0) return fail();
+    flush();
+    check(kSeekBranch);
   }
-  jump_target_ = target;
-  return Next::Jump;
 }
 
-kit::Exit MoveMatch::run() {
-  Next next = Next::Entry;
-  switch (pc()) {
-    case 0x88005c08:
-      next = lookup();
-      break;
-    case kNoMatch:
-      next = Next::NoMatch;
-      break;
-    case kTry:
-      next = Next::Try;
-      break;
-    case kVerdict:
-      next = Next::Verdict;
-      break;
-    case kGateHead:
-      next = Next::Gate;
-      break;
-    case kFirstTable:
-    case kSecondTable:
-      // The table words run as instructions that change nothing.
-      charge((kCheck - pc()) / 4);
-      next = Next::Check;
-      break;
-    case kSpecialTable:
-      // The table's words as instructions: unaligned-left loads from kuseg above the zero page.
-      charge(1);
-      lwl(zero, 0x5f64, zero);
-      lwl(zero, 0x5ff0, zero, kSpecialTable + 4);
-      lwl(zero, 0x606c, zero, kSpecialTable + 8);
-      lwl(zero, 0x61e4, zero, kSpecialTable + 12);
-      lwl(zero, 0x620c, zero, kSpecialTable + 16);
-      lwl(zero, 0x6064, zero, kSpecialTable + 20);
-      lwl(zero, 0x61dc, zero, kSpecialTable + 24);
-      lwl(zero, 0x6230, zero, kSpecialTable + 28);
-      lwl(zero, 0x60e8, zero, kSpecialTable + 32);
-      lwl(zero, 0x6104, zero, kSpecialTable + 36);
-      lwl(zero, 0x5fac, zero, kSpecialTable + 40);
-      lwl(zero, 0x624c, zero, kSpecialTable + 44);
-      lwl(zero, 0x6268, zero, kSpecialTable + 48);
-      charge(12);
-      return tail(func_880062e4);
-    default:
-      break;
+VT_INLINE kit::Transfer MoveMatch::counter_check() {
+  set(t5, r(t5) - load8(fighter() + kRecEffectCount, kCounterCheck) - 1);
+  charge(4);
+  return tail_of_record();
+}
+
+VT_INLINE kit::Transfer MoveMatch::latch_check() {
+  const u32 x = limit_;
+  const u32 own = fighter();
+  const u32 v = load8(own + kRecComboMark, kLatchCheck);
+  charge(4);
+  if (v == 3) {
+    set(t5, 3);
+    charge(1);
+    return tail_of_record();
   }
-  for (;;) {
-    switch (next) {
-      case Next::Entry:
-        next = entry();
-        break;
-      case Next::Try:
-        set(t2, load32(r(a1) + 4, kCandidateLoad));
-        charge(2);
-        next = Next::Check;
-        break;
-      case Next::Check:
-        next = set_up();
-        break;
-      case Next::Record:
-        next = records();
-        break;
-      case Next::Verdict:
-        next = verdict();
-        break;
-      case Next::Success:
-        next = success();
-        break;
-      case Next::Gate:
-        next = gate_head();
-        break;
-      case Next::Inner:
-        next = gate_inner();
-        break;
-      case Next::Accept:
-        next = accept();
-        break;
-      case Next::Refuse:
-        next = refuse();
-        break;
-      case Next::NoMatch:
-        set(a2, static_cast<u32>(-1));
-        charge(2);
-        return ret();
-      case Next::Jump:
-        return jr(jump_target_, kSpecialJump);
-      case Next::Left:
-        return ret();
+  charge(2);
+  if (v == 2 && x == 2) return fail();
+  charge(2);
+  if (v != 0 && v != 2 && x == 0) return fail();
+  // The other fighter's flags, addressed from the own record.
+  const u32 other_record = own == kObjectRecords ? own + kObjectRecordSize : own - kObjectRecordSize;
+  const u32 other_flags = load8(other_record + kRecFlags);
+  charge(4);
+  return combo_check(other_flags, own, 3);
+}
+
+VT_INLINE kit::Transfer MoveMatch::other_latch_check() {
+  charge(3);
+  return combo_check(load8(fighter() + kRecFlags, kOtherLatchCheck), other(), 4);
+}
+
+// t5 = n - y - 1, y being the sum of kRecCount and kRecComboCountdown of `record` (its cycles
+// `cycles`) when bit 4 of `flags` is set, else 0.
+VT_INLINE kit::Transfer MoveMatch::combo_check(u32 flags, u32 record, u32 cycles) {
+  const u32 n = r(t5);
+  u32 y = 0;
+  if ((flags & 0x10) != 0) {
+    const u32 count = load8(record + kRecCount);
+    y = count + load8(record + kRecComboCountdown);
+    charge(cycles);
+  }
+  set(t5, n - y - 1);
+  charge(2);
+  return tail_of_record();
+}
+
+// Every access of the round check reports its first pc.
+VT_INLINE kit::Transfer MoveMatch::round_check() {
+  const u32 n = r(t5);
+  const u32 own = fighter();
+  const u32 o = other();
+  set(t5, n);
+  charge(4);
+  if (n == 0) {
+    charge(2);
+    if (ram16(kFightHaltWord) != 0) return tail_of_record();
+  } else {
+    charge(2);
+    if (load8(o + kRecState) == 11) return tail_of_record();
+    if (n != 3) {
+      charge(4);
+      if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSpawnCount) != 0) return tail_of_record();
+      charge(8);
+      if (load8(o + kRecKnockOutValue) == 0 || load16(o + kRecSpecialCountdown) < 75 ||
+          load8(o + kRecSpecialFlag) == 0) {
+        return tail_of_record();
+      }
     }
+    charge(4);
+    if (n != 2 && ram8(kFightFlagByte) != 0) return tail_of_record();
   }
+  charge(3);
+  if (load8(o + kRecSpawnCount) == 0) return tail_of_record();
+  set(t5, load16(o + kRecOwner) - 8193);
+  charge(3);
+  return tail_of_record();
+}
+
+// A byte of the own record that is not 0 and equals n or x passes.
+VT_INLINE kit::Transfer MoveMatch::byte_check(u32 target, u32 field) {
+  const u32 n = r(t5), x = limit_;
+  const u32 v = load8(fighter() + field, target);
+  charge(3);
+  if (v == 0) return fail();
+  charge(2);
+  if (v == n || v == x) return previous_record(target + 24);
+  return fail();
+}
+
+VT_INLINE kit::Transfer MoveMatch::other_hit_check() {
+  set(t5, (load8(other_by_index() + kRecFlags, kOtherHitCheck) & 1) != 0 ? static_cast<u32>(-1) : 0);
+  charge(6);
+  return tail_of_record();
+}
+
+VT_INLINE kit::Transfer MoveMatch::grounded_check() {
+  set(t5, load32(other_by_index() + kRecAboveGround, kGroundedCheck) - 1);
+  charge(5);
+  return tail_of_record();
+}
+
+VT_INLINE kit::Transfer MoveMatch::airborne_check() {
+  set(t5, 0 - load32(other_by_index() + kRecAboveGround, kAirborneCheck));
+  charge(5);
+  return tail_of_record();
+}
+
+// The fighter's own projectile among records 2..31; every access of the scan reports the check's
+// first pc.
+VT_INLINE kit::Transfer MoveMatch::projectile_check() {
+  set(t5, static_cast<u32>(-1));
+  charge(4);
+  for (u32 k = 2; k < 32; ++k) {
+    const u32 object = kObjectRecords + kObjectRecordSize * k;
+    charge(4);
+    if (load8(object + kRecState) == 18 && load8(object + kRecHoverHeight) != 0 &&
+        load8(object + kRecOwner) == r(gp)) {
+      set(t5, r(gp));
+      charge(6);
+      break;
+    }
+    flush();
+    check(kProjectileBranch);
+  }
+  return tail_of_record();
+}
+
+// The table's words as instructions: unaligned-left loads from kuseg above the zero page.
+VT_INLINE kit::Transfer MoveMatch::special_table() {
+  charge(1);
+  special_table_words(std::make_index_sequence<std::size(kSpecialChecks)>{});
+  charge(12);
+  return tail(func_880062e4);
 }
 
 }  // namespace

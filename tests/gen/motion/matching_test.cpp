@@ -398,6 +398,88 @@ TEST_F(MoveMatching, AnUnknownSpecialAddressTakesTheIndirectJump) {
   expect_fault(func_88005c08, Fault::Unsupported, 0x88005f5cu, 0x88006070u);
 }
 
+// The special jump runs only the thirteen checks in place: a table word that names another place
+// of the routine leaves as the runtime's indirect jump does, to that place's entry or a fault.
+TEST_F(MoveMatching, ASpecialAddressOfAnotherBlockTakesTheIndirectJumpToo) {
+  list(0, join({entry(1, 0, 0, {candidate(0, {0xe2, 0, 0, 0xff, 1, 2})}), kLast}));
+  set32(R::a0, 0);
+  set32(R::v1, 1);
+  // The refusal has no entry of its own.
+  poke32(kSpecialTable + 4 * 2, 0x88005dbc);
+  expect_fault(func_88005c08, Fault::Unsupported, 0x88005f5cu, 0x88005dbcu);
+  // The verdict is an entry: its function is what the jump leaves for.
+  poke32(kSpecialTable + 4 * 2, 0x88005cd4);
+  set32(R::a0, 0);
+  const harness::Result result = run(func_88005c08, harness::Mode::Alone);
+  ASSERT_FALSE(result.fault);
+  EXPECT_EQ(result.continuation, &func_88005cd4);
+}
+
+// The walk's backward transfers make the service check of their branch or jump; its forward
+// ones, and the gate's jump to the no-match return, make none.
+TEST_F(MoveMatching, BackwardTransfersMakeTheServiceChecksOfTheirBranches) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    GuestFn fn;
+    std::vector<u32> service_pcs;
+  };
+  const Case cases[] = {
+      {"an entry skipped, a candidate failing, the next passing",
+       [this] {
+         history({{first_dir(2), 0}});
+         const u32 no = candidate(0, {5, 1, 1, 0xff, 10, 0});
+         const u32 yes = candidate(1, {2, 1, 2, 0xff, 12, 0});
+         list(0, join({entry(2, 0, 0, {yes}), entry(1, 0, 0, {no, yes}), kLast}));
+         set32(R::v1, 1);
+       },
+       func_88005c08,
+       // The entry; the skip; the end mark and the failing jump; the next candidate; the end mark,
+       // the held run, the previous record and the passing jump.
+       {0x88005c08, 0x88005cbc, 0x88005e2c, 0x88005f48, 0x88005ce0, 0x88005e2c, 0x88005f24, 0x88005f34,
+        0x88005f3c}},
+      {"a hold window, its candidates failing, the last entry",
+       [this] {
+         history({{0, 0}, {1, 0}, {1, 0}});
+         list(0, join({entry(1, 1, 2, {candidate(0, {5, 1, 1, 0xff, 10, 0})}), kLast}));
+         set32(R::t9, 1);
+       },
+       func_88005c08, {0x88005c08, 0x88005ca4, 0x88005e2c, 0x88005f48, 0x88005cf0}},
+      {"a press search and a special check",
+       [this] {
+         history({{0, 0}, {0, 2}});
+         poke8(record(1) + kRecFlags, 1);
+         list(0, join({entry(1, 0, 0, {candidate(0, {0xe4, 0, 0, 128 + 2, 2, 255, 0xff, 12, 0})}), kLast}));
+         set32(R::v1, 1);
+       },
+       func_88005c08,
+       {0x88005c08, 0x88005e2c, 0x88005e2c, 0x88005ee8, 0x88005ef0, 0x88005f5c, 0x88005f34, 0x88005f3c}},
+      {"the gate's store path", [] {}, func_88005d10, {0x88005d10}},
+      {"the gate's list walk",
+       [this] {
+         poke8(record(0) + kRecSequenceState, 3);
+         poke32(kMoveSequenceTable, kRows);
+         poke32(kRows + 4 * 3, kRows + 0x100);
+         write_bytes(kRows + 0x100, {23, 40, 0});
+         set32(R::a2, 40);
+       },
+       func_88005d10, {0x88005d10, 0x88005d74}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set32(R::a0, 0);
+    set32(R::v1, 0);
+    set32(R::t9, 0);
+    poke8(record(0) + kRecSequenceState, 0);
+    c.setup();
+    service_everywhere();
+    const harness::Result result = run(c.fn, harness::Mode::Trampoline);
+    ASSERT_FALSE(result.fault);
+    EXPECT_EQ(result.returned_to, kCaller);
+    EXPECT_EQ(result.service_pcs, c.service_pcs);
+  }
+}
+
 // ---- The move-sequence gate ------------------------------------------------------------------
 
 class SequenceGate : public MoveMatching {
