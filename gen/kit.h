@@ -1159,6 +1159,20 @@ class BasicCpu : public CpuBase {
   [[no_unique_address]] std::conditional_t<kHolds, Locals, NoLocals> local_;
 };
 
+// Two blocks that many tables hold: one of `kCycles` cycles that runs on to kThen (from the jump
+// at kFrom, 0 when it runs straight on), and one that is a call and its delay slot (2 cycles) of
+// kCallee, which returns to kThen.
+template <u32 kCycles, u32 kThen, u32 kFrom = 0>
+Transfer go_to(Cpu& cpu) {
+  cpu.charge(kCycles);
+  return {kThen, kFrom};
+}
+template <u32 kThen, GuestFn kCallee>
+Transfer call_to(Cpu& cpu) {
+  cpu.charge(2);
+  return {kThen, 0, kCallee};
+}
+
 namespace detail {
 
 // Runs block I of kTable on `code`.

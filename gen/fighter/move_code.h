@@ -8,20 +8,8 @@
 
 namespace vt::gen::fighter {
 
-// A block of `kCycles` cycles that runs on to kThen (from the jump at kFrom, 0 when it runs
-// straight on), as the blocks of the move code and of the controlled-fighter handler have them.
-template <u32 kCycles, u32 kThen, u32 kFrom = 0>
-kit::Transfer go_to(kit::Cpu& cpu) {
-  cpu.charge(kCycles);
-  return {kThen, kFrom};
-}
-
-// A block that is a call and its delay slot: 2 cycles, then kCallee, which returns to kThen.
-template <u32 kThen, GuestFn kCallee>
-kit::Transfer call_to(kit::Cpu& cpu) {
-  cpu.charge(2);
-  return {kThen, 0, kCallee};
-}
+using kit::call_to;
+using kit::go_to;
 
 class MoveCode : public kit::Routine<0x88003774, 0x88003d7c> {
  public:

@@ -70,12 +70,6 @@ kit::Transfer ResolutionCode::spark() {
   return {kSparkDone, 0, func_8800a398};
 }
 
-// Over the spawner's code.
-kit::Transfer ResolutionCode::spark_done() {
-  charge(2);
-  return {kThrown, 0x8800a390};
-}
-
 // The descriptor of the effects back in t5; a type-20 record for a descriptor with a throw speed
 // unless the target refuses it.
 kit::Transfer ResolutionCode::thrown() {

@@ -131,7 +131,6 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   Transfer attacker_launch();
   Transfer effects();
   Transfer spark();
-  Transfer spark_done();
   Transfer thrown();
   Transfer thrown_record();
   Transfer sounds();
@@ -199,7 +198,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
       {kAttackerLaunch, &ResolutionCode::attacker_launch, "attacker launch"},
       {kEffects, &ResolutionCode::effects, "effects"},
       {kSpark, &ResolutionCode::spark, "spark"},
-      {kSparkDone, &ResolutionCode::spark_done, "spark done"},
+      {kSparkDone, &kit::go_to<2, kThrown, 0x8800a390>, "over the spawner's code"},
       {kThrown, &ResolutionCode::thrown, "thrown"},
       {kThrownRecord, &ResolutionCode::thrown_record, "thrown record"},
       {kSounds, &ResolutionCode::sounds, "sounds"},
