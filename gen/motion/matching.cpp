@@ -161,7 +161,7 @@ struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   Transfer projectile_check();
   Transfer special_table();
 
-  // Pieces of code that several blocks share.
+  // Steps that several blocks share.
   bool triggered();
   bool held_through_window();
   Transfer sequence(u32 state);
