@@ -612,46 +612,32 @@ class BasicCpu : public CpuBase {
   // The unaligned doubleword halves read and write the aligned doubleword inline when it lies in a
   // RAM. Their slow path hands over and takes back directly rather than through outside(): the
   // lambda made the files with many of them compile a fifth slower.
-  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
+  template <u64 (*kMerge)(u64, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
+  VT_INLINE void unaligned_load(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
     if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      set64(rt, merge_ldl(get_le<u64>(ram), address, r64(rt)));
+      set64(rt, kMerge(get_le<u64>(ram), address, r64(rt)));
       return;
     }
     hand_over();
-    set64(rt, vt::ldl(ctx, address, r64(rt), pc_));
+    set64(rt, kSlow(ctx, address, r64(rt), pc_));
     take_back();
   }
-  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
-    const u32 address = ea(off, base);
-    if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      set64(rt, merge_ldr(get_le<u64>(ram), address, r64(rt)));
-      return;
-    }
-    hand_over();
-    set64(rt, vt::ldr(ctx, address, r64(rt), pc_));
-    take_back();
-  }
-  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
+  template <u64 (*kMerge)(u64, u32, u64), void (*kSlow)(Context&, u32, u64, u32)>
+  VT_INLINE void unaligned_store(Reg rt, Simm16 off, Reg base) {
     const u32 address = ea(off, base);
     if (u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      put_le<u64>(ram, merge_sdl(get_le<u64>(ram), address, r64(rt)));
+      put_le<u64>(ram, kMerge(get_le<u64>(ram), address, r64(rt)));
       return;
     }
     hand_over();
-    vt::sdl(ctx, address, r64(rt), pc_);
+    kSlow(ctx, address, r64(rt), pc_);
     take_back();
   }
-  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
-    const u32 address = ea(off, base);
-    if (u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
-      put_le<u64>(ram, merge_sdr(get_le<u64>(ram), address, r64(rt)));
-      return;
-    }
-    hand_over();
-    vt::sdr(ctx, address, r64(rt), pc_);
-    take_back();
-  }
+  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) { unaligned_load<merge_ldl, vt::ldl>(rt, off, base); }
+  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) { unaligned_load<merge_ldr, vt::ldr>(rt, off, base); }
+  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) { unaligned_store<merge_sdl, vt::sdl>(rt, off, base); }
+  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) { unaligned_store<merge_sdr, vt::sdr>(rt, off, base); }
   VT_INLINE void lwc1(Fpr ft, Simm16 off, Reg base) { set_fw(ft, load32(ea(off, base))); }
   VT_INLINE void swc1(Fpr ft, Simm16 off, Reg base) { store32(ea(off, base), fw(ft)); }
 

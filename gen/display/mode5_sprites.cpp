@@ -4,6 +4,7 @@
 // projection. Each is switched on by a field of the mode's background record at fp.
 #include "gen/display/banks.h"
 #include "gen/guest.h"
+#include "gen/renderer/full_screen.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 
@@ -20,16 +21,6 @@ constexpr Reg kDrawFrame[] = {ra, a3, t1, t3, s7, t8};
 constexpr Reg kPanoramaFrame[] = {ra, v1, a2, a3, fp};
 constexpr Reg kObjectFrame[] = {ra, fp};
 constexpr Reg kCountFrame[] = {ra, a3};
-
-// The renderer's full-screen clip, row stride and no hotspot bias.
-void screen_clip(kit::Cpu& cpu) {
-  cpu.set(s2, 640);
-  cpu.set(k0, 0);
-  cpu.set(k1, 320);
-  cpu.set(gp, 0);
-  cpu.set(a0, 0);
-  cpu.set(fp, 240);
-}
 
 // The start of a layer: ra on the guest stack; false when the record's switch is 0.
 bool switched_on(kit::Cpu& cpu, u32 pc, u32 offset) {
@@ -102,9 +93,7 @@ VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
   set(t8, static_cast<u32>(load_s16(entry + kMode5SpriteY, 0x8800cc34)) << 8);
   set(t1, static_cast<u32>(load_s16(entry + kMode5SpriteScale, 0x8800cc3c)));
   move(t3, t1);
-  set(t4, 2);
-  set(s6, 0);
-  screen_clip(*this);
+  renderer::full_screen_sprite(*this, 0);
   charge(cost);
   push_frame(24, kDrawFrame, 0x8800cc6c);
   if (!call(func_880107a8, 0x8800cc88)) return in_turn();
@@ -114,9 +103,7 @@ VT_ROUTINE(mode5_sprite_draw, 0x8800cbdc, 0x8800cd14) {
   const u32 phase = static_cast<u32>(load_s16(r(a3) + kMode5SpritePhase, 0x8800cc94));
   set(v1, bank_image(*this, load32(kMode5EntryOverlays, 0x8800cc98), phase, 0x8800cca4));
   pop_frame(24, kDrawFrame, 0x8800ccb0);
-  set(t4, 2);
-  set(s6, 96);
-  screen_clip(*this);
+  renderer::full_screen_sprite(*this, 96);
   charge(23);
   if (!call(func_880107a8, 0x8800ccf4)) return in_turn();
   return pop_frame_and_return(24, kEntryFrame, 0x8800ccf4);

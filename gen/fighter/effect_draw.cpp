@@ -2,6 +2,7 @@
 // entries whose depth lies below the fighters' reference depth, t2 >= 0 those at or above it and
 // clears the projection bit of every entry. Each entry with the bit consumes one position record.
 #include "gen/guest.h"
+#include "gen/renderer/full_screen.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
@@ -151,12 +152,7 @@ VT_ROUTINE(effect_draw, 0x88002424, 0x8800265c) {
         srl(t1, t1, 1);
         move(t3, t1);
         set(t4, 2);
-        move(a0, zero);
-        move(k0, zero);
-        set(k1, 320);
-        move(gp, zero);
-        set(fp, 240);
-        set(s2, 640);
+        renderer::full_screen_clip(*this);
         charge(11);
         if (!call(func_880107a8, kRendererReturn)) return in_turn();
         lw(fp, kSavedFpSlot);

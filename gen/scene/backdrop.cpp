@@ -4,8 +4,8 @@
 // draws); and the panorama backdrop, a picture added onto the page.
 #include "gen/guest.h"
 #include "gen/raster/additive.h"
+#include "gen/renderer/full_screen.h"
 #include "gen/scene/frame.h"
-#include "gen/scene/sprite.h"
 #include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
@@ -257,7 +257,7 @@ VT_ENTRY(880164dc, bank_frame)
 // The full-screen sprite draw: the image at v1 in mode 0; a1 and ra kept on the frame.
 VT_ROUTINE(screen_sprite, 0x88016598, 0x880165dc) {
   push_frame(8, kDrawFrame, 0x8801659c);
-  scene::full_screen_sprite(*this, 0);
+  renderer::full_screen_sprite(*this, 0);
   charge(9);
   return render_and_leave(*this, 0x880165c8);
 }
@@ -268,7 +268,7 @@ VT_ENTRY(88016598, screen_sprite)
 VT_ROUTINE(band_sprite, 0x880165dc, 0x8801662c) {
   push_frame(8, kDrawFrame, 0x880165e0);
   set(s5, load32(r(a1) + 56, 0x880165e8));
-  scene::full_screen_sprite(*this, 96);
+  renderer::full_screen_sprite(*this, 96);
   ram16(kRenderParamBytes, static_cast<u16>(r(s5)));
   charge(12);
   return render_and_leave(*this, 0x88016618);

@@ -3,8 +3,8 @@
 // set-up or to the edge outline by the side of the face's plane the viewpoint is on, and the
 // scaled bitmap drawn through the sprite renderer.
 #include "gen/guest.h"
+#include "gen/renderer/full_screen.h"
 #include "gen/scene/frame.h"
-#include "gen/scene/sprite.h"
 #include "gen/vars/display.h"
 #include "gen/vars/scene.h"
 
@@ -186,7 +186,7 @@ VT_ROUTINE(scaled_bitmap, 0x88015a2c, 0x88015bb4) {
     // The anchor from 16.16 to 24.8, not mirrored, mode 0, the whole screen as clip.
     sra(s7, s7, 8);
     sra(t8, t8, 8);
-    scene::full_screen_sprite(*this, 0);
+    renderer::full_screen_sprite(*this, 0);
     charge(17);
     if (!call(func_880107a8, 0x88015b34)) return in_turn();
   }

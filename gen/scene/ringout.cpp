@@ -3,7 +3,7 @@
 // scrolling up, then the second with a shake), the fallen fighter drawn over it, the sound, the
 // flash and the overlay animation at their points; and the overlay animation itself.
 #include "gen/guest.h"
-#include "gen/scene/sprite.h"
+#include "gen/renderer/full_screen.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/motion.h"
 #include "gen/vars/raster.h"
@@ -170,7 +170,7 @@ VT_ROUTINE(overlay_animation, 0x880147f4, 0x880148c4) {
   set(t8, static_cast<u32>(ram_s16(kOverlayAnimY)) << 8);
   set(t1, 5376);
   set(t3, 5376);
-  scene::full_screen_sprite(*this, 0);
+  renderer::full_screen_sprite(*this, 0);
   charge(20);
   if (!call(func_880107a8, 0x880148b4)) return in_turn();
   charge(1);
