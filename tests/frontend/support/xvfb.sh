@@ -21,10 +21,11 @@ require_window_tools() {
 
 # Starts Xvfb on a free display (it writes the number it took) with a 640 x 480 screen, waits
 # until it answers, and points DISPLAY and SDL's video driver at it: SDL must not fall back to
-# another driver unnoticed.
+# another driver unnoticed. -noreset: a server resets when its last client leaves (the check
+# below, a program that ended), and refuses the clients that come meanwhile.
 xvfb_pid=""
 start_xvfb() {
-  Xvfb -screen 0 640x480x24 -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -screen 0 640x480x24 -nolisten tcp -noreset -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -49,15 +50,22 @@ x_client() {
 }
 
 # Prints the id of the first window whose title matches the pattern $1, waiting up to $2 seconds
-# for one; prints nothing when none came. A window that goes while the search reads its title
-# fails the search (X's BadWindow): it is simply searched again.
+# for one that stays; prints nothing when none came. SDL replaces the window it has just opened
+# when its renderer needs another kind of window, and a window that goes while the search reads
+# its title fails the search (X's BadWindow): a window counts once the search still finds it, and
+# it still answers, half a second later.
 find_window() {
-  local id="" deadline=$((SECONDS + $2))
-  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  local id="" seen="" deadline=$((SECONDS + $2))
+  while :; do
     id=$(x_client xdotool search --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] || sleep 0.1
+    if [ -n "$id" ] && [ "$id" = "$seen" ] && x_client xwininfo -id "$id" >/dev/null 2>&1; then
+      echo "$id"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 0
+    seen=$id
+    if [ -n "$id" ]; then sleep 0.5; else sleep 0.1; fi
   done
-  echo "$id"
 }
 
 # Ends the program under test ($program_pid, when set) with SIGTERM and waits for it, killing it
