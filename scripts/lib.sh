@@ -31,3 +31,16 @@ sha1_hex() {
     shasum -a 1 | cut -d' ' -f1
   fi
 }
+
+# Installs those of the Debian packages named that are not installed yet, through apt-get (with
+# sudo unless the user is root).
+install_debian_packages() {
+  local missing=() p sudo_cmd=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd apt-get update
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
