@@ -35,9 +35,7 @@ constexpr u32 sx8(u8 v) { return static_cast<u32>(static_cast<s32>(static_cast<s
 constexpr u32 sx16(u16 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // Immediates checked where they are written: an instruction line with a value its field cannot
-// hold does not compile. A value that comes from a template parameter is converted by name
-// (`kit::Ram<4>(A)`, `kit::Simm16(K)`, `kit::Shamt(S)`): clang 14 rejects the implicit
-// conversion there.
+// hold does not compile.
 struct Simm16 {
   s32 value;
   consteval Simm16(s32 v) : value(v) {
