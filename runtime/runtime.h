@@ -148,15 +148,8 @@ bool run_entry(Context& ctx, u32 pc);
 
 // Gives the main thread enough host stack for the deepest guest nesting. Call it first in main():
 // when the stack limit is too small it raises it and re-executes the program with `argv`, since
-// the main thread's stack is sized when the program starts (on macOS the linker sizes it). A
-// stack still below kGuestStackNeed ends the program at once with the reason on stderr and exit
-// code 1, rather than with a crash deep in a run.
+// the main thread's stack is sized when the program starts.
 void ensure_guest_stack(char** argv);
-// Host stack bytes that kMaxDepth nested translated functions need.
-extern const u64 kGuestStackNeed;
-// The reason the start-up check gives for `available` bytes of host stack; empty when they are
-// enough.
-std::string guest_stack_shortfall(u64 available);
 
 }  // namespace vt
 

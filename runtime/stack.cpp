@@ -14,6 +14,7 @@
 #endif
 
 #include "runtime/runtime.h"
+#include "runtime/stack.h"
 
 namespace vt {
 

@@ -11,6 +11,7 @@
 #endif
 
 #include "runtime/runtime.h"
+#include "runtime/stack.h"
 
 namespace {
 
