@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,7 +62,8 @@ std::string guest_stack_shortfall(u64 available) {
   if (available >= kGuestStackNeed) return {};
   char text[256];
   std::snprintf(text, sizeof text,
-                "host stack of %llu KiB is smaller than the %llu KiB that %u nested guest calls need: %s\n",
+                "host stack of %llu KiB is smaller than the %llu KiB that %u nested guest calls "
+                "need: %s\n",
                 static_cast<unsigned long long>(available >> 10),
                 static_cast<unsigned long long>(kGuestStackNeed >> 10), kMaxDepth,
 #if defined(__APPLE__)

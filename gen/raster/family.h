@@ -22,12 +22,15 @@ constexpr StateWords state_words(u32 state) {
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
 // wholly in one RAM is written through its host bytes, any other store by store, each store
-// reporting `pc`.
+// reporting `pc`. The register arithmetic names the enumerators with their type: clang 15 crashes
+// on arithmetic of enumerators that `using enum` brought in.
 inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
   const u32 frame = cpu.r(sp);
   if (u8* saved = cpu.host_span(frame + 4 * Reg::v0, 4 * (Reg::ra - Reg::v0), 4)) {
     u32 words[Reg::ra - Reg::v0];
-    for (u32 reg = Reg::v0; reg < Reg::ra; ++reg) words[reg - Reg::v0] = cpu.r(static_cast<Reg>(reg));
+    for (u32 reg = Reg::v0; reg < Reg::ra; ++reg) {
+      words[reg - Reg::v0] = cpu.r(static_cast<Reg>(reg));
+    }
     if (!with_k1) words[Reg::k1 - Reg::v0] = read_le<u32>(saved + 4 * (Reg::k1 - Reg::v0));
     for (u32 i = 0; i < Reg::ra - Reg::v0; ++i) write_le<u32>(saved + 4 * i, words[i]);
     return;
