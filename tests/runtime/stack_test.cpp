@@ -59,7 +59,9 @@ TEST(GuestStack, ProgramEndsAtStartWhenTheLimitCannotBeRaised) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   // Under qemu-user the program cannot execute itself (the kernel does not run arm64 code).
-  if (WEXITSTATUS(status) == 127 && text.empty()) GTEST_SKIP() << "the program cannot execute itself here";
+  if (WEXITSTATUS(status) == 127 && text.empty()) {
+    GTEST_SKIP() << "the program cannot execute itself here";
+  }
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(text, vt::guest_stack_shortfall(kLimit));
 }
