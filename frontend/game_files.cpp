@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "chd/chd.h"
 #include "frontend/safe_file.h"
@@ -244,7 +243,7 @@ std::string limit_reason(ChdError err) {
 // `expected` when the table knows it, else against the digest the CHD's header states, else not
 // at all (and noted).
 bool read_disk(const DiskSource& source, const std::string_view expected, std::vector<u8>& image,
-               std::vector<std::string>& unverified, std::string& error) {
+               std::string& digest, std::vector<std::string>& unverified, std::string& error) {
   ChdFile* raw = nullptr;
   ChdError err = chd_open(source.path, &raw);
   if (err == ChdError::TooLarge || err == ChdError::HunkTooLarge || err == ChdError::TooManyHunks) {
@@ -266,7 +265,7 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
                 : source.name + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
     return false;
   }
-  const std::string digest = sha1_hex(image);
+  digest = sha1_hex(image);
   std::string wanted(expected);
   if (wanted == kUnknownDigest) wanted = sha1_text(chd_get_header(chd.get())->raw_sha1);
   if (wanted == kUnknownDigest) {
@@ -296,7 +295,7 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
   DiskSource source;
   if (!find_disk(folders, folder, pref_dir, source, error)) return false;
   std::string disk_error;
-  if (read_disk(source, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
+  if (read_disk(source, digests.disk_sha1, files.disk_image, files.disk_sha1, files.unverified, disk_error)) return true;
   if (!source.archive.empty()) {
     // A cache that does not open or verify is not kept. One reused by its size alone may be
     // stale or damaged: it is extracted once more from its archive before the failure stands.
@@ -305,7 +304,7 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
     Cause cause;
     if (source.cache_reused) {
       if (cache_from_archive(source.archive, source.path, false, fresh, cause) == Found::Yes) {
-        if (read_disk(fresh, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
+        if (read_disk(fresh, digests.disk_sha1, files.disk_image, files.disk_sha1, files.unverified, disk_error)) return true;
         ::unlink(fresh.path.c_str());
       } else if (!cause.text.empty()) {
         disk_error = cause.text;
@@ -326,12 +325,13 @@ std::string remembered_game_folder(const std::string& pref_dir) {
   return text;
 }
 
-void remember_game_folder(const std::string& pref_dir, const std::string& folder) {
+bool remember_game_folder(const std::string& pref_dir, const std::string& folder, std::string& error) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-  const std::string text = ec ? folder : absolute.lexically_normal().string();
-  std::ofstream file(pref_dir + kDataDirFile, std::ios::out | std::ios::trunc);
-  file << text << "\n";
+  const std::string text = (ec ? folder : absolute.lexically_normal().string()) + "\n";
+  ReplacingFile file;
+  return file.open(pref_dir + kDataDirFile, ".tmp", error) && file.write(text.data(), text.size(), error) &&
+         file.commit(error);
 }
 
 }  // namespace vt

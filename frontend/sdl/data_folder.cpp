@@ -1,5 +1,6 @@
 #include "frontend/sdl/data_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "frontend/sdl/window.h"
@@ -7,6 +8,13 @@
 namespace vt {
 
 std::string preferences_folder() {
+  // A folder of the caller's choice (the tests' own, on every system) in place of SDL's.
+  if (const char* chosen = std::getenv(kPrefDirVariable); chosen != nullptr && chosen[0] != '\0') {
+    std::string folder = chosen;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder.back() == '/' ? folder : folder + "/";
+  }
   char* path = SDL_GetPrefPath("morvid", "DEZerorezare");
   if (path == nullptr) return "./";
   std::string folder = path;

@@ -134,7 +134,38 @@ void present_frame(RunState& state, const Context& ctx) {
   SDL_RenderPresent(state.renderer);
 }
 
-void flush_journal(RunState& state) { flush_journal(state.journal, *state.board); }
+namespace {
+
+void show_box(RunState& state, Uint32 flags, const std::string& text) {
+  if (state.show) {
+    state.show(flags, text);
+  } else {
+    show_message_box(flags, text, state.window);
+  }
+}
+
+std::string journal_failure(const RunState& state, bool at_end) {
+  return "What the game wrote to its disk (its settings and audits) cannot be saved: " + state.journal.last_error +
+         (at_end ? ".\n\nThose writes are lost." : ".\n\nThe game goes on, and the program tries again with its next writes.");
+}
+
+}  // namespace
+
+bool flush_journal(RunState& state) {
+  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
+  if (!state.save_failure_shown) {
+    state.save_failure_shown = true;
+    show_box(state, SDL_MESSAGEBOX_WARNING, journal_failure(state, false));
+  }
+  return false;
+}
+
+bool final_flush(RunState& state) {
+  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
+  // The flush's own line is on standard error already.
+  if (desktop_video_driver()) show_box(state, SDL_MESSAGEBOX_ERROR, journal_failure(state, true));
+  return false;
+}
 
 void shut_down(RunState& state) {
   Video video{state.window, state.renderer, state.texture};
@@ -146,7 +177,8 @@ void shut_down(RunState& state) {
 }
 
 void end_process(RunState& state, int code) {
-  flush_journal(state);
+  const bool saved = final_flush(state);
+  if (code == 0 && (!saved || state.settings_lost)) code = 1;
   shut_down(state);
   std::exit(code);
 }
@@ -154,7 +186,7 @@ void end_process(RunState& state, int code) {
 void frame_callback(RunState& state, Context& ctx, u64 frame) {
   // A signal ends the run as quitting does (the journal flushed), then as the signal would.
   if (const int signal_number = deferred_signal()) {
-    flush_journal(state);
+    flush_journal(state.journal, *state.board);
     shut_down(state);
     end_by_signal(signal_number);
   }

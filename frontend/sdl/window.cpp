@@ -69,6 +69,10 @@ void close_video(Video& video) {
 }
 
 SDL_AudioDeviceID open_audio() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+    return 0;
+  }
   SDL_AudioSpec want{};
   want.freq = kAudioRate;
   want.format = AUDIO_S16LSB;

@@ -14,7 +14,9 @@ inline constexpr const char* kTitleSaved = "Vorthane (recompiled): state saved (
 inline constexpr const char* kTitleLoaded = "Vorthane (recompiled): state loaded";
 
 inline constexpr int kAudioRate = 31'250;
-inline constexpr Uint32 kSdlSubsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER;
+// What the program starts SDL with; audio starts apart, only for a sound board, so that a run
+// without sound still has its window.
+inline constexpr Uint32 kSdlSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
 
 struct Video {
   SDL_Window* window = nullptr;
@@ -44,8 +46,9 @@ bool open_video(int scale, Video& video);
 // Destroys the texture, the renderer and the window (each when present), before SDL shuts down.
 void close_video(Video& video);
 
-// Opens the default playback device for queued signed 16-bit mono samples at 31,250 Hz and starts
-// it; on failure prints "no audio: ..." and returns 0.
+// Starts SDL's audio and opens the default playback device for queued signed 16-bit mono samples
+// at 31,250 Hz and starts it; when either fails prints "no audio: ..." and returns 0: the run goes
+// on silent.
 SDL_AudioDeviceID open_audio();
 
 // Box texts are wrapped at this many characters a line, fewer on a narrow screen.
