@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
@@ -82,8 +83,10 @@ EventOutcome drain_events(RunState& state, Context& ctx) {
           state.turbo = !state.turbo;
         } else if (key == kSaveKey) {
           state.save_state->request(ctx);
-        } else if (key == kLoadKey && state.save_state->valid) {
-          throw LoadStateRequest{};
+          state.title_note = RunState::TitleNote::SaveRequested;
+        } else if (key == kLoadKey) {
+          if (state.save_state->valid) throw LoadStateRequest{};
+          state.title_note = RunState::TitleNote::NoState;
         }
         break;
       }
@@ -183,6 +186,28 @@ void end_process(RunState& state, int code) {
   std::exit(code);
 }
 
+void update_title(RunState& state, u64 frame) {
+  using Note = RunState::TitleNote;
+  const auto show = [&](const char* title, u64 reset_frame) {
+    SDL_SetWindowTitle(state.window, title);
+    state.title_reset_frame = reset_frame;
+  };
+  const Note note = std::exchange(state.title_note, Note::None);
+  if (state.save_state->just_saved) {
+    state.save_state->just_saved = false;
+    show(kTitleSaved, frame + kSavedTitleFrames);
+  } else if (note == Note::SaveRequested && state.save_state->pending) {
+    // Outside a fight the request waits for one; said until the state is taken.
+    show(kTitleSavePending, 0);
+  } else if (note == Note::NoState) {
+    show(kTitleNoState, frame + kSavedTitleFrames);
+  } else if (note == Note::Loaded) {
+    state.title_reset_frame = frame + kSavedTitleFrames;
+  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
+    show(kTitle, 0);
+  }
+}
+
 void frame_callback(RunState& state, Context& ctx, u64 frame) {
   // A signal ends the run as quitting does (the journal flushed), then as the signal would.
   if (const int signal_number = deferred_signal()) {
@@ -194,14 +219,7 @@ void frame_callback(RunState& state, Context& ctx, u64 frame) {
 
   if (frame % kJournalFlushFrames == 0) flush_journal(state);
 
-  if (state.save_state->just_saved) {
-    state.save_state->just_saved = false;
-    SDL_SetWindowTitle(state.window, kTitleSaved);
-    state.title_reset_frame = frame + kSavedTitleFrames;
-  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
-    SDL_SetWindowTitle(state.window, kTitle);
-    state.title_reset_frame = 0;
-  }
+  update_title(state, frame);
 
   update_inputs(state);
   queue_audio(state);
@@ -230,6 +248,7 @@ RunEnd run_guest(Context& ctx, u32 entry, RunState& state) {
       if (state.audio != 0) SDL_ClearQueuedAudio(state.audio);
       state.next_deadline = state.clock->now_ns();
       SDL_SetWindowTitle(state.window, kTitleLoaded);
+      state.title_note = RunState::TitleNote::Loaded;  // timed from the next frame
       state_loaded = true;
     }
   }

@@ -32,6 +32,9 @@ struct RunState {
   std::vector<SDL_GameController*> controllers;  // in the order they were opened
   bool turbo = false;
   u64 title_reset_frame = 0;
+  // Title messages the events and a load leave for the next frame's title step.
+  enum class TitleNote { None, SaveRequested, NoState, Loaded };
+  TitleNote title_note = TitleNote::None;
   std::int64_t next_deadline = 0;
   JournalState journal;
   MessageBox show;             // a box for the user; SDL's, attached to the window, when empty
@@ -79,6 +82,11 @@ void shut_down(RunState& state);
 // Flushes the journal, shuts SDL down and ends the process: with `code`, or 1 where what the game
 // wrote, or the game folder, could not be saved.
 [[noreturn]] void end_process(RunState& state, int code);
+
+// The title step: "state saved" for 120 frames after a snapshot; after F5, until the snapshot,
+// that the state is saved when a fight runs; after F9 without a state, that there is none, and
+// after a load, "state loaded", both for 120 frames; then the plain title again.
+void update_title(RunState& state, u64 frame);
 
 // The board's frame callback.
 void frame_callback(RunState& state, Context& ctx, u64 frame);

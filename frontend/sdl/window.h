@@ -12,6 +12,8 @@ inline constexpr const char* kTitle = "Vorthane (recompiled)";
 inline constexpr const char* kTitleDrop = "Vorthane (recompiled): drop the vorth folder here";
 inline constexpr const char* kTitleSaved = "Vorthane (recompiled): state saved (F9 loads it)";
 inline constexpr const char* kTitleLoaded = "Vorthane (recompiled): state loaded";
+inline constexpr const char* kTitleSavePending = "Vorthane (recompiled): the state will be saved when a fight runs";
+inline constexpr const char* kTitleNoState = "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)";
 
 inline constexpr int kAudioRate = 31'250;
 // What the program starts SDL with; audio starts apart, only for a sound board, so that a run
@@ -75,7 +77,8 @@ BoxLimits box_limits(const SDL_Rect& usable);
 std::string fit_box_text(const std::string& text, const BoxLimits& limits);
 
 // The window a box is attached to: `window` while it lies wholly inside its display's usable area,
-// else none, so that SDL centres the box on the display where the user sees it.
+// else none, so that SDL centres the box on the display where the user sees it. On X11 none at
+// all: SDL's box there is placed off its parent by the parent's own offset.
 SDL_Window* box_parent(SDL_Window* window);
 
 // A simple message box titled kTitle with the text fitted to the screen it is shown on, attached
