@@ -34,9 +34,9 @@ void refuse_container(const std::string& path, const std::vector<u8>& bytes, con
   const char* kind = container_kind(bytes);
   if (kind == nullptr) return;
   std::fprintf(stderr,
-               "%s is %s: developer mode takes %s %s as a plain file (normal mode reads vorth.zip and vorth.chd: "
+               "%s is %s: developer mode takes %s (%s) as a plain file (normal mode reads vorth.zip and vorth.chd: "
                "--data <folder>)\n",
-               path.c_str(), kind, option, takes);
+               path.c_str(), kind, takes, option);
   std::exit(2);
 }
 
