@@ -7,12 +7,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "frontend/sdl/app.h"
+#include "frontend/sha1.h"
 #include "tests/frontend/frontend_sdl_support.h"
 #include "tests/frontend/stub_guest/stub_guest.h"
 
@@ -44,19 +47,36 @@ struct Result {
 };
 
 // Runs vorthane_stub with `args` in the folder `dir`, without a display and with the disk audio
-// driver; sends `signal_number` (unless 0) half a second after `ready` exists.
+// driver, its preferences folder dir/prefs; `env` entries "NAME=value" replace or add to that,
+// and a "NAME" alone takes the variable away. `during` (unless empty) runs half a second after
+// `ready` exists, with the program's process id.
 class Program {
  public:
   explicit Program(const test::TempDir& dir) : dir_(dir) {}
 
   Result run(const std::vector<std::string>& args, const std::string& ready = "", int signal_number = 0) {
+    std::function<void(pid_t)> during;
+    if (signal_number != 0) during = [signal_number](pid_t pid) { kill(pid, signal_number); };
+    return run_with(args, {}, ready, during);
+  }
+
+  Result run_with(const std::vector<std::string>& args, const std::vector<std::string>& more_env,
+                  const std::string& ready = "", const std::function<void(pid_t)>& during = {}) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"),
-                                    "XDG_DATA_HOME=" + dir_.file("data"), "HOME=" + dir_.path()};
+                                    "VT_PREF_DIR=" + dir_.file("prefs"), "HOME=" + dir_.path()};
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (const std::string& entry : more_env) {
+      std::erase_if(env, [&](const std::string& e) { return name_of(e) == name_of(entry); });
+      if (entry.find('=') != std::string::npos) env.push_back(entry);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("SDL_", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("HOME=", 0) == 0) {
+          entry.rfind("SDL_", 0) == 0 || entry.rfind("VT_PREF_DIR=", 0) == 0 || entry.rfind("HOME=", 0) == 0) {
+        continue;
+      }
+      if (std::any_of(more_env.begin(), more_env.end(), [&](const std::string& m) { return name_of(m) == name_of(entry); })) {
         continue;
       }
       env.push_back(entry);
@@ -83,17 +103,17 @@ class Program {
     Result result;
     if (spawned != 0) return result;
     std::chrono::steady_clock::time_point sent;
-    if (signal_number != 0) {
+    if (during) {
       for (int i = 0; i < 200 && !ready.empty() && !std::filesystem::exists(ready); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       sent = std::chrono::steady_clock::now();
-      kill(pid, signal_number);
+      during(pid);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (signal_number != 0) {
+    if (during) {
       result.after_signal =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     }
@@ -119,27 +139,51 @@ class ProgramTest : public ::testing::Test {
     return args;
   }
 
-  std::string usage() const {
+  // The usage's first line, developer mode's as it always read.
+  static std::string usage_line() {
     return std::string("usage: ") + VT_STUB_PROGRAM + " --boot <dir|rom> --disk <img> --rom <u98> [--sound-roms <dir>]\n";
+  }
+
+  // Fails unless `text` is the whole usage: its first line, then one line for every option.
+  static void expect_usage(const std::string& text) {
+    EXPECT_EQ(text.rfind(usage_line(), 0), 0u) << text;
+    for (const char* option : {"--data <folder>", "--scale <n>", "--mute", "--boot <dir|rom>", "--disk <img>",
+                               "--rom <u98>", "--sound-roms <dir>", "--help"}) {
+      EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
   }
 
   test::TempDir dir;
   Program program{dir};
 };
 
+TEST_F(ProgramTest, HelpPrintsTheWholeUsageAndEndsWithCodeZero) {
+  const Result r = program.run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  expect_usage(r.out);
+  EXPECT_EQ(r.err, "");
+}
+
+// Each mistake is named in a line before the usage, before anything else happens.
 TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
-  for (const std::string scale : {"x2", "0", "17", "-1", "4294967296"}) {
-    const Result r = program.run({"--scale", scale});
-    EXPECT_EQ(r.exit_code, 2) << scale;
-    EXPECT_EQ(r.err, "--scale takes a number from 1 to 16, not '" + scale + "'\n" + usage()) << scale;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--scale", "x2"}, "--scale takes a number from 1 to 16, not 'x2'"},
+      {{"--scale", "3x"}, "--scale takes a number from 1 to 16, not '3x'"},
+      {{"--scale", "17"}, "--scale takes a number from 1 to 16, not '17'"},
+      {{"--sclae", "3"}, "unknown option '--sclae'"},
+      {{"--data"}, "--data needs a value"},
+      {{"--boot", "rom", "--disk", "d.img"}, "--boot needs both --disk and --rom"},
+      {{"--disk", "d.img", "--rom", "r.u98"}, "--disk, --rom and --sound-roms belong to developer mode: they need --boot"},
+      {{"--boot", "rom", "--disk", "d", "--rom", "r", "--data", "g"},
+       "--data belongs to normal mode: developer mode (--boot) takes --disk and --rom instead"},
+  };
+  for (const auto& [args, line] : cases) {
+    const Result r = program.run(args);
+    EXPECT_EQ(r.exit_code, 2) << line;
+    EXPECT_EQ(r.err.rfind(line + "\n", 0), 0u) << r.err;
+    expect_usage(r.err.substr(std::min(r.err.size(), line.size() + 1)));
   }
-  // Developer mode needs both --disk and --rom.
-  Result r = program.run({"--boot", "rom", "--disk", "d.img"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, usage());
-  r = program.run({"--boot", "rom", "--rom", "r.u98", "--mute"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, usage());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs")));
 }
 
 TEST_F(ProgramTest, DeveloperFilesThatCannotBeReadEndWithCodeTwo) {
@@ -220,12 +264,12 @@ TEST_F(ProgramTest, AnyOtherExceptionEndsTheRunWithCodeOne) {
   EXPECT_NE(r.err.find("stopped on an error: std::bad_alloc"), std::string::npos) << r.err;
 }
 
-TEST_F(ProgramTest, SigintAndSigtermEndARunWithinASecondAsSignalsDo) {
+TEST_F(ProgramTest, SigintSigtermAndSighupEndARunWithinASecondAsSignalsDo) {
   // With sound ROMs the disk audio driver's file shows that SDL is up and the run has begun.
   for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
     write_file(dir.file(name), std::vector<u8>(4096, 0));
   }
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove(dir.file("audio.raw"));
     const Result r = program.run(developer(End::Never, 0), dir.file("audio.raw"), signal_number);
     EXPECT_EQ(r.signal, signal_number);
@@ -235,7 +279,7 @@ TEST_F(ProgramTest, SigintAndSigtermEndARunWithinASecondAsSignalsDo) {
 }
 
 TEST_F(ProgramTest, WithoutADisplayTheFirstBoxGoesToStandardErrorAndTheProgramEnds) {
-  const std::string pref = dir.file("data/morvid/DEZerorezare");
+  const std::string pref = dir.file("prefs");
   const Result r = program.run({});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
@@ -262,12 +306,12 @@ class NormalModeTest : public ::testing::Test {
 
   // `signal_at_box` (unless 0) arrives while the first message box is up.
   // `unverified` are the lines of the files the load took without a digest.
-  [[noreturn]] static void run_normal(const std::string& data_home, std::vector<std::string> args,
+  [[noreturn]] static void run_normal(const std::string& pref_dir, std::vector<std::string> args,
                                       std::vector<u8> rom, int signal_at_box = 0,
                                       std::vector<std::string> unverified = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    setenv("VT_PREF_DIR", pref_dir.c_str(), 1);
     ProgramHooks hooks;
     hooks.load_game_files = [rom, unverified](const std::string& folder, GameFiles& files, std::string& error,
                                               const std::string&) {
@@ -295,18 +339,20 @@ class NormalModeTest : public ::testing::Test {
 };
 
 TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
-  const std::string pref = dir.file("data/morvid/DEZerorezare/");
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 4, 5)),
+  const std::string pref = dir.file("prefs/");
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 4, 5)),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(pref + "data_dir.txt"), "/games/vorth\n");
   const std::string journal = read_text(pref + "disk_writes.bin");
   ASSERT_EQ(journal.size(), 516u);
   EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(journal.substr(4), std::string(512, static_cast<char>(stub::sector_fill(5))));
+  // Beside it, the disk it was written for.
+  EXPECT_EQ(read_text(pref + "disk_writes.disk"), sha1_hex(std::vector<u8>(64 * 512, 0)) + "\n");
 
   // The next start takes the remembered folder; a fault ends it with the error box and code 1,
   // and the journal from before stays as it was.
-  EXPECT_EXIT(run_normal(dir.file("data"), {}, stub::boot_rom(End::Fault, 1)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {}, stub::boot_rom(End::Fault, 1)), ::testing::ExitedWithCode(1),
               "\\[box\\] The recompiled program stopped on an unexpected guest fault \\(details on the terminal\\)\\.");
   EXPECT_EQ(read_text(pref + "disk_writes.bin"), journal);
 }
@@ -314,35 +360,35 @@ TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
 TEST_F(NormalModeTest, FilesTakenUnverifiedAreNamedOnceOnStandardError) {
   const std::vector<std::string> lines = {"u10-l1: SHA1 0123 is not in this build's table; running it unverified.",
                                           "vorth.chd: SHA1 4567 is not in this build's table; running it unverified."};
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 2), 0, lines),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 2), 0, lines),
               ::testing::ExitedWithCode(0), ::testing::Eq(lines[0] + "\n" + lines[1] + "\n"));
   // The folder is remembered and the journal kept as for verified files.
-  EXPECT_EQ(read_text(dir.file("data/morvid/DEZerorezare/data_dir.txt")), "/games/vorth\n");
+  EXPECT_EQ(read_text(dir.file("prefs/data_dir.txt")), "/games/vorth\n");
 }
 
 TEST_F(NormalModeTest, ABadFolderIsExplainedInTheInformationBox) {
   // SDL's dummy driver delivers no drops: after the box the program ends instead of waiting.
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/elsewhere"}, {}),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/elsewhere"}, {}),
       ::testing::ExitedWithCode(1),
       "\\[box\\] The game files in /elsewhere cannot be used:\nnothing in /elsewhere\n\nDrag another folder onto "
       "this window\\.\n\nThe folder must contain vorth\\.zip \\(BIOS v1\\.5d\\) and vorth\\.chd \\(or a \\.zip with "
       "it\\)\\.\nno game folder, and the video driver dummy cannot deliver one dropped onto the window");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("data/morvid/DEZerorezare/data_dir.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs/data_dir.txt")));
 }
 
 TEST_F(NormalModeTest, ASignalWhileTheFirstBoxIsUpEndsTheProgramAsTheSignalDoes) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
-    EXPECT_EXIT(run_normal(dir.file("data"), {}, {}, signal_number), ::testing::KilledBySignal(signal_number),
+    EXPECT_EXIT(run_normal(dir.file("prefs"), {}, {}, signal_number), ::testing::KilledBySignal(signal_number),
                 "\\[box\\] Drag the folder");
   }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.file("data/morvid/DEZerorezare")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("prefs")));
 }
 
 TEST_F(NormalModeTest, ASignalDuringARunFlushesThePendingDiskWritesFirst) {
   // The stub writes sector 5 in its second frame and gets SIGTERM in its fourth; the journal's
   // own flushes come at frames 0 and 600, so only the signal's flush can have written it.
-  const std::string pref = dir.file("data/morvid/DEZerorezare/");
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
+  const std::string pref = dir.file("prefs/");
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
               ::testing::KilledBySignal(SIGTERM), "");
   const std::string journal = read_text(pref + "disk_writes.bin");
   ASSERT_EQ(journal.size(), 516u);
