@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "frontend/sdl/app.h"
 #include "frontend/sha1.h"
 #include "tests/frontend/frontend_sdl_support.h"
+#include "tests/frontend/support/zip_writer.h"
 #include "tests/frontend/stub_guest/stub_guest.h"
 
 extern char** environ;
@@ -297,6 +299,129 @@ TEST_F(ProgramTest, AWindowAskedLargerThanTheDisplayIsMadeSmallerInOneLine) {
   // SDL's dummy display is 1024 x 768.
   EXPECT_EQ(r.err, "a window of 5120 x 3840 does not fit the screen's usable area of 1024 x 768: it opens at 1024 x 768\n");
 }
+
+TEST_F(ProgramTest, WithoutADesktopDisplayTheProgramSaysSoAndLoadsNothing) {
+  // No SDL_VIDEODRIVER and no display: SDL would fall back to a driver no one sees.
+  // (Wayland's library, which SDL tries first, may say a line of its own before.)
+  const Result r = program.run_with({"--data", dir.path()}, {"SDL_VIDEODRIVER"});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::size_t line = r.err.find("no display: ");
+  ASSERT_NE(line, std::string::npos) << r.err;
+  EXPECT_TRUE(line == 0 || r.err[line - 1] == '\n') << r.err;
+  EXPECT_EQ(r.err.find('\n', line), r.err.size() - 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs")));
+}
+
+TEST_F(ProgramTest, SoundThatCannotStartLeavesTheRunSilent) {
+  for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
+    write_file(dir.file(name), std::vector<u8>(4096, 0));
+  }
+  const Result r = program.run_with(developer(End::Return, 3), {"SDL_AUDIODRIVER=no_such_driver"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err.rfind("no audio: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, "entry function returned (unexpected)\n");
+}
+
+TEST_F(ProgramTest, ASecondCopyOnThePreferencesFolderTouchesNothing) {
+  std::filesystem::create_directories(dir.file("prefs"));
+  write_file(dir.file("prefs/data_dir.txt"), {'/', 'x', '\n'});
+  // The first copy: this process holds the folder's lock.
+  const int held = ::open(dir.file("prefs").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Result r = program.run({"--data", dir.path()});
+  ::close(held);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "The program is already running: another copy of the program is running on " + dir.file("prefs") +
+                       "/.\n");
+  EXPECT_EQ(read_text(dir.file("prefs/data_dir.txt")), "/x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("prefs")), {}), 1);
+}
+
+// Normal mode on files the tests make: the stub's script as the boot ROM, eight sound ROMs in
+// vorth.zip and a CHD of the test data as vorth.chd.
+class RealFilesTest : public ProgramTest {
+ protected:
+  void write_game(const std::string& chd, End end, u32 frames) {
+    std::filesystem::create_directories(game);
+    std::vector<std::pair<std::string, std::vector<u8>>> roms = {{"vt-l15d.u98", stub::boot_rom(end, frames, 5)}};
+    for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
+      roms.emplace_back(name, std::vector<u8>(4096, 0));
+    }
+    test::write_zip(game + "/vorth.zip", roms);
+    std::filesystem::copy_file(std::string(VT_TEST_DATA_DIR) + "/chd/" + chd, game + "/vorth.chd",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string game = dir.file("game");
+  const std::string prefs = dir.file("prefs/");
+};
+
+TEST_F(RealFilesTest, TheJournalBelongsToItsDisk) {
+  // --data takes vorth.zip itself, as a drop does; the folder it lies in is remembered.
+  write_game("hd_zlib.chd", End::Return, 4);
+  Result r = program.run({"--data", game + "/vorth.zip"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(prefs + "data_dir.txt"), game + "\n");
+  const std::string journal = read_text(prefs + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u);
+  EXPECT_EQ(read_text(prefs + "disk_writes.disk"), "76e7684cffcdfe05aaa502d767736a6022305421\n");
+
+  // Another disk in its place: the journal is set aside, not applied, and a new one begins.
+  write_game("raw_odd_logical.chd", End::Return, 1);
+  r = program.run({});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("disk_writes.bin was written for another disk (SHA1 76e7684cffcdfe05aaa502d767736a6022305421), "
+                       "not this one: set aside as disk_writes-76e7684cffcd.bin, not applied\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_text(prefs + "disk_writes-76e7684cffcd.bin"), journal);
+  EXPECT_FALSE(std::filesystem::exists(prefs + "disk_writes.bin"));
+
+  // A folder that was moved away since it was remembered is said to be gone.
+  std::filesystem::rename(game, game + ".moved");
+  r = program.run({});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("The game files in " + game + " cannot be used:\nThe folder " + game + " does not exist."),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(RealFilesTest, APreferencesFolderThatCannotBeWrittenEndsWithCodeOne) {
+  write_game("hd_zlib.chd", End::Return, 4);
+  std::filesystem::create_directories(prefs + "disk_writes.bin.tmp/x");
+  std::filesystem::create_directories(prefs + "data_dir.txt.tmp/x");
+  const Result r = program.run({"--data", game});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("The game folder cannot be remembered for the next start: cannot remove " + prefs +
+                       "data_dir.txt.tmp: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("journal: disk writes not saved: cannot remove " + prefs + "disk_writes.bin.tmp: "),
+            std::string::npos)
+      << r.err;
+}
+
+#ifdef __linux__
+// The display goes away in the middle of a run (the server ends, as when the X connection
+// breaks): what the game wrote is in the journal, and the program ends with code 1.
+TEST_F(RealFilesTest, ALostDisplayFlushesTheJournalFirst) {
+  test::Xvfb server;
+  if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  write_game("hd_zlib.chd", End::Never, 0);
+  // The audio file appears once the run has begun; the stub writes sector 5 in its second frame,
+  // and no flush of the run's own comes before frame 600.
+  const Result r = program.run_with({"--data", game, "--scale", "1"},
+                                    {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display()}, dir.file("audio.raw"),
+                                    [&server](pid_t) { server.stop(); });
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("the connection to the display was lost: the program ends\n"), std::string::npos) << r.err;
+  const std::string journal = read_text(prefs + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u) << r.err;
+  EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
+}
+#endif
 
 // Normal mode in a death-test child: the files come from the test instead of a verified set.
 class NormalModeTest : public ::testing::Test {
