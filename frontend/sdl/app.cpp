@@ -1,23 +1,24 @@
 #include "frontend/sdl/app.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "board/board.h"
 #include "frontend/dev_files.h"
 #include "frontend/journal.h"
 #include "frontend/safe_file.h"
 #include "frontend/save_state.h"
-#include "frontend/sha1.h"
 #include "frontend/sdl/frame.h"
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
 #include "frontend/sdl/x11_errors.h"
+#include "frontend/sha1.h"
 #include "runtime/runtime.h"
 #include "sound/sbd.h"
 
