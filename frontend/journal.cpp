@@ -166,6 +166,8 @@ std::vector<std::string> open_journal(JournalState& journal, std::vector<u8>& di
   // The next rewrite keeps only the good records: the file as it was stays under another name.
   const std::string kept = free_names(journal.path, "damaged").first;
   const bool linked = ::link(journal.path.c_str(), kept.c_str()) == 0;
+  // The first flush rewrites it with the good records, so the next start finds it whole.
+  journal.rewrite_required = true;
   lines.push_back(std::string(kJournalFileName) + " holds " + what + ": they are ignored, its " +
                   std::to_string(journal.journal_lbas.size()) + " good records applied" +
                   (linked ? "; the file as it was is kept as " + file_name(kept)

@@ -65,10 +65,10 @@ std::vector<u32> replay_journal(const std::string& path, std::vector<u8>& disk, 
 // Start-up's replay for `journal.path`, tied to the disk `journal.disk_sha1` names: a journal
 // whose file beside it names another disk is set aside under a new name (with that file) and not
 // applied; one without that file is applied as it is. A journal with a partial record or records
-// past the end of the disk is applied for its good records and its file kept under another name
-// before any rewrite drops the rest. Sets `journal.journal_lbas` and returns a line for standard
-// error for each of these cases. Where a journal cannot be set aside, it is neither applied nor
-// written: `journal.path` is cleared.
+// past the end of the disk is applied for its good records and its file kept under another name;
+// the first flush then rewrites it with the good records alone. Sets `journal.journal_lbas` and
+// returns a line for standard error for each of these cases. Where a journal cannot be set aside,
+// it is neither applied nor written: `journal.path` is cleared.
 std::vector<std::string> open_journal(JournalState& journal, std::vector<u8>& disk);
 
 // The journal's bytes for the union of `journal_lbas` and `written_lbas`: ascending, each sector

@@ -51,7 +51,7 @@ struct Result {
 // Runs vorthane_stub with `args` in the folder `dir`, without a display and with the disk audio
 // driver, its preferences folder dir/prefs; `env` entries "NAME=value" replace or add to that,
 // and a "NAME" alone takes the variable away. `during` (unless empty) runs half a second after
-// `ready` exists, with the program's process id.
+// `ready` (a file) exists, or `ready_when` holds, with the program's process id.
 class Program {
  public:
   explicit Program(const test::TempDir& dir) : dir_(dir) {}
@@ -59,11 +59,11 @@ class Program {
   Result run(const std::vector<std::string>& args, const std::string& ready = "", int signal_number = 0) {
     std::function<void(pid_t)> during;
     if (signal_number != 0) during = [signal_number](pid_t pid) { kill(pid, signal_number); };
-    return run_with(args, {}, ready, during);
+    return run_with(args, {}, [ready] { return ready.empty() || std::filesystem::exists(ready); }, during);
   }
 
   Result run_with(const std::vector<std::string>& args, const std::vector<std::string>& more_env,
-                  const std::string& ready = "", const std::function<void(pid_t)>& during = {}) {
+                  const std::function<bool()>& ready_when = {}, const std::function<void(pid_t)>& during = {}) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"),
                                     "VT_PREF_DIR=" + dir_.file("prefs"), "HOME=" + dir_.path()};
@@ -106,7 +106,7 @@ class Program {
     if (spawned != 0) return result;
     std::chrono::steady_clock::time_point sent;
     if (during) {
-      for (int i = 0; i < 200 && !ready.empty() && !std::filesystem::exists(ready); ++i) {
+      for (int i = 0; i < 800 && ready_when && !ready_when(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -410,11 +410,13 @@ TEST_F(RealFilesTest, ALostDisplayFlushesTheJournalFirst) {
   if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   write_game("hd_zlib.chd", End::Never, 0);
-  // The audio file appears once the run has begun; the stub writes sector 5 in its second frame,
-  // and no flush of the run's own comes before frame 600.
-  const Result r = program.run_with({"--data", game, "--scale", "1"},
-                                    {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display()}, dir.file("audio.raw"),
-                                    [&server](pid_t) { server.stop(); });
+  // The board's disk trace shows the stub's write of sector 5 in its second frame; no flush of
+  // the run's own comes before frame 600.
+  const std::string err = dir.file("stderr.txt");
+  const Result r = program.run_with(
+      {"--data", game, "--scale", "1"}, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display(), "VT_TRACE_IDE=1"},
+      [&err] { return read_text(err).find("[ide] cmd 30 ") != std::string::npos; },
+      [&server](pid_t) { server.stop(); });
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_NE(r.err.find("the connection to the display was lost: the program ends\n"), std::string::npos) << r.err;
   const std::string journal = read_text(prefs + "disk_writes.bin");

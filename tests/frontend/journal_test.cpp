@@ -341,11 +341,12 @@ TEST_F(JournalOpen, ADamagedJournalIsAppliedForItsGoodRecordsAndKeptAsItWas) {
                         "is kept as disk_writes-damaged.bin"});
   EXPECT_EQ(journal.journal_lbas, std::vector<u32>{2});
   EXPECT_EQ(disk[2 * kSector], 0x22);
-  // The rewrite keeps the good record; the copy keeps the file as it was.
-  const std::vector<u32> written = {1};
-  ASSERT_EQ(flush_journal(journal, disk, written, 1), FlushResult::Written);
-  EXPECT_EQ(parse(test::read_file(journal.path)), (std::vector<std::pair<u32, u8>>{{1, 0}, {2, 0x22}}));
+  // The first flush rewrites it with the good record even when the game wrote nothing; the copy
+  // keeps the file as it was.
+  ASSERT_EQ(flush_journal(journal, disk, {}, 0), FlushResult::Written);
+  EXPECT_EQ(parse(test::read_file(journal.path)), (std::vector<std::pair<u32, u8>>{{2, 0x22}}));
   EXPECT_EQ(test::read_file(prefs + "disk_writes-damaged.bin"), records);
+  EXPECT_TRUE(open().empty());
 }
 
 TEST_F(JournalOpen, NoJournalIsWrittenWhereTheDiskCannotBeNamed) {
