@@ -168,8 +168,9 @@ std::vector<std::string> open_journal(JournalState& journal, std::vector<u8>& di
   const bool linked = ::link(journal.path.c_str(), kept.c_str()) == 0;
   // The first flush rewrites it with the good records, so the next start finds it whole.
   journal.rewrite_required = true;
-  lines.push_back(std::string(kJournalFileName) + " holds " + what + ": they are ignored, its " +
-                  std::to_string(journal.journal_lbas.size()) + " good records applied" +
+  const std::size_t good = journal.journal_lbas.size();
+  lines.push_back(std::string(kJournalFileName) + " holds " + what + ": they are ignored, its " + std::to_string(good) +
+                  (good == 1 ? " good record applied" : " good records applied") +
                   (linked ? "; the file as it was is kept as " + file_name(kept)
                           : "; the file as it was cannot be kept (" + std::string(std::strerror(errno)) + ")"));
   return lines;

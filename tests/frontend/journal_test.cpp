@@ -337,7 +337,7 @@ TEST_F(JournalOpen, ADamagedJournalIsAppliedForItsGoodRecordsAndKeptAsItWas) {
   test::write_file(journal.path, records);
   EXPECT_EQ(open(), std::vector<std::string>{
                         "disk_writes.bin holds 7 bytes after its last whole record and 2 records for sectors past the "
-                        "end of the disk (4 sectors): they are ignored, its 1 good records applied; the file as it was "
+                        "end of the disk (4 sectors): they are ignored, its 1 good record applied; the file as it was "
                         "is kept as disk_writes-damaged.bin"});
   EXPECT_EQ(journal.journal_lbas, std::vector<u32>{2});
   EXPECT_EQ(disk[2 * kSector], 0x22);
