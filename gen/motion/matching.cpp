@@ -666,7 +666,7 @@ VT_INLINE kit::Transfer MoveMatch::round_check() {
     if (load8(o + kRecState) == 11) return tail_of_record();
     if (n != 3) {
       charge(4);
-      if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSpawnCount) != 0) return tail_of_record();
+      if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSecondBar) != 0) return tail_of_record();
       charge(8);
       if (load8(o + kRecKnockOutValue) == 0 || load16(o + kRecSpecialCountdown) < 75 ||
           load8(o + kRecSpecialFlag) == 0) {
@@ -677,8 +677,8 @@ VT_INLINE kit::Transfer MoveMatch::round_check() {
     if (n != 2 && ram8(kFightFlagByte) != 0) return tail_of_record();
   }
   charge(3);
-  if (load8(o + kRecSpawnCount) == 0) return tail_of_record();
-  set(t5, load16(o + kRecOwner) - 8193);
+  if (load8(o + kRecSecondBar) == 0) return tail_of_record();
+  set(t5, load16(o + kRecVitality) - 8193);
   charge(3);
   return tail_of_record();
 }

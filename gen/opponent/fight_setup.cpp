@@ -231,8 +231,8 @@ VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   ram32(kFighter1 + kRecTimeScaleBase, speeds);
   ram32(kFighter2 + kRecTimeScaleBase, speeds);
   set(a2, 30720);
-  ram32(kFighter1 + kRecOwner, r(a2));
-  ram32(kFighter2 + kRecOwner, r(a2));
+  ram32(kFighter1 + kRecVitality, r(a2));
+  ram32(kFighter2 + kRecVitality, r(a2));
   charge(speeds == kFastSpeeds ? 17 : 16);
 
   const u32 id1 = ram8(kPlayer1Control);
