@@ -285,9 +285,9 @@ VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   kit::run_turns(*this, 64, 5, 0x8800e718, [&](u32 i) {
     // Both stores of a turn report the pc of the first.
     store8(kChanceTable + i, static_cast<u8>(r(a0)), 0x8800e708);
-    store8(kChanceTable + 64 + i, static_cast<u8>(r(a3)));
+    store8(kCueValueTable + i, static_cast<u8>(r(a3)));
   });
-  set(v0, kChanceTable + 64);
+  set(v0, kCueValueTable);
   set(v1, 0);
   charge(2);
   return ret();

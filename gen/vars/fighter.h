@@ -20,6 +20,7 @@ inline constexpr u32 kFrontRecordRequest = 0x880884f6;  // u8: bit 0 the record 
 inline constexpr u32 kSavedInputWord = 0x8808851c;  // u32: the player's input word kept by the controlled-fighter handler
 inline constexpr u32 kRoundEndState = 0x88088522;  // u8 of fight_state_block: non-zero once the round is decided
 inline constexpr u32 kFighterPositionSnapshots = 0x88088558;  // s32 x, y per fighter after its last arena check
+inline constexpr u32 kPositionSnapshot = kFighterPositionSnapshots;  // the same pairs, + 8 x player
 inline constexpr u32 kObjectRecords = 0x8808bc00;  // ObjectRecord[32], 256 bytes each
 inline constexpr u32 kObjectRecord1 = 0x8808bd00;  // record 1, the second fighter
 inline constexpr u32 kObjectRecord2 = 0x8808be00;  // record 2, the first one the allocator hands out
@@ -39,7 +40,9 @@ inline constexpr u32 kCharacterVariantTable = 0x8800265c;  // 16 bytes per colum
 inline constexpr u32 kPosesDecided = 0x8800e147;  // u8 per character id: round-end pose of the decided fighter
 inline constexpr u32 kPosesOther = 0x8800e153;  // u8 per character id: round-end pose of the other, or after a draw
 inline constexpr u32 kAerialLandingScripts = 0x88033c40;  // u32 per character id: script of an aerial move's landing
+inline constexpr u32 kCharacterLandingScripts = kAerialLandingScripts;  // the same table
 inline constexpr u32 kStunEndScripts = 0x88033c6c;  // u32 per character id: script that ends a stun
+inline constexpr u32 kCharacterRecoverScripts = kStunEndScripts;  // the same table
 inline constexpr u32 kPartnerMoveTables = 0x88033cc0;  // u32 per character id: {u8 entry, u8 entry with down held} pairs
 
 

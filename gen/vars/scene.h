@@ -38,13 +38,17 @@ namespace vt::gen {
 
 // Scene frame words.
 inline constexpr u32 kRepeatDrawFlag = 0x8808de3d;  // u8, 1 while the repeated copies are drawn
+inline constexpr u32 kObjectPassFlag = kRepeatDrawFlag;  // the same byte: 1 while the object-list drawing runs
 inline constexpr u32 kSceneSpritesFlag = 0x8808de50;  // u32, 1 once the sprite objects are drawn
 inline constexpr u32 kTrackedWMid = 0x8808dfd0;  // s32, depth key of the sprite insertion marker
 inline constexpr u32 kReverseSideFlag = 0x8808dfd4;  // u32, 1 while a face's reverse side is drawn
+inline constexpr u32 kFaceBackFlag = kReverseSideFlag;  // the same word, as the scene drawing names it
 inline constexpr u32 kTexturePhase = 0x8808dfd8;  // u32, 0..126, a byte offset into the cycling colours
+inline constexpr u32 kColourCyclePhase = kTexturePhase;  // the same word, as the scene drawing names it
 
 // Camera words of the scene state.
 inline constexpr u32 kCameraPathYaw = 0x8808de20;  // s32, 16.16 rad
+inline constexpr u32 kSceneState = kCameraPathYaw;  // scene_state, 0x8808de20..0x8808e05f, starts with this word
 inline constexpr u32 kCameraPathPitch = 0x8808de24;  // s32, 16.16 rad
 inline constexpr u32 kCameraYaw = 0x8808de28;  // s32, 16.16 rad, never reduced
 inline constexpr u32 kCameraPitch = 0x8808de2c;  // s32, 16.16 rad
@@ -55,6 +59,7 @@ inline constexpr u32 kTrackedY1 = 0x8808de78;  // s32, 16.16
 inline constexpr u32 kTrackedY2 = 0x8808de7c;  // s32, 16.16
 inline constexpr u32 kSceneCornerOffsetF = 0x8808dfe4;  // f32
 inline constexpr u32 kPanoramaLateral = 0x8808e008;  // s32
+inline constexpr u32 kBackdropScrollExtra = kPanoramaLateral;  // the same word, as the backdrop names it
 inline constexpr u32 kCameraSideFlag = 0x8808e010;  // u8
 inline constexpr u32 kCameraTargetX = 0x8808e01c;  // s32, 16.16
 inline constexpr u32 kTrackedZ1 = 0x8808e020;  // s32, 16.16
@@ -70,15 +75,19 @@ inline constexpr u32 kTrackedScreen = 0x8808e048;  // s32[4], screen x, y of eac
 
 // Scene description words.
 inline constexpr u32 kSceneOptionPtr = 0x8808de4c;  // u32, address of the backdrop layer list
+inline constexpr u32 kBackdropLayerList = kSceneOptionPtr;  // the same word: the address of the BackdropLayer list
 inline constexpr u32 kVertexArrayPointer = 0x8808de70;  // u32, address of ScreenVertex[]
 inline constexpr u32 kExtraModelCount = 0x8808de80;  // u32
+inline constexpr u32 kModelCount = kExtraModelCount;  // the same word: the number of models to draw
 inline constexpr u32 kExtraModelTable = 0x8808de88;  // u32[28], root ModelNode addresses
+inline constexpr u32 kModelTable = kExtraModelTable;  // the same table: the models' root node addresses
 inline constexpr u32 kRepeatStep = 0x8808dee8;  // s32, added to the view position per copy
 inline constexpr u32 kRepeatSavedPosition = 0x8808deec;  // s32
 inline constexpr u32 kRepeatCount = 0x8808def0;  // u32, copies of model slot 1
 inline constexpr u32 kSceneModelTable = 0x8808def8;  // u32[29], root ModelNode addresses
 inline constexpr u32 kSceneModelCount = 0x8808df6c;  // u32
 inline constexpr u32 kSceneModelBounds = 0x8808df70;  // s32[31] as loaded, f32 after set-up
+inline constexpr u32 kLayerBounds = kSceneModelBounds;  // the same table: the layers' ascending heights
 inline constexpr u32 kModelSetupFlagPtr = 0x8808dfec;  // u32, address of the set-up flag word
 inline constexpr u32 kEdgeUseCount = 0x8808e058;  // u32
 inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
@@ -92,11 +101,13 @@ inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKerne
 
 // Backdrop layer words of the scene state and the program image's pointers to their data.
 inline constexpr u32 kPanoramaAngle = 0x8808de58;  // s32, 16.16 rad
+inline constexpr u32 kBackdropScroll = kPanoramaAngle;  // the same word, as the backdrop names it: an angle sum, not wrapped
 inline constexpr u32 kViewPitch = 0x8808de5c;  // s32, 16.16 rad, within one turn
 inline constexpr u32 kSceneryUpdateList = 0x8808dff8;  // u32, address of the scenery update list
 inline constexpr u32 kPanoramaList = 0x8808dffc;  // u32, address of the panorama sprite list
 inline constexpr u32 kPanoramaFlashLatch = 0x8808e004;  // u32
 inline constexpr u32 kPanoramaYOffset = 0x8808e00c;  // s32, pixels
+inline constexpr u32 kBackdropVerticalOffset = kPanoramaYOffset;  // the same word, as the backdrop names it
 inline constexpr u32 kPatchFrameTable = 0x880359e4;  // u32, address of u32[] frame images
 inline constexpr u32 kPanoramaVariants = 0x880359e8;  // u32, address of u32[4] pictures by x & 3
 inline constexpr u32 kSceneryPictureTable = 0x880359ec;  // u32, address of u32[]: the picture first
