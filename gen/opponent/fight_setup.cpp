@@ -22,7 +22,8 @@ constexpr u32 kSlowSpeeds = 0x00d000d0;
 constexpr u32 kFastSpeeds = 0x01400140;
 constexpr u32 kRoundTimerStart = 0x000909c0;
 
-// The zero-page words of character c's block: its destination, and its data inside it.
+// The zero-page words of character c's block (character_block_words): its destination, and its
+// data inside it.
 constexpr u32 character_block_word(u32 c) { return kMainBanks + 4 + 4 * c; }
 constexpr u32 character_data_word(u32 c) { return kSecondaryBanks + 4 + 4 * c; }
 

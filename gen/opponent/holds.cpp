@@ -41,7 +41,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   u32 variant = 0;
   switch (pc()) {
     case 0x8800f770: variant = 4; break;
-    case 0x8800f778: variant = 3; break;
+    case 0x8800f778: variant = 3; break;  // hold_random_time (opcode 26)
     case 0x8800f7b0: variant = 1; break;
     case 0x8800f7b8: variant = 2; break;
     default: variant = 0; break;

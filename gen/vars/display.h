@@ -58,6 +58,7 @@ inline constexpr u32 kSpriteViewStep = 0x88019cd0;  // s32
 inline constexpr u32 kSpriteViewTable = 0x88019cd4;  // s8[41]
 inline constexpr u32 kSpriteKeyTable = 0x88019d04;  // u32 count, then s32 x, z pairs
 inline constexpr u32 kSpriteObjectListLaunch = 0x88035008;  // u32 count, u32[] objects
+inline constexpr u32 kSpriteObjectList = kSpriteObjectListLaunch;  // sprite_object_list: this list or kSpriteObjectListKeys
 inline constexpr u32 kSpriteObjectListKeys = 0x8803513c;  // u32 count, u32[] objects
 inline constexpr u32 kSpriteVertexSource = 0x8808dc38;  // f32[20][3]
 inline constexpr u32 kSpriteVertexResult = 0x8808dd28;  // 20 ProjectedPoint

@@ -37,7 +37,7 @@ inline constexpr u32 kCoinEventCounter = 24;  // address of the counter word inc
 inline constexpr u32 kCoinMask = 28;  // the input word's bits of this input (active low)
 inline constexpr u32 kCoinRecordSize = 32;
 
-// The exception vectors (kseg1) that the installer copies the game's stubs to.
+// The exception vectors (kseg1, low_ram) that the installer copies the game's stubs to.
 inline constexpr u32 kTlbRefillVector = 0xa0000000;
 inline constexpr u32 kXtlbRefillVector = 0xa0000080;
 inline constexpr u32 kCacheErrorVector = 0xa0000100;

@@ -8,15 +8,15 @@ namespace vt::gen {
 
 // ---- Fight set-up: mode tables, character blocks, object placement, fighter streams -------
 // Set-up tables of the game data in the code segment.
-inline constexpr u32 kCharacterBlockTable = 0x8800d86c;  // 12-byte entries {u32 block, u32 sectors, u32 data offset}
-inline constexpr u32 kModeSetupTable = 0x8800e22c;  // 16-byte entries {u32 destination, u32 block, u32 sectors, u8}
-inline constexpr u32 kModeBlockTable = 0x8800e37c;  // 8-byte entries {u32 block, u32 sectors in the low half}
+inline constexpr u32 kCharacterBlockTable = 0x8800d86c;  // 12-byte CharacterBlockEntry {u32 block, u32 sectors, u32 data offset}
+inline constexpr u32 kModeSetupTable = 0x8800e22c;  // 16-byte ModeSetupEntry {u32 destination, u32 block, u32 sectors, u8}
+inline constexpr u32 kModeBlockTable = 0x8800e37c;  // 8-byte ModeBlockEntry {u32 block, u32 sectors in the low half}
 inline constexpr u32 kStreamOffsetTable = 0x8800e740;  // u32 per character: its stream area in its block
 inline constexpr u32 kModeObjectLists = 0x8800e848;  // u32 per mode: its ModeObjectList
 // ModeObjectList: u32, u32 count, then 20-byte entries {u8 type (bit 7 mirror), u8 +140 value,
 // u8 +84 value, u8 +86 value, s32 x, s32 y, s32 +12 value, u32}.
 inline constexpr u32 kModeObjectEntrySize = 20;
-// Load destinations.
+// Load destinations: the character_blocks, then the shared stream areas and the mode's block.
 inline constexpr u32 kCharacterBlock1 = 0x880b1400;  // player 1's character block
 inline constexpr u32 kCharacterBlock2 = 0x88331000;  // player 2's, when it is another character
 inline constexpr u32 kSharedStreamArea1 = 0x88338000;  // stream areas when both play one character

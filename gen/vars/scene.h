@@ -1,32 +1,27 @@
 // Guest variables of the 3D scene: scene records, models, camera paths and backdrop layers.
 //
-// One name per address. The scene's records and state words are named as the scene driver's
-// documentation names them; the data of the rasteriser side (view record, view transform, maths
-// constants, rasteriser state words, screen flashes) keeps the rasteriser's names. The other
-// documentation's names for the same things, so that nobody adds a second name:
+// Each address is defined once, under the name the scene driver's documentation gives it; the
+// data of the rasteriser side (view record, view transform, maths constants, rasteriser state
+// words, screen flashes) keeps the rasteriser's names. Where the other documentation names the
+// same address otherwise (backdrop_scroll is panorama_angle, object_pass_flag repeat_draw_flag,
+// model_edges edge_records, ...), that name is an alias next to the definition. The other names
+// of records, fields and routines, which have no constant here:
 //   records: ModelFace = PrimitiveRecord; MeshPart ("face group") = FaceRecord; mesh node = leaf
 //     node, list node = leaf list, pair node = group node, mesh node subtype (+4) = group_kind;
 //     EdgeRef = EdgeUse; ModelEdge = EdgeRecord (share, visit, filled counts = use_count,
 //     visit_count, fill_count); screen_point = ScreenVertex; PanoramaRecord = PanoramaSprite;
 //     CaptureRecord = SceneryUpdate;
-//   areas and counts: edge_ref_area = edge_use_records, model_edges = edge_records,
-//     edge_ref_count = edge_use_count, layer_bounds = scene_model_bounds,
-//     model_table / model_count = extra_model_table / extra_model_count;
-//   words: face_back_flag = reverse_side_flag, object_pass_flag = repeat_draw_flag,
-//     colour_cycle_phase = texture_phase, backdrop_layer_list = scene_option_ptr,
-//     backdrop_scroll = panorama_angle, backdrop_scroll_extra = panorama_lateral,
-//     backdrop_vertical_offset = panorama_y_offset, the vertical reference 0x8808e03c =
-//     camera_shake, the pitch word 0x8808de5c = view_pitch, the capture list 0x8808dff8 =
-//     scenery_update_list, backdrop_picture_base = the first word of scenery_picture_table, the
-//     camera distance 0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
+//   words without a name of their own there: the vertical reference 0x8808e03c = camera_shake,
+//     the pitch word 0x8808de5c = view_pitch, the capture list 0x8808dff8 = scenery_update_list,
+//     backdrop_picture_base = the first word of scenery_picture_table, the camera distance
+//     0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
 //     ring_out_picture_mode, the backdrop loader's vertical position 0x8808de42 =
 //     ring_out_scroll; 0x8808de4a is overlay_anim_counter;
-//   scene_point_list (0x8808de6c) is kVertexSourcePointer of the display map;
-//   named in other maps: tracked_x1 and tracked_x2 are kCameraPositionA and kCameraPositionB
-//     (display), scene_ref_level_f and scene_ref_level kSpriteInnerHeight and kSpriteBaseHeight
-//     (display), ring_out_flag and ring_out_fighter kArenaOutFlag and kArenaOutIndex (motion),
-//     the projected points P, Q and S0, S1 of the camera conversions kWorldPoints and
-//     kScreenPoints (kernel);
+//   named in other maps: scene_point_list (0x8808de6c) is kScenePointList, tracked_x1 and
+//     tracked_x2 kTrackedX1 and kTrackedX2, scene_ref_level_f and scene_ref_level
+//     kSceneRefLevelF and kSceneRefLevel (display), ring_out_flag and ring_out_fighter
+//     kRingOutFlag and kRingOutFighter (motion), the projected points P, Q and S0, S1 of the
+//     camera conversions kWorldPoints and kScreenPoints (kernel);
 //   routines: 0x8801457c is the ring-out picture sequence ("backdrop loader"), 0x88015ee8 the
 //     texture detail-level builder ("gradient table builder"), 0x8801cd40 the edge-smoothing
 //     entry ("line drawer").
@@ -77,6 +72,7 @@ inline constexpr u32 kTrackedScreen = 0x8808e048;  // s32[4], screen x, y of eac
 inline constexpr u32 kSceneOptionPtr = 0x8808de4c;  // u32, address of the backdrop layer list
 inline constexpr u32 kBackdropLayerList = kSceneOptionPtr;  // the same word: the address of the BackdropLayer list
 inline constexpr u32 kVertexArrayPointer = 0x8808de70;  // u32, address of ScreenVertex[]
+inline constexpr u32 kVertexResultPointer = kVertexArrayPointer;  // the same word: the transformed vertices, 12 bytes each
 inline constexpr u32 kExtraModelCount = 0x8808de80;  // u32
 inline constexpr u32 kModelCount = kExtraModelCount;  // the same word: the number of models to draw
 inline constexpr u32 kExtraModelTable = 0x8808de88;  // u32[28], root ModelNode addresses
@@ -90,6 +86,7 @@ inline constexpr u32 kSceneModelBounds = 0x8808df70;  // s32[31] as loaded, f32 
 inline constexpr u32 kLayerBounds = kSceneModelBounds;  // the same table: the layers' ascending heights
 inline constexpr u32 kModelSetupFlagPtr = 0x8808dfec;  // u32, address of the set-up flag word
 inline constexpr u32 kEdgeUseCount = 0x8808e058;  // u32
+inline constexpr u32 kEdgeRefCount = kEdgeUseCount;  // the same word, as the rasteriser side names it
 inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
 
 // Program-image pointers of the scene.
@@ -159,7 +156,9 @@ inline constexpr u32 kRingOutPictures = 0x88700000;  // u16[], backdrop_pictures
 
 // Work areas built at scene start.
 inline constexpr u32 kEdgeUseRecords = 0x8860a000;  // EdgeUse[682]
+inline constexpr u32 kEdgeRefArea = kEdgeUseRecords;  // the same area, as the rasteriser side names it
 inline constexpr u32 kEdgeRecords = 0x8860c000;  // EdgeRecord[]
+inline constexpr u32 kModelEdges = kEdgeRecords;  // the same records, as the rasteriser side names them
 inline constexpr u32 kShadeRamps = 0x8860f000;  // u16[10][128], RGB555 ramps
 
 }  // namespace vt::gen

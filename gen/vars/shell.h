@@ -59,6 +59,7 @@ inline constexpr u32 kBackdropPictures = 0x885a00d4;  // u32[5] in the shell pic
 inline constexpr u32 kInputLockoutTimer = 0x8808f3d0;  // u8, read as s8: non-zero blanks the press flags
 inline constexpr u32 kInputPreviousWord2 = 0x8808f434;  // u32: raw input word 2 of the last poll
 inline constexpr u32 kInputPreviousWord1 = 0x8808f438;  // u32: raw input word 1 of the last poll
+inline constexpr u32 kInputPreviousWords = kInputPreviousWord1;  // input_previous_words: word 1 here, word 2 at kInputPreviousWord2
 inline constexpr u32 kStickReleasePairs = 0x8808f43c;  // u8[4][2] {released, held}: P1 down, P2 down, P1 up, P2 up
 
 // Pages: the two framebuffer pages, 320 x 240 RGB555 pixels in 640-byte rows.
@@ -177,6 +178,8 @@ inline constexpr u32 kVolumeRampEnable = 0x8808f40b;  // u8
 inline constexpr u32 kStepListWrapped = 0x8808f409;  // u8: set when a step list wraps; the player clears it
 inline constexpr u32 kLowerClearRequest = 0x8808f40a;  // u8, read as s8
 inline constexpr u32 kSavedRestoreOff = 0x8808f410;  // u8
+// The picture player's words (kSequenceOverlayMode, kStepListWrapped, kSavedRestoreOff, these
+// and kStepRect) are together its picture_player_state.
 inline constexpr u32 kStepFrameIndex = 0x8808f412;  // s16
 inline constexpr u32 kStepFrameTotal = 0x8808f414;  // s16
 inline constexpr u32 kStepRect = 0x8808f56e;  // s16 x0, x1, y0, y1
@@ -381,6 +384,7 @@ inline constexpr u32 kCountdownTicks = 0x8808f554;  // s32: 0 to 89
 // Program data of the after-fight screens.
 inline constexpr u32 kCountdownCaption = 0x8803c658;  // string
 inline constexpr u32 kOwnWinCaption = 0x8803c661;  // string
+inline constexpr u32 kResultCaptionStrings = kOwnWinCaption;  // result_caption_strings: own win, then draw and the other results
 inline constexpr u32 kDrawCaption = 0x8803c668;  // string
 inline constexpr u32 kLossCaption = 0x8803c66d;  // string
 inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another

@@ -26,7 +26,7 @@ inline constexpr u32 kMenuValueChanged = 0x88039b20;  // u8
 inline constexpr u32 kPresetGuard = 0x88039b21;  // u8
 inline constexpr u32 kMenuColourTable = 0x88039b32;  // u16[8] phases per menu colour, colour k at +16 k
 
-// ---- Menu texts and tables (guest data of the program image) ------------------------------
+// ---- Menu texts and tables (guest data of the program image: menu_texts) -----------------
 
 inline constexpr u32 kPresetLineRows = 0x880399b0;  // s8[4], rows of the preset page's description lines
 inline constexpr u32 kPresetLineLabels = 0x880399b4;  // u32[4], texts labelling those lines
