@@ -4,8 +4,8 @@
 //
 // The guest routine is 0x88005c08..0x880062af: the list walk, the gate (0x88005d10), the two
 // direction_tables (0x88005de4, 0x88005df8), the candidate check (0x88005e0c) and the
-// special_check_table (0x880062b0). It is written once, as the blocks of MoveMatch below keyed by the pc
-// at which each begins; each entry's function runs them on the kit's block runner from the
+// special_check_table (0x880062b0). It is written once, as the blocks of MoveMatch below keyed by
+// the pc at which each begins; each entry's function runs them on the kit's block runner from the
 // entry's own block, and so holds the code reachable from there:
 //
 // | function     | holds                                                                        |

@@ -315,9 +315,9 @@ kit::Transfer reaction_check(kit::Cpu& cpu) {
   return hold(cpu);
 }
 
-// Opcode 4: holds until the other's kRecVitality and kRecPressCount are both 0, or, while the action
-// presses a button and both fighters are on the ground, for 35 more frames (bits 6 and 7 of the
-// own kRecFlags restart it).
+// Opcode 4: holds until the other's kRecVitality and kRecPressCount are both 0, or, while the
+// action presses a button and both fighters are on the ground, for 35 more frames (bits 6 and 7
+// of the own kRecFlags restart it).
 kit::Transfer hold_watch_other(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);

@@ -109,8 +109,8 @@ kit::Transfer Machine::set_up() {
   set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
   charge(13);
 
-  // Step 2: the signal byte, when the other fighter is on its second bar (kRecSecondBar) with its kRecVitality low. The
-  // two computer-control bytes are read on the way but decide nothing.
+  // Step 2: the signal byte, when the other fighter is on its second bar (kRecSecondBar) with its
+  // kRecVitality low. The two computer-control bytes are read on the way but decide nothing.
   const u32 other_state = load8(r(gp) + kRecSecondBar, 0x8800ebf4);
   charge(3);
   if (other_state != 0) {
@@ -314,7 +314,8 @@ kit::Transfer Machine::reaction_checks() {
     return driver_return();
   }
 
-  // Stage 4: nothing while kRecVitality is 0; the other character's reach; character 11's own exits.
+  // Stage 4: nothing while kRecVitality is 0; the other character's reach; character 11's own
+  // exits.
   const s32 word84 = load_s16(record + kRecVitality, 0x8800ef00);
   charge(3);
   if (word84 == 0) return driver_return();
