@@ -15,7 +15,7 @@ inline constexpr u32 kGainMaximumOther = 0x8808621c;  // s32: match_result_words
 // others below).
 inline constexpr u32 kWalkFrameTables = 0x88033a88;  // u32 per character id: {u8 cycle length / 256, u8, u8 frame per 256 phase steps}
 inline constexpr u32 kMovementTables = 0x88033ab4;  // u32 per character id: its movement record (s16 speed pairs at +0 and +4)
-inline constexpr u32 kCharacterJumpTables = kMovementTables;  // the same table: the movement record holds the character's jump entries from +8
+inline constexpr u32 kCharacterJumpTables = kMovementTables;  // the same table, as the jump start names it
 inline constexpr u32 kDrawPairClasses = 0x880353df;  // u8 per character id: its row and column of draw_pair_matrix
 inline constexpr u32 kDrawPairMatrix = 0x880353eb;  // u8[11][11]: 0 own record, 1 the other in front, 2 no change
 inline constexpr u32 kFrameMoveFlag = 0x880884f4;  // u8: 0x80 | flag bit 0 once the first fighter kept the draw order
@@ -43,7 +43,7 @@ inline constexpr u32 kEffectReferenceDepth = 0x8808a618;  // s32: the fighters' 
 inline constexpr u32 kCharacterVariantTable = 0x8800265c;  // 16 bytes per column (variant low nibble): {u8 id, u8 colour} per row
 inline constexpr u32 kFighterSelectionTable = kCharacterVariantTable;  // the same table: entry byte 0 is the character id, byte 1 the colour
 inline constexpr u32 kPosesDecided = 0x8800e147;  // u8 per character id: round-end pose of the decided fighter
-inline constexpr u32 kScriptedMoveTables = kPosesDecided;  // the same two byte tables, 12 bytes apart: the move number started at the round end
+inline constexpr u32 kScriptedMoveTables = kPosesDecided;  // the same two byte tables, 12 bytes apart: a move number per character id
 inline constexpr u32 kPosesOther = 0x8800e153;  // u8 per character id: round-end pose of the other, or after a draw
 inline constexpr u32 kAerialLandingScripts = 0x88033c40;  // u32 per character id: script of an aerial move's landing
 inline constexpr u32 kCharacterLandingScripts = kAerialLandingScripts;  // the same table
