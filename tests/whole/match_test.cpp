@@ -48,6 +48,7 @@ struct Decided {
   u32 timer;  // the round timer's digits (0 at time-up)
   u16 vitality[2];
   u8 second_bar[2];
+  u8 drive[2];  // non-zero: the computer drives the fighter
 };
 
 // The pixels of `colour` in the attract window of a page.
@@ -112,7 +113,8 @@ class GameRun {
     const u8 end_state = byte(r, kRoundEndState);
     if (end_state != 0 && last_end_state_ == 0) {
       decided.push_back({frame, word(r, kRoundTimer) >> 8, {vitality(r, 0), vitality(r, 1)},
-                         {byte(r, kObjectRecords + kRecSecondBar), byte(r, kObjectRecords + 256 + kRecSecondBar)}});
+                         {byte(r, kObjectRecords + kRecSecondBar), byte(r, kObjectRecords + 256 + kRecSecondBar)},
+                         {byte(r, kPlayer1Drive), byte(r, kPlayer2Drive)}});
     }
     last_end_state_ = end_state;
     note(ladder, static_cast<u32>(byte(r, kLadderPosition)));
@@ -263,6 +265,41 @@ TEST(WholeGame, AStartDuringTheCountdownTakesAContinueAndTheNextFightStarts) {
   EXPECT_GT(g.clock_starts.back(), g.decided[0].frame);
   EXPECT_EQ(g.ladder.back(), 0u);
   EXPECT_TRUE(std::none_of(g.attract_loads.begin(), g.attract_loads.end(), [&](u64 f) { return f > g.decided[0].frame; }));
+}
+
+// Two players: both pay and join, choose, and fight each other; player 2 walks up to player 1
+// and knocks it out. Player 1 takes no continue: its countdown runs out and it is dropped, while
+// the winner goes on into its next fight, against the computer.
+TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
+  const auto keys = [](const GameRun& g, u64 frame) {
+    std::vector<u32> held = synthetic::presses({{300, synthetic::kCoinKey}, {310, kCoin2Key}, {400, synthetic::kStartKey},
+                                                 {450, kStart2Key}, {500, synthetic::kButtonKey}, {505, kButton2Key}})(frame);
+    if (frame >= 1000 && frame % 40 < 3) held.push_back(kButton2Key);
+    if (frame >= 1000 && frame % 40 >= 10 && frame % 40 < 14) held.push_back(kLeft2Key);
+    return held;
+  };
+  GameRun g(3700, keys);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  ASSERT_GE(g.decided.size(), 2u);
+  // Player against player, decided by player 2's knock-out of player 1.
+  const Decided& first = g.decided[0];
+  EXPECT_EQ(first.drive[0], 0u);
+  EXPECT_EQ(first.drive[1], 0u);
+  EXPECT_GT(first.timer, 0u);
+  EXPECT_EQ(first.vitality[0], 0u);
+  EXPECT_EQ(first.second_bar[0], 1u);
+  EXPECT_GT(first.vitality[1], 0u);
+  // Player 1's countdown ran out; the winner's next fight is against the computer, which now
+  // drives player 1's fighter, and player 2 wins it too.
+  ASSERT_GE(g.choices.size(), 2u);
+  EXPECT_EQ(g.choices[1], 2u);
+  EXPECT_NE(shell_half(g.run, 0, kShellPlayerJoined), 1);
+  EXPECT_EQ(shell_half(g.run, 1, kShellPlayerJoined), 1);
+  const Decided& second = g.decided[1];
+  EXPECT_NE(second.drive[0], 0u);
+  EXPECT_EQ(second.drive[1], 0u);
+  EXPECT_EQ(second.vitality[0], 0u);
+  EXPECT_GT(second.vitality[1], 0u);
 }
 
 }  // namespace
