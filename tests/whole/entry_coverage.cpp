@@ -1,5 +1,5 @@
 // Entry coverage of the whole-program scenarios: runs the whole-program tests (GoogleTest's own
-// arguments select them) with a kit seam that records every translated entry entered, then prints
+// arguments select them; --list-missing lists the entries never entered) with a kit seam that records every translated entry entered, then prints
 // how many of the game's entries ran, a row per gen/ folder, and the source files none of whose
 // entries ran. The seam only watches: every call still runs as it does without one, so the runs
 // are the tests' own. The program itself records nothing; the seam is the kit's test hook.
@@ -89,7 +89,7 @@ std::map<u32, std::string> entry_sources(const std::filesystem::path& gen) {
   return sources;
 }
 
-void report(const EntryRecorder& recorder) {
+void report(const EntryRecorder& recorder, bool list_missing) {
   const std::map<u32, std::string> sources = entry_sources(VT_SOURCE_DIR "/gen");
   const std::set<u32>& entered = recorder.entered();
   u32 game_entered = 0;
@@ -118,6 +118,19 @@ void report(const EntryRecorder& recorder) {
   for (const auto& [file, tally] : files) {
     if (tally.entered == 0) std::printf("  %s (%u)\n", file.c_str(), tally.total);
   }
+  if (list_missing) {
+    std::printf("\nentries never entered, by source file:\n");
+    std::string last;
+    for (const u32 pc : gen::kListedEntries) {
+      if (entered.count(pc) != 0) continue;
+      const auto it = sources.find(pc);
+      const std::string file = it != sources.end() ? it->second : "(no source)";
+      if (file != last) std::printf("%s  %s:", last.empty() ? "" : "\n", file.c_str());
+      last = file;
+      std::printf(" %08x", pc);
+    }
+    std::printf("\n");
+  }
   if (recorder.overruns() != 0) {
     std::printf("\n(the ring of recent entries turned over between two reads %llu times: entries may be missing)\n",
                 static_cast<unsigned long long>(recorder.overruns()));
@@ -129,10 +142,13 @@ void report(const EntryRecorder& recorder) {
 int main(int argc, char** argv) {
   vt::ensure_guest_stack(argv);
   testing::InitGoogleTest(&argc, argv);
+  // --list-missing: also list every entry never entered, by source file.
+  bool list_missing = false;
+  for (int i = 1; i < argc; ++i) list_missing |= std::string(argv[i]) == "--list-missing";
   EntryRecorder recorder;
   kit::install_seam(&recorder);
   const int result = RUN_ALL_TESTS();
   kit::install_seam(nullptr);
-  report(recorder);
+  report(recorder, list_missing);
   return result;
 }
