@@ -43,6 +43,7 @@ struct Decided {
   u16 vitality[2];
   u8 second_bar[2];
   u8 drive[2];  // non-zero: the computer drives the fighter
+  u8 mode;      // the fight's game mode
 };
 
 // The pixels of `colour` in the attract window of a page.
@@ -63,6 +64,7 @@ class GameRun {
   GameRun(u64 frames, std::function<std::vector<u32>(const GameRun&, u64)> keys, GameFiles files = synthetic::game_files())
       : run(std::move(files)) {
     run.watch(synthetic::kNameEntryGridDraw);
+    run.watch(synthetic::kFightFrameLoop);
     run.keys = [this, keys = std::move(keys)](u64 frame) { return keys(*this, frame); };
     run.on_frame = [this](WholeRun& r, u64 frame) {
       see(r, frame);
@@ -108,7 +110,7 @@ class GameRun {
     if (end_state != 0 && last_end_state_ == 0) {
       decided.push_back({frame, word(r, kRoundTimer) >> 8, {vitality(r, 0), vitality(r, 1)},
                          {byte(r, kObjectRecords + kRecSecondBar), byte(r, kObjectRecords + 256 + kRecSecondBar)},
-                         {byte(r, kPlayer1Drive), byte(r, kPlayer2Drive)}});
+                         {byte(r, kPlayer1Drive), byte(r, kPlayer2Drive)}, byte(r, kGameMode)});
     }
     last_end_state_ = end_state;
     note(ladder, static_cast<u32>(byte(r, kLadderPosition)));

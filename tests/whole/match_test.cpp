@@ -162,4 +162,29 @@ TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
   EXPECT_GT(second.vitality[1], 0u);
 }
 
+// Every game mode that plays without a 3D scene (not 6 to 9 and 20, whose set-up starts one) and
+// without mode 5's own scenes: with the mode tables giving only mode m, the fight is set up in m, player 1 walks up and its blows land, and the
+// fight runs on without a fault.
+class EveryMode : public testing::TestWithParam<u32> {};
+
+TEST_P(EveryMode, AFightIsPlayedInTheMode) {
+  const u32 mode = GetParam();
+  synthetic::ProgramImage image = synthetic::program_image();
+  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(mode));
+  for (u32 id = 0; id < 32; ++id) image.put32(kOpponentModePairs + 4 * id, mode | 1u << 8 | mode << 16 | 1u << 24);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+  const auto keys = [](const GameRun& g, u64 frame) { return synthetic::fight_keys(frame, g.run.entered(synthetic::kFightFrameLoop)); };
+  GameRun g(1100, keys, std::move(files));
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  EXPECT_EQ(g.end.frames, 1100u);
+  EXPECT_EQ(byte(g.run, kGameMode), mode);
+  ASSERT_FALSE(g.clock_starts.empty());
+  // Player 1's three blows emptied the computer's first bar.
+  EXPECT_EQ(byte(g.run, kObjectRecords + 256 + kRecSecondBar), 1u);
+  EXPECT_EQ(vitality(g.run, 0), 30720u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeGame, EveryMode, testing::Values(0u, 1u, 2u, 3u, 4u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u));
+
 }  // namespace

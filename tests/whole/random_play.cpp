@@ -1,10 +1,12 @@
 // Not a test: `random_play [first seed] [seeds] [frames]` plays the random keys of each seed on
 // the whole synthetic set for the given frames (defaults 1, 20 and 100,000) and prints, per seed,
-// how the run ended and how far the game went round: rounds decided, after-fight screens, the
-// ladder's tops reached and new games begun, frames per second; and a total line.
+// how the run ended and how far the game went round: the game modes fought in, rounds decided,
+// after-fight screens, the ladder's tops reached and new games begun, frames per second; and a
+// total line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "runtime/runtime.h"
 #include "tests/whole/game_run.h"
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
                   g.end.fault->address);
     }
     if (g.end.returned) std::printf(", returned to the host");
+    std::set<u32> modes;
+    for (const Decided& d : g.decided) modes.insert(d.mode);
+    std::printf("; game modes");
+    for (const u32 m : modes) std::printf(" %u", m);
     std::printf("; %zu rounds decided, %u after-fight screens, ladder top %u times, %u new games; %.0f frames/s\n",
                 g.decided.size(), g.result_stages, tops, new_games, static_cast<double>(g.end.frames) / seconds);
     std::fflush(stdout);

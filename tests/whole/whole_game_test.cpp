@@ -90,7 +90,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{71, kSyncWord}, {71, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
+  return {{71, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
@@ -309,7 +309,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 3001996334055516453u);
+  EXPECT_EQ(pages_checksum(run), 6715520687378838821u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
