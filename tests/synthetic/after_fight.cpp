@@ -17,9 +17,26 @@ using namespace vt::gen;
 constexpr u32 kStepBytes = 28;
 
 // A step of one stream from directory entry `entry`, in step_rect_table entry 0 (the table's
-// only one: step_list_table follows it), with no cues, script or page preparation.
-void put_step(ProgramImage& image, u32 step, u32 entry) {
-  image.put_words(kSequenceStepTable + kStepBytes * step, std::array<u32, 7>{entry << 16, 0, 0, 0, 0, 0, 0});
+// only one: step_list_table follows it), with no cues, script or page preparation; `hold` frames
+// held after the stream with the zoom of record `zoom` (none when 0).
+void put_step(ProgramImage& image, u32 step, u32 entry, u32 hold = 0, u32 zoom = 0) {
+  image.put_words(kSequenceStepTable + kStepBytes * step, std::array<u32, 7>{entry << 16, 0, 0, 0, hold, 0, zoom});
+}
+
+// The zoom record of the ending's last step: the rectangle at kZoomFrom grows from 1.0 to 2.0
+// while it moves to kZoomTo, in kZoomSteps steps.
+u32 place_zoom(ProgramImage& image) {
+  std::array<u8, 24> record{};
+  write_le<u16>(record.data() + 0x00, kZoomSize[0]);
+  write_le<u16>(record.data() + 0x02, kZoomSize[1]);
+  write_le<u16>(record.data() + 0x04, kZoomFrom[0]);
+  write_le<u16>(record.data() + 0x06, kZoomFrom[1]);
+  write_le<u32>(record.data() + 0x08, 0x10000);
+  write_le<u16>(record.data() + 0x0c, kZoomTo[0]);
+  write_le<u16>(record.data() + 0x0e, kZoomTo[1]);
+  write_le<u32>(record.data() + 0x10, 0x20000);
+  write_le<u16>(record.data() + 0x14, kZoomSteps);
+  return image.place(record);
 }
 
 // The stream of stream_directory entry kWinnerStreamEntry + n: frames whose coded macroblocks
@@ -42,7 +59,7 @@ void write_steps(ProgramImage& image) {
   }
   for (u32 c = kWinnerStep; c < kStripPlaces; ++c) put_step(image, c, kWinnerStreamEntry);
   put_step(image, kEndingSteps[0], kWinnerStreamEntry + 1);
-  put_step(image, kEndingSteps[1], kWinnerStreamEntry + 2);
+  put_step(image, kEndingSteps[1], kWinnerStreamEntry + 2, kZoomHold, place_zoom(image));
   // The ending of every choice plays both ending steps.
   const std::array<u16, 3> list = {2, static_cast<u16>(kEndingSteps[0]), static_cast<u16>(kEndingSteps[1])};
   const u32 at = image.place(std::span(reinterpret_cast<const u8*>(list.data()), sizeof list), 2);

@@ -27,6 +27,11 @@ inline constexpr u32 kAfterFightStreamLba = 20000;
 inline constexpr u32 kAfterFightStreamSectors = 32;
 inline constexpr u32 kAfterFightStreamFrames[3] = {48, 20, 20};
 
+// The ending's last step holds its last frame kZoomHold frames, zooming a kZoomSize rectangle of
+// it from kZoomFrom at 1.0 to kZoomTo at 2.0 in kZoomSteps steps.
+inline constexpr u32 kZoomHold = 40, kZoomSteps = 30;
+inline constexpr u16 kZoomSize[2] = {64, 48}, kZoomFrom[2] = {48, 24}, kZoomTo[2] = {96, 72};
+
 // The name-entry grid: 7 columns by 4 rows, the letters A to Z (image font images 10 to 35) row by
 // row, then the delete cell and the end cell.
 inline constexpr u32 kGridColumns = 7, kGridRows = 4;

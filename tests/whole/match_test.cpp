@@ -59,6 +59,12 @@ TEST(WholeGame, KnockOutsWinTheLadderToTheEndingAndTheGameGoesRoundToASecondGame
   const auto at = std::find(g.steps.begin(), g.steps.end(), synthetic::kEndingSteps[0]);
   ASSERT_LE(static_cast<std::size_t>(g.steps.end() - at), g.steps.size());
   EXPECT_TRUE(std::equal(ending.begin(), ending.end(), at));
+  // The last ending step's zoom ran all its steps: about twice the size, about at its end point
+  // (the 16.16 increments add up to a little less).
+  EXPECT_EQ(word(g.run, kZoomDescriptor + kZoomStepsLeft), 0u);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomScale), 0x20000, 64);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomX), u32{synthetic::kZoomTo[0]} << 16, 64);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomY), u32{synthetic::kZoomTo[1]} << 16, 64);
   ASSERT_TRUE(g.attract_again);
   EXPECT_GT(g.attract_window_coded, 50u);
   // The second game: the ladder from its foot again, and a fight.
