@@ -20,6 +20,20 @@
 
 namespace vt::whole {
 
+// Under AddressSanitizer the whole game runs some ten times slower: tests with many long runs
+// make a part of them there (the sanitizer's concern is the host, which every run exercises alike).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 using namespace vt::gen;
 using synthetic::WholeRun;
 

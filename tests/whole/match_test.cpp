@@ -191,6 +191,11 @@ TEST_P(EveryMode, AFightIsPlayedInTheMode) {
   EXPECT_EQ(vitality(g.run, 0), 30720u);
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeGame, EveryMode, testing::Values(0u, 1u, 2u, 3u, 4u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u));
+// Under the sanitizers the first, the second picture mode and the last.
+std::vector<u32> modes() {
+  if (kSanitized) return {0, 2, 19};
+  return {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+}
+INSTANTIATE_TEST_SUITE_P(WholeGame, EveryMode, testing::ValuesIn(modes()));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/whole/game_run.h"
 #include "tests/whole/random_keys.h"
@@ -34,6 +35,11 @@ TEST_P(RandomPlay, NeverFaultsAndGoesRound) {
   EXPECT_NE(std::find(top, g.ladder.end(), 0u), g.ladder.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeGame, RandomPlay, testing::Values(1u, 2u, 3u));
+// Under the sanitizers one seed.
+std::vector<u32> seeds() {
+  if (kSanitized) return {1};
+  return {1, 2, 3};
+}
+INSTANTIATE_TEST_SUITE_P(WholeGame, RandomPlay, testing::ValuesIn(seeds()));
 
 }  // namespace
