@@ -326,7 +326,11 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
-  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(fight_mode + (scene ? 0 : i & 1)));
+  // Two modes in turn, so that the draw of a players' fight, which never repeats the last mode,
+  // always finds one.
+  for (u32 i = 0; i < 32; ++i) {
+    image.put8(kFightModeTable + i, static_cast<u8>(scene ? (i & 1 ? kSceneSecondArena : kSceneArena) : 1 + (i & 1)));
+  }
   // The sound command that starts a fight: 0x40 plus the mode's table index.
   for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
   for (u32 id = 0; id < kCharacterIds; ++id) {

@@ -78,13 +78,15 @@ void write_camera(ProgramImage& image) {
 }
 
 // The platform, the fighters' limits (inside the platform, no cut corners in reach) and the
-// projectiles' square, of arena kSceneArena.
+// projectiles' square, of arenas kSceneArena and kSceneSecondArena.
 void write_platform(ProgramImage& image) {
   constexpr s32 kLimit = (kPlatformHalfWidth - 8) << 8;
-  image.put16(kPlatformHalfWidths + 2 * kSceneArena, kPlatformHalfWidth);
-  image.put_words(kArenaLimits6 + 8 * (kSceneArena - 6), std::array<u32, 2>{s32_word(-kLimit), s32_word(kLimit)});
-  image.put32(kArenaCorners + 8 * (kSceneArena - 6), kPlatformHalfWidth);
-  image.put32(kArenaSquareLimits + 4 * (kSceneArena - 6), s32_word(kLimit));
+  for (const u32 arena : {kSceneArena, kSceneSecondArena}) {
+    image.put16(kPlatformHalfWidths + 2 * arena, kPlatformHalfWidth);
+    image.put_words(kArenaLimits6 + 8 * (arena - 6), std::array<u32, 2>{s32_word(-kLimit), s32_word(kLimit)});
+    image.put32(kArenaCorners + 8 * (arena - 6), kPlatformHalfWidth);
+    image.put32(kArenaSquareLimits + 4 * (arena - 6), s32_word(kLimit));
+  }
 }
 
 }  // namespace

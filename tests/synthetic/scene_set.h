@@ -10,8 +10,11 @@
 
 namespace vt::synthetic {
 
-// The arena number that the fight's mode table draws; the per-fight set-up plays it as mode 6.
+// The arena number that the computer opponent's mode pairs give; the per-fight set-up plays it as
+// mode 6. The random draw of a players' fight takes kSceneArena or kSceneSecondArena in turn
+// (it never takes the mode of the fight before), both the same scene on the same platform.
 inline constexpr u8 kSceneArena = 6;
+inline constexpr u8 kSceneSecondArena = 7;
 // The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
 inline constexpr u16 kPlatformHalfWidth = 96;
 inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};

@@ -1,0 +1,69 @@
+// The 3D arena as players meet it: both players join and fight each other there, the per-fight
+// set-up drawing a mode other than the last one's.
+#include <gtest/gtest.h>
+
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
+#include "gen/vars/shell.h"
+#include "tests/synthetic/fight_script.h"
+#include "tests/synthetic/game_set.h"
+#include "tests/synthetic/scene_set.h"
+#include "tests/synthetic/whole_run.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::gen;
+using synthetic::WholeRun;
+
+// Player 2's keys (SDL scancodes of the front-end's input mapping).
+constexpr u32 kCoin2Key = 35;    // 6
+constexpr u32 kStart2Key = 31;   // 2
+constexpr u32 kButton2Key = 20;  // Q
+
+u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+
+// Both players pay and start, player 2 joining on the selection screen; each chooses with its
+// button.
+std::function<std::vector<u32>(u64)> both_players() {
+  return synthetic::presses({{300, synthetic::kCoinKey},
+                             {310, kCoin2Key},
+                             {400, synthetic::kStartKey},
+                             {520, kStart2Key},
+                             {560, kButton2Key},
+                             {600, synthetic::kButtonKey}});
+}
+
+// A players' fight in the 3D arena after one in `last` (the mode the fight before left in the
+// option bytes): the random draw takes the other arena, never the last one, and the fight runs.
+TEST(Arena, APlayersFightDrawsAnArenaOtherThanTheLastOne) {
+  for (const u8 last : {synthetic::kSceneArena, synthetic::kSceneSecondArena}) {
+    SCOPED_TRACE(testing::Message() << "last mode " << int{last});
+    WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
+    run.keys = both_players();
+    run.watch(synthetic::kFightFrameLoop);
+    run.on_frame = [&](WholeRun& r, u64 frame) {
+      if (frame == 450) r.ctx.dram[(kDipFlags + 8) & 0x7fffff] = last;
+      const auto start = r.entered(synthetic::kFightFrameLoop);
+      return !start || frame < *start + 100;
+    };
+    const WholeRun::End end = run.run(1500);
+    ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+    ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
+    EXPECT_EQ(end.frames, *run.entered(synthetic::kFightFrameLoop) + 100);
+    // Both fighters are the players' own.
+    EXPECT_EQ(byte(run, kPlayer1Control + 3), 0u);
+    EXPECT_EQ(byte(run, kPlayer2Control + 3), 0u);
+    const u8 other = last == synthetic::kSceneArena ? synthetic::kSceneSecondArena : synthetic::kSceneArena;
+    EXPECT_EQ(byte(run, kArenaNumber), other);
+    EXPECT_EQ(byte(run, kDipFlags + 8), other);
+    EXPECT_EQ(byte(run, kGameMode), 6u);
+    // On the platform of either arena, at the scene's start places.
+    EXPECT_EQ(word(run, kObjectRecords + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[0]));
+    EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[1]));
+  }
+}
+
+}  // namespace
