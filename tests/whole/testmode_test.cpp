@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,7 +52,9 @@ class TestModeRun {
  public:
   // Runs with `script` (keys held for five frames from each frame, counted from the test mode's
   // entry) until `frames` frames after the entry; `seen_at` the frames whose state is kept.
-  TestModeRun(std::vector<std::pair<u64, u32>> script, std::vector<u64> seen_at, u64 frames)
+  // `also` runs at every frame of the test mode, before its state is kept.
+  TestModeRun(std::vector<std::pair<u64, u32>> script, std::vector<u64> seen_at, u64 frames,
+              std::function<void(WholeRun&, u64)> also = {})
       : run(synthetic::game_files()) {
     run.watch(kTestMode);
     run.keys = [this, after = synthetic::presses(std::move(script))](u64 frame) -> std::vector<u32> {
@@ -59,10 +62,11 @@ class TestModeRun {
       const auto entry = run.entered(kTestMode);
       return entry ? after(frame - *entry) : std::vector<u32>{};
     };
-    run.on_frame = [this, seen_at = std::move(seen_at), frames](WholeRun& r, u64 frame) {
+    run.on_frame = [this, seen_at = std::move(seen_at), frames, also = std::move(also)](WholeRun& r, u64 frame) {
       const auto entry = r.entered(kTestMode);
       if (!entry) return frame < kTestKeyAt + 300;
       const u64 f = frame - *entry;
+      if (also) also(r, f);
       if (std::find(seen_at.begin(), seen_at.end(), f) != seen_at.end()) {
         seen[f] = {r.displayed_page(), word(r, kMenuPage), static_cast<s32>(word(r, kMenuValue)), r.sound_words()};
       }
@@ -128,6 +132,106 @@ TEST(TestMode, TheTestKeyEntersTheRootMenuAndExitLeavesItIntoTheGame) {
   EXPECT_LT(*t.left, 70u);
   EXPECT_EQ(word(t.run, kCreditCount), 1u);
   EXPECT_EQ(t.at(400).page[0], synthetic::kTitleBands[0]);
+}
+
+// SETTINGS: its item page shows the volume; the stick raises it by one, the button saves the
+// settings (the store's copy on the disk holds the new value) and goes back to the root page,
+// where SETTINGS is still selected.
+TEST(TestMode, TheSettingsPageEditsTheVolumeAndSavesItToTheDisk) {
+  const u32 volume = synthetic::synthetic_settings()[synthetic::kEditedSetting];
+  const TestModeRun t({{20, kDownKey}, {40, kButton}, {60, kDownKey}, {80, kButton}}, {50, 70, 120}, 120);
+  ASSERT_RAN(t);
+  const Seen& page = t.at(50);
+  EXPECT_NE(page.menu_page, kRootMenuPage);
+  EXPECT_EQ(trimmed(row_text(page.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "VOLUME");
+  EXPECT_EQ(synthetic::console_text(page.page, 26, 17, 4, synthetic::kMenuTitleColour), std::to_string(volume));
+  EXPECT_EQ(synthetic::console_text(t.at(70).page, 26, 17, 4, synthetic::kMenuTitleColour), std::to_string(volume + 1));
+  EXPECT_EQ(word(t.run, kSettings + 4 * synthetic::kEditedSetting), volume + 1);
+  const Seen& back = t.at(120);
+  EXPECT_EQ(back.menu_page, kRootMenuPage);
+  EXPECT_EQ(back.menu_value, static_cast<s32>(synthetic::kSettingsEntry));
+  // The settings record (the first words of block 1 of a store copy) on the disk.
+  std::vector<u32> copies;
+  for (const u32 block : {synthetic::kStoreCopy1Block, synthetic::kStoreCopy2Block}) {
+    copies.push_back(disk_word(t.run, block + 1, 4 * synthetic::kEditedSetting));
+  }
+  EXPECT_NE(std::find(copies.begin(), copies.end(), volume + 1), copies.end());
+}
+
+// AUDITS: the page shows audit counter 1 and the summary of the audit blocks (all empty); its
+// first entry clears group A and saves the audits: the counter shows 0, and the audits sectors on
+// the disk hold group A cleared and the other counters as they were (but for the seconds of
+// operation).
+TEST(TestMode, TheAuditsPageClearsGroupAAndSavesTheAudits) {
+  const auto audits = synthetic::synthetic_audits();
+  const TestModeRun t({{20, kDownKey}, {40, kDownKey}, {60, kButton}, {100, kButton}}, {80, 140}, 140);
+  ASSERT_RAN(t);
+  const Seen& before = t.at(80);
+  const Seen& after = t.at(140);
+  EXPECT_EQ(trimmed(row_text(before.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "AUDITS");
+  const auto shown = [](const Seen& s) {
+    return synthetic::console_text(s.page, synthetic::kShownAuditColumn, synthetic::kShownAuditRow, 6,
+                                   synthetic::kMenuTextColour);
+  };
+  EXPECT_EQ(shown(before), std::to_string(audits[synthetic::kShownAudit]));
+  EXPECT_EQ(shown(after), "0");
+  // The summary's first block: count A, its percentage, count B, its percentage and A + B.
+  EXPECT_EQ(row_text(after.page, 7, 0xffff), "             0     0%    0     0%    0");
+  EXPECT_EQ(after.menu_page, before.menu_page);
+  for (u32 w = 0; w < synthetic::kAuditWords; ++w) {
+    if (w == 13) continue;  // the seconds of operation, which go on counting
+    const bool group_a = w <= 2 || (w >= 7 && w <= 11);
+    EXPECT_EQ(word(t.run, kAudits + 4 * w), group_a ? 0 : audits[w]) << "audit " << w;
+    EXPECT_EQ(disk_word(t.run, synthetic::kAuditFirstBlock, 4 * w), group_a ? 0 : audits[w]) << "audit " << w;
+  }
+}
+
+// SWITCHES: the switch screen shows a line per switch of the line table, off while the board's
+// switches read open; a switch closed (its bit 0) shows on. Its settings lines name the preset.
+TEST(TestMode, TheSwitchScreenShowsTheSwitchesAsTheBoardReadsThem) {
+  constexpr u32 kClosed = 9;
+  const TestModeRun t({{20, kDownKey}, {40, kDownKey}, {60, kDownKey}, {80, kButton}}, {100, 130}, 130,
+                      [](WholeRun& r, u64 f) {
+                        if (f == 110) r.board->dip_switches &= ~(1u << kClosed);
+                      });
+  ASSERT_RAN(t);
+  const Seen& open = t.at(100);
+  const Seen& closed = t.at(130);
+  EXPECT_EQ(trimmed(row_text(open.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "SWITCHES");
+  for (u32 i = 0; i < 4; ++i) {
+    const std::string bit = std::to_string(8 + i);
+    EXPECT_EQ(synthetic::console_text(open.page, 12, 6 + i, 14, 0xffff), "SWITCH " + bit + " OFF");
+    EXPECT_EQ(synthetic::console_text(closed.page, 12, 6 + i, 14, 0xffff),
+              "SWITCH " + bit + (8 + i == kClosed ? " ON" : " OFF"));
+  }
+  EXPECT_EQ(synthetic::console_text(open.page, 12, 4, 10, 0x001f), "BITS 3");
+  EXPECT_EQ(synthetic::console_text(open.page, 12, 17, 12, 0x001f), "PRESET ONE");
+}
+
+// SOUND TEST: with NEXT SOUND selected the page names the current test sound; each button press
+// sends the next one to the sound board, and the page names it.
+TEST(TestMode, TheSoundTestSendsTheTestSoundsInTurn) {
+  const TestModeRun t({{20, kDownKey}, {40, kDownKey}, {60, kDownKey}, {80, kDownKey}, {100, kButton},
+                       {120, kDownKey}, {140, kButton}, {180, kButton}},
+                      {110, 139, 160, 200}, 200);
+  ASSERT_RAN(t);
+  const auto name = [&t](u64 f) { return synthetic::console_text(t.at(f).page, 13, 18, 10, 0x7fff); };
+  const auto took = [&t](u64 f, u16 command) {
+    const std::vector<u16>& w = t.at(f).sound;
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+      if (w[i] == (command >> 8) && w[i + 1] == (command & 0xff)) return true;
+    }
+    return false;
+  };
+  EXPECT_EQ(trimmed(row_text(t.at(110).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "SOUNDS");
+  EXPECT_EQ(name(110), "");
+  EXPECT_EQ(name(139), "NO SOUND");
+  EXPECT_FALSE(took(139, synthetic::kTestSounds[0]));
+  EXPECT_EQ(name(160), "SOUND 1");
+  EXPECT_TRUE(took(160, synthetic::kTestSounds[0]));
+  EXPECT_FALSE(took(160, synthetic::kTestSounds[1]));
+  EXPECT_EQ(name(200), "SOUND 2");
+  EXPECT_TRUE(took(200, synthetic::kTestSounds[1]));
 }
 
 }  // namespace
