@@ -234,13 +234,20 @@ std::array<u8, 8> console_glyph(u8 code) {
   return glyph;
 }
 
-std::string console_text(const std::vector<u16>& page, u32 column, u32 row, u32 cells, u16 fg) {
+std::string console_text(const std::vector<u16>& page, u32 column, u32 row, u32 cells, std::optional<u16> fg) {
   std::string text;
   for (u32 i = 0; i < cells; ++i) {
     const u32 x = 7 * (kConsoleOrigin + column + i), y = 8 * (kConsoleOrigin + row);
-    const auto on = [&](u32 dx, u32 dy) { return x + dx < 320 && y + dy < 240 && page[320 * (y + dy) + x + dx] == fg; };
+    if (x >= 320 || y >= 240) break;
+    // A glyph's top-left pixel is always its background, and so is the pixel right of its mark.
+    const u16 bg = page[320 * y + x];
+    const auto on = [&](u32 dx, u32 dy) {
+      if (x + dx >= 320 || y + dy >= 240) return false;
+      const u16 p = page[320 * (y + dy) + x + dx];
+      return fg ? p == *fg : p != bg;
+    };
     char c = ' ';
-    if (on(1, 0)) {
+    if (on(1, 0) && !on(2, 0)) {
       u32 v = 0;
       for (u32 k = 0; k < 7; ++k) v |= on(3, k + 1) ? 1u << k : 0;
       c = static_cast<char>(32 + v);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ std::array<u8, 8> console_glyph(u8 code);
 // by the same offset.
 inline constexpr u32 kConsoleOrigin = 2;
 // The text that the console drew in `cells` cells from its cursor cell (column, row) of a 320 by
-// 240 page, in foreground `fg` (cells that hold no glyph read as spaces, trailing ones dropped).
-std::string console_text(const std::vector<u16>& page, u32 column, u32 row, u32 cells, u16 fg);
+// 240 page, in foreground `fg`, or in any colour (cells that hold no glyph read as spaces,
+// trailing ones dropped).
+std::string console_text(const std::vector<u16>& page, u32 column, u32 row, u32 cells,
+                         std::optional<u16> fg = std::nullopt);
 
 // The menu colours (each the same in all eight phases of the colour cycle).
 inline constexpr std::array<u16, 8> kMenuColours = {0x0000, 0x7fff, 0x0010, 0x0200, 0x4000, 0x03ff, 0x7c00, 0x001f};

@@ -234,4 +234,50 @@ TEST(TestMode, TheSoundTestSendsTheTestSoundsInTurn) {
   EXPECT_TRUE(took(200, synthetic::kTestSounds[1]));
 }
 
+// DISK TEST: its page shows the text of disk sector 0; START reads the disk chunk by chunk, each
+// chunk's number shown as it is done; a button between chunks aborts the test, its prompt waits
+// for another, and the menu is back on the root page.
+TEST(TestMode, TheDiskTestShowsSector0ReadsChunksAndAbortsOnAButton) {
+  const TestModeRun t({{20, kDownKey}, {40, kDownKey}, {60, kDownKey}, {80, kDownKey}, {100, kDownKey},
+                       {120, kButton}, {140, kButton}, {200, kButton}, {260, kButton}},
+                      {130, 180, 230, 300}, 300);
+  ASSERT_RAN(t);
+  const Seen& page = t.at(130);
+  EXPECT_EQ(trimmed(row_text(page.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "DISK");
+  EXPECT_EQ(synthetic::console_text(page.page, 10, 6, 16), synthetic::kDiskSector0Text);
+  EXPECT_EQ(synthetic::console_text(page.page, 0, 5, 6), "DISK:");
+  // Reading: the first chunks' numbers in a row, the test going on.
+  const std::string reading = trimmed(synthetic::console_text(t.at(180).page, 0, 10, 43));
+  EXPECT_GE(reading.size(), 4u);
+  EXPECT_EQ(reading.substr(0, 4), "0001");
+  EXPECT_EQ(trimmed(synthetic::console_text(t.at(180).page, 0, 20, 43)), "CHECKING");
+  // Aborted by the button at 200: the text, the chunks read so far and the prompt.
+  const Seen& aborted = t.at(230);
+  EXPECT_EQ(trimmed(synthetic::console_text(aborted.page, 0, 8, 43)), synthetic::kDiskAbortedText);
+  EXPECT_GT(trimmed(synthetic::console_text(aborted.page, 0, 10, 43)).size(), reading.size());
+  EXPECT_EQ(trimmed(synthetic::console_text(aborted.page, 0, 20, 43)), synthetic::kDiskPromptText);
+  EXPECT_EQ(t.at(300).menu_page, kRootMenuPage);
+  EXPECT_EQ(trimmed(row_text(t.at(300).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), synthetic::kRootTitle);
+}
+
+// MEMORY TEST: the burn-in runs the RAM test over and over, its first phase writing its patterns
+// over the frame pages; in this system each run ends at the first doubleword past the 8 MiB of
+// main RAM, which the board answers with all ones, so the report screen shows the failure text,
+// run after run, and the count of passed runs stays as it was.
+TEST(TestMode, TheMemoryTestReportsItsRunsAndCountsNoPass) {
+  std::vector<u64> reports;  // the frames at which a report screen shows
+  const TestModeRun t({{20, kDownKey}, {40, kDownKey}, {60, kDownKey}, {80, kDownKey}, {100, kDownKey},
+                       {120, kDownKey}, {140, kButton}},
+                      {}, 400, [&reports](WholeRun& r, u64 f) {
+                        const bool shown = synthetic::console_text(r.displayed_page(), 17, 12, 8) == synthetic::kRamFailText;
+                        if (shown && (reports.empty() || reports.back() + 30 < f)) reports.push_back(f);
+                      });
+  ASSERT_RAN(t);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_GT(reports[0], 140u);
+  EXPECT_EQ(word(t.run, kRamTestPasses), synthetic::synthetic_audits()[18]);
+  EXPECT_EQ(word(t.run, kMenuPage), kRootMenuPage);
+  EXPECT_FALSE(t.left);
+}
+
 }  // namespace
