@@ -26,11 +26,19 @@ constexpr u32 kNextTestSound = 0x8801eb90;
 constexpr u32 kDiskTextScreen = 0x8801dda4;
 constexpr u32 kDiskTestScreen = 0x8801ddf4;
 constexpr u32 kRamBurnIn = 0x8801ee18;
+constexpr u32 kInputDecode = 0x8801d610;
+constexpr u32 kAuditHeaderReset = 0x8801e858;
+constexpr u32 kAuditHeaderNext = 0x8801e884;
+constexpr u32 kAuditHeaderPrevious = 0x8801e8fc;
+constexpr u32 kAuditBlockPage = 0x8801e6e4;
+constexpr u32 kFactoryRestore = 0x8801e690;
+constexpr std::array<u32, 2> kPatterns = {0x8801e28c, 0x8801e414};  // colour chart, crosshatch
 
 // Command kinds.
 constexpr u32 kLeave = 0, kGoTo = 1, kRun = 3, kRunHere = 22;
 // Page item types.
-constexpr u32 kValueItem = 0, kRoutineItem = 22;
+constexpr u32 kValueItem = 0, kIconItem = 1, kFieldItem = 3, kSumItem = 5, kHalvesItem = 6, kRatioItem = 7,
+              kTimeItem = 8, kBalanceItem = 9, kRoutineItem = 22;
 
 // A text at a fixed address, which must end before `limit` (the next datum).
 void fixed_text(ProgramImage& image, u32 address, u32 limit, std::string_view text) {
@@ -62,10 +70,10 @@ class MenuWriter {
   u32 empty() const { return empty_; }
 
   // A MenuField of `text` centred on column `column` of row `row`, in menu colours fg on bg.
-  u32 field(s8 column, s8 row, s8 fg, s8 bg, std::string_view text) {
+  u32 field(s8 column, s8 row, s8 fg, s8 bg, std::string_view text, s8 half_height = 5) {
     const s8 half_width = static_cast<s8>(4 * text.size() + 6);
     std::vector<u8> bytes = {static_cast<u8>(column), static_cast<u8>(row), static_cast<u8>(fg),
-                             static_cast<u8>(bg),     static_cast<u8>(half_width), 5};
+                             static_cast<u8>(bg),     static_cast<u8>(half_width), static_cast<u8>(half_height)};
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
     return image_.place(bytes, 1);
@@ -73,13 +81,13 @@ class MenuWriter {
   u32 command(u32 kind, u32 target, u32 routine = 0) { return image_.place_words(std::array<u32, 3>{kind, target, routine}); }
   // A MenuEntry labelled `label` at row `row` posting `action`.
   u32 entry(u32 row, std::string_view label, u32 action) {
-    const u32 f = field(static_cast<s8>(kMenuColumn), static_cast<s8>(row), 1, 2, label);
+    const u32 f = field(static_cast<s8>(kMenuColumn), static_cast<s8>(row), 1, 2, label, 4);
     return image_.place_words(std::array<u32, 6>{0, f, 0, 0, action, 0});
   }
-  u32 page_item(u32 type, u32 x, u32 y = 0, u32 colour = 0, u32 value = 0) {
-    return image_.place_words(std::array<u32, 7>{type, x, y, colour, value, 0, 0});
+  u32 page_item(u32 type, u32 x, u32 y = 0, u32 colour = 0, u32 value = 0, u32 value2 = 0, u32 value3 = 0) {
+    return image_.place_words(std::array<u32, 7>{type, x, y, colour, value, value2, value3});
   }
-  u32 title(std::string_view text) { return list({field(static_cast<s8>(kMenuColumn), kTitleRow, 6, 0, text)}); }
+  u32 title(std::string_view text) { return list({field(static_cast<s8>(kMenuColumn), kTitleRow, 4, 0, text)}); }
   // A list page's six words.
   std::array<u32, 6> list_page(std::string_view name, u32 entries, u32 items) {
     return {0, empty_, title(name), entries, items, 0};
@@ -122,7 +130,7 @@ void write_menu_texts(ProgramImage& image) {
   fixed_text(image, kTimeSeparator, kMenuKeepValue, ":");
   fixed_text(image, kTextZeroKind6, kTextPresetModified, "NONE");
   fixed_text(image, kTextPresetModified, kMenuColourTable, "*");
-  for (u32 k = 0; k < 8; ++k) {
+  for (u32 k = 0; k < kMenuColours.size(); ++k) {
     for (u32 p = 0; p < 8; ++p) image.put16(kMenuColourTable + 16 * k + 2 * p, kMenuColours[k]);
   }
   // Preset 1 (the set's own), its name and four description texts.
@@ -177,7 +185,7 @@ void write_screen_texts(ProgramImage& image) {
 void write_pages(ProgramImage& image) {
   MenuWriter w(image);
   const u32 root_back = w.command(kGoTo, kRootMenuPage);
-  const auto row = [](u32 i) { return kMenuFirstRow + 2 * i; };
+  const auto row = [](u32 i) { return kMenuFirstRow + i; };
 
   // Settings: an item page of the volume; its button saves the settings and goes back.
   const u32 volume = image.place_words(std::array<u32, 6>{kSettings + 4 * kEditedSetting, 0,
@@ -189,8 +197,14 @@ void write_pages(ProgramImage& image) {
   const u32 audits = w.place({});
   const u32 audit_entries = w.list({w.entry(row(0), "CLEAR COUNTERS", w.command(kRun, audits, kAuditsClearA)),
                                     w.entry(row(1), kBackEntry, root_back)});
+  const u32 c = kShownAuditColumn;
   const u32 audit_items =
-      w.list({w.page_item(kValueItem, kShownAuditColumn, kShownAuditRow, 1, kAudits + 4 * kShownAudit),
+      w.list({w.page_item(kValueItem, c, kShownAuditRow, 1, kAudits + 4 * kShownAudit),
+              w.page_item(kSumItem, c, kAuditSumRow, 1, kAudits, kAudits + 4),
+              w.page_item(kRatioItem, c + 6, kAuditSumRow, 1, kAudits, kAudits + 4, kAudits + 4 * 20),
+              w.page_item(kTimeItem, c, kAuditTimeRow, 1, kAudits + 4 * 13),
+              w.page_item(kBalanceItem, c, kAuditBalanceRow, 1),
+              w.page_item(kHalvesItem, c, kAuditHalvesRow, 1, kAudits + 4 * 3),
               w.page_item(kRoutineItem, kAuditSummaryPage)});
   image.put_words(audits, w.list_page("AUDITS", audit_entries, audit_items));
 
@@ -211,6 +225,58 @@ void write_pages(ProgramImage& image) {
                                                w.entry(row(3), kBackEntry, root_back)}),
                                        w.list({w.page_item(kRoutineItem, kDiskTextScreen)})));
 
+  // The preset page: settings word 7 shown as its preset (display kind 0), the button back.
+  const u32 preset_item = image.place_words(std::array<u32, 6>{kSettings + 4 * 7, 0, 1, 0, w.empty(), w.empty()});
+  const u32 preset = w.place({1, w.empty(), w.title("PRESET"), preset_item, root_back, w.empty()});
+
+  // The inputs: the decoder, then per button of player 1 a field while it is held and an icon.
+  std::vector<u32> input_items = {w.page_item(kRoutineItem, kInputDecode)};
+  for (u32 k = 0; k < 6; ++k) {
+    const u32 flag = kInputTestFlags + 4 + k;  // word 0's bits 0 to 5
+    const u32 row_k = kInputFirstRow + k;
+    input_items.push_back(w.page_item(kFieldItem, w.field(20, static_cast<s8>(row_k), 1, 0,
+                                                          "BUTTON " + std::to_string(k + 1)), flag));
+    input_items.push_back(w.page_item(kIconItem, kInputIconX, 8 * (kConsoleOrigin + row_k), kInputIconColour, flag));
+  }
+  std::vector<u32> input_list = {static_cast<u32>(input_items.size())};
+  input_list.insert(input_list.end(), input_items.begin(), input_items.end());
+  const u32 inputs = w.place(w.list_page("INPUTS", w.list({w.entry(row(16), kBackEntry, root_back)}),
+                                         image.place_words(input_list)));
+
+  // The audit blocks: the header reset on the way in; the block page above NEXT, PREVIOUS and
+  // BACK, which step the header (past either end the menu goes to a copy of the root page).
+  const u32 blocks = w.place({0, w.empty(), w.empty(),
+                              w.list({w.entry(kBlockEntriesRow, "NEXT", w.command(kRunHere, kAuditHeaderNext)),
+                                      w.entry(kBlockEntriesRow + 1, "PREVIOUS", w.command(kRunHere, kAuditHeaderPrevious)),
+                                      w.entry(kBlockEntriesRow + 2, kBackEntry, root_back)}),
+                              w.list({w.page_item(kRoutineItem, kAuditBlockPage)}), 0});
+  for (u32 b = 0; b < kAuditBlocks; ++b) image.put32(kAuditPageNames + 4 * b, place_texts(image, {audit_block_title(b)}));
+  fixed_text(image, kTextAuditFirstTitle, kTestSwitchNoticeText, audit_block_title(0));
+  fixed_text(image, kTextBlockHeading1, kTextBlockHeading2, "COUNT PART");
+  fixed_text(image, kTextBlockHeading2, kTextAuditFirstTitle, "A          B");
+
+  // The patterns: a page per pattern, its button back to the patterns page.
+  const u32 patterns = w.place({});
+  std::vector<u32> pattern_entries = {static_cast<u32>(kPatternEntries.size())};
+  const u32 patterns_back = w.command(kGoTo, patterns);
+  for (u32 i = 0; i < kPatternEntries.size(); ++i) {
+    u32 action = root_back;
+    if (i < kPatterns.size()) {
+      const u32 item = image.place_words(std::array<u32, 6>{0, 0, 0, 0, w.empty(), w.empty()});
+      action = w.command(kGoTo, w.place({1, w.empty(), w.empty(), item, patterns_back,
+                                         w.list({w.page_item(kRoutineItem, kPatterns[i])})}));
+    }
+    pattern_entries.push_back(w.entry(row(i), kPatternEntries[i], action));
+  }
+  image.put_words(patterns, w.list_page("PATTERNS", image.place_words(pattern_entries), w.empty()));
+  image.put16(kCrosshatchColumnTable, kCrosshatchColumns.size());
+  for (u32 i = 0; i < kCrosshatchColumns.size(); ++i) image.put16(kCrosshatchColumnTable + 2 + 2 * i, static_cast<u16>(kCrosshatchColumns[i]));
+  image.put16(kCrosshatchRowTable, kCrosshatchRows.size());
+  for (u32 i = 0; i < kCrosshatchRows.size(); ++i) image.put16(kCrosshatchRowTable + 2 + 2 * i, static_cast<u16>(kCrosshatchRows[i]));
+  for (u32 r = 0; r < 15; ++r) {
+    for (u32 col = 0; col < 8; ++col) image.put16(kColourChartTable + 16 * r + 2 * col, chart_colour(r, col));
+  }
+
   std::array<u32, kRootEntries.size()> actions{};
   actions[kExitEntry] = w.command(kLeave, 0);
   actions[kSettingsEntry] = w.command(kGoTo, settings);
@@ -219,12 +285,32 @@ void write_pages(ProgramImage& image) {
   actions[kSoundEntry] = w.command(kGoTo, sounds);
   actions[kDiskEntry] = w.command(kGoTo, disk);
   actions[kMemoryEntry] = w.command(kRun, kRootMenuPage, kRamBurnIn);
+  actions[kPresetEntry] = w.command(kGoTo, preset);
+  actions[kInputsEntry] = w.command(kGoTo, inputs);
+  actions[kAuditBlocksEntry] = w.command(kRun, blocks, kAuditHeaderReset);
+  actions[kPatternsEntry] = w.command(kGoTo, patterns);
+  actions[kFactoryResetEntry] = w.command(kRun, kRootMenuPage, kFactoryRestore);
   std::vector<u32> entries = {static_cast<u32>(kRootEntries.size())};
   for (u32 i = 0; i < kRootEntries.size(); ++i) entries.push_back(w.entry(row(i), kRootEntries[i], actions[i]));
-  image.put_words(kRootMenuPage, w.list_page(kRootTitle, image.place_words(entries), w.empty()));
+  const std::array<u32, 6> root = w.list_page(kRootTitle, image.place_words(entries), w.empty());
+  for (const u32 page : {kRootMenuPage, kAuditPagesAfterLast, kAuditPagesBeforeFirst}) image.put_words(page, root);
+}
+
+// The item icons' masks: a hollow square, a full one, a diagonal.
+void write_icons(ProgramImage& image) {
+  for (u32 y = 0; y < 20; ++y) {
+    for (u32 x = 0; x < 20; ++x) {
+      const bool edge = x == 0 || y == 0 || x == 19 || y == 19;
+      image.put8(kItemIconMasks + 20 * y + x, edge ? 1 : 0);
+      image.put8(kItemIconMasks + 400 + 20 * y + x, 1);
+      image.put8(kItemIconMasks + 800 + 20 * y + x, x == y ? 1 : 0);
+    }
+  }
 }
 
 }  // namespace
+
+std::string audit_block_title(u32 block) { return "BLOCK " + std::to_string(block); }
 
 std::array<u8, 8> console_glyph(u8 code) {
   std::array<u8, 8> glyph{};
@@ -263,6 +349,7 @@ void write_test_menu(ProgramImage& image) {
   write_switch_tables(image);
   write_sound_tables(image);
   write_screen_texts(image);
+  write_icons(image);
   write_pages(image);
 }
 

@@ -93,7 +93,18 @@ class TestModeRun {
   ASSERT_TRUE((t).run.entered(kTestMode))
 
 // The row of root entry i.
-constexpr u32 entry_row(u32 i) { return synthetic::kMenuFirstRow + 2 * i; }
+constexpr u32 entry_row(u32 i) { return synthetic::kMenuFirstRow + i; }
+
+// The keys that open root entry e: the stick down e times, 20 frames apart, then the button at
+// opened_at(e); then `more`, in frames from there.
+constexpr u64 opened_at(u32 e) { return 20 * (e + 1); }
+std::vector<std::pair<u64, u32>> open_entry(u32 e, std::vector<std::pair<u64, u32>> more = {}) {
+  std::vector<std::pair<u64, u32>> script;
+  for (u32 k = 1; k <= e; ++k) script.push_back({20 * k, kDownKey});
+  script.push_back({opened_at(e), kButton});
+  for (const auto& [f, key] : more) script.push_back({opened_at(e) + f, key});
+  return script;
+}
 
 // The test key restarts the game into the test mode: the root page shows its title and its
 // entries, the first (EXIT) selected on its box; the stick moves the selection; the button on
@@ -175,6 +186,17 @@ TEST(TestMode, TheAuditsPageClearsGroupAAndSavesTheAudits) {
   };
   EXPECT_EQ(shown(before), std::to_string(audits[synthetic::kShownAudit]));
   EXPECT_EQ(shown(after), "0");
+  // The other items: the sum of counters 0 and 1 and counter 20's ratio to it, the seconds of
+  // operation as a time, the balance, counter 3's halves.
+  const auto item = [](const Seen& s, u32 row) {
+    return synthetic::console_text(s.page, synthetic::kShownAuditColumn, row, 12, synthetic::kMenuTextColour);
+  };
+  EXPECT_EQ(item(before, synthetic::kAuditSumRow), std::to_string(audits[0] + audits[1]) + "   0");
+  EXPECT_EQ(item(before, synthetic::kAuditTimeRow).substr(0, 5), "0:16:");
+  EXPECT_EQ(item(before, synthetic::kAuditBalanceRow), std::to_string(static_cast<s32>(audits[2] - audits[0] - audits[1])));
+  EXPECT_EQ(item(before, synthetic::kAuditHalvesRow), std::to_string(audits[3]) + "    0");
+  EXPECT_EQ(item(after, synthetic::kAuditSumRow), "0     0");
+  EXPECT_EQ(item(after, synthetic::kAuditBalanceRow), "0");
   // The summary's first block: count A, its percentage, count B, its percentage and A + B.
   EXPECT_EQ(row_text(after.page, 7, 0xffff), "             0     0%    0     0%    0");
   EXPECT_EQ(after.menu_page, before.menu_page);
@@ -278,6 +300,102 @@ TEST(TestMode, TheMemoryTestReportsItsRunsAndCountsNoPass) {
   EXPECT_EQ(word(t.run, kRamTestPasses), synthetic::synthetic_audits()[18]);
   EXPECT_EQ(word(t.run, kMenuPage), kRootMenuPage);
   EXPECT_FALSE(t.left);
+}
+
+// PRESET: the item page of settings word 7 names the preset, shows the start and continue
+// costs that it sets, and prints its description lines.
+TEST(TestMode, ThePresetPageShowsThePresetAndItsLines) {
+  constexpr u32 e = synthetic::kPresetEntry;
+  const TestModeRun t(open_entry(e), {opened_at(e) + 20}, opened_at(e) + 20);
+  ASSERT_RAN(t);
+  const std::vector<u16>& page = t.at(opened_at(e) + 20).page;
+  EXPECT_EQ(trimmed(row_text(page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "PRESET");
+  EXPECT_EQ(synthetic::console_text(page, 24, 16, 12, 0x03e0), "PRESET ONE");
+  EXPECT_EQ(synthetic::console_text(page, 24, 17, 16, 0xffff), "START 1CONT 1");
+  EXPECT_EQ(synthetic::console_text(page, 24, 19, 12, 0x7def), "ONE COIN");
+  EXPECT_EQ(synthetic::console_text(page, 24, 22, 12, 0x3fef), "- FIRST");
+}
+
+// INPUTS: the input decoder's flags show a field and fill an icon for each of player 1's
+// buttons while it is held.
+TEST(TestMode, TheInputsPageShowsTheButtonsHeld) {
+  constexpr u32 e = synthetic::kInputsEntry;
+  const TestModeRun t(open_entry(e, {{20, 22}}), {opened_at(e) + 10, opened_at(e) + 22}, opened_at(e) + 22);
+  ASSERT_RAN(t);
+  const auto button_field = [](const Seen& s, u32 k) {
+    return trimmed(row_text(s.page, synthetic::kInputFirstRow + k, synthetic::kMenuTextColour));
+  };
+  const auto icon_pixels = [](const Seen& s, u32 k) {
+    const u32 top = 8 * (synthetic::kConsoleOrigin + synthetic::kInputFirstRow + k);
+    u32 n = 0;
+    for (u32 y = top; y < top + 20; ++y) {
+      for (u32 x = synthetic::kInputIconX - 10; x < synthetic::kInputIconX + 10; ++x) {
+        n += s.page[320 * y + x] == synthetic::kInputIconColour ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const Seen& none = t.at(opened_at(e) + 10);
+  const Seen& held = t.at(opened_at(e) + 22);  // S: button 2
+  EXPECT_EQ(trimmed(row_text(none.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)), "INPUTS");
+  for (u32 k = 0; k < 6; ++k) EXPECT_EQ(button_field(none, k), "") << k;
+  EXPECT_EQ(button_field(held, 1), "BUTTON 2");
+  EXPECT_EQ(button_field(held, 0), "");
+  EXPECT_GT(icon_pixels(held, 1), icon_pixels(none, 1));
+}
+
+// AUDIT BLOCKS: the header reset shows block 0's page; NEXT steps through the blocks' titles;
+// past block 10 the menu goes on to the page after the audit pages.
+TEST(TestMode, TheAuditBlockPagesStepThroughTheBlocks) {
+  constexpr u32 e = synthetic::kAuditBlocksEntry;
+  std::vector<std::pair<u64, u32>> more;
+  for (u32 n = 0; n < 11; ++n) more.push_back({20 + 10 * n, kButton});
+  const TestModeRun t(open_entry(e, more), {opened_at(e) + 10, opened_at(e) + 28, opened_at(e) + 140},
+                      opened_at(e) + 140);
+  ASSERT_RAN(t);
+  const auto title = [&t](u64 f) { return synthetic::console_text(t.at(f).page, 16, 2, 10, 0x7fff); };
+  EXPECT_EQ(title(opened_at(e) + 10), synthetic::audit_block_title(0));
+  EXPECT_EQ(synthetic::console_text(t.at(opened_at(e) + 10).page, 14, 4, 12, 0x7c00), "COUNT PART");
+  EXPECT_EQ(synthetic::console_text(t.at(opened_at(e) + 10).page, 14, 7, 12, 0x7fff), "0      0%");
+  EXPECT_EQ(title(opened_at(e) + 28), synthetic::audit_block_title(1));
+  EXPECT_EQ(word(t.run, kAuditPageHeader + AuditPageHeader::kIndex), 10u);
+  EXPECT_EQ(t.at(opened_at(e) + 140).menu_page, kAuditPagesAfterLast);
+  EXPECT_EQ(trimmed(row_text(t.at(opened_at(e) + 140).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
+            synthetic::kRootTitle);
+}
+
+// PATTERNS: the colour chart's blocks and the crosshatch's lines over the screen; each pattern
+// page's button goes back to the patterns page.
+TEST(TestMode, ThePatternPagesDrawTheirPatterns) {
+  constexpr u32 e = synthetic::kPatternsEntry;
+  // CHART, back, down to CROSSHATCH, it.
+  const TestModeRun t(open_entry(e, {{20, kButton}, {40, kButton}, {60, kDownKey}, {80, kButton}}),
+                      {opened_at(e) + 30, opened_at(e) + 50, opened_at(e) + 90}, opened_at(e) + 90);
+  ASSERT_RAN(t);
+  EXPECT_EQ(trimmed(row_text(t.at(opened_at(e) + 50).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
+            "PATTERNS");
+  const std::vector<u16>& chart = t.at(opened_at(e) + 30).page;
+  for (const auto [r, c] : {std::pair{0u, 0u}, {3u, 5u}, {14u, 7u}}) {
+    EXPECT_EQ(chart[320 * (16 * r + 8) + 40 * c + 20], synthetic::chart_colour(r, c)) << r << " " << c;
+  }
+  const std::vector<u16>& hatch = t.at(opened_at(e) + 90).page;
+  for (const s16 x : synthetic::kCrosshatchColumns) EXPECT_EQ(hatch[320 * 33 + x], 0x7fff) << x;
+  for (const s16 y : synthetic::kCrosshatchRows) EXPECT_EQ(hatch[320 * y + 13], 0x7fff) << y;
+  EXPECT_EQ(hatch[320 * 30 + 40], 0x7fff);
+}
+
+// FACTORY RESET: the service words cleared, both store copies formatted with the factory
+// settings saved into them, the audits reset: the disk's audits sectors hold zeros (but for the
+// seconds of operation, which go on counting).
+TEST(TestMode, TheFactoryResetFormatsTheStoreAndClearsTheAudits) {
+  constexpr u32 e = synthetic::kFactoryResetEntry;
+  const TestModeRun t(open_entry(e), {opened_at(e) + 100}, opened_at(e) + 100);
+  ASSERT_RAN(t);
+  EXPECT_EQ(t.at(opened_at(e) + 100).menu_page, kRootMenuPage);
+  for (u32 w = 0; w < synthetic::kAuditWords; ++w) {
+    if (w != 13) EXPECT_EQ(disk_word(t.run, synthetic::kAuditFirstBlock, 4 * w), 0u) << w;
+  }
+  EXPECT_EQ(word(t.run, kCreditCount), 0u);
 }
 
 }  // namespace
