@@ -69,12 +69,17 @@ void write_textures(ProgramImage& image) {
 }
 
 // The camera: path 2 (the one that the first fight's start takes), the tangent table by degree,
-// the start counter at its power-on value.
+// the start counter at its power-on value, the constants of its heading follow and proximity.
 void write_camera(ProgramImage& image) {
   image.put32(kCameraPathTable + 4,
               image.place_words(std::array<u32, 5>{kScenePathSteps, kScenePathStep, kScenePathDelay, 0, 0}));
   for (u32 i = 0; i < 90; ++i) image.put32(kCameraTanTable + 4 * i, camera_tangent(i));
   image.put16(kCameraPathRotation, 0);
+  // C0 to C7: the proximity term's addend and weight, one word loaded only, the degree divisor
+  // and factor, the angle scale, two words loaded only.
+  const std::array<float, 8> constants = {0.0f, kCameraProximityWeight, 0.0f, kCameraDegreeDivisor,
+                                          kCameraDegreeFactor, kCameraAngleScale, 0.0f, 0.0f};
+  for (u32 k = 0; k < constants.size(); ++k) image.put32(kCameraConstants + 4 * k, f32_word(constants[k]));
 }
 
 // The platform, the fighters' limits (inside the platform, no cut corners in reach) and the

@@ -29,6 +29,14 @@ inline constexpr u32 kScenePathSteps = 60;
 inline constexpr u32 kScenePathStep = 1500;
 inline constexpr u32 kScenePathDelay = 2;
 
+// The camera's constants: degrees divided by kCameraDegreeDivisor and multiplied by
+// kCameraDegreeFactor and kCameraAngleScale give 16.16 radians; the proximity term is
+// (kCameraProximityWeight / (d2 + 1) + 0) times kCameraAngleScale.
+inline constexpr float kCameraDegreeDivisor = 180.0f;
+inline constexpr float kCameraDegreeFactor = 3.14159265f;
+inline constexpr float kCameraAngleScale = 65536.0f;
+inline constexpr float kCameraProximityWeight = 0.5f;
+
 // Writes the arena's scene and platform into the program image; returns the stretch its placed
 // data took (description, points, model, layers, path).
 GuestRange write_scene_data(ProgramImage& image);
