@@ -18,11 +18,13 @@ inline constexpr u8 kSceneSecondArena = 7;
 // The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
 inline constexpr u16 kPlatformHalfWidth = 96;
 inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};
-// The backdrop: one band over the whole screen in this colour. The platform and the wall along
-// its far side are flat faces in their colours.
+// The backdrop: one band over the whole screen in this colour. The platform is a flat face in
+// its colour; the wall along its far side an indexed-colour face whose colour runs through the
+// kWallShades entries of wall_shade() from its left edge to its right one.
 inline constexpr u16 kSceneBand = 0x0c63;
 inline constexpr u16 kPlatformColour = 0x318c;
-inline constexpr u16 kWallColour = 0x5008;
+inline constexpr u32 kWallShades = 16;
+inline constexpr u16 wall_shade(u32 k) { return static_cast<u16>(0x4000 | k << 5 | 8); }
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;
