@@ -21,10 +21,9 @@ using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-// Player 2's keys (SDL scancodes of the front-end's input mapping).
-constexpr u32 kCoin2Key = 35;    // 6
-constexpr u32 kStart2Key = 31;   // 2
-constexpr u32 kButton2Key = 20;  // Q
+using synthetic::kButton2Key;
+using synthetic::kCoin2Key;
+using synthetic::kStart2Key;
 
 u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
 u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
