@@ -22,6 +22,7 @@
 #include "tests/synthetic/renderer_tables.h"
 #include "tests/synthetic/scene_set.h"
 #include "tests/synthetic/sound_roms.h"
+#include "tests/synthetic/test_menu.h"
 
 namespace vt::synthetic {
 
@@ -412,6 +413,8 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
     const GuestRange scene_placed = write_scene_data(image);
     if (scene != nullptr) *scene = scene_placed;
   }
+  // The operator test mode's menu tree and texts, and the console they print with.
+  write_test_menu(image);
   return image;
 }
 
@@ -450,6 +453,7 @@ std::vector<u8> disk_image() {
   put_sectors(disk, kWinnerBankLba, winner);
   write_fight_disk(disk);
   write_after_fight_disk(disk);
+  write_test_mode_disk(disk);
   return disk;
 }
 

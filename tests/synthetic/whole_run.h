@@ -25,6 +25,10 @@ inline constexpr u32 kButtonKey = 4;  // A: the first button
 inline constexpr u32 kUpKey = 82;     // up arrow: the stick up, the record-list key
 inline constexpr u32 kLeftKey = 80;   // left arrow: the stick left
 inline constexpr u32 kRightKey = 79;  // right arrow: the stick right
+// Player 2's.
+inline constexpr u32 kCoin2Key = 35;    // 6
+inline constexpr u32 kStart2Key = 31;   // 2
+inline constexpr u32 kButton2Key = 20;  // Q
 
 // Keys for WholeRun::keys: each (frame, key) of the script held for five frames from that frame.
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script);

@@ -90,7 +90,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{71, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
+  return {{72, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
