@@ -91,30 +91,28 @@ BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
 
 // The busy sound program with a command word every guest frame (166,667 DSP cycles), as the game
-// sends them. `instructions/s` counts the instructions of the buffers it mixed (the few of its
-// wait loop and interrupt routines left out); `busy` is their share of the DSP's cycles.
+// sends them, from power-on. `instructions/s` counts the instructions of the buffers it mixed (the
+// few of its start, wait loop and interrupt routines left out); `busy` is their share of the DSP's
+// cycles; `buffers` counts them, for host instruction counts per DSP instruction. 600 frames, ten
+// seconds of guest time, so that a run under callgrind is one run.
 void BM_BusySoundProgram(benchmark::State& st, bool decoded) {
   vt::Sbd sbd(vt::synthetic::busy_sound_roms());
   sbd.core->use_decode_cache(decoded);
   constexpr adsp::u64 kFrame = 166'667;
-  const auto mixed = [&sbd] { return sbd.data_ram[vt::synthetic::kBusyBuffersMixed - 0x3800]; };
-  sbd.run_until(kFrame);
-  const adsp::u64 first = sbd.dsp_cycle();
-  unsigned buffers = 0;  // the 16-bit count's steps, across its wraps
   adsp::u16 word = 0;
   for (auto _ : st) {
-    const unsigned last = mixed();
     sbd.data_w(word++);
     sbd.run_until(sbd.dsp_cycle() + kFrame);
-    buffers += (mixed() - last) & 0xffff;
     sbd.samples.clear();
   }
-  const double instructions = double(buffers) * vt::synthetic::kBusyBufferInstructions;
+  const double buffers = sbd.data_ram[vt::synthetic::kBusyBuffersMixed - 0x3800];
+  const double instructions = buffers * vt::synthetic::kBusyBufferInstructions;
   st.counters["instructions/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
-  st.counters["busy"] = instructions / double(sbd.dsp_cycle() - first);
+  st.counters["busy"] = instructions / double(sbd.dsp_cycle());
+  st.counters["buffers"] = buffers;
 }
-BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The core alone on flat memories, which report program writes and offer memory to the core
 // as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits
