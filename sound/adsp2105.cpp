@@ -35,6 +35,7 @@ Adsp2105::~Adsp2105() { use_decode_cache(false); }
 
 void Adsp2105::copy_state_from(const Adsp2105& other) {
   state = other.state;
+  alu_pending = false;
   forget_decoded();
 }
 
@@ -149,6 +150,7 @@ void Adsp2105::check_irqs() {
 
 void Adsp2105::stat_stack_push() {
   State& s = state;
+  settle_flags();
   const StatusEntry entry = {u16(s.mstat), u16(s.imask), u16(s.astat)};
   stack_push(s.status_stack, s.status_count, entry, s.sstat, kStatusOverflow, kStatusEmpty);
 }
@@ -157,6 +159,7 @@ void Adsp2105::stat_stack_pop() {
   State& s = state;
   stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
+  alu_pending = false;
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
@@ -200,7 +203,9 @@ u32 Adsp2105::read_reg2(int number) const {
 u32 Adsp2105::read_reg3(int number) {
   State& s = state;
   switch (number & 15) {
-    case 0: return s.astat;
+    case 0:
+      settle_flags();
+      return s.astat;
     case 1: return s.mstat;
     case 2: return s.sstat;
     case 3: return s.imask;
@@ -243,7 +248,10 @@ void Adsp2105::write_reg2(int number, int value) {
 void Adsp2105::write_reg3(int number, int value) {
   State& s = state;
   switch (number & 15) {
-    case 0: s.astat = u32(value) & 0xff; break;
+    case 0:
+      alu_pending = false;
+      s.astat = u32(value) & 0xff;
+      break;
     case 1: set_mstat(u32(value)); break;
     case 3:
       s.imask = u32(value) & 0x3f;
@@ -347,6 +355,7 @@ int Adsp2105::run(int cycles) {
   // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
   // and read back only when an instruction changed the slice (slice_break).
   cycles_left = decoded ? execute_runs(cycles) : execute_fetched(cycles);
+  settle_flags();
   const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
   running = false;
   state.total_cycles += u64(consumed);

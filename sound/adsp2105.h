@@ -391,8 +391,23 @@ class Adsp2105 {
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   [[gnu::always_inline]] bool condition(u32 code) {
-    return code == 14 ? slow_condition() : condition_table[code & 15][state.astat & 0xff] != 0;
+    if (code == 14) return slow_condition();
+    if (code == 15) return true;
+    settle_flags();
+    return condition_table[code & 15][state.astat & 0xff] != 0;
   }
+  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its function, operands
+  // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
+  // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
+  struct PendingAlu {
+    u32 function, x, y, c;
+  };
+  PendingAlu pending_alu = {};
+  bool alu_pending = false;
+  [[gnu::always_inline]] void settle_flags() {
+    if (alu_pending) form_flags();
+  }
+  void form_flags();
   void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
   void pc_push(u32 value);
   u32 pc_pop();

@@ -519,6 +519,14 @@ constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
 
 }  // namespace
 
+void Adsp2105::form_flags() {
+  alu_pending = false;
+  const PendingAlu& p = pending_alu;
+  u32 flags = 0;
+  alu_result(p.function, p.x, p.y, p.c, flags);
+  state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+}
+
 void op_nop(Adsp2105&, u32) {}
 
 void op_idle_flags(Adsp2105& c, u32 op) {
