@@ -182,24 +182,6 @@ void Adsp2105::set_mstat(u32 value) {
 // ---------------------------------------------------------------------------------------------
 // Register groups.
 
-u32 Adsp2105::read_reg1(int number) const {
-  const int n = number & 3;
-  switch ((number >> 2) & 3) {
-    case 0: return state.i[n];
-    case 1: return u32(state.m[n]);
-    default: return state.l[n];  // numbers 12-15 read L0-L3
-  }
-}
-
-u32 Adsp2105::read_reg2(int number) const {
-  const int n = 4 + (number & 3);
-  switch ((number >> 2) & 3) {
-    case 0: return state.i[n];
-    case 1: return u32(state.m[n]);
-    default: return state.l[n];
-  }
-}
-
 u32 Adsp2105::read_reg3(int number) {
   State& s = state;
   switch (number & 15) {
@@ -218,31 +200,6 @@ u32 Adsp2105::read_reg3(int number) {
     case 15: return pc_pop();
     default: return 0;  // TX0, TX1, IFC, OWRCNTR and 14 cannot be read
   }
-}
-
-void Adsp2105::write_dag(int n, int kind, int value) {
-  State& s = state;
-  switch (kind) {
-    case 0:
-      s.i[n] = u32(value) & 0x3fff;
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
-      break;
-    case 1: s.m[n] = sign_extend(u32(value), 14); break;
-    case 2:
-      s.l[n] = u32(value) & 0x3fff;
-      s.length_mask[n] = length_masks[s.l[n]];
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
-      break;
-    default: break;  // numbers 12-15 are read-only copies of L
-  }
-}
-
-void Adsp2105::write_reg1(int number, int value) {
-  write_dag(number & 3, (number >> 2) & 3, value);
-}
-
-void Adsp2105::write_reg2(int number, int value) {
-  write_dag(4 + (number & 3), (number >> 2) & 3, value);
 }
 
 void Adsp2105::write_reg3(int number, int value) {
@@ -284,24 +241,6 @@ void Adsp2105::write_reg3(int number, int value) {
     case 13: s.cntr = u32(value) & 0x3fff; break;  // OWRCNTR: no push
     case 15: pc_push(u32(value) & 0x3fff); break;
     default: break;  // SSTAT, RX0, RX1 and 14 ignore writes
-  }
-}
-
-u32 Adsp2105::read_reg(int group, int number) {
-  switch (group & 3) {
-    case 0: return read_reg0(number);
-    case 1: return read_reg1(number);
-    case 2: return read_reg2(number);
-    default: return read_reg3(number);
-  }
-}
-
-void Adsp2105::write_reg(int group, int number, int value) {
-  switch (group & 3) {
-    case 0: write_reg0(number, value); break;
-    case 1: write_reg1(number, value); break;
-    case 2: write_reg2(number, value); break;
-    default: write_reg3(number, value); break;
   }
 }
 

@@ -283,6 +283,18 @@ struct DmWriteDirect {
   }
 };
 
+// Register moves, kSel the destination group (bits 10-11) and the source group (bits 8-9): the
+// source is read and the destination written with every side effect of their groups. A word
+// with a group 3 side may move CNTR or the PC stack, so it does not repeat.
+struct Move {
+  template <int kSel>
+  static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    c.write_reg(kSel >> 2, dreg_dst(w.op), int(c.read_reg(kSel & 3, dreg_src(w.op))));
+  }
+};
+
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
@@ -495,6 +507,7 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
     for (int top = first; top <= last; ++top)
       t[top] = {handlers, shift, mask, always, top >= 0x20 && (top < 0x80 || top >= 0xc0)};
   };
+  set(0x0d, 0x0d, kFixed<Move, 16>.data(), 8, 0x0f);
   set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
