@@ -171,6 +171,8 @@ void Adsp2105::stat_stack_pop() {
 
 void Adsp2105::set_mstat(u32 value) {
   State& s = state;
+  // The AV latch ORs each operation's AV into the last one's: that one's flags are formed first.
+  if (value & kAvLatch) settle_flags();
   const u32 old = s.mstat;
   s.mstat = value & 0x7f;
   const u32 changed = old ^ s.mstat;

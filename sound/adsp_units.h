@@ -146,7 +146,9 @@ constexpr bool alu_takes_carry(u32 function) {
     alu_pending = true;
     return alu_result(function, x, y, c, flags);
   }
-  settle_flags();
+  // A pending operation's flags are all replaced here: none is pending in the AV latch mode
+  // (whose start forms them), and the pending one left AS as it was.
+  alu_pending = false;
   const u32 r = alu_result(function, x, y, c, flags);
   const u32 keep = function == 15 ? s.astat_keep & ~kAS : s.astat_keep;
   s.astat = (s.astat & keep) | flags;

@@ -410,7 +410,7 @@ TEST(AdspDecodedWords, FlagsReadRightAfterTheirOperationAreTheOperationsFlags) {
       alu(X_MINUS_Y, 0, 0), push_sts(), alu(PASS_Y, 0, 3), pop_sts(), move(0, rMY0, 3, rASTAT),
       alu(X_MINUS_Y, 0, 0), load3(rASTAT, 0x5a), alu(Y_PLUS_1, 0, 2, EQ, true),
       alu(AND, 0, 3), mac(4, 0, 0), alu(Y_PLUS_1, 0, 2, NE, true), alu(Y_PLUS_1, 0, 2, MVc, true),
-      ena_av_latch(), alu(X_PLUS_Y, 0, 0), alu(PASS_Y, 0, 3), move(0, rMY1, 3, rASTAT),
+      alu(X_PLUS_Y, 0, 0), ena_av_latch(), alu(PASS_Y, 0, 3), move(0, rMY1, 3, rASTAT),  // AV stays
       alu(X_PLUS_Y, 0, 0), ena_ar_sat(), alu(X_PLUS_Y, 0, 0), alu(X_PLUS_Y, 1, 1), mode(0xa00),
       // IFC latches a SPORT0 transmit request, which the IMASK write admits: vector 0x0008.
       load3(rIFC, 0x400), alu(X_MINUS_Y, 1, 0), load3(rIMASK, 0x10), kAfUp, alu(X_PLUS_Y, 0, 0),
