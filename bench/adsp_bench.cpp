@@ -111,8 +111,12 @@ void BM_BusySoundProgram(benchmark::State& st, bool decoded) {
   st.counters["busy"] = instructions / double(sbd.dsp_cycle());
   st.counters["buffers"] = buffers;
 }
-BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)->Iterations(600)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // The core alone on flat memories, which report program writes and offer memory to the core
 // as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits

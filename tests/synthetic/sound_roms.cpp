@@ -97,8 +97,8 @@ std::vector<u32> busy_program() {
       c.push_back(dm_write_imm(2, 2, word));
   // I2 reads the voices and I3 writes their phases back; I0 walks the delay line, I5 the
   // coefficients, I6 writes the DAC's buffer and I7 is the DAC's own pointer (M7 = 1).
-  for (u32 w : {load1(rL2, 4 * kBusyVoices), load1(rI2, kVoices), load1(rI3, kVoices), load1(rM3, 4),
-                load1(rL3, 4 * kBusyVoices), load1(rI0, kDelayLine), load1(rM0, 1),
+  for (u32 w : {load1(rL2, 4 * kBusyVoices), load1(rI2, kVoices), load1(rI3, kVoices),
+                load1(rM3, 4), load1(rL3, 4 * kBusyVoices), load1(rI0, kDelayLine), load1(rM0, 1),
                 load1(rL0, kBusyTaps), load2(rI1, kCoefficients), load2(rM1, 1),
                 load2(rL1, kBusyTaps), load2(rI2, kBusyDacBuffer), load2(rM2, 1),
                 load2(rL2, kBusyDacBufferWords), load2(rI3, kBusyDacBuffer), load2(rM3, 1),
@@ -120,24 +120,19 @@ std::vector<u32> busy_program() {
   const u32 voice_end = here() + 1 + 11;
   c.push_back(do_until(voice_end, NOT_CE));
   const u32 none = mac_fields(0, 0, 0);
-  for (u32 w : {
-           compute_dm(none, false, rAX0, 2, 2),  // AX0 = phase
-           compute_dm(none, false, rAY0, 2, 2),  // AY0 = increment
-           compute_dm(alu_fields(X_PLUS_Y, 0, 0), false, rAY1, 2, 2),  // AR = the new phase,
-                                                                        // AY1 = the table
-           shift_mem(0x12, LSH_HI, 2 /*AR*/, true, rAR, 3, 3),  // phase stored; SR1 = its
-                                                                // word, SR0 the fraction
-           compute_dm(alu_fields(X_PLUS_Y, 7 /*SR1*/, 1 /*AY1*/), false, rMX1, 2, 2),  // AR =
-                                                                 // the address, MX1 = volume
-           move(2, rI0, 0, rAR),                                    // I4 = AR
-           compute_dm(none, false, rAX1, 4, 4),                     // AX1 = this word
-           compute_dm(none, false, rAY1, 4, 4),                     // AY1 = the next
-           compute_move(alu_fields(Y_MINUS_X, 1, 1), rMY1, rSR0),   // AR = AY1 - AX1, MY1 = SR0
-           compute_move(mac_fields(5 /*X * Y (SU)*/, 2 /*AR*/, 1 /*MY1*/, true), rMY0, rAX1),  // MF =
-                                                                     // AR * MY1, MY0 = AX1
-           mac(8 /*MR + X * Y (SS)*/, 1 /*MX1*/, 0 /*MY0*/),
-           mac(8, 1 /*MX1*/, 2 /*MF*/),
-       })
+  // AX0 = the phase, AY0 = the increment; AR = the new phase, AY1 = the table's address; the
+  // phase stored back while SR1 = its word and SR0 the fraction; AR = the word's address,
+  // MX1 = the volume; I4 = AR; AX1 = this word, AY1 = the next; AR = AY1 - AX1, MY1 = SR0;
+  // MF = AR * MY1 (SU), MY0 = AX1; MR += MX1 * MY0 and MX1 * MF (SS).
+  for (u32 w : {compute_dm(none, false, rAX0, 2, 2), compute_dm(none, false, rAY0, 2, 2),
+                compute_dm(alu_fields(X_PLUS_Y, 0, 0), false, rAY1, 2, 2),
+                shift_mem(0x12, LSH_HI, 2 /*AR*/, true, rAR, 3, 3),
+                compute_dm(alu_fields(X_PLUS_Y, 7 /*SR1*/, 1 /*AY1*/), false, rMX1, 2, 2),
+                move(2, rI0, 0, rAR), compute_dm(none, false, rAX1, 4, 4),
+                compute_dm(none, false, rAY1, 4, 4),
+                compute_move(alu_fields(Y_MINUS_X, 1, 1), rMY1, rSR0),
+                compute_move(mac_fields(5, 2 /*AR*/, 1 /*MY1*/, true), rMY0, rAX1),
+                mac(8, 1 /*MX1*/, 0 /*MY0*/), mac(8, 1 /*MX1*/, 2 /*MF*/)})
     c.push_back(w);
   for (u32 w : {
            sat_mr(),
