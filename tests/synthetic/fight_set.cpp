@@ -326,7 +326,12 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
-  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(fight_mode + (scene ? 0 : i & 1)));
+  // The picture arena's modes: 1 at every even index, the others that play without a 3D scene at
+  // the odd ones (not 5, whose scenes the set lacks, nor 6 to 9 and 20, which set up the scene).
+  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 3};
+  for (u32 i = 0; i < 32; ++i) {
+    image.put8(kFightModeTable + i, static_cast<u8>(scene ? fight_mode : i % 2 == 0 ? 1 : kOtherModes[i / 2]));
+  }
   // The sound command that starts a fight: 0x40 plus the mode's table index.
   for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
   for (u32 id = 0; id < kCharacterIds; ++id) {

@@ -15,6 +15,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
+#include "tests/synthetic/after_fight.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
@@ -403,6 +404,8 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
   write_attract_tables(image);
   write_list_screens(image);
   write_selection_tables(image);
+  // The screens after the fight.
+  write_after_fight_data(image);
   const GuestRange placed = write_fight_data(image, arena);
   if (fight != nullptr) *fight = placed;
   if (arena == Arena::kScene) {
@@ -446,6 +449,7 @@ std::vector<u8> disk_image() {
   winner.resize(kWinnerBankSectors * kStoreBlockBytes, 0);
   put_sectors(disk, kWinnerBankLba, winner);
   write_fight_disk(disk);
+  write_after_fight_disk(disk);
   return disk;
 }
 

@@ -90,7 +90,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{66, kSyncWord}, {66, volume_control(v)}, {67, kSyncWord}, {67, volume_control(255 * v >> 8)}};
+  return {{71, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
@@ -98,9 +98,9 @@ std::vector<Sound> start_up_sounds() {
 // its rotation effect is over.
 std::vector<Sound> sounds_to_title() {
   std::vector<Sound> sounds = start_up_sounds();
-  const std::vector<Sound> title = {{309, kCoinSound}, {309, kAttractEndSound}, {311, kSyncWord},
-                                    {311, volume_control(volume_setting())},   {311, kTitleSound},
-                                    {367, kTitleSettledSound}};
+  const std::vector<Sound> title = {{309, kCoinSound}, {310, kAttractEndSound}, {312, kSyncWord},
+                                    {312, volume_control(volume_setting())},   {312, kTitleSound},
+                                    {368, kTitleSettledSound}};
   sounds.insert(sounds.end(), title.begin(), title.end());
   return sounds;
 }
@@ -147,7 +147,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
-  EXPECT_EQ(checksum_600, 5213655682507780325u);
+  EXPECT_EQ(checksum_600, 14410782888513629413u);
   EXPECT_EQ(sounds.commands(), start_up_sounds());
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
@@ -309,7 +309,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
+  EXPECT_EQ(pages_checksum(run), 5147020649199988005u);
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
