@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <string>
 
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -310,6 +311,32 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
   EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
+}
+
+// Every run checks each frame's length: a frame that a test stretches to the longest allowed goes
+// by, one cycle more ends the run with the frame's number and length.
+TEST(WholeGame, AFrameLongerThanTheLongestStretchAllowsEndsTheRun) {
+  for (const u64 length : {synthetic::kLongestFrame, synthetic::kLongestFrame + 1}) {
+    SCOPED_TRACE(length);
+    WholeRun run(synthetic::game_files());
+    // The clock moved on at frame 3's vertical blank: frame 4's is taken at once, that late.
+    run.on_frame = [length](WholeRun& r, u64 frame) {
+      if (frame == 3) r.ctx.cycles += length;
+      return true;
+    };
+    if (length == synthetic::kLongestFrame) {
+      EXPECT_EQ(run.run(6).frames, 6u);
+      continue;
+    }
+    try {
+      run.run(6);
+      ADD_FAILURE() << "the long frame went by";
+    } catch (const synthetic::LongFrame& e) {
+      EXPECT_EQ(e.frame, 4u);
+      EXPECT_EQ(e.cycles, length);
+      EXPECT_EQ(std::string(e.what()).rfind("frame 4 lasted " + std::to_string(length) + " guest cycles", 0), 0u) << e.what();
+    }
+  }
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,
