@@ -313,29 +313,25 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
 }
 
-// Every run checks each frame's length: a frame that a test stretches to the longest allowed goes
-// by, one cycle more ends the run with the frame's number and length.
+// Every run checks each frame's length: a frame that the test stretches to the longest allowed
+// goes by, one a cycle longer ends the run with the frame's number and length.
 TEST(WholeGame, AFrameLongerThanTheLongestStretchAllowsEndsTheRun) {
-  for (const u64 length : {synthetic::kLongestFrame, synthetic::kLongestFrame + 1}) {
-    SCOPED_TRACE(length);
-    WholeRun run(synthetic::game_files());
-    // The clock moved on at frame 3's vertical blank: frame 4's is taken at once, that late.
-    run.on_frame = [length](WholeRun& r, u64 frame) {
-      if (frame == 3) r.ctx.cycles += length;
-      return true;
-    };
-    if (length == synthetic::kLongestFrame) {
-      EXPECT_EQ(run.run(6).frames, 6u);
-      continue;
-    }
-    try {
-      run.run(6);
-      ADD_FAILURE() << "the long frame went by";
-    } catch (const synthetic::LongFrame& e) {
-      EXPECT_EQ(e.frame, 4u);
-      EXPECT_EQ(e.cycles, length);
-      EXPECT_EQ(std::string(e.what()).rfind("frame 4 lasted " + std::to_string(length) + " guest cycles", 0), 0u) << e.what();
-    }
+  WholeRun run(synthetic::game_files());
+  // The clock moved on at the vertical blanks of frames 3 and 6: the next ones are taken at once,
+  // that late.
+  run.on_frame = [](WholeRun& r, u64 frame) {
+    if (frame == 3) r.ctx.cycles += synthetic::kLongestFrame;
+    if (frame == 6) r.ctx.cycles += synthetic::kLongestFrame + 1;
+    return true;
+  };
+  try {
+    run.run(10);
+    ADD_FAILURE() << "the long frame went by";
+  } catch (const synthetic::LongFrame& e) {
+    EXPECT_EQ(e.frame, 7u);
+    EXPECT_EQ(e.cycles, synthetic::kLongestFrame + 1);
+    const std::string text = "frame 7 lasted " + std::to_string(synthetic::kLongestFrame + 1) + " guest cycles";
+    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
   }
 }
 
