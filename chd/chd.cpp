@@ -272,6 +272,8 @@ ChdError read_compressed_map(ChdFile& chd) {
   // Pass 2: the fields, and the CRC over the 12-byte entries as the writer formed them.
   chd.map.resize(hunks);
   std::uint64_t last_self = 0;
+  std::uint64_t last_parent = 0;
+  bool names_parent = false;
   std::uint16_t crc = 0xffff;
   for (std::uint32_t i = 0; i < hunks; ++i) {
     unsigned type = types[i];
@@ -309,12 +311,34 @@ ChdError read_compressed_map(ChdFile& chd) {
         type = kTypeSelf;
         offset = ++last_self;
         break;
-      case kTypeParent: case kTypeParentSelf: case kTypeParent0: case kTypeParent1:
-        return ChdError::RequiresParent;
+      // The header names no parent (chd_open refuses one that does), so an entry that refers to
+      // one can only be damage; its fields are read all the same, so that the map's CRC tells
+      // a damaged map from one a writer made that way.
+      case kTypeParent:
+        offset = last_parent = bits.read(parent_bits);
+        names_parent = true;
+        break;
+      case kTypeParentSelf:
+        type = kTypeParent;
+        offset = last_parent = std::uint64_t{i} * h.hunk_bytes / h.unit_bytes;
+        names_parent = true;
+        break;
+      case kTypeParent0:
+        type = kTypeParent;
+        offset = last_parent;
+        names_parent = true;
+        break;
+      case kTypeParent1:
+        type = kTypeParent;
+        offset = last_parent += h.hunk_bytes / h.unit_bytes;
+        names_parent = true;
+        break;
       default:
         return ChdError::InvalidMap;
     }
-    if (type == kTypeSelf) {
+    if (type == kTypeParent) {
+      e.kind = HunkKind::BadCopy;
+    } else if (type == kTypeSelf) {
       // A copy points straight at the hunk that holds the data, so reading one never chains.
       e.kind = HunkKind::BadCopy;
       if (offset < i) {
@@ -343,6 +367,7 @@ ChdError read_compressed_map(ChdFile& chd) {
   }
   if (bits.overflow()) return ChdError::InvalidMap;
   if (crc != map_crc) return ChdError::MapCrcMismatch;
+  if (names_parent) return ChdError::InvalidMap;
   return ChdError::None;
 }
 
@@ -451,7 +476,7 @@ const char* chd_error_string(ChdError err) {
     case ChdError::Truncated: return "file truncated";
     case ChdError::RequiresParent: return "parent CHD required";
     case ChdError::UnsupportedCodec: return "unsupported compression";
-    case ChdError::InvalidMap: return "invalid hunk map";
+    case ChdError::InvalidMap: return "hunk map damaged";
     case ChdError::MapCrcMismatch: return "hunk map CRC mismatch";
     case ChdError::HunkOutOfRange: return "hunk out of range";
     case ChdError::BadSelfReference: return "hunk copies the same or a later hunk";

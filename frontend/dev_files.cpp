@@ -1,6 +1,12 @@
 #include "frontend/dev_files.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "frontend/safe_file.h"
+#include "sound/sbd.h"
 
 namespace vt {
 
@@ -13,13 +19,47 @@ bool opens(const std::string& path) {
   return status != ReadStatus::CannotOpen && status != ReadStatus::Unopenable;
 }
 
+// What a file is when it starts with a container's signature, or null for raw data.
+const char* container_kind(const std::vector<u8>& bytes) {
+  const auto starts = [&bytes](const char* signature, std::size_t size) {
+    return bytes.size() >= size && std::memcmp(bytes.data(), signature, size) == 0;
+  };
+  if (starts("MComprHD", 8)) return "a CHD image";
+  if (starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4)) return "a ZIP archive";
+  return nullptr;
+}
+
+// Developer mode takes raw data only: a CHD or a ZIP would run as garbage until a guest fault.
+void refuse_container(const std::string& path, const std::vector<u8>& bytes, const char* option, const char* takes) {
+  const char* kind = container_kind(bytes);
+  if (kind == nullptr) return;
+  std::fprintf(stderr,
+               "%s is %s: developer mode takes %s (%s) as a plain file (normal mode reads vorth.zip and vorth.chd: "
+               "--data <folder>)\n",
+               path.c_str(), kind, takes, option);
+  std::exit(2);
+}
+
 }  // namespace
+
+std::string sound_rom_size_problem(std::size_t size) {
+  if (size == 0) return "it is empty";
+  if (size > Sbd::kRomSlotSize) return "it is larger than the sound board's 1 MiB a ROM";
+  if (size % Sbd::kBankSize != 0) return "it is no whole number of the sound board's 4 KiB banks";
+  return "";
+}
 
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
   for (const Expected& e : kSoundRoms) {
-    roms.push_back(read_file_or_die(join_path(folder, std::string(e.name)), kMaxRomBytes));
+    const std::string path = join_path(folder, std::string(e.name));
+    roms.push_back(read_file_or_die(path, kMaxRomBytes));
+    const std::string problem = sound_rom_size_problem(roms.back().size());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s has %zu bytes, a size the sound board cannot use (%s): taken as it is\n", path.c_str(),
+                   roms.back().size(), problem.c_str());
+    }
   }
   return roms;
 }
@@ -34,8 +74,20 @@ GameFiles load_developer_files(const std::string& disk_path, const std::string& 
                                const std::string& sound_roms) {
   GameFiles files;
   files.disk_image = read_file_or_die(disk_path, kMaxDiskBytes);
+  refuse_container(disk_path, files.disk_image, "--disk", "the disk image");
   files.boot_rom = read_file_or_die(rom_path, kMaxRomBytes);
+  refuse_container(rom_path, files.boot_rom, "--rom", "the boot ROM");
   const std::string folder = sound_rom_folder(sound_roms, rom_path);
+  if (!sound_roms.empty()) {
+    // A folder named on the command line that is not there would leave the run silent unsaid.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(sound_roms, ec);
+    if (!std::filesystem::is_directory(status)) {
+      std::fprintf(stderr, "the sound ROM folder %s %s: no sound\n", sound_roms.c_str(),
+                   std::filesystem::exists(status) ? "is not a folder" : "does not exist");
+      return files;
+    }
+  }
   // The first sound ROM decides whether the run has sound at all.
   if (opens(join_path(folder, std::string(kSoundRoms[0].name)))) files.sound_roms = read_sound_roms_or_die(folder);
   return files;

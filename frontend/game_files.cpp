@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "chd/chd.h"
 #include "frontend/safe_file.h"
@@ -40,13 +39,24 @@ Found refuse(const std::string& what, const std::string& why, std::string& error
   return Found::Failed;
 }
 
+// True when `path` is a symbolic link whose target does not exist: "not found" would mislead.
+bool dangling_link(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) && !std::filesystem::exists(path, ec);
+}
+
+constexpr const char* kDanglingLink = "it is a link to a file that does not exist";
+
 // A plain file of at most `limit` bytes. One that is there but cannot be opened is passed over,
 // as a missing one is, and kept as the cause.
 Found read_plain(const std::string& path, u64 limit, std::vector<u8>& image, std::string& error, Cause& cause) {
   int open_errno = 0;
   const ReadStatus status = read_regular_file(path, limit, image, &open_errno);
   if (status == ReadStatus::Ok) return Found::Yes;
-  if (status == ReadStatus::CannotOpen) return Found::No;
+  if (status == ReadStatus::CannotOpen) {
+    if (dangling_link(path)) cause.note(path, kDanglingLink);
+    return Found::No;
+  }
   if (status == ReadStatus::Unopenable) {
     cause.note(path, refusal_reason(status, limit, open_errno));
     return Found::No;
@@ -138,17 +148,22 @@ struct DiskSource {
   bool cache_reused = false;
 };
 
-// Writes the member to cache + ".part" (created exclusively) and renames it over the cache.
+// Streams the member into cache + ".part" (created exclusively) and renames it over the cache:
+// a disk of any size is never held whole in memory on its way.
 bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::string& cache, const std::string& member,
                       Cause& cause) {
-  std::vector<u8> bytes;
-  if (!zip.extract(index, bytes)) {
+  std::string why;
+  ReplacingFile file;
+  if (!file.open(cache, ".part", why)) {
+    cause.note(member + " cannot be copied into the preferences folder: " + why + ".");
+    return false;
+  }
+  const bool copied = zip.extract_to(index, [&](const u8* data, std::size_t size) { return file.write(data, size, why); });
+  if (!copied && why.empty()) {
     cause.note(member, zip.error());
     return false;
   }
-  std::string why;
-  ReplacingFile file;
-  if (file.open(cache, ".part", why) && file.write(bytes.data(), bytes.size(), why) && file.commit(why)) return true;
+  if (copied && file.commit(why)) return true;
   cause.note(member + " cannot be copied into the preferences folder: " + why + ".");
   return false;
 }
@@ -208,7 +223,9 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
     }
     if (status == ReadStatus::Unopenable) {
       cause.note(path, refusal_reason(status, ~u64{0}, open_errno));
-    } else if (status != ReadStatus::CannotOpen) {
+    } else if (status == ReadStatus::CannotOpen) {
+      if (dangling_link(path)) cause.note(path, kDanglingLink);
+    } else {
       refuse(path, refusal_reason(status, ~u64{0}, open_errno), error);
       return false;
     }
@@ -244,7 +261,7 @@ std::string limit_reason(ChdError err) {
 // `expected` when the table knows it, else against the digest the CHD's header states, else not
 // at all (and noted).
 bool read_disk(const DiskSource& source, const std::string_view expected, std::vector<u8>& image,
-               std::vector<std::string>& unverified, std::string& error) {
+               std::string& digest, std::vector<std::string>& unverified, std::string& error) {
   ChdFile* raw = nullptr;
   ChdError err = chd_open(source.path, &raw);
   if (err == ChdError::TooLarge || err == ChdError::HunkTooLarge || err == ChdError::TooManyHunks) {
@@ -266,15 +283,24 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
                 : source.name + ": hunk " + std::to_string(failed_hunk) + ": " + chd_error_string(err);
     return false;
   }
-  const std::string digest = sha1_hex(image);
-  std::string wanted(expected);
-  if (wanted == kUnknownDigest) wanted = sha1_text(chd_get_header(chd.get())->raw_sha1);
-  if (wanted == kUnknownDigest) {
-    unverified.push_back(unverified_line(kDiskName, digest));
+  digest = sha1_hex(image);
+  // Where it came from, for a disk that came out of an archive.
+  const std::string from = source.archive.empty() ? "" : " It came from " + source.name + ".";
+  if (expected != kUnknownDigest) {
+    if (digest == expected) return true;
+    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", expected " + std::string(expected) +
+            "." + from;
+    return false;
+  }
+  const std::string stated = sha1_text(chd_get_header(chd.get())->raw_sha1);
+  if (stated == kUnknownDigest) {
+    unverified.push_back(std::string(kDiskName) + ": SHA1 " + digest +
+                         "; its CHD header states none and this build's table has none; running it unverified.");
     return true;
   }
-  if (digest != wanted) {
-    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", expected " + wanted + ".";
+  if (digest != stated) {
+    error = std::string(kDiskName) + " contains data with SHA1 " + digest + ", but its CHD header states " + stated +
+            ": the file is damaged." + from;
     return false;
   }
   return true;
@@ -284,6 +310,21 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
 
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests) {
+  // A folder that is not there says so, before any file is looked for in it.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    error = "The folder " + folder + " does not exist.";
+    return false;
+  }
+  if (ec) {
+    error = "The folder " + folder + " cannot be used: " + ec.message() + ".";
+    return false;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    error = folder + " is not a folder.";
+    return false;
+  }
   const std::vector<std::string> folders = {folder, join_path(folder, "vorth")};
   files.unverified.clear();
   if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, files.unverified, error)) return false;
@@ -296,7 +337,7 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
   DiskSource source;
   if (!find_disk(folders, folder, pref_dir, source, error)) return false;
   std::string disk_error;
-  if (read_disk(source, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
+  if (read_disk(source, digests.disk_sha1, files.disk_image, files.disk_sha1, files.unverified, disk_error)) return true;
   if (!source.archive.empty()) {
     // A cache that does not open or verify is not kept. One reused by its size alone may be
     // stale or damaged: it is extracted once more from its archive before the failure stands.
@@ -305,7 +346,7 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
     Cause cause;
     if (source.cache_reused) {
       if (cache_from_archive(source.archive, source.path, false, fresh, cause) == Found::Yes) {
-        if (read_disk(fresh, digests.disk_sha1, files.disk_image, files.unverified, disk_error)) return true;
+        if (read_disk(fresh, digests.disk_sha1, files.disk_image, files.disk_sha1, files.unverified, disk_error)) return true;
         ::unlink(fresh.path.c_str());
       } else if (!cause.text.empty()) {
         disk_error = cause.text;
@@ -326,12 +367,13 @@ std::string remembered_game_folder(const std::string& pref_dir) {
   return text;
 }
 
-void remember_game_folder(const std::string& pref_dir, const std::string& folder) {
+bool remember_game_folder(const std::string& pref_dir, const std::string& folder, std::string& error) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-  const std::string text = ec ? folder : absolute.lexically_normal().string();
-  std::ofstream file(pref_dir + kDataDirFile, std::ios::out | std::ios::trunc);
-  file << text << "\n";
+  const std::string text = (ec ? folder : absolute.lexically_normal().string()) + "\n";
+  ReplacingFile file;
+  return file.open(pref_dir + kDataDirFile, ".tmp", error) && file.write(text.data(), text.size(), error) &&
+         file.commit(error);
 }
 
 }  // namespace vt

@@ -15,6 +15,7 @@ struct GameFiles {
   std::vector<u8> boot_rom;
   std::vector<std::vector<u8>> sound_roms;  // in the order of kSoundRoms
   std::vector<u8> disk_image;               // exactly the disk's logical size
+  std::string disk_sha1;                    // the digest of disk_image as read (empty: not computed)
   // A line for each file taken without a digest to check it against, for standard error.
   std::vector<std::string> unverified;
 };
@@ -37,7 +38,8 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
 std::string remembered_game_folder(const std::string& pref_dir);
 
 // Rewrites data_dir.txt in the preferences folder with `folder` made absolute and lexically
-// normalised (as given when it cannot be made absolute). Write errors are not reported.
-void remember_game_folder(const std::string& pref_dir, const std::string& folder);
+// normalised (as given when it cannot be made absolute), through a temporary so that a failed
+// write leaves the old file. False with the reason in `error` when it cannot be written.
+bool remember_game_folder(const std::string& pref_dir, const std::string& folder, std::string& error);
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #include "frontend/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,26 @@ bool ReplacingFile::commit(std::string& error) {
   temp_path_.clear();
   disarm_temp_slot(slot_);
   return true;
+}
+
+FolderLock lock_folder(const std::string& folder, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = "cannot open " + folder + ": " + errno_text();
+    return FolderLock::Failed;
+  }
+  int status;
+  do {
+    status = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (status != 0 && errno == EINTR);
+  if (status == 0) return FolderLock::Taken;  // the descriptor stays open, and the lock held
+  const bool busy = errno == EWOULDBLOCK;
+  error = busy ? "another copy of the program is running on " + folder : "cannot lock " + folder + ": " + errno_text();
+  ::close(fd);
+  return busy ? FolderLock::Busy : FolderLock::Failed;
 }
 
 void remove_unfinished_temporaries() {

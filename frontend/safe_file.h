@@ -46,6 +46,11 @@ class ReplacingFile {
   int fd_ = -1;
 };
 
+// Takes the lock of `folder` for the rest of the process (an advisory lock on the folder itself,
+// so no file is made for it; it goes with the process). Busy when another process holds it.
+enum class FolderLock { Taken, Busy, Failed };
+FolderLock lock_folder(const std::string& folder, std::string& error);
+
 // Removes the temporary of every ReplacingFile that is neither committed nor discarded. It makes
 // only calls that are safe in a signal handler, for a program that a signal ends.
 void remove_unfinished_temporaries();

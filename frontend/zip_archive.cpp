@@ -164,29 +164,49 @@ bool ZipArchive::read_start(std::int64_t index, std::size_t size, std::vector<st
   return true;
 }
 
-bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path& path) const {
+bool ZipArchive::extract_to(std::int64_t index, const Sink& sink) const {
   std::uint64_t size = 0;
   MemberStream stream;
   if (!member_size(index, size) || !stream.open(archive_, index, error_)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
   std::vector<std::uint8_t> chunk(kChunkBytes);
-  std::uint64_t written = 0;
-  bool ok = true;
+  std::uint64_t have = 0;
   for (;;) {
-    const zip_int64_t n = stream.read(chunk.data(), chunk.size());
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+    // One byte past the stated size is asked for at the end: the member must end there, and
+    // reading its end also checks its CRC.
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size - have + 1));
+    const zip_int64_t n = stream.read(chunk.data(), want);
+    if (n < 0) {
+      error_ = stream.error_text();
+      return false;
     }
-    if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
-      ok = false;
-      break;
+    if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > size - have) {
+      error_ = "the member is longer than its stated size";
+      return false;
     }
-    written += static_cast<std::uint64_t>(n);
+    if (!sink(chunk.data(), static_cast<std::size_t>(n))) {
+      error_ = "the copy could not be written";
+      return false;
+    }
+    have += static_cast<std::uint64_t>(n);
   }
-  ok = std::fclose(file) == 0 && ok;
-  return ok && written == size && stream.close(error_);
+  if (have != size) {
+    error_ = "the member is shorter than its stated size";
+    return false;
+  }
+  return stream.close(error_);
+}
+
+bool ZipArchive::extract_to_file(std::int64_t index, const std::filesystem::path& path) const {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error_ = "cannot create " + path.string();
+    return false;
+  }
+  const bool ok = extract_to(index, [file](const std::uint8_t* data, std::size_t size) {
+    return std::fwrite(data, 1, size, file) == size;
+  });
+  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace vt

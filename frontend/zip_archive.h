@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ class ZipArchive {
 
   // The first `size` bytes of the member (all of it when it is shorter); false on any failure.
   bool read_start(std::int64_t index, std::size_t size, std::vector<std::uint8_t>& out) const;
+
+  // Hands the member's bytes to `sink` a piece at a time, checked as extract checks them; false
+  // on any failure, or as soon as `sink` returns false. Never holds more than one piece.
+  using Sink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+  bool extract_to(std::int64_t index, const Sink& sink) const;
 
   // Writes the member's bytes to `path` (created or truncated); false on any failure.
   bool extract_to_file(std::int64_t index, const std::filesystem::path& path) const;

@@ -1,19 +1,24 @@
 #include "frontend/sdl/app.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "board/board.h"
 #include "frontend/dev_files.h"
 #include "frontend/journal.h"
+#include "frontend/safe_file.h"
 #include "frontend/save_state.h"
 #include "frontend/sdl/frame.h"
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
 #include "frontend/sdl/x11_errors.h"
+#include "frontend/sha1.h"
 #include "runtime/runtime.h"
 #include "sound/sbd.h"
 
@@ -36,11 +41,19 @@ struct LongLived {
 };
 LongLived g_program;
 
+// A failure the user must see: one line on standard error always, and a box where a desktop
+// display can show one.
+void report(const MessageBox& show, Uint32 flags, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (desktop_video_driver()) show(flags, text);
+}
+
 // The game files for normal mode, or nothing with the exit code in `code`: 0 when the window was
-// closed while waiting for them, 1 when no folder can be dropped (said in one line).
+// closed while waiting for them, 1 when no folder can be dropped (said in one line). A folder
+// that loaded but cannot be remembered is reported and sets `settings_lost`.
 std::optional<GameFiles> normal_mode_files(const Options& options, const ProgramHooks& hooks, const MessageBox& show,
-                                           const Video& video, JournalState& journal, int& code) {
-  const std::string pref = preferences_folder();
+                                           const Video& video, const std::string& pref, JournalState& journal,
+                                           bool& settings_lost, int& code) {
   const std::string first = options.data.empty() ? remembered_game_folder(pref) : options.data;
   GameFiles files;
   const FolderLoader load = [&](const std::string& folder, std::string& error) {
@@ -61,14 +74,22 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
   }
   // Said once, for the files of the folder that loaded.
   for (const std::string& line : files.unverified) std::fprintf(stderr, "%s\n", line.c_str());
-  remember_game_folder(pref, step.folder);
+  std::string error;
+  if (!remember_game_folder(pref, step.folder, error)) {
+    settings_lost = true;
+    report(show, SDL_MESSAGEBOX_WARNING,
+           "The game folder cannot be remembered for the next start: " + error +
+               ".\n\nThe game runs; next time, give the folder with --data or drop it onto the window again.");
+  }
   journal.path = journal_path(pref);
-  journal.journal_lbas = replay_journal(journal.path, files.disk_image);
+  journal.disk_sha1 = !files.disk_sha1.empty() ? files.disk_sha1 : sha1_hex(files.disk_image);
+  for (const std::string& line : open_journal(journal, files.disk_image)) std::fprintf(stderr, "%s\n", line.c_str());
   return files;
 }
 
 // Builds the long-lived objects in start-up order and returns the guest's entry address.
-u32 build_objects(const Options& options, GameFiles& files, JournalState& journal, const Video& video) {
+u32 build_objects(const Options& options, GameFiles& files, JournalState& journal, const Video& video,
+                  const MessageBox& show, bool settings_lost) {
   LongLived& p = g_program;
   p.context = new Context;
   Context& ctx = *p.context;
@@ -100,6 +121,8 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
   run.texture = video.texture;
   run.audio = audio;
   run.journal = std::move(journal);
+  run.show = show;
+  run.settings_lost = settings_lost;
   run.board = &board;
   run.sound_board = p.sound_board;
   run.save_state = p.save_state;
@@ -116,10 +139,10 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
 // Builds the objects, runs the guest until it ends and returns the exit code. Any exception
 // that is not part of the run's own control flow ends the run like a fault, with its reason.
 int start_and_run(const Options& options, GameFiles& files, JournalState& journal, Video& video,
-                  const MessageBox& show) {
+                  const MessageBox& show, bool settings_lost) {
   RunEnd end = RunEnd::Stopped;
   try {
-    const u32 entry = build_objects(options, files, journal, video);
+    const u32 entry = build_objects(options, files, journal, video, show, settings_lost);
     end = run_guest(*g_program.context, entry, *g_program.run);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stopped on an error: %s\n", error.what());
@@ -128,7 +151,8 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
     std::fprintf(stderr, "stopped on an unknown error\n");
     end = RunEnd::Error;
   }
-  if (g_program.run != nullptr) flush_journal(*g_program.run);
+  // What the game wrote must reach the journal: a run that ends without it is no normal end.
+  const bool saved = g_program.run == nullptr || final_flush(*g_program.run);
   set_signals_deferred(false);
   const auto quit = [&video] {
     if (g_program.run != nullptr) {
@@ -145,7 +169,7 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
   switch (end) {
     case RunEnd::Returned:
       quit();
-      return 0;
+      return saved && !g_program.run->settings_lost ? 0 : 1;
     case RunEnd::Stopped:
       show(SDL_MESSAGEBOX_ERROR, kFaultMessage);
       break;
@@ -163,6 +187,21 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
   return 1;
 }
 
+// The display's connection is gone: the window with it. What the game wrote is flushed, and the
+// program ends at once (Xlib ends it anyway when this returns).
+void on_display_lost() {
+  std::fprintf(stderr, "the connection to the display was lost: the program ends\n");
+  if (g_program.run != nullptr) flush_journal(g_program.run->journal, *g_program.run->board);
+  remove_unfinished_temporaries();
+  ::_exit(1);
+}
+
+// True when the user named a video driver for SDL to use.
+bool video_driver_asked() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && asked[0] != '\0';
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramHooks& hooks) {
@@ -171,17 +210,54 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   const std::optional<Options> parsed = parse_command_line(argc, argv, usage_error);
   if (!parsed) {
     std::fprintf(stderr, "%s\n", usage_error.c_str());
-    print_usage(program);
+    print_usage(stderr, program);
     return 2;
   }
   const Options& options = *parsed;
+  if (options.help) {
+    print_usage(stdout, program);
+    return 0;
+  }
 
   install_signal_handlers();
+  // Sound is optional: its own start comes later, when a sound board needs it.
   if (SDL_Init(kSdlSubsystems) != 0) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    if (!video_driver_asked()) {
+      std::fprintf(stderr, "no display: SDL cannot start its video (%s)\n", SDL_GetError());
+    } else {
+      std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    }
     return 1;
   }
-  install_x11_error_handler();
+  // Without a desktop, SDL falls back to a driver that shows nothing: a run no one would see.
+  if (!video_driver_asked() && !desktop_video_driver()) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::fprintf(stderr,
+                 "no display: no desktop display can be reached (SDL fell back to its %s video driver); start the "
+                 "program on a desktop, or name a video driver in SDL_VIDEODRIVER\n",
+                 driver != nullptr ? driver : "(none)");
+    SDL_Quit();
+    return 1;
+  }
+  install_x11_error_handler(on_display_lost);
+  const MessageBox show_unattached = hooks.show_message ? hooks.show_message : MessageBox([](Uint32 flags, const std::string& text) {
+    show_message_box(flags, text, nullptr);
+  });
+
+  // One copy of the program at a time on a preferences folder: a second one touches nothing.
+  std::string pref;
+  if (options.boot.empty()) {
+    pref = preferences_folder();
+    std::string lock_error;
+    const FolderLock lock = lock_folder(pref, lock_error);
+    if (lock == FolderLock::Busy) {
+      report(show_unattached, SDL_MESSAGEBOX_ERROR, "The program is already running: " + lock_error + ".");
+      SDL_Quit();
+      return 1;
+    }
+    if (lock == FolderLock::Failed) std::fprintf(stderr, "%s: going on without the lock\n", lock_error.c_str());
+  }
+
   Video video;
   if (!open_video(options.scale, video)) {
     SDL_Quit();
@@ -193,20 +269,14 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
 
   GameFiles files;
   JournalState journal;
-  if (!options.boot.empty()) {
-    if (options.disk.empty() || options.rom.empty()) {
-      print_usage(program);
-      close_video(video);
-      SDL_Quit();
-      return 2;
-    }
-  }
+  bool settings_lost = false;
   std::optional<GameFiles> found;
   int code = 0;
   try {
     // Reading the files can fail on the host too (memory for a large disk image, say).
-    found = options.boot.empty() ? normal_mode_files(options, hooks, show, video, journal, code)
-                                 : load_developer_files(options.disk, options.rom, options.sound_roms);
+    found = options.boot.empty()
+                ? normal_mode_files(options, hooks, show, video, pref, journal, settings_lost, code)
+                : load_developer_files(options.disk, options.rom, options.sound_roms);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stopped on an error: %s\n", error.what());
     show(SDL_MESSAGEBOX_ERROR, kErrorMessage);
@@ -220,7 +290,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     return code;
   }
   files = std::move(*found);
-  return start_and_run(options, files, journal, video, show);
+  return start_and_run(options, files, journal, video, show, settings_lost);
 }
 
 }  // namespace vt

@@ -1,12 +1,21 @@
 #include "frontend/sdl/data_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "frontend/sdl/window.h"
 
 namespace vt {
 
 std::string preferences_folder() {
+  // A folder of the caller's choice (the tests' own, on every system) in place of SDL's.
+  if (const char* chosen = std::getenv(kPrefDirVariable); chosen != nullptr && chosen[0] != '\0') {
+    std::string folder = chosen;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder.back() == '/' ? folder : folder + "/";
+  }
   char* path = SDL_GetPrefPath("morvid", "DEZerorezare");
   if (path == nullptr) return "./";
   std::string folder = path;
@@ -21,6 +30,28 @@ std::string parent_of_drop(const std::string& path) {
 
 namespace {
 
+// True when `path` is there and is no folder (an archive, a ROM file).
+bool is_file(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// Loads from `path`; else, for a dropped path (`any_parent`) or one that is a file, from the folder
+// it lies in. The folder that loaded, or nothing with the reason in `error`: for a file, the
+// reason its folder cannot be used.
+std::optional<std::string> load_path(const std::string& path, bool any_parent, const FolderLoader& load,
+                                     std::string& error) {
+  if (load(path, error)) return path;
+  const bool file = is_file(path);
+  if (!any_parent && !file) return std::nullopt;
+  const std::string parent = parent_of_drop(path);
+  std::string parent_error;
+  if (load(parent, parent_error)) return parent;
+  if (file) error = parent_error;
+  return std::nullopt;
+}
+
 // Waits for dropped files until one loads (its folder is returned) or the window is closed.
 FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer) {
   for (;;) {
@@ -32,23 +63,13 @@ FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Windo
     if (event.type != SDL_DROPFILE) continue;
     const std::string path = event.drop.file != nullptr ? event.drop.file : "";
     SDL_free(event.drop.file);
-    std::string error;
-    if (load(path, error)) {
-      SDL_SetWindowTitle(window, kTitle);
-      return {FolderStep::End::Loaded, path};
-    }
     // A dropped file inside the game folder (the archive itself, say) loads through its parent.
-    const std::string parent = parent_of_drop(path);
-    std::string parent_error;
-    if (load(parent, parent_error)) {
+    std::string error;
+    if (const std::optional<std::string> folder = load_path(path, true, load, error)) {
       SDL_SetWindowTitle(window, kTitle);
-      return {FolderStep::End::Loaded, parent};
+      return {FolderStep::End::Loaded, *folder};
     }
-    // A dropped file is no game folder: what its folder lacks explains the failure.
-    std::error_code ec;
-    const std::filesystem::file_status dropped = std::filesystem::status(path, ec);
-    const bool file = !ec && std::filesystem::exists(dropped) && !std::filesystem::is_directory(dropped);
-    show(SDL_MESSAGEBOX_WARNING, file ? parent_error : error);
+    show(SDL_MESSAGEBOX_WARNING, error);
   }
 }
 
@@ -57,7 +78,12 @@ FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Windo
 FolderStep find_game_folder(const std::string& first_try, const FolderLoader& load, const MessageBox& show,
                             SDL_Window* window, SDL_Renderer* renderer, bool drops_arrive) {
   std::string error;
-  if (!first_try.empty() && load(first_try, error)) return {FolderStep::End::Loaded, first_try};
+  if (!first_try.empty()) {
+    // The archive itself names its folder, as when it is dropped.
+    if (const std::optional<std::string> folder = load_path(first_try, false, load, error)) {
+      return {FolderStep::End::Loaded, *folder};
+    }
+  }
   std::string message;
   if (!first_try.empty()) {
     message = "The game files in " + first_try + " cannot be used:\n" + error + "\n\nDrag another folder onto this window.";

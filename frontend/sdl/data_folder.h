@@ -14,7 +14,11 @@ using FolderLoader = std::function<bool(const std::string& folder, std::string& 
 // Shows a message box of the given SDL kind (information, warning, error) and waits for it.
 using MessageBox = std::function<void(Uint32 flags, const std::string& text)>;
 
-// The per-user preferences folder (ending in a separator), or "./" when SDL gives none.
+// The environment variable that names a preferences folder in place of SDL's.
+inline constexpr const char* kPrefDirVariable = "VT_PREF_DIR";
+
+// The per-user preferences folder (ending in a separator): the folder VT_PREF_DIR names (made
+// when missing) when it is set and not empty, else SDL's, or "./" when SDL gives none.
 std::string preferences_folder();
 
 // The text before the last "/" of a dropped path, or the whole path when it has none.

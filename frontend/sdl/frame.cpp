@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
@@ -82,8 +83,10 @@ EventOutcome drain_events(RunState& state, Context& ctx) {
           state.turbo = !state.turbo;
         } else if (key == kSaveKey) {
           state.save_state->request(ctx);
-        } else if (key == kLoadKey && state.save_state->valid) {
-          throw LoadStateRequest{};
+          state.title_note = RunState::TitleNote::SaveRequested;
+        } else if (key == kLoadKey) {
+          if (state.save_state->valid) throw LoadStateRequest{};
+          state.title_note = RunState::TitleNote::NoState;
         }
         break;
       }
@@ -134,7 +137,38 @@ void present_frame(RunState& state, const Context& ctx) {
   SDL_RenderPresent(state.renderer);
 }
 
-void flush_journal(RunState& state) { flush_journal(state.journal, *state.board); }
+namespace {
+
+void show_box(RunState& state, Uint32 flags, const std::string& text) {
+  if (state.show) {
+    state.show(flags, text);
+  } else {
+    show_message_box(flags, text, state.window);
+  }
+}
+
+std::string journal_failure(const RunState& state, bool at_end) {
+  return "What the game wrote to its disk (its settings and audits) cannot be saved: " + state.journal.last_error +
+         (at_end ? ".\n\nThose writes are lost." : ".\n\nThe game goes on, and the program tries again with its next writes.");
+}
+
+}  // namespace
+
+bool flush_journal(RunState& state) {
+  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
+  if (!state.save_failure_shown) {
+    state.save_failure_shown = true;
+    show_box(state, SDL_MESSAGEBOX_WARNING, journal_failure(state, false));
+  }
+  return false;
+}
+
+bool final_flush(RunState& state) {
+  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
+  // The flush's own line is on standard error already.
+  if (desktop_video_driver()) show_box(state, SDL_MESSAGEBOX_ERROR, journal_failure(state, true));
+  return false;
+}
 
 void shut_down(RunState& state) {
   Video video{state.window, state.renderer, state.texture};
@@ -146,15 +180,38 @@ void shut_down(RunState& state) {
 }
 
 void end_process(RunState& state, int code) {
-  flush_journal(state);
+  const bool saved = final_flush(state);
+  if (code == 0 && (!saved || state.settings_lost)) code = 1;
   shut_down(state);
   std::exit(code);
+}
+
+void update_title(RunState& state, u64 frame) {
+  using Note = RunState::TitleNote;
+  const auto show = [&](const char* title, u64 reset_frame) {
+    SDL_SetWindowTitle(state.window, title);
+    state.title_reset_frame = reset_frame;
+  };
+  const Note note = std::exchange(state.title_note, Note::None);
+  if (state.save_state->just_saved) {
+    state.save_state->just_saved = false;
+    show(kTitleSaved, frame + kSavedTitleFrames);
+  } else if (note == Note::SaveRequested && state.save_state->pending) {
+    // Outside a fight the request waits for one; said until the state is taken.
+    show(kTitleSavePending, 0);
+  } else if (note == Note::NoState) {
+    show(kTitleNoState, frame + kSavedTitleFrames);
+  } else if (note == Note::Loaded) {
+    state.title_reset_frame = frame + kSavedTitleFrames;
+  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
+    show(kTitle, 0);
+  }
 }
 
 void frame_callback(RunState& state, Context& ctx, u64 frame) {
   // A signal ends the run as quitting does (the journal flushed), then as the signal would.
   if (const int signal_number = deferred_signal()) {
-    flush_journal(state);
+    flush_journal(state.journal, *state.board);
     shut_down(state);
     end_by_signal(signal_number);
   }
@@ -162,14 +219,7 @@ void frame_callback(RunState& state, Context& ctx, u64 frame) {
 
   if (frame % kJournalFlushFrames == 0) flush_journal(state);
 
-  if (state.save_state->just_saved) {
-    state.save_state->just_saved = false;
-    SDL_SetWindowTitle(state.window, kTitleSaved);
-    state.title_reset_frame = frame + kSavedTitleFrames;
-  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
-    SDL_SetWindowTitle(state.window, kTitle);
-    state.title_reset_frame = 0;
-  }
+  update_title(state, frame);
 
   update_inputs(state);
   queue_audio(state);
@@ -198,6 +248,7 @@ RunEnd run_guest(Context& ctx, u32 entry, RunState& state) {
       if (state.audio != 0) SDL_ClearQueuedAudio(state.audio);
       state.next_deadline = state.clock->now_ns();
       SDL_SetWindowTitle(state.window, kTitleLoaded);
+      state.title_note = RunState::TitleNote::Loaded;  // timed from the next frame
       state_loaded = true;
     }
   }

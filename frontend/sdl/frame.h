@@ -11,6 +11,7 @@
 #include "frontend/journal.h"
 #include "frontend/pacing.h"
 #include "frontend/save_state.h"
+#include "frontend/sdl/data_folder.h"
 #include "runtime/context.h"
 #include "sound/sbd.h"
 
@@ -31,8 +32,14 @@ struct RunState {
   std::vector<SDL_GameController*> controllers;  // in the order they were opened
   bool turbo = false;
   u64 title_reset_frame = 0;
+  // Title messages the events and a load leave for the next frame's title step.
+  enum class TitleNote { None, SaveRequested, NoState, Loaded };
+  TitleNote title_note = TitleNote::None;
   std::int64_t next_deadline = 0;
   JournalState journal;
+  MessageBox show;             // a box for the user; SDL's, attached to the window, when empty
+  bool settings_lost = false;  // the game folder could not be remembered: the run ends with code 1
+  bool save_failure_shown = false;
   VorthBoard* board = nullptr;
   Sbd* sound_board = nullptr;
   SaveState* save_state = nullptr;
@@ -62,14 +69,24 @@ void queue_audio(RunState& state);
 // Converts the displayed page and presents it.
 void present_frame(RunState& state, const Context& ctx);
 
-// Rewrites the disk-write journal when the board wrote sectors since the last flush.
-void flush_journal(RunState& state);
+// Rewrites the disk-write journal when the board wrote sectors since the last flush; false when
+// that failed, which the first time in a run is also shown in a box.
+bool flush_journal(RunState& state);
+
+// The flush at the end of a run: false when it failed, said in a box and on standard error.
+bool final_flush(RunState& state);
 
 // Releases the window with its renderer and texture and shuts SDL down.
 void shut_down(RunState& state);
 
-// Flushes the journal, shuts SDL down and ends the process.
+// Flushes the journal, shuts SDL down and ends the process: with `code`, or 1 where what the game
+// wrote, or the game folder, could not be saved.
 [[noreturn]] void end_process(RunState& state, int code);
+
+// The title step: "state saved" for 120 frames after a snapshot; after F5, until the snapshot,
+// that the state is saved when a fight runs; after F9 without a state, that there is none, and
+// after a load, "state loaded", both for 120 frames; then the plain title again.
+void update_title(RunState& state, u64 frame);
 
 // The board's frame callback.
 void frame_callback(RunState& state, Context& ctx, u64 frame);

@@ -62,6 +62,7 @@ void install_signal_handlers() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   handle(SIGINT, on_signal);
   handle(SIGTERM, on_signal);
+  handle(SIGHUP, on_signal);  // the terminal closed
   handle(SIGALRM, on_alarm);
   static const int registered = ::pthread_atfork(before_fork, nullptr, in_child);
   (void)registered;

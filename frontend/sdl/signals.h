@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM: they end the program as a signal-ended program, within a second, wherever
+// SIGINT, SIGTERM and SIGHUP: they end the program as a signal-ended program, within a second, wherever
 // it is (a message box's own loop and the wait for a dropped folder included). While a run may
 // hold disk writes that the journal has not taken yet, the frame callback ends it instead, after
 // flushing the journal.

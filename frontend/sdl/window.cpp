@@ -69,6 +69,10 @@ void close_video(Video& video) {
 }
 
 SDL_AudioDeviceID open_audio() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+    return 0;
+  }
   SDL_AudioSpec want{};
   want.freq = kAudioRate;
   want.format = AUDIO_S16LSB;
@@ -243,6 +247,10 @@ std::string fit_box_text(const std::string& text, const BoxLimits& limits) {
 
 SDL_Window* box_parent(SDL_Window* window) {
   if (window == nullptr) return nullptr;
+  // SDL's X11 box counts a parent's position twice (at twice the window's offset, so a small
+  // window's box runs off the screen): there, boxes go unattached, centred on the screen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) return nullptr;
   const int display = SDL_GetWindowDisplayIndex(window);
   SDL_Rect usable;
   if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return window;

@@ -12,9 +12,13 @@ inline constexpr const char* kTitle = "Vorthane (recompiled)";
 inline constexpr const char* kTitleDrop = "Vorthane (recompiled): drop the vorth folder here";
 inline constexpr const char* kTitleSaved = "Vorthane (recompiled): state saved (F9 loads it)";
 inline constexpr const char* kTitleLoaded = "Vorthane (recompiled): state loaded";
+inline constexpr const char* kTitleSavePending = "Vorthane (recompiled): the state will be saved when a fight runs";
+inline constexpr const char* kTitleNoState = "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)";
 
 inline constexpr int kAudioRate = 31'250;
-inline constexpr Uint32 kSdlSubsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER;
+// What the program starts SDL with; audio starts apart, only for a sound board, so that a run
+// without sound still has its window.
+inline constexpr Uint32 kSdlSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
 
 struct Video {
   SDL_Window* window = nullptr;
@@ -44,8 +48,9 @@ bool open_video(int scale, Video& video);
 // Destroys the texture, the renderer and the window (each when present), before SDL shuts down.
 void close_video(Video& video);
 
-// Opens the default playback device for queued signed 16-bit mono samples at 31,250 Hz and starts
-// it; on failure prints "no audio: ..." and returns 0.
+// Starts SDL's audio and opens the default playback device for queued signed 16-bit mono samples
+// at 31,250 Hz and starts it; when either fails prints "no audio: ..." and returns 0: the run goes
+// on silent.
 SDL_AudioDeviceID open_audio();
 
 // Box texts are wrapped at this many characters a line, fewer on a narrow screen.
@@ -72,7 +77,8 @@ BoxLimits box_limits(const SDL_Rect& usable);
 std::string fit_box_text(const std::string& text, const BoxLimits& limits);
 
 // The window a box is attached to: `window` while it lies wholly inside its display's usable area,
-// else none, so that SDL centres the box on the display where the user sees it.
+// else none, so that SDL centres the box on the display where the user sees it. On X11 none at
+// all: SDL's box there is placed off its parent by the parent's own offset.
 SDL_Window* box_parent(SDL_Window* window);
 
 // A simple message box titled kTitle with the text fitted to the screen it is shown on, attached

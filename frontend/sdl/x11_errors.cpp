@@ -16,11 +16,18 @@ namespace vt {
 namespace {
 
 using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
+using SetIOErrorHandlerFn = XIOErrorHandler (*)(XIOErrorHandler);
 using GetErrorTextFn = int (*)(Display*, int, char*, int);
 using GetErrorDatabaseTextFn = int (*)(Display*, const char*, const char*, const char*, char*, int);
 
 GetErrorTextFn g_error_text = nullptr;
 GetErrorDatabaseTextFn g_database_text = nullptr;
+void (*g_connection_lost)() = nullptr;
+
+int connection_lost(Display*) {
+  if (g_connection_lost != nullptr) g_connection_lost();
+  return 0;
+}
 
 // "X11 error ignored: BadWindow (invalid Window parameter) in X_SendEvent", as far as Xlib's
 // texts go.
@@ -50,7 +57,7 @@ void* loaded_x11() {
 
 }  // namespace
 
-bool install_x11_error_handler() {
+bool install_x11_error_handler(void (*on_connection_lost)()) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
   void* x11 = loaded_x11();
@@ -60,6 +67,11 @@ bool install_x11_error_handler() {
   g_error_text = reinterpret_cast<GetErrorTextFn>(::dlsym(x11, "XGetErrorText"));
   g_database_text = reinterpret_cast<GetErrorDatabaseTextFn>(::dlsym(x11, "XGetErrorDatabaseText"));
   set_handler(report_error);
+  const auto set_io_handler = reinterpret_cast<SetIOErrorHandlerFn>(::dlsym(x11, "XSetIOErrorHandler"));
+  if (on_connection_lost != nullptr && set_io_handler != nullptr) {
+    g_connection_lost = on_connection_lost;
+    set_io_handler(connection_lost);
+  }
   return true;
 }
 
@@ -69,7 +81,7 @@ bool install_x11_error_handler() {
 
 namespace vt {
 
-bool install_x11_error_handler() { return false; }
+bool install_x11_error_handler(void (*on_connection_lost)()) { return false; }
 
 }  // namespace vt
 

@@ -320,7 +320,9 @@ TEST(ChdReader, RefusesMapEntriesItCannotUse) {
   std::mt19937 noise(5);
   long_block.hunks[4].data.resize(3 * 4096);
   for (std::uint8_t& b : long_block.hunks[4].data) b = static_cast<std::uint8_t>(noise());
-  const std::pair<ChdPlan, ChdError> cases[] = {{parent, ChdError::RequiresParent},
+  // A header without a parent makes a map entry that refers to one damage, even where the map's
+  // CRC holds.
+  const std::pair<ChdPlan, ChdError> cases[] = {{parent, ChdError::InvalidMap},
                                                 {long_block, ChdError::InvalidMap}};
   for (const auto& [plan, expected] : cases) {
     const test::ChdLayout layout = test::write_chd(plan);
@@ -328,6 +330,28 @@ TEST(ChdReader, RefusesMapEntriesItCannotUse) {
     EXPECT_EQ(chd_open(dir.write("p.chd", layout.bytes), &chd), expected);
     EXPECT_EQ(chd, nullptr);
   }
+}
+
+// One damaged byte in the map of a file without a parent that turns a hunk into a reference to a
+// parent is reported as damage, never as a parent that would be needed.
+TEST(ChdReader, AMapDamagedIntoParentEntriesIsDamage) {
+  ScratchDir dir;
+  const test::ChdLayout layout = test::write_chd(small_plan());
+  // The type stream follows the 64 bits of the writer's code lengths: hunk 0's type is the high
+  // half of its ninth byte, hunk 1's the low half.
+  // {bits kept, parent type set}: types 6 (parent), 11 (parent self), 12 and 13 (last parent).
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0x0f, 0x60}, {0x0f, 0xb0}, {0x0f, 0xc0}, {0x0f, 0xd0},
+                                                         {0xf0, 0x06}};
+  for (const auto& [kept, types] : cases) {
+    Bytes bytes = layout.bytes;
+    std::uint8_t& byte = bytes[layout.map_offset + 16 + 8];
+    byte = static_cast<std::uint8_t>((byte & kept) | types);
+    ChdFile* chd = nullptr;
+    const ChdError err = chd_open(dir.write("d.chd", bytes), &chd);
+    EXPECT_TRUE(err == ChdError::MapCrcMismatch || err == ChdError::InvalidMap) << int{types} << ": " << chd_error_string(err);
+    EXPECT_EQ(chd, nullptr);
+  }
+  EXPECT_STREQ(chd_error_string(ChdError::InvalidMap), "hunk map damaged");
 }
 
 // Damage found when a hunk is read: every reader reports the lowest failing hunk, with its error.

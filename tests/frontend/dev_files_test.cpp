@@ -33,9 +33,11 @@ TEST(DevFiles, SoundRomFolder) {
 
 class DevFilesLoad : public ::testing::Test {
  protected:
+  // Sound ROMs of whole 4 KiB banks, each of its own contents.
+  static std::vector<u8> sound_rom(std::size_t i) { return test::pattern_bytes(4096 * (1 + i % 2), 10 + i); }
   void write_sound_roms(const std::string& folder, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      test::write_file(folder + "/" + std::string(kSoundRoms[i].name), test::pattern_bytes(100 + i, 10 + i));
+      test::write_file(folder + "/" + std::string(kSoundRoms[i].name), sound_rom(i));
     }
   }
 
@@ -53,7 +55,7 @@ TEST_F(DevFilesLoad, ReadsFilesOfAnySizeAndSoundRomsBesideTheBootRom) {
   EXPECT_EQ(files.disk_image, test::pattern_bytes(1001, 1));
   EXPECT_EQ(files.boot_rom, test::pattern_bytes(77, 2));
   ASSERT_EQ(files.sound_roms.size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(files.sound_roms[i], test::pattern_bytes(100 + i, 10 + i)) << i;
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(files.sound_roms[i], sound_rom(i)) << i;
 }
 
 TEST_F(DevFilesLoad, ExplicitSoundRomFolderWins) {
@@ -62,8 +64,43 @@ TEST_F(DevFilesLoad, ExplicitSoundRomFolderWins) {
   write_sound_roms(roms_folder, 8);
   const std::string other = dir.str() + "/other";
   write_sound_roms(other, 8);
-  test::write_file(other + "/u10-l1", {0x42});
-  EXPECT_EQ(load_developer_files(disk, rom, other).sound_roms[0], std::vector<u8>{0x42});
+  test::write_file(other + "/u10-l1", std::vector<u8>(4096, 0x42));
+  EXPECT_EQ(load_developer_files(disk, rom, other).sound_roms[0], std::vector<u8>(4096, 0x42));
+}
+
+// Sizes the sound board cannot use are named, one line each, and taken all the same.
+TEST_F(DevFilesLoad, SoundRomsOfUnusableSizesAreNamed) {
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  write_sound_roms(roms_folder, 8);
+  test::write_file(roms_folder + "/u11-l1", {});
+  test::write_file(roms_folder + "/u13-l1", std::vector<u8>(1000, 1));
+  test::write_file(roms_folder + "/u35-l1", std::vector<u8>((1 << 20) + 4096, 1));
+  ::testing::internal::CaptureStderr();
+  const GameFiles files = load_developer_files(disk, rom, "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            roms_folder + "/u11-l1 has 0 bytes, a size the sound board cannot use (it is empty): taken as it is\n" +
+                roms_folder + "/u13-l1 has 1000 bytes, a size the sound board cannot use (it is no whole number of " +
+                "the sound board's 4 KiB banks): taken as it is\n" + roms_folder +
+                "/u35-l1 has 1052672 bytes, a size the sound board cannot use (it is larger than the sound board's 1 " +
+                "MiB a ROM): taken as it is\n");
+  EXPECT_EQ(files.sound_roms.size(), 8u);
+  EXPECT_EQ(sound_rom_size_problem(1 << 20), "");
+  EXPECT_EQ(sound_rom_size_problem(4096), "");
+}
+
+// A sound ROM folder named on the command line that is not there, or no folder, is said in a line;
+// the run is silent.
+TEST_F(DevFilesLoad, AMissingSoundRomFolderIsNamed) {
+  test::write_file(disk, {1});
+  test::write_file(rom, {2});
+  write_sound_roms(roms_folder, 8);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(load_developer_files(disk, rom, dir.str() + "/none").sound_roms.empty());
+  EXPECT_TRUE(load_developer_files(disk, rom, rom).sound_roms.empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "the sound ROM folder " + dir.str() + "/none does not exist: no sound\nthe sound ROM folder " + rom +
+                " is not a folder: no sound\n");
 }
 
 TEST_F(DevFilesLoad, WithoutU10TheRunIsSilent) {
@@ -112,6 +149,25 @@ TEST_F(DevFilesDeathTest, U10PresentButAnotherSoundRomMissing) {
   // A folder given with a separator at its end does not double it.
   EXPECT_EXIT(load_developer_files(disk, rom, roms_folder + "/"), ::testing::ExitedWithCode(2),
               "^cannot open " + roms_folder + "/u36-l1\n$");
+}
+
+// A CHD or a ZIP is no raw file: developer mode says what it is and what it takes.
+TEST_F(DevFilesDeathTest, ContainersAreRefusedWithWhatDeveloperModeTakes) {
+  const std::string chd = dir.sub("vorth.chd");
+  const std::string zip = dir.sub("vorth.zip");
+  test::write_file(chd, {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D', 0, 0, 0, 124});
+  test::write_file(zip, {'P', 'K', 3, 4, 20, 0});
+  test::write_file(disk, {'P', 'K', 5, 6});
+  test::write_file(rom, {'M', 'C', 'o', 'm', 'p'});  // too short for the signature: raw data
+  const std::string normal = " as a plain file (normal mode reads vorth.zip and vorth.chd: --data <folder>)\n";
+  EXPECT_EXIT(load_developer_files(chd, rom, ""), ::testing::ExitedWithCode(2),
+              ::testing::Eq(chd + " is a CHD image: developer mode takes the disk image (--disk)" + normal));
+  EXPECT_EXIT(load_developer_files(disk, rom, ""), ::testing::ExitedWithCode(2),
+              ::testing::Eq(disk + " is a ZIP archive: developer mode takes the disk image (--disk)" + normal));
+  test::write_file(disk, {1});
+  EXPECT_EXIT(load_developer_files(disk, zip, ""), ::testing::ExitedWithCode(2),
+              ::testing::Eq(zip + " is a ZIP archive: developer mode takes the boot ROM (--rom)" + normal));
+  EXPECT_EQ(load_developer_files(disk, rom, "").boot_rom.size(), 5u);
 }
 
 TEST_F(DevFilesDeathTest, UnreadableDiskEndsWithCode2) {

@@ -119,6 +119,31 @@ TEST_F(DataFolderTest, AFailedDropOfAFileWarnsWithItsFoldersError) {
   EXPECT_EQ(boxes[1].text, "no files in " + games.path());
 }
 
+// A first folder that is a file (vorth.zip given with --data) loads through the folder it lies in,
+// as a drop does; a first folder that is a missing folder is not replaced by its parent.
+TEST_F(DataFolderTest, AFirstTryThatIsAFileLoadsThroughItsFolder) {
+  test::TempDir games;
+  const std::string archive = games.file("vorth.zip");
+  std::ofstream(archive) << "PK";
+  good = {games.path()};
+  EXPECT_EQ(run(archive, false), games.path());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(tried, (std::vector<std::string>{archive, games.path()}));
+  // When its folder does not load either, the box says why the folder cannot be used.
+  good.clear();
+  tried.clear();
+  EXPECT_EQ(run(archive, false), std::nullopt);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("The game files in " + archive + " cannot be used:\nno files in " + games.path() + "\n", 0),
+            0u)
+      << boxes[0].text;
+  boxes.clear();
+  tried.clear();
+  good = {games.path()};
+  EXPECT_EQ(run(games.file("missing"), false), std::nullopt);
+  EXPECT_EQ(tried, std::vector<std::string>{games.file("missing")});
+}
+
 TEST_F(DataFolderTest, ClosingTheWindowWhileWaitingEndsTheStep) {
   test::push_drop("/nothing");
   test::push_quit();

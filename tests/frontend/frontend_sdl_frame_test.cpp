@@ -3,6 +3,7 @@
 // presented picture, titles, the journal flush, fast-forward and pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "frontend/sdl/frame.h"
@@ -269,6 +270,39 @@ TEST_F(FrameTest, SavedTitleShowsFor120Frames) {
   EXPECT_EQ(state.title_reset_frame, 0u);
 }
 
+// F5 outside a fight says the state waits for one until it is taken; F9 without a state and a
+// load each say so for 120 frames, and then the plain title is back.
+TEST_F(FrameTest, EveryTitleMessageSaysWhatHappensAndGoesAfterItsTime) {
+  const auto title = [this] { return std::string(SDL_GetWindowTitle(video.window)); };
+  push_key(SDL_SCANCODE_F5);
+  frame_callback(state, ctx, 10);
+  EXPECT_EQ(title(), "Vorthane (recompiled): the state will be saved when a fight runs");
+  frame_callback(state, ctx, 500);
+  EXPECT_EQ(title(), "Vorthane (recompiled): the state will be saved when a fight runs");
+  save.pending = false;
+  save.just_saved = true;
+  frame_callback(state, ctx, 501);
+  EXPECT_EQ(title(), "Vorthane (recompiled): state saved (F9 loads it)");
+
+  save.valid = false;
+  push_key(SDL_SCANCODE_F9);
+  frame_callback(state, ctx, 600);
+  EXPECT_EQ(title(), "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)");
+  frame_callback(state, ctx, 719);
+  EXPECT_EQ(title(), "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)");
+  frame_callback(state, ctx, 720);
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+
+  // After a load (run_guest titles the window and leaves the note).
+  SDL_SetWindowTitle(video.window, kTitleLoaded);
+  state.title_note = RunState::TitleNote::Loaded;
+  frame_callback(state, ctx, 800);
+  frame_callback(state, ctx, 919);
+  EXPECT_EQ(title(), "Vorthane (recompiled): state loaded");
+  frame_callback(state, ctx, 920);
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+}
+
 TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
   test::TempDir dir;
   state.journal.path = dir.file("disk_writes.bin");
@@ -285,6 +319,42 @@ TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
   file.read(record, 5);
   EXPECT_EQ(record[0], 3);
   EXPECT_EQ(static_cast<u8>(record[4]), 0xab);
+}
+
+// Writes that cannot be saved are shown once in a run, and a quit then ends with code 1; once a
+// flush works again the quit is a normal one.
+TEST_F(FrameTest, AFailedFlushIsShownOnceAndTheQuitEndsWithCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempDir dir;
+  state.journal.path = dir.file("gone/disk_writes.bin");
+  std::vector<std::string> boxes;
+  state.show = [&boxes](Uint32, const std::string& text) { boxes.push_back(text); };
+  board.ide.written_lbas = {3};
+  board.ide.sectors_written = 1;
+  ::testing::internal::CaptureStderr();
+  frame_callback(state, ctx, 0);
+  board.ide.sectors_written = 2;
+  frame_callback(state, ctx, 600);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("What the game wrote to its disk (its settings and audits) cannot be saved: cannot create ",
+                           0),
+            0u)
+      << boxes[0];
+  EXPECT_EXIT(
+      {
+        push_quit();
+        frame_callback(state, ctx, 601);
+      },
+      ::testing::ExitedWithCode(1), "journal: disk writes not saved");
+  std::filesystem::create_directories(dir.file("gone"));
+  EXPECT_EXIT(
+      {
+        push_quit();
+        frame_callback(state, ctx, 601);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FrameTest, FastForwardPresentsEveryEighthFrameAndDoesNotPace) {

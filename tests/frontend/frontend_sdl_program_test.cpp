@@ -5,15 +5,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "frontend/sdl/app.h"
+#include "frontend/sha1.h"
 #include "tests/frontend/frontend_sdl_support.h"
+#include "tests/frontend/support/zip_writer.h"
 #include "tests/frontend/stub_guest/stub_guest.h"
 
 extern char** environ;
@@ -44,19 +49,36 @@ struct Result {
 };
 
 // Runs vorthane_stub with `args` in the folder `dir`, without a display and with the disk audio
-// driver; sends `signal_number` (unless 0) half a second after `ready` exists.
+// driver, its preferences folder dir/prefs; `env` entries "NAME=value" replace or add to that,
+// and a "NAME" alone takes the variable away. `during` (unless empty) runs half a second after
+// `ready` (a file) exists, or `ready_when` holds, with the program's process id.
 class Program {
  public:
   explicit Program(const test::TempDir& dir) : dir_(dir) {}
 
   Result run(const std::vector<std::string>& args, const std::string& ready = "", int signal_number = 0) {
+    std::function<void(pid_t)> during;
+    if (signal_number != 0) during = [signal_number](pid_t pid) { kill(pid, signal_number); };
+    return run_with(args, {}, [ready] { return ready.empty() || std::filesystem::exists(ready); }, during);
+  }
+
+  Result run_with(const std::vector<std::string>& args, const std::vector<std::string>& more_env,
+                  const std::function<bool()>& ready_when = {}, const std::function<void(pid_t)>& during = {}) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"),
-                                    "XDG_DATA_HOME=" + dir_.file("data"), "HOME=" + dir_.path()};
+                                    "VT_PREF_DIR=" + dir_.file("prefs"), "HOME=" + dir_.path()};
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (const std::string& entry : more_env) {
+      std::erase_if(env, [&](const std::string& e) { return name_of(e) == name_of(entry); });
+      if (entry.find('=') != std::string::npos) env.push_back(entry);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("SDL_", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("HOME=", 0) == 0) {
+          entry.rfind("SDL_", 0) == 0 || entry.rfind("VT_PREF_DIR=", 0) == 0 || entry.rfind("HOME=", 0) == 0) {
+        continue;
+      }
+      if (std::any_of(more_env.begin(), more_env.end(), [&](const std::string& m) { return name_of(m) == name_of(entry); })) {
         continue;
       }
       env.push_back(entry);
@@ -83,17 +105,17 @@ class Program {
     Result result;
     if (spawned != 0) return result;
     std::chrono::steady_clock::time_point sent;
-    if (signal_number != 0) {
-      for (int i = 0; i < 200 && !ready.empty() && !std::filesystem::exists(ready); ++i) {
+    if (during) {
+      for (int i = 0; i < 800 && ready_when && !ready_when(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       sent = std::chrono::steady_clock::now();
-      kill(pid, signal_number);
+      during(pid);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (signal_number != 0) {
+    if (during) {
       result.after_signal =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     }
@@ -119,27 +141,51 @@ class ProgramTest : public ::testing::Test {
     return args;
   }
 
-  std::string usage() const {
+  // The usage's first line, developer mode's as it always read.
+  static std::string usage_line() {
     return std::string("usage: ") + VT_STUB_PROGRAM + " --boot <dir|rom> --disk <img> --rom <u98> [--sound-roms <dir>]\n";
+  }
+
+  // Fails unless `text` is the whole usage: its first line, then one line for every option.
+  static void expect_usage(const std::string& text) {
+    EXPECT_EQ(text.rfind(usage_line(), 0), 0u) << text;
+    for (const char* option : {"--data <folder>", "--scale <n>", "--mute", "--boot <dir|rom>", "--disk <img>",
+                               "--rom <u98>", "--sound-roms <dir>", "--help"}) {
+      EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
   }
 
   test::TempDir dir;
   Program program{dir};
 };
 
+TEST_F(ProgramTest, HelpPrintsTheWholeUsageAndEndsWithCodeZero) {
+  const Result r = program.run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  expect_usage(r.out);
+  EXPECT_EQ(r.err, "");
+}
+
+// Each mistake is named in a line before the usage, before anything else happens.
 TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
-  for (const std::string scale : {"x2", "0", "17", "-1", "4294967296"}) {
-    const Result r = program.run({"--scale", scale});
-    EXPECT_EQ(r.exit_code, 2) << scale;
-    EXPECT_EQ(r.err, "--scale takes a number from 1 to 16, not '" + scale + "'\n" + usage()) << scale;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--scale", "x2"}, "--scale takes a number from 1 to 16, not 'x2'"},
+      {{"--scale", "3x"}, "--scale takes a number from 1 to 16, not '3x'"},
+      {{"--scale", "17"}, "--scale takes a number from 1 to 16, not '17'"},
+      {{"--sclae", "3"}, "unknown option '--sclae'"},
+      {{"--data"}, "--data needs a value"},
+      {{"--boot", "rom", "--disk", "d.img"}, "--boot needs both --disk and --rom"},
+      {{"--disk", "d.img", "--rom", "r.u98"}, "--disk, --rom and --sound-roms belong to developer mode: they need --boot"},
+      {{"--boot", "rom", "--disk", "d", "--rom", "r", "--data", "g"},
+       "--data belongs to normal mode: developer mode (--boot) takes --disk and --rom instead"},
+  };
+  for (const auto& [args, line] : cases) {
+    const Result r = program.run(args);
+    EXPECT_EQ(r.exit_code, 2) << line;
+    EXPECT_EQ(r.err.rfind(line + "\n", 0), 0u) << r.err;
+    expect_usage(r.err.substr(std::min(r.err.size(), line.size() + 1)));
   }
-  // Developer mode needs both --disk and --rom.
-  Result r = program.run({"--boot", "rom", "--disk", "d.img"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, usage());
-  r = program.run({"--boot", "rom", "--rom", "r.u98", "--mute"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, usage());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs")));
 }
 
 TEST_F(ProgramTest, DeveloperFilesThatCannotBeReadEndWithCodeTwo) {
@@ -220,12 +266,12 @@ TEST_F(ProgramTest, AnyOtherExceptionEndsTheRunWithCodeOne) {
   EXPECT_NE(r.err.find("stopped on an error: std::bad_alloc"), std::string::npos) << r.err;
 }
 
-TEST_F(ProgramTest, SigintAndSigtermEndARunWithinASecondAsSignalsDo) {
+TEST_F(ProgramTest, SigintSigtermAndSighupEndARunWithinASecondAsSignalsDo) {
   // With sound ROMs the disk audio driver's file shows that SDL is up and the run has begun.
   for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
     write_file(dir.file(name), std::vector<u8>(4096, 0));
   }
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove(dir.file("audio.raw"));
     const Result r = program.run(developer(End::Never, 0), dir.file("audio.raw"), signal_number);
     EXPECT_EQ(r.signal, signal_number);
@@ -235,7 +281,7 @@ TEST_F(ProgramTest, SigintAndSigtermEndARunWithinASecondAsSignalsDo) {
 }
 
 TEST_F(ProgramTest, WithoutADisplayTheFirstBoxGoesToStandardErrorAndTheProgramEnds) {
-  const std::string pref = dir.file("data/morvid/DEZerorezare");
+  const std::string pref = dir.file("prefs");
   const Result r = program.run({});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
@@ -254,6 +300,131 @@ TEST_F(ProgramTest, AWindowAskedLargerThanTheDisplayIsMadeSmallerInOneLine) {
   EXPECT_EQ(r.err, "a window of 5120 x 3840 does not fit the screen's usable area of 1024 x 768: it opens at 1024 x 768\n");
 }
 
+TEST_F(ProgramTest, WithoutADesktopDisplayTheProgramSaysSoAndLoadsNothing) {
+  // No SDL_VIDEODRIVER and no display: SDL would fall back to a driver no one sees.
+  // (Wayland's library, which SDL tries first, may say a line of its own before.)
+  const Result r = program.run_with({"--data", dir.path()}, {"SDL_VIDEODRIVER"});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::size_t line = r.err.find("no display: ");
+  ASSERT_NE(line, std::string::npos) << r.err;
+  EXPECT_TRUE(line == 0 || r.err[line - 1] == '\n') << r.err;
+  EXPECT_EQ(r.err.find('\n', line), r.err.size() - 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs")));
+}
+
+TEST_F(ProgramTest, SoundThatCannotStartLeavesTheRunSilent) {
+  for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
+    write_file(dir.file(name), std::vector<u8>(4096, 0));
+  }
+  const Result r = program.run_with(developer(End::Return, 3), {"SDL_AUDIODRIVER=no_such_driver"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err.rfind("no audio: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, "entry function returned (unexpected)\n");
+}
+
+TEST_F(ProgramTest, ASecondCopyOnThePreferencesFolderTouchesNothing) {
+  std::filesystem::create_directories(dir.file("prefs"));
+  write_file(dir.file("prefs/data_dir.txt"), {'/', 'x', '\n'});
+  // The first copy: this process holds the folder's lock.
+  const int held = ::open(dir.file("prefs").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Result r = program.run({"--data", dir.path()});
+  ::close(held);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "The program is already running: another copy of the program is running on " + dir.file("prefs") +
+                       "/.\n");
+  EXPECT_EQ(read_text(dir.file("prefs/data_dir.txt")), "/x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("prefs")), {}), 1);
+}
+
+// Normal mode on files the tests make: the stub's script as the boot ROM, eight sound ROMs in
+// vorth.zip and a CHD of the test data as vorth.chd.
+class RealFilesTest : public ProgramTest {
+ protected:
+  void write_game(const std::string& chd, End end, u32 frames) {
+    std::filesystem::create_directories(game);
+    std::vector<std::pair<std::string, std::vector<u8>>> roms = {{"vt-l15d.u98", stub::boot_rom(end, frames, 5)}};
+    for (const char* name : {"u10-l1", "u11-l1", "u12-l1", "u13-l1", "u33-l1", "u34-l1", "u35-l1", "u36-l1"}) {
+      roms.emplace_back(name, std::vector<u8>(4096, 0));
+    }
+    test::write_zip(game + "/vorth.zip", roms);
+    std::filesystem::copy_file(std::string(VT_TEST_DATA_DIR) + "/chd/" + chd, game + "/vorth.chd",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string game = dir.file("game");
+  const std::string prefs = dir.file("prefs/");
+};
+
+TEST_F(RealFilesTest, TheJournalBelongsToItsDisk) {
+  // --data takes vorth.zip itself, as a drop does; the folder it lies in is remembered.
+  write_game("hd_zlib.chd", End::Return, 4);
+  Result r = program.run({"--data", game + "/vorth.zip"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(prefs + "data_dir.txt"), game + "\n");
+  const std::string journal = read_text(prefs + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u);
+  EXPECT_EQ(read_text(prefs + "disk_writes.disk"), "76e7684cffcdfe05aaa502d767736a6022305421\n");
+
+  // Another disk in its place: the journal is set aside, not applied, and a new one begins.
+  write_game("raw_odd_logical.chd", End::Return, 1);
+  r = program.run({});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("disk_writes.bin was written for another disk (SHA1 76e7684cffcdfe05aaa502d767736a6022305421), "
+                       "not this one: set aside as disk_writes-76e7684cffcd.bin, not applied\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_text(prefs + "disk_writes-76e7684cffcd.bin"), journal);
+  EXPECT_FALSE(std::filesystem::exists(prefs + "disk_writes.bin"));
+
+  // A folder that was moved away since it was remembered is said to be gone.
+  std::filesystem::rename(game, game + ".moved");
+  r = program.run({});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("The game files in " + game + " cannot be used:\nThe folder " + game + " does not exist."),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(RealFilesTest, APreferencesFolderThatCannotBeWrittenEndsWithCodeOne) {
+  write_game("hd_zlib.chd", End::Return, 4);
+  std::filesystem::create_directories(prefs + "disk_writes.bin.tmp/x");
+  std::filesystem::create_directories(prefs + "data_dir.txt.tmp/x");
+  const Result r = program.run({"--data", game});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("The game folder cannot be remembered for the next start: cannot remove " + prefs +
+                       "data_dir.txt.tmp: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("journal: disk writes not saved: cannot remove " + prefs + "disk_writes.bin.tmp: "),
+            std::string::npos)
+      << r.err;
+}
+
+#ifdef __linux__
+// The display goes away in the middle of a run (the server ends, as when the X connection
+// breaks): what the game wrote is in the journal, and the program ends with code 1.
+TEST_F(RealFilesTest, ALostDisplayFlushesTheJournalFirst) {
+  test::Xvfb server;
+  if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  write_game("hd_zlib.chd", End::Never, 0);
+  // The board's disk trace shows the stub's write of sector 5 in its second frame; no flush of
+  // the run's own comes before frame 600.
+  const std::string err = dir.file("stderr.txt");
+  const Result r = program.run_with(
+      {"--data", game, "--scale", "1"}, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display(), "VT_TRACE_IDE=1"},
+      [&err] { return read_text(err).find("[ide] cmd 30 ") != std::string::npos; },
+      [&server](pid_t) { server.stop(); });
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("the connection to the display was lost: the program ends\n"), std::string::npos) << r.err;
+  const std::string journal = read_text(prefs + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u) << r.err;
+  EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
+}
+#endif
+
 // Normal mode in a death-test child: the files come from the test instead of a verified set.
 class NormalModeTest : public ::testing::Test {
  protected:
@@ -262,12 +433,12 @@ class NormalModeTest : public ::testing::Test {
 
   // `signal_at_box` (unless 0) arrives while the first message box is up.
   // `unverified` are the lines of the files the load took without a digest.
-  [[noreturn]] static void run_normal(const std::string& data_home, std::vector<std::string> args,
+  [[noreturn]] static void run_normal(const std::string& pref_dir, std::vector<std::string> args,
                                       std::vector<u8> rom, int signal_at_box = 0,
                                       std::vector<std::string> unverified = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    setenv("VT_PREF_DIR", pref_dir.c_str(), 1);
     ProgramHooks hooks;
     hooks.load_game_files = [rom, unverified](const std::string& folder, GameFiles& files, std::string& error,
                                               const std::string&) {
@@ -295,18 +466,20 @@ class NormalModeTest : public ::testing::Test {
 };
 
 TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
-  const std::string pref = dir.file("data/morvid/DEZerorezare/");
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 4, 5)),
+  const std::string pref = dir.file("prefs/");
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 4, 5)),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(pref + "data_dir.txt"), "/games/vorth\n");
   const std::string journal = read_text(pref + "disk_writes.bin");
   ASSERT_EQ(journal.size(), 516u);
   EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(journal.substr(4), std::string(512, static_cast<char>(stub::sector_fill(5))));
+  // Beside it, the disk it was written for.
+  EXPECT_EQ(read_text(pref + "disk_writes.disk"), sha1_hex(std::vector<u8>(64 * 512, 0)) + "\n");
 
   // The next start takes the remembered folder; a fault ends it with the error box and code 1,
   // and the journal from before stays as it was.
-  EXPECT_EXIT(run_normal(dir.file("data"), {}, stub::boot_rom(End::Fault, 1)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {}, stub::boot_rom(End::Fault, 1)), ::testing::ExitedWithCode(1),
               "\\[box\\] The recompiled program stopped on an unexpected guest fault \\(details on the terminal\\)\\.");
   EXPECT_EQ(read_text(pref + "disk_writes.bin"), journal);
 }
@@ -314,35 +487,35 @@ TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
 TEST_F(NormalModeTest, FilesTakenUnverifiedAreNamedOnceOnStandardError) {
   const std::vector<std::string> lines = {"u10-l1: SHA1 0123 is not in this build's table; running it unverified.",
                                           "vorth.chd: SHA1 4567 is not in this build's table; running it unverified."};
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 2), 0, lines),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 2), 0, lines),
               ::testing::ExitedWithCode(0), ::testing::Eq(lines[0] + "\n" + lines[1] + "\n"));
   // The folder is remembered and the journal kept as for verified files.
-  EXPECT_EQ(read_text(dir.file("data/morvid/DEZerorezare/data_dir.txt")), "/games/vorth\n");
+  EXPECT_EQ(read_text(dir.file("prefs/data_dir.txt")), "/games/vorth\n");
 }
 
 TEST_F(NormalModeTest, ABadFolderIsExplainedInTheInformationBox) {
   // SDL's dummy driver delivers no drops: after the box the program ends instead of waiting.
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/elsewhere"}, {}),
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/elsewhere"}, {}),
       ::testing::ExitedWithCode(1),
       "\\[box\\] The game files in /elsewhere cannot be used:\nnothing in /elsewhere\n\nDrag another folder onto "
       "this window\\.\n\nThe folder must contain vorth\\.zip \\(BIOS v1\\.5d\\) and vorth\\.chd \\(or a \\.zip with "
       "it\\)\\.\nno game folder, and the video driver dummy cannot deliver one dropped onto the window");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("data/morvid/DEZerorezare/data_dir.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prefs/data_dir.txt")));
 }
 
 TEST_F(NormalModeTest, ASignalWhileTheFirstBoxIsUpEndsTheProgramAsTheSignalDoes) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
-    EXPECT_EXIT(run_normal(dir.file("data"), {}, {}, signal_number), ::testing::KilledBySignal(signal_number),
+    EXPECT_EXIT(run_normal(dir.file("prefs"), {}, {}, signal_number), ::testing::KilledBySignal(signal_number),
                 "\\[box\\] Drag the folder");
   }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.file("data/morvid/DEZerorezare")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("prefs")));
 }
 
 TEST_F(NormalModeTest, ASignalDuringARunFlushesThePendingDiskWritesFirst) {
   // The stub writes sector 5 in its second frame and gets SIGTERM in its fourth; the journal's
   // own flushes come at frames 0 and 600, so only the signal's flush can have written it.
-  const std::string pref = dir.file("data/morvid/DEZerorezare/");
-  EXPECT_EXIT(run_normal(dir.file("data"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
+  const std::string pref = dir.file("prefs/");
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
               ::testing::KilledBySignal(SIGTERM), "");
   const std::string journal = read_text(pref + "disk_writes.bin");
   ASSERT_EQ(journal.size(), 516u);

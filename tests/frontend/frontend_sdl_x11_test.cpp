@@ -30,68 +30,6 @@ extern char** environ;
 namespace vt {
 namespace {
 
-// The path of `name` on the PATH, or empty.
-std::string on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// An Xvfb server on a display it picks itself, ended with the test.
-class Xvfb {
- public:
-  Xvfb() {
-    const std::string program = on_path("Xvfb");
-    if (program.empty()) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {program.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", "-displayfd",
-                          fd.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-      pid_ = 0;
-      ::close(fds[0]);
-      return;
-    }
-    // Xvfb writes the display's number once it accepts clients, then a newline, which must be
-    // read too: a server that cannot write it ends.
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (number.size() < 16 && ::poll(&ready, 1, 20'000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    if (c == '\n' && !number.empty()) display_ = ":" + number;
-    ::close(fds[0]);
-  }
-  ~Xvfb() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool found() const { return pid_ != 0; }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
 #ifdef VT_TEST_X11
 
 // Xlib through the library SDL loaded, as the program reaches it.
@@ -143,7 +81,7 @@ Fn x11_function(const char* name) {
 }
 
 TEST(X11Errors, AnErrorIsReportedAndTheProgramGoesOn) {
-  const Xvfb server;
+  const test::Xvfb server;
   if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   GTEST_FLAG_SET(death_test_style, "fast");

@@ -245,6 +245,12 @@ TEST_F(GameFilesTest, DiskDigestMismatch) {
   digests.disk_sha1 = kWrongDigest;
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kDiskDigest) + ", expected " + kWrongDigest + ".");
+  // A disk out of an archive says which.
+  fs::remove(game + "/vorth.chd");
+  write_disk_zip(game + "/disk.zip");
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kDiskDigest) + ", expected " + kWrongDigest +
+                       ". It came from vorth.chd in " + game + "/disk.zip.");
 }
 
 TEST_F(GameFilesTest, LogicalSizeShorterThanTheHunks) {
@@ -382,7 +388,7 @@ TEST_F(GameFilesTest, BadArchiveMemberIsExtractedOnceThenFails) {
   test::write_file(cache, std::vector<u8>(member.size(), 0));
   EXPECT_FALSE(load());
   EXPECT_EQ(error, "vorth.chd contains data with SHA1 " + std::string(kOddDigest) + ", expected " +
-                       std::string(kDiskDigest) + ".");
+                       std::string(kDiskDigest) + ". It came from vorth.chd in " + game + "/disk.zip.");
   // The extraction that did not verify is not kept.
   EXPECT_FALSE(test::exists(cache));
   EXPECT_FALSE(test::exists(cache + ".part"));
@@ -652,9 +658,12 @@ TEST_F(GameFilesTest, TheDigestThatDecides) {
        "vorth.chd contains data with SHA1 " + disk_digest + ", expected " + other + ".", {}},
       {"disk unknown, its header's digest matching", std::string(kUnknownDigest), disk_digest, none, "", {}},
       {"disk unknown, its header's digest different", std::string(kUnknownDigest), other, none,
-       "vorth.chd contains data with SHA1 " + disk_digest + ", expected " + other + ".", {}},
+       "vorth.chd contains data with SHA1 " + disk_digest + ", but its CHD header states " + other +
+           ": the file is damaged.",
+       {}},
       {"disk unknown, its header without a digest", std::string(kUnknownDigest), "", none, "",
-       {unverified("vorth.chd", disk_digest)}},
+       {"vorth.chd: SHA1 " + disk_digest +
+        "; its CHD header states none and this build's table has none; running it unverified."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -671,6 +680,7 @@ TEST_F(GameFilesTest, TheDigestThatDecides) {
     EXPECT_EQ(error, c.error.empty() ? "untouched" : c.error);
     if (loaded) {
       EXPECT_EQ(files.disk_image, disk);
+      EXPECT_EQ(files.disk_sha1, disk_digest);
       EXPECT_EQ(files.unverified, c.lines);
     }
     reset_digests();
@@ -700,16 +710,52 @@ TEST(RememberedFolder, StoredAbsoluteAndNormalised) {
   EXPECT_EQ(remembered_game_folder(prefs), "");
   const auto old = fs::current_path();
   fs::current_path(dir.path());
-  remember_game_folder(prefs, "a/./b/../c");
+  std::string error;
+  EXPECT_TRUE(remember_game_folder(prefs, "a/./b/../c", error)) << error;
   fs::current_path(old);
   const std::string expected = (fs::canonical(dir.path()) / "a/c").string();
   EXPECT_EQ(test::read_text(prefs + "data_dir.txt"), expected + "\n");
   EXPECT_EQ(remembered_game_folder(prefs), expected);
 
-  remember_game_folder(prefs, "/x/y/../z");
+  EXPECT_TRUE(remember_game_folder(prefs, "/x/y/../z", error)) << error;
   EXPECT_EQ(test::read_text(prefs + "data_dir.txt"), "/x/z\n");
   test::write_text(prefs + "data_dir.txt", "/first/line\n/second\n");
   EXPECT_EQ(remembered_game_folder(prefs), "/first/line");
+
+  // A folder that cannot be written says why, and the file from before stays as it was.
+  fs::create_directories(prefs + "data_dir.txt.tmp/x");
+  EXPECT_FALSE(remember_game_folder(prefs, "/y", error));
+  EXPECT_NE(error.find("data_dir.txt.tmp"), std::string::npos) << error;
+  EXPECT_EQ(remembered_game_folder(prefs), "/first/line");
+  EXPECT_FALSE(remember_game_folder(dir.str() + "/no/such/", "/y", error));
+}
+
+// A folder that is not there, or is no folder, says so instead of naming the first file missing.
+TEST_F(GameFilesTest, AMissingFolderOrAFileIsSaidToBeSo) {
+  EXPECT_FALSE(load(dir.str() + "/moved", prefs));
+  EXPECT_EQ(error, "The folder " + dir.str() + "/moved does not exist.");
+  fs::create_symlink(dir.str() + "/moved", dir.str() + "/link");
+  EXPECT_FALSE(load(dir.str() + "/link", prefs));
+  EXPECT_EQ(error, "The folder " + dir.str() + "/link does not exist.");
+  test::write_file(dir.str() + "/a_file", {1});
+  EXPECT_FALSE(load(dir.str() + "/a_file", prefs));
+  EXPECT_EQ(error, dir.str() + "/a_file is not a folder.");
+}
+
+// A game file that is a link to nothing is no missing file: the link is named.
+TEST_F(GameFilesTest, ALinkToNothingIsNamed) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  fs::remove(game + "/u33-l1");
+  fs::create_symlink(dir.str() + "/gone", game + "/u33-l1");
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, game + "/u33-l1 cannot be used: it is a link to a file that does not exist.");
+  fs::remove(game + "/u33-l1");
+  test::write_file(game + "/u33-l1", sound[4]);
+  fs::remove(game + "/vorth.chd");
+  fs::create_symlink(dir.str() + "/gone", game + "/vorth.chd");
+  EXPECT_FALSE(load());
+  EXPECT_EQ(error, game + "/vorth.chd cannot be used: it is a link to a file that does not exist.");
 }
 
 }  // namespace

@@ -266,5 +266,99 @@ TEST_F(JournalFlush, FromTheBoardsRecord) {
   EXPECT_EQ(flush_journal(journal, board), FlushResult::Skipped);
 }
 
+// The journal at start-up, tied to the disk it was written for by the file beside it.
+class JournalOpen : public ::testing::Test {
+ protected:
+  JournalOpen() {
+    journal.path = journal_path(prefs);
+    journal.disk_sha1 = kThisDisk;
+    append_record(records, 2, sector_fill(0x22));
+    test::write_file(journal.path, records);
+  }
+  std::vector<std::string> open() { return open_journal(journal, disk); }
+  void name_disk(const std::string& text) { test::write_text(prefs + kJournalDiskFileName, text); }
+
+  static constexpr const char* kThisDisk = "1111111111111111111111111111111111111111";
+  static constexpr const char* kOtherDisk = "2222222222222222222222222222222222222222";
+  TempDir dir;
+  const std::string prefs = dir.sub("prefs/");
+  JournalState journal;
+  std::vector<u8> records;
+  std::vector<u8> disk = std::vector<u8>(4 * kSector, 0);
+};
+
+TEST_F(JournalOpen, AppliedWithoutTheFileBesideItOrForThisDisk) {
+  EXPECT_TRUE(open().empty());
+  EXPECT_EQ(journal.journal_lbas, std::vector<u32>{2});
+  EXPECT_FALSE(journal.disk_named);
+  disk.assign(disk.size(), 0);
+  name_disk(std::string(kThisDisk) + "\n");
+  EXPECT_TRUE(open().empty());
+  EXPECT_EQ(journal.journal_lbas, std::vector<u32>{2});
+  EXPECT_EQ(disk[2 * kSector], 0x22);
+  EXPECT_TRUE(journal.disk_named);
+}
+
+TEST_F(JournalOpen, AJournalForAnotherDiskIsSetAsideUnapplied) {
+  name_disk(std::string(kOtherDisk) + "\n");
+  EXPECT_EQ(open(), std::vector<std::string>{"disk_writes.bin was written for another disk (SHA1 " +
+                                             std::string(kOtherDisk) +
+                                             "), not this one: set aside as disk_writes-222222222222.bin, not applied"});
+  EXPECT_TRUE(journal.journal_lbas.empty());
+  EXPECT_EQ(disk, std::vector<u8>(4 * kSector, 0));
+  EXPECT_FALSE(test::exists(journal.path));
+  EXPECT_EQ(test::read_file(prefs + "disk_writes-222222222222.bin"), records);
+  EXPECT_EQ(test::read_text(prefs + "disk_writes-222222222222.disk"), std::string(kOtherDisk) + "\n");
+
+  // Another one for the same disk takes the next free name; one beside a file that names no disk
+  // it could be is set aside too.
+  test::write_file(journal.path, records);
+  name_disk(std::string(kOtherDisk) + "\n");
+  EXPECT_EQ(open().size(), 1u);
+  EXPECT_EQ(test::read_file(prefs + "disk_writes-222222222222-2.bin"), records);
+  test::write_file(journal.path, records);
+  name_disk("not a digest\n");
+  EXPECT_EQ(open().size(), 1u);
+  EXPECT_EQ(test::read_file(prefs + "disk_writes-unknown.bin"), records);
+  EXPECT_TRUE(journal.journal_lbas.empty());
+
+  // The first flush then names this disk beside the new journal.
+  journal.journal_lbas.clear();
+  const std::vector<u32> written = {1};
+  ASSERT_EQ(flush_journal(journal, disk, written, 1), FlushResult::Written);
+  EXPECT_EQ(test::read_text(prefs + kJournalDiskFileName), std::string(kThisDisk) + "\n");
+  EXPECT_EQ(parse(test::read_file(journal.path)).size(), 1u);
+}
+
+TEST_F(JournalOpen, ADamagedJournalIsAppliedForItsGoodRecordsAndKeptAsItWas) {
+  append_record(records, 4, sector_fill(0x44));  // past the end of a disk of four sectors
+  append_record(records, 9, sector_fill(0x99));
+  records.insert(records.end(), 7, 0xee);
+  test::write_file(journal.path, records);
+  EXPECT_EQ(open(), std::vector<std::string>{
+                        "disk_writes.bin holds 7 bytes after its last whole record and 2 records for sectors past the "
+                        "end of the disk (4 sectors): they are ignored, its 1 good record applied; the file as it was "
+                        "is kept as disk_writes-damaged.bin"});
+  EXPECT_EQ(journal.journal_lbas, std::vector<u32>{2});
+  EXPECT_EQ(disk[2 * kSector], 0x22);
+  // The first flush rewrites it with the good record even when the game wrote nothing; the copy
+  // keeps the file as it was.
+  ASSERT_EQ(flush_journal(journal, disk, {}, 0), FlushResult::Written);
+  EXPECT_EQ(parse(test::read_file(journal.path)), (std::vector<std::pair<u32, u8>>{{2, 0x22}}));
+  EXPECT_EQ(test::read_file(prefs + "disk_writes-damaged.bin"), records);
+  EXPECT_TRUE(open().empty());
+}
+
+TEST_F(JournalOpen, NoJournalIsWrittenWhereTheDiskCannotBeNamed) {
+  EXPECT_TRUE(open().empty());
+  std::filesystem::create_directories(prefs + kJournalDiskFileName + ".tmp/x");
+  const std::vector<u32> written = {1};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(flush_journal(journal, disk, written, 1), FlushResult::Failed);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(journal.last_error.find("disk_writes.disk.tmp"), std::string::npos) << journal.last_error;
+  EXPECT_EQ(test::read_file(journal.path), records);
+}
+
 }  // namespace
 }  // namespace vt

@@ -209,7 +209,8 @@ TEST_F(RoundTripTest, F9WithoutASnapshotDoesNothing) {
   };
   EXPECT_EQ(run_guest(ctx, entry, state), RunEnd::Returned);
   EXPECT_FALSE(save.valid);
-  EXPECT_EQ(std::string(SDL_GetWindowTitle(video.window)), "Vorthane (recompiled)");
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(video.window)),
+            "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)");
 }
 
 }  // namespace

@@ -185,8 +185,32 @@ TEST_F(ZipArchiveTest, DamagedMemberDataFailsTheExtraction) {
   EXPECT_EQ(archive.error(), "CRC error");
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(archive.extract_to_file(index, dir_ / "damaged.out"));
+  EXPECT_EQ(archive.error(), "CRC error");
   // The other members are still readable.
   EXPECT_TRUE(archive.extract(archive.locate("u10-l1", true), out));
+}
+
+// A member handed over a piece at a time: never more than one piece of 64 KiB held, the pieces
+// together the member; a sink that fails ends the extraction.
+TEST_F(ZipArchiveTest, ExtractsAMemberPieceByPiece) {
+  ZipArchive archive;
+  ASSERT_TRUE(archive.open(zip_path_));
+  for (const auto& [name, bytes] : files_) {
+    const std::int64_t index = archive.locate(name, true);
+    Bytes joined;
+    std::size_t largest = 0;
+    ASSERT_TRUE(archive.extract_to(index, [&](const std::uint8_t* data, std::size_t size) {
+      largest = std::max(largest, size);
+      joined.insert(joined.end(), data, data + size);
+      return true;
+    })) << name;
+    EXPECT_TRUE(joined == bytes) << name;
+    EXPECT_LE(largest, std::size_t{1} << 16) << name;
+  }
+  const std::int64_t index = archive.locate("stored.bin", true);
+  int pieces = 0;
+  EXPECT_FALSE(archive.extract_to(index, [&pieces](const std::uint8_t*, std::size_t) { return ++pieces < 1; }));
+  EXPECT_EQ(pieces, 1);
 }
 
 TEST_F(ZipArchiveTest, MovesAndClosesTheArchive) {

@@ -3,7 +3,8 @@
 # First sight on a fresh machine, asked for a window far larger than the screen: the window and
 # the information box asking for the game folder are both on the screen; Return dismisses the
 # box, the title asks for a drop, and SIGTERM ends the program as a signal does within a second.
-# Once more, SIGINT while the box is up ends the program and the box within a second.
+# Once more at scale 1, where the box must still be on the screen and centred on it, SIGINT while
+# the box is up ends the program and the box within a second.
 # On SDL's offscreen driver with the X display still there, the box's text goes to standard error
 # (SDL's own fallback box would crash on that driver's window) and the program ends with code 1.
 # Then the program on the stub guest at scale 1: the A key held with xdotool, screenshots of the
@@ -65,8 +66,8 @@ expect_signal_end() {
 }
 
 # First sight: normal mode with an empty preferences folder, a window asked at 5120 x 3840.
-mkdir -p "$work/data"
-XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 16 >"$work/first.log" 2>&1 &
+mkdir -p "$work/prefs"
+VT_PREF_DIR="$work/prefs" SDL_AUDIODRIVER=dummy "$program" --scale 16 >"$work/first.log" 2>&1 &
 program_pid=$!
 find_box
 main=$(find_window "$main_title" 10)
@@ -85,12 +86,18 @@ for _ in $(seq 50); do
 done
 [ "$title" = "Vorthane (recompiled): drop the vorth folder here" ] || { echo "title after the box: $title"; exit 1; }
 expect_signal_end TERM 143
-[ -z "$(ls -A "$work/data/morvid/DEZerorezare")" ] || { echo "files written before any game folder"; exit 1; }
+[ -z "$(ls -A "$work/prefs")" ] || { echo "files written before any game folder"; exit 1; }
 
 # Ctrl+C while the box is up ends the program, and its box goes with it.
-XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" --scale 1 >"$work/first.log" 2>&1 &
+VT_PREF_DIR="$work/prefs" SDL_AUDIODRIVER=dummy "$program" --scale 1 >"$work/first.log" 2>&1 &
 program_pid=$!
 find_box
+expect_on_screen "$box" "the information box beside a small window"
+geometry=$(xwininfo -id "$box")
+box_x=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+box_w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+middle=$((box_x + box_w / 2))
+[ "$middle" -ge 318 ] && [ "$middle" -le 322 ] || { echo "the box's middle at x = $middle, not the screen's"; exit 1; }
 expect_signal_end INT 130
 sleep 0.2
 if xwininfo -root -tree | grep -q '"Vorthane (recompiled)"'; then
@@ -99,7 +106,7 @@ if xwininfo -root -tree | grep -q '"Vorthane (recompiled)"'; then
 fi
 
 # The offscreen driver: no box, the text on standard error, exit code 1 without a crash.
-XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$program" --scale 1 \
+VT_PREF_DIR="$work/prefs" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$program" --scale 1 \
   >"$work/offscreen.log" 2>&1 &
 program_pid=$!
 wait_program 100

@@ -43,7 +43,7 @@ case "$mode" in
     args=(--boot rom --disk "$work/set/dev/disk.img" --rom "$work/set/dev/vt-l15d.u98")
     ;;
   Normal)
-    export XDG_DATA_HOME="$work/prefs"
+    export VT_PREF_DIR="$work/prefs"
     args=(--data "$work/set/data")
     ;;
   *)
@@ -110,7 +110,7 @@ if [ "$mode" = Normal ]; then
   unverified=$(grep -c "is not in this build's table; running it unverified.$" "$work/out.log" || true)
   [ "$unverified" -eq 9 ] || fail "$unverified files said to run unverified, not the nine ROMs"
   ! grep -q '^vorth.chd:' "$work/out.log" || fail "the disk was not checked against its CHD header's digest"
-  journal="$work/prefs/morvid/DEZerorezare/disk_writes.bin"
+  journal="$work/prefs/disk_writes.bin"
   [ -s "$journal" ] || fail "no disk-write journal after Escape"
   [ $(($(wc -c <"$journal") % 516)) -eq 0 ] || fail "the journal is not whole sector records"
   # Each record: the sector number (32 bits, little-endian), then its 512 bytes.
