@@ -1,6 +1,20 @@
 // The board's IDE disk: one ATA device with programmed-I/O transfers of 512-byte sectors over the
 // in-memory disk image, modelled seek and transfer times, its interrupt request and the record of
 // every sector written.
+//
+// The board holds it as `VorthBoard::ide`; the board-level names of its operations and fields are
+// these. Operations: ide_read and ide_write (the task-file register read and write) are read and
+// write, ide_command is command, ide_reset (the soft reset of the device control register) is
+// reset, ide_lba is lba, ide_load_sector is load_sector, ide_finish_write_sector is
+// finish_write_sector; build_identify, start_busy, complete_pending, track_head_position and the
+// completion kind Pending (none, command_done, read_ready, write_done) keep their names.
+// Fields: the task file ide_error, ide_features, ide_sector_count, ide_sector, ide_cylinder_low,
+// ide_cylinder_high, ide_drive_head, ide_status and ide_device_control are ide.regs.error,
+// .features, .sector_count, .sector, .cylinder_low, .cylinder_high, .drive_head, .status and
+// .device_control; ide_heads, ide_sectors_per_track and ide_irq are ide.heads,
+// ide.sectors_per_track and ide.irq; disk_image is ide.image; pending, pending_cycle,
+// head_cylinder, now_cycle, transfer, current_lba, sectors_left, sector_buffer, buffer_index,
+// identify_data, written_lbas and sectors_written keep their names under ide.
 #pragma once
 
 #include <vector>
@@ -61,8 +75,12 @@ class IdeDisk {
   void write(int r, u16 value, const BoardTrace& trace, u64 frame);
   // The device control register: a rising soft-reset bit resets the drive.
   void write_device_control(u8 control);
-  // Sets the drive's present and runs a completion that has fallen due.
-  void catch_up(u64 cycle);
+  // Sets the drive's present and runs a completion that has fallen due. Inline, since the board
+  // calls it before every register access.
+  void catch_up(u64 cycle) {
+    now_cycle = cycle;
+    if (pending != Pending::none && now_cycle >= pending_cycle) complete_pending();
+  }
   // The cycle of the pending completion, if any, else `otherwise`.
   u64 next_event(u64 otherwise) const;
 

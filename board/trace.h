@@ -8,6 +8,7 @@
 
 namespace vt {
 
+// kVideoControl is the board's trace_vram, which the front end turns on when VT_TRACE_VRAM is set.
 struct BoardTrace {
   enum Kind : u32 {
     kUnsupported = 0x1,   // a disk command the drive does not know

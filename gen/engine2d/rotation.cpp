@@ -13,7 +13,7 @@ constexpr u32 kPageRowBytes = 640;
 constexpr u32 kTextureRowBytes = 1024;
 constexpr s32 kStartZ = 170;
 
-// Sets the six pose words of the object at `object`, the stores reporting `pc`.
+// Sets the six pose words (RotationPose) of the object at `object`, the stores reporting `pc`.
 void set_pose(kit::Cpu& cpu, u32 object, s32 x, s32 y, s32 z, s32 yaw, s32 pitch, s32 roll, u32 pc) {
   const s32 words[6] = {x, y, z, yaw, pitch, roll};
   for (u32 k = 0; k < 6; ++k) cpu.store32(object + RotationObject::kPosX + 4 * k, static_cast<u32>(words[k]), pc);

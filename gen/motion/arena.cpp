@@ -172,7 +172,7 @@ VT_ROUTINE(arena_check, 0x88008794, 0x88008b2c) {
   bool fall_test = mode == 6 && ram32(kRoundTimer) != 0;
   charge(6);
   if (fall_test && arena != 9) {
-    fall_test = load8(r(fp) + kRecSpawnCount, 0x880087f0) != 0 && load16(r(fp) + kRecOwner) == 0;
+    fall_test = load8(r(fp) + kRecSecondBar, 0x880087f0) != 0 && load16(r(fp) + kRecVitality) == 0;
     charge(6);
   }
   if (fall_test) {

@@ -103,7 +103,7 @@ Contact contact_with(kit::Cpu& c, u32 own, u32 other, u32 i) {
       return Contact::EndPass;
     }
   }
-  u32 shift = c.load16(other + kRecOwner) != 0 ? 10 : 11;
+  u32 shift = c.load16(other + kRecVitality) != 0 ? 10 : 11;
   const u32 weak = own_flags & 1;
   shift += 2 * weak;
   c.charge(8);

@@ -3,9 +3,9 @@
 // that accepts, refuses or stores the move that matched.
 //
 // The guest routine is 0x88005c08..0x880062af: the list walk, the gate (0x88005d10), the two
-// direction tables (0x88005de4, 0x88005df8), the candidate check (0x88005e0c) and the special
-// check table (0x880062b0). It is written once, as the blocks of MoveMatch below keyed by the pc
-// at which each begins; each entry's function runs them on the kit's block runner from the
+// direction_tables (0x88005de4, 0x88005df8), the candidate check (0x88005e0c) and the
+// special_check_table (0x880062b0). It is written once, as the blocks of MoveMatch below keyed by
+// the pc at which each begins; each entry's function runs them on the kit's block runner from the
 // entry's own block, and so holds the code reachable from there:
 //
 // | function     | holds                                                                        |
@@ -256,8 +256,10 @@ VT_INLINE kit::Transfer MoveMatch::lookup() {
   return {kEntryHead};
 }
 
-// The entries from a1 on, until one triggers; on to the next one (the skip's branch back to this
-// block) after one that does not, and a last entry (no candidates) ends the list.
+// The MoveListEntry records from a1 on (u8 button_mask, candidate_count, trigger, hold_frames,
+// then candidate_count candidate words), until one triggers; on to the next one (the skip's
+// branch back to this block) after one that does not, and a last entry (candidate_count 0) ends
+// the list.
 VT_INLINE kit::Transfer MoveMatch::entry() {
   while (!triggered()) {
     set(a3, 4 * r(s3) + 4);
@@ -494,9 +496,10 @@ VT_INLINE MoveMatch::Pattern MoveMatch::seek_pattern(u32 code) {
   return pattern(code);
 }
 
-// The records from the last to the first, each continuing in the history where the later one
-// stopped: an ordinary record that passes goes back to this block's head for the previous one. A
-// special record jumps through the special check table with its count in t5.
+// The records (three-byte CandidateRecord) from the last to the first, each continuing in the
+// history where the later one stopped: an ordinary record that passes goes back to this block's
+// head for the previous one. A special record jumps through the special check table with its
+// count in t5.
 VT_INLINE kit::Transfer MoveMatch::records() {
   for (;;) {
     charge(2);
@@ -668,7 +671,7 @@ VT_INLINE kit::Transfer MoveMatch::round_check() {
     if (load8(o + kRecState) == 11) return tail_of_record();
     if (n != 3) {
       charge(4);
-      if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSpawnCount) != 0) return tail_of_record();
+      if (n == 2 && ram8(kFightFlagByte) == 0 && load8(own + kRecSecondBar) != 0) return tail_of_record();
       charge(8);
       if (load8(o + kRecKnockOutValue) == 0 || load16(o + kRecSpecialCountdown) < 75 ||
           load8(o + kRecSpecialFlag) == 0) {
@@ -679,8 +682,8 @@ VT_INLINE kit::Transfer MoveMatch::round_check() {
     if (n != 2 && ram8(kFightFlagByte) != 0) return tail_of_record();
   }
   charge(3);
-  if (load8(o + kRecSpawnCount) == 0) return tail_of_record();
-  set(t5, load16(o + kRecOwner) - 8193);
+  if (load8(o + kRecSecondBar) == 0) return tail_of_record();
+  set(t5, load16(o + kRecVitality) - 8193);
   charge(3);
   return tail_of_record();
 }

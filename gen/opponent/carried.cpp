@@ -315,14 +315,14 @@ kit::Transfer reaction_check(kit::Cpu& cpu) {
   return hold(cpu);
 }
 
-// Opcode 4: holds until the other's kRecOwner and kRecPressCount are both 0, or, while the action
-// presses a button and both fighters are on the ground, for 35 more frames (bits 6 and 7 of the
-// own kRecFlags restart it).
+// Opcode 4: holds until the other's kRecVitality and kRecPressCount are both 0, or, while the
+// action presses a button and both fighters are on the ground, for 35 more frames (bits 6 and 7
+// of the own kRecFlags restart it).
 kit::Transfer hold_watch_other(kit::Cpu& cpu) {
   const u32 own = cpu.r(fp);
   const u32 other = cpu.r(gp);
   const u32 state = cpu.r(k1);
-  const bool idle = cpu.load16(other + kRecOwner, kHoldWatchOther) == 0 && cpu.load8(other + kRecPressCount) == 0;
+  const bool idle = cpu.load16(other + kRecVitality, kHoldWatchOther) == 0 && cpu.load8(other + kRecPressCount) == 0;
   cpu.charge(6);
   if (!idle) {
     const u32 pressed = cpu.load8(state + kStateHoldPressedLow) & 0x3f;
@@ -470,7 +470,7 @@ kit::Transfer mark(kit::Cpu& cpu, u32 x) {
     u32 value = 12;
     cpu.charge(8);
     const bool open = cpu.load8(other + kRecPressCount) == 0 && cpu.load32(other + kRecAboveGround) == 0 &&
-                      cpu.load8(other + kRecSpawnCount) != 0 && cpu.load16(other + kRecOwner) < 8192;
+                      cpu.load8(other + kRecSecondBar) != 0 && cpu.load16(other + kRecVitality) < 8192;
     cpu.charge(12);
     if (open) {
       if (!cpu.call(func_88005bdc, kMarkRandomReturn)) return cpu.in_turn();

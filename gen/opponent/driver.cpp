@@ -109,12 +109,12 @@ kit::Transfer Machine::set_up() {
   set(k1, kOpponentStateBlocks + kOpponentStateSize * player);
   charge(13);
 
-  // Step 2: the signal byte, when the other fighter has its kRecSpawnCount with kRecOwner low. The
-  // two computer-control bytes are read on the way but decide nothing.
-  const u32 other_state = load8(r(gp) + kRecSpawnCount, 0x8800ebf4);
+  // Step 2: the signal byte, when the other fighter is on its second bar (kRecSecondBar) with its
+  // kRecVitality low. The two computer-control bytes are read on the way but decide nothing.
+  const u32 other_state = load8(r(gp) + kRecSecondBar, 0x8800ebf4);
   charge(3);
   if (other_state != 0) {
-    const u32 other_word = load16(r(gp) + kRecOwner);
+    const u32 other_word = load16(r(gp) + kRecVitality);
     charge(3);
     if (other_word < 0x2000) {
       const u32 first = ram8(kPlayer1Drive);
@@ -241,7 +241,7 @@ kit::Transfer Machine::reaction_checks() {
     // Stage 1: in some moves a chance of code 34, rising with the level.
     const u32 move = load8(record + kRecSequenceState) & 0x3f;
     charge(10);
-    if ((move == 8 || move == 9 || move == 10 || move == 14) && load16(record + kRecOwner) != 0) {
+    if ((move == 8 || move == 9 || move == 10 || move == 14) && load16(record + kRecVitality) != 0) {
       if (!random(kStageOneRandomReturn)) return in_turn();
       const u32 draw = r(a2) & 0xff;
       const u32 d = level();
@@ -314,8 +314,9 @@ kit::Transfer Machine::reaction_checks() {
     return driver_return();
   }
 
-  // Stage 4: nothing while kRecOwner is 0; the other character's reach; character 11's own exits.
-  const s32 word84 = load_s16(record + kRecOwner, 0x8800ef00);
+  // Stage 4: nothing while kRecVitality is 0; the other character's reach; character 11's own
+  // exits.
+  const s32 word84 = load_s16(record + kRecVitality, 0x8800ef00);
   charge(3);
   if (word84 == 0) return driver_return();
   ram8(kOpponentReachByte, load8(kCharacterReach + load8(r(gp) + kRecState)));

@@ -22,7 +22,8 @@ constexpr u32 kSlowSpeeds = 0x00d000d0;
 constexpr u32 kFastSpeeds = 0x01400140;
 constexpr u32 kRoundTimerStart = 0x000909c0;
 
-// The zero-page words of character c's block: its destination, and its data inside it.
+// The zero-page words of character c's block (character_block_words): its destination, and its
+// data inside it.
 constexpr u32 character_block_word(u32 c) { return kMainBanks + 4 + 4 * c; }
 constexpr u32 character_data_word(u32 c) { return kSecondaryBanks + 4 + 4 * c; }
 
@@ -231,8 +232,8 @@ VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   ram32(kFighter1 + kRecTimeScaleBase, speeds);
   ram32(kFighter2 + kRecTimeScaleBase, speeds);
   set(a2, 30720);
-  ram32(kFighter1 + kRecOwner, r(a2));
-  ram32(kFighter2 + kRecOwner, r(a2));
+  ram32(kFighter1 + kRecVitality, r(a2));
+  ram32(kFighter2 + kRecVitality, r(a2));
   charge(speeds == kFastSpeeds ? 17 : 16);
 
   const u32 id1 = ram8(kPlayer1Control);
@@ -285,9 +286,9 @@ VT_ROUTINE(fighter_setup, 0x8800e554, 0x8800e740) {
   kit::run_turns(*this, 64, 5, 0x8800e718, [&](u32 i) {
     // Both stores of a turn report the pc of the first.
     store8(kChanceTable + i, static_cast<u8>(r(a0)), 0x8800e708);
-    store8(kChanceTable + 64 + i, static_cast<u8>(r(a3)));
+    store8(kCueValueTable + i, static_cast<u8>(r(a3)));
   });
-  set(v0, kChanceTable + 64);
+  set(v0, kCueValueTable);
   set(v1, 0);
   charge(2);
   return ret();

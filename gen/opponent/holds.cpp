@@ -11,6 +11,7 @@ namespace vt::gen {
 namespace {
 
 constexpr u32 kButtonWalk = 0x8800f8c8;  // back-edge of the walk over button_choice_table
+constexpr u32 kHoldRandomTime = 0x8800f778;  // the start of opcode 26, hold_random_time
 
 // Where the commit is entered: with the t9 step, at the kStateNearCount store, or at the hold_input
 // store.
@@ -41,7 +42,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   u32 variant = 0;
   switch (pc()) {
     case 0x8800f770: variant = 4; break;
-    case 0x8800f778: variant = 3; break;
+    case kHoldRandomTime: variant = 3; break;
     case 0x8800f7b0: variant = 1; break;
     case 0x8800f7b8: variant = 2; break;
     default: variant = 0; break;

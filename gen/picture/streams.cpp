@@ -1,7 +1,8 @@
-// Picture streams: the open entries, which read a stream's header (format, frame count, the
-// divisors of the dequantiser tables) and its six code tables, and the next-frame entries, which
-// decode one frame of macroblocks into 640-byte rows at k0; channel B mirrored. A bad format or
-// frame magic stops the game with the guest's trap. The readers stay parked between calls.
+// Picture streams: the open entries, which read a stream's PictureStreamHeader (format, frame
+// count, the divisors of the dequantiser tables) and its six code tables, and the next-frame
+// entries, which read a PictureFrameHeader (magic, size in macroblocks) and decode one frame of
+// macroblocks into 640-byte rows at k0; channel B mirrored. A bad format or frame magic stops the
+// game with the guest's trap. The readers stay parked between calls.
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -47,7 +48,7 @@ VT_ROUTINE(open_stream_a, 0x88031170, 0x88031250) {
   VT_JAL(88031218, &func_880314d0, ori(a2, a2, 0x0f20))
   VT_I(88031220) lui(a2, 0x8804);
   VT_JAL(88031224, &func_880314d0, ori(a2, a2, 0x0f24))
-  // The reader parked; the frame count.
+  // The reader parked; the frame count, kept in picture_frames_left_a.
   VT_I(8803122c) lui(a0, 0x8804);
   VT_JAL(88031230, &func_880321a4, ori(a0, a0, 0x0f50))
   VT_I(88031238) ld(ra, 0, sp);
@@ -155,7 +156,7 @@ VT_ROUTINE(open_stream_b, 0x8803131c, 0x880313fc) {
   VT_JAL(880313c4, &func_880314d0, ori(a2, a2, 0x0f38))
   VT_I(880313cc) lui(a2, 0x8804);
   VT_JAL(880313d0, &func_880314d0, ori(a2, a2, 0x0f3c))
-  // The reader parked; the frame count.
+  // The reader parked; the frame count, kept in picture_frames_left_b.
   VT_I(880313d8) lui(a0, 0x8804);
   VT_JAL(880313dc, &func_880321a4, ori(a0, a0, 0x0f60))
   VT_I(880313e4) ld(ra, 0, sp);

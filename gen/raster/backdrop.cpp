@@ -136,9 +136,9 @@ kit::Exit mirror_mode(kit::Cpu& cpu) {
 }  // namespace
 
 // The backdrop: backdrop_first_strip_flag cleared, panorama_y_offset = camera_shake / 2 -
-// view_pitch / 286, then every layer of the scene's list in order (a band: the band fill from
-// its row; a strip: the top clear above the first one, then the strip copy at the scroll
-// position divided by its parallax divisor), or mirror mode when the list is empty.
+// view_pitch / 286, then every BackdropLayer of the scene's list in order (a band: the band fill
+// from its row; a strip: the top clear above the first one, then the copy of its StripPicture at
+// the scroll position divided by its parallax divisor), or mirror mode when the list is empty.
 VT_ROUTINE(backdrop, 0x8801882c, 0x88018948) {
   push_frame(8, {ra}, 0x88018830);
   sb(zero, kBackdropFirstStripFlag);

@@ -178,10 +178,11 @@ VT_ENTRY(88019e1c, sine)
 // ---- View transform and point projection --------------------------------------------------
 
 // view_transform from the view record a2 (angles, eye, focal and zoom factors, screen centre),
-// then the projection of max(count, 1) view points from a0 into screen points at a1: x and y by
-// the FCSR rounding mode and a 16.16 scale, or scale 0 (x and y kept) for a point behind the near
-// depth, outside the projection limit or with a negative or oversized scale. Keeps ra and f20..f30
-// in a 72-byte frame; a0 and a1 end past the last point, a3 at 0 (or -1 for a count of 0).
+// then the projection of max(count, 1) view_point records from a0 into screen points at a1: x and
+// y by the FCSR rounding mode and a 16.16 scale, or scale 0 (x and y kept) for a point behind the
+// near depth, outside the projection limit or with a negative or oversized scale. Keeps ra and
+// f20..f30 in a 72-byte frame; a0 and a1 end past the last point, a3 at 0 (or -1 for a count of
+// 0).
 VT_ROUTINE(view_projection, 0x88019f44, 0x8801a1e8) {
   // The frame.
   addiu(sp, sp, -72);

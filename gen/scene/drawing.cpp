@@ -240,7 +240,8 @@ VT_ROUTINE(tree_walk, 0x88014aac, 0x88014c60) {
         set(at, 2);
         charge(4);
         if (kind == 1) {
-          // A leaf: its primitive group.
+          // A leaf: its PrimitiveGroup (group_kind +0, anchor_vertex +4, for a face list
+          // face_count +8 and the FaceRecord addresses).
           addiu(s3, s3, 4);
           move(s4, s3);
           charge(4);

@@ -275,6 +275,7 @@ void copy_words(kit::Cpu& cpu, u32 src, u32 dst, u32 count, u32 pc) {
 
 }  // namespace
 
+// The scene's SceneDescription, whose address is the word scene_pointers +8, into scene_state.
 VT_ROUTINE(description_reader, 0x88015bb4, 0x88015eb8) {
   // The 120-byte frame: v1 first, then ra, v0 and a0 to fp in their order.
   addiu(sp, sp, -120);

@@ -171,8 +171,9 @@ VT_ENTRY(88017bcc, edge_use_walk)
 VT_ENTRY(88017be8, edge_use_walk)
 
 // Pass 1's face routine: for every primitive of the face at a2 and every side that its edge-flag
-// word marks, in side order, an EdgeUse at v0 (edge 0, then the two corners) whose address goes
-// into the side's edge slot; v0 advances by 12 and t9 counts the uses.
+// word marks, in side order, an EdgeUse at v0 (edge 0, then the two corners vertex_a and
+// vertex_b) whose address goes into the side's edge slot; v0 advances by 12 and t9 counts the
+// uses.
 VT_ROUTINE(edge_use_face, 0x88017c70, 0x88017efc) {
   static constexpr FaceCode kCode = {
       0x88017c88, 0x88017c8c, {{0x88017cc8, 0x88017d7c}, {0x88017d84, 0x88017e38}, {0x88017e40, 0x88017ef4}}, 0x88017cb0};

@@ -129,7 +129,7 @@ VT_ROUTINE(adjust_energy, 0x88007f94, 0x88007fc4) {
   charge(2);
   if (r(t0) != 0) {
     lh(t1, 2, a1, 0x88007f9c);
-    lhu(t2, kRecOwner, fp);
+    lhu(t2, kRecVitality, fp);
     addu(t2, t2, t1);
     set(t0, 30720);
     charge(5);
@@ -137,7 +137,7 @@ VT_ROUTINE(adjust_energy, 0x88007f94, 0x88007fc4) {
       set(t2, 30720);
       charge(1);
     }
-    sh(t2, kRecOwner, fp, 0x88007fb4);
+    sh(t2, kRecVitality, fp, 0x88007fb4);
     charge(1);
   }
   return skip4(*this);

@@ -197,9 +197,9 @@ VT_ROUTINE(deferred_jump, 0x880075d0, 0x88007610) {
 }
 VT_ENTRY(880075d0, deferred_jump)
 
-// Jumps on the halfword kRecOwner being 0: 0x880077ec with the target behind the header;
+// Jumps on the halfword kRecVitality being 0: 0x880077ec with the target behind the header;
 // 0x880077a0 first sets kRecKnockOutValue while the fight's halt word is set and skips when
-// kRecKnockOutValue is 0 and kRecSpawnCount is not; 0x880077d8 is the test itself, with a1 already
+// kRecKnockOutValue is 0 and kRecSecondBar is not; 0x880077d8 is the test itself, with a1 already
 // past the target.
 VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
   const u32 record = r(fp);
@@ -215,7 +215,7 @@ VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
     lbu(t0, kRecKnockOutValue, fp, 0x880077bc);
     charge(2);
     if (r(t0) == 0) {
-      lbu(t0, kRecSpawnCount, fp, 0x880077c4);
+      lbu(t0, kRecSecondBar, fp, 0x880077c4);
       charge(2);
       if (r(t0) != 0) return tail(func_880067a8);
     }
@@ -224,7 +224,7 @@ VT_ROUTINE(jump_on_empty_meter, 0x880077a0, 0x88007800) {
     charge(4);
     return tail(func_880077d8);
   }
-  lhu(t0, kRecOwner, fp, 0x880077d8);
+  lhu(t0, kRecVitality, fp, 0x880077d8);
   charge(2);
   if (r(t0) == 0) {
     lw(a1, -4, a1, 0x880077e0);
@@ -259,13 +259,13 @@ VT_ENTRY(88007c88, wait_on_entry)
 VT_ENTRY(88007c8c, wait_on_entry)
 VT_ENTRY(88007ca4, wait_on_entry)
 
-// Jumps when the meter kRecOwner is set or kRecSpawnCount is 0.
+// Jumps when the vitality kRecVitality is left or kRecSecondBar is 0.
 VT_ROUTINE(jump_on_meter_or_first_bar, 0x88007f5c, 0x88007f84) {
-  lhu(t0, kRecOwner, fp, 0x88007f5c);
+  lhu(t0, kRecVitality, fp, 0x88007f5c);
   charge(2);
   bool taken = r(t0) != 0;
   if (!taken) {
-    lbu(t0, kRecSpawnCount, fp, 0x88007f64);
+    lbu(t0, kRecSecondBar, fp, 0x88007f64);
     charge(2);
     taken = r(t0) == 0;
   }

@@ -162,7 +162,7 @@ VT_ROUTINE(cue_opponent, 0x880079b4, 0x88007a64) {
     charge(3);
   }
   const u32 odds = kChanceTable + r(t0);
-  const u32 value = kChanceTable + 64 + r(t0);
+  const u32 value = kCueValueTable + r(t0);
   set(t1, load8(odds, 0x880079ec));
   andi(a2, a2, 255);
   sltu(at, t1, a2);

@@ -260,11 +260,11 @@ VT_ENTRY(88007128, combo_bonus)
 // recovery set-up runs and
 // the script jumps to the word behind the header, otherwise it goes on behind it.
 VT_ROUTINE(exhaustion, 0x88007228, 0x88007284) {
-  lhu(a0, kRecOwner, fp, 0x88007228);
-  sw(zero, kRecParent, fp);
+  lhu(a0, kRecVitality, fp, 0x88007228);
+  sw(zero, kRecWalkPhase, fp);
   charge(3);
   if (r(a0) == 0) {
-    lbu(a0, kRecSpawnCount, fp, 0x88007238);
+    lbu(a0, kRecSecondBar, fp, 0x88007238);
     charge(2);
     if (r(a0) != 0) {
       set(a0, ram16(kFightHaltWord));

@@ -17,7 +17,7 @@ inline constexpr u32 kBootStream = 0xbfc00fd0;
 inline constexpr u32 kBootReaderState = 0x887fff00;
 inline constexpr u32 kUnpackLists = 0x887fff10;
 inline constexpr u32 kUnpackListB = 0x20;
-inline constexpr u32 kUnpackTreeTable = 0x40;
+inline constexpr u32 kUnpackTreeTable = 0x40;  // code_tree_table: 24 u32 addresses of the section's code_tree trees
 
 inline constexpr u32 kProgressStart = 0xa0030000;  // the progress line, in frame page 0 uncached
 

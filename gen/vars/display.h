@@ -7,7 +7,7 @@ namespace vt::gen {
 
 // The text console's state (23 bytes) and the data it prints from.
 inline constexpr u32 kTextConsoleState = 0x880356c0;
-inline constexpr u32 kTextCursorColumn = 0x880356c0;  // u8
+inline constexpr u32 kTextCursorColumn = kTextConsoleState;  // u8: TextConsoleState +0
 inline constexpr u32 kTextCursorRow = 0x880356c1;  // u8
 inline constexpr u32 kTextConsoleFlags = 0x880356c2;  // u8, bit 0: scroll at the bottom
 inline constexpr u32 kTextFgColour = 0x880356c4;  // u16
@@ -58,17 +58,24 @@ inline constexpr u32 kSpriteViewStep = 0x88019cd0;  // s32
 inline constexpr u32 kSpriteViewTable = 0x88019cd4;  // s8[41]
 inline constexpr u32 kSpriteKeyTable = 0x88019d04;  // u32 count, then s32 x, z pairs
 inline constexpr u32 kSpriteObjectListLaunch = 0x88035008;  // u32 count, u32[] objects
+inline constexpr u32 kSpriteObjectList = kSpriteObjectListLaunch;  // sprite_object_list: this list or kSpriteObjectListKeys
 inline constexpr u32 kSpriteObjectListKeys = 0x8803513c;  // u32 count, u32[] objects
 inline constexpr u32 kSpriteVertexSource = 0x8808dc38;  // f32[20][3]
 inline constexpr u32 kSpriteVertexResult = 0x8808dd28;  // 20 ProjectedPoint
 inline constexpr u32 kSpriteVertexBase = 0x8808de54;  // u32
+inline constexpr u32 kScenePointCount = kSpriteVertexBase;  // the same word: the 3-D scene's point count
 inline constexpr u32 kVertexSourcePointer = 0x8808de6c;  // u32
+inline constexpr u32 kScenePointList = kVertexSourcePointer;  // the same word: the address of the scene's points
 inline constexpr u32 kSpriteInnerHeight = 0x8808dfdc;  // f32, also the lift of the frame body in mode 6
+inline constexpr u32 kSceneRefLevelF = kSpriteInnerHeight;  // the same word: the scene's reference level as a float
 inline constexpr u32 kSpriteBaseHeight = 0x8808dfe0;  // s32
+inline constexpr u32 kSceneRefLevel = kSpriteBaseHeight;  // the same word: the scene's reference level
 inline constexpr u32 kSpriteInnerHalfSize = 0x8808dfe8;  // f32
 inline constexpr u32 kSpriteObjectMode = 0x8808dff0;  // u32
 inline constexpr u32 kCameraPositionA = 0x8808e018;  // s32 x, +8 z
+inline constexpr u32 kTrackedX1 = kCameraPositionA;  // the same word: the first fighter's tracked x, 16.16
 inline constexpr u32 kCameraPositionB = 0x8808e02c;  // s32 x, +4 z
+inline constexpr u32 kTrackedX2 = kCameraPositionB;  // the same word: the second fighter's tracked x, 16.16
 
 // Fields of a SpriteObject (72 bytes of s32 words), the entries of the sprite object lists.
 inline constexpr u32 kSpriteX = 0;  // ground-plane position
@@ -99,6 +106,8 @@ inline constexpr u32 kFightResultKind = 0x88089f20;  // u8: 1 a loser chosen, 2 
 inline constexpr u32 kAnimationEntryTable = 0x8800da88;
 inline constexpr u32 kCharacterFrameTable = 0x8800e15f;  // u8 per character id
 inline constexpr u32 kBonusDisplayBlocks = 0x88087b60;  // 2 blocks of 22 bytes, interleaved 2 bytes apart
+inline constexpr u32 kComboPopups = kBonusDisplayBlocks;  // combo_popups: the same two interleaved pop-up entries
+inline constexpr u32 kDisplayListHead = kBonusDisplayBlocks;  // the same address: the object drawing walks its entries from here
 inline constexpr u32 kBonusDrawState = 0x88087b38;  // 20 bytes: the block being drawn
 inline constexpr u32 kBonusDrawCounter = kBonusDrawState + 0;  // u8: the pop-up's counter
 inline constexpr u32 kBonusDrawIndex = kBonusDrawState + 1;  // u8: the bonus index
@@ -121,6 +130,7 @@ inline constexpr u32 kBonusAnimTable = 0x8800be48;  // 56 x (u8 scale in 1/128, 
 inline constexpr u32 kBonusMessageTable = 0x8800beb8;  // 12 x (u16 sound, u8 frame, u8)
 inline constexpr u32 kScoreDivisorTable = 0x8800bee8;  // u32[], a 0 word ends it
 inline constexpr u32 kRoundTimer = 0x880884f8;  // u8 frames, then units, tens, hundreds digits
+inline constexpr u32 kOneshotFlagWord = kRoundTimer;  // the same word, as the fight code names it when it tests the word for 0
 inline constexpr u32 kTimerSlideHalf = 0x880884fc;  // s16, 24.8
 inline constexpr u32 kFightTickWord = 0x88086224;  // u32
 inline constexpr u32 kTimerHoldByte = 0x88088521;  // u8, non-zero holds the timer

@@ -8,8 +8,8 @@ namespace vt::gen {
 // image_draw_state (0x8808f27c..0x8808f2df): the state words of the 2-D image engine. The shell
 // clears the block at start-up and sets the words a routine does not set itself.
 inline constexpr u32 kImageDrawState = 0x8808f27c;
-inline constexpr u32 kImageDrawStateEnd = 0x8808f2e0;  // exclusive
-inline constexpr u32 kImageLevelBias = 0x8808f27c;  // s32: subtracted (>> 2) from every pixel level
+inline constexpr u32 kImageDrawStateEnd = kImageDrawState + 0x64;  // exclusive
+inline constexpr u32 kImageLevelBias = kImageDrawState;  // s32: subtracted (>> 2) from every pixel level
 inline constexpr u32 kImageColour = 0x8808f280;  // u32: RGB555 colour of drawn pixels and the mark
 inline constexpr u32 kNameEntryWork = 0x8808f288;  // 13 x u32: working copy of a NameEntryRecord
 inline constexpr u32 kNameEntryTimer = 0x8808f2c0;  // s32: name-entry time left in frames
@@ -44,6 +44,7 @@ inline constexpr u32 kImageMarkMask = 0x8803bf90;  // 25 x s8: the 5 x 5 mark of
 
 // The name-entry panel's tables in the program image.
 inline constexpr u32 kNameEntryGridY = 0x8803c054;  // s32: y of the grid's top row (set by the shell)
+inline constexpr u32 kImageListParam = kNameEntryGridY;  // the same word, as the image list builder names it: set to 100 on every call
 inline constexpr u32 kNameEntryButtonTable = 0x8803c058;  // 30 x {s16 mask, u8 column, u8 row}
 inline constexpr u32 kNameEntryGrid = 0x8803c0d0;  // u32 columns, u32 rows, s16 image per cell
 inline constexpr u32 kImageXOffsets = 0x8803c110;  // s8 per image number: added to a character's x

@@ -1,6 +1,7 @@
 // Guest variables of the resolution of registered attacks against the other records.
 #pragma once
 
+#include "gen/vars/kernel.h"
 #include "gen/vars/record.h"
 #include "runtime/runtime.h"
 
@@ -19,7 +20,7 @@ inline constexpr u32 kStunDescriptorNumbers = 0x88034657;  // u8 per character: 
 inline constexpr u32 kHitDescriptorTables = 0x88033be8;  // u32 per character: its 32-byte HitDescriptor array
 inline constexpr u32 kComboScaleTable = 0x88033dcc;  // s16 per combo count: the damage scale in 8.8
 inline constexpr u32 kPlayerComboScaleTable = 0x88033e2c;  // s16 per combo count, for the fighter in player_fighter
-inline constexpr u32 kChosenDescriptor = 0x88087b40;  // u32 of display_list_state: the descriptor chosen for the attack
+inline constexpr u32 kChosenDescriptor = kBottomClip;  // u32 of display_list_state, the same word: the descriptor chosen for the attack
 inline constexpr u32 kDescriptorInUse = 0x88087b44;  // u32: the descriptor whose effects, sounds and points apply
 inline constexpr u32 kDescriptorBase = 0x88087b48;  // u32: the attacking character's descriptor array
 inline constexpr u32 kStunDescriptor = 0x88087b58;  // u32: the attacking character's stun descriptor

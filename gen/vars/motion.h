@@ -24,7 +24,9 @@ inline constexpr u32 kChainCentreLoad = 0x880354d8;  // f32: a fighter's load on
 inline constexpr u32 kChainNeighbourLoad = 0x880354dc;  // f32: its load on the two neighbours
 inline constexpr u32 kAnimationTable = 0x8805e310;  // AnimationEntry by animation number
 inline constexpr u32 kArenaOutFlag = 0x88086234;  // u8: 1 once a fighter has fallen out of the arena
+inline constexpr u32 kRingOutFlag = kArenaOutFlag;  // the same byte, as the 3-D scene names it: a fighter is out of the arena
 inline constexpr u32 kArenaOutIndex = 0x88086235;  // u8: the record index of that fighter
+inline constexpr u32 kRingOutFighter = kArenaOutIndex;  // the same byte, as the 3-D scene names it: which fighter, 0 the first
 inline constexpr u32 kRandomSeed = 0x88087268;  // u32: state of the random-number step
 inline constexpr u32 kFightFlagByte = 0x8808625e;  // u8: a fight flag: read by the special move checks; non-zero gives the recovery set-up the code 39
 inline constexpr u32 kPlayerInputTable = 0x88087280;  // 16 bytes: held, newly pressed and released buttons per player
@@ -43,6 +45,7 @@ inline constexpr u32 kOrbitScript = 0x8806d53c;  // script of a class-20 orbitin
 inline constexpr u32 kReleaseOwnerScript = 0x8806766c;  // script forced on the owner of a released class-11 projectile
 inline constexpr u32 kProjectileImpactTable = 0x88034214;  // 16-byte entries: two halves {u32 script, u16 sound, u16 no-burst}
 inline constexpr u32 kArenaSquareLimits = 0x88008c98;  // s32 per arena 6 to 9: half-size of the mode 6 square
+inline constexpr u32 kArenaLimitTables = kArenaSquareLimits;  // the same table
 inline constexpr u32 kGroundImpactDivisor = 0x880354e0;  // f32: divides 384 - velocity into the bridge load of an impact
 
 

@@ -1,21 +1,22 @@
 // Guest variables of the computer opponent's decision programs and the game modes' set-up.
 #pragma once
 
+#include "gen/vars/kernel.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
 
 // ---- Fight set-up: mode tables, character blocks, object placement, fighter streams -------
 // Set-up tables of the game data in the code segment.
-inline constexpr u32 kCharacterBlockTable = 0x8800d86c;  // 12-byte entries {u32 block, u32 sectors, u32 data offset}
-inline constexpr u32 kModeSetupTable = 0x8800e22c;  // 16-byte entries {u32 destination, u32 block, u32 sectors, u8}
-inline constexpr u32 kModeBlockTable = 0x8800e37c;  // 8-byte entries {u32 block, u32 sectors in the low half}
+inline constexpr u32 kCharacterBlockTable = 0x8800d86c;  // 12-byte CharacterBlockEntry {u32 block, u32 sectors, u32 data offset}
+inline constexpr u32 kModeSetupTable = 0x8800e22c;  // 16-byte ModeSetupEntry {u32 destination, u32 block, u32 sectors, u8}
+inline constexpr u32 kModeBlockTable = 0x8800e37c;  // 8-byte ModeBlockEntry {u32 block, u32 sectors in the low half}
 inline constexpr u32 kStreamOffsetTable = 0x8800e740;  // u32 per character: its stream area in its block
 inline constexpr u32 kModeObjectLists = 0x8800e848;  // u32 per mode: its ModeObjectList
 // ModeObjectList: u32, u32 count, then 20-byte entries {u8 type (bit 7 mirror), u8 +140 value,
 // u8 +84 value, u8 +86 value, s32 x, s32 y, s32 +12 value, u32}.
 inline constexpr u32 kModeObjectEntrySize = 20;
-// Load destinations.
+// Load destinations: the character_blocks, then the shared stream areas and the mode's block.
 inline constexpr u32 kCharacterBlock1 = 0x880b1400;  // player 1's character block
 inline constexpr u32 kCharacterBlock2 = 0x88331000;  // player 2's, when it is another character
 inline constexpr u32 kSharedStreamArea1 = 0x88338000;  // stream areas when both play one character
@@ -29,6 +30,7 @@ inline constexpr u32 kComputerSignal = 0x8808623c;  // u8 of game_flag_bytes: se
 inline constexpr u32 kModeAreaWord = 0x8809013c;  // u32 of zero_page: mode_area, for modes with more objects
 
 inline constexpr u32 kBridgeNodes = 0x88087b80;  // 50 nodes of 48 bytes (f32 fields): mode 5's rope bridge
+inline constexpr u32 kChainNodes = kBridgeNodes;  // the same nodes, as the fight's physics names them
 inline constexpr u32 kBridgeNodeSize = 48;
 inline constexpr u32 kBridgeNodeCount = 50;
 inline constexpr u32 kBridgeFirstMoving = 5;  // nodes 5 to 44 move; 0 to 4 and 45 to 49 are the fixed ends
@@ -50,7 +52,7 @@ inline constexpr u32 kBridgeVertices = 0x880885bc;  // 40 x {f32 x, f32 y, f32 1
 inline constexpr u32 kBridgeVertexSize = 12;
 // fighter_float_constants (game data): the bridge's.
 inline constexpr u32 kFighterFloatConstants = 0x880354a0;  // f32[23]
-inline constexpr u32 kBridgeEndHeights = 0x880354a0;  // f32[5]: y of nodes 4 - i and 45 + i
+inline constexpr u32 kBridgeEndHeights = kFighterFloatConstants;  // f32[5]: y of nodes 4 - i and 45 + i, the first of the constants
 inline constexpr u32 kBridgeFirstX = 0x880354b4;  // f32: x of node 5
 inline constexpr u32 kBridgeSpacing = 0x880354b8;  // f32: x from node to node
 inline constexpr u32 kBridgeSagReach = 0x880354bc;  // f32: reach of a standing fighter's sag
@@ -68,6 +70,9 @@ inline constexpr u32 kViewRecordWords = 15;
 inline constexpr u32 kMode5ViewRecord = 0x88035464;  // u32[15] (game data): view_record of game mode 5
 inline constexpr u32 kFrontRecord = 0x880884f1;  // u8 of fight_state_block: the record the arc flight shows in front
 inline constexpr u32 kChanceTable = 0x8808a588;  // u8[64] notice chances by move-usage index, then u8[64] notice values
+inline constexpr u32 kMoveUsageTable = kChanceTable;  // the same 128 bytes, as the move notice names them
+inline constexpr u32 kCueOddsTable = kChanceTable;  // the first 64 bytes, as the script's cues name them: the chance of passing a cue on
+inline constexpr u32 kCueValueTable = kChanceTable + 64;  // u8[64]: the second 64 bytes, the value a cue passes on
 
 // ---- Computer opponent ----------------------------------------------------------------------
 // Tables of the decision programs in the code segment (game data).
@@ -79,6 +84,7 @@ inline constexpr u32 kCloseRangePairs = 0x8801059a;  // u8[2] per character: +19
 // Character tables of the game data.
 inline constexpr u32 kReactionListTable = 0x88033d9c;  // u32 per character: its reaction lists by code
 inline constexpr u32 kCloseInBias = 0x88033e8b;  // u8 per character: added to the close-in distance
+inline constexpr u32 kCharacterByteTables = kCloseInBias;  // the first of the per-character byte tables the computer opponent reads
 inline constexpr u32 kCharacterReach = 0x88033eac;  // u8 per character: its reach (opponent_reach_byte)
 inline constexpr u32 kCloseInChance = 0x88033eee;  // u8 per character: chance of staying close
 inline constexpr u32 kCloseCodeChance = 0x88033efa;  // u8 per character: bit 0 ground exception, bits 1..7 chance of code 2
@@ -91,9 +97,10 @@ inline constexpr u32 kOpponentReachByte = 0x88088518;  // u8: the other characte
 inline constexpr u32 kOpponentStateBlocks = 0x88089cc8;  // 32 bytes per player
 inline constexpr u32 kOpponentStateSize = 32;
 inline constexpr u32 kThreatRing = 0x88089d08;  // u8[128] per player, 128 bytes apart
+inline constexpr u32 kFlagsRing = kThreatRing + 256;  // u8[128] per player, 128 bytes apart: the flags of each run
 inline constexpr u32 kFlagsRingOffset = 256;  // flags_ring = threat_ring + 256
 inline constexpr u32 kRingMask = 0x7f;
-inline constexpr u32 kReactionStats = 0x88089f18;  // {s8 score, u8 uses << 4 | hold-off}[16] per code at +32 code
+inline constexpr u32 kReactionStats = kFightFocusRecord;  // the same address: {s8 score, u8 uses << 4 | hold-off}[16] per code at +32 code
 inline constexpr u32 kReactionStatsFirst = 0x88089f38;  // the pairs of code 1, where the decay starts
 inline constexpr u32 kReactionStatsPairs = 800;  // codes 1 to 50
 inline constexpr u32 kDelayedThreat = 0x88089f24;  // u8: the threat entry eight runs older; the hit

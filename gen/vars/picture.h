@@ -9,14 +9,16 @@ namespace vt::gen {
 inline constexpr u32 kBackgroundPackageArea = 0x885b0000;  // the package, read through its directory
 inline constexpr u32 kBackgroundDirectory = 0x885b1000;  // 122 x u32: picture base, ShiftMapBlock, 120 ScreenEntry
 inline constexpr u32 kBackgroundDirectoryWords = 122;
-inline constexpr u32 kBackgroundPictureBase = 0x885b1000;  // u32: address of picture 0
-inline constexpr u32 kBackgroundShiftMaps = 0x885b1004;  // u32: address of the ShiftMapBlock
+inline constexpr u32 kBackgroundPictureBase = kBackgroundDirectory;  // u32: address of picture 0
+inline constexpr u32 kBackgroundShiftMaps = 0x885b1004;  // u32: address of the ShiftMapBlock (this word and the next: the blitter's scale_table_area)
 inline constexpr u32 kBackgroundScreenEntries = 0x885b1008;  // 120 x u32: ScreenEntry of step i
 inline constexpr u32 kBandBuffer = 0x8002ce00;  // 8 rows of 640 bytes: the decoded band of a coded screen
 
 // The compressed-picture decoder.
 inline constexpr u32 kPictureCodeTreesA = 0x88040f10;  // 6 x u32: channel A's trees (luma DC, AC, chroma DC, AC twice)
 inline constexpr u32 kPictureCodeTreesB = 0x88040f28;  // 6 x u32: channel B's trees
+inline constexpr u32 kPictureFramesLeftA = 0x88040f40;  // s32: channel A's frames not yet decoded
+inline constexpr u32 kPictureFramesLeftB = 0x88040f48;  // s32: channel B's
 inline constexpr u32 kPictureReaderA = 0x88040f50;  // PictureBitReader of channel A
 inline constexpr u32 kPictureReaderB = 0x88040f60;  // PictureBitReader of channel B
 inline constexpr u32 kPictureBlockBuffer = 0x88040f70;  // 32 rows of s16 samples: the macroblock being decoded

@@ -13,6 +13,7 @@ inline constexpr u32 kRendererStartFraction = 0x88086258;  // u32: renderer_save
 
 // The renderer's tables of code addresses in the program image.
 inline constexpr u32 kShadeTableList = 0x88034714;  // u32 per shade table number: its colours
+inline constexpr u32 kAdditiveColourDirectory = kShadeTableList;  // the same table, as the additive draw mode names it
 inline constexpr u32 kRowRoutineTable = 0x88035500;  // u32 per extended mode: row routine
 inline constexpr u32 kDrawModeTable = 0x880355c0;  // 16-byte records {handler, s7 as stored, s7 mirrored, -}
 inline constexpr u32 kMagnifyPlotterTable = 0x88035680;  // u32[10]: plotters by integer x scale, +5 mirrored

@@ -1,32 +1,27 @@
 // Guest variables of the 3D scene: scene records, models, camera paths and backdrop layers.
 //
-// One name per address. The scene's records and state words are named as the scene driver's
-// documentation names them; the data of the rasteriser side (view record, view transform, maths
-// constants, rasteriser state words, screen flashes) keeps the rasteriser's names. The other
-// documentation's names for the same things, so that nobody adds a second name:
+// Each address is defined once, under the name the scene driver's documentation gives it; the
+// data of the rasteriser side (view record, view transform, maths constants, rasteriser state
+// words, screen flashes) keeps the rasteriser's names. Where the other documentation names the
+// same address otherwise (backdrop_scroll is panorama_angle, object_pass_flag repeat_draw_flag,
+// model_edges edge_records, ...), that name is an alias next to the definition. The other names
+// of records, fields and routines, which have no constant here:
 //   records: ModelFace = PrimitiveRecord; MeshPart ("face group") = FaceRecord; mesh node = leaf
 //     node, list node = leaf list, pair node = group node, mesh node subtype (+4) = group_kind;
 //     EdgeRef = EdgeUse; ModelEdge = EdgeRecord (share, visit, filled counts = use_count,
 //     visit_count, fill_count); screen_point = ScreenVertex; PanoramaRecord = PanoramaSprite;
 //     CaptureRecord = SceneryUpdate;
-//   areas and counts: edge_ref_area = edge_use_records, model_edges = edge_records,
-//     edge_ref_count = edge_use_count, layer_bounds = scene_model_bounds,
-//     model_table / model_count = extra_model_table / extra_model_count;
-//   words: face_back_flag = reverse_side_flag, object_pass_flag = repeat_draw_flag,
-//     colour_cycle_phase = texture_phase, backdrop_layer_list = scene_option_ptr,
-//     backdrop_scroll = panorama_angle, backdrop_scroll_extra = panorama_lateral,
-//     backdrop_vertical_offset = panorama_y_offset, the vertical reference 0x8808e03c =
-//     camera_shake, the pitch word 0x8808de5c = view_pitch, the capture list 0x8808dff8 =
-//     scenery_update_list, backdrop_picture_base = the first word of scenery_picture_table, the
-//     camera distance 0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
+//   words without a name of their own there: the vertical reference 0x8808e03c = camera_shake,
+//     the pitch word 0x8808de5c = view_pitch, the capture list 0x8808dff8 = scenery_update_list,
+//     backdrop_picture_base = the first word of scenery_picture_table, the camera distance
+//     0x8808e028 = camera_distance_target, the update-suspend byte 0x8808de3c =
 //     ring_out_picture_mode, the backdrop loader's vertical position 0x8808de42 =
 //     ring_out_scroll; 0x8808de4a is overlay_anim_counter;
-//   scene_point_list (0x8808de6c) is kVertexSourcePointer of the display map;
-//   named in other maps: tracked_x1 and tracked_x2 are kCameraPositionA and kCameraPositionB
-//     (display), scene_ref_level_f and scene_ref_level kSpriteInnerHeight and kSpriteBaseHeight
-//     (display), ring_out_flag and ring_out_fighter kArenaOutFlag and kArenaOutIndex (motion),
-//     the projected points P, Q and S0, S1 of the camera conversions kWorldPoints and
-//     kScreenPoints (kernel);
+//   named in other maps: scene_point_list (0x8808de6c) is kScenePointList, tracked_x1 and
+//     tracked_x2 kTrackedX1 and kTrackedX2, scene_ref_level_f and scene_ref_level
+//     kSceneRefLevelF and kSceneRefLevel (display), ring_out_flag and ring_out_fighter
+//     kRingOutFlag and kRingOutFighter (motion), the projected points P, Q and S0, S1 of the
+//     camera conversions kWorldPoints and kScreenPoints (kernel);
 //   routines: 0x8801457c is the ring-out picture sequence ("backdrop loader"), 0x88015ee8 the
 //     texture detail-level builder ("gradient table builder"), 0x8801cd40 the edge-smoothing
 //     entry ("line drawer").
@@ -38,13 +33,17 @@ namespace vt::gen {
 
 // Scene frame words.
 inline constexpr u32 kRepeatDrawFlag = 0x8808de3d;  // u8, 1 while the repeated copies are drawn
+inline constexpr u32 kObjectPassFlag = kRepeatDrawFlag;  // the same byte: 1 while the object-list drawing runs
 inline constexpr u32 kSceneSpritesFlag = 0x8808de50;  // u32, 1 once the sprite objects are drawn
 inline constexpr u32 kTrackedWMid = 0x8808dfd0;  // s32, depth key of the sprite insertion marker
 inline constexpr u32 kReverseSideFlag = 0x8808dfd4;  // u32, 1 while a face's reverse side is drawn
+inline constexpr u32 kFaceBackFlag = kReverseSideFlag;  // the same word, as the scene drawing names it
 inline constexpr u32 kTexturePhase = 0x8808dfd8;  // u32, 0..126, a byte offset into the cycling colours
+inline constexpr u32 kColourCyclePhase = kTexturePhase;  // the same word, as the scene drawing names it
 
 // Camera words of the scene state.
 inline constexpr u32 kCameraPathYaw = 0x8808de20;  // s32, 16.16 rad
+inline constexpr u32 kSceneState = kCameraPathYaw;  // scene_state, 0x8808de20..0x8808e05f, starts with this word
 inline constexpr u32 kCameraPathPitch = 0x8808de24;  // s32, 16.16 rad
 inline constexpr u32 kCameraYaw = 0x8808de28;  // s32, 16.16 rad, never reduced
 inline constexpr u32 kCameraPitch = 0x8808de2c;  // s32, 16.16 rad
@@ -55,6 +54,7 @@ inline constexpr u32 kTrackedY1 = 0x8808de78;  // s32, 16.16
 inline constexpr u32 kTrackedY2 = 0x8808de7c;  // s32, 16.16
 inline constexpr u32 kSceneCornerOffsetF = 0x8808dfe4;  // f32
 inline constexpr u32 kPanoramaLateral = 0x8808e008;  // s32
+inline constexpr u32 kBackdropScrollExtra = kPanoramaLateral;  // the same word, as the backdrop names it
 inline constexpr u32 kCameraSideFlag = 0x8808e010;  // u8
 inline constexpr u32 kCameraTargetX = 0x8808e01c;  // s32, 16.16
 inline constexpr u32 kTrackedZ1 = 0x8808e020;  // s32, 16.16
@@ -70,17 +70,23 @@ inline constexpr u32 kTrackedScreen = 0x8808e048;  // s32[4], screen x, y of eac
 
 // Scene description words.
 inline constexpr u32 kSceneOptionPtr = 0x8808de4c;  // u32, address of the backdrop layer list
+inline constexpr u32 kBackdropLayerList = kSceneOptionPtr;  // the same word: the address of the BackdropLayer list
 inline constexpr u32 kVertexArrayPointer = 0x8808de70;  // u32, address of ScreenVertex[]
+inline constexpr u32 kVertexResultPointer = kVertexArrayPointer;  // the same word: the transformed vertices, 12 bytes each
 inline constexpr u32 kExtraModelCount = 0x8808de80;  // u32
+inline constexpr u32 kModelCount = kExtraModelCount;  // the same word: the number of models to draw
 inline constexpr u32 kExtraModelTable = 0x8808de88;  // u32[28], root ModelNode addresses
+inline constexpr u32 kModelTable = kExtraModelTable;  // the same table: the models' root node addresses
 inline constexpr u32 kRepeatStep = 0x8808dee8;  // s32, added to the view position per copy
 inline constexpr u32 kRepeatSavedPosition = 0x8808deec;  // s32
 inline constexpr u32 kRepeatCount = 0x8808def0;  // u32, copies of model slot 1
 inline constexpr u32 kSceneModelTable = 0x8808def8;  // u32[29], root ModelNode addresses
 inline constexpr u32 kSceneModelCount = 0x8808df6c;  // u32
 inline constexpr u32 kSceneModelBounds = 0x8808df70;  // s32[31] as loaded, f32 after set-up
+inline constexpr u32 kLayerBounds = kSceneModelBounds;  // the same table: the layers' ascending heights
 inline constexpr u32 kModelSetupFlagPtr = 0x8808dfec;  // u32, address of the set-up flag word
 inline constexpr u32 kEdgeUseCount = 0x8808e058;  // u32
+inline constexpr u32 kEdgeRefCount = kEdgeUseCount;  // the same word, as the rasteriser side names it
 inline constexpr u32 kEdgeCount = 0x8808e05c;  // u32
 
 // Program-image pointers of the scene.
@@ -92,11 +98,13 @@ inline constexpr u32 kTextureFilterKernels = 0x880356e8;  // u32[3], FilterKerne
 
 // Backdrop layer words of the scene state and the program image's pointers to their data.
 inline constexpr u32 kPanoramaAngle = 0x8808de58;  // s32, 16.16 rad
+inline constexpr u32 kBackdropScroll = kPanoramaAngle;  // the same word, as the backdrop names it: an angle sum, not wrapped
 inline constexpr u32 kViewPitch = 0x8808de5c;  // s32, 16.16 rad, within one turn
 inline constexpr u32 kSceneryUpdateList = 0x8808dff8;  // u32, address of the scenery update list
 inline constexpr u32 kPanoramaList = 0x8808dffc;  // u32, address of the panorama sprite list
 inline constexpr u32 kPanoramaFlashLatch = 0x8808e004;  // u32
 inline constexpr u32 kPanoramaYOffset = 0x8808e00c;  // s32, pixels
+inline constexpr u32 kBackdropVerticalOffset = kPanoramaYOffset;  // the same word, as the backdrop names it
 inline constexpr u32 kPatchFrameTable = 0x880359e4;  // u32, address of u32[] frame images
 inline constexpr u32 kPanoramaVariants = 0x880359e8;  // u32, address of u32[4] pictures by x & 3
 inline constexpr u32 kSceneryPictureTable = 0x880359ec;  // u32, address of u32[]: the picture first
@@ -148,7 +156,9 @@ inline constexpr u32 kRingOutPictures = 0x88700000;  // u16[], backdrop_pictures
 
 // Work areas built at scene start.
 inline constexpr u32 kEdgeUseRecords = 0x8860a000;  // EdgeUse[682]
+inline constexpr u32 kEdgeRefArea = kEdgeUseRecords;  // the same area, as the rasteriser side names it
 inline constexpr u32 kEdgeRecords = 0x8860c000;  // EdgeRecord[]
+inline constexpr u32 kModelEdges = kEdgeRecords;  // the same records, as the rasteriser side names them
 inline constexpr u32 kShadeRamps = 0x8860f000;  // u16[10][128], RGB555 ramps
 
 }  // namespace vt::gen

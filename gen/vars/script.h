@@ -15,6 +15,7 @@ inline constexpr u32 kAnimReturnSlot = 0x8808727c;  // u32: return address of th
 inline constexpr u32 kDefaultHoldGate = 0x00000049;  // u8 of zero_page, read at its mapped guest virtual address: with
 //   kMatchFlashFlag, lets the return-to-default command hold the focus record for 8 frames
 inline constexpr u32 kFlightRunning = 0x88088530;  // u8 of effect_param_block: flight frame count, 0 = none
+inline constexpr u32 kEffectParamBlock = kFlightRunning;  // effect_param_block (to 0x88088554): a flight path's parameters, from this byte
 inline constexpr u32 kFlightRecord = 0x88088531;  // u8: index of the record on the flight path
 inline constexpr u32 kFlightX = 0x88088534;  // s32: x value, then its step per frame at +4
 inline constexpr u32 kFlightStepX = 0x88088538;  // s32
@@ -25,11 +26,11 @@ inline constexpr u32 kFlightStepHeight = 0x88088548;  // s32
 inline constexpr u32 kFlightZ = 0x8808854c;  // s32
 inline constexpr u32 kFlightStepZ = 0x88088550;  // s32
 inline constexpr u32 kAttackTable = 0x88089a48;  // 32 entries of 12 bytes
-inline constexpr u32 kAttackTableEnd = 0x88089bc8;  // the first address past attack_table
+inline constexpr u32 kAttackTableEnd = kAttackTable + 32 * 12;  // the first address past attack_table
 inline constexpr u32 kFightFlag = 0x88089f10;  // u8 of fight_flag_bytes, set by an animation command; 90 stops contact
 inline constexpr u32 kContactSuspendFlag = 0x8808a578;  // u8: non-zero stops the contact pass
 inline constexpr u32 kEffectTable = 0x8808a620;  // 200 entries of 28 bytes
-inline constexpr u32 kEffectTableEnd = 0x8808bc00;  // the first address past effect_table
+inline constexpr u32 kEffectTableEnd = kEffectTable + 200 * 28;  // the first address past effect_table
 inline constexpr u32 kIdentityByteTable = 0x880340aa;  // u8[16] per character id
 inline constexpr u32 kCueIndexMap = 0x880353d3;  // u8[11]: chance_table index of cue numbers 0 to 10
 inline constexpr u32 kCaughtObjectScript = 0x8806d49e;  // script given to a caught owned object

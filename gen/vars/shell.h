@@ -1,12 +1,15 @@
 // Guest variables of the game shell: its main program, mode sequences, screens and their per-player blocks.
 #pragma once
 
+#include "gen/vars/kernel.h"
+#include "gen/vars/script.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
 
 // The two per-player blocks of shell_state, 0x68 bytes each; per-player routines take one in t9.
 inline constexpr u32 kPlayerShellBlocks = 0x8808f2e0;  // player 1's block
+inline constexpr u32 kShellPlayerBlocks = kPlayerShellBlocks;  // the same two blocks
 inline constexpr u32 kPlayer2ShellBlock = 0x8808f348;  // player 2's block
 inline constexpr u32 kPlayerShellBlockSize = 0x68;
 // Fields of a block, as offsets from its start.
@@ -38,6 +41,7 @@ inline constexpr u32 kColumnShown = 0x8808f445;  // u8: 1 while the opponent col
 inline constexpr u32 kSelectionDrawOff = 0x8808f3c2;  // u8: non-zero: the selection's centre draws nothing
 inline constexpr u32 kPromptPhase = 0x8808f3fc;  // s32
 inline constexpr u32 kJoinMessageTimers = 0x8808f3b8;  // s16[2]: left half, right half
+inline constexpr u32 kJoinMessageTimer = kJoinMessageTimers;  // the same pair
 inline constexpr u32 kCentreAnimFrame = 0x8808f3c8;  // s32
 inline constexpr u32 kCentreAnimDelay = 0x8808f3d2;  // s16
 inline constexpr u32 kColumnSlide = 0x8803d53a;  // s16
@@ -55,6 +59,7 @@ inline constexpr u32 kBackdropPictures = 0x885a00d4;  // u32[5] in the shell pic
 inline constexpr u32 kInputLockoutTimer = 0x8808f3d0;  // u8, read as s8: non-zero blanks the press flags
 inline constexpr u32 kInputPreviousWord2 = 0x8808f434;  // u32: raw input word 2 of the last poll
 inline constexpr u32 kInputPreviousWord1 = 0x8808f438;  // u32: raw input word 1 of the last poll
+inline constexpr u32 kInputPreviousWords = kInputPreviousWord1;  // input_previous_words: word 1 here, word 2 at kInputPreviousWord2
 inline constexpr u32 kStickReleasePairs = 0x8808f43c;  // u8[4][2] {released, held}: P1 down, P2 down, P1 up, P2 up
 
 // Pages: the two framebuffer pages, 320 x 240 RGB555 pixels in 640-byte rows.
@@ -80,6 +85,7 @@ inline constexpr u32 kShellPictureOff = 0x8808f3ac;  // u32
 inline constexpr u32 kSelectRequest = 0x8808f3c4;  // s16: 1: straight to the selection loop
 inline constexpr u32 kDemoFightTimer = 0x8808f400;  // u32: frames left of a demonstration fight
 inline constexpr u32 kPanelOpeningFlag = 0x8808f50c;  // u8: the one-player loop ran the long opening
+inline constexpr u32 kPanelState = kPanelOpeningFlag;  // panel_state, 0x8808f50c..0x8808f56f, starts with this byte
 inline constexpr u32 kAfterFightChoice = 0x8808f540;  // u32: 1 continue taken, 2 expired
 inline constexpr u32 kShellPictureLoaded = 0x8808f5e3;  // u8
 inline constexpr u32 kDemoPairIndex = 0x8808f5e4;  // u8
@@ -114,10 +120,10 @@ inline constexpr u32 kAuditThresholdSum = 0x8803a1fc;  // u32: the two game coun
 inline constexpr u32 kAuditFreePlayCount = 0x8803a204;  // u32: games under free play
 inline constexpr u32 kAuditLadders = 0x8803a208;  // u32: ladders completed
 // Bytes of game_flag_bytes that the sequence screens read.
-inline constexpr u32 kWinnerBannerFlag = 0x88086230;  // u8, read as s8: non-zero shows the winner banner, its level
-inline constexpr u32 kBannerTopFlash = 0x88086231;  // u8: non-zero flashes image 0 at the top
-inline constexpr u32 kBannerBottomFlash = 0x88086232;  // u8: non-zero flashes image 6 at the bottom
-inline constexpr u32 kItemListSelect = 0x8808623e;  // u8: non-zero plays item list A, else B
+inline constexpr u32 kWinnerBannerFlag = kScreenEffectStage;  // u8, read as s8, the same byte: non-zero shows the winner banner, its level
+inline constexpr u32 kBannerTopFlash = kScreenEffectExtra;  // u8, the same byte: non-zero flashes image 0 at the top
+inline constexpr u32 kBannerBottomFlash = kEndBonusFlag;  // u8, the same byte: non-zero flashes image 6 at the bottom
+inline constexpr u32 kItemListSelect = kRingParticleFlag;  // u8, the same byte: non-zero plays item list A, else B
 // The volume screen's two lines.
 inline constexpr u32 kVolumeTitleText = 0x88040e0d;  // string
 inline constexpr u32 kVolumeHintText = 0x88040e1b;  // string
@@ -129,7 +135,9 @@ inline constexpr u32 kDemoPairTable = 0x88040dd4;
 inline constexpr u32 kPictureStreamBuffer = 0x88100000;  // 153,600-byte frames; a step's streams 512 KiB apart
 inline constexpr u32 kPlayer2StreamBuffer = 0x88200000;  // player 2's picture buffer (player 1's is the one above)
 inline constexpr u32 kShellBackdrop = 0x883a0000;  // 0x30000 bytes
+inline constexpr u32 kPageMasterCopy = kShellBackdrop;  // the same buffer: page_master_copy
 inline constexpr u32 kStreamBackground = 0x883d0000;  // 0x30000 bytes
+inline constexpr u32 kPageWorkCopy = kStreamBackground;  // the same buffer: page_work_copy
 inline constexpr u32 kSavedScreen = 0x884a0000;  // one screen, 153,600 bytes
 inline constexpr u32 kLowerScreenBank = 0x88580000;  // SpriteBank
 // The shell picture: its leading words are the shell_picture_directory of absolute addresses.
@@ -138,6 +146,7 @@ inline constexpr u32 kShellPictureBuffer = 0x885a0000;
 inline constexpr u32 kImageSetPointers = 0x885a00b4;  // 5 x u32
 // The page row from which the image blitter draws no more.
 inline constexpr u32 kImageClipBottom = 0x8803bfac;  // s32
+inline constexpr u32 kBlitClipBottom = kImageClipBottom;  // the same word: the blitter's bottom clip row
 
 // Disk runs by entry number: 16-byte entries {u32 first LBA, u32 sectors, u32 leading offset
 // words, u32}.
@@ -161,12 +170,16 @@ inline constexpr u32 kCounterLineText = 0x88023314;
 inline constexpr u32 kCounterLineLabel = 0x8803c677;  // string
 // Volume: the level wanted and the level last sent (0 stops sending), the ramp's phase and switch.
 inline constexpr u32 kVolumeTarget = 0x8808f40c;  // s16
+inline constexpr u32 kVolumeRampLevel = kVolumeTarget;  // the same halfword: the ramp's current level
 inline constexpr u32 kVolumeSent = 0x8808f5e8;  // s16
+inline constexpr u32 kVolumeRampSent = kVolumeSent;  // the same halfword: the level last sent, 0 stops the ramp
 inline constexpr u32 kVolumeRampPhase = 0x8808f5e6;  // u16: 0 to 3
 inline constexpr u32 kVolumeRampEnable = 0x8808f40b;  // u8
 inline constexpr u32 kStepListWrapped = 0x8808f409;  // u8: set when a step list wraps; the player clears it
 inline constexpr u32 kLowerClearRequest = 0x8808f40a;  // u8, read as s8
 inline constexpr u32 kSavedRestoreOff = 0x8808f410;  // u8
+// The picture player's words (kSequenceOverlayMode, kStepListWrapped, kSavedRestoreOff, these
+// and kStepRect) are together its picture_player_state.
 inline constexpr u32 kStepFrameIndex = 0x8808f412;  // s16
 inline constexpr u32 kStepFrameTotal = 0x8808f414;  // s16
 inline constexpr u32 kStepRect = 0x8808f56e;  // s16 x0, x1, y0, y1
@@ -185,6 +198,7 @@ inline constexpr u32 kStopwatchPeriod = 0x8808f5cc;  // u32, compared as s32: mi
 inline constexpr u32 kStopwatchStart = 0x8808f5d4;  // u32: Count at the frame's start
 // typer_state: the text typer's script and counters.
 inline constexpr u32 kTyperState = 0x8808f5d8;  // u32: address of the typer script, 0 for none
+inline constexpr u32 kStepScriptPointer = kTyperState;  // the same word: step_script_state starts with the address of the current typer_script
 inline constexpr u32 kTyperRevealCount = 0x8808f5dc;  // s16: characters revealed of the line being typed
 inline constexpr u32 kTyperLinesDone = 0x8808f5de;  // s16: completed lines
 inline constexpr u32 kTyperPausing = 0x8808f5e0;  // u8: 1 while the typed line is complete and pausing
@@ -370,6 +384,7 @@ inline constexpr u32 kCountdownTicks = 0x8808f554;  // s32: 0 to 89
 // Program data of the after-fight screens.
 inline constexpr u32 kCountdownCaption = 0x8803c658;  // string
 inline constexpr u32 kOwnWinCaption = 0x8803c661;  // string
+inline constexpr u32 kResultCaptionStrings = kOwnWinCaption;  // result_caption_strings: own win, then draw and the other results
 inline constexpr u32 kDrawCaption = 0x8803c668;  // string
 inline constexpr u32 kLossCaption = 0x8803c66d;  // string
 inline constexpr u32 kChoiceCodeTable = 0x88040db0;  // u8[11] for a joined player, then u8[11] for another

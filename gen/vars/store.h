@@ -30,14 +30,14 @@ inline constexpr u32 kStorePlaceJumpTable = 0x880338a0;  // u32[6], code address
 // ---- The player counters (store_slots: a word for player 1, then one for player 2) --------
 
 inline constexpr u32 kStoreSlots = 0x88040ee0;  // 40 bytes
-inline constexpr u32 kList2Count = 0x88040ee0;  // u32[2]
+inline constexpr u32 kList2Count = kStoreSlots;  // u32[2]
 inline constexpr u32 kList4Count = 0x88040ee8;  // u32[2]
 inline constexpr u32 kList3Count = 0x88040ef0;  // u32[2]
 inline constexpr u32 kPlayerCode = 0x88040ef8;  // u32[2], -1 after a reset
 inline constexpr u32 kList5Value = 0x88040f00;  // u32[2]
 inline constexpr u32 kStoreFrontFlag = 0x8808f840;  // u8
 inline constexpr u32 kStoreFrontSettings = 0x8808f844;  // 24 bytes
-inline constexpr u32 kPlayerTag = 0x8808f844;  // u32[2]
+inline constexpr u32 kPlayerTag = kStoreFrontSettings;  // u32[2]
 inline constexpr u32 kCurrentPlayer = 0x8808f84c;  // s8, 0 or 1
 inline constexpr u32 kPlayerRankKey = 0x8808f84d;  // s8[2]
 inline constexpr u32 kKeyedValue = 0x8808f850;  // u32[2]

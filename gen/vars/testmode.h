@@ -2,6 +2,7 @@
 // the switch decoding, the menu state words, the menu tree's records and the pattern tables.
 #pragma once
 
+#include "gen/vars/shell.h"
 #include "runtime/runtime.h"
 
 namespace vt::gen {
@@ -25,7 +26,7 @@ inline constexpr u32 kMenuValueChanged = 0x88039b20;  // u8
 inline constexpr u32 kPresetGuard = 0x88039b21;  // u8
 inline constexpr u32 kMenuColourTable = 0x88039b32;  // u16[8] phases per menu colour, colour k at +16 k
 
-// ---- Menu texts and tables (guest data of the program image) ------------------------------
+// ---- Menu texts and tables (guest data of the program image: menu_texts) -----------------
 
 inline constexpr u32 kPresetLineRows = 0x880399b0;  // s8[4], rows of the preset page's description lines
 inline constexpr u32 kPresetLineLabels = 0x880399b4;  // u32[4], texts labelling those lines
@@ -84,9 +85,9 @@ inline constexpr u32 kTextSwitchBit8 = 0x88036390;  // settings line while switc
 
 // ---- Disk test ----------------------------------------------------------------------------
 
-inline constexpr u32 kDiskTestArea = 0x88200000;  // sector 0, then sector 1; its copy at +0x200
+inline constexpr u32 kDiskTestArea = kPlayer2StreamBuffer;  // the same RAM, used by the disk test: sector 0, then sector 1; its copy at +0x200
 inline constexpr u32 kDiskTestSums = 0x88200400;  // u32[128], the chunks' computed checksums
-inline constexpr u32 kDiskChunkBuffer = 0x88300000;  // one chunk of 1982 sectors
+inline constexpr u32 kDiskChunkBuffer = kWinnerSpriteBank;  // the same RAM, used by the disk test: one chunk of 1982 sectors
 inline constexpr u32 kDiskTestResultPtr = 0x88035f70;  // u32, where the next checksum goes
 inline constexpr u32 kDiskTestLba = 0x88035f74;  // u32, first sector of the next chunk
 inline constexpr u32 kTextDiskSector0After = 0x88035ee6;  // at (14, 6) after the sector-0 text
@@ -113,7 +114,7 @@ inline constexpr u32 kBannerSource = 0x885a0034;  // u32 in shell_picture_buffer
 // ---- Settings and audits -------------------------------------------------------------------
 
 inline constexpr u32 kSwitchOptionField = 0x88036170;  // u16, the option field last decoded (0..3)
-inline constexpr u32 kSettings = 0x8803a150;  // u32[22], record 1 of the block store
+inline constexpr u32 kSettings = kFreePlay;  // u32[22], record 1 of the block store; its first word is kFreePlay
 inline constexpr u32 kAudits = 0x8803a1b8;  // u32[21]
 inline constexpr u32 kSettingsPresetTable = 0x8803a210;  // s8[16] rows, row k for settings word 7 = k
 inline constexpr u32 kSwitchPresetMap = 0x8803b424;  // u32[4], addresses of u8 tables of preset indices

@@ -326,7 +326,15 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put8(kLevelRows + 16 * row + 14, static_cast<u8>(-3));
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
-  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(fight_mode + (scene ? 0 : i & 1)));
+  // The picture arena's modes: 1 at every even index, the others that play without a 3D scene at
+  // the odd ones (not 5, whose scenes the set lacks, nor 6 to 9 and 20, which set up the scene).
+  // The 3D arena's: its two arenas in turn. Either way the draw of a players' fight, which never
+  // repeats the last mode, always finds one.
+  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 3};
+  for (u32 i = 0; i < 32; ++i) {
+    const u8 mode = scene ? (i & 1 ? kSceneSecondArena : kSceneArena) : i % 2 == 0 ? 1 : kOtherModes[i / 2];
+    image.put8(kFightModeTable + i, mode);
+  }
   // The sound command that starts a fight: 0x40 plus the mode's table index.
   for (u32 i = 0; i < 21; ++i) image.put32(kFightSoundTable + 4 * i, 0x40 + i);
   for (u32 id = 0; id < kCharacterIds; ++id) {
@@ -374,10 +382,32 @@ constexpr std::array<std::pair<u32, u32>, 39> kOpcodeHandlers = {{
 // Decision programs: opcodes of the set's programs.
 constexpr u8 kOpHoldUntilNear = 8;
 constexpr u8 kOpHoldTagged = 11;
+constexpr u8 kOpFace = 16, kOpWaitWhilePending = 25;
+// The tests of one operand (or a field's offset, mask and value) before a target word, in the
+// order the survey program takes them: other's and own field, within, beyond, chance, the
+// recent and other flags, level, goto, the other's bit 4, the object kind, the second and the
+// nearest object, goto skipping a byte, and the level-gated flag tests.
+constexpr std::array<u8, 20> kSurveyTests = {2, 3, 14, 17, 18, 19, 20, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 33, 34, 22};
+
+// The survey program: the facing update, every test of kSurveyTests with its target the
+// instruction after it (so that either outcome goes on in the same way), the wait on a pending
+// reaction, then the idle program's hold.
+std::vector<u8> survey_program(u32 base, const std::vector<u8>& hold) {
+  std::vector<u8> p = {kOpFace, 0, kOpFace, 0};
+  for (const u8 op : kSurveyTests) {
+    const u32 next = base + static_cast<u32>(p.size()) + 8;
+    const std::array<u8, 4> operands = op == 2 || op == 3 ? std::array<u8, 4>{op, 0x10, 0xff, 0} : std::array<u8, 4>{op, 10, 0, 0};
+    p.insert(p.end(), operands.begin(), operands.end());
+    for (u32 b = 0; b < 4; ++b) p.push_back(static_cast<u8>(next >> (8 * b)));
+  }
+  p.insert(p.end(), {kOpWaitWhilePending, 0xff, 0xff, 0xff});
+  p.insert(p.end(), hold.begin(), hold.end());
+  return p;
+}
 
 // The computer opponent: the machine's tables, and for every reaction code a list of one
 // program: far off it walks towards the other fighter until it is within kApproachRange of its
-// reach, otherwise it stands for kIdleFrames frames.
+// reach, otherwise it runs through the survey program's tests and stands for kIdleFrames frames.
 void write_opponent_tables(ProgramImage& image) {
   for (u32 op = 1; op <= kOpcodeHandlers.size(); ++op) {
     image.put32(kOpcodeStartTable + 4 * op, kOpcodeHandlers[op - 1].first);
@@ -387,7 +417,8 @@ void write_opponent_tables(ProgramImage& image) {
   for (u32 i = 0; i < 24; ++i) image.put8(kButtonChoiceTable + i, static_cast<u8>(1u << (i % 6)));
   const std::vector<u8> idle = {kOpHoldTagged, 0, kIdleFrames, 0, 0, 0};
   const std::vector<u8> approach = {kOpHoldUntilNear, 1, 60, kApproachRange, 0, 0};
-  const u32 idle_at = place_bytes(image, idle);
+  const u32 idle_at = place_bytes(image, std::vector<u8>(survey_program(0, idle).size(), 0));
+  image.put_bytes(idle_at, survey_program(idle_at, idle));
   const u32 approach_at = place_bytes(image, approach);
   image.put_bytes(kFixedReactionProgram, idle);
   const auto list_of = [&image](u32 program) {

@@ -15,12 +15,14 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
+#include "tests/synthetic/after_fight.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/renderer_tables.h"
 #include "tests/synthetic/scene_set.h"
 #include "tests/synthetic/sound_roms.h"
+#include "tests/synthetic/test_menu.h"
 
 namespace vt::synthetic {
 
@@ -403,12 +405,16 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
   write_attract_tables(image);
   write_list_screens(image);
   write_selection_tables(image);
+  // The screens after the fight.
+  write_after_fight_data(image);
   const GuestRange placed = write_fight_data(image, arena);
   if (fight != nullptr) *fight = placed;
   if (arena == Arena::kScene) {
     const GuestRange scene_placed = write_scene_data(image);
     if (scene != nullptr) *scene = scene_placed;
   }
+  // The operator test mode's menu tree and texts, and the console they print with.
+  write_test_menu(image);
   return image;
 }
 
@@ -446,6 +452,8 @@ std::vector<u8> disk_image() {
   winner.resize(kWinnerBankSectors * kStoreBlockBytes, 0);
   put_sectors(disk, kWinnerBankLba, winner);
   write_fight_disk(disk);
+  write_after_fight_disk(disk);
+  write_test_mode_disk(disk);
   return disk;
 }
 

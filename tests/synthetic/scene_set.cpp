@@ -1,6 +1,7 @@
 #include "tests/synthetic/scene_set.h"
 
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "gen/vars/display.h"
@@ -35,6 +36,15 @@ u32 place_face(ProgramImage& image, u16 colour, std::array<u32, 4> c) {
   return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
 }
 
+// A two-sided face of one indexed-colour primitive over corners c, which takes its colours from
+// colour table `table` at the entries `entries` of its corners, every side
+// marked for the outlines.
+u32 place_indexed_face(ProgramImage& image, u32 table, std::array<u32, 4> c, std::array<u32, 4> entries) {
+  const u32 primitive = image.place_words(std::array<u32, 15>{2, table, 0x1111, c[0], c[1], c[2], c[3], 0, 0, 0, 0,
+                                                              entries[0], entries[1], entries[2], entries[3]});
+  return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
+}
+
 // The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall and the
 // marker at which the sprite objects and both fighters are drawn. Their bounds in 1/250 units.
 struct Models {
@@ -42,7 +52,13 @@ struct Models {
 };
 Models write_models(ProgramImage& image) {
   const u32 floor_face = place_face(image, kPlatformColour, {0, 1, 2, 3});
-  const u32 wall_face = place_face(image, kWallColour, {3, 2, 4, 5});
+  std::array<u16, kWallShades> shades{};
+  for (u32 k = 0; k < kWallShades; ++k) shades[k] = wall_shade(k);
+  constexpr u32 kWallTable = 0;
+  image.put32(kIndexedColourTables + 4 * kWallTable,
+              image.place(std::span(reinterpret_cast<const u8*>(shades.data()), sizeof shades)));
+  constexpr u32 kLast = kWallShades - 1;
+  const u32 wall_face = place_indexed_face(image, kWallTable, {3, 2, 4, 5}, {kLast, 0, 0, kLast});
   const u32 floor = image.place_words(std::array<u32, 5>{1, 0, 0, 1, floor_face});
   const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
   const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
@@ -69,22 +85,29 @@ void write_textures(ProgramImage& image) {
 }
 
 // The camera: path 2 (the one that the first fight's start takes), the tangent table by degree,
-// the start counter at its power-on value.
+// the start counter at its power-on value, the constants of its heading follow and proximity.
 void write_camera(ProgramImage& image) {
   image.put32(kCameraPathTable + 4,
               image.place_words(std::array<u32, 5>{kScenePathSteps, kScenePathStep, kScenePathDelay, 0, 0}));
   for (u32 i = 0; i < 90; ++i) image.put32(kCameraTanTable + 4 * i, camera_tangent(i));
   image.put16(kCameraPathRotation, 0);
+  // C0 to C7: the proximity term's addend and weight, one word loaded only, the degree divisor
+  // and factor, the angle scale, two words loaded only.
+  const std::array<float, 8> constants = {0.0f, kCameraProximityWeight, 0.0f, kCameraDegreeDivisor,
+                                          kCameraDegreeFactor, kCameraAngleScale, 0.0f, 0.0f};
+  for (u32 k = 0; k < constants.size(); ++k) image.put32(kCameraConstants + 4 * k, f32_word(constants[k]));
 }
 
 // The platform, the fighters' limits (inside the platform, no cut corners in reach) and the
-// projectiles' square, of arena kSceneArena.
+// projectiles' square, of arenas kSceneArena and kSceneSecondArena.
 void write_platform(ProgramImage& image) {
   constexpr s32 kLimit = (kPlatformHalfWidth - 8) << 8;
-  image.put16(kPlatformHalfWidths + 2 * kSceneArena, kPlatformHalfWidth);
-  image.put_words(kArenaLimits6 + 8 * (kSceneArena - 6), std::array<u32, 2>{s32_word(-kLimit), s32_word(kLimit)});
-  image.put32(kArenaCorners + 8 * (kSceneArena - 6), kPlatformHalfWidth);
-  image.put32(kArenaSquareLimits + 4 * (kSceneArena - 6), s32_word(kLimit));
+  for (const u32 arena : {kSceneArena, kSceneSecondArena}) {
+    image.put16(kPlatformHalfWidths + 2 * arena, kPlatformHalfWidth);
+    image.put_words(kArenaLimits6 + 8 * (arena - 6), std::array<u32, 2>{s32_word(-kLimit), s32_word(kLimit)});
+    image.put32(kArenaCorners + 8 * (arena - 6), kPlatformHalfWidth);
+    image.put32(kArenaSquareLimits + 4 * (arena - 6), s32_word(kLimit));
+  }
 }
 
 }  // namespace

@@ -10,21 +10,34 @@
 
 namespace vt::synthetic {
 
-// The arena number that the fight's mode table draws; the per-fight set-up plays it as mode 6.
+// The arena number that the computer opponent's mode pairs give; the per-fight set-up plays it as
+// mode 6. The random draw of a players' fight takes kSceneArena or kSceneSecondArena in turn
+// (it never takes the mode of the fight before), both the same scene on the same platform.
 inline constexpr u8 kSceneArena = 6;
+inline constexpr u8 kSceneSecondArena = 7;
 // The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
 inline constexpr u16 kPlatformHalfWidth = 96;
 inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};
-// The backdrop: one band over the whole screen in this colour. The platform and the wall along
-// its far side are flat faces in their colours.
+// The backdrop: one band over the whole screen in this colour. The platform is a flat face in
+// its colour; the wall along its far side an indexed-colour face whose colour runs through the
+// kWallShades entries of wall_shade() from its left edge to its right one.
 inline constexpr u16 kSceneBand = 0x0c63;
 inline constexpr u16 kPlatformColour = 0x318c;
-inline constexpr u16 kWallColour = 0x5008;
+inline constexpr u32 kWallShades = 16;
+inline constexpr u16 wall_shade(u32 k) { return static_cast<u16>(0x4000 | k << 5 | 8); }
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;
 inline constexpr u32 kScenePathStep = 1500;
 inline constexpr u32 kScenePathDelay = 2;
+
+// The camera's constants: degrees divided by kCameraDegreeDivisor and multiplied by
+// kCameraDegreeFactor and kCameraAngleScale give 16.16 radians; the proximity term is
+// (kCameraProximityWeight / (d2 + 1) + 0) times kCameraAngleScale.
+inline constexpr float kCameraDegreeDivisor = 180.0f;
+inline constexpr float kCameraDegreeFactor = 3.14159265f;
+inline constexpr float kCameraAngleScale = 65536.0f;
+inline constexpr float kCameraProximityWeight = 0.5f;
 
 // Writes the arena's scene and platform into the program image; returns the stretch its placed
 // data took (description, points, model, layers, path).

@@ -302,7 +302,7 @@ u32 pixels_in(const std::vector<u16>& page, u16 c) { return static_cast<u32>(std
 
 // The fight in the 3D arena (game mode 6, arena 6): the scene's backdrop band fills the screen,
 // its camera path turns the view and closes in, so that more and more of the platform and its
-// wall come into it, and the fighters are drawn at the scene's marker in their
+// wall (its colour running through its colour table's shades) come into it, and the fighters are drawn at the scene's marker in their
 // colours; player 1 walks up and its blow lands as in the picture arena.
 TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   const FightRun f(200, synthetic::game_files(synthetic::Arena::kScene));
@@ -328,20 +328,29 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   EXPECT_EQ(f.seen.rbegin()->second.camera_yaw, turned.camera_yaw);
   // The backdrop's band behind everything; the scene's faces cover more of it as the view turns.
   EXPECT_GT(pixels_in(standing.page, synthetic::kSceneBand), 320u * 200);
-  const auto scene_pixels = [](const Seen& s) {
-    return pixels_in(s.page, synthetic::kPlatformColour) + pixels_in(s.page, synthetic::kWallColour);
+  // The wall's shades: its colour table's entries, from one edge to the other.
+  const auto wall_pixels = [](const Seen& s) {
+    u32 n = 0;
+    for (u32 k = 0; k < synthetic::kWallShades; ++k) n += pixels_in(s.page, synthetic::wall_shade(k));
+    return n;
   };
-  EXPECT_GT(pixels_in(standing.page, synthetic::kWallColour), 50u);
+  u32 shades_seen = 0;
+  for (u32 k = 0; k < synthetic::kWallShades; ++k) shades_seen += pixels_in(at(f, kFightPress + 10).page, synthetic::wall_shade(k)) > 0;
+  EXPECT_GE(shades_seen, 10u);  // the part of the wall in view
+  const auto scene_pixels = [&wall_pixels](const Seen& s) {
+    return pixels_in(s.page, synthetic::kPlatformColour) + wall_pixels(s);
+  };
+  EXPECT_GT(wall_pixels(standing), 50u);
   EXPECT_GT(pixels_in(standing.page, synthetic::kPlatformColour), 50u);
   EXPECT_LT(scene_pixels(standing), 320u * 10);
   EXPECT_GT(scene_pixels(turned), 320u * 60);
   EXPECT_LT(pixels_in(turned.page, synthetic::kSceneBand), pixels_in(standing.page, synthetic::kSceneBand));
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
-  // computer's choice gave it, in its hit colour after the blow.
+  // computer's choice gave it (column 0 too), in its hit colour after the blow.
   const auto pixels_of_player2 = [](const Seen& s, u8 index) {
     u32 n = 0;
-    for (u32 column = 1; column < 11; ++column) {
+    for (u32 column = 0; column < 11; ++column) {
       n += pixels_in(s.page, synthetic::block_colour(synthetic::kFighterColourBlock + column, index));
     }
     return n;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <string>
 
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -90,7 +91,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{66, kSyncWord}, {66, volume_control(v)}, {67, kSyncWord}, {67, volume_control(255 * v >> 8)}};
+  return {{72, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
@@ -98,9 +99,9 @@ std::vector<Sound> start_up_sounds() {
 // its rotation effect is over.
 std::vector<Sound> sounds_to_title() {
   std::vector<Sound> sounds = start_up_sounds();
-  const std::vector<Sound> title = {{309, kCoinSound}, {309, kAttractEndSound}, {311, kSyncWord},
-                                    {311, volume_control(volume_setting())},   {311, kTitleSound},
-                                    {367, kTitleSettledSound}};
+  const std::vector<Sound> title = {{309, kCoinSound}, {310, kAttractEndSound}, {312, kSyncWord},
+                                    {312, volume_control(volume_setting())},   {312, kTitleSound},
+                                    {368, kTitleSettledSound}};
   sounds.insert(sounds.end(), title.begin(), title.end());
   return sounds;
 }
@@ -147,7 +148,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
-  EXPECT_EQ(checksum_600, 5213655682507780325u);
+  EXPECT_EQ(checksum_600, 14410782888513629413u);
   EXPECT_EQ(sounds.commands(), start_up_sounds());
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
@@ -309,7 +310,29 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 1036429969289505061u);
+  EXPECT_EQ(pages_checksum(run), 5147020649199988005u);
+}
+
+// Every run checks each frame's length: a frame that the test stretches to the longest allowed
+// goes by, one a cycle longer ends the run with the frame's number and length.
+TEST(WholeGame, AFrameLongerThanTheLongestStretchAllowsEndsTheRun) {
+  WholeRun run(synthetic::game_files());
+  // The clock moved on at the vertical blanks of frames 3 and 6: the next ones are taken at once,
+  // that late.
+  run.on_frame = [](WholeRun& r, u64 frame) {
+    if (frame == 3) r.ctx.cycles += synthetic::kLongestFrame;
+    if (frame == 6) r.ctx.cycles += synthetic::kLongestFrame + 1;
+    return true;
+  };
+  try {
+    run.run(10);
+    ADD_FAILURE() << "the long frame went by";
+  } catch (const synthetic::LongFrame& e) {
+    EXPECT_EQ(e.frame, 7u);
+    EXPECT_EQ(e.cycles, synthetic::kLongestFrame + 1);
+    const std::string text = "frame 7 lasted " + std::to_string(synthetic::kLongestFrame + 1) + " guest cycles";
+    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
+  }
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,

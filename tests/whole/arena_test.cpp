@@ -1,0 +1,123 @@
+// The 3D arena as players meet it: both players join and fight each other there, the per-fight
+// set-up drawing a mode other than the last one's; random play there.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "gen/vars/display.h"
+#include "gen/vars/fighter.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/record.h"
+#include "gen/vars/shell.h"
+#include "tests/synthetic/fight_script.h"
+#include "tests/synthetic/game_set.h"
+#include "tests/synthetic/scene_set.h"
+#include "tests/synthetic/whole_run.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::gen;
+using synthetic::WholeRun;
+
+using synthetic::kButton2Key;
+using synthetic::kCoin2Key;
+using synthetic::kStart2Key;
+
+u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+
+// Both players pay and start, player 2 joining on the selection screen; each chooses with its
+// button.
+std::function<std::vector<u32>(u64)> both_players() {
+  return synthetic::presses({{300, synthetic::kCoinKey},
+                             {310, kCoin2Key},
+                             {400, synthetic::kStartKey},
+                             {520, kStart2Key},
+                             {560, kButton2Key},
+                             {600, synthetic::kButtonKey}});
+}
+
+// A players' fight in the 3D arena after one in `last` (the mode the fight before left in the
+// option bytes): the random draw takes the other arena, never the last one, and the fight runs.
+TEST(Arena, APlayersFightDrawsAnArenaOtherThanTheLastOne) {
+  for (const u8 last : {synthetic::kSceneArena, synthetic::kSceneSecondArena}) {
+    SCOPED_TRACE(testing::Message() << "last mode " << int{last});
+    WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
+    run.keys = both_players();
+    run.watch(synthetic::kFightFrameLoop);
+    run.on_frame = [&](WholeRun& r, u64 frame) {
+      if (frame == 450) r.ctx.dram[(kDipFlags + 8) & 0x7fffff] = last;
+      const auto start = r.entered(synthetic::kFightFrameLoop);
+      return !start || frame < *start + 100;
+    };
+    const WholeRun::End end = run.run(1500);
+    ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+    ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
+    EXPECT_EQ(end.frames, *run.entered(synthetic::kFightFrameLoop) + 100);
+    // Both fighters are the players' own.
+    EXPECT_EQ(byte(run, kPlayer1Control + 3), 0u);
+    EXPECT_EQ(byte(run, kPlayer2Control + 3), 0u);
+    const u8 other = last == synthetic::kSceneArena ? synthetic::kSceneSecondArena : synthetic::kSceneArena;
+    EXPECT_EQ(byte(run, kArenaNumber), other);
+    EXPECT_EQ(byte(run, kDipFlags + 8), other);
+    EXPECT_EQ(byte(run, kGameMode), 6u);
+    // On the platform of either arena, at the scene's start places.
+    EXPECT_EQ(word(run, kObjectRecords + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[0]));
+    EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[1]));
+  }
+}
+
+// Random play in the 3D arena: both players' coins, starts, sticks and buttons at random, a new
+// choice every eight frames, for kRandomFrames frames: no guest fault, and the game goes round:
+// fights in the arena, one at least between the players, and the screens after a fight.
+TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
+  constexpr u64 kRandomFrames = 15000;
+  static constexpr u32 kPlayKeys[] = {80, 79, 82, 81, 4, 22, 7, 29, 27, 6, 13, 15, 12, 14, 20, 26, 8, 23, 28, 24};
+  for (const u32 seed : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
+    run.watch(synthetic::kNameEntryGridDraw);
+    std::vector<u32> held;
+    run.keys = [&](u64 frame) {
+      if (frame % 8 == 0) {
+        held.clear();
+        for (const u32 key : kPlayKeys) {
+          if (random() % 4 == 0) held.push_back(key);
+        }
+        if (random() % 30 == 0) held.push_back(synthetic::kCoinKey);
+        if (random() % 30 == 0) held.push_back(kCoin2Key);
+        if (random() % 10 == 0) held.push_back(synthetic::kStartKey);
+        if (random() % 10 == 0) held.push_back(kStart2Key);
+      }
+      return held;
+    };
+    // The fights started in the arena, by arena, and how many of them the players fought.
+    std::map<u8, u32> fights;
+    u32 players_fights = 0;
+    u32 last_timer = 0;
+    run.on_frame = [&](WholeRun& r, u64) {
+      const u32 timer = word(r, kRoundTimer);
+      if (byte(r, kGameMode) == 6 && (timer >> 8) == 0x0909 && (last_timer >> 8) != 0x0909) {
+        ++fights[byte(r, kArenaNumber)];
+        if (byte(r, kPlayer1Control + 3) == 0 && byte(r, kPlayer2Control + 3) == 0) ++players_fights;
+      }
+      last_timer = timer;
+      return true;
+    };
+    const WholeRun::End end = run.run(kRandomFrames);
+    ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address << std::dec << " at frame "
+                            << end.frames;
+    EXPECT_FALSE(end.returned);
+    EXPECT_EQ(end.frames, kRandomFrames);
+    u32 total = 0;
+    for (const auto& [arena, n] : fights) total += n;
+    EXPECT_GE(total, 2u);
+    EXPECT_GE(players_fights, 1u);
+    EXPECT_TRUE(run.entered(synthetic::kNameEntryGridDraw));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Entry coverage of the whole-program scenarios: runs the whole-program tests (GoogleTest's own
+// arguments select them; --list-missing lists the entries never entered) with a kit seam that records every translated entry entered, then prints
+// how many of the game's entries ran, a row per gen/ folder, and the source files none of whose
+// entries ran. The seam only watches: every call still runs as it does without one, so the runs
+// are the tests' own. The program itself records nothing; the seam is the kit's test hook.
+//
+// The seam sees each call and continuation that the kit makes, with its host function; entries
+// reached otherwise (the run's root, the interrupt handler) are taken from the Context's ring of
+// recent entries, read at every call and service point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "gen/functions.h"
+#include "gen/kit.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+using namespace vt;
+
+class EntryRecorder final : public kit::Seam {
+ public:
+  EntryRecorder() {
+    for (std::size_t i = 0; i < kFunctionTableSize; ++i) pcs_[kFunctionTable[i].fn] = kFunctionTable[i].guest_pc;
+    for (std::size_t i = 0; i < kBootFunctionTableSize; ++i) {
+      pcs_[kBootFunctionTable[i].fn] = kBootFunctionTable[i].guest_pc;
+    }
+  }
+
+  bool replace(Context& ctx, GuestFn fn) override {
+    if (const auto it = pcs_.find(fn); it != pcs_.end()) entered_.insert(it->second);
+    take_ring(ctx);
+    return false;
+  }
+  void service_point(Context& ctx, u32) override { take_ring(ctx); }
+
+  const std::set<u32>& entered() const { return entered_; }
+  // Times the ring had turned over more than once between two reads (entries possibly missed).
+  u64 overruns() const { return overruns_; }
+
+ private:
+  void take_ring(const Context& ctx) {
+    constexpr u32 kRing = std::extent_v<decltype(Context::recent_entries)>;
+    // A new Context (or one reset): what its ring holds is new.
+    if (&ctx != last_ctx_ || ctx.entry_count < last_count_) {
+      last_ctx_ = &ctx;
+      last_count_ = ctx.entry_count > kRing ? ctx.entry_count - kRing : 0;
+    }
+    u32 from = last_count_;
+    if (ctx.entry_count - from > kRing) {
+      overruns_ += 1;
+      from = ctx.entry_count - kRing;
+    }
+    for (u32 n = from; n != ctx.entry_count; ++n) entered_.insert(ctx.recent_entries[n % kRing]);
+    last_count_ = ctx.entry_count;
+  }
+
+  std::unordered_map<GuestFn, u32> pcs_;
+  std::set<u32> entered_;
+  const Context* last_ctx_ = nullptr;
+  u32 last_count_ = 0;
+  u64 overruns_ = 0;
+};
+
+// Each listed entry's source file below gen/ (as "folder/file.cpp"), from its VT_ENTRY.
+std::map<u32, std::string> entry_sources(const std::filesystem::path& gen) {
+  std::map<u32, std::string> sources;
+  const std::regex entry(R"(VT_ENTRY\(([0-9a-f]{8}),)");
+  for (const auto& file : std::filesystem::recursive_directory_iterator(gen)) {
+    if (!file.is_regular_file() || file.path().extension() != ".cpp") continue;
+    std::ifstream in(file.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = std::filesystem::relative(file.path(), gen).generic_string();
+    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it) {
+      sources[static_cast<u32>(std::stoul((*it)[1].str(), nullptr, 16))] = name;
+    }
+  }
+  return sources;
+}
+
+void report(const EntryRecorder& recorder, bool list_missing) {
+  const std::map<u32, std::string> sources = entry_sources(VT_SOURCE_DIR "/gen");
+  const std::set<u32>& entered = recorder.entered();
+  u32 game_entered = 0;
+  for (std::size_t i = 0; i < gen::kListedGameEntries; ++i) game_entered += entered.count(gen::kListedEntries[i]);
+  std::printf("%u of %zu entries entered\n", game_entered, gen::kListedGameEntries);
+
+  struct Tally {
+    u32 entered = 0;
+    u32 total = 0;
+  };
+  std::map<std::string, Tally> folders;
+  std::map<std::string, Tally> files;
+  for (const u32 pc : gen::kListedEntries) {
+    const auto it = sources.find(pc);
+    const std::string file = it != sources.end() ? it->second : "(no source)";
+    const std::string folder = file.substr(0, file.find('/'));
+    const u32 in = entered.count(pc);
+    folders[folder].entered += in;
+    folders[folder].total += 1;
+    files[file].entered += in;
+    files[file].total += 1;
+  }
+  std::printf("\n%-12s %8s %6s\n", "folder", "entered", "of");
+  for (const auto& [folder, tally] : folders) std::printf("%-12s %8u %6u\n", folder.c_str(), tally.entered, tally.total);
+  std::printf("\nsource files none of whose entries ran:\n");
+  for (const auto& [file, tally] : files) {
+    if (tally.entered == 0) std::printf("  %s (%u)\n", file.c_str(), tally.total);
+  }
+  if (list_missing) {
+    std::printf("\nentries never entered, by source file:\n");
+    std::string last;
+    for (const u32 pc : gen::kListedEntries) {
+      if (entered.count(pc) != 0) continue;
+      const auto it = sources.find(pc);
+      const std::string file = it != sources.end() ? it->second : "(no source)";
+      if (file != last) std::printf("%s  %s:", last.empty() ? "" : "\n", file.c_str());
+      last = file;
+      std::printf(" %08x", pc);
+    }
+    std::printf("\n");
+  }
+  if (recorder.overruns() != 0) {
+    std::printf("\n(the ring of recent entries turned over between two reads %llu times: entries may be missing)\n",
+                static_cast<unsigned long long>(recorder.overruns()));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vt::ensure_guest_stack(argv);
+  testing::InitGoogleTest(&argc, argv);
+  // --list-missing: also list every entry never entered, by source file.
+  bool list_missing = false;
+  for (int i = 1; i < argc; ++i) list_missing |= std::string(argv[i]) == "--list-missing";
+  EntryRecorder recorder;
+  kit::install_seam(&recorder);
+  const int result = RUN_ALL_TESTS();
+  kit::install_seam(nullptr);
+  report(recorder, list_missing);
+  return result;
+}

@@ -1,0 +1,201 @@
+// A whole game on the synthetic set as a player meets it, from power-on: matches won by
+// knock-out up the ladder to the ending and back into the attract cycle and a second game; a
+// match lost at time-up, its continue countdown run out (game over) or a continue taken; two
+// players who fight each other. Each case makes one run and checks what it saw frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/whole/game_run.h"
+
+namespace {
+
+using namespace vt;
+using namespace vt::whole;
+
+// A one-player game whose fights player 1 wins by knock-out: each match ends with the other
+// fighter knocked out of its second bar (the round decided with time left), the name-entry panel
+// follows the first win, the ladder goes up one place a fight to its top, where the ending plays
+// its step list; then the game starts again in the attract cycle, whose stream plays, and a
+// coin and a start lead into a second game and its first fight.
+TEST(WholeGame, KnockOutsWinTheLadderToTheEndingAndTheGameGoesRoundToASecondGame) {
+  const auto keys = [](const GameRun& g, u64 frame) {
+    std::vector<u32> held = synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    GameRun::fight_on(g, frame, 1000, held);
+    if (g.attract_again) {
+      const u64 a = *g.attract_again;
+      const auto again = synthetic::presses({{a + 200, synthetic::kCoinKey}, {a + 300, synthetic::kStartKey}, {a + 400, synthetic::kButtonKey}});
+      for (const u32 k : again(frame)) held.push_back(k);
+    }
+    return held;
+  };
+  GameRun g(17200, keys);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+
+  // Ten matches up the ladder, each decided by a knock-out: time left on the clock, the other
+  // fighter without vitality on its second bar, player 1 untouched.
+  ASSERT_GE(g.decided.size(), 10u);
+  for (u32 i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(g.decided[i].timer, 0u);
+    EXPECT_EQ(g.decided[i].vitality[1], 0u);
+    EXPECT_EQ(g.decided[i].second_bar[1], 1u);
+    EXPECT_GT(g.decided[i].vitality[0], 0u);
+  }
+  const std::vector<u32> climb = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_GE(g.ladder.size(), climb.size());
+  EXPECT_TRUE(std::equal(climb.begin(), climb.end(), g.ladder.begin()));
+  // The screens after the first win: the name-entry panel.
+  ASSERT_TRUE(g.run.entered(synthetic::kNameEntryGridDraw));
+  EXPECT_GT(*g.run.entered(synthetic::kNameEntryGridDraw), g.decided[0].frame);
+  EXPECT_LT(*g.run.entered(synthetic::kNameEntryGridDraw), g.decided[1].frame);
+
+  // The ending: after the tenth match the step list plays both ending steps and wraps to the
+  // first; then the attract step plays again, its stream in its window.
+  ASSERT_TRUE(g.ending_from);
+  EXPECT_GT(*g.ending_from, g.decided[9].frame);
+  const std::vector<u32> ending = {synthetic::kEndingSteps[0], synthetic::kEndingSteps[1], synthetic::kEndingSteps[0], 0};
+  const auto at = std::find(g.steps.begin(), g.steps.end(), synthetic::kEndingSteps[0]);
+  ASSERT_LE(static_cast<std::size_t>(g.steps.end() - at), g.steps.size());
+  EXPECT_TRUE(std::equal(ending.begin(), ending.end(), at));
+  // The last ending step's zoom ran all its steps: about twice the size, about at its end point
+  // (the 16.16 increments add up to a little less).
+  EXPECT_EQ(word(g.run, kZoomDescriptor + kZoomStepsLeft), 0u);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomScale), 0x20000, 64);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomX), u32{synthetic::kZoomTo[0]} << 16, 64);
+  EXPECT_NEAR(word(g.run, kZoomDescriptor + kZoomY), u32{synthetic::kZoomTo[1]} << 16, 64);
+  ASSERT_TRUE(g.attract_again);
+  EXPECT_GT(g.attract_window_coded, 50u);
+  // The second game: the ladder from its foot again, and a fight.
+  ASSERT_GT(g.ladder.size(), climb.size());
+  EXPECT_EQ(g.ladder[climb.size()], 0u);
+  ASSERT_TRUE(g.second_game_fight);
+}
+
+// The keys that lead to the fight (a coin, a start, the choice) and nothing in it: both
+// fighters stand, the round runs to time-up and is decided for the computer's fighter, with
+// equal vitality left; player 1 has lost and gets the continue countdown.
+std::vector<u32> to_the_fight_only(const GameRun&, u64 frame) {
+  return synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+}
+
+// With no credit left and no start, the countdown runs from 9 to 0 and then out: the player is
+// dropped, the game is over and the attract cycle plays again.
+TEST(WholeGame, ALossAtTimeUpRunsTheContinueCountdownOutToGameOver) {
+  GameRun g(6400, to_the_fight_only);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  ASSERT_EQ(g.decided.size(), 1u);
+  EXPECT_EQ(g.decided[0].timer, 0u);
+  EXPECT_EQ(g.decided[0].vitality[0], g.decided[0].vitality[1]);
+  EXPECT_EQ(word(g.run, kMatchResultWords), 2u);
+  // The digits 9 to 0, then the expiry (-1); the player dropped and the game over.
+  const std::vector<s32> digits = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1};
+  const auto nine = std::find(g.countdown.begin(), g.countdown.end(), 9);
+  ASSERT_NE(nine, g.countdown.end());
+  EXPECT_TRUE(std::equal(digits.begin(), digits.end(), nine, g.countdown.end()));
+  EXPECT_EQ(g.choices.back(), 2u);
+  EXPECT_EQ(shell_half(g.run, 0, kShellPlayerJoined), 0);
+  ASSERT_FALSE(g.attract_loads.empty());
+  EXPECT_GT(g.attract_loads.back(), g.decided[0].frame + 900);
+  EXPECT_EQ(word(g.run, kCreditCount), 0u);
+  EXPECT_GT(window_pixels(g.run.displayed_page(), synthetic::kStreamCodedColour), 0u);
+}
+
+// With a second credit, a start during the countdown takes the continue: the credit is paid
+// and the next fight of the same ladder place starts.
+TEST(WholeGame, AStartDuringTheCountdownTakesAContinueAndTheNextFightStarts) {
+  const auto keys = [](const GameRun& g, u64 frame) {
+    std::vector<u32> held = to_the_fight_only(g, frame);
+    if (frame >= 310 && frame < 315) held.push_back(synthetic::kCoinKey);
+    // Start, once the countdown shows 7.
+    if (std::find(g.countdown.begin(), g.countdown.end(), 7) != g.countdown.end() && g.choices.back() == 0 && frame % 10 < 5) {
+      held.push_back(synthetic::kStartKey);
+    }
+    // Then the choice again, on the selection screen that follows.
+    if (g.choices.back() == 1 && frame % 50 < 3) held.push_back(synthetic::kButtonKey);
+    return held;
+  };
+  GameRun g(6000, keys);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  ASSERT_GE(g.decided.size(), 1u);
+  EXPECT_EQ(g.decided[0].timer, 0u);
+  ASSERT_NE(std::find(g.choices.begin(), g.choices.end(), 1u), g.choices.end());
+  EXPECT_EQ(std::find(g.choices.begin(), g.choices.end(), 2u), g.choices.end());
+  const auto nine = std::find(g.countdown.begin(), g.countdown.end(), 9);
+  EXPECT_EQ(std::find(nine, g.countdown.end(), 0), g.countdown.end());
+  EXPECT_EQ(word(g.run, kCreditCount), 0u);  // two credits: the start's and the continue's
+  EXPECT_EQ(shell_half(g.run, 0, kShellPlayerJoined), 1);
+  // The round's clock runs again, in a fight at the same ladder place.
+  ASSERT_GE(g.clock_starts.size(), 2u);
+  EXPECT_GT(g.clock_starts.back(), g.decided[0].frame);
+  EXPECT_EQ(g.ladder.back(), 0u);
+  EXPECT_TRUE(std::none_of(g.attract_loads.begin(), g.attract_loads.end(), [&](u64 f) { return f > g.decided[0].frame; }));
+}
+
+// Two players: both pay and join, choose, and fight each other; player 2 walks up to player 1
+// and knocks it out. Player 1 takes no continue: its countdown runs out and it is dropped, while
+// the winner goes on into its next fight, against the computer.
+TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
+  const auto keys = [](const GameRun& g, u64 frame) {
+    std::vector<u32> held = synthetic::presses({{300, synthetic::kCoinKey}, {310, kCoin2Key}, {400, synthetic::kStartKey},
+                                                 {450, kStart2Key}, {500, synthetic::kButtonKey}, {505, kButton2Key}})(frame);
+    if (frame >= 1000 && frame % 40 < 3) held.push_back(kButton2Key);
+    if (frame >= 1000 && frame % 40 >= 10 && frame % 40 < 14) held.push_back(kLeft2Key);
+    return held;
+  };
+  GameRun g(3700, keys);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  ASSERT_GE(g.decided.size(), 2u);
+  // Player against player, decided by player 2's knock-out of player 1.
+  const Decided& first = g.decided[0];
+  EXPECT_EQ(first.drive[0], 0u);
+  EXPECT_EQ(first.drive[1], 0u);
+  EXPECT_GT(first.timer, 0u);
+  EXPECT_EQ(first.vitality[0], 0u);
+  EXPECT_EQ(first.second_bar[0], 1u);
+  EXPECT_GT(first.vitality[1], 0u);
+  // Player 1's countdown ran out; the winner's next fight is against the computer, which now
+  // drives player 1's fighter, and player 2 wins it too.
+  ASSERT_GE(g.choices.size(), 2u);
+  EXPECT_EQ(g.choices[1], 2u);
+  EXPECT_NE(shell_half(g.run, 0, kShellPlayerJoined), 1);
+  EXPECT_EQ(shell_half(g.run, 1, kShellPlayerJoined), 1);
+  const Decided& second = g.decided[1];
+  EXPECT_NE(second.drive[0], 0u);
+  EXPECT_EQ(second.drive[1], 0u);
+  EXPECT_EQ(second.vitality[0], 0u);
+  EXPECT_GT(second.vitality[1], 0u);
+}
+
+// Every game mode that plays without a 3D scene (not 6 to 9 and 20, whose set-up starts one) and
+// without mode 5's own scenes: with the mode tables giving only mode m, the fight is set up in m, player 1 walks up and its blows land, and the
+// fight runs on without a fault.
+class EveryMode : public testing::TestWithParam<u32> {};
+
+TEST_P(EveryMode, AFightIsPlayedInTheMode) {
+  const u32 mode = GetParam();
+  synthetic::ProgramImage image = synthetic::program_image();
+  for (u32 i = 0; i < 32; ++i) image.put8(kFightModeTable + i, static_cast<u8>(mode));
+  for (u32 id = 0; id < 32; ++id) image.put32(kOpponentModePairs + 4 * id, mode | 1u << 8 | mode << 16 | 1u << 24);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+  const auto keys = [](const GameRun& g, u64 frame) { return synthetic::fight_keys(frame, g.run.entered(synthetic::kFightFrameLoop)); };
+  GameRun g(1100, keys, std::move(files));
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  EXPECT_EQ(g.end.frames, 1100u);
+  EXPECT_EQ(byte(g.run, kGameMode), mode);
+  ASSERT_FALSE(g.clock_starts.empty());
+  // Player 1's three blows emptied the computer's first bar.
+  EXPECT_EQ(byte(g.run, kObjectRecords + 256 + kRecSecondBar), 1u);
+  EXPECT_EQ(vitality(g.run, 0), 30720u);
+}
+
+// Under the sanitizers the first, the second picture mode and the last.
+std::vector<u32> modes() {
+  if (kSanitized) return {0, 2, 19};
+  return {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+}
+INSTANTIATE_TEST_SUITE_P(WholeGame, EveryMode, testing::ValuesIn(modes()));
+
+}  // namespace
