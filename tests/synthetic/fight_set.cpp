@@ -114,6 +114,31 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
     {kCmdButtonMask, 0x880069fc},
 }};
 
+// The attack's wind-up runs through the field and motion commands with operands that leave the
+// attacker as the script start set it up: halfwords +80 and +82 already 255, a delta of 0, the
+// computer's +84 already at its top, draw position 0 (no move), a byte test that jumps to the
+// next item either way; on the ground a vertical velocity of 0 and a height of 0 to fold in, the
+// time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
+// facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it.
+struct NoChange {
+  u32 handler;
+  std::array<u8, 2> operands;
+  u8 count;  // operand bytes: 0 or 2
+};
+constexpr u8 kCmdTestByte = 8;  // the byte test, a jump: its target is the item after it
+constexpr u32 kTestByteHandler = 0x88007984;
+constexpr u8 kCmdRamp = 9;      // the drive ramp, 8 bytes: start 0x7777 (keep), target 0, 0 frames
+constexpr u32 kRampHandler = 0x880081e8;
+constexpr u8 kFirstNoChange = 10;
+constexpr std::array<NoChange, 18> kNoChangeCommands = {{
+    {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
+    {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
+    {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
+    {0x88007368, {0, 0}, 2},    {0x880073ac, {0, 0}, 2},   {0x8800739c, {0, 0}, 2},
+    {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
+    {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
+}};
+
 u32 place_bytes(ProgramImage& image, const std::vector<u8>& bytes, u32 align = 4) { return image.place(bytes, align); }
 
 // One table word per character id, all naming the same data.
@@ -155,6 +180,15 @@ Scripts write_scripts(ProgramImage& image) {
   s.bind(stand).frame(kFrameStand, 16).frame(kFrameStand + 1, 16).jump(kCmdJump, stand);
   // The attack: wind-up, the blow with an attack of 6 frames (descriptor 1), recovery.
   s.bind(attack).frame(kFrameAttack, 4).command16(kCmdSound, kAttackSound);
+  for (u32 n = 0; n < kNoChangeCommands.size(); ++n) {
+    const NoChange& c = kNoChangeCommands[n];
+    const u8 number = static_cast<u8>(kFirstNoChange + n);
+    if (c.count == 0) s.command(number);
+    else s.command(number, {c.operands[0], c.operands[1]});
+  }
+  const auto after_test = s.label();
+  s.jump(kCmdTestByte, after_test, {80, 255}).bind(after_test);
+  s.command(kCmdRamp, {0x77, 0x77, 0, 0, 0, 0});
   s.frame(kFrameAttack + 1, 1)
       .command(kCmdAttack, {6, 1, kAttackCorners[0], kAttackCorners[1], kAttackCorners[2], kAttackCorners[3],
                             kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]});
@@ -175,6 +209,11 @@ Scripts write_scripts(ProgramImage& image) {
 
 void write_command_table(ProgramImage& image) {
   for (const auto& [number, handler] : kCommandHandlers) image.put32(kAnimCommandTable + 4 * number, handler);
+  image.put32(kAnimCommandTable + 4 * kCmdTestByte, kTestByteHandler);
+  image.put32(kAnimCommandTable + 4 * kCmdRamp, kRampHandler);
+  for (u32 n = 0; n < kNoChangeCommands.size(); ++n) {
+    image.put32(kAnimCommandTable + 4 * (kFirstNoChange + n), kNoChangeCommands[n].handler);
+  }
 }
 
 // An AnimationEntry: script, parameter byte (+28 and the animation id +52), move-usage index,
