@@ -119,7 +119,8 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
 // computer's +84 already at its top, draw position 0 (no move), a byte test that jumps to the
 // next item either way; on the ground a vertical velocity of 0 and a height of 0 to fold in, the
 // time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
-// facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it.
+// facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it; then the identity's
+// restore with none taken, and the catch and launch of owned objects where the fight has none.
 struct NoChange {
   u32 handler;
   std::array<u8, 2> operands;
@@ -130,13 +131,14 @@ constexpr u32 kTestByteHandler = 0x88007984;
 constexpr u8 kCmdRamp = 9;      // the drive ramp, 8 bytes: start 0x7777 (keep), target 0, 0 frames
 constexpr u32 kRampHandler = 0x880081e8;
 constexpr u8 kFirstNoChange = 10;
-constexpr std::array<NoChange, 18> kNoChangeCommands = {{
+constexpr std::array<NoChange, 21> kNoChangeCommands = {{
     {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
     {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
     {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
     {0x88007368, {0, 0}, 2},    {0x880073ac, {0, 0}, 2},   {0x8800739c, {0, 0}, 2},
     {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
     {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
+    {0x8800793c, {0, 0}, 2},    {0x88007a64, {0, 0}, 2},   {0x88007b28, {0, 0}, 2},
 }};
 
 u32 place_bytes(ProgramImage& image, const std::vector<u8>& bytes, u32 align = 4) { return image.place(bytes, align); }
