@@ -130,6 +130,10 @@ constexpr u8 kCmdTestByte = 8;  // the byte test, a jump: its target is the item
 constexpr u32 kTestByteHandler = 0x88007984;
 constexpr u8 kCmdRamp = 9;      // the drive ramp, 8 bytes: start 0x7777 (keep), target 0, 0 frames
 constexpr u32 kRampHandler = 0x880081e8;
+// The knock-out's fall starts a screen effect of kind 0: no effect mark, but the winner banner's
+// flag for the screens after the fight.
+constexpr u8 kCmdScreenEffect = 31;
+constexpr u32 kScreenEffectHandler = 0x88007d90;
 constexpr u8 kFirstNoChange = 10;
 constexpr std::array<NoChange, 21> kNoChangeCommands = {{
     {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
@@ -200,6 +204,7 @@ Scripts write_scripts(ProgramImage& image) {
       .frame(kFrameFall, 20)
       .frame(kFrameFall + 1, 40)
       .command(kCmdKnockOut)
+      .command(kCmdScreenEffect, {0, 0})
       .frame(kFrameFall + 1, 10)
       .command(kCmdEnd);
   s.bind(dizzy).frame(kFrameDizzy, 8).frame(kFrameDizzy + 1, 8).jump(kCmdJump, dizzy);
@@ -213,6 +218,7 @@ void write_command_table(ProgramImage& image) {
   for (const auto& [number, handler] : kCommandHandlers) image.put32(kAnimCommandTable + 4 * number, handler);
   image.put32(kAnimCommandTable + 4 * kCmdTestByte, kTestByteHandler);
   image.put32(kAnimCommandTable + 4 * kCmdRamp, kRampHandler);
+  image.put32(kAnimCommandTable + 4 * kCmdScreenEffect, kScreenEffectHandler);
   for (u32 n = 0; n < kNoChangeCommands.size(); ++n) {
     image.put32(kAnimCommandTable + 4 * (kFirstNoChange + n), kNoChangeCommands[n].handler);
   }

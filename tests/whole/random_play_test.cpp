@@ -39,8 +39,8 @@ TEST_P(RandomPlay, NeverFaultsAndGoesRound) {
 // a change of the image moves every run; these are seeds whose run climbs the ladder, plays the
 // ending and begins a new game within kFrames on the present image.
 std::vector<u32> seeds() {
-  if (kSanitized) return {1};
-  return {1, 3, 7};
+  if (kSanitized) return {3};
+  return {3, 4, 7};
 }
 INSTANTIATE_TEST_SUITE_P(WholeGame, RandomPlay, testing::ValuesIn(seeds()));
 
