@@ -114,6 +114,48 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
     {kCmdButtonMask, 0x880069fc},
 }};
 
+// The attack's wind-up runs through the field and motion commands with operands that leave the
+// attacker as the script start set it up: halfwords +80 and +82 already 255, a delta of 0, the
+// computer's +84 already at its top, draw position 0 (no move), a byte test that jumps to the
+// next item either way; on the ground a vertical velocity of 0 and a height of 0 to fold in, the
+// time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
+// facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it; then the identity's
+// restore with none taken, the catch and launch of owned objects where the fight has none, the
+// button mask and a byte set to what they hold, the empty command, and the move-field commands
+// that apply only with bits 6 or 7 of +44, which the attack's entry leaves clear.
+struct NoChange {
+  u32 handler;
+  std::array<u8, 2> operands;
+  u8 count;  // operand bytes: 0 or 2
+};
+constexpr u8 kCmdTestByte = 8;  // the byte test, a jump: its target is the item after it
+constexpr u32 kTestByteHandler = 0x88007984;
+constexpr u8 kCmdRamp = 9;      // the drive ramp, 8 bytes: start 0x7777 (keep), target 0, 0 frames
+constexpr u32 kRampHandler = 0x880081e8;
+// The knock-out's fall starts a screen effect of kind 0: no effect mark, but the winner banner's
+// flag for the screens after the fight.
+constexpr u8 kCmdScreenEffect = 60;
+constexpr u32 kScreenEffectHandler = 0x88007d90;
+constexpr u8 kFirstNoChange = 10;
+constexpr std::array<NoChange, 26> kNoChangeCommands = {{
+    {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
+    {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
+    {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
+    {0x88007368, {0, 0}, 2},    {0x880073ac, {0, 0}, 2},   {0x8800739c, {0, 0}, 2},
+    {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
+    {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
+    {0x8800793c, {0, 0}, 2},    {0x88007a64, {0, 0}, 2},   {0x88007b28, {0, 0}, 2},
+    {0x880069fc, {255, 0}, 2},  {0x88006d20, {80, 255}, 2}, {0x88006e6c, {0, 0}, 0},
+    {0x880081c0, {0, 0}, 2},    {0x880081cc, {0, 0}, 2},
+}};
+// The conditional jumps of the flow commands, each to the item behind it, so that the script goes
+// on in the same way whichever way the test comes out: on held buttons, on bits of +44, on +146,
+// on +84 (two forms) and on +84 with +143.
+constexpr u8 kFirstTestJump = 40;
+constexpr std::array<std::pair<u32, u8>, 6> kTestJumps = {{
+    {0x880069d4, 1}, {0x880071f8, 0}, {0x88007204, 0}, {0x88007348, 0}, {0x880077ec, 0}, {0x88007f5c, 0},
+}};
+
 u32 place_bytes(ProgramImage& image, const std::vector<u8>& bytes, u32 align = 4) { return image.place(bytes, align); }
 
 // One table word per character id, all naming the same data.
@@ -155,6 +197,22 @@ Scripts write_scripts(ProgramImage& image) {
   s.bind(stand).frame(kFrameStand, 16).frame(kFrameStand + 1, 16).jump(kCmdJump, stand);
   // The attack: wind-up, the blow with an attack of 6 frames (descriptor 1), recovery.
   s.bind(attack).frame(kFrameAttack, 4).command16(kCmdSound, kAttackSound);
+  for (u32 n = 0; n < kNoChangeCommands.size(); ++n) {
+    const NoChange& c = kNoChangeCommands[n];
+    const u8 number = static_cast<u8>(kFirstNoChange + n);
+    if (c.count == 0) s.command(number);
+    else s.command(number, {c.operands[0], c.operands[1]});
+  }
+  const auto after_test = s.label();
+  s.jump(kCmdTestByte, after_test, {80, 255}).bind(after_test);
+  s.command(kCmdRamp, {0x77, 0x77, 0, 0, 0, 0});
+  for (u32 n = 0; n < kTestJumps.size(); ++n) {
+    const auto next = s.label();
+    const u8 number = static_cast<u8>(kFirstTestJump + n);
+    if (kTestJumps[n].second != 0) s.jump(number, next, {0x3f, 0});
+    else s.jump(number, next);
+    s.bind(next);
+  }
   s.frame(kFrameAttack + 1, 1)
       .command(kCmdAttack, {6, 1, kAttackCorners[0], kAttackCorners[1], kAttackCorners[2], kAttackCorners[3],
                             kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]});
@@ -164,6 +222,7 @@ Scripts write_scripts(ProgramImage& image) {
       .frame(kFrameFall, 20)
       .frame(kFrameFall + 1, 40)
       .command(kCmdKnockOut)
+      .command(kCmdScreenEffect, {0, 0})
       .frame(kFrameFall + 1, 10)
       .command(kCmdEnd);
   s.bind(dizzy).frame(kFrameDizzy, 8).frame(kFrameDizzy + 1, 8).jump(kCmdJump, dizzy);
@@ -175,6 +234,13 @@ Scripts write_scripts(ProgramImage& image) {
 
 void write_command_table(ProgramImage& image) {
   for (const auto& [number, handler] : kCommandHandlers) image.put32(kAnimCommandTable + 4 * number, handler);
+  image.put32(kAnimCommandTable + 4 * kCmdTestByte, kTestByteHandler);
+  image.put32(kAnimCommandTable + 4 * kCmdRamp, kRampHandler);
+  image.put32(kAnimCommandTable + 4 * kCmdScreenEffect, kScreenEffectHandler);
+  for (u32 n = 0; n < kTestJumps.size(); ++n) image.put32(kAnimCommandTable + 4 * (kFirstTestJump + n), kTestJumps[n].first);
+  for (u32 n = 0; n < kNoChangeCommands.size(); ++n) {
+    image.put32(kAnimCommandTable + 4 * (kFirstNoChange + n), kNoChangeCommands[n].handler);
+  }
 }
 
 // An AnimationEntry: script, parameter byte (+28 and the animation id +52), move-usage index,

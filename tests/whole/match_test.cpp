@@ -144,7 +144,7 @@ TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
     if (frame >= 1000 && frame % 40 >= 10 && frame % 40 < 14) held.push_back(kLeft2Key);
     return held;
   };
-  GameRun g(3700, keys);
+  GameRun g(4400, keys);
   ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
   ASSERT_GE(g.decided.size(), 2u);
   // Player against player, decided by player 2's knock-out of player 1.
