@@ -15,7 +15,7 @@ namespace {
 using namespace vt;
 using namespace vt::whole;
 
-constexpr u64 kFrames = 32000;
+constexpr u64 kFrames = 56000;
 
 class RandomPlay : public testing::TestWithParam<u32> {};
 
@@ -36,11 +36,11 @@ TEST_P(RandomPlay, NeverFaultsAndGoesRound) {
 }
 
 // Under the sanitizers one seed. The shell's random seed follows the program image's length, so
-// a change of the image moves every run; these are seeds whose run climbs the ladder, plays the
-// ending and begins a new game within kFrames on the present image.
+// a change of the image moves every run: kFrames leaves room for that (on the present image each
+// of the first eight seeds has begun its new game within it), and the seeds are the first ones.
 std::vector<u32> seeds() {
-  if (kSanitized) return {3};
-  return {3, 4, 7};
+  if (kSanitized) return {1};
+  return {1, 2, 3};
 }
 INSTANTIATE_TEST_SUITE_P(WholeGame, RandomPlay, testing::ValuesIn(seeds()));
 
