@@ -8,6 +8,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/maths_constants.h"
+#include "tests/synthetic/pictures.h"
 
 namespace vt::synthetic {
 
@@ -21,11 +22,12 @@ u32 s32_word(s32 v) { return static_cast<u32>(v); }
 // World units are the records' 24.8 positions times 1/65536: the platform's half side.
 constexpr float kHalf = kPlatformHalfWidth / 256.0f;
 
-// The scene's points {x, height, depth}: the platform's four corners, then the top corners of a
-// wall along its far side.
-constexpr std::array<std::array<float, 3>, 6> kPoints = {{
+// The scene's points {x, height, depth}: the platform's four corners, the top corners of a
+// wall along its far side, then the bitmap's anchor in front of the wall's middle.
+constexpr u32 kBitmapAnchor = 6;
+constexpr std::array<std::array<float, 3>, 7> kPoints = {{
     {-kHalf, 0, -kHalf}, {kHalf, 0, -kHalf}, {kHalf, 0, kHalf}, {-kHalf, 0, kHalf},
-    {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf},
+    {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf}, {0, 1.5f * kHalf, 0.9f * kHalf},
 }};
 
 // A two-sided face of one flat primitive in `colour` over corners c, every side marked for the
@@ -45,8 +47,27 @@ u32 place_indexed_face(ProgramImage& image, u32 table, std::array<u32, 4> c, std
   return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
 }
 
-// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall and the
-// marker at which the sprite objects and both fighters are drawn. Their bounds in 1/250 units.
+// The scaled bitmap's image and colour table: image directory entry 0, a bank of one frame, a
+// kSceneBitmapSize square of colour kBitmapColourIndex of colour table 0, which holds
+// kSceneBitmapColour there. The table starts with the zero page's directory words, as every
+// table the game loads does. Entry 1 of both directories, the sprite objects' sources, is the
+// same table and bank.
+constexpr u32 kBitmapColourIndex = 4;
+void write_bitmap_image(ProgramImage& image) {
+  std::vector<u8> colours(256, 0);
+  put_directory_words(colours);
+  colours[2 * kBitmapColourIndex] = static_cast<u8>(kSceneBitmapColour);
+  colours[2 * kBitmapColourIndex + 1] = static_cast<u8>(kSceneBitmapColour >> 8);
+  const u32 table = image.place(colours);
+  image.put32(kColourTableDirectory, image.place_words(std::array<u32, 2>{table, table}));
+  const std::array<SpriteImage, 1> images = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kBitmapColourIndex)};
+  const u32 bank = image.place(sprite_bank(images, 1));
+  image.put32(kImageDirectory, image.place_words(std::array<u32, 2>{bank, bank}));
+}
+
+// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall, the
+// scaled bitmap and the marker at which the sprite objects and both fighters are drawn. Their
+// bounds in 1/250 units.
 struct Models {
   u32 table, bounds;
 };
@@ -62,7 +83,10 @@ Models write_models(ProgramImage& image) {
   const u32 floor = image.place_words(std::array<u32, 5>{1, 0, 0, 1, floor_face});
   const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
   const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
-  const u32 list = image.place_words(std::array<u32, 4>{2, 2, wall, marker});
+  // The bitmap leaf: kind 1, its anchor, image 0, the size factor, colour table 0, frame 0.
+  write_bitmap_image(image);
+  const u32 bitmap = image.place_words(std::array<u32, 7>{1, 1, kBitmapAnchor, 0, kSceneBitmapFactor, 0, 0});
+  const u32 list = image.place_words(std::array<u32, 5>{2, 3, wall, bitmap, marker});
   return {image.place_words(std::array<u32, 2>{floor, list}),
           image.place_words(std::array<u32, 3>{s32_word(-250000), 0, 250000})};
 }
@@ -128,7 +152,7 @@ GuestRange write_scene_data(ProgramImage& image) {
   // The description's counted words: models, extra models, the reference level (f32 and 16.16),
   // the point count, the corner offset and the sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  // No sprite objects, no scenery updates and no panorama sprites; set-up entry 1.
+  // No sprite objects and no scenery updates; set-up entry 1.
   const u32 empty = image.place_words(std::array<u32, 1>{0});
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,

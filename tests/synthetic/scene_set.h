@@ -25,6 +25,11 @@ inline constexpr u16 kSceneBand = 0x0c63;
 inline constexpr u16 kPlatformColour = 0x318c;
 inline constexpr u32 kWallShades = 16;
 inline constexpr u16 wall_shade(u32 k) { return static_cast<u16>(0x4000 | k << 5 | 8); }
+// The scaled bitmap in front of the wall: a square of kSceneBitmapSize pixels in this colour,
+// drawn at (size factor x its anchor's projection scale) >> 25 in 4.12.
+inline constexpr u16 kSceneBitmapColour = 0x7c1f;
+inline constexpr s16 kSceneBitmapSize = 16;
+inline constexpr u32 kSceneBitmapFactor = 1u << 18;
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

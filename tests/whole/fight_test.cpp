@@ -345,6 +345,12 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   EXPECT_LT(scene_pixels(standing), 320u * 10);
   EXPECT_GT(scene_pixels(turned), 320u * 60);
   EXPECT_LT(pixels_in(turned.page, synthetic::kSceneBand), pixels_in(standing.page, synthetic::kSceneBand));
+  // The scaled bitmap in front of the wall: reduced below its size while the camera is far off,
+  // magnified several times when it has closed in.
+  constexpr u32 kBitmapPixels = synthetic::kSceneBitmapSize * synthetic::kSceneBitmapSize;
+  EXPECT_GT(pixels_in(standing.page, synthetic::kSceneBitmapColour), 0u);
+  EXPECT_LT(pixels_in(standing.page, synthetic::kSceneBitmapColour), kBitmapPixels);
+  EXPECT_GT(pixels_in(turned.page, synthetic::kSceneBitmapColour), 8 * kBitmapPixels);
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
