@@ -47,22 +47,29 @@ u32 place_indexed_face(ProgramImage& image, u32 table, std::array<u32, 4> c, std
   return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
 }
 
-// The scaled bitmap's image and colour table: image directory entry 0, a bank of one frame, a
-// kSceneBitmapSize square of colour kBitmapColourIndex of colour table 0, which holds
-// kSceneBitmapColour there. The table starts with the zero page's directory words, as every
-// table the game loads does. Entry 1 of both directories, the sprite objects' sources, is the
-// same table and bank.
-constexpr u32 kBitmapColourIndex = 4;
-void write_bitmap_image(ProgramImage& image) {
+// The images that the scene draws from the image directory and their colour tables: entry 0 the
+// scaled bitmap's, a kSceneBitmapSize square in kSceneBitmapColour; entry 2 the panorama
+// sprite's bank of two frames, a kPanoramaSize square in kScenePanoramaColour, in colour table
+// 1. Each table holds its one colour at entry kImageColourIndex and starts with the zero page's
+// directory words, as every table the game loads does. Entry 1 of both
+// directories, the sprite objects' sources, is the bitmap's bank and the panorama's table.
+constexpr u32 kImageColourIndex = 4;
+u32 place_colour_table(ProgramImage& image, u16 colour) {
   std::vector<u8> colours(256, 0);
   put_directory_words(colours);
-  colours[2 * kBitmapColourIndex] = static_cast<u8>(kSceneBitmapColour);
-  colours[2 * kBitmapColourIndex + 1] = static_cast<u8>(kSceneBitmapColour >> 8);
-  const u32 table = image.place(colours);
-  image.put32(kColourTableDirectory, image.place_words(std::array<u32, 2>{table, table}));
-  const std::array<SpriteImage, 1> images = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kBitmapColourIndex)};
-  const u32 bank = image.place(sprite_bank(images, 1));
-  image.put32(kImageDirectory, image.place_words(std::array<u32, 2>{bank, bank}));
+  colours[2 * kImageColourIndex] = static_cast<u8>(colour);
+  colours[2 * kImageColourIndex + 1] = static_cast<u8>(colour >> 8);
+  return image.place(colours);
+}
+void write_scene_images(ProgramImage& image) {
+  const std::array<u32, 2> tables = {place_colour_table(image, kSceneBitmapColour),
+                                     place_colour_table(image, kScenePanoramaColour)};
+  image.put32(kColourTableDirectory, image.place_words(tables));
+  const std::array<SpriteImage, 1> bitmap = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kImageColourIndex)};
+  const std::array<SpriteImage, 1> panorama = {solid_sprite(kPanoramaSize, kPanoramaSize, 2 * kImageColourIndex)};
+  const u32 bitmap_bank = image.place(sprite_bank(bitmap, 1));
+  const u32 panorama_bank = image.place(sprite_bank(panorama, 2));
+  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, bitmap_bank, panorama_bank}));
 }
 
 // The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall, the
@@ -84,11 +91,20 @@ Models write_models(ProgramImage& image) {
   const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
   const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
   // The bitmap leaf: kind 1, its anchor, image 0, the size factor, colour table 0, frame 0.
-  write_bitmap_image(image);
+  write_scene_images(image);
   const u32 bitmap = image.place_words(std::array<u32, 7>{1, 1, kBitmapAnchor, 0, kSceneBitmapFactor, 0, 0});
   const u32 list = image.place_words(std::array<u32, 5>{2, 3, wall, bitmap, marker});
   return {image.place_words(std::array<u32, 2>{floor, list}),
           image.place_words(std::array<u32, 3>{s32_word(-250000), 0, 250000})};
+}
+
+// The panorama sprite list: one sprite of the plain kind at kPanoramaAt in colour table 1, two
+// frames of bank 2 at four list runs each, its animation looping without a hidden phase.
+u32 write_panorama(ProgramImage& image) {
+  constexpr u32 kParallaxDivisor = 429, kFrames = 2, kTicks = 4, kPlainKind = 0, kBank = 2;
+  const u32 sprite = image.place_words(std::array<u32, 15>{kPanoramaAt[0], kPanoramaAt[1], kParallaxDivisor, 1, kFrames,
+                                                           kTicks, 0, 0, 0, 0, kPlainKind, 0, kBank, kBank, 0});
+  return image.place_words(std::array<u32, 2>{1, sprite});
 }
 
 // The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
@@ -154,11 +170,12 @@ GuestRange write_scene_data(ProgramImage& image) {
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
   // No sprite objects and no scenery updates; set-up entry 1.
   const u32 empty = image.place_words(std::array<u32, 1>{0});
+  const u32 panorama = write_panorama(image);
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
                                            words + 8,  words + 12,   words + 16,    point_list, words + 20,
                                            words + 24, vertices,     0,             layers,     0,
-                                           empty,      empty,        kSetupEntry,   0};
+                                           empty,      panorama,     kSetupEntry,   0};
   image.put32(kScenePointers + 8, image.place_words(description));
   // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,

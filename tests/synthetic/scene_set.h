@@ -30,6 +30,11 @@ inline constexpr u16 wall_shade(u32 k) { return static_cast<u16>(0x4000 | k << 5
 inline constexpr u16 kSceneBitmapColour = 0x7c1f;
 inline constexpr s16 kSceneBitmapSize = 16;
 inline constexpr u32 kSceneBitmapFactor = 1u << 18;
+// The panorama's one sprite: a square of kPanoramaSize pixels in this colour at kPanoramaAt on
+// the panorama (its top left, before the scroll), between the backdrop and the scene's models.
+inline constexpr u16 kScenePanoramaColour = 0x03e0;
+inline constexpr s16 kPanoramaSize = 24;
+inline constexpr std::array<u32, 2> kPanoramaAt = {100, 120};
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

@@ -351,6 +351,9 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   EXPECT_GT(pixels_in(standing.page, synthetic::kSceneBitmapColour), 0u);
   EXPECT_LT(pixels_in(standing.page, synthetic::kSceneBitmapColour), kBitmapPixels);
   EXPECT_GT(pixels_in(turned.page, synthetic::kSceneBitmapColour), 8 * kBitmapPixels);
+  // The panorama's sprite over the backdrop's band, whole while the view has not turned far.
+  constexpr u32 kPanoramaPixels = synthetic::kPanoramaSize * synthetic::kPanoramaSize;
+  EXPECT_EQ(pixels_in(standing.page, synthetic::kScenePanoramaColour), kPanoramaPixels);
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
