@@ -98,13 +98,24 @@ Models write_models(ProgramImage& image) {
           image.place_words(std::array<u32, 3>{s32_word(-250000), 0, 250000})};
 }
 
-// The panorama sprite list: one sprite of the plain kind at kPanoramaAt in colour table 1, two
-// frames of bank 2 at four list runs each, its animation looping without a hidden phase.
+// The panorama sprite list: a sprite of the plain kind at kPanoramaAt in colour table 1, two
+// frames of bank 2 at four list runs each, its animation looping without a hidden phase; then a
+// strip at kStripAt, kStripSize pixels of kStripAdd added onto the page, still (speed 0), the
+// same picture for every place of x in its group of four.
 u32 write_panorama(ProgramImage& image) {
-  constexpr u32 kParallaxDivisor = 429, kFrames = 2, kTicks = 4, kPlainKind = 0, kBank = 2;
+  constexpr u32 kParallaxDivisor = 429, kFrames = 2, kTicks = 4, kPlainKind = 0, kBank = 2, kStripKind = 3;
   const u32 sprite = image.place_words(std::array<u32, 15>{kPanoramaAt[0], kPanoramaAt[1], kParallaxDivisor, 1, kFrames,
                                                            kTicks, 0, 0, 0, 0, kPlainKind, 0, kBank, kBank, 0});
-  return image.place_words(std::array<u32, 2>{1, sprite});
+  std::vector<u8> picture(8 + 2 * kStripSize[0] * kStripSize[1], 0);
+  for (u32 i = 8; i < picture.size(); i += 2) {
+    picture[i] = static_cast<u8>(kStripAdd);
+    picture[i + 1] = static_cast<u8>(kStripAdd >> 8);
+  }
+  const u32 at = image.place(picture);
+  image.put32(kPanoramaVariants, image.place_words(std::array<u32, 4>{at, at, at, at}));
+  const u32 strip = image.place_words(std::array<u32, 15>{kStripAt[0], kStripAt[1], kParallaxDivisor, 0, 1, 1, 0, 0, 0, 0,
+                                                          kStripKind, 0, kStripSize[0], kStripSize[1], 0});
+  return image.place_words(std::array<u32, 3>{2, sprite, strip});
 }
 
 // The backdrop's layer list: one band over the whole screen. Its count, positive, is also the

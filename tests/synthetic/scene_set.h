@@ -35,6 +35,11 @@ inline constexpr u32 kSceneBitmapFactor = 1u << 18;
 inline constexpr u16 kScenePanoramaColour = 0x03e0;
 inline constexpr s16 kPanoramaSize = 24;
 inline constexpr std::array<u32, 2> kPanoramaAt = {100, 120};
+// The panorama's strip: a picture of kStripSize pixels (its centre column at kStripAt's x) whose
+// pixels, kStripAdd each, are added onto the page: over the band, kSceneBand + kStripAdd.
+inline constexpr std::array<u32, 2> kStripAt = {200, 160};
+inline constexpr std::array<u32, 2> kStripSize = {32, 8};
+inline constexpr u16 kStripAdd = 0x0421;
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

@@ -354,6 +354,11 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   // The panorama's sprite over the backdrop's band, whole while the view has not turned far.
   constexpr u32 kPanoramaPixels = synthetic::kPanoramaSize * synthetic::kPanoramaSize;
   EXPECT_EQ(pixels_in(standing.page, synthetic::kScenePanoramaColour), kPanoramaPixels);
+  // Its strip added onto the band (what the scene's models leave of it).
+  constexpr u32 kStripPixels = synthetic::kStripSize[0] * synthetic::kStripSize[1];
+  const u32 strip_seen = pixels_in(standing.page, synthetic::kSceneBand + synthetic::kStripAdd);
+  EXPECT_GT(strip_seen, kStripPixels / 2);
+  EXPECT_LE(strip_seen, kStripPixels);
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
