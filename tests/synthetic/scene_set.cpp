@@ -115,7 +115,13 @@ u32 write_panorama(ProgramImage& image) {
   image.put32(kPanoramaVariants, image.place_words(std::array<u32, 4>{at, at, at, at}));
   const u32 strip = image.place_words(std::array<u32, 15>{kStripAt[0], kStripAt[1], kParallaxDivisor, 0, 1, 1, 0, 0, 0, 0,
                                                           kStripKind, 0, kStripSize[0], kStripSize[1], 0});
-  return image.place_words(std::array<u32, 3>{2, sprite, strip});
+  // Then a sprite of the flashing kind, hidden for its first kFlashAfter runs, which fires the
+  // screen flash when it shows and stays shown (one frame of a long tick); its band draw takes
+  // bank 0's image.
+  constexpr u32 kFlashKind = 2, kLongTick = 100000;
+  const u32 flashing = image.place_words(std::array<u32, 15>{kPanoramaAt[0] + 100, kPanoramaAt[1], kParallaxDivisor, 0, 1,
+                                                             kLongTick, 0, 0, 0, kFlashAfter, kFlashKind, 0, 0, 0, 0});
+  return image.place_words(std::array<u32, 4>{3, sprite, strip, flashing});
 }
 
 // The backdrop's layer list: one band over the whole screen. Its count, positive, is also the

@@ -40,6 +40,9 @@ inline constexpr std::array<u32, 2> kPanoramaAt = {100, 120};
 inline constexpr std::array<u32, 2> kStripAt = {200, 160};
 inline constexpr std::array<u32, 2> kStripSize = {32, 8};
 inline constexpr u16 kStripAdd = 0x0421;
+// The panorama's flashing sprite shows, and fires the screen flash, at its kFlashAfter + 1-th
+// run of the list (one a frame of the scene).
+inline constexpr u32 kFlashAfter = 120;
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

@@ -13,6 +13,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
 #include "gen/vars/record.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/fight_script.h"
@@ -359,6 +360,9 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   const u32 strip_seen = pixels_in(standing.page, synthetic::kSceneBand + synthetic::kStripAdd);
   EXPECT_GT(strip_seen, kStripPixels / 2);
   EXPECT_LE(strip_seen, kStripPixels);
+  // The flashing sprite has shown once: its latch is set and the flash it fired has run out.
+  EXPECT_EQ(word(f.run, kPanoramaFlashLatch), 10u);
+  EXPECT_EQ(word(f.run, kScreenFlashCounter), 0u);
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
