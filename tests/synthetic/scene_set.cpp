@@ -124,6 +124,28 @@ u32 write_panorama(ProgramImage& image) {
   return image.place_words(std::array<u32, 4>{3, sprite, strip, flashing});
 }
 
+// The scenery update list: an animated patch of kPatchColours.size() frames, one list run each,
+// at kPatchAt in the scenery picture, then a screen inset at kInsetAt. The picture lies at
+// kSceneryPicture, in the mode-5 buffer area after the textures.
+u32 write_scenery_updates(ProgramImage& image) {
+  image.put32(kSceneryPictureTable, image.place_words(std::array<u32, 1>{kSceneryPicture}));
+  std::array<u32, kPatchColours.size()> frames{};
+  for (u32 f = 0; f < frames.size(); ++f) {
+    std::vector<u8> frame(8 + 2 * kPatchSize[0] * kPatchSize[1], 0);
+    for (u32 i = 8; i < frame.size(); i += 2) {
+      frame[i] = static_cast<u8>(kPatchColours[f]);
+      frame[i + 1] = static_cast<u8>(kPatchColours[f] >> 8);
+    }
+    frames[f] = image.place(frame);
+  }
+  image.put32(kPatchFrameTable, image.place_words(frames));
+  constexpr u32 kPatchKind = 1, kInsetKind = 0;
+  const u32 patch = image.place_words(std::array<u32, 9>{kPatchKind, kPatchAt[0], kPatchAt[1], kPatchSize[0], kPatchSize[1],
+                                                         static_cast<u32>(frames.size()), 1, 0, 0});
+  const u32 inset = image.place_words(std::array<u32, 3>{kInsetKind, kInsetAt[0], kInsetAt[1]});
+  return image.place_words(std::array<u32, 3>{2, patch, inset});
+}
+
 // The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
 // option word that lets the per-fight camera starts take turns.
 u32 write_layers(ProgramImage& image) {
@@ -185,14 +207,15 @@ GuestRange write_scene_data(ProgramImage& image) {
   // The description's counted words: models, extra models, the reference level (f32 and 16.16),
   // the point count, the corner offset and the sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  // No sprite objects and no scenery updates; set-up entry 1.
+  // No sprite objects; set-up entry 1.
   const u32 empty = image.place_words(std::array<u32, 1>{0});
+  const u32 scenery = write_scenery_updates(image);
   const u32 panorama = write_panorama(image);
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
                                            words + 8,  words + 12,   words + 16,    point_list, words + 20,
                                            words + 24, vertices,     0,             layers,     0,
-                                           empty,      panorama,     kSetupEntry,   0};
+                                           scenery,    panorama,     kSetupEntry,   0};
   image.put32(kScenePointers + 8, image.place_words(description));
   // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,

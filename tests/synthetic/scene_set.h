@@ -43,6 +43,15 @@ inline constexpr u16 kStripAdd = 0x0421;
 // The panorama's flashing sprite shows, and fires the screen flash, at its kFlashAfter + 1-th
 // run of the list (one a frame of the scene).
 inline constexpr u32 kFlashAfter = 120;
+// The scenery picture (rows of kSceneryRow bytes) and its updates: an animated patch of
+// kPatchSize pixels at kPatchAt whose frames are each one colour of kPatchColours in turn, and
+// a screen inset (58 by 39 pixels, each the 50 % blend of two page pixels) at kInsetAt.
+inline constexpr u32 kSceneryPicture = 0x88630000;
+inline constexpr u32 kSceneryRow = 1928;
+inline constexpr std::array<u32, 2> kPatchAt = {10, 5};
+inline constexpr std::array<u32, 2> kPatchSize = {8, 4};
+inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x03e0};
+inline constexpr std::array<u32, 2> kInsetAt = {100, 10};
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

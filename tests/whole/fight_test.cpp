@@ -363,6 +363,22 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   // The flashing sprite has shown once: its latch is set and the flash it fired has run out.
   EXPECT_EQ(word(f.run, kPanoramaFlashLatch), 10u);
   EXPECT_EQ(word(f.run, kScreenFlashCounter), 0u);
+  // The scenery updates: the patch shows one of its frames over its whole rectangle, the inset
+  // its 58 by 39 blends of the page (none of them black: the backdrop covers the page).
+  const auto scenery = [&f](u32 x, u32 y) {
+    return static_cast<u16>(word(f.run, synthetic::kSceneryPicture + y * synthetic::kSceneryRow + 2 * (x & ~1u)) >> (16 * (x & 1)));
+  };
+  const u16 patch = scenery(synthetic::kPatchAt[0], synthetic::kPatchAt[1]);
+  EXPECT_TRUE(patch == synthetic::kPatchColours[0] || patch == synthetic::kPatchColours[1]) << std::hex << patch;
+  for (u32 y = 0; y < synthetic::kPatchSize[1]; ++y) {
+    for (u32 x = 0; x < synthetic::kPatchSize[0]; ++x) EXPECT_EQ(scenery(synthetic::kPatchAt[0] + x, synthetic::kPatchAt[1] + y), patch);
+  }
+  EXPECT_EQ(scenery(synthetic::kPatchAt[0] + synthetic::kPatchSize[0], synthetic::kPatchAt[1]), 0u);
+  u32 inset_written = 0;
+  for (u32 y = 0; y < 40; ++y) {
+    for (u32 x = 0; x < 59; ++x) inset_written += scenery(synthetic::kInsetAt[0] + x, synthetic::kInsetAt[1] + y) != 0;
+  }
+  EXPECT_EQ(inset_written, 58u * 39);  // every pixel a blend of the drawn page, none beside it
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
