@@ -2,7 +2,8 @@
 // filter of multifunction MACs with dual reads in a counted DO loop, inside an endless loop
 // with circular buffers, rounding, saturation, shifts, ALU work, data-memory traffic through
 // the bus and a subroutine call. Run on the real sound board and on a flat bus, each with the
-// program kept decoded and with the decoding bypassed.
+// program kept decoded and with the decoding bypassed; and the synthetic game files' busy sound
+// program on the sound board, mixing and filtering its voices while it takes command words.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "sound/adsp2105.h"
 #include "sound/sbd.h"
 #include "tests/synthetic/adsp_asm.h"
+#include "tests/synthetic/sound_roms.h"
 
 namespace {
 
@@ -87,6 +89,34 @@ void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
 }
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
+
+// The busy sound program with a command word every guest frame (166,667 DSP cycles), as the game
+// sends them, from power-on. `instructions/s` counts the instructions of the buffers it mixed (the
+// few of its start, wait loop and interrupt routines left out); `busy` is their share of the DSP's
+// cycles; `buffers` counts them, for host instruction counts per DSP instruction. 600 frames, ten
+// seconds of guest time, so that a run under callgrind is one run.
+void BM_BusySoundProgram(benchmark::State& st, bool decoded) {
+  vt::Sbd sbd(vt::synthetic::busy_sound_roms());
+  sbd.core->use_decode_cache(decoded);
+  constexpr adsp::u64 kFrame = 166'667;
+  adsp::u16 word = 0;
+  for (auto _ : st) {
+    sbd.data_w(word++);
+    sbd.run_until(sbd.dsp_cycle() + kFrame);
+    sbd.samples.clear();
+  }
+  const double buffers = sbd.data_ram[vt::synthetic::kBusyBuffersMixed - 0x3800];
+  const double instructions = buffers * vt::synthetic::kBusyBufferInstructions;
+  st.counters["instructions/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
+  st.counters["busy"] = instructions / double(sbd.dsp_cycle());
+  st.counters["buffers"] = buffers;
+}
+BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // The core alone on flat memories, which report program writes and offer memory to the core
 // as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits

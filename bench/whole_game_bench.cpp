@@ -1,6 +1,7 @@
 // Guest frames per host (thread CPU) second of the whole game on the synthetic game set, headless
 // and unpaced, through the real board, sound board and every translated function: the attract
-// cycle playing its picture stream, the selection screen with its choice streams, and the fight.
+// cycle playing its picture stream (also with the busy sound program, which keeps the DSP at work
+// as a game's does), the selection screen with its choice streams, and the fight.
 // Each case runs from power-on and times the frames after its warm-up, one iteration a frame;
 // `x_real_time` is the rate as a multiple of the guest's frame rate.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "board/board.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/sound_roms.h"
 #include "tests/synthetic/whole_run.h"
 
 namespace {
@@ -36,9 +38,13 @@ Keys keys_of(std::function<std::vector<u32>(u64)> script) {
 
 // Runs the set from power-on with `keys`, and times the frames from vertical blank `from` on,
 // counted from the first entry of `started_at` when it is not 0; the case fails if the guest
-// enters `left_at` (when not 0), since it has then left the screen timed.
-void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u32 started_at = 0) {
-  WholeRun run(vt::synthetic::game_files());
+// enters `left_at` (when not 0), since it has then left the screen timed. The set's sound ROMs are
+// `sound_roms` where given.
+void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u32 started_at = 0,
+                std::vector<std::vector<vt::u8>> sound_roms = {}) {
+  vt::GameFiles files = vt::synthetic::game_files();
+  if (!sound_roms.empty()) files.sound_roms = std::move(sound_roms);
+  WholeRun run(std::move(files));
   if (keys) run.keys = [&run, &keys](u64 frame) { return keys(run, frame); };
   if (left_at != 0) run.watch(left_at);
   if (started_at != 0) run.watch(started_at);
@@ -72,6 +78,12 @@ void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u
 // The attract cycle: its step plays the attract stream in its window, again and again.
 void BM_AttractCycle(benchmark::State& state) { run_frames(state, {}, 100); }
 BENCHMARK(BM_AttractCycle)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+// The attract cycle with the busy sound program: the DSP mixes three quarters of its time.
+void BM_AttractCycleBusySound(benchmark::State& state) {
+  run_frames(state, {}, 100, 0, 0, vt::synthetic::busy_sound_roms());
+}
+BENCHMARK(BM_AttractCycleBusySound)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 // The selection screen after a coin and a start, nobody choosing: both players' choice streams
 // play until the choice timer runs out.

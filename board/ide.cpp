@@ -233,11 +233,6 @@ void IdeDisk::write_device_control(u8 control) {
   regs.device_control = control;
 }
 
-void IdeDisk::catch_up(u64 cycle) {
-  now_cycle = cycle;
-  if (pending != Pending::none && now_cycle >= pending_cycle) complete_pending();
-}
-
 u64 IdeDisk::next_event(u64 otherwise) const {
   return pending != Pending::none && pending_cycle < otherwise ? pending_cycle : otherwise;
 }

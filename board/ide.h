@@ -75,8 +75,12 @@ class IdeDisk {
   void write(int r, u16 value, const BoardTrace& trace, u64 frame);
   // The device control register: a rising soft-reset bit resets the drive.
   void write_device_control(u8 control);
-  // Sets the drive's present and runs a completion that has fallen due.
-  void catch_up(u64 cycle);
+  // Sets the drive's present and runs a completion that has fallen due. Inline, since the board
+  // calls it before every register access.
+  void catch_up(u64 cycle) {
+    now_cycle = cycle;
+    if (pending != Pending::none && now_cycle >= pending_cycle) complete_pending();
+  }
   // The cycle of the pending completion, if any, else `otherwise`.
   u64 next_event(u64 otherwise) const;
 

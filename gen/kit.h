@@ -378,8 +378,10 @@ class BasicCpu : public CpuBase {
     if constexpr (kHolds) return local_.next_event;
     return ctx.next_event_cycle;
   }
-  // The service check of a loop back-edge, a dispatched register jump or a local call.
+  // The service check of a loop back-edge, a dispatched register jump or a local call. The cycles
+  // charged so far go on the clock first: the check always sees the block that ends at it.
   VT_INLINE void check(u32 pc) {
+    flush();
     if constexpr (kHolds) {
       if (local_.cycles >= local_.next_event) [[unlikely]] {
         hand_over();
@@ -1203,7 +1205,6 @@ Exit BasicCpu<Held>::run_blocks(Transfer next) {
       case Transfer::Kind::kLeft:
         return Exit{};
       case Transfer::Kind::kRegisterJump:
-        flush();
         check(next.from);
         if (next.block == entry_ra_) return ret_to(next.block);
         break;
@@ -1223,7 +1224,6 @@ Exit BasicCpu<Held>::run_blocks(Transfer next) {
     }
     // The back-edge of a loop inside the function: a jump to a block at or before it.
     if (next.kind == Transfer::Kind::kBlock && next.call == nullptr && next.from != 0 && next.block <= next.from) {
-      flush();
       check(next.from);
     }
     const u32 block = next.block;

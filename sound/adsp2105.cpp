@@ -35,6 +35,7 @@ Adsp2105::~Adsp2105() { use_decode_cache(false); }
 
 void Adsp2105::copy_state_from(const Adsp2105& other) {
   state = other.state;
+  alu_pending = false;
   forget_decoded();
 }
 
@@ -149,6 +150,7 @@ void Adsp2105::check_irqs() {
 
 void Adsp2105::stat_stack_push() {
   State& s = state;
+  settle_flags();
   const StatusEntry entry = {u16(s.mstat), u16(s.imask), u16(s.astat)};
   stack_push(s.status_stack, s.status_count, entry, s.sstat, kStatusOverflow, kStatusEmpty);
 }
@@ -157,6 +159,7 @@ void Adsp2105::stat_stack_pop() {
   State& s = state;
   stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
+  alu_pending = false;
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
@@ -168,6 +171,8 @@ void Adsp2105::stat_stack_pop() {
 
 void Adsp2105::set_mstat(u32 value) {
   State& s = state;
+  // The AV latch ORs each operation's AV into the last one's: that one's flags are formed first.
+  if (value & kAvLatch) settle_flags();
   const u32 old = s.mstat;
   s.mstat = value & 0x7f;
   const u32 changed = old ^ s.mstat;
@@ -179,28 +184,12 @@ void Adsp2105::set_mstat(u32 value) {
 // ---------------------------------------------------------------------------------------------
 // Register groups.
 
-u32 Adsp2105::read_reg1(int number) const {
-  const int n = number & 3;
-  switch ((number >> 2) & 3) {
-    case 0: return state.i[n];
-    case 1: return u32(state.m[n]);
-    default: return state.l[n];  // numbers 12-15 read L0-L3
-  }
-}
-
-u32 Adsp2105::read_reg2(int number) const {
-  const int n = 4 + (number & 3);
-  switch ((number >> 2) & 3) {
-    case 0: return state.i[n];
-    case 1: return u32(state.m[n]);
-    default: return state.l[n];
-  }
-}
-
 u32 Adsp2105::read_reg3(int number) {
   State& s = state;
   switch (number & 15) {
-    case 0: return s.astat;
+    case 0:
+      settle_flags();
+      return s.astat;
     case 1: return s.mstat;
     case 2: return s.sstat;
     case 3: return s.imask;
@@ -215,35 +204,13 @@ u32 Adsp2105::read_reg3(int number) {
   }
 }
 
-void Adsp2105::write_dag(int n, int kind, int value) {
-  State& s = state;
-  switch (kind) {
-    case 0:
-      s.i[n] = u32(value) & 0x3fff;
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
-      break;
-    case 1: s.m[n] = sign_extend(u32(value), 14); break;
-    case 2:
-      s.l[n] = u32(value) & 0x3fff;
-      s.length_mask[n] = length_masks[s.l[n]];
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
-      break;
-    default: break;  // numbers 12-15 are read-only copies of L
-  }
-}
-
-void Adsp2105::write_reg1(int number, int value) {
-  write_dag(number & 3, (number >> 2) & 3, value);
-}
-
-void Adsp2105::write_reg2(int number, int value) {
-  write_dag(4 + (number & 3), (number >> 2) & 3, value);
-}
-
 void Adsp2105::write_reg3(int number, int value) {
   State& s = state;
   switch (number & 15) {
-    case 0: s.astat = u32(value) & 0xff; break;
+    case 0:
+      alu_pending = false;
+      s.astat = u32(value) & 0xff;
+      break;
     case 1: set_mstat(u32(value)); break;
     case 3:
       s.imask = u32(value) & 0x3f;
@@ -276,24 +243,6 @@ void Adsp2105::write_reg3(int number, int value) {
     case 13: s.cntr = u32(value) & 0x3fff; break;  // OWRCNTR: no push
     case 15: pc_push(u32(value) & 0x3fff); break;
     default: break;  // SSTAT, RX0, RX1 and 14 ignore writes
-  }
-}
-
-u32 Adsp2105::read_reg(int group, int number) {
-  switch (group & 3) {
-    case 0: return read_reg0(number);
-    case 1: return read_reg1(number);
-    case 2: return read_reg2(number);
-    default: return read_reg3(number);
-  }
-}
-
-void Adsp2105::write_reg(int group, int number, int value) {
-  switch (group & 3) {
-    case 0: write_reg0(number, value); break;
-    case 1: write_reg1(number, value); break;
-    case 2: write_reg2(number, value); break;
-    default: write_reg3(number, value); break;
   }
 }
 
@@ -347,6 +296,7 @@ int Adsp2105::run(int cycles) {
   // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
   // and read back only when an instruction changed the slice (slice_break).
   cycles_left = decoded ? execute_runs(cycles) : execute_fetched(cycles);
+  settle_flags();
   const s64 consumed = s64(slice_cycles) - cycles_left;  // a slice of INT_MAX can take one more
   running = false;
   state.total_cycles += u64(consumed);

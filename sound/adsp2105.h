@@ -304,8 +304,8 @@ class Adsp2105 {
   // Register access by group (0-3) and number, with every side effect of an instruction's
   // register read or write.
   u32 read_reg0(int number) const { return u32(s32(s16(state.regs.r[number & 15]))); }
-  u32 read_reg1(int number) const;
-  u32 read_reg2(int number) const;
+  u32 read_reg1(int number) const { return read_dag(number & 3, (number >> 2) & 3); }
+  u32 read_reg2(int number) const { return read_dag(4 + (number & 3), (number >> 2) & 3); }
   u32 read_reg3(int number);
   [[gnu::always_inline]] void write_reg0(int number, int value) {
     Bank& b = state.regs;
@@ -319,8 +319,8 @@ class Adsp2105 {
       default: b.r[number & 15] = u16(value); break;
     }
   }
-  void write_reg1(int number, int value);
-  void write_reg2(int number, int value);
+  void write_reg1(int number, int value) { write_dag(number & 3, (number >> 2) & 3, value); }
+  void write_reg2(int number, int value) { write_dag(4 + (number & 3), (number >> 2) & 3, value); }
   void write_reg3(int number, int value);
 
   // The NOT CE condition: decrements CNTR, pops the counter stack when it expires. The counter
@@ -391,8 +391,23 @@ class Adsp2105 {
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   [[gnu::always_inline]] bool condition(u32 code) {
-    return code == 14 ? slow_condition() : condition_table[code & 15][state.astat & 0xff] != 0;
+    if (code == 14) return slow_condition();
+    if (code == 15) return true;
+    settle_flags();
+    return condition_table[code & 15][state.astat & 0xff] != 0;
   }
+  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its function, operands
+  // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
+  // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
+  struct PendingAlu {
+    u32 function, x, y, c;
+  };
+  PendingAlu pending_alu = {};
+  bool alu_pending = false;
+  [[gnu::always_inline]] void settle_flags() {
+    if (alu_pending) form_flags();
+  }
+  void form_flags();
   void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
   void pc_push(u32 value);
   u32 pc_pop();
@@ -401,9 +416,11 @@ class Adsp2105 {
   void stat_stack_pop();  // restores MSTAT, IMASK, ASTAT, then checks interrupts
   void loop_push(u32 entry);
   void loop_pop();
-  void write_dag(int n, int kind, int value);  // kind: 0 I, 1 M, 2 L, 3 read-only
-  u32 read_reg(int group, int number);
-  void write_reg(int group, int number, int value);
+  // DAG register n (0-7) of `kind`: 0 I, 1 M, 2 L, 3 the read-only copy of L.
+  inline u32 read_dag(int n, int kind) const;
+  inline void write_dag(int n, int kind, int value);
+  inline u32 read_reg(int group, int number);
+  inline void write_reg(int group, int number, int value);
   inline void post_modify(int i, int m);
   // DAG1 addresses are bit-reversed while MSTAT bit 1 is set.
   [[gnu::always_inline]] u32 dag_address(int i) const {
@@ -533,6 +550,49 @@ inline void Adsp2105::loop_pop() {
   } else {
     s.loop_end = kNoLoop;
     s.loop_condition = 0;
+  }
+}
+
+inline u32 Adsp2105::read_reg(int group, int number) {
+  switch (group & 3) {
+    case 0: return read_reg0(number);
+    case 1: return read_reg1(number);
+    case 2: return read_reg2(number);
+    default: return read_reg3(number);
+  }
+}
+
+inline void Adsp2105::write_reg(int group, int number, int value) {
+  switch (group & 3) {
+    case 0: write_reg0(number, value); break;
+    case 1: write_reg1(number, value); break;
+    case 2: write_reg2(number, value); break;
+    default: write_reg3(number, value); break;
+  }
+}
+
+inline u32 Adsp2105::read_dag(int n, int kind) const {
+  switch (kind) {
+    case 0: return state.i[n];
+    case 1: return u32(state.m[n]);
+    default: return state.l[n];
+  }
+}
+
+inline void Adsp2105::write_dag(int n, int kind, int value) {
+  State& s = state;
+  switch (kind) {
+    case 0:
+      s.i[n] = u32(value) & 0x3fff;
+      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      break;
+    case 1: s.m[n] = s32((u32(value) & 0x3fff) ^ 0x2000) - 0x2000; break;  // 14 bits, signed
+    case 2:
+      s.l[n] = u32(value) & 0x3fff;
+      s.length_mask[n] = length_masks[s.l[n]];
+      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      break;
+    default: break;
   }
 }
 

@@ -98,8 +98,21 @@ template <int kSel>
 }
 
 // Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
+// A read whose memory the core does not reach directly goes on through the bus in a function of
+// its own, which the read's word calls last: the word's own path then makes no call and keeps its
+// values in registers that need no saving.
+[[gnu::noinline, gnu::cold]] void pm_read_bus(Adsp2105& c, int dreg, int i, int m) {
+  const u32 word = c.bus_program_read(c.state.i[i]);
+  c.write_reg0(dreg, int(word >> 8));
+  c.state.px = word & 0xff;
+  c.post_modify(i, m);
+}
+
 [[gnu::always_inline]] inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 word = c.program_read(c.state.i[i]);
+  const u32 address = c.state.i[i];
+  if (!c.memory.program_direct(address)) [[unlikely]]
+    return pm_read_bus(c, dreg, i, m);
+  const u32 word = c.memory.direct_program_read(address);
   c.write_reg0(dreg, int(word >> 8));
   c.state.px = word & 0xff;
   c.post_modify(i, m);
@@ -110,8 +123,16 @@ template <int kSel>
   c.post_modify(i, m);
 }
 
+[[gnu::noinline, gnu::cold]] void dm_read_bus(Adsp2105& c, int dreg, int i, int m, u32 address) {
+  c.write_reg0(dreg, c.bus_data_read(address));
+  c.post_modify(i, m);
+}
+
 [[gnu::always_inline]] inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
-  c.write_reg0(dreg, c.data_read(c.dag_address(i)));
+  const u32 address = c.dag_address(i);
+  if (!c.memory.data_direct(address)) [[unlikely]]
+    return dm_read_bus(c, dreg, i, m, address);
+  c.write_reg0(dreg, c.memory.direct_data_read(address));
   c.post_modify(i, m);
 }
 
@@ -264,12 +285,20 @@ template <int kSel>
     c.write_reg(reg_group<kSel>(op), dreg_src(op), int(value));
 }
 
+template <int kSel>
+[[gnu::noinline, gnu::cold]] void direct_read_bus(Adsp2105& c, u32 op) {
+  write_group<kSel>(c, op, c.bus_data_read(address_field(op)));
+}
+
 struct DmReadDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    write_group<kSel>(c, w.op, c.data_read(address_field(w.op)));
+    const u32 address = address_field(w.op);
+    if (!c.memory.data_direct(address)) [[unlikely]]
+      return direct_read_bus<kSel>(c, w.op);
+    write_group<kSel>(c, w.op, c.memory.direct_data_read(address));
   }
 };
 
@@ -283,6 +312,47 @@ struct DmWriteDirect {
   }
 };
 
+// Register moves, kSel the destination group (bits 10-11) and the source group (bits 8-9): the
+// source is read and the destination written with every side effect of their groups. A word
+// with a group 3 side may move CNTR or the PC stack, so it does not repeat.
+struct Move {
+  template <int kSel>
+  static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
+  template <int kSel>
+  [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
+    c.write_reg(kSel >> 2, dreg_dst(w.op), int(c.read_reg(kSel & 3, dreg_src(w.op))));
+  }
+};
+
+// A dual read's PM half: the upper 16 bits of PM(I4-I7, M4-M7) into its destination, the low 8
+// into PX; through the bus where the core does not reach the word directly.
+constexpr int dual_pm_i(u32 op) { return 4 + int((op >> 6) & 3); }
+constexpr int dual_pm_m(u32 op) { return 4 + int((op >> 4) & 3); }
+
+[[gnu::always_inline]] inline void dual_pm_store(Adsp2105& c, Word w, u32 word) {
+  c.state.regs.r[w.pm] = u16(word >> 8);
+  c.state.px = word & 0xff;
+  c.post_modify(dual_pm_i(w.op), dual_pm_m(w.op));
+}
+
+[[gnu::noinline, gnu::cold]] void dual_pm_read_bus(Adsp2105& c, Word w) {
+  dual_pm_store(c, w, c.bus_program_read(c.state.i[dual_pm_i(w.op)]));
+}
+
+[[gnu::always_inline]] inline void dual_pm_read(Adsp2105& c, Word w) {
+  const u32 address = c.state.i[dual_pm_i(w.op)];
+  if (!c.memory.program_direct(address)) [[unlikely]]
+    return dual_pm_read_bus(c, w);
+  dual_pm_store(c, w, c.memory.direct_program_read(address));
+}
+
+// Both halves where the DM half goes through the bus.
+[[gnu::noinline, gnu::cold]] void dual_reads_bus(Adsp2105& c, Word w, u32 address) {
+  c.state.regs.r[w.dm] = c.bus_data_read(address);
+  c.post_modify(i_field(w.op, 0), m_field(w.op, 0));
+  dual_pm_read(c, w);
+}
+
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
@@ -290,14 +360,13 @@ struct DualRead {
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
     compute<kSel>(c, w, 0x1f);
-    const int i1 = i_field(op, 0), m1 = m_field(op, 0);
-    c.state.regs.r[w.dm] = c.data_read(c.dag_address(i1));
-    c.post_modify(i1, m1);
-    const int i2 = 4 + int((op >> 6) & 3), m2 = 4 + int((op >> 4) & 3);
-    const u32 word = c.program_read(c.state.i[i2]);
-    c.state.regs.r[w.pm] = u16(word >> 8);
-    c.state.px = word & 0xff;
-    c.post_modify(i2, m2);
+    const int i1 = i_field(op, 0);
+    const u32 address = c.dag_address(i1);
+    if (!c.memory.data_direct(address)) [[unlikely]]
+      return dual_reads_bus(c, w, address);
+    c.state.regs.r[w.dm] = c.memory.direct_data_read(address);
+    c.post_modify(i1, m_field(op, 0));
+    dual_pm_read(c, w);
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
@@ -322,8 +391,8 @@ struct DualRead {
     State& s = c.state;
     Bank& b = s.regs;
     const u32 op = w.op;
-    const int i1 = i_field(op, 0), i2 = 4 + int((op >> 6) & 3);
-    Dag dm(s, i1, m_field(op, 0)), pm(s, i2, 4 + int((op >> 4) & 3));
+    const int i1 = i_field(op, 0), i2 = dual_pm_i(op);
+    Dag dm(s, i1, m_field(op, 0)), pm(s, i2, dual_pm_m(op));
     const Memories& memory = c.memory;
     const u32 mstat = s.mstat;
     u64 mr = load_mr(b);
@@ -495,6 +564,7 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
     for (int top = first; top <= last; ++top)
       t[top] = {handlers, shift, mask, always, top >= 0x20 && (top < 0x80 || top >= 0xc0)};
   };
+  set(0x0d, 0x0d, kFixed<Move, 16>.data(), 8, 0x0f);
   set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
@@ -518,6 +588,14 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
 constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
 
 }  // namespace
+
+void Adsp2105::form_flags() {
+  alu_pending = false;
+  const PendingAlu& p = pending_alu;
+  u32 flags = 0;
+  alu_result(p.function, p.x, p.y, p.c, flags);
+  state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+}
 
 void op_nop(Adsp2105&, u32) {}
 

@@ -42,14 +42,18 @@ constexpr Operation mac_operation(u32 op) {
   return {(op >> 13) & 15, u32(kMacX[(op >> 8) & 7]), u32(kMacY[(op >> 11) & 3])};
 }
 
-[[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
-  State& s = state;
-  const u32 x = s.regs.r[o.x];
-  const u32 y = s.regs.r[o.y];
-  const u32 c = bit(s.astat, 3);
-  u32 keep = s.astat_keep;
+namespace units {
+
+// ALU functions 2, 6 and 10 add the carry (ASTAT's AC).
+constexpr bool alu_takes_carry(u32 function) {
+  return function == 2 || function == 6 || function == 10;
+}
+
+// The ALU's result of `function` on x and y with carry in c, and the ASTAT bits that it sets
+// (AZ, AN, AV, AC, and AS for ABS); the result alone where the flags are not used.
+[[gnu::always_inline]] inline u32 alu_result(u32 function, u32 x, u32 y, u32 c, u32& flags) {
   u32 r = 0, av = 0, ac = 0, as = 0;
-  switch (o.function & 15) {
+  switch (function & 15) {
     case 0: r = y; break;  // PASS Y
     case 1:                // Y + 1
       r = y + 1;
@@ -114,18 +118,43 @@ constexpr Operation mac_operation(u32 op) {
     case 13: r = x | y; break;  // OR
     case 14: r = x ^ y; break;  // XOR
     case 15:                    // ABS X: AS records the operand's sign
-      keep &= ~kAS;
       as = bit(x, 15);
       r = as ? 0u - x : x;
       av = x == 0x8000;
       break;
   }
   r &= 0xffff;
-  const u32 flags = (r == 0 ? kAZ : 0) | (bit(r, 15) ? kAN : 0) | (av ? kAV : 0) | (ac ? kAC : 0) |
-                    (as ? kAS : 0);
+  flags = (r == 0 ? kAZ : 0) | (bit(r, 15) ? kAN : 0) | (av ? kAV : 0) | (ac ? kAC : 0) |
+          (as ? kAS : 0);
+  return r;
+}
+
+}  // namespace units
+
+[[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
+  State& s = state;
+  const u32 function = o.function & 15;
+  const u32 x = s.regs.r[o.x];
+  const u32 y = s.regs.r[o.y];
+  if (alu_takes_carry(function)) settle_flags();
+  const u32 c = bit(s.astat, 3);
+  u32 flags = 0;
+  // Outside the AV latch and AR saturation, which look at the flags at once, an operation other
+  // than ABS (whose AS the next one keeps) leaves its flags to be formed where they are read.
+  if (function != 15 && !(s.mstat & (kAvLatch | kArSaturate))) {
+    pending_alu = {function, x, y, c};
+    alu_pending = true;
+    return alu_result(function, x, y, c, flags);
+  }
+  // A pending operation's flags are all replaced here: none is pending in the AV latch mode
+  // (whose start forms them), and the pending one left AS as it was.
+  alu_pending = false;
+  const u32 r = alu_result(function, x, y, c, flags);
+  const u32 keep = function == 15 ? s.astat_keep & ~kAS : s.astat_keep;
   s.astat = (s.astat & keep) | flags;
   return r;
 }
+
 
 [[gnu::always_inline]] inline void Adsp2105::alu_op_ar(Operation o) {
   u32 r = alu(o);
@@ -291,6 +320,7 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
         b.r[SE] = u16(17 - n);
         break;
       case 13:  // EXP (HIX): an overflowed value needs a shift right by one
+        settle_flags();
         if (s.astat & kAV) {
           s.astat = (s.astat & ~kSS) | (sign ? 0 : kSS);
           b.r[SE] = 1;
@@ -341,6 +371,7 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
         v = c >= 32 ? 0 : u32(xs) << c;
       break;
     case 4:  // NORM (HI): a positive count brings AC in at the top
+      settle_flags();
       if (c <= 0)
         v = c < -31 ? 0 : hi << -c;
       else

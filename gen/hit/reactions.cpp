@@ -87,7 +87,7 @@ kit::Transfer ResolutionCode::alternate() {
   set(t5, kBuiltDescriptor);
   charge(6);
   if (r(a2) != 0) {
-    ram8(kFreezeRequest, static_cast<u8>(r(a2) + 10));
+    ram8(kFreezeRequest, static_cast<u8>(ram8(kFreezeRequest) + 10));
     charge(3);
   }
   for (u32 i = 0; i < 4; ++i) {

@@ -108,14 +108,15 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       charge(2);
       if (beq(t4, s2)) break;
       if ((row_done = next_column())) break;
-      pixel(untouched_row);
+      // The back-edge follows the step; the next column's pixel comes after its check.
       check(0x880295c0);
+      pixel(untouched_row);
     }
     while (!row_done) {
       level_down();
       if ((row_done = next_column())) break;
-      pixel(untouched_row);
       check(0x88029600);
+      pixel(untouched_row);
     }
 
     // Row end: the next row's first pixel; the level by the vertical band.

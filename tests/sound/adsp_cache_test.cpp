@@ -4,6 +4,7 @@
 // and decoded through the bus at every instruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <random>
@@ -389,4 +390,51 @@ TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight)
 }
 
 }  // namespace
+// Every reader of the ALU's flags right after the operation that sets them, inside one slice: a
+// condition, an ASTAT read, the carry in, EXP (HIX) and NORM (HI), a status push (PUSH STS and an
+// interrupt's entry), the AS that ABS leaves to the next operation, the AV latch, AR saturation,
+// and an ASTAT write or a status pop after an operation. Run in one slice, in slices of a few
+// words and one word at a time (where each slice ends with its flags formed), decoded and
+// fetched: the same state.
+TEST(AdspDecodedWords, FlagsReadRightAfterTheirOperationAreTheOperationsFlags) {
+  const u32 kAfUp = alu(Y_PLUS_1, 0, 2, TRUE, true);  // AF = AF + 1
+  std::vector<u32> program = {
+      load0(rAX0, 0x7fff), load0(rAY0, 1), load0(rAX1, 0x8000), load0(rAY1, 0xffff),
+      load0(rSI, 0x4321), load0(rSE, 3),
+      alu(X_PLUS_Y, 0, 0), alu(Y_PLUS_1, 0, 2, AVc, true),  // overflow: IF AV AF = AF + 1
+      alu(X_PLUS_Y, 0, 0), move(0, rMX0, 3, rASTAT),
+      alu(X_PLUS_Y, 1, 1), alu(X_PLUS_Y_C, 0, 0),  // the carry of 0x8000 + 0xffff comes in
+      alu(X_PLUS_Y, 0, 0), shift(EXP_HIX, 0),
+      alu(X_PLUS_Y, 1, 1), shift(NORM_HI, 0),
+      alu(ABS_X, 1, 0), alu(X_PLUS_Y, 0, 0), move(0, rMX1, 3, rASTAT),  // AS stays
+      alu(X_MINUS_Y, 0, 0), push_sts(), alu(PASS_Y, 0, 3), pop_sts(), move(0, rMY0, 3, rASTAT),
+      alu(X_MINUS_Y, 0, 0), load3(rASTAT, 0x5a), alu(Y_PLUS_1, 0, 2, EQ, true),
+      alu(AND, 0, 3), mac(4, 0, 0), alu(Y_PLUS_1, 0, 2, NE, true), alu(Y_PLUS_1, 0, 2, MVc, true),
+      alu(X_PLUS_Y, 0, 0), ena_av_latch(), alu(PASS_Y, 0, 3), move(0, rMY1, 3, rASTAT),  // AV stays
+      alu(X_PLUS_Y, 0, 0), ena_ar_sat(), alu(X_PLUS_Y, 0, 0), alu(X_PLUS_Y, 1, 1), mode(0xa00),
+      // IFC latches a SPORT0 transmit request, which the IMASK write admits: vector 0x0008.
+      load3(rIFC, 0x400), alu(X_MINUS_Y, 1, 0), load3(rIMASK, 0x10), kAfUp, alu(X_PLUS_Y, 0, 0),
+  };
+  constexpr u32 kStart = 0x0020;
+  std::vector<u32> image(kStart, nop());
+  image[0] = jump(kStart);
+  image[8] = alu(PASS_Y, 0, 3);  // the interrupt: an operation, then RTI with a status pop
+  image[9] = move(0, rSR0, 3, rASTAT);
+  image[10] = rti();
+  image.insert(image.end(), program.begin(), program.end());
+  const int words = 1 + int(program.size()) + 3;
+  for (bool decoded : {true, false}) {
+    SCOPED_TRACE(decoded);
+    Rig whole(decoded), pieces(decoded), single(decoded);
+    for (Rig* r : {&whole, &pieces, &single}) r->bus.load(0, image);
+    ASSERT_EQ(whole.core.run(words), words);
+    for (int done = 0; done < words; done += 3) pieces.core.run(std::min(3, words - done));
+    for (int k = 0; k < words; ++k) single.core.run(1);
+    EXPECT_EQ(whole.core.state, single.core.state);
+    EXPECT_EQ(pieces.core.state, single.core.state);
+    EXPECT_EQ(single.core.state.pc, kStart + program.size());
+    EXPECT_EQ(single.af(), 2u);  // IF AV and the last word; not IF EQ, IF NE, IF MV
+  }
+}
+
 }  // namespace adsp_test

@@ -1,6 +1,7 @@
 #include "tests/synthetic/whole_run.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "frontend/input_map.h"
 #include "gen/vars/shell.h"
@@ -17,6 +18,14 @@ struct StopRun {};
 WholeRun* g_watching = nullptr;
 
 }  // namespace
+
+LongFrame::LongFrame(u64 frame_number, u64 length)
+    : std::runtime_error("frame " + std::to_string(frame_number) + " lasted " + std::to_string(length) +
+                         " guest cycles, more than one frame's " + std::to_string(kFrameCycles) +
+                         " and the longest stretch without a service check, " +
+                         std::to_string(kLongestUninterruptible)),
+      frame(frame_number),
+      cycles(length) {}
 
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
   return [script = std::move(script)](u64 frame) {
@@ -84,7 +93,11 @@ std::vector<u16> WholeRun::sound_words() {
 
 WholeRun::End WholeRun::run(u64 frames) {
   stop_frame_ = frames;
+  frame_start_ = ctx.cycles;
   board->frame_callback = [this](Context&, u64 frame) {
+    const u64 length = ctx.cycles - frame_start_;
+    frame_start_ = ctx.cycles;
+    if (length > kLongestFrame) throw LongFrame(frame, length);
     const bool go_on = on_frame ? on_frame(*this, frame) : true;
     if (sound_board) {
       sound_samples += sound_board->samples.size();
@@ -110,6 +123,9 @@ WholeRun::End WholeRun::run(u64 frames) {
   } catch (const StopRun&) {
   } catch (const GuestFault& fault) {
     end.fault = fault;
+  } catch (const LongFrame&) {
+    g_watching = nullptr;
+    throw;
   }
   g_watching = nullptr;
   end.frames = board->frame_count;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,28 @@ inline constexpr u32 kCoin2Key = 35;    // 6
 inline constexpr u32 kStart2Key = 31;   // 2
 inline constexpr u32 kButton2Key = 20;  // Q
 
+// The longest stretch of guest cycles that translated code runs between two service checks. A
+// check comes at every entry, loop back-edge, dispatched register jump and local call, so a
+// stretch is a path without loops through the tails of the routines it returns through, and the
+// loops that add many turns at once stop short of the next event. The longest measured on the
+// synthetic sets, their random-data runs included, is 790 cycles (in the boot ROM's unpacking;
+// 656 on the regular set); this leaves five times that for paths the sets do not reach, while a
+// loop that misses its back-edge checks overruns it within a few hundred turns.
+inline constexpr u64 kLongestUninterruptible = 4096;
+// The longest a frame may last between the service points of two vertical blanks: the blank
+// that ends it is taken at most kLongestUninterruptible cycles after it is due, and the one that
+// began it no earlier than due.
+inline constexpr u64 kLongestFrame = kFrameCycles + kLongestUninterruptible;
+
+// What WholeRun::run throws at the first frame longer than kLongestFrame: a service point that the
+// code did not make where the guest would have. The text names the frame and its length.
+class LongFrame : public std::runtime_error {
+ public:
+  LongFrame(u64 frame, u64 cycles);
+  u64 frame;
+  u64 cycles;
+};
+
 // Keys for WholeRun::keys: each (frame, key) of the script held for five frames from that frame.
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script);
 
@@ -48,7 +71,7 @@ class WholeRun {
   };
 
   // Runs from power-on until the board has counted `frames` vertical blanks, a guest fault, or
-  // `stop` asked to end. Called once per run.
+  // `stop` asked to end; throws LongFrame at a frame that lasted too long. Called once per run.
   End run(u64 frames);
 
   // Called at every vertical blank (frame numbers from 1, the board's count), before the inputs of the next frame
@@ -80,6 +103,7 @@ class WholeRun {
  private:
   static void watch_hook(Context& ctx, u32 pc);
   u64 stop_frame_ = 0;
+  u64 frame_start_ = 0;  // the clock at the previous vertical blank's service point
   u32 watched_ = 0;
   std::array<bool, 2> stops_{};
   std::array<std::optional<u64>, 2> entered_{};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <string>
 
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -310,6 +311,28 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
   EXPECT_EQ(pages_checksum(run), 5147020649199988005u);
+}
+
+// Every run checks each frame's length: a frame that the test stretches to the longest allowed
+// goes by, one a cycle longer ends the run with the frame's number and length.
+TEST(WholeGame, AFrameLongerThanTheLongestStretchAllowsEndsTheRun) {
+  WholeRun run(synthetic::game_files());
+  // The clock moved on at the vertical blanks of frames 3 and 6: the next ones are taken at once,
+  // that late.
+  run.on_frame = [](WholeRun& r, u64 frame) {
+    if (frame == 3) r.ctx.cycles += synthetic::kLongestFrame;
+    if (frame == 6) r.ctx.cycles += synthetic::kLongestFrame + 1;
+    return true;
+  };
+  try {
+    run.run(10);
+    ADD_FAILURE() << "the long frame went by";
+  } catch (const synthetic::LongFrame& e) {
+    EXPECT_EQ(e.frame, 7u);
+    EXPECT_EQ(e.cycles, synthetic::kLongestFrame + 1);
+    const std::string text = "frame 7 lasted " + std::to_string(synthetic::kLongestFrame + 1) + " guest cycles";
+    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
+  }
 }
 
 // Random data tables and a disk of random bytes: the run ends in a guest fault or keeps running,

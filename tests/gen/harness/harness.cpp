@@ -90,11 +90,15 @@ bool GuestTest::replace(Context& c, GuestFn fn) {
   return true;
 }
 
-void GuestTest::service_point(Context&, u32 pc) { service_pcs_.push_back(pc); }
+void GuestTest::service_point(Context& c, u32 pc) {
+  service_pcs_.push_back(pc);
+  service_cycles_.push_back(c.cycles);
+}
 
 Result GuestTest::run(GuestFn fn, Mode mode) {
   Result result;
   service_pcs_.clear();
+  service_cycles_.clear();
   const std::size_t first_access = board.log.size();
   const u64 start = ctx.cycles;
   try {
@@ -108,6 +112,7 @@ Result GuestTest::run(GuestFn fn, Mode mode) {
   result.cycles = ctx.cycles - start;
   result.continuation = ctx.continuation;
   result.service_pcs = service_pcs_;
+  result.service_cycles = service_cycles_;
   result.accesses.assign(board.log.begin() + static_cast<std::ptrdiff_t>(first_access), board.log.end());
   result.returned_to = ctx.returned_to;
   return result;
@@ -140,6 +145,7 @@ Result GuestTest::expect_idle_turns_unseen(const std::function<void()>& prepare,
   EXPECT_EQ(spun.result.continuation, skipped.result.continuation);
   EXPECT_EQ(spun.result.returned_to, skipped.result.returned_to);
   EXPECT_EQ(spun.result.service_pcs, skipped.result.service_pcs);
+  EXPECT_EQ(spun.result.service_cycles, skipped.result.service_cycles);
   EXPECT_EQ(spun.result.accesses, skipped.result.accesses);
   EXPECT_EQ(spun.result.fault.has_value(), skipped.result.fault.has_value());
   if (spun.result.fault && skipped.result.fault) {

@@ -75,6 +75,7 @@ struct Result {
   std::optional<GuestFault> fault;
   std::optional<GuestFn> stack_reset;  // the entry that asked to unwind the host stack
   std::vector<u32> service_pcs;  // service points that fired, in order
+  std::vector<u64> service_cycles;  // the guest clock at each of them (as the service sees it)
   std::vector<Access> accesses;  // board accesses of this run
   u32 returned_to = 0;  // the Context's returned_to afterwards
 };
@@ -143,6 +144,7 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   };
   std::map<GuestFn, Stub> stubs_;
   std::vector<u32> service_pcs_;
+  std::vector<u64> service_cycles_;
   bool skip_idle_turns_ = true;
 };
 

@@ -231,7 +231,7 @@ const Case kCases[] = {
     {"knock-out through the built descriptor", [](HitReactions& t) {
        t.reduced_hit();
        t.knock_out();
-     }, {kAlternateReaction}, kBuiltDescriptor, 11,
+     }, {kAlternateReaction}, kBuiltDescriptor, 3 + 10,  // the built hit's request 3, then 10 more
      [](HitReactions& t) {
        for (u32 i = 0; i < 4; ++i) EXPECT_EQ(t.peek8(kBuiltDescriptor + kDescPush + i), 0x41 + i);
        EXPECT_EQ(t.peek8(kBuiltDescriptor + kDescAttackerSound), 0x12);

@@ -1,5 +1,6 @@
-// Long guest loops through the kit: the spans of turns that lie between two service points run in
-// one go, the back-edge makes the service check between them, and a bulk fill inside a span
+// Long guest loops through the kit: a loop written from a description services at the back-edge
+// whose turn reaches the next event, the spans of turns that lie between two service points run
+// in one go, the back-edge makes the service check between them, and a bulk fill inside a span
 // faults at the exact access with the earlier ones done.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,23 @@ using namespace vt::harness;
 using R = vt::kit::Cpu;
 
 std::vector<std::pair<u32, u32>> spans;
+
+// Two cycles in, a0 turns of five cycles whose back-edge at 0x80003108 checks, two cycles out:
+// nothing but charge() and check(), the turn's cycles never added to the clock by hand.
+template <class C>
+vt::kit::Exit charged_turns(C& cpu) {
+  cpu.charge(2);
+  for (u32 left = cpu.r(C::a0); left != 0; --left) {
+    cpu.charge(5);
+    cpu.check(0x80003108);
+  }
+  cpu.charge(2);
+  return cpu.ret();
+}
+VT_ROUTINE(charged_loop, 0x80003100, 0x80003110) { return charged_turns(*this); }
+VT_ROUTINE_HOLDING(charged_loop_held, 0x80003100, 0x80003110, a0) { return charged_turns(*this); }
+void t_charged_loop(Context& ctx) { vt::kit::enter<charged_loop>(ctx, 0x80003100, &t_charged_loop); }
+void t_charged_loop_held(Context& ctx) { vt::kit::enter<charged_loop_held>(ctx, 0x80003100, &t_charged_loop_held); }
 
 // Fills a2 bytes from a0 with 0xab, three cycles a turn, the back-edge at 0x80003008.
 VT_ROUTINE(span_fill, 0x80003000, 0x80003010) {
@@ -41,6 +59,36 @@ class KitLoops : public GuestTest {
     return run(t_span_fill);
   }
 };
+
+TEST_F(KitLoops, ACheckSeesTheCyclesChargedBeforeIt) {
+  struct Case {
+    const char* name;
+    u64 event;  // the first event's cycle
+    u64 every;  // and the board's next one that many cycles after each service
+    std::vector<u64> service_cycles;
+  };
+  // The back-edges come at cycles 7, 12, ..., 32: each event is serviced at the first one that
+  // has reached it.
+  const Case cases[] = {
+      {"due at a back-edge", 12, 1000, {12}},
+      {"due inside a turn", 13, 1000, {17}},
+      {"due every ten cycles", 12, 10, {12, 22, 32}},
+      {"due after the last back-edge", 33, 1000, {}},
+  };
+  for (const auto& [routine, fn] : {std::pair{"plain", &t_charged_loop}, std::pair{"holding", &t_charged_loop_held}}) {
+    for (const Case& c : cases) {
+      ctx.cycles = 0;
+      ctx.next_event_cycle = c.event;
+      board.next = c.event;
+      board.every = c.every;
+      set(R::a0, 6);
+      const Result r = run(fn);
+      EXPECT_EQ(r.cycles, 34u) << routine << ", " << c.name;
+      EXPECT_EQ(r.service_cycles, c.service_cycles) << routine << ", " << c.name;
+      EXPECT_EQ(r.service_pcs, std::vector<u32>(c.service_cycles.size(), 0x80003108)) << routine << ", " << c.name;
+    }
+  }
+}
 
 TEST_F(KitLoops, SpansRunBetweenServicePoints) {
   struct Case {

@@ -126,6 +126,32 @@ TEST_F(ShellSequence, TheScrollingTextRisesHalfAPixelAFrame) {
   EXPECT_EQ(marks.back(), -2095);
 }
 
+TEST_F(ShellSequence, TheScrollingTextServicesItsEventsInTheEmptyLinesLoop) {
+  // One line, 600 empty lines (five cycles each), one line: each event that falls due in the
+  // empty lines' loop is taken at that loop's back-edge within one turn.
+  std::vector<u8> text = {'A', 0};
+  text.insert(text.end(), 600, 0);
+  text.insert(text.end(), {'B', 0, 0x80});
+  write_bytes(kScrollText, text);
+  constexpr u64 kEvery = 997;
+  ctx.next_event_cycle = board.next = kEvery;
+  board.every = kEvery;
+
+  const Result r = call(func_8802a4d4);
+  ASSERT_EQ(r.service_pcs.size(), r.service_cycles.size());
+  u64 due = kEvery;
+  u32 in_loop = 0;
+  for (std::size_t i = 0; i < r.service_pcs.size(); ++i) {
+    if (r.service_pcs[i] == 0x8802a5a4) {
+      ++in_loop;
+      EXPECT_LT(r.service_cycles[i] - due, 5u) << "event due at cycle " << due;
+    }
+    due = r.service_cycles[i] + kEvery;
+  }
+  // 2,335 frames A, each 3,000 cycles in that loop: at least two events fall in each.
+  EXPECT_GE(in_loop, 2u * 2335);
+}
+
 // The mean of each 5-bit field of two pixels.
 u16 mean(u16 x, u16 y) {
   u16 result = 0;
