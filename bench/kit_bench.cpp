@@ -17,6 +17,15 @@ using vt::u64;
 
 using vt::bench::FrameBoard;
 
+// The routines' functions are called through their address, never inlined and (GCC's noipa) never
+// analysed across the call; clang has no noipa, and its noinline on a function whose address the
+// caller takes keeps the call as well.
+#if defined(__clang__)
+#define VT_BENCH_CALLED [[gnu::noinline]]
+#else
+#define VT_BENCH_CALLED [[gnu::noipa]]
+#endif
+
 // a0 turns of arithmetic on registers only; seven instructions per turn.
 VT_ROUTINE_HOLDING(register_loop, 0x80003000, 0x80003028, v0, v1, a0, a1, t0, t1) {
   VT_BEGIN
@@ -29,7 +38,7 @@ VT_ROUTINE_HOLDING(register_loop, 0x80003000, 0x80003028, v0, v1, a0, a1, t0, t1
   VT_JR_RA(8000301c, nop())
   VT_END
 }
-[[gnu::noipa]] void register_loop_fn(Context& ctx) { vt::kit::enter<register_loop>(ctx, 0x80003000, &register_loop_fn); }
+VT_BENCH_CALLED void register_loop_fn(Context& ctx) { vt::kit::enter<register_loop>(ctx, 0x80003000, &register_loop_fn); }
 
 // a0 pixels copied from a1 to a2, halfword by halfword; six instructions per pixel.
 VT_ROUTINE_HOLDING(row_copy, 0x80003100, 0x80003120, t0, a0, a1, a2) {
@@ -42,7 +51,7 @@ VT_ROUTINE_HOLDING(row_copy, 0x80003100, 0x80003120, t0, a0, a1, a2) {
   VT_JR_RA(80003118, nop())
   VT_END
 }
-[[gnu::noipa]] void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
+VT_BENCH_CALLED void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
 
 // CPU time of this thread in seconds: the rate of one core, also on a busy host.
 double thread_seconds() {

@@ -1,50 +1,104 @@
 // Host stack for the guest: translated functions nest on the main thread's stack, up to the
-// depth limit of the frame guard, so the main thread needs far more than the usual 8 MiB.
+// depth limit of the frame guard, so the main thread needs far more than the usual 8 MiB. The
+// guest stays on the main thread (the window and its events must run there on macOS), so the
+// stack is what the system gives the main thread: on macOS the size the linker wrote into the
+// program (CMakeLists.txt), elsewhere the stack limit, raised here before the program re-executes.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(__APPLE__)
-#include <mach-o/dyld.h>
+#include <pthread.h>
 #endif
 
 #include "runtime/runtime.h"
+#include "runtime/stack.h"
 
 namespace vt {
 
 namespace {
 
-// Room for kMaxDepth frames of a few kilobytes each, sanitizer red zones included.
-constexpr rlim_t kGuestStackBytes = rlim_t{1} << 30;
-
-// Path of the running program for re-executing it.
-std::string executable_path(char** argv) {
-#if defined(__APPLE__)
-  char path[4096];
-  std::uint32_t size = sizeof path;
-  if (_NSGetExecutablePath(path, &size) == 0) return path;
-#elif defined(__linux__)
-  return "/proc/self/exe";
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_STACK_ASAN 1
 #endif
-  return argv != nullptr && argv[0] != nullptr ? argv[0] : "";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_STACK_ASAN 1
+#endif
+
+// What one nested translated function may take of the host stack, with room to spare (the test of
+// the deepest nesting uses 2 KiB frames); AddressSanitizer's red zones widen every frame.
+#if defined(VT_STACK_ASAN)
+constexpr u64 kFrameBytes = u64{16} << 10;
+#else
+constexpr u64 kFrameBytes = u64{4} << 10;
+#endif
+
+#if !defined(__APPLE__)
+// The limit asked for: well above the need, for frames larger than the allowance.
+constexpr rlim_t kWantedBytes = rlim_t{1} << 30;
+#endif
+
+// The host stack of the main thread, in bytes; UINT64_MAX when it is unlimited.
+u64 main_thread_stack() {
+#if defined(__APPLE__)
+  return pthread_get_stacksize_np(pthread_self());
+#else
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
+#endif
 }
 
 }  // namespace
 
+const u64 kGuestStackNeed = kMaxDepth * kFrameBytes;
+
+std::string guest_stack_shortfall(u64 available) {
+  if (available >= kGuestStackNeed) return {};
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "host stack of %llu KiB is smaller than the %llu KiB that %u nested guest calls "
+                "need: %s\n",
+                static_cast<unsigned long long>(available >> 10),
+                static_cast<unsigned long long>(kGuestStackNeed >> 10), kMaxDepth,
+#if defined(__APPLE__)
+                "link the program with a larger -stack_size");
+#else
+                "raise the stack limit (ulimit -s unlimited) and start again");
+#endif
+  return text;
+}
+
 void ensure_guest_stack(char** argv) {
+#if !defined(__APPLE__)
   rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) != 0) return;
-  rlim_t wanted = kGuestStackBytes;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) wanted = limit.rlim_max;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  if (setrlimit(RLIMIT_STACK, &limit) != 0) return;
-  // The main thread's stack was sized at exec; only a new exec gives it the raised limit. The
-  // new image finds the limit already raised and goes on. If exec fails, run with what we have.
-  std::fflush(nullptr);
-  const std::string path = executable_path(argv);
-  if (argv != nullptr && !path.empty()) execv(path.c_str(), argv);
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    rlim_t wanted = kWantedBytes;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) wanted = limit.rlim_max;
+    if (limit.rlim_cur < wanted) {
+      limit.rlim_cur = wanted;
+      // The main thread's stack was sized at exec; only a new exec gives it the raised limit. The
+      // new image finds the limit already raised and goes on. If exec fails, the check below
+      // judges the raised limit.
+      if (setrlimit(RLIMIT_STACK, &limit) == 0 && argv != nullptr) {
+        std::fflush(nullptr);
+        execv("/proc/self/exe", argv);
+        if (argv[0] != nullptr) execv(argv[0], argv);
+      }
+    }
+  }
+#else
+  static_cast<void>(argv);
+#endif
+  const std::string shortfall = guest_stack_shortfall(main_thread_stack());
+  if (shortfall.empty()) return;
+  std::fputs(shortfall.c_str(), stderr);
+  std::exit(1);
 }
 
 }  // namespace vt

@@ -64,7 +64,6 @@ constexpr s32 kPartnerHeight = 3072;
 constexpr u32 kPartnerObject = 18;
 constexpr u32 kPartnerClass = 20;
 constexpr u32 kPoseCountdown = 190;
-constexpr u32 kPoseReturn = 0x8800376c;
 constexpr u32 kDraw = 2;
 
 }  // namespace

@@ -30,7 +30,8 @@ constexpr u32 audit(u32 word) { return kAudits + 4 * word; }
 // Adds 1 to a 32-bit counter at a constant address.
 template <u32 A>
 void bump(kit::Cpu& c) {
-  c.ram32(A, c.ram32(A) + 1);
+  const kit::Ram<4> counter = kit::Ram<4>(A);
+  c.ram32(counter, c.ram32(counter) + 1);
 }
 
 // One coin record: the debounce over the last samples, and for a counted event the meter, the

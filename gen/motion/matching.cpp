@@ -204,7 +204,9 @@ struct MoveMatch final : kit::Routine<0x88005c08, 0x880062e4> {
   // The special check table's words as instructions: LWL zero, <the word's low half>(zero).
   template <std::size_t... K>
   void special_table_words(std::index_sequence<K...>) {
-    (lwl(zero, static_cast<s32>(kSpecialChecks[K] & 0xffff), zero, kSpecialTable + 4 * K), ...);
+    (lwl(zero, kit::Simm16(static_cast<s32>(kSpecialChecks[K] & 0xffff)), zero,
+         kSpecialTable + 4 * K),
+     ...);
   }
 
   static constexpr kit::Block<MoveMatch> kBlocks[] = {

@@ -22,18 +22,21 @@ constexpr StateWords state_words(u32 state) {
 
 // v0 to fp at their offsets of the frame at sp; k1 too unless the entry stored it first. A frame
 // wholly in one RAM is written through its host bytes, any other store by store, each store
-// reporting `pc`.
+// reporting `pc`. The register arithmetic names the enumerators with their type: clang 15 crashes
+// on arithmetic of enumerators that `using enum` brought in.
 inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
   const u32 frame = cpu.r(sp);
-  if (u8* saved = cpu.host_span(frame + 4 * v0, 4 * (ra - v0), 4)) {
-    u32 words[ra - v0];
-    for (u32 reg = v0; reg < ra; ++reg) words[reg - v0] = cpu.r(static_cast<Reg>(reg));
-    if (!with_k1) words[k1 - v0] = read_le<u32>(saved + 4 * (k1 - v0));
-    for (u32 i = 0; i < ra - v0; ++i) write_le<u32>(saved + 4 * i, words[i]);
+  if (u8* saved = cpu.host_span(frame + 4 * Reg::v0, 4 * (Reg::ra - Reg::v0), 4)) {
+    u32 words[Reg::ra - Reg::v0];
+    for (u32 reg = Reg::v0; reg < Reg::ra; ++reg) {
+      words[reg - Reg::v0] = cpu.r(static_cast<Reg>(reg));
+    }
+    if (!with_k1) words[Reg::k1 - Reg::v0] = read_le<u32>(saved + 4 * (Reg::k1 - Reg::v0));
+    for (u32 i = 0; i < Reg::ra - Reg::v0; ++i) write_le<u32>(saved + 4 * i, words[i]);
     return;
   }
-  for (u32 reg = v0; reg < ra; ++reg) {
-    if (with_k1 || reg != k1) cpu.store32(frame + 4 * reg, cpu.r(static_cast<Reg>(reg)), pc);
+  for (u32 reg = Reg::v0; reg < Reg::ra; ++reg) {
+    if (with_k1 || reg != Reg::k1) cpu.store32(frame + 4 * reg, cpu.r(static_cast<Reg>(reg)), pc);
   }
 }
 
@@ -111,7 +114,7 @@ inline void row_address(kit::Cpu& cpu, Reg scratch1, Reg scratch2) {
 template <u32 Shift>
 inline void scaled_quotient(kit::Cpu& cpu, Reg dst, Reg a, Reg b, Reg d, Reg scratch) {
   cpu.subu(scratch, a, b);
-  cpu.sll(scratch, scratch, Shift);
+  cpu.sll(scratch, scratch, kit::Shamt(Shift));
   cpu.div(scratch, d);
   cpu.mflo(dst);
 }

@@ -46,11 +46,11 @@ void first_terms(kit::Cpu& cpu, Fpr q, Fpr r, Fpr u) {
   cpu.mul_s(q, f12, f12);
   cpu.mul_s(r, q, q);
   cpu.mul_s(u, r, q);
-  cpu.lwc1(f2, C2);
+  cpu.lwc1(f2, kit::Ram<4>(C2));
   cpu.mul_s(f2, q, f2);
-  cpu.lwc1(f4, C4);
+  cpu.lwc1(f4, kit::Ram<4>(C4));
   cpu.mul_s(f4, r, f4);
-  cpu.lwc1(f6, C6);
+  cpu.lwc1(f6, kit::Ram<4>(C6));
   cpu.mul_s(f6, u, f6);
   cpu.lui(at, 0x3f80);
   cpu.mtc1(at, f0);

@@ -137,7 +137,7 @@ TEST(WholeGame, AStartDuringTheCountdownTakesAContinueAndTheNextFightStarts) {
 // and knocks it out. Player 1 takes no continue: its countdown runs out and it is dropped, while
 // the winner goes on into its next fight, against the computer.
 TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
-  const auto keys = [](const GameRun& g, u64 frame) {
+  const auto keys = [](const GameRun&, u64 frame) {
     std::vector<u32> held = synthetic::presses({{300, synthetic::kCoinKey}, {310, kCoin2Key}, {400, synthetic::kStartKey},
                                                  {450, kStart2Key}, {500, synthetic::kButtonKey}, {505, kButton2Key}})(frame);
     if (frame >= 1000 && frame % 40 < 3) held.push_back(kButton2Key);

@@ -375,7 +375,7 @@ TEST(TestMode, ThePatternPagesDrawTheirPatterns) {
   EXPECT_EQ(trimmed(row_text(t.at(opened_at(e) + 50).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
             "PATTERNS");
   const std::vector<u16>& chart = t.at(opened_at(e) + 30).page;
-  for (const auto [r, c] : {std::pair{0u, 0u}, {3u, 5u}, {14u, 7u}}) {
+  for (const auto& [r, c] : {std::pair{0u, 0u}, {3u, 5u}, {14u, 7u}}) {
     EXPECT_EQ(chart[320 * (16 * r + 8) + 40 * c + 20], synthetic::chart_colour(r, c)) << r << " " << c;
   }
   const std::vector<u16>& hatch = t.at(opened_at(e) + 90).page;
@@ -393,7 +393,9 @@ TEST(TestMode, TheFactoryResetFormatsTheStoreAndClearsTheAudits) {
   ASSERT_RAN(t);
   EXPECT_EQ(t.at(opened_at(e) + 100).menu_page, kRootMenuPage);
   for (u32 w = 0; w < synthetic::kAuditWords; ++w) {
-    if (w != 13) EXPECT_EQ(disk_word(t.run, synthetic::kAuditFirstBlock, 4 * w), 0u) << w;
+    if (w != 13) {
+      EXPECT_EQ(disk_word(t.run, synthetic::kAuditFirstBlock, 4 * w), 0u) << w;
+    }
   }
   EXPECT_EQ(word(t.run, kCreditCount), 0u);
 }

@@ -42,7 +42,7 @@ class PictureMacroblock : public GuestTest {
   }
   // The block decoder replaced: each call fills its 8 by 8 block at a3 from `samples`.
   void blocks(const Samples& samples) {
-    stub(&func_88031c58, [this, samples](Context& c) {
+    stub(&func_88031c58, [samples](Context& c) {
       const u32 a3 = static_cast<u32>(c.gpr[R::a3]);
       const u32 offset = a3 - kPictureBlockBuffer;
       for (u32 j = 0; j < 8; ++j) {

@@ -40,8 +40,8 @@ TEST_F(ShellMainFlow, RestartsFromInsideTheAttractLoopKeepTheStackBounded) {
   std::uintptr_t lowest = ~std::uintptr_t{0}, highest = 0;
   record(func_8801f250, "test mode", [&](Context& c) {
     runs += 1;
-    const char probe = 0;
-    const auto here = reinterpret_cast<std::uintptr_t>(&probe);
+    // The frame's own address: under AddressSanitizer a local may live on its fake stack instead.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     lowest = std::min(lowest, here);
     highest = std::max(highest, here);
     least_depth = std::min(least_depth, c.depth);

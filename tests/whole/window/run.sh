@@ -14,7 +14,8 @@ program=$1
 writer=$2
 mode=$3
 . "$(dirname "$0")/../../frontend/support/xvfb.sh"
-require_window_tools zip sha1sum
+. "$(dirname "$0")/../../../scripts/lib.sh"
+require_window_tools zip
 work=$(mktemp -d)
 trap stop_window_test EXIT
 
@@ -31,7 +32,7 @@ start_xvfb
 export SDL_AUDIODRIVER=dummy
 
 # The digest of a picture's pixels as 8-bit RGB, whatever file format holds it.
-pixels_digest() { "$convert" "$1" -depth 8 rgb:- | sha1sum | cut -d' ' -f1; }
+pixels_digest() { "$convert" "$1" -depth 8 rgb:- | sha1_hex; }
 expected_digests() {
   for picture in "$work/set/$1"-*.ppm; do pixels_digest "$picture"; done | sort -u
 }

@@ -1,0 +1,46 @@
+# Sourced by the other scripts: what they need of the system in a form both Linux and macOS have
+# (macOS brings bash 3.2 and BSD tools: no nproc, no date +%N, no sha1sum).
+
+# Homebrew's tools on the PATH on a Mac whose shell has not set them up yet (Apple silicon keeps
+# Homebrew in /opt/homebrew, Intel Macs in /usr/local).
+if [ "$(uname -s)" = Darwin ] && ! command -v brew >/dev/null 2>&1; then
+  for brew_prefix in /opt/homebrew /usr/local; do
+    if [ -x "$brew_prefix/bin/brew" ]; then
+      eval "$("$brew_prefix/bin/brew" shellenv)"
+      break
+    fi
+  done
+  unset brew_prefix
+fi
+
+# The number of cores to build and test with.
+core_count() {
+  getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2
+}
+
+# Seconds since the epoch, to the millisecond.
+now() {
+  perl -MTime::HiRes=time -e 'printf "%.3f\n", time'
+}
+
+# The SHA-1 digest of standard input, in hex.
+sha1_hex() {
+  if command -v sha1sum >/dev/null 2>&1; then
+    sha1sum | cut -d' ' -f1
+  else
+    shasum -a 1 | cut -d' ' -f1
+  fi
+}
+
+# Installs those of the Debian packages named that are not installed yet, through apt-get (with
+# sudo unless the user is root).
+install_debian_packages() {
+  local missing=() p sudo_cmd=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd apt-get update
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
