@@ -155,6 +155,9 @@ VT_ENTRY(880161ec, animated_patch)
 VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
   constexpr u32 kColumns = 58;
   constexpr u32 kRows = 39;
+  // The back-edges of the pixel loop (its store in the branch's delay slot) and of the row loop.
+  constexpr u32 kPixelBackEdge = 0x880161b0;
+  constexpr u32 kRowBackEdge = 0x880161c8;
   push_frame(16, kUpdateFrame, 0x88016140);
   set(a2, load32(r(a1) + 4, 0x8801614c));
   set(a3, load32(r(a1) + 8, 0x88016150));
@@ -177,6 +180,8 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
       const u32 q = load16(from + 4, 0x8801619c);
       store16(r(v0) + 2 * i, static_cast<u16>(((p >> 1) & 0x3def) + ((q >> 1) & 0x3def)), 0x880161b4);
       charge(13);
+      flush();
+      if (i + 1 < kColumns) check(kPixelBackEdge);
     }
     addiu(a1, a1, -1);
     set(at, r(at) + 6 * 640);
@@ -184,6 +189,8 @@ VT_ROUTINE(screen_inset, 0x8801613c, 0x880161ec) {
     charge(4);
     if (r(a1) == 0) break;
     charge(2);
+    flush();
+    check(kRowBackEdge);
   }
   return pop_frame_and_return(16, kUpdateFrame, 0x880161d8);
 }

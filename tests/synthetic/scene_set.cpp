@@ -8,6 +8,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/maths_constants.h"
+#include "tests/synthetic/pictures.h"
 
 namespace vt::synthetic {
 
@@ -21,11 +22,12 @@ u32 s32_word(s32 v) { return static_cast<u32>(v); }
 // World units are the records' 24.8 positions times 1/65536: the platform's half side.
 constexpr float kHalf = kPlatformHalfWidth / 256.0f;
 
-// The scene's points {x, height, depth}: the platform's four corners, then the top corners of a
-// wall along its far side.
-constexpr std::array<std::array<float, 3>, 6> kPoints = {{
+// The scene's points {x, height, depth}: the platform's four corners, the top corners of a
+// wall along its far side, then the bitmap's anchor in front of the wall's middle.
+constexpr u32 kBitmapAnchor = 6;
+constexpr std::array<std::array<float, 3>, 7> kPoints = {{
     {-kHalf, 0, -kHalf}, {kHalf, 0, -kHalf}, {kHalf, 0, kHalf}, {-kHalf, 0, kHalf},
-    {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf},
+    {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf}, {0, 1.5f * kHalf, 0.9f * kHalf},
 }};
 
 // A two-sided face of one flat primitive in `colour` over corners c, every side marked for the
@@ -45,8 +47,34 @@ u32 place_indexed_face(ProgramImage& image, u32 table, std::array<u32, 4> c, std
   return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
 }
 
-// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall and the
-// marker at which the sprite objects and both fighters are drawn. Their bounds in 1/250 units.
+// The images that the scene draws from the image directory and their colour tables: entry 0 the
+// scaled bitmap's, a kSceneBitmapSize square in kSceneBitmapColour; entry 2 the panorama
+// sprite's bank of two frames, a kPanoramaSize square in kScenePanoramaColour, in colour table
+// 1. Each table holds its one colour at entry kImageColourIndex and starts with the zero page's
+// directory words, as every table the game loads does. Entry 1 of both
+// directories, the sprite objects' sources, is the bitmap's bank and the panorama's table.
+constexpr u32 kImageColourIndex = 4;
+u32 place_colour_table(ProgramImage& image, u16 colour) {
+  std::vector<u8> colours(256, 0);
+  put_directory_words(colours);
+  colours[2 * kImageColourIndex] = static_cast<u8>(colour);
+  colours[2 * kImageColourIndex + 1] = static_cast<u8>(colour >> 8);
+  return image.place(colours);
+}
+void write_scene_images(ProgramImage& image) {
+  const std::array<u32, 2> tables = {place_colour_table(image, kSceneBitmapColour),
+                                     place_colour_table(image, kScenePanoramaColour)};
+  image.put32(kColourTableDirectory, image.place_words(tables));
+  const std::array<SpriteImage, 1> bitmap = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kImageColourIndex)};
+  const std::array<SpriteImage, 1> panorama = {solid_sprite(kPanoramaSize, kPanoramaSize, 2 * kImageColourIndex)};
+  const u32 bitmap_bank = image.place(sprite_bank(bitmap, 1));
+  const u32 panorama_bank = image.place(sprite_bank(panorama, 2));
+  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, bitmap_bank, panorama_bank}));
+}
+
+// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall, the
+// scaled bitmap and the marker at which the sprite objects and both fighters are drawn. Their
+// bounds in 1/250 units.
 struct Models {
   u32 table, bounds;
 };
@@ -62,9 +90,60 @@ Models write_models(ProgramImage& image) {
   const u32 floor = image.place_words(std::array<u32, 5>{1, 0, 0, 1, floor_face});
   const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
   const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
-  const u32 list = image.place_words(std::array<u32, 4>{2, 2, wall, marker});
+  // The bitmap leaf: kind 1, its anchor, image 0, the size factor, colour table 0, frame 0.
+  write_scene_images(image);
+  const u32 bitmap = image.place_words(std::array<u32, 7>{1, 1, kBitmapAnchor, 0, kSceneBitmapFactor, 0, 0});
+  const u32 list = image.place_words(std::array<u32, 5>{2, 3, wall, bitmap, marker});
   return {image.place_words(std::array<u32, 2>{floor, list}),
           image.place_words(std::array<u32, 3>{s32_word(-250000), 0, 250000})};
+}
+
+// The panorama sprite list: a sprite of the plain kind at kPanoramaAt in colour table 1, two
+// frames of bank 2 at four list runs each, its animation looping without a hidden phase; then a
+// strip at kStripAt, kStripSize pixels of kStripAdd added onto the page, still (speed 0), the
+// same picture for every place of x in its group of four.
+u32 write_panorama(ProgramImage& image) {
+  constexpr u32 kParallaxDivisor = 429, kFrames = 2, kTicks = 4, kPlainKind = 0, kBank = 2, kStripKind = 3;
+  const u32 sprite = image.place_words(std::array<u32, 15>{kPanoramaAt[0], kPanoramaAt[1], kParallaxDivisor, 1, kFrames,
+                                                           kTicks, 0, 0, 0, 0, kPlainKind, 0, kBank, kBank, 0});
+  std::vector<u8> picture(8 + 2 * kStripSize[0] * kStripSize[1], 0);
+  for (u32 i = 8; i < picture.size(); i += 2) {
+    picture[i] = static_cast<u8>(kStripAdd);
+    picture[i + 1] = static_cast<u8>(kStripAdd >> 8);
+  }
+  const u32 at = image.place(picture);
+  image.put32(kPanoramaVariants, image.place_words(std::array<u32, 4>{at, at, at, at}));
+  const u32 strip = image.place_words(std::array<u32, 15>{kStripAt[0], kStripAt[1], kParallaxDivisor, 0, 1, 1, 0, 0, 0, 0,
+                                                          kStripKind, 0, kStripSize[0], kStripSize[1], 0});
+  // Then a sprite of the flashing kind, hidden for its first kFlashAfter runs, which fires the
+  // screen flash when it shows and stays shown (one frame of a long tick); its band draw takes
+  // bank 0's image.
+  constexpr u32 kFlashKind = 2, kLongTick = 100000;
+  const u32 flashing = image.place_words(std::array<u32, 15>{kPanoramaAt[0] + 100, kPanoramaAt[1], kParallaxDivisor, 0, 1,
+                                                             kLongTick, 0, 0, 0, kFlashAfter, kFlashKind, 0, 0, 0, 0});
+  return image.place_words(std::array<u32, 4>{3, sprite, strip, flashing});
+}
+
+// The scenery update list: an animated patch of kPatchColours.size() frames, one list run each,
+// at kPatchAt in the scenery picture, then a screen inset at kInsetAt. The picture lies at
+// kSceneryPicture, in the mode-5 buffer area after the textures.
+u32 write_scenery_updates(ProgramImage& image) {
+  image.put32(kSceneryPictureTable, image.place_words(std::array<u32, 1>{kSceneryPicture}));
+  std::array<u32, kPatchColours.size()> frames{};
+  for (u32 f = 0; f < frames.size(); ++f) {
+    std::vector<u8> frame(8 + 2 * kPatchSize[0] * kPatchSize[1], 0);
+    for (u32 i = 8; i < frame.size(); i += 2) {
+      frame[i] = static_cast<u8>(kPatchColours[f]);
+      frame[i + 1] = static_cast<u8>(kPatchColours[f] >> 8);
+    }
+    frames[f] = image.place(frame);
+  }
+  image.put32(kPatchFrameTable, image.place_words(frames));
+  constexpr u32 kPatchKind = 1, kInsetKind = 0;
+  const u32 patch = image.place_words(std::array<u32, 9>{kPatchKind, kPatchAt[0], kPatchAt[1], kPatchSize[0], kPatchSize[1],
+                                                         static_cast<u32>(frames.size()), 1, 0, 0});
+  const u32 inset = image.place_words(std::array<u32, 3>{kInsetKind, kInsetAt[0], kInsetAt[1]});
+  return image.place_words(std::array<u32, 3>{2, patch, inset});
 }
 
 // The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
@@ -128,13 +207,15 @@ GuestRange write_scene_data(ProgramImage& image) {
   // The description's counted words: models, extra models, the reference level (f32 and 16.16),
   // the point count, the corner offset and the sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  // No sprite objects, no scenery updates and no panorama sprites; set-up entry 1.
+  // No sprite objects; set-up entry 1.
   const u32 empty = image.place_words(std::array<u32, 1>{0});
+  const u32 scenery = write_scenery_updates(image);
+  const u32 panorama = write_panorama(image);
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
                                            words + 8,  words + 12,   words + 16,    point_list, words + 20,
                                            words + 24, vertices,     0,             layers,     0,
-                                           empty,      empty,        kSetupEntry,   0};
+                                           scenery,    panorama,     kSetupEntry,   0};
   image.put32(kScenePointers + 8, image.place_words(description));
   // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,

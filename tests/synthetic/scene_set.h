@@ -25,6 +25,33 @@ inline constexpr u16 kSceneBand = 0x0c63;
 inline constexpr u16 kPlatformColour = 0x318c;
 inline constexpr u32 kWallShades = 16;
 inline constexpr u16 wall_shade(u32 k) { return static_cast<u16>(0x4000 | k << 5 | 8); }
+// The scaled bitmap in front of the wall: a square of kSceneBitmapSize pixels in this colour,
+// drawn at (size factor x its anchor's projection scale) >> 25 in 4.12.
+inline constexpr u16 kSceneBitmapColour = 0x7c1f;
+inline constexpr s16 kSceneBitmapSize = 16;
+inline constexpr u32 kSceneBitmapFactor = 1u << 18;
+// The panorama's one sprite: a square of kPanoramaSize pixels in this colour at kPanoramaAt on
+// the panorama (its top left, before the scroll), between the backdrop and the scene's models.
+inline constexpr u16 kScenePanoramaColour = 0x03e0;
+inline constexpr s16 kPanoramaSize = 24;
+inline constexpr std::array<u32, 2> kPanoramaAt = {100, 120};
+// The panorama's strip: a picture of kStripSize pixels (its centre column at kStripAt's x) whose
+// pixels, kStripAdd each, are added onto the page: over the band, kSceneBand + kStripAdd.
+inline constexpr std::array<u32, 2> kStripAt = {200, 160};
+inline constexpr std::array<u32, 2> kStripSize = {32, 8};
+inline constexpr u16 kStripAdd = 0x0421;
+// The panorama's flashing sprite shows, and fires the screen flash, at its kFlashAfter + 1-th
+// run of the list (one a frame of the scene).
+inline constexpr u32 kFlashAfter = 120;
+// The scenery picture (rows of kSceneryRow bytes) and its updates: an animated patch of
+// kPatchSize pixels at kPatchAt whose frames are each one colour of kPatchColours in turn, and
+// a screen inset (58 by 39 pixels, each the 50 % blend of two page pixels) at kInsetAt.
+inline constexpr u32 kSceneryPicture = 0x88630000;
+inline constexpr u32 kSceneryRow = 1928;
+inline constexpr std::array<u32, 2> kPatchAt = {10, 5};
+inline constexpr std::array<u32, 2> kPatchSize = {8, 4};
+inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x03e0};
+inline constexpr std::array<u32, 2> kInsetAt = {100, 10};
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

@@ -13,6 +13,7 @@
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
+#include "gen/vars/raster.h"
 #include "gen/vars/record.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/fight_script.h"
@@ -345,6 +346,39 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   EXPECT_LT(scene_pixels(standing), 320u * 10);
   EXPECT_GT(scene_pixels(turned), 320u * 60);
   EXPECT_LT(pixels_in(turned.page, synthetic::kSceneBand), pixels_in(standing.page, synthetic::kSceneBand));
+  // The scaled bitmap in front of the wall: reduced below its size while the camera is far off,
+  // magnified several times when it has closed in.
+  constexpr u32 kBitmapPixels = synthetic::kSceneBitmapSize * synthetic::kSceneBitmapSize;
+  EXPECT_GT(pixels_in(standing.page, synthetic::kSceneBitmapColour), 0u);
+  EXPECT_LT(pixels_in(standing.page, synthetic::kSceneBitmapColour), kBitmapPixels);
+  EXPECT_GT(pixels_in(turned.page, synthetic::kSceneBitmapColour), 8 * kBitmapPixels);
+  // The panorama's sprite over the backdrop's band, whole while the view has not turned far.
+  constexpr u32 kPanoramaPixels = synthetic::kPanoramaSize * synthetic::kPanoramaSize;
+  EXPECT_EQ(pixels_in(standing.page, synthetic::kScenePanoramaColour), kPanoramaPixels);
+  // Its strip added onto the band (what the scene's models leave of it).
+  constexpr u32 kStripPixels = synthetic::kStripSize[0] * synthetic::kStripSize[1];
+  const u32 strip_seen = pixels_in(standing.page, synthetic::kSceneBand + synthetic::kStripAdd);
+  EXPECT_GT(strip_seen, kStripPixels / 2);
+  EXPECT_LE(strip_seen, kStripPixels);
+  // The flashing sprite has shown once: its latch is set and the flash it fired has run out.
+  EXPECT_EQ(word(f.run, kPanoramaFlashLatch), 10u);
+  EXPECT_EQ(word(f.run, kScreenFlashCounter), 0u);
+  // The scenery updates: the patch shows one of its frames over its whole rectangle, the inset
+  // its 58 by 39 blends of the page (none of them black: the backdrop covers the page).
+  const auto scenery = [&f](u32 x, u32 y) {
+    return static_cast<u16>(word(f.run, synthetic::kSceneryPicture + y * synthetic::kSceneryRow + 2 * (x & ~1u)) >> (16 * (x & 1)));
+  };
+  const u16 patch = scenery(synthetic::kPatchAt[0], synthetic::kPatchAt[1]);
+  EXPECT_TRUE(patch == synthetic::kPatchColours[0] || patch == synthetic::kPatchColours[1]) << std::hex << patch;
+  for (u32 y = 0; y < synthetic::kPatchSize[1]; ++y) {
+    for (u32 x = 0; x < synthetic::kPatchSize[0]; ++x) EXPECT_EQ(scenery(synthetic::kPatchAt[0] + x, synthetic::kPatchAt[1] + y), patch);
+  }
+  EXPECT_EQ(scenery(synthetic::kPatchAt[0] + synthetic::kPatchSize[0], synthetic::kPatchAt[1]), 0u);
+  u32 inset_written = 0;
+  for (u32 y = 0; y < 40; ++y) {
+    for (u32 x = 0; x < 59; ++x) inset_written += scenery(synthetic::kInsetAt[0] + x, synthetic::kInsetAt[1] + y) != 0;
+  }
+  EXPECT_EQ(inset_written, 58u * 39);  // every pixel a blend of the drawn page, none beside it
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.

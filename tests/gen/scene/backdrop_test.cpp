@@ -258,7 +258,13 @@ TEST_F(ScreenInset, UniformPagesBlendToHalves) {
     const Result result = run(func_8801613c);
     ASSERT_FALSE(result.fault);
     EXPECT_EQ(result.cycles, 29665u);
-    EXPECT_EQ(result.service_pcs, (std::vector<u32>{0x8801613c}));
+    // The entry, then the pixel loop's back-edge 57 times a row and the row loop's between rows.
+    std::vector<u32> services = {0x8801613c};
+    for (u32 j = 0; j < 39; ++j) {
+      services.insert(services.end(), 57, 0x880161b0);
+      if (j + 1 < 39) services.push_back(0x880161c8);
+    }
+    EXPECT_EQ(result.service_pcs, services);
     for (u32 j = 0; j < 39; ++j) {
       for (u32 i = 0; i < 58; ++i) ASSERT_EQ(pixel(i, j), 0x7bdeu) << i << "," << j;
     }
