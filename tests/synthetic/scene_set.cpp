@@ -111,7 +111,8 @@ u32 write_panorama(ProgramImage& image) {
     picture[i] = static_cast<u8>(kStripAdd);
     picture[i + 1] = static_cast<u8>(kStripAdd >> 8);
   }
-  const u32 at = image.place(picture);
+  // The panorama variants read the picture a doubleword at a time: it lies on a doubleword.
+  const u32 at = image.place(picture, 8);
   image.put32(kPanoramaVariants, image.place_words(std::array<u32, 4>{at, at, at, at}));
   const u32 strip = image.place_words(std::array<u32, 15>{kStripAt[0], kStripAt[1], kParallaxDivisor, 0, 1, 1, 0, 0, 0, 0,
                                                           kStripKind, 0, kStripSize[0], kStripSize[1], 0});
