@@ -37,11 +37,12 @@ inline constexpr bool kSanitized = false;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-// Player 2's keys (SDL scancodes through the front-end's input mapping).
-inline constexpr u32 kCoin2Key = 35;    // 6
-inline constexpr u32 kStart2Key = 31;   // 2
-inline constexpr u32 kButton2Key = 20;  // Q
-inline constexpr u32 kLeft2Key = 13;    // J
+// Player 2's keys: coin, start and button are the whole run's; its left (SDL scancode through
+// the front-end's input mapping) only these tests use.
+using synthetic::kButton2Key;
+using synthetic::kCoin2Key;
+using synthetic::kStart2Key;
+inline constexpr u32 kLeft2Key = 13;  // J
 
 inline u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
 inline u16 half(const WholeRun& run, u32 address) { return read_le<u16>(run.ctx.dram.data() + (address & 0x7fffff)); }
