@@ -1,5 +1,6 @@
 #include "tests/synthetic/fight_set.h"
 
+#include <algorithm>
 #include <array>
 
 #include "gen/vars/display.h"
@@ -12,6 +13,7 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fight_objects.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
 #include "tests/synthetic/scene_set.h"
@@ -172,7 +174,6 @@ void write_state_table(ProgramImage& image) {
   image.put32(kFighterStateTable + 4 * 17, kFallingObject);
   image.put32(kFighterStateTable + 4 * 31, kFadingObject);
   for (u32 id = 1; id <= 11; ++id) image.put8(kProjectionSelect + id, 1);
-  image.put8(kProjectionSelect + 17, 17);
 }
 
 // Every column of character_variant_table plays character 1 in colour block 2 + column.
@@ -255,7 +256,7 @@ std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 las
   return e;
 }
 
-void write_character_tables(ProgramImage& image, const Scripts& scripts) {
+void write_character_tables(ProgramImage& image, const Scripts& scripts, const FightObjects& objects) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -271,8 +272,8 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   for (u32 i = 0; i < 4; ++i) write_le<u16>(movement.data() + 2 * i, kWalkSpeed);
   put_per_character(image, kMovementTables, place_bytes(image, movement));
 
-  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0; lists 1 to 3
-  // match nothing.
+  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0; list 2, with the
+  // stick down, the throw of the fight's objects; lists 1 and 3 match nothing.
   std::vector<u8> candidate = {0xff, kAttackMove, 0, 0};
   const u32 candidate_at = place_bytes(image, candidate);
   std::vector<u8> moves = {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -281,7 +282,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   const u32 empty_list = place_bytes(image, std::vector<u8>(4, 0));
   for (u32 id = 0; id < kCharacterIds; ++id) {
     image.put32(kMoveListTable + 16 * id, list0);
-    for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, empty_list);
+    for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, n == 2 ? objects.crouch_list : empty_list);
   }
 
   // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement).
@@ -291,6 +292,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
                                                : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
+  for (const auto& [n, e] : objects.entries) std::copy(e.begin(), e.end(), entries.begin() + 8 * n);
   const u32 move_entries = place_bytes(image, entries);
   put_per_character(image, kCharacterAnimationLists, move_entries);
   put_per_character(image, kCharacterAltAnimationLists, move_entries);
@@ -516,7 +518,7 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   write_variants(image);
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
-  write_character_tables(image, scripts);
+  write_character_tables(image, scripts, write_fight_objects(image));
   return {begin, image.next_place()};
 }
 
@@ -532,6 +534,7 @@ void write_fight_colour_blocks(std::span<u8> blocks) {
   zero_page_word(kSpriteBankWordB, kDisplayBanks + display_chain_b_offset());
   const std::vector<u8> banks = display_banks();
   std::copy(banks.begin(), banks.end(), blocks.begin() + (kDisplayBanks - kColourBlocks));
+  write_object_images(blocks, kDisplayBanks + static_cast<u32>(banks.size()));
 }
 
 void put_directory_words(std::span<u8> table) {

@@ -1,0 +1,56 @@
+// The synthetic set's fight objects: a throw that the fighters start by pressing the first button
+// with the stick held down (the move list of a crouching fighter), whose script spawns two projectiles, a hit spark, a follower and an
+// object at the other fighter; the projectiles' and objects' scripts, the handlers that
+// fighter_state_table gives their types, and the tables that their flight, contacts, bursts and
+// particles read.
+#pragma once
+
+#include <array>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tests/synthetic/program_image.h"
+
+namespace vt::synthetic {
+
+// The throw's entry of the character's animation list, and the projectile's (the entry that the
+// projectile's set-up starts from the owner character's list).
+inline constexpr u8 kThrowMove = 2;
+inline constexpr u8 kProjectileEntry = 3;
+
+// The throw: the first projectile at once, slow, the second one kSecondShotFrames later and fast,
+// so that it catches the first and the two burst where they meet. Speeds in the push's units.
+inline constexpr u32 kSlowShotSpeed = 16 * 32;
+inline constexpr u32 kFastShotSpeed = 16 * 96;
+inline constexpr u8 kSecondShotFrames = 30;
+// The sound that a projectile's end plays (its impact table entry), and the two that a contact
+// between projectiles sends.
+inline constexpr u16 kImpactSound = 840;
+inline constexpr u16 kContactSound = 508;
+// The hit spark's burst: kSparkObjects objects of type 17 around the thrower.
+inline constexpr u8 kSparkObjects = 3;
+
+// What the fight's data takes from this writer.
+struct FightObjects {
+  u32 crouch_list;  // the move list of a fighter with the stick down: the throw
+  // Entries of the character's animation list that the objects replace: index and AnimationEntry.
+  std::vector<std::pair<u8, std::array<u8, 8>>> entries;
+};
+
+// Writes the objects' scripts, command handlers, state-table entries and tables into the image.
+FightObjects write_fight_objects(ProgramImage& image);
+
+// The projectiles' colour byte: they are drawn in the additive mode with colour table
+// kProjectileColour of its directory, and their particles in colour block kProjectileColour & 127.
+inline constexpr u8 kProjectileColour = 0x85;
+// The objects' images, put at guest address `at` of `blocks` (a free stretch of the colour blocks
+// that start-up loads): the particles' (found through the effect drawing's directory word), solid
+// blocks of colour kParticleColour, and the projectile's frames (under animation id
+// kProjectileAnimation of the fighters' directory), run-coded blocks of colour kGlowIndex.
+inline constexpr u8 kParticleColour = 36;
+inline constexpr u8 kGlowIndex = 31;
+inline constexpr u8 kProjectileAnimation = 101;
+void write_object_images(std::span<u8> blocks, u32 at);
+
+}  // namespace vt::synthetic
