@@ -22,7 +22,7 @@ namespace {
 using namespace vt::gen;
 
 // The set's jump and end commands (the fight's command table has them at these numbers).
-constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdButtonMask = 7;
+constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdAttack = 4, kCmdButtonMask = 7;
 
 // The spawning commands, at numbers the fighters' scripts leave free, and their handlers.
 enum SpawnCommand : u8 {
@@ -93,13 +93,13 @@ u32 place_script(ProgramImage& image, const AnimScript& s) {
 }
 
 struct Scripts {
-  u32 crouch, throw_move, projectile, spark_object, follower;
+  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction;
 };
 
 Scripts write_scripts(ProgramImage& image) {
   AnimScript s;
   const auto crouch = s.label(), throw_move = s.label(), projectile = s.label(), spark_object = s.label(),
-             follower = s.label();
+             follower = s.label(), strikes = s.label(), combo_reaction = s.label();
   // The crouch, which the stick held down starts again every frame: the move start clears the
   // buttons that may start moves, so it allows them all again before its first frame.
   s.bind(crouch).command16(kCmdButtonMask, 0x00ff).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
@@ -121,9 +121,18 @@ Scripts write_scripts(ProgramImage& image) {
   s.bind(flight).frame(1, 4).frame(2, 4).jump(kCmdJump, flight);
   s.bind(spark_object).frame(kFrameFall, 6).frame(kFrameFall + 1, 6).command(kCmdEnd);
   s.bind(follower).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
+  // The strikes: three attacks of two frames each, some frames apart; the combo's reaction.
+  s.bind(strikes).frame(kFrameAttack, 2);
+  for (u32 n = 0; n < kComboHits; ++n) {
+    s.command(kCmdAttack, {2, kComboDescriptor, kAttackCorners[0], kAttackCorners[1], kAttackCorners[2], kAttackCorners[3],
+                           kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]})
+        .frame(kFrameAttack + 1, 6);
+  }
+  s.frame(kFrameAttack + 2, 4).command(kCmdEnd);
+  s.bind(combo_reaction).frame(kFrameHit, 40).command(kCmdEnd);
   const u32 base = place_script(image, s);
   return {base + s.offset(crouch), base + s.offset(throw_move), base + s.offset(projectile), base + s.offset(spark_object),
-          base + s.offset(follower)};
+          base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction)};
 }
 
 // The tables in the code segment that the objects' routines read.
@@ -193,13 +202,20 @@ FightObjects write_fight_objects(ProgramImage& image) {
   // the end mark with the move and its extra byte.
   const std::array<u8, 8> candidate = {kDownDirection, 1, 8, 0xff, kThrowMove, 0, 0, 0};
   const u32 candidate_at = image.place(candidate, 4);
-  std::array<u8, 16> list = {0x01, 1, 0, 0};
+  // The strikes' candidate: no record, the move alone.
+  const u32 strikes_at = image.place(std::array<u8, 4>{0xff, kComboMove, 0, 0}, 4);
+  std::array<u8, 24> list = {0x01, 1, 0, 0, 0, 0, 0, 0, 0x02, 1, 0, 0};
   write_le<u32>(list.data() + 4, candidate_at);
+  write_le<u32>(list.data() + 12, strikes_at);
   FightObjects out;
   out.crouch_list = image.place(list, 4);
   out.entries.push_back({kCrouchMove, script_entry(scripts.crouch, 0, 0, 0, 0)});
   out.entries.push_back({kThrowMove, script_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
   out.entries.push_back({kProjectileEntry, script_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kComboMove, script_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
+  out.reactions.push_back({kComboReaction, script_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
+  // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
+  for (u32 n = 0; n < 14; ++n) image.put16(kScoreBonusTable + 2 * n, static_cast<u16>(kComboBonus / kComboHits * n));
   return out;
 }
 
@@ -221,26 +237,23 @@ void write_object_images(std::span<u8> blocks, u32 at) {
   const std::array<SpriteImage, 1> dot = {solid_sprite(4, 4, static_cast<u8>(2 * kParticleColour))};
   const std::vector<SpriteImage> drift(10, solid_sprite(2, 2, static_cast<u8>(2 * kParticleColour)));
   const std::array<SpriteImage, 2> shot = {glow(16, 12), glow(12, 16)};
-  const auto put = [&blocks](u32 address, std::span<const u8> bytes) {
-    const u32 offset = address - kColourBlocks;
+  // Each piece at the next word boundary of the stretch.
+  const auto put = [&blocks, &at](std::span<const u8> bytes) {
+    at = (at + 3) & ~3u;
+    const u32 offset = at - kColourBlocks;
     if (offset + bytes.size() > blocks.size()) throw std::length_error("the colour blocks hold no room for the object images");
     std::copy(bytes.begin(), bytes.end(), blocks.begin() + offset);
+    const u32 placed = at;
+    at += static_cast<u32>(bytes.size());
+    return placed;
   };
-  const auto word = [&put](u32 address, u32 value) {
-    std::array<u8, 4> bytes{};
-    write_le<u32>(bytes.data(), value);
-    put(address, bytes);
-  };
+  const auto word = [&blocks](u32 address, u32 value) { write_le<u32>(blocks.data() + (address - kColourBlocks), value); };
   // The effect directory: a node that leads to the burst's image and to the drift's frames.
-  at = (at + 3) & ~3u;
   std::vector<u8> effects = animation_entry(0, dot);
   for (const auto& entry : {animation_entry(1, dot), animation_entry(2, drift)}) effects.insert(effects.end(), entry.begin(), entry.end());
-  put(at, effects);
-  word(kEffectImageBase, at);
+  word(kEffectImageBase, put(effects));
   // The projectile's frames, under its animation id of the fighters' directory.
-  at = (at + static_cast<u32>(effects.size()) + 3) & ~3u;
-  put(at, animation_entry(static_cast<s8>(kProjectileAnimation), shot));
-  word(kZeroPage + 4 * kProjectileAnimation, at);
+  word(kZeroPage + 4 * kProjectileAnimation, put(animation_entry(static_cast<s8>(kProjectileAnimation), shot)));
 }
 
 }  // namespace vt::synthetic

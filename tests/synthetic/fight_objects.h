@@ -19,6 +19,15 @@ namespace vt::synthetic {
 inline constexpr u8 kThrowMove = 2;
 inline constexpr u8 kProjectileEntry = 3;
 
+// The strikes: button 1 with the stick down, three blows of descriptor kComboDescriptor, whose
+// reaction kComboReaction keeps the fighter hit in its combo state (flag bit 4) long enough for
+// all three to count; when it ends, the striker's combo of 3 is paid kComboBonus points.
+inline constexpr u8 kComboMove = 4;
+inline constexpr u8 kComboDescriptor = 2;
+inline constexpr u8 kComboReaction = 3;
+inline constexpr u8 kComboHits = 3;
+inline constexpr u16 kComboBonus = 300;
+
 // The throw: the first projectile at once, slow, the second one kSecondShotFrames later and fast,
 // so that it catches the first and the two burst where they meet. Speeds in the push's units.
 inline constexpr u32 kSlowShotSpeed = 16 * 32;
@@ -36,6 +45,8 @@ struct FightObjects {
   u32 crouch_list;  // the move list of a fighter with the stick down: the throw
   // Entries of the character's animation list that the objects replace: index and AnimationEntry.
   std::vector<std::pair<u8, std::array<u8, 8>>> entries;
+  // Entries of the character's reaction list that they replace.
+  std::vector<std::pair<u8, std::array<u8, 8>>> reactions;
 };
 
 // Writes the objects' scripts, command handlers, state-table entries and tables into the image.

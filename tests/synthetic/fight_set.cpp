@@ -307,6 +307,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
     const std::vector<u8> e = animation_entry(script, 0, kMoveAnimation, 0x04, 0);
     reactions.insert(reactions.end(), e.begin(), e.end());
   }
+  for (const auto& [n, e] : objects.reactions) std::copy(e.begin(), e.end(), reactions.begin() + 8 * n);
   put_per_character(image, kCharacterReactionLists, place_bytes(image, reactions));
   put_per_character8(image, kFallingReactions, kFallReaction);
   put_per_character(image, kStunEndScripts, scripts.stand);
@@ -328,14 +329,16 @@ void write_hit_tables(ProgramImage& image) {
   for (u32 set = 0; set < 3; ++set) sets.insert(sets.end(), box.begin(), box.end());
   put_per_character(image, kHurtPolygonSets, place_bytes(image, sets));
 
-  std::vector<u8> descriptors(32 * 2, 0);
-  for (u32 n = 0; n < 2; ++n) {
+  // Descriptor kComboDescriptor, the crouching fighter's strikes, starts the combo's reaction.
+  std::vector<u8> descriptors(32 * 3, 0);
+  for (u32 n = 0; n < 3; ++n) {
     u8* d = descriptors.data() + 32 * n;
-    d[0] = kHitReaction;
+    const u8 reaction = n == kComboDescriptor ? kComboReaction : kHitReaction;
+    d[0] = reaction;
     d[1] = kHitDamage;
     d[8] = kHitSoundGroup;
     d[18] = kStrikeSoundGroup;
-    d[20] = d[21] = d[22] = kHitReaction;
+    d[20] = d[21] = d[22] = reaction;
   }
   put_per_character(image, kHitDescriptorTables, place_bytes(image, descriptors));
   put_per_character8(image, kStunDescriptorNumbers, 0);

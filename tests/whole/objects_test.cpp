@@ -4,11 +4,13 @@
 // the follower and the object at the other fighter that the throw spawns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "gen/vars/display.h"
 #include "gen/vars/record.h"
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
@@ -142,6 +144,76 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   EXPECT_TRUE(of_type(*second_shot + 17, 30).empty());
   EXPECT_TRUE(of_type(*second_shot + 40, 17).empty());
   EXPECT_EQ(of_type(*second_shot + 40, 32).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vt;
+using namespace vt::whole;
+
+// Player 1 walks up to the computer's fighter, crouches and strikes: three blows land while the
+// fighter hit is still in the combo's reaction, each taking its damage and counting one more hit
+// of player 1's combo. When the reaction ends, the combo is paid: player 1's score grows by the
+// bonus of three hits, the bonus display block of player 1's side shows it, and the count goes
+// back to 0 with the highest bonus index kept.
+TEST(WholeGame, ThreeStrikesInOneReactionPayTheComboBonus) {
+  constexpr u32 kDownKey = 81, kSecondButtonKey = 22;
+  constexpr u64 kStrikeAt = 100;  // frames from the fight's start
+  struct Seen {
+    u16 vitality;
+    u8 count;
+    s32 score;
+    u8 bonus_index, block_shown, block_index;
+  };
+  std::map<u64, Seen> seen;
+  std::optional<u64> fight_from;
+  const u32 block = kBonusDisplayBlocks;  // player 1's bonus block, at the hit fighter's index 1
+  const auto keys = [&](const GameRun& g, u64 frame) {
+    if (!fight_from) fight_from = g.run.entered(synthetic::kFightFrameLoop);
+    std::vector<u32> held =
+        synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    if (!fight_from) return held;
+    const u64 t = frame - *fight_from;
+    seen[t] = {vitality(g.run, 1), byte(g.run, kObjectRecords + kRecCount),
+               static_cast<s32>(word(g.run, kObjectRecords + kRecScore)), byte(g.run, kObjectRecords + kRecBonusIndex),
+               byte(g.run, block), byte(g.run, block + 1)};
+    if (t >= synthetic::kFightWalkFrom && t < synthetic::kFightWalkTo) held.push_back(synthetic::kRightKey);
+    if (t >= kStrikeAt && t < kStrikeAt + 10) held.push_back(kDownKey);
+    if (t >= kStrikeAt + 5 && t < kStrikeAt + 8) held.push_back(kSecondButtonKey);
+    return held;
+  };
+  GameRun g(1050, keys);
+  ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
+  ASSERT_TRUE(fight_from);
+  ASSERT_TRUE(seen.count(kStrikeAt + 150));
+  // The hits: the vitality drops at each count, three in all, with no bonus paid yet.
+  std::vector<u16> at_count(synthetic::kComboHits + 1, 0);
+  std::optional<u64> paid;
+  for (u64 t = kStrikeAt; t < kStrikeAt + 150; ++t) {
+    const Seen& s = seen.at(t), &before = seen.at(t - 1);
+    if (s.count != before.count && s.count != 0) {
+      EXPECT_EQ(s.count, before.count + 1) << t;
+      EXPECT_LT(s.vitality, before.vitality) << t;
+      EXPECT_EQ(s.score, 0) << t;
+      at_count[std::min<u32>(s.count, synthetic::kComboHits)] = s.vitality;
+    }
+    if (s.count == 0 && before.count != 0 && !paid) paid = t;
+  }
+  EXPECT_EQ(seen.at(kStrikeAt).vitality, seen.at(kStrikeAt - 1).vitality);
+  for (u32 n = 1; n <= synthetic::kComboHits; ++n) EXPECT_NE(at_count[n], 0u) << n;
+  // Paid at the reaction's end, after the last hit: the score, the bonus index kept, and the
+  // block shown with the combo's bonus index, its timer counting down.
+  ASSERT_TRUE(paid);
+  const Seen& s = seen.at(*paid);
+  EXPECT_EQ(seen.at(*paid - 1).count, synthetic::kComboHits);
+  EXPECT_EQ(s.score, synthetic::kComboBonus);
+  EXPECT_EQ(s.bonus_index, synthetic::kComboHits);
+  EXPECT_EQ(s.block_index, synthetic::kComboHits);
+  EXPECT_EQ(seen.at(*paid - 1).block_shown, 0u);
+  EXPECT_GT(s.block_shown, seen.at(*paid + 10).block_shown);
+  EXPECT_EQ(seen.at(*paid + 10).vitality, at_count[synthetic::kComboHits]);
 }
 
 }  // namespace
