@@ -68,6 +68,13 @@ constexpr u8 kSparkEntry = 1;
 constexpr s16 kSparkSpeed = 256;
 constexpr s16 kSparkRise = -1024;
 
+// The bomb's fields that its script sets: its colour byte, class, gravity and fuse; the
+// projectile sub-kind of a fused bomb that bounces on the ground.
+constexpr u32 kRecColourByte = kRecParticleColour;
+constexpr u32 kRecFuse = kRecParent;
+constexpr u8 kBombGravity = 48;
+constexpr u8 kFused = 1;
+
 // The entry of the character's animation list that the stick held down starts.
 constexpr u8 kCrouchMove = 11;
 
@@ -93,13 +100,13 @@ u32 place_script(ProgramImage& image, const AnimScript& s) {
 }
 
 struct Scripts {
-  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction;
+  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb;
 };
 
 Scripts write_scripts(ProgramImage& image) {
   AnimScript s;
   const auto crouch = s.label(), throw_move = s.label(), projectile = s.label(), spark_object = s.label(),
-             follower = s.label(), strikes = s.label(), combo_reaction = s.label();
+             follower = s.label(), strikes = s.label(), combo_reaction = s.label(), lob = s.label(), bomb = s.label();
   // The crouch, which the stick held down starts again every frame: the move start clears the
   // buttons that may start moves, so it allows them all again before its first frame.
   s.bind(crouch).command16(kCmdButtonMask, 0x00ff).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
@@ -116,7 +123,7 @@ Scripts write_scripts(ProgramImage& image) {
       .frame(kFrameAttack + 2, 8)
       .command(kCmdEnd);
   // The projectile takes its colour byte, then flies until something ends it.
-  s.bind(projectile).command(kCmdSetByte, {static_cast<u8>(kRecParticleColour), kProjectileColour});
+  s.bind(projectile).command(kCmdSetByte, {static_cast<u8>(kRecColourByte), kProjectileColour});
   const auto flight = s.label();
   s.bind(flight).frame(1, 4).frame(2, 4).jump(kCmdJump, flight);
   s.bind(spark_object).frame(kFrameFall, 6).frame(kFrameFall + 1, 6).command(kCmdEnd);
@@ -130,9 +137,24 @@ Scripts write_scripts(ProgramImage& image) {
   }
   s.frame(kFrameAttack + 2, 4).command(kCmdEnd);
   s.bind(combo_reaction).frame(kFrameHit, 40).command(kCmdEnd);
+  // The lob: a slow bomb (fused and bouncing) at the fighter; the bomb takes class 10 (a trail of
+  // drifting particles), gravity and a fuse of kBombFuse frames.
+  s.bind(lob)
+      .frame(kFrameAttack, 4)
+      .command(kCmdProjectile, {0, 24, kBombEntry, 16, 0, kFused})
+      .frame(kFrameAttack + 2, 8)
+      .command(kCmdEnd);
+  s.bind(bomb)
+      .command(kCmdSetByte, {static_cast<u8>(kRecColourByte), kProjectileColour})
+      .command(kCmdSetByte, {static_cast<u8>(kRecClass), kTrailClass})
+      .command(kCmdSetByte, {static_cast<u8>(kRecGravity), kBombGravity})
+      .command(kCmdSetByte, {static_cast<u8>(kRecFuse), kBombFuse});
+  const auto falling = s.label();
+  s.bind(falling).frame(1, 4).frame(2, 4).jump(kCmdJump, falling);
   const u32 base = place_script(image, s);
   return {base + s.offset(crouch), base + s.offset(throw_move), base + s.offset(projectile), base + s.offset(spark_object),
-          base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction)};
+          base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction),
+          base + s.offset(lob),    base + s.offset(bomb)};
 }
 
 // The tables in the code segment that the objects' routines read.
@@ -204,14 +226,18 @@ FightObjects write_fight_objects(ProgramImage& image) {
   const u32 candidate_at = image.place(candidate, 4);
   // The strikes' candidate: no record, the move alone.
   const u32 strikes_at = image.place(std::array<u8, 4>{0xff, kComboMove, 0, 0}, 4);
-  std::array<u8, 24> list = {0x01, 1, 0, 0, 0, 0, 0, 0, 0x02, 1, 0, 0};
+  const u32 lob_at = image.place(std::array<u8, 4>{0xff, kLobMove, 0, 0}, 4);
+  std::array<u8, 32> list = {0x01, 1, 0, 0, 0, 0, 0, 0, 0x02, 1, 0, 0, 0, 0, 0, 0, 0x04, 1, 0, 0};
   write_le<u32>(list.data() + 4, candidate_at);
   write_le<u32>(list.data() + 12, strikes_at);
+  write_le<u32>(list.data() + 20, lob_at);
   FightObjects out;
   out.crouch_list = image.place(list, 4);
   out.entries.push_back({kCrouchMove, script_entry(scripts.crouch, 0, 0, 0, 0)});
   out.entries.push_back({kThrowMove, script_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
   out.entries.push_back({kProjectileEntry, script_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kLobMove, script_entry(scripts.lob, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kBombEntry, script_entry(scripts.bomb, kProjectileAnimation, 0, 0, 0)});
   out.entries.push_back({kComboMove, script_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
   out.reactions.push_back({kComboReaction, script_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
   // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
@@ -233,9 +259,10 @@ void write_object_images(std::span<u8> blocks, u32 at) {
     }
     return image;
   };
-  // The particles', drawn in their colour block, are solid blocks.
+  // The bursts' particles, of the projectiles' colour byte, are drawn in its colour block: a solid
+  // block; the drifting ones (colour byte 2) in the additive mode.
   const std::array<SpriteImage, 1> dot = {solid_sprite(4, 4, static_cast<u8>(2 * kParticleColour))};
-  const std::vector<SpriteImage> drift(10, solid_sprite(2, 2, static_cast<u8>(2 * kParticleColour)));
+  const std::vector<SpriteImage> drift(10, glow(2, 2));
   const std::array<SpriteImage, 2> shot = {glow(16, 12), glow(12, 16)};
   // Each piece at the next word boundary of the stretch.
   const auto put = [&blocks, &at](std::span<const u8> bytes) {

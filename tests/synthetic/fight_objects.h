@@ -28,6 +28,14 @@ inline constexpr u8 kComboReaction = 3;
 inline constexpr u8 kComboHits = 3;
 inline constexpr u16 kComboBonus = 300;
 
+// The lob: button 2 with the stick down, a bomb of class kTrailClass (a trail of drifting
+// particles) that falls, bounces on the ground and bursts when its fuse of kBombFuse visible
+// frames runs out.
+inline constexpr u8 kLobMove = 5;
+inline constexpr u8 kBombEntry = 6;
+inline constexpr u8 kBombFuse = 40;
+inline constexpr u8 kTrailClass = 10;
+
 // The throw: the first projectile at once, slow, the second one kSecondShotFrames later and fast,
 // so that it catches the first and the two burst where they meet. Speeds in the push's units.
 inline constexpr u32 kSlowShotSpeed = 16 * 32;
@@ -57,8 +65,9 @@ FightObjects write_fight_objects(ProgramImage& image);
 inline constexpr u8 kProjectileColour = 0x85;
 // The objects' images, put at guest address `at` of `blocks` (a free stretch of the colour blocks
 // that start-up loads): the particles' (found through the effect drawing's directory word), solid
-// blocks of colour kParticleColour, and the projectile's frames (under animation id
-// kProjectileAnimation of the fighters' directory), run-coded blocks of colour kGlowIndex.
+// blocks of colour kParticleColour for the bursts and run-coded ones of colour kGlowIndex for the
+// drift, and the projectile's frames (under animation id kProjectileAnimation of the fighters'
+// directory), run-coded blocks of colour kGlowIndex.
 inline constexpr u8 kParticleColour = 36;
 inline constexpr u8 kGlowIndex = 31;
 inline constexpr u8 kProjectileAnimation = 101;

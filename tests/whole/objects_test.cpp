@@ -1,7 +1,8 @@
 // The fight's objects and effects as the whole game plays them: the knock-out's fall starts a
 // screen effect, which raises the winner banner's flag, and the screens after the fight play the
 // winner's step with its banners; a throw's projectiles fly, meet and burst, with the hit spark,
-// the follower and the object at the other fighter that the throw spawns.
+// the follower and the object at the other fighter that the throw spawns; a lobbed bomb that
+// trails, bounces and bursts when its fuse runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,11 +57,14 @@ TEST(WholeGame, TheKnockOutsScreenEffectShowsTheWinnersBanner) {
 TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   constexpr u32 kDownKey = 81;
   constexpr u64 kThrowAt = 100;  // frames from the fight's start: the stick down, then the button
+  constexpr u64 kLobAt = 250;    // the stick down, then button 2
+  constexpr u32 kThirdButtonKey = 7;
   constexpr u32 kRecords = 32;
   struct Seen {
     std::array<u8, kRecords> type;
-    std::array<s32, kRecords> x;
-    u32 particles;
+    std::array<s32, kRecords> x, height, velocity;
+    std::array<u8, kRecords> kind;
+    u32 particles, drifting;
     u32 glowing;  // pixels of the displayed page whose red is saturated: only the additive mode does that
     std::vector<u16> sound;
   };
@@ -75,19 +79,27 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
     for (u32 i = 0; i < kRecords; ++i) {
       s.type[i] = byte(g.run, kObjectRecords + 256 * i);
       s.x[i] = static_cast<s32>(word(g.run, kObjectRecords + 256 * i + kRecX));
+      s.height[i] = static_cast<s32>(word(g.run, kObjectRecords + 256 * i + kRecHeight));
+      s.velocity[i] = static_cast<s32>(word(g.run, kObjectRecords + 256 * i + kRecVelocity));
+      s.kind[i] = byte(g.run, kObjectRecords + 256 * i + kRecClass);
     }
-    for (u32 e = kEffectTable; e < kEffectTableEnd; e += 28) s.particles += byte(g.run, e) != 0;
+    for (u32 e = kEffectTable; e < kEffectTableEnd; e += 28) {
+      s.particles += byte(g.run, e) != 0;
+      s.drifting += (byte(g.run, e) & 0x7f) == 2;
+    }
     for (const u16 pixel : const_cast<GameRun&>(g).run.displayed_page()) s.glowing += (pixel >> 10 & 31) == 31;
     s.sound = const_cast<GameRun&>(g).run.sound_words();
     seen[frame - *fight_from] = std::move(s);
     if (frame >= *fight_from + kThrowAt && frame < *fight_from + kThrowAt + 10) held.push_back(kDownKey);
     if (frame >= *fight_from + kThrowAt + 5 && frame < *fight_from + kThrowAt + 8) held.push_back(synthetic::kButtonKey);
+    if (frame >= *fight_from + kLobAt && frame < *fight_from + kLobAt + 10) held.push_back(kDownKey);
+    if (frame >= *fight_from + kLobAt + 5 && frame < *fight_from + kLobAt + 8) held.push_back(kThirdButtonKey);
     return held;
   };
-  GameRun g(1050, keys);
+  GameRun g(1250, keys);
   ASSERT_FALSE(g.end.fault) << std::hex << g.end.fault->pc << " " << g.end.fault->address;
   ASSERT_TRUE(fight_from);
-  ASSERT_TRUE(seen.count(kThrowAt + 150));
+  ASSERT_TRUE(seen.count(kLobAt + 120));
 
   // The records of each type, frame by frame.
   const auto of_type = [&](u64 frame, u8 type) {
@@ -99,6 +111,7 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   };
   std::optional<u64> first_shot, second_shot, shots_end;
   for (const auto& [frame, s] : seen) {
+    if (frame >= kLobAt) break;
     const std::size_t shots = of_type(frame, 18).size();
     if (shots >= 1 && !first_shot) first_shot = frame;
     if (shots == 2 && !second_shot) second_shot = frame;
@@ -144,6 +157,32 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   EXPECT_TRUE(of_type(*second_shot + 17, 30).empty());
   EXPECT_TRUE(of_type(*second_shot + 40, 17).empty());
   EXPECT_EQ(of_type(*second_shot + 40, 32).size(), 1u);
+
+  // The lob: the bomb (class 10) trails drifting particles, falls, bounces off the ground (its
+  // velocity turns upwards at a frame with no rise before it) and bursts by itself when its fuse
+  // has run out, after the bounce, with the sounds of a burst.
+  std::optional<u64> bomb_from, bounced, bomb_end;
+  u32 bomb = 0;
+  for (u64 t = kLobAt; t < kLobAt + 120; ++t) {
+    const std::vector<u32> shots = of_type(t, 18);
+    if (!bomb_from && shots.size() == 1) {
+      bomb_from = t;
+      bomb = shots.front();
+      EXPECT_EQ(seen.at(t + 1).kind[bomb], synthetic::kTrailClass);
+    }
+    if (bomb_from && !bomb_end && shots.empty()) bomb_end = t;
+    if (bomb_from && !bomb_end && !bounced && t > *bomb_from && seen.at(t).velocity[bomb] > 0 &&
+        seen.at(t - 1).velocity[bomb] < 0) {
+      bounced = t;
+    }
+  }
+  ASSERT_TRUE(bomb_from && bomb_end);
+  ASSERT_TRUE(bounced);
+  EXPECT_LT(seen.at(*bounced).height[bomb], seen.at(*bomb_from + 1).height[bomb]);
+  EXPECT_GT(seen.at(*bomb_from + 6).drifting, 0u);
+  EXPECT_GT(*bomb_end, *bounced);
+  EXPECT_GT(seen.at(*bomb_end).particles, seen.at(*bomb_end - 1).particles);
+  EXPECT_TRUE(took(seen.at(*bomb_end + 1).sound, synthetic::kContactSound));
 }
 
 }  // namespace
