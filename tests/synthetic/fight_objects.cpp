@@ -21,7 +21,7 @@ namespace {
 
 using namespace vt::gen;
 
-// The set's jump and end commands (the fight's command table has them at these numbers).
+// The fight's commands that these scripts use, at their numbers of the fight's command table.
 constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdAttack = 4, kCmdButtonMask = 7;
 
 // The spawning commands, at numbers the fighters' scripts leave free, and their handlers.
@@ -68,8 +68,8 @@ constexpr u8 kSparkEntry = 1;
 constexpr s16 kSparkSpeed = 256;
 constexpr s16 kSparkRise = -1024;
 
-// The bomb's fields that its script sets: its colour byte, class, gravity and fuse; the
-// projectile sub-kind of a fused bomb that bounces on the ground.
+// The fields that the bomb's script sets: its colour byte, class, gravity and fuse; and the
+// projectile sub-kind that the lob gives it, fused and bouncing on the ground.
 constexpr u32 kRecColourByte = kRecParticleColour;
 constexpr u32 kRecFuse = kRecParent;
 constexpr u8 kBombGravity = 48;
@@ -138,7 +138,7 @@ Scripts write_scripts(ProgramImage& image) {
   s.frame(kFrameAttack + 2, 4).command(kCmdEnd);
   s.bind(combo_reaction).frame(kFrameHit, 40).command(kCmdEnd);
   // The lob: a slow bomb (fused and bouncing) at the fighter; the bomb takes class 10 (a trail of
-  // drifting particles), gravity and a fuse of kBombFuse frames.
+  // drifting particles), gravity and its fuse.
   s.bind(lob)
       .frame(kFrameAttack, 4)
       .command(kCmdProjectile, {0, 24, kBombEntry, 16, 0, kFused})

@@ -1,8 +1,8 @@
-// The synthetic set's fight objects: a throw that the fighters start by pressing the first button
-// with the stick held down (the move list of a crouching fighter), whose script spawns two projectiles, a hit spark, a follower and an
-// object at the other fighter; the projectiles' and objects' scripts, the handlers that
-// fighter_state_table gives their types, and the tables that their flight, contacts, bursts and
-// particles read.
+// The synthetic set's fight objects, started from the move list of a crouching fighter (the stick
+// held down): button 0 throws (two projectiles, a hit spark, a follower and an object at the
+// other fighter), button 1 strikes three times for a combo, button 2 lobs a bomb. Here are the
+// moves' and objects' scripts, the handlers that fighter_state_table gives the objects' types, and
+// the tables that their flight, contacts, bursts, particles and the combo's bonus read.
 #pragma once
 
 #include <array>
@@ -29,8 +29,8 @@ inline constexpr u8 kComboHits = 3;
 inline constexpr u16 kComboBonus = 300;
 
 // The lob: button 2 with the stick down, a bomb of class kTrailClass (a trail of drifting
-// particles) that falls, bounces on the ground and bursts when its fuse of kBombFuse visible
-// frames runs out.
+// particles) that falls, bounces on the ground and bursts by itself when its fuse (kBombFuse,
+// counted down on the frames it is seen) runs out.
 inline constexpr u8 kLobMove = 5;
 inline constexpr u8 kBombEntry = 6;
 inline constexpr u8 kBombFuse = 40;
@@ -50,7 +50,7 @@ inline constexpr u8 kSparkObjects = 3;
 
 // What the fight's data takes from this writer.
 struct FightObjects {
-  u32 crouch_list;  // the move list of a fighter with the stick down: the throw
+  u32 crouch_list;  // the move list of a fighter with the stick down: the throw, strikes and lob
   // Entries of the character's animation list that the objects replace: index and AnimationEntry.
   std::vector<std::pair<u8, std::array<u8, 8>>> entries;
   // Entries of the character's reaction list that they replace.
