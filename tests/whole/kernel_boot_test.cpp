@@ -1,13 +1,16 @@
-// The boot ROM's unpacking of the synthetic set's program, from power-on to the game's entry: the
-// set's boot ROM codes the register fields of some of the program's words through both recency
-// lists, so the unpacker moves them word by word as the packer did.
+// The boot and the kernel on the synthetic set, from power-on: the boot ROM's unpacking of the
+// program up to the game's entry, whose words of one opcode go through both recency lists; and
+// the kernel's sound interface with a sound board that stops taking commands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "gen/vars/kernel.h"
+#include "gen/vars/shell.h"
 #include "tests/synthetic/boot_packer.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/pictures.h"
 #include "tests/synthetic/sound_roms.h"
 #include "tests/synthetic/whole_run.h"
 
@@ -59,6 +62,66 @@ TEST(WholeGame, TheBootUnpacksTheProgramThroughBothRecencyLists) {
   EXPECT_EQ(list_at(run, kListB), packed.lists.b);
   EXPECT_NE(packed.lists.a, reset.a);
   EXPECT_NE(packed.lists.b, reset.b);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vt::gen;
+
+// A sound board that never takes a command word (its DSP program leaves the latch alone): each
+// send polls the board to its limit, resets the sound board (leaving 1 in the data latch) and
+// holds every sound back for 30 ticks; the sync word that follows the first reset at once is
+// dropped. The game goes on all the same: the attract cycle plays its stream and a coin adds a
+// credit, whose sound meets the dead board again.
+TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
+  GameFiles files = synthetic::game_files();
+  files.sound_roms = synthetic::deaf_sound_roms();
+  WholeRun run(std::move(files));
+  constexpr u32 kSyncDropped = 0x88003f5c;
+  constexpr u64 kCoinAt = 300;
+  run.watch(kSyncDropped);
+  run.keys = synthetic::presses({{kCoinAt, synthetic::kCoinKey}});
+  std::vector<u64> resets;  // frames at which the hold-off was set
+  u32 held_back = 0;        // frames that ended with the hold-off running
+  u32 latch_other = 0;      // of those, frames with the data latch other than 1
+  u32 coded = 0;            // frames whose attract window shows the stream
+  u8 last = 0;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    const u8 holdoff = r.ctx.dram[kSoundResetHoldoff & 0x7fffff];
+    if (holdoff > last) resets.push_back(frame);
+    if (holdoff != 0) {
+      held_back += 1;
+      latch_other += (r.board->sound_data & 0xff) != 1;
+    }
+    last = holdoff;
+    const std::vector<u16> page = r.displayed_page();
+    for (u32 i = 0; i < 16; ++i) {
+      if (page[320 * synthetic::kAttractWindow[1] + synthetic::kAttractWindow[0] + 16 * i] == synthetic::kStreamCodedColour) {
+        coded += 1;
+        break;
+      }
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(500);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_EQ(end.frames, 500u);
+
+  // The start-up's first sync word, then the coin's sound and the one after it.
+  ASSERT_GE(resets.size(), 2u);
+  EXPECT_LT(resets[0], 100u);
+  EXPECT_TRUE(std::any_of(resets.begin(), resets.end(), [](u64 f) { return f > kCoinAt && f < kCoinAt + 40; }));
+  EXPECT_GE(held_back, 28 * resets.size());
+  EXPECT_LE(held_back, 31 * resets.size());
+  EXPECT_EQ(latch_other, 0u);
+  EXPECT_TRUE(run.entered(kSyncDropped));
+  EXPECT_EQ(run.board->sound_reset & 1, 1u);
+  EXPECT_TRUE(run.sound_words().empty());
+
+  EXPECT_GT(coded, 200u);
+  EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (kCreditCount & 0x7fffff)), 1u);
 }
 
 }  // namespace
