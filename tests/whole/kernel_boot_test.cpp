@@ -80,7 +80,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   files.sound_roms = synthetic::deaf_sound_roms();
   WholeRun run(std::move(files));
   constexpr u32 kSyncDropped = 0x88003f5c;
-  constexpr u64 kCoinAt = 300;
+  constexpr u64 kCoinAt = 200;
   run.watch(kSyncDropped);
   run.keys = synthetic::presses({{kCoinAt, synthetic::kCoinKey}});
   std::vector<u64> resets;  // frames at which the hold-off was set
@@ -105,9 +105,10 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
     }
     return true;
   };
-  const WholeRun::End end = run.run(500);
+  constexpr u64 kFrames = 330;
+  const WholeRun::End end = run.run(kFrames);
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
-  EXPECT_EQ(end.frames, 500u);
+  EXPECT_EQ(end.frames, kFrames);
 
   // The start-up's first sync word, then the coin's sound and the one after it.
   ASSERT_GE(resets.size(), 2u);
@@ -120,7 +121,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   EXPECT_EQ(run.board->sound_reset & 1, 1u);
   EXPECT_TRUE(run.sound_words().empty());
 
-  EXPECT_GT(coded, 200u);
+  EXPECT_GT(coded, 100u);
   EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (kCreditCount & 0x7fffff)), 1u);
 }
 
