@@ -64,12 +64,6 @@ TEST(WholeGame, TheBootUnpacksTheProgramThroughBothRecencyLists) {
   EXPECT_NE(packed.lists.b, reset.b);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace vt::gen;
-
 // A sound board that never takes a command word (its DSP program leaves the latch alone): each
 // send polls the board to its limit, resets the sound board (leaving 1 in the data latch) and
 // holds every sound back for 30 ticks; the sync word that follows the first reset at once is
@@ -84,17 +78,15 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   run.watch(kSyncDropped);
   run.keys = synthetic::presses({{kCoinAt, synthetic::kCoinKey}});
   std::vector<u64> resets;  // frames at which the hold-off was set
-  u32 held_back = 0;        // frames that ended with the hold-off running
-  u32 latch_other = 0;      // of those, frames with the data latch other than 1
+  std::vector<u64> spans;   // frames that each hold-off ran, once it ended
+  u32 latch_other = 0;      // frames of a running hold-off with the data latch other than 1
   u32 coded = 0;            // frames whose attract window shows the stream
   u8 last = 0;
   run.on_frame = [&](WholeRun& r, u64 frame) {
-    const u8 holdoff = r.ctx.dram[kSoundResetHoldoff & 0x7fffff];
+    const u8 holdoff = r.ctx.dram[gen::kSoundResetHoldoff & 0x7fffff];
     if (holdoff > last) resets.push_back(frame);
-    if (holdoff != 0) {
-      held_back += 1;
-      latch_other += (r.board->sound_data & 0xff) != 1;
-    }
+    if (holdoff == 0 && last != 0) spans.push_back(frame - resets.back());
+    if (holdoff != 0) latch_other += (r.board->sound_data & 0xff) != 1;
     last = holdoff;
     const std::vector<u16> page = r.displayed_page();
     for (u32 i = 0; i < 16; ++i) {
@@ -110,19 +102,23 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, kFrames);
 
-  // The start-up's first sync word, then the coin's sound and the one after it.
+  // The start-up's first sync word, then the coin's sound; 30 ticks of the 60 Hz timer are about
+  // 29.5 frames, of which the frames that end within them number 28 to 30.
   ASSERT_GE(resets.size(), 2u);
   EXPECT_LT(resets[0], 100u);
   EXPECT_TRUE(std::any_of(resets.begin(), resets.end(), [](u64 f) { return f > kCoinAt && f < kCoinAt + 40; }));
-  EXPECT_GE(held_back, 28 * resets.size());
-  EXPECT_LE(held_back, 31 * resets.size());
+  ASSERT_GE(spans.size(), 2u);
+  for (const u64 span : spans) {
+    EXPECT_GE(span, 28u);
+    EXPECT_LE(span, 30u);
+  }
   EXPECT_EQ(latch_other, 0u);
   EXPECT_TRUE(run.entered(kSyncDropped));
   EXPECT_EQ(run.board->sound_reset & 1, 1u);
   EXPECT_TRUE(run.sound_words().empty());
 
   EXPECT_GT(coded, 100u);
-  EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (kCreditCount & 0x7fffff)), 1u);
+  EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (gen::kCreditCount & 0x7fffff)), 1u);
 }
 
 }  // namespace
