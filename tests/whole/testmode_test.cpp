@@ -346,7 +346,8 @@ TEST(TestMode, TheInputsPageShowsTheButtonsHeld) {
 }
 
 // AUDIT BLOCKS: the header reset shows block 0's page; NEXT steps through the blocks' titles;
-// past block 10 the menu goes on to the page after the audit pages.
+// past block 10 the menu goes on to the page after the audit pages; PREVIOUS steps back, and
+// before block 0 goes on to the page before them.
 TEST(TestMode, TheAuditBlockPagesStepThroughTheBlocks) {
   constexpr u32 e = synthetic::kAuditBlocksEntry;
   std::vector<std::pair<u64, u32>> more;
@@ -363,6 +364,16 @@ TEST(TestMode, TheAuditBlockPagesStepThroughTheBlocks) {
   EXPECT_EQ(t.at(opened_at(e) + 140).menu_page, kAuditPagesAfterLast);
   EXPECT_EQ(trimmed(row_text(t.at(opened_at(e) + 140).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
             synthetic::kRootTitle);
+
+  // NEXT, then PREVIOUS back to block 0's page; once more, before block 0 the menu goes on to the
+  // page before the audit pages.
+  const TestModeRun back(open_entry(e, {{20, kButton}, {40, kDownKey}, {60, kButton}, {80, kButton}}),
+                         {opened_at(e) + 50, opened_at(e) + 70, opened_at(e) + 90}, opened_at(e) + 90);
+  ASSERT_RAN(back);
+  const auto back_title = [&back](u64 f) { return synthetic::console_text(back.at(f).page, 16, 2, 10, 0x7fff); };
+  EXPECT_EQ(back_title(opened_at(e) + 50), synthetic::audit_block_title(1));
+  EXPECT_EQ(back_title(opened_at(e) + 70), synthetic::audit_block_title(0));
+  EXPECT_EQ(back.at(opened_at(e) + 90).menu_page, kAuditPagesBeforeFirst);
 }
 
 // PATTERNS: the colour chart's blocks and the crosshatch's lines over the screen; each pattern
