@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -526,6 +527,30 @@ TEST(TestMode, TheServicePageRunsItsActionsWhereTheyStand) {
   EXPECT_EQ(in_reset.back() - in_reset.front() + 1, in_reset.size());
   EXPECT_EQ(trimmed(row_text(t.at(at + end).page, entry_row(synthetic::kSoundResetEntry), synthetic::kMenuHighlight)),
             synthetic::kServiceEntries[synthetic::kSoundResetEntry]);
+}
+
+// DISK TEST to its end: the set's disk is far smaller than the 128 chunks that the test reads,
+// so no chunk's checksum is the one that sector 1 holds for it: every chunk number is shown in
+// red, the count of bad chunks is 128, and the prompt waits for a button.
+TEST(TestMode, TheDiskTestReadsEveryChunkAndCountsTheBadOnes) {
+  constexpr u64 kDone = 1400;  // the prompt shows from about frame 1300
+  const TestModeRun t(open_entry(synthetic::kDiskEntry, {{20, kButton}}), {kDone}, kDone);
+  ASSERT_RAN(t);
+  const std::vector<u16>& page = t.at(kDone).page;
+  constexpr u16 kRed = 0x001f;
+  for (u32 row = 0; row < 8; ++row) {
+    std::string numbers;
+    for (u32 n = 16 * row; n < 16 * row + 16; ++n) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", n);
+      numbers += hex;
+    }
+    EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 10 + row, 43, kRed)), numbers) << row;
+  }
+  EXPECT_EQ(synthetic::console_text(page, 14, 9, 10, kRed), "128 BAD");
+  EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 20, 43)), synthetic::kDiskPromptText);
+  EXPECT_EQ(word(t.run, kDiskTestLba), kDiskChunkFirstLba + kDiskChunks * kDiskChunkSectors);
+  EXPECT_EQ(word(t.run, kDiskTestResultPtr), kDiskTestSums + 4 * kDiskChunks);
 }
 
 }  // namespace
