@@ -1,5 +1,6 @@
 #include "tests/synthetic/opponent_programs.h"
 
+#include <array>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -99,7 +100,7 @@ class Program {
 void quiet_hold(Program& p, u8 opcode, u8 frames = 1) { p.op({opcode, 0, frames, 0}); }
 
 // The survey program: the facing update, every test of kSurveyTests, the wait on a pending stun
-// reaction, the waits and the holds of kSurveySteps (the airborne watches only while the fighter
+// reaction, the waits and the holds (the airborne watches only while the fighter
 // has no attack to guard against: they would hold it back), then the reaction of code 40.
 Program survey_program(u32 base) {
   Program p(base);

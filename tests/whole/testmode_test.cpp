@@ -529,9 +529,9 @@ TEST(TestMode, TheServicePageRunsItsActionsWhereTheyStand) {
             synthetic::kServiceEntries[synthetic::kSoundResetEntry]);
 }
 
-// DISK TEST to its end: the set's disk is far smaller than the 128 chunks that the test reads,
-// so no chunk's checksum is the one that sector 1 holds for it: every chunk number is shown in
-// red, the count of bad chunks is 128, and the prompt waits for a button.
+// DISK TEST to its end: the set's sector 1 (and its copy) holds zeros, which no chunk's checksum
+// matches: every chunk number is shown in red, the count of bad chunks is 128, and the prompt
+// waits for a button.
 TEST(TestMode, TheDiskTestReadsEveryChunkAndCountsTheBadOnes) {
   constexpr u64 kDone = 1400;  // the prompt shows from about frame 1300
   const TestModeRun t(open_entry(synthetic::kDiskEntry, {{20, kButton}}), {kDone}, kDone);
