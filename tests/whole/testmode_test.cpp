@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -541,9 +540,8 @@ TEST(TestMode, TheDiskTestReadsEveryChunkAndCountsTheBadOnes) {
   for (u32 row = 0; row < 8; ++row) {
     std::string numbers;
     for (u32 n = 16 * row; n < 16 * row + 16; ++n) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02X", n);
-      numbers += hex;
+      numbers += "0123456789ABCDEF"[n >> 4];
+      numbers += "0123456789ABCDEF"[n & 15];
     }
     EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 10 + row, 43, kRed)), numbers) << row;
   }
