@@ -341,11 +341,12 @@ class Adsp2105 {
   // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
   // last instruction, else pc + 1.
   inline void sequence(u32 pc);
-  // The `count` decoded words from `start`, the one word at `pc` on its own, or the loop's last
-  // word and its further passes while the loop goes on from it; each returns the cycles left
-  // after it.
+  // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
+  // loop body that is one run from `top` to `end`, or the loop's last word and its further
+  // passes while the loop goes on from it; each returns the cycles left after it.
   inline s32 run_words(u32 start, u32 count, s32 left);
   s32 execute_one(u32 pc, s32 left);
+  s32 execute_body(u32 top, u32 end, s32 left);
   s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held
   // from inside its own instruction executes nothing more: the rest of the slice passes while it
