@@ -401,7 +401,8 @@ class Adsp2105 {
   // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
   // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
   struct PendingAlu {
-    u32 function, x, y, c;
+    u32 operands;  // X in bits 0-15, Y in bits 16-31
+    u32 function;  // the function in bits 0-3, the carry in in bit 4
   };
   PendingAlu pending_alu = {};
   bool alu_pending = false;
@@ -428,6 +429,8 @@ class Adsp2105 {
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  inline bool alu_defers(Operation o) const;
+  inline u32 alu_deferred(Operation o);
   inline void mac(Operation o, bool to_mr);
   inline void shift(u32 op, u32 function, int count, bool exponents);
 

@@ -630,7 +630,7 @@ void Adsp2105::form_flags() {
   alu_pending = false;
   const PendingAlu& p = pending_alu;
   u32 flags = 0;
-  alu_result(p.function, p.x, p.y, p.c, flags);
+  alu_result(p.function & 15, p.operands & 0xffff, p.operands >> 16, p.function >> 4, flags);
   state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
 }
 
