@@ -14,10 +14,11 @@ struct Dag {
   Dag(const State& s, int n, int modifier)
       : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
   // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
-  // back by one length. A length of 0 is no buffer.
+  // back by one length. A length of 0 is no buffer: every address lies outside it.
   [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
     u32 next = (i + u32(m)) & 0x3fff;
     if (next - base >= l) [[unlikely]] {
+      if (l == 0) return next;
       if (next < base)
         next += l;
       else
