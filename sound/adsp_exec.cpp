@@ -181,6 +181,25 @@ constexpr int dag_m(Word w) {
   return kBase | ((w.pm >> 4) & 3);
 }
 
+template <class Work>
+[[gnu::noinline, gnu::cold]] void run_out_of_line(Adsp2105& c, Word w, Work work) {
+  work(c, w);
+}
+
+// A data write through the DAG whose first register is kBase, then `then` (the word's operation
+// or shift). Where the write goes through the bus, the whole word runs in a function of its own,
+// which the word calls last, so that the word's own path makes no call and saves no registers.
+template <int kBase, class Then>
+[[gnu::always_inline]] inline void dm_write_then(Adsp2105& c, Word w, Then then) {
+  const auto word = [then](Adsp2105& core, Word fields) {
+    dm_write(core, fields.dm, dag_i<kBase>(fields), dag_m<kBase>(fields));
+    then(core, fields);
+  };
+  if (!c.memory.data_write_direct(c.dag_address(dag_i<kBase>(w)))) [[unlikely]]
+    return run_out_of_line(c, w, word);
+  word(c, w);
+}
+
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
 // with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
 
@@ -235,8 +254,7 @@ template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    dm_write(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
-    compute<kSel>(c, w);
+    dm_write_then<kBase>(c, w, [](Adsp2105& core, Word word) { compute<kSel>(core, word); });
   }
 };
 
@@ -285,12 +303,16 @@ struct ShiftTransfer {
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
     const int dreg = w.dm, i = dag_i<kBase>(w), m = dag_m<kBase>(w);
+    const auto shift = [](Adsp2105& core, Word word) {
+      core.shift_op(word.op, shift_function<kSel>(word.op));
+    };
     if (shift_writes<kSel>(op)) {
-      if constexpr (kProgram)
+      if constexpr (kProgram) {
         pm_write(c, dreg, i, m);
-      else
-        dm_write(c, dreg, i, m);
-      c.shift_op(op, shift_function<kSel>(op));
+        shift(c, w);
+      } else {
+        dm_write_then<kBase>(c, w, shift);
+      }
     } else {
       c.shift_op(op, shift_function<kSel>(op));
       if constexpr (kProgram)
