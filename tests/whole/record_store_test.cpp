@@ -1,16 +1,20 @@
 // The record store across two runs of the whole game: a name entered after a won fight is
 // committed to the store's sectors on the disk; those sectors, replayed through the front-end's
 // journal over a fresh disk at the next start, are the store that the second run reads, and its
-// record list shows the name.
+// record list shows the name: first in its list of times, and, on the screens that show the lists
+// in pairs, at the head of its list of scores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "frontend/journal.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/pictures.h"
 #include "tests/synthetic/whole_run.h"
 
 namespace {
@@ -25,24 +29,59 @@ constexpr u32 kPackedName = 1 | 2 << 5 | 3 << 10;
 
 u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
 
-// The record list that the record-list key (up) shows in the attract cycle of a run on `files`:
-// the lit pixels of its rows, and the letters of its first row.
+// The record-list screens that the record-list key (up) shows in the attract cycle of a run on
+// `files`: the lit pixels of the first list's rows and the letters of its first row; with
+// `to_pairs`, the screens run on past the first three lists into the screens that show the
+// others two at a time over the decoded picture stream, where a button ends them.
+constexpr u32 kPairScreens = 0x88027038;
 struct ListSeen {
   u32 lit = 0;
   u16 first_name = 0;
+  // The first pair screen once its rows have faded in (35 frames after it began).
+  std::optional<u64> pairs_from;
+  u32 pair_index = 0, pair_second = 0;
+  u16 corner = 0;  // the displayed page's top left pixel
+  u32 first_lit = 0, second_lit = 0;  // lit pixels in the rows of the pair's two lists
+  std::vector<u32> second_rows;  // the second list's rows as the store gave them
+  s16 lock_out = 0;  // the attract loop's stick lock-out, ten frames after the button
 };
-ListSeen record_list(GameFiles files) {
+ListSeen record_list(GameFiles files, bool to_pairs = false) {
   WholeRun run(std::move(files));
-  run.keys = synthetic::presses({{200, synthetic::kUpKey}});
-  ListSeen seen;
-  run.on_frame = [&seen](WholeRun& r, u64 frame) {
-    if (frame != 300) return true;
-    const std::vector<u16> page = r.displayed_page();
-    seen.lit = static_cast<u32>(std::count(page.begin() + 320 * 51, page.begin() + 320 * 220, 0x7fff));
-    seen.first_name = read_le<u16>(r.ctx.dram.data() + (kRecordListBuffer & 0x7fffff));
-    return false;
+  run.watch(kPairScreens);
+  run.keys = [&run](u64 frame) {
+    std::vector<u32> held = synthetic::presses({{200, synthetic::kUpKey}})(frame);
+    const auto pairs = run.entered(kPairScreens);
+    if (pairs && frame >= *pairs + 40 && frame < *pairs + 43) held.push_back(synthetic::kButtonKey);
+    return held;
   };
-  const WholeRun::End end = run.run(320);
+  ListSeen seen;
+  run.on_frame = [&seen, to_pairs](WholeRun& r, u64 frame) {
+    const u8* dram = r.ctx.dram.data();
+    if (frame == 300) {
+      const std::vector<u16> page = r.displayed_page();
+      seen.lit = static_cast<u32>(std::count(page.begin() + 320 * 51, page.begin() + 320 * 220, 0x7fff));
+      seen.first_name = read_le<u16>(dram + (kRecordListBuffer & 0x7fffff));
+      return to_pairs;
+    }
+    seen.pairs_from = r.entered(kPairScreens);
+    if (!seen.pairs_from) return true;
+    const u64 since = frame - *seen.pairs_from;
+    if (since == 35) {
+      const std::vector<u16> page = r.displayed_page();
+      seen.pair_index = word(r, kListIndex);
+      seen.pair_second = word(r, kListSecondRecordId);
+      seen.corner = page[0];
+      seen.first_lit = static_cast<u32>(std::count(page.begin() + 320 * 44, page.begin() + 320 * 150, 0x7fff));
+      seen.second_lit = static_cast<u32>(std::count(page.begin() + 320 * 152, page.end(), 0x7fff));
+      for (u32 i = 0; i < 3 * 10; ++i) seen.second_rows.push_back(read_le<u32>(dram + (kRecordListBuffer2 & 0x7fffff) + 4 * i));
+    }
+    if (since == 50) {
+      seen.lock_out = static_cast<s16>(read_le<u16>(dram + (kListInputGuard & 0x7fffff)));
+      return false;
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(to_pairs ? 1300 : 320);
   EXPECT_FALSE(end.fault);
   return seen;
 }
@@ -93,10 +132,26 @@ TEST(WholeGame, ANameEnteredIsInTheStoreAndTheRecordListOfTheNextStart) {
   const std::vector<u8> journal = build_journal({}, written, after);
   EXPECT_EQ(replay_journal_bytes(journal, files.disk_image), written);
   const ListSeen fresh = record_list(synthetic::game_files());
-  const ListSeen replayed = record_list(std::move(files));
+  const ListSeen replayed = record_list(std::move(files), true);
   EXPECT_NE(fresh.first_name, kPackedName);
   EXPECT_EQ(replayed.first_name, kPackedName);
   EXPECT_GT(replayed.lit, fresh.lit);
+  ASSERT_TRUE(replayed.pairs_from);
+  // Past the first three lists, the screens of pairs: lists 4 and 5 over frame 0 of the list
+  // stream (a coded macroblock in the corner, where the first lists' background is banded), the
+  // second list, of the players' scores, headed by the name with its score; a button ends the
+  // screens, and the attract loop's stick lock-out (20 when the screens return) counts down.
+  ASSERT_TRUE(replayed.pairs_from);
+  EXPECT_EQ(replayed.pair_index, 4u);
+  EXPECT_EQ(replayed.pair_second, 5u);
+  EXPECT_EQ(replayed.corner, synthetic::kStreamCodedColour);
+  EXPECT_GT(replayed.first_lit, 0u);
+  EXPECT_GT(replayed.second_lit, 0u);
+  ASSERT_EQ(replayed.second_rows.size(), 30u);
+  EXPECT_EQ(replayed.second_rows[0], kPackedName);
+  EXPECT_GT(replayed.second_rows[1], replayed.second_rows[4]);
+  EXPECT_GT(replayed.lock_out, 0);
+  EXPECT_LT(replayed.lock_out, 20);
 }
 
 }  // namespace
