@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "tests/whole/game_run.h"
@@ -166,6 +168,73 @@ TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
   EXPECT_EQ(second.drive[1], 0u);
   EXPECT_EQ(second.vitality[0], 0u);
   EXPECT_GT(second.vitality[1], 0u);
+}
+
+// The attract cycle's demonstration fights: with the attract list calling for one after its
+// stream and two pairs of characters in demo_pair_table, the demonstration start sets up a fight
+// of two computer-driven fighters of the first pair, silent, with the demonstration's 1200 frames
+// counting down; a button ends it, the attract cycle comes back, and the next demonstration
+// fights the second pair.
+TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
+  constexpr u32 kDemoStart = 0x8802ba30;
+  constexpr u64 kButtonAt = 400;
+  synthetic::ProgramImage image = synthetic::program_image();
+  image.put16(kAttractList0 - 2, 2);
+  image.put16(kAttractList0 + 2, static_cast<u16>(-4));
+  const std::array<u8, 5> pairs = {2, 1, 2, 3, 4};
+  for (u32 i = 0; i < pairs.size(); ++i) image.put8(kDemoPairTable + i, pairs[i]);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+
+  WholeRun run(std::move(files));
+  run.watch(kDemoStart);
+  run.watch(synthetic::kFightFrameLoop);
+  run.keys = synthetic::presses({{kButtonAt, synthetic::kButtonKey}});
+  struct Seen {
+    u32 control[2];
+    u8 ladder, sound_off;
+    u32 timer;
+    std::size_t sound_words;
+  };
+  std::optional<Seen> first, second;
+  std::size_t sound_words_at_button = 0;
+  std::optional<u64> demo_ended;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    const auto start = r.entered(kDemoStart);
+    if (!start) return true;
+    const auto seen = [&r] {
+      return Seen{{word(r, kPlayerControlWords), word(r, kPlayerControlWords + 4)}, byte(r, kLadderPosition),
+                  byte(r, kSoundDisable), word(r, kDemoFightTimer), r.sound_words().size()};
+    };
+    if (frame == *start + 100) first = seen();
+    if (frame == kButtonAt) sound_words_at_button = r.sound_words().size();
+    if (frame > kButtonAt && !demo_ended && byte(r, kRandomModeOnly) == 0) demo_ended = frame;
+    if (demo_ended && byte(r, kRandomModeOnly) != 0 && word(r, kDemoFightTimer) == 1100) {
+      second = seen();
+      return false;
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(1000);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  ASSERT_TRUE(run.entered(kDemoStart));
+  ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
+  EXPECT_GE(*run.entered(synthetic::kFightFrameLoop), *run.entered(kDemoStart));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->control[0], 0x10000001u);
+  EXPECT_EQ(first->control[1], 0x10000002u);
+  EXPECT_EQ(first->ladder, 9u);
+  EXPECT_EQ(first->sound_off, 1u);
+  EXPECT_LT(first->timer, 1200u - 90);
+  EXPECT_GT(first->timer, 1200u - 110);
+  // Silent: no command reached the sound board from the demonstration's set-up to the button.
+  EXPECT_EQ(sound_words_at_button, first->sound_words);
+  ASSERT_TRUE(demo_ended);
+  EXPECT_LE(*demo_ended, kButtonAt + 10);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->control[0], 0x10000003u);
+  EXPECT_EQ(second->control[1], 0x10000004u);
+  EXPECT_EQ(byte(run, kDemoPairIndex), 0u);
 }
 
 // Every game mode that plays without a 3D scene (not 6 to 9 and 20, whose set-up starts one) and
