@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "frontend/journal.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
+#include "gen/vars/testmode.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
@@ -152,6 +155,64 @@ TEST(WholeGame, ANameEnteredIsInTheStoreAndTheRecordListOfTheNextStart) {
   EXPECT_GT(replayed.second_rows[1], replayed.second_rows[4]);
   EXPECT_GT(replayed.lock_out, 0);
   EXPECT_LT(replayed.lock_out, 20);
+}
+
+// The settings that the store holds steer the coin counting: with two coin units to a credit and
+// the counter line's fraction enabled (settings words 8 and 21, in the store's copies and in the
+// preset row that the switch decode applies), one coin leaves half a credit, which the counter
+// line shows as "0.5", its point the blitter's mark; a second coin makes the credit, "1".
+TEST(WholeGame, TheStoresSettingsMakeHalfACreditThatTheCounterLineShowsWithItsPoint) {
+  constexpr u32 kUnitsPerCredit = 8, kFraction = 21;  // settings words
+  constexpr u32 kPresetRow = 1;
+  constexpr u32 kUnitsPerCreditByte = 10, kFractionByte = 15;  // their bytes in a preset row
+  std::array<u32, kSettingsWords> settings = synthetic::synthetic_settings();
+  ASSERT_EQ(settings[7], kPresetRow);
+  settings[kUnitsPerCredit] = 2;
+  settings[kFraction] = 1;
+  synthetic::ProgramImage image = synthetic::program_image();
+  image.put8(kSettingsPresetTable + 16 * kPresetRow + kUnitsPerCreditByte, 2);
+  image.put8(kSettingsPresetTable + 16 * kPresetRow + kFractionByte, 1);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+  const synthetic::StoreCopyImage copy = synthetic::store_copy_with(settings, 3);
+  synthetic::put_sectors(files.disk_image, synthetic::kStoreCopy1Block, copy.bytes);
+  synthetic::put_sectors(files.disk_image, synthetic::kStoreCopy2Block, copy.bytes);
+
+  WholeRun run(std::move(files));
+  run.keys = synthetic::presses({{300, synthetic::kCoinKey}, {500, synthetic::kCoinKey}});
+  // The counter line's digits from x 186 at y 221, 7 pixels apart: the point's mark lies 1 right
+  // of and 3 below its pen, the third character's pen 14 right of the first's.
+  constexpr u32 kPen = 186, kTop = 221, kAdvance = 7;
+  struct Line {
+    u32 credits = 0, units = 0;
+    u32 mark_lit = 0, third_lit = 0;
+  };
+  Line half, whole;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (frame != 450 && frame != 650) return true;
+    const std::vector<u16> page = r.displayed_page();
+    Line line{word(r, kCreditCount), word(r, kUnitsLeft)};
+    for (u32 i = 0; i < synthetic::kPointMark.size(); ++i) {
+      const u32 x = kPen + kAdvance + 1 + i % 5, y = kTop + 3 + i / 5;
+      line.mark_lit += synthetic::kPointMark[i] != 0 && page[320 * y + x] == 0x7fff;
+    }
+    for (u32 y = kTop; y < kTop + 9; ++y) {
+      for (u32 x = kPen + 2 * kAdvance; x < kPen + 3 * kAdvance; ++x) line.third_lit += page[320 * y + x] == 0x7fff;
+    }
+    (frame == 450 ? half : whole) = line;
+    return frame < 650;
+  };
+  const WholeRun::End end = run.run(660);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_EQ(word(run, kSettings + 4 * kUnitsPerCredit), 2u);
+  EXPECT_EQ(half.credits, 0u);
+  EXPECT_EQ(half.units, 1u);
+  EXPECT_EQ(half.mark_lit, static_cast<u32>(std::count(synthetic::kPointMark.begin(), synthetic::kPointMark.end(), 1)));
+  EXPECT_EQ(half.third_lit, 6u * 9u);  // the 5 of "0.5", a 6 by 9 block
+  EXPECT_EQ(whole.credits, 1u);
+  EXPECT_EQ(whole.units, 0u);
+  EXPECT_EQ(whole.mark_lit, 0u);
+  EXPECT_EQ(whole.third_lit, 0u);
 }
 
 }  // namespace
