@@ -177,7 +177,7 @@ TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
 // fights the second pair.
 TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
   constexpr u32 kDemoStart = 0x8802ba30;
-  constexpr u64 kButtonAt = 400;
+  constexpr u64 kButtonAt = 260;
   synthetic::ProgramImage image = synthetic::program_image();
   image.put16(kAttractList0 - 2, 2);
   image.put16(kAttractList0 + 2, static_cast<u16>(-4));
@@ -206,17 +206,18 @@ TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
       return Seen{{word(r, kPlayerControlWords), word(r, kPlayerControlWords + 4)}, byte(r, kLadderPosition),
                   byte(r, kSoundDisable), word(r, kDemoFightTimer), r.sound_words().size()};
     };
-    if (frame == *start + 100) first = seen();
+    if (frame == *start + 30) first = seen();
     if (frame == kButtonAt) sound_words_at_button = r.sound_words().size();
     if (frame > kButtonAt && !demo_ended && byte(r, kRandomModeOnly) == 0) demo_ended = frame;
-    if (demo_ended && byte(r, kRandomModeOnly) != 0 && word(r, kDemoFightTimer) == 1100) {
+    if (demo_ended && byte(r, kRandomModeOnly) != 0 && word(r, kDemoFightTimer) == 1190) {
       second = seen();
       return false;
     }
     return true;
   };
-  const WholeRun::End end = run.run(1000);
+  const WholeRun::End end = run.run(800);
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_LT(end.frames, 800u);
   ASSERT_TRUE(run.entered(kDemoStart));
   ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
   EXPECT_GE(*run.entered(synthetic::kFightFrameLoop), *run.entered(kDemoStart));
@@ -225,8 +226,8 @@ TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
   EXPECT_EQ(first->control[1], 0x10000002u);
   EXPECT_EQ(first->ladder, 9u);
   EXPECT_EQ(first->sound_off, 1u);
-  EXPECT_LT(first->timer, 1200u - 90);
-  EXPECT_GT(first->timer, 1200u - 110);
+  EXPECT_LT(first->timer, 1200u - 20);
+  EXPECT_GT(first->timer, 1200u - 40);
   // Silent: no command reached the sound board from the demonstration's set-up to the button.
   EXPECT_EQ(sound_words_at_button, first->sound_words);
   ASSERT_TRUE(demo_ended);
