@@ -12,6 +12,7 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fighter_moves.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
 #include "tests/synthetic/scene_set.h"
@@ -255,7 +256,7 @@ std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 las
   return e;
 }
 
-void write_character_tables(ProgramImage& image, const Scripts& scripts) {
+void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -271,12 +272,16 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   for (u32 i = 0; i < 4; ++i) write_le<u16>(movement.data() + 2 * i, kWalkSpeed);
   put_per_character(image, kMovementTables, place_bytes(image, movement));
 
-  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0; lists 1 to 3
-  // match nothing.
-  std::vector<u8> candidate = {0xff, kAttackMove, 0, 0};
-  const u32 candidate_at = place_bytes(image, candidate);
-  std::vector<u8> moves = {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  write_le<u32>(moves.data() + 4, candidate_at);
+  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0 and the moves of
+  // fighter_moves.h on buttons 1 to 3; lists 1 to 3 match nothing.
+  std::vector<u8> moves;
+  for (const auto& [button, move] : {std::pair{u8{0x01}, kAttackMove}, std::pair{kFeintButton, kFeintMove},
+                                     std::pair{kFinisherButton, kFinisherMove}, std::pair{kRestButton, kRestMove}}) {
+    const u32 candidate_at = place_bytes(image, std::vector<u8>{0xff, move, 0, 0});
+    moves.insert(moves.end(), {button, 1, 0, 0, 0, 0, 0, 0});
+    write_le<u32>(moves.data() + moves.size() - 4, candidate_at);
+  }
+  moves.insert(moves.end(), 4, 0);
   const u32 list0 = place_bytes(image, moves);
   const u32 empty_list = place_bytes(image, std::vector<u8>(4, 0));
   for (u32 id = 0; id < kCharacterIds; ++id) {
@@ -284,11 +289,17 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
     for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, empty_list);
   }
 
-  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement).
+  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement),
+  // and the entries of fighter_moves.h play their scripts as the attack does.
   std::vector<u8> entries;
   for (u32 n = 0; n < 16; ++n) {
-    const std::vector<u8> e = n == kAttackMove ? animation_entry(scripts.attack, kMoveAnimation, 0, 0x04, 1)
-                                               : animation_entry(scripts.stand, 0, 0, 0, 0);
+    const u32 script = n == kAttackMove      ? scripts.attack
+                       : n == kFeintMove     ? more.feint
+                       : n == kFinisherMove  ? more.finisher
+                       : n == kRestMove      ? more.rest
+                                             : 0;
+    const std::vector<u8> e = script != 0 ? animation_entry(script, kMoveAnimation, 0, 0x04, n == kAttackMove ? 1 : 0)
+                                          : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
   const u32 move_entries = place_bytes(image, entries);
@@ -516,7 +527,7 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   write_variants(image);
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
-  write_character_tables(image, scripts);
+  write_character_tables(image, scripts, write_fighter_moves(image));
   return {begin, image.next_place()};
 }
 
@@ -528,6 +539,7 @@ void write_fight_colour_blocks(std::span<u8> blocks) {
   };
   for (u32 n = 1; n < kColourTableBlocks; ++n) put_directory_words(blocks.subspan(256 * n, 256));
   zero_page_word(kZeroPage + 4 * kMoveAnimation, kFighterEntry);
+  zero_page_word(kZeroPage + 4 * kFlightAnimation, kFighterEntry);
   zero_page_word(kSpriteBankWordA, kDisplayBanks);
   zero_page_word(kSpriteBankWordB, kDisplayBanks + display_chain_b_offset());
   const std::vector<u8> banks = display_banks();
