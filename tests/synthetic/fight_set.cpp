@@ -122,8 +122,9 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
 // time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
 // facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it; then the identity's
 // restore with none taken, the catch and launch of owned objects where the fight has none, the
-// button mask and a byte set to what they hold, the empty command, and the move-field commands
-// that apply only with bits 6 or 7 of +44, which the attack's entry leaves clear.
+// empty command, and the move-field commands that apply only with bits 6 or 7 of +44, which the
+// attack's entry leaves clear; and, by the fight's own command numbers, the button mask and a
+// byte set to what they hold.
 struct NoChange {
   u32 handler;
   std::array<u8, 2> operands;
@@ -138,7 +139,7 @@ constexpr u32 kRampHandler = 0x880081e8;
 constexpr u8 kCmdScreenEffect = 60;
 constexpr u32 kScreenEffectHandler = 0x88007d90;
 constexpr u8 kFirstNoChange = 10;
-constexpr std::array<NoChange, 26> kNoChangeCommands = {{
+constexpr std::array<NoChange, 24> kNoChangeCommands = {{
     {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
     {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
     {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
@@ -146,8 +147,7 @@ constexpr std::array<NoChange, 26> kNoChangeCommands = {{
     {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
     {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
     {0x8800793c, {0, 0}, 2},    {0x88007a64, {0, 0}, 2},   {0x88007b28, {0, 0}, 2},
-    {0x880069fc, {255, 0}, 2},  {0x88006d20, {80, 255}, 2}, {0x88006e6c, {0, 0}, 0},
-    {0x880081c0, {0, 0}, 2},    {0x880081cc, {0, 0}, 2},
+    {0x88006e6c, {0, 0}, 0},    {0x880081c0, {0, 0}, 2},   {0x880081cc, {0, 0}, 2},
 }};
 // The conditional jumps of the flow commands, each to the item behind it, so that the script goes
 // on in the same way whichever way the test comes out: on held buttons, on bits of +44, on +146,
@@ -204,6 +204,7 @@ Scripts write_scripts(ProgramImage& image) {
     if (c.count == 0) s.command(number);
     else s.command(number, {c.operands[0], c.operands[1]});
   }
+  s.command(kCmdButtonMask, {255, 0}).command(kCmdSetByte, {80, 255});
   const auto after_test = s.label();
   s.jump(kCmdTestByte, after_test, {80, 255}).bind(after_test);
   s.command(kCmdRamp, {0x77, 0x77, 0, 0, 0, 0});

@@ -18,13 +18,17 @@ namespace {
 
 using namespace vt::gen;
 
-// The command numbers of the moves' scripts and their handlers. The end, the byte test and the
-// identity's restore are the fight's own commands; the others take numbers 54 to 59 and 62 to 86
-// (anim_command_table has 87 words: default_script_lists follows).
+// The command numbers of the moves' scripts and their handlers. The end, the byte set, the byte
+// test and the identity's restore are the fight's own commands; the others take numbers 34, 35,
+// 54 to 59 and 61 to 86 (anim_command_table has 87 words: default_script_lists follows).
 enum Command : u8 {
   kEnd = 2,
+  kSetByte = 3,
   kTestByte = 8,
   kRestore = 28,
+  kHoldAway = 34,
+  kWaitOtherEntry = 35,
+  kJumpClearing = 61,
   // The feint.
   kPlainSound = 54,
   kHeldOffSoundCmd,
@@ -60,10 +64,14 @@ enum Command : u8 {
   // The rest.
   kRestartUnlessOwning,
 };
-constexpr std::array<std::pair<Command, u32>, 34> kHandlers = {{
+constexpr std::array<std::pair<Command, u32>, 38> kHandlers = {{
     {kEnd, 0x88006d88},
+    {kSetByte, 0x88006d20},
     {kTestByte, 0x88007984},
     {kRestore, 0x8800793c},
+    {kHoldAway, 0x88006b14},
+    {kWaitOtherEntry, 0x88007ca4},
+    {kJumpClearing, 0x88006a0c},
     {kPlainSound, 0x880076e4},
     {kHeldOffSoundCmd, 0x880076c8},
     {kBlockPair, 0x880077fc},
@@ -165,7 +173,8 @@ FighterMoves write_fighter_moves(ProgramImage& image) {
   // borrowed identity, whose queued move takes over in the next frame.
   s.bind(feint);
   player_only(s);
-  s.frame(kFrameAttack, 2)
+  const auto opening = s.label();
+  s.frame(kFrameAttack, 2).jump(kJumpClearing, opening).bind(opening)
       .command16(kPlainSound, kFeintSound)
       .command16(kHeldOffSoundCmd, kHeldOffSound)
       .command16(kBlockPair, kBlockSound)
@@ -192,12 +201,19 @@ FighterMoves write_fighter_moves(ProgramImage& image) {
       .frame(kFrameAttack, 1)
       .command(kEnd);
 
-  // The finisher: placed, the background darkened, the bonus and the table entries, the combo
-  // bonus and the exhaustion test (neither applies); in the hold the darkening ends, the other
-  // fighter flies and the round ends; then back to the default script.
+  // The finisher: its opening held while the stick points away from the other fighter (which
+  // the fighter's second reference names, kept by the reference's countdown through the
+  // opening), no wait on the other fighter's table entry, then
+  // placed, the background darkened, the bonus and the table entries, the combo bonus and the
+  // exhaustion test (neither applies); in the hold the darkening ends, the other fighter flies
+  // and the round ends; then back to the default script.
   s.bind(finisher);
   player_only(s);
-  s.frame(kFrameAttack, 2)
+  s.command(kSetByte, {static_cast<u8>(kRecLink2), 2})
+      .command(kSetByte, {static_cast<u8>(kRecLinkCountdown), 60})
+      .frame(kFrameAttack, 2)
+      .command(kHoldAway)
+      .command(kWaitOtherEntry)
       .command(kPlace, {static_cast<u8>(kFinisherDistance), 0})
       .command(kFade, {kFinisherFade, kFinisherFade, 0xff, 0x7f})
       .command(kAward)
@@ -210,7 +226,7 @@ FighterMoves write_fighter_moves(ProgramImage& image) {
       .command(kFlight, {0, 0})
       .command(kFinish, {0, 0})
       .frame(kFrameAttack + 2, kFinisherHoldFrames);
-  s.bind(to_default).command(kToDefault);
+  s.bind(to_default).command(kContactSuspend, {0, 0}).command(kToDefault);
 
   // The rest: a few frames standing, then a borrowed identity back with the standing move, or
   // else the default script (the fighter owns no projectile).

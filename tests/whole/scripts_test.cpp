@@ -33,6 +33,8 @@ using namespace vt::synthetic;
 // the last frame run (the round has ended by then).
 constexpr u64 kFeintAt = 100, kRestAt = 170, kFinisherAt = 220, kLastFrame = 300;
 constexpr u64 kPressFrames = 3;
+// The stick held away from the other fighter from the frame after the finisher's press.
+constexpr u64 kHoldAwayFrames = 12;
 // A pixel of the sky, away from the fighters and the displays.
 constexpr u32 kSkyX = 3, kSkyY = 100;
 
@@ -72,6 +74,7 @@ class MovesRun {
       for (const auto& [at, key] : {std::pair{kFeintAt, kFeintKey}, {kRestAt, kRestKey}, {kFinisherAt, kFinisherKey}}) {
         if (f >= at && f < at + kPressFrames) held.push_back(key);
       }
+      if (f > kFinisherAt && f <= kFinisherAt + kHoldAwayFrames) held.push_back(kLeftKey);
       return held;
     };
     run.on_frame = [this](WholeRun& r, u64 frame) {
@@ -232,14 +235,17 @@ void rest(const MovesRun& m) {
   EXPECT_EQ(m.at(*standing).w(0, kRecButtonMask) & 0xffff, 0xffu);
 }
 
-// The finisher's first run: placed by the other fighter on its own side, the bonus added with its
-// pop-up, both animation-table entries started and the sky darkened; its hold ends the darkening,
-// flies the other fighter and ends the round.
+// The finisher's opening lasts while the stick points away from the other fighter; its first
+// run places the fighter by the other fighter on its own side, adds the bonus with its pop-up,
+// starts both animation-table entries and darkens the sky; its hold ends the darkening, flies
+// the other fighter and ends the round.
 void finisher(const MovesRun& m) {
   const s32 score = m.at(kFinisherAt - 1).sw(0, kRecScore);
   const auto f = m.first(kFinisherAt, [score](const Frame& s) { return s.sw(0, kRecScore) == score + 50000; });
   ASSERT_TRUE(f);
-  EXPECT_LE(*f, kFinisherAt + 4);
+  EXPECT_GE(*f, kFinisherAt + kHoldAwayFrames);
+  EXPECT_LE(*f, kFinisherAt + kHoldAwayFrames + 4);
+  EXPECT_EQ(m.at(*f - 2).b(0, kRecLastMove), kFinisherMove);
   const Frame& s = m.at(*f);
   // Placed the operand plus the contact width from the other fighter along the direction to it.
   const s32 distance = kFinisherDistance + kContactWidth;
