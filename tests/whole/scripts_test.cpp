@@ -266,7 +266,7 @@ void finisher(const MovesRun& m) {
   const auto ended = m.first(*f, [](const Frame& t) { return t.round_end != 0; });
   ASSERT_TRUE(ended);
   const Frame& e = m.at(*ended);
-  EXPECT_EQ(e.round_end, 9);  // 8 + 1: raised by record 0
+  EXPECT_EQ(e.round_end, 9);  // the raising record 0, XOR 9
   EXPECT_EQ(e.countdown, 250);
   EXPECT_EQ(e.flight_record, 1);
   EXPECT_GT(e.flight, 0);
