@@ -12,6 +12,8 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fighter_moves.h"
+#include "tests/synthetic/opponent_programs.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
 #include "tests/synthetic/scene_set.h"
@@ -121,8 +123,9 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
 // time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
 // facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it; then the identity's
 // restore with none taken, the catch and launch of owned objects where the fight has none, the
-// button mask and a byte set to what they hold, the empty command, and the move-field commands
-// that apply only with bits 6 or 7 of +44, which the attack's entry leaves clear.
+// empty command, and the move-field commands that apply only with bits 6 or 7 of +44, which the
+// attack's entry leaves clear; and, by the fight's own command numbers, the button mask and a
+// byte set to what they hold.
 struct NoChange {
   u32 handler;
   std::array<u8, 2> operands;
@@ -137,7 +140,7 @@ constexpr u32 kRampHandler = 0x880081e8;
 constexpr u8 kCmdScreenEffect = 60;
 constexpr u32 kScreenEffectHandler = 0x88007d90;
 constexpr u8 kFirstNoChange = 10;
-constexpr std::array<NoChange, 26> kNoChangeCommands = {{
+constexpr std::array<NoChange, 24> kNoChangeCommands = {{
     {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
     {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
     {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
@@ -145,8 +148,7 @@ constexpr std::array<NoChange, 26> kNoChangeCommands = {{
     {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
     {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
     {0x8800793c, {0, 0}, 2},    {0x88007a64, {0, 0}, 2},   {0x88007b28, {0, 0}, 2},
-    {0x880069fc, {255, 0}, 2},  {0x88006d20, {80, 255}, 2}, {0x88006e6c, {0, 0}, 0},
-    {0x880081c0, {0, 0}, 2},    {0x880081cc, {0, 0}, 2},
+    {0x88006e6c, {0, 0}, 0},    {0x880081c0, {0, 0}, 2},   {0x880081cc, {0, 0}, 2},
 }};
 // The conditional jumps of the flow commands, each to the item behind it, so that the script goes
 // on in the same way whichever way the test comes out: on held buttons, on bits of +44, on +146,
@@ -203,6 +205,7 @@ Scripts write_scripts(ProgramImage& image) {
     if (c.count == 0) s.command(number);
     else s.command(number, {c.operands[0], c.operands[1]});
   }
+  s.command(kCmdButtonMask, {255, 0}).command(kCmdSetByte, {80, 255});
   const auto after_test = s.label();
   s.jump(kCmdTestByte, after_test, {80, 255}).bind(after_test);
   s.command(kCmdRamp, {0x77, 0x77, 0, 0, 0, 0});
@@ -255,7 +258,7 @@ std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 las
   return e;
 }
 
-void write_character_tables(ProgramImage& image, const Scripts& scripts) {
+void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -271,12 +274,16 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   for (u32 i = 0; i < 4; ++i) write_le<u16>(movement.data() + 2 * i, kWalkSpeed);
   put_per_character(image, kMovementTables, place_bytes(image, movement));
 
-  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0; lists 1 to 3
-  // match nothing.
-  std::vector<u8> candidate = {0xff, kAttackMove, 0, 0};
-  const u32 candidate_at = place_bytes(image, candidate);
-  std::vector<u8> moves = {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  write_le<u32>(moves.data() + 4, candidate_at);
+  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0 and the moves of
+  // fighter_moves.h on buttons 1 to 3; lists 1 to 3 match nothing.
+  std::vector<u8> moves;
+  for (const auto& [button, move] : {std::pair{u8{0x01}, kAttackMove}, std::pair{kFeintButton, kFeintMove},
+                                     std::pair{kFinisherButton, kFinisherMove}, std::pair{kRestButton, kRestMove}}) {
+    const u32 candidate_at = place_bytes(image, std::vector<u8>{0xff, move, 0, 0});
+    moves.insert(moves.end(), {button, 1, 0, 0, 0, 0, 0, 0});
+    write_le<u32>(moves.data() + moves.size() - 4, candidate_at);
+  }
+  moves.insert(moves.end(), 4, 0);
   const u32 list0 = place_bytes(image, moves);
   const u32 empty_list = place_bytes(image, std::vector<u8>(4, 0));
   for (u32 id = 0; id < kCharacterIds; ++id) {
@@ -284,11 +291,17 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
     for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, empty_list);
   }
 
-  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement).
+  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement),
+  // and the entries of fighter_moves.h play their scripts as the attack does.
   std::vector<u8> entries;
   for (u32 n = 0; n < 16; ++n) {
-    const std::vector<u8> e = n == kAttackMove ? animation_entry(scripts.attack, kMoveAnimation, 0, 0x04, 1)
-                                               : animation_entry(scripts.stand, 0, 0, 0, 0);
+    const u32 script = n == kAttackMove      ? scripts.attack
+                       : n == kFeintMove     ? more.feint
+                       : n == kFinisherMove  ? more.finisher
+                       : n == kRestMove      ? more.rest
+                                             : 0;
+    const std::vector<u8> e = script != 0 ? animation_entry(script, kMoveAnimation, 0, 0x04, n == kAttackMove ? 1 : 0)
+                                          : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
   const u32 move_entries = place_bytes(image, entries);
@@ -430,78 +443,6 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
   }
 }
 
-// The decision machine's jump tables, as the game's program holds them: start and continue
-// handler of opcodes 1 to 39.
-constexpr std::array<std::pair<u32, u32>, 39> kOpcodeHandlers = {{
-    {0x8800f7c0, 0x8800fff8}, {0x8800fb14, 0x8800fff8}, {0x8800fb1c, 0x8800fff8}, {0x8800f7c0, 0x8801028c},
-    {0x8800f7a0, 0x88010360}, {0x8800f3c4, 0x8800f92c}, {0x8800faf0, 0x8800faf0}, {0x8800f7b0, 0x8800ffc8},
-    {0x8800f7b0, 0x8800fe0c}, {0x8800f7b0, 0x8800ff98}, {0x8800f7b8, 0x88010270}, {0x8800f3c4, 0x8800f948},
-    {0x8800ff7c, 0x8800f3ec}, {0x8800fb50, 0x8800f3ec}, {0x8800f7b8, 0x88010394}, {0x8800fae0, 0x8800f3ec},
-    {0x8800fb88, 0x8800f3ec}, {0x8800fb9c, 0x8800f3ec}, {0x8800fbcc, 0x8800f3ec}, {0x8800fbe4, 0x8800f3ec},
-    {0x8800fc58, 0x8800f3ec}, {0x8800fccc, 0x8800f3ec}, {0x8800fd14, 0x8800f3ec}, {0x8800fcdc, 0x8800f3ec},
-    {0x8800fd28, 0x8800f3ec}, {0x8800f778, 0x88010270}, {0x8800fd70, 0x8800f3ec}, {0x8800fd90, 0x8800f3ec},
-    {0x8800fdd0, 0x8800f3ec}, {0x8800fde0, 0x8800f3ec}, {0x8800fbf0, 0x8800f3ec}, {0x8800fbc0, 0x8800f3ec},
-    {0x8800fbd8, 0x8800f3ec}, {0x8800fc38, 0x8800f3ec}, {0x8800f780, 0x8801033c}, {0x8800f7a0, 0x88010328},
-    {0x8800f770, 0x880103e8}, {0x8800f770, 0x880103b8}, {0x8800f7c0, 0x8801047c},
-}};
-
-// Decision programs: opcodes of the set's programs.
-constexpr u8 kOpHoldUntilNear = 8;
-constexpr u8 kOpHoldTagged = 11;
-constexpr u8 kOpFace = 16, kOpWaitWhilePending = 25;
-// The tests of one operand (or a field's offset, mask and value) before a target word, in the
-// order the survey program takes them: other's and own field, within, beyond, chance, the
-// recent and other flags, level, goto, the other's bit 4, the object kind, the second and the
-// nearest object, goto skipping a byte, and the level-gated flag tests.
-constexpr std::array<u8, 20> kSurveyTests = {2, 3, 14, 17, 18, 19, 20, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 33, 34, 22};
-
-// The survey program: the facing update, every test of kSurveyTests with its target the
-// instruction after it (so that either outcome goes on in the same way), the wait on a pending
-// reaction, then the idle program's hold.
-std::vector<u8> survey_program(u32 base, const std::vector<u8>& hold) {
-  std::vector<u8> p = {kOpFace, 0, kOpFace, 0};
-  for (const u8 op : kSurveyTests) {
-    const u32 next = base + static_cast<u32>(p.size()) + 8;
-    const std::array<u8, 4> operands = op == 2 || op == 3 ? std::array<u8, 4>{op, 0x10, 0xff, 0} : std::array<u8, 4>{op, 10, 0, 0};
-    p.insert(p.end(), operands.begin(), operands.end());
-    for (u32 b = 0; b < 4; ++b) p.push_back(static_cast<u8>(next >> (8 * b)));
-  }
-  p.insert(p.end(), {kOpWaitWhilePending, 0xff, 0xff, 0xff});
-  p.insert(p.end(), hold.begin(), hold.end());
-  return p;
-}
-
-// The computer opponent: the machine's tables, and for every reaction code a list of one
-// program: far off it walks towards the other fighter until it is within kApproachRange of its
-// reach, otherwise it runs through the survey program's tests and stands for kIdleFrames frames.
-void write_opponent_tables(ProgramImage& image) {
-  for (u32 op = 1; op <= kOpcodeHandlers.size(); ++op) {
-    image.put32(kOpcodeStartTable + 4 * op, kOpcodeHandlers[op - 1].first);
-    // The start table's entry 39 is the continue table's entry 0.
-    if (op < kOpcodeHandlers.size()) image.put32(kOpcodeContinueTable + 4 * op, kOpcodeHandlers[op - 1].second);
-  }
-  for (u32 i = 0; i < 24; ++i) image.put8(kButtonChoiceTable + i, static_cast<u8>(1u << (i % 6)));
-  const std::vector<u8> idle = {kOpHoldTagged, 0, kIdleFrames, 0, 0, 0};
-  const std::vector<u8> approach = {kOpHoldUntilNear, 1, 60, kApproachRange, 0, 0};
-  const u32 idle_at = place_bytes(image, std::vector<u8>(survey_program(0, idle).size(), 0));
-  image.put_bytes(idle_at, survey_program(idle_at, idle));
-  const u32 approach_at = place_bytes(image, approach);
-  image.put_bytes(kFixedReactionProgram, idle);
-  const auto list_of = [&image](u32 program) {
-    std::vector<u8> list = {1, 0, 0, 0, 0, 0, 0, 0};
-    write_le<u32>(list.data() + 4, program);
-    return place_bytes(image, list);
-  };
-  const u32 idle_list = list_of(idle_at);
-  const u32 approach_list = list_of(approach_at);
-  std::vector<u8> codes(4 * 51);
-  for (u32 code = 0; code <= 50; ++code) write_le<u32>(codes.data() + 4 * code, code == 19 ? approach_list : idle_list);
-  put_per_character(image, kReactionListTable, place_bytes(image, codes));
-  put_per_character8(image, kCharacterReach, 40);
-  put_per_character8(image, kCloseInChance, 255);
-  put_per_character8(image, kCloseCodeChance, 0);
-}
-
 }  // namespace
 
 u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
@@ -509,14 +450,14 @@ u32 background_package_sectors() { return static_cast<u32>(background_package().
 
 GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   const u32 begin = image.next_place();
-  write_opponent_tables(image);
+  write_opponent_programs(image);
   write_fight_tables(image, arena);
   write_hit_tables(image);
   write_state_table(image);
   write_variants(image);
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
-  write_character_tables(image, scripts);
+  write_character_tables(image, scripts, write_fighter_moves(image));
   return {begin, image.next_place()};
 }
 
@@ -528,6 +469,7 @@ void write_fight_colour_blocks(std::span<u8> blocks) {
   };
   for (u32 n = 1; n < kColourTableBlocks; ++n) put_directory_words(blocks.subspan(256 * n, 256));
   zero_page_word(kZeroPage + 4 * kMoveAnimation, kFighterEntry);
+  zero_page_word(kZeroPage + 4 * kFlightAnimation, kFighterEntry);
   zero_page_word(kSpriteBankWordA, kDisplayBanks);
   zero_page_word(kSpriteBankWordB, kDisplayBanks + display_chain_b_offset());
   const std::vector<u8> banks = display_banks();

@@ -67,6 +67,9 @@ inline constexpr u8 kDizzyColour = 12;
 // kMoveAnimation lies in colour block 0. All of them name the one entry of the character block
 // that player 1's character loads.
 inline constexpr u32 kFighterEntry = 0x880b1400;
+// The animation id that the flight at a round's end gives the fighter it flies; its directory
+// word lies in colour block 1, among colours that no picture of the set uses.
+inline constexpr u8 kFlightAnimation = 180;
 
 // Puts directory words 0 and 1 over the first four colours of a colour table: every colour table
 // of the set carries them.
@@ -78,11 +81,6 @@ inline constexpr u32 kColourTableBlocks = 128;
 inline constexpr u32 kDisplayBanks = 0x88090100 + 256 * kColourTableBlocks;
 inline constexpr u8 kDigitColour = 40;  // digit d in colour 40 + d
 inline constexpr u8 kBrightDisplayColour = 31;
-
-// The computer opponent's programs: standing kIdleFrames frames, or walking towards the other
-// fighter until the distance is below its reach plus kApproachRange.
-inline constexpr u8 kIdleFrames = 30;
-inline constexpr u8 kApproachRange = 24;
 
 // The arena's background on the disk, which the per-fight set-up loads in every game mode: a still
 // picture of a sky above the ground from kHorizonRow on, in background_colour() of the row.
