@@ -4,9 +4,13 @@
 // entries ran. The seam only watches: every call still runs as it does without one, so the runs
 // are the tests' own. The program itself records nothing; the seam is the kit's test hook.
 //
-// The seam sees each call and continuation that the kit makes, with its host function; entries
-// reached otherwise (the run's root, the interrupt handler) are taken from the Context's ring of
-// recent entries, read at every call and service point.
+// An entry counts when the guest reached its pc, whichever function ran the code there. The seam
+// sees each call and continuation that the kit makes, with its host function; entries reached
+// otherwise (the run's root, the interrupt handler) are taken from the Context's ring of recent
+// entries, read at every call and service point; and entries whose code runs as a copy held by
+// another entry's function (the sprite renderer's entry holds most of the module, a routine of
+// several entries runs on into the next one's lines) are reported by the tool's own build of
+// those sources, whose lines at listed entries tell the seam that the guest arrived there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +48,7 @@ class EntryRecorder final : public kit::Seam {
     return false;
   }
   void service_point(Context& ctx, u32) override { take_ring(ctx); }
+  void arrived(Context&, u32 pc) override { entered_.insert(pc); }
 
   const std::set<u32>& entered() const { return entered_; }
   // Times the ring had turned over more than once between two reads (entries possibly missed).
