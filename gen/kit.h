@@ -1604,11 +1604,11 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_BRANCH_AT(pc, cond, slot, transfer)             \
   [[fallthrough]];                                         \
   case case_of(pc):                                        \
-    VT_STEP(pc)                                              \
+    VT_STEP(pc)                                            \
     taken_ = (cond);                                       \
     [[fallthrough]];                                       \
   case case_of((pc) + 4):                                  \
-    VT_STEP((pc) + 4)                                        \
+    VT_STEP((pc) + 4)                                      \
     slot;                                                  \
     flush();                                               \
     if (taken_) {                                          \
@@ -1622,7 +1622,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_LIKELY(hex, cond, slot, transfer)          \
   [[fallthrough]];                                    \
   case case_of(VT_PC(hex)):                           \
-    VT_STEP(VT_PC(hex))                                 \
+    VT_STEP(VT_PC(hex))                               \
     taken_ = (cond);                                  \
     if (!taken_) {                                    \
       flush();                                        \
@@ -1630,7 +1630,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     }                                                 \
     [[fallthrough]];                                  \
   case case_of(VT_PC(hex) + 4):                       \
-    VT_STEP(VT_PC(hex) + 4)                             \
+    VT_STEP(VT_PC(hex) + 4)                           \
     slot;                                             \
     flush();                                          \
     if (taken_) {                                     \
@@ -1648,12 +1648,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JAL(hex, fn, slot)                           \
   [[fallthrough]];                                      \
   case case_of(VT_PC(hex)):                             \
-    VT_STEP(VT_PC(hex))                                   \
+    VT_STEP(VT_PC(hex))                                 \
     taken_ = true;                                      \
     link(ra, VT_PC(hex) + 8);                           \
     [[fallthrough]];                                    \
   case case_of(VT_PC(hex) + 4):                         \
-    VT_STEP(VT_PC(hex) + 4)                               \
+    VT_STEP(VT_PC(hex) + 4)                             \
     slot;                                               \
     if (taken_) {                                       \
       taken_ = false;                                   \
@@ -1666,12 +1666,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JAL_LOCAL(hex, target_hex, slot)             \
   [[fallthrough]];                                      \
   case case_of(VT_PC(hex)):                             \
-    VT_STEP(VT_PC(hex))                                   \
+    VT_STEP(VT_PC(hex))                                 \
     taken_ = true;                                      \
     link(ra, VT_PC(hex) + 8);                           \
     [[fallthrough]];                                    \
   case case_of(VT_PC(hex) + 4):                         \
-    VT_STEP(VT_PC(hex) + 4)                               \
+    VT_STEP(VT_PC(hex) + 4)                             \
     slot;                                               \
     flush();                                            \
     if (taken_) {                                       \
@@ -1684,13 +1684,13 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JALR(hex, rd, rs, slot)                                  \
   [[fallthrough]];                                                  \
   case case_of(VT_PC(hex)):                                         \
-    VT_STEP(VT_PC(hex))                                               \
+    VT_STEP(VT_PC(hex))                                             \
     taken_ = true;                                                  \
     target_ = r(rs);                                                \
     link(rd, VT_PC(hex) + 8);                                       \
     [[fallthrough]];                                                \
   case case_of(VT_PC(hex) + 4):                                     \
-    VT_STEP(VT_PC(hex) + 4)                                           \
+    VT_STEP(VT_PC(hex) + 4)                                         \
     slot;                                                           \
     if (taken_) {                                                   \
       taken_ = false;                                               \
@@ -1702,12 +1702,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR_RA_AT(pc, slot)           \
   [[fallthrough]];                      \
   case case_of(pc):                     \
-    VT_STEP(pc)                           \
+    VT_STEP(pc)                         \
     taken_ = true;                      \
     target_ = r(ra);                    \
     [[fallthrough]];                    \
   case case_of((pc) + 4):               \
-    VT_STEP((pc) + 4)                     \
+    VT_STEP((pc) + 4)                   \
     slot;                               \
     if (taken_) return ret_to(target_); \
     flush();
@@ -1718,12 +1718,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR_RA_LOCAL(hex, slot, ...)                       \
   [[fallthrough]];                                           \
   case case_of(VT_PC(hex)):                                  \
-    VT_STEP(VT_PC(hex))                                        \
+    VT_STEP(VT_PC(hex))                                      \
     taken_ = true;                                           \
     target_ = r(ra);                                         \
     [[fallthrough]];                                         \
   case case_of(VT_PC(hex) + 4):                              \
-    VT_STEP(VT_PC(hex) + 4)                                    \
+    VT_STEP(VT_PC(hex) + 4)                                  \
     slot;                                                    \
     flush();                                                 \
     if (taken_) {                                            \
@@ -1737,12 +1737,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR(hex, rs, slot)                                 \
   [[fallthrough]];                                           \
   case case_of(VT_PC(hex)):                                  \
-    VT_STEP(VT_PC(hex))                                        \
+    VT_STEP(VT_PC(hex))                                      \
     taken_ = true;                                           \
     target_ = r(rs);                                         \
     [[fallthrough]];                                         \
   case case_of(VT_PC(hex) + 4):                              \
-    VT_STEP(VT_PC(hex) + 4)                                    \
+    VT_STEP(VT_PC(hex) + 4)                                  \
     slot;                                                    \
     flush();                                                 \
     if (taken_) {                                            \
@@ -1759,7 +1759,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_ERET(hex)             \
   [[fallthrough]];               \
   case case_of(VT_PC(hex)):      \
-    VT_STEP(VT_PC(hex))            \
+    VT_STEP(VT_PC(hex))          \
     return eret();
 
 // Running off the end of the routine into the next routine's entry.
