@@ -32,8 +32,12 @@ std::vector<u8> character_block() {
     image.x_hotspot = static_cast<s16>(width / 2);
     return image;
   };
-  frames.push_back(body(24, 64, kFighterColour));  // stand
-  frames.push_back(body(24, 62, kFighterColour));
+  for (const s16 h : {64, 62}) {  // stand
+    frames.push_back(body(24, h, kFighterColour));
+    for (const EdgeBand& band : kStandEdgeBands) {
+      set_edge_codes(frames.back(), band.first_row, kEdgeBandRows, edge_codes(band.leading, band.trailing));
+    }
+  }
   for (const s16 w : {26, 28, 26, 24}) frames.push_back(body(w, 64, kFighterColour));  // walk
   frames.push_back(body(30, 64, kFighterColour));                                      // wind-up
   SpriteImage blow = body(24, 64, kFighterColour);  // the blow: an arm from the shoulder
