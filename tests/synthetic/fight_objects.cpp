@@ -13,6 +13,7 @@
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
 #include "tests/synthetic/fight_set.h"
+#include "tests/synthetic/fighter_moves.h"
 #include "tests/synthetic/pictures.h"
 
 namespace vt::synthetic {
@@ -26,10 +27,10 @@ constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdAttack = 4, kCmdBut
 
 // The spawning commands, at numbers the fighters' scripts leave free, and their handlers.
 enum SpawnCommand : u8 {
-  kCmdProjectile = 80,  // a type-19 record from its operands
-  kCmdFollower = 81,    // a type-30 record at the fighter, sent along the fighters' direction
-  kCmdAtOther = 82,     // a type-32 record at the other fighter
-  kCmdSpark = 83,       // a hit spark
+  kCmdProjectile = 46,  // a type-19 record from its operands
+  kCmdFollower = 47,    // a type-30 record at the fighter, sent along the fighters' direction
+  kCmdAtOther = 48,     // a type-32 record at the other fighter
+  kCmdSpark = 49,       // a hit spark
 };
 constexpr std::array<std::pair<SpawnCommand, u32>, 4> kSpawnHandlers = {{
     {kCmdProjectile, 0x88006d90},
@@ -211,7 +212,7 @@ void write_object_tables(ProgramImage& image, const Scripts& scripts) {
     image.put8(kProjectionSelect + type, kByCharacter);
   }
   image.put8(kProjectionSelect + kTypeSparkObject, kByCharacter);
-  for (const auto& [number, handler] : kSpawnHandlers) image.put32(kAnimCommandTable + 4 * number, handler);
+  for (const auto& [number, handler] : kSpawnHandlers) claim_command(image, number, handler);
 }
 
 }  // namespace

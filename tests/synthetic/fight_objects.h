@@ -16,13 +16,13 @@ namespace vt::synthetic {
 
 // The throw's entry of the character's animation list, and the projectile's (the entry that the
 // projectile's set-up starts from the owner character's list).
-inline constexpr u8 kThrowMove = 2;
-inline constexpr u8 kProjectileEntry = 3;
+inline constexpr u8 kThrowMove = 5;
+inline constexpr u8 kProjectileEntry = 6;
 
 // The strikes: button 1 with the stick down, three blows of descriptor kComboDescriptor, whose
 // reaction kComboReaction keeps the fighter hit in its combo state (flag bit 4) long enough for
 // all three to count; when it ends, the striker's combo of 3 is paid kComboBonus points.
-inline constexpr u8 kComboMove = 4;
+inline constexpr u8 kComboMove = 7;
 inline constexpr u8 kComboDescriptor = 2;
 inline constexpr u8 kComboReaction = 3;
 inline constexpr u8 kComboHits = 3;
@@ -31,8 +31,8 @@ inline constexpr u16 kComboBonus = 300;
 // The lob: button 2 with the stick down, a bomb of class kTrailClass (a trail of drifting
 // particles) that falls, bounces on the ground and bursts by itself when its fuse (kBombFuse,
 // counted down on the frames it is seen) runs out.
-inline constexpr u8 kLobMove = 5;
-inline constexpr u8 kBombEntry = 6;
+inline constexpr u8 kLobMove = 8;
+inline constexpr u8 kBombEntry = 9;
 inline constexpr u8 kBombFuse = 40;
 inline constexpr u8 kTrailClass = 10;
 
