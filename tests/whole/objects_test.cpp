@@ -2,7 +2,8 @@
 // screen effect, which raises the winner banner's flag, and the screens after the fight play the
 // winner's step with its banners; a throw's projectiles fly, meet and burst, with the hit spark,
 // the follower and the object at the other fighter that the throw spawns; a lobbed bomb that
-// trails, bounces and bursts when its fuse runs out.
+// trails, bounces and bursts when its fuse runs out, while its thrower's rest goes to the default
+// script through the rest's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "gen/vars/script.h"
 #include "gen/vars/shell.h"
 #include "tests/synthetic/fight_objects.h"
+#include "tests/synthetic/fighter_moves.h"
 #include "tests/whole/game_run.h"
 
 namespace {
@@ -59,6 +61,7 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   constexpr u64 kThrowAt = 100;  // frames from the fight's start: the stick down, then the button
   constexpr u64 kLobAt = 250;    // the stick down, then button 2
   constexpr u32 kThirdButtonKey = 7;
+  constexpr u64 kRestAt = kLobAt + 14;  // the rest, pressed while the bomb is in the air
   constexpr u32 kRecords = 32;
   struct Seen {
     std::array<u8, kRecords> type;
@@ -66,6 +69,8 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
     std::array<u8, kRecords> kind;
     u32 particles, drifting;
     u32 glowing;  // pixels of the displayed page whose red is saturated: only the additive mode does that
+    u32 script;   // player 1's script pointer
+    u8 last_move, owned;
     std::vector<u16> sound;
   };
   std::map<u64, Seen> seen;
@@ -89,11 +94,15 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
     }
     for (const u16 pixel : const_cast<GameRun&>(g).run.displayed_page()) s.glowing += (pixel >> 10 & 31) == 31;
     s.sound = const_cast<GameRun&>(g).run.sound_words();
+    s.script = word(g.run, kObjectRecords + kRecScript);
+    s.last_move = byte(g.run, kObjectRecords + kRecLastMove);
+    s.owned = byte(g.run, kObjectRecords + kRecProjectileCount);
     seen[frame - *fight_from] = std::move(s);
     if (frame >= *fight_from + kThrowAt && frame < *fight_from + kThrowAt + 10) held.push_back(kDownKey);
     if (frame >= *fight_from + kThrowAt + 5 && frame < *fight_from + kThrowAt + 8) held.push_back(synthetic::kButtonKey);
     if (frame >= *fight_from + kLobAt && frame < *fight_from + kLobAt + 10) held.push_back(kDownKey);
     if (frame >= *fight_from + kLobAt + 5 && frame < *fight_from + kLobAt + 8) held.push_back(kThirdButtonKey);
+    if (frame >= *fight_from + kRestAt && frame < *fight_from + kRestAt + 3) held.push_back(synthetic::kRestKey);
     return held;
   };
   GameRun g(1250, keys);
@@ -183,6 +192,21 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   EXPECT_GT(*bomb_end, *bounced);
   EXPECT_GT(seen.at(*bomb_end).particles, seen.at(*bomb_end - 1).particles);
   EXPECT_TRUE(took(seen.at(*bomb_end + 1).sound, synthetic::kContactSound));
+
+  // The rest, started while player 1 owns the bomb, hands the fighter to its default script (the
+  // list's first script, by the record's type byte): the restart goes on behind itself while a
+  // projectile is owned, and the rest's end leaves no script for one frame.
+  const auto resting = std::find_if(seen.lower_bound(kRestAt), seen.end(), [](const auto& f) {
+    return f.second.last_move == synthetic::kRestMove && f.second.script != 0;
+  });
+  ASSERT_NE(resting, seen.end());
+  const auto ended = std::find_if(resting, seen.end(), [](const auto& f) { return f.second.script == 0; });
+  ASSERT_NE(ended, seen.end());
+  EXPECT_LT(ended->first, *bomb_end);
+  EXPECT_GT(ended->second.owned, 0u);
+  const u32 stand = word(g.run, word(g.run, kDefaultScriptLists + 4 * seen.at(kLobAt).type[0]) + 4);
+  const u32 next = seen.at(ended->first + 1).script;
+  EXPECT_TRUE(next == stand + 2 || next == stand + 4) << std::hex << next << " " << stand;
 }
 
 }  // namespace
