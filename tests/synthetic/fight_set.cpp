@@ -542,6 +542,7 @@ void put_directory_words(std::span<u8> table) {
 void write_fight_disk(std::vector<u8>& disk) {
   put_sectors(disk, kCharacterBlockLba, character_block());
   put_sectors(disk, kBackgroundLba, background_package());
+  write_scene_disk(disk);
 }
 
 u16 background_colour(u32 y) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/program_image.h"
@@ -46,7 +47,7 @@ inline constexpr u32 kFlashAfter = 120;
 // The scenery picture (rows of kSceneryRow bytes) and its updates: an animated patch of
 // kPatchSize pixels at kPatchAt whose frames are each one colour of kPatchColours in turn, and
 // a screen inset (58 by 39 pixels, each the 50 % blend of two page pixels) at kInsetAt.
-inline constexpr u32 kSceneryPicture = 0x88630000;
+inline constexpr u32 kSceneryPicture = 0x88660000;
 inline constexpr u32 kSceneryRow = 1928;
 inline constexpr std::array<u32, 2> kPatchAt = {10, 5};
 inline constexpr std::array<u32, 2> kPatchSize = {8, 4};
@@ -65,6 +66,26 @@ inline constexpr float kCameraDegreeDivisor = 180.0f;
 inline constexpr float kCameraDegreeFactor = 3.14159265f;
 inline constexpr float kCameraAngleScale = 65536.0f;
 inline constexpr float kCameraProximityWeight = 0.5f;
+
+// Around the platform, three strips of floor, each a face of its own kind: along the side of
+// positive x a textured strip, texture kSkirtTexture, kSkirtTexels.size() colours in squares of
+// kTexelSquare texels (the texture's u runs along the strip, its v across it); along the side of
+// negative depth a strip of the cycling colour table, whose entries are kCycleColour and 0 in
+// turn (a 0 halves the page's pixel); along the side of negative x a shadow that darkens what
+// lies under it through kSceneShadowMask. Beyond the far side a one-sided face that always
+// turns away, whose primitives of kinds 0, 1 and 2 are only outlined.
+inline constexpr u32 kSkirtTexture = 1;
+inline constexpr u32 kTexelSquare = 8;
+inline constexpr std::array<u16, 2> kSkirtTexels = {0x7e00, 0x01ff};
+inline constexpr u16 kCycleColour = 0x7fe0;
+inline constexpr u64 kSceneShadowMask = 0x7bdc7bdc7bdc7bdcull;
+// A page pixel darkened by the shadow strip, and halved by the cycling strip's zero entries.
+inline constexpr u16 shadowed(u16 p) { return static_cast<u16>(p - ((p & kSceneShadowMask & 0xffff) >> 2)); }
+inline constexpr u16 halved(u16 p) { return static_cast<u16>((p >> 1) & 0x3def); }
+// The scene's texture block on the disk, which the per-fight set-up loads to the mode's area in
+// both arenas of the scene: texture kSkirtTexture (8 header bytes, 64 rows of 64 texels).
+inline constexpr u32 kSceneTextureLba = 8000;
+void write_scene_disk(std::vector<u8>& disk);
 
 // Writes the arena's scene and platform into the program image; returns the stretch its placed
 // data took (description, points, model, layers, path).

@@ -2,6 +2,7 @@
 // set-up drawing a mode other than the last one's; random play there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -121,3 +122,38 @@ TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
 }
 
 }  // namespace
+
+// The fight in the 3D arena, the floor strips around the platform in view: the textured strip
+// shows its texture's two colours, the cycling strip its table's colour and, where the table
+// holds 0, the backdrop halved, its pattern moving with the table's phase from frame to frame;
+// the shadow strip darkens the backdrop through the shadow mask.
+TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
+  constexpr u64 kNear = 60, kClose = 110;
+  WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
+  run.watch(synthetic::kFightFrameLoop);
+  run.keys = [&](u64 frame) { return synthetic::fight_keys(frame, run.entered(synthetic::kFightFrameLoop)); };
+  std::map<u64, std::vector<u16>> pages;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    const auto start = r.entered(synthetic::kFightFrameLoop);
+    if (!start) return true;
+    const u64 f = frame - *start;
+    if (f == kNear || f == kClose || f == kClose + 1) pages[f] = r.displayed_page();
+    return f < kClose + 1;
+  };
+  const WholeRun::End end = run.run(3000);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  ASSERT_EQ(pages.size(), 3u);
+  const auto pixels_in = [](const std::vector<u16>& page, u16 c) {
+    return static_cast<u32>(std::count(page.begin(), page.end(), c));
+  };
+  const std::vector<u16>& close = pages[kClose];
+  for (const u16 texel : synthetic::kSkirtTexels) EXPECT_GT(pixels_in(close, texel), 300u) << std::hex << texel;
+  EXPECT_GT(pixels_in(close, synthetic::kCycleColour), 300u);
+  EXPECT_GT(pixels_in(close, synthetic::halved(synthetic::kSceneBand)), 300u);
+  u32 moved = 0;
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    moved += (close[i] == synthetic::kCycleColour) != (pages[kClose + 1][i] == synthetic::kCycleColour);
+  }
+  EXPECT_GT(moved, 100u);
+  EXPECT_GT(pixels_in(pages[kNear], synthetic::shadowed(synthetic::kSceneBand)), 40u);
+}
