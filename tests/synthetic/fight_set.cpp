@@ -421,7 +421,8 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
   const std::array<u32, 2> start_x = scene ? std::array<u32, 2>{static_cast<u32>(kSceneFighterStartX[0]),
                                                                 static_cast<u32>(kSceneFighterStartX[1])}
                                            : kFighterStartX;
-  std::array<u32, 12> list = {0, 2, 1, start_x[0], 0, 0, 0, 0x81, start_x[1], 0, 0, 0};
+  const u32 start_y = scene ? static_cast<u32>(kSceneFighterStartY) : 0;
+  std::array<u32, 12> list = {0, 2, 1, start_x[0], start_y, 0, 0, 0x81, start_x[1], start_y, 0, 0};
   const u32 objects = image.place_words(list);
   for (u32 mode = 0; mode < kGameModes; ++mode) {
     image.put32(kModeObjectLists + 4 * mode, objects);

@@ -76,7 +76,7 @@ std::array<u32, 4> write_skirts(ProgramImage& image) {
   const std::array<u32, 3> outlined = {place_flat(image, kPlatformColour, away), place_textured(image, 1, 0, away, {}),
                                        place_indexed(image, 0, away, {})};
   const u32 turned = image.place_words(std::array<u32, 8>{0, 0, 0, f32_word(1.0f), 3, outlined[0], outlined[1], outlined[2]});
-  for (u32 i = 0; i < kCycleTableEntries; ++i) image.put16(kCyclingColourTable + 2 * i, i % 2 == 0 ? kCycleColour : 0);
+  for (u32 i = 0; i < kCycleTableEntries; ++i) image.put16(kCyclingColourTable + 2 * i, i % 3 != 2 ? kCycleColour : 0);
   image.put_words(kShadowMask, std::array<u32, 2>{static_cast<u32>(kSceneShadowMask), static_cast<u32>(kSceneShadowMask >> 32)});
   return {two_sided(image, textured), two_sided(image, cycling), two_sided(image, shadow), turned};
 }

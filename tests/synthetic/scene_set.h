@@ -16,9 +16,12 @@ namespace vt::synthetic {
 // (it never takes the mode of the fight before), both the same scene on the same platform.
 inline constexpr u8 kSceneArena = 6;
 inline constexpr u8 kSceneSecondArena = 7;
-// The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
+// The square platform's half side in whole units, and the fighters' start on it (x, 24.8), both
+// at depth kSceneFighterStartY: off the platform's middle, so that the camera's side of the
+// fighters is measured as soon as they move apart from their start.
 inline constexpr u16 kPlatformHalfWidth = 96;
 inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};
+inline constexpr s32 kSceneFighterStartY = 16 << 8;
 // The backdrop: one band over the whole screen in this colour. The platform is a flat face in
 // its colour; the wall along its far side an indexed-colour face whose colour runs through the
 // kWallShades entries of wall_shade() from its left edge to its right one.
@@ -70,8 +73,8 @@ inline constexpr float kCameraProximityWeight = 0.5f;
 // Around the platform, three strips of floor, each a face of its own kind: along the side of
 // positive x a textured strip, texture kSkirtTexture, kSkirtTexels.size() colours in squares of
 // kTexelSquare texels (the texture's u runs along the strip, its v across it); along the side of
-// negative depth a strip of the cycling colour table, whose entries are kCycleColour and 0 in
-// turn (a 0 halves the page's pixel); along the side of negative x a shadow that darkens what
+// negative depth a strip of the cycling colour table, whose entries are kCycleColour twice and 0
+// once in turn (a 0 halves the page's pixel; the phase steps one or two entries a frame); along the side of negative x a shadow that darkens what
 // lies under it through kSceneShadowMask. Beyond the far side a one-sided face that always
 // turns away, whose primitives of kinds 0, 1 and 2 are only outlined.
 inline constexpr u32 kSkirtTexture = 1;

@@ -67,6 +67,7 @@ TEST(Arena, APlayersFightDrawsAnArenaOtherThanTheLastOne) {
     // On the platform of either arena, at the scene's start places.
     EXPECT_EQ(word(run, kObjectRecords + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[0]));
     EXPECT_EQ(word(run, kObjectRecords + 256 + kRecX), static_cast<u32>(synthetic::kSceneFighterStartX[1]));
+    for (const u32 i : {0u, 1u}) EXPECT_EQ(word(run, kObjectRecords + 256 * i + kRecY), static_cast<u32>(synthetic::kSceneFighterStartY));
   }
 }
 
@@ -125,7 +126,8 @@ TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
 
 // The fight in the 3D arena, the floor strips around the platform in view: the textured strip
 // shows its texture's two colours, the cycling strip its table's colour and, where the table
-// holds 0, the backdrop halved, its pattern moving with the table's phase from frame to frame;
+// holds 0, the backdrop halved, its pattern moving with the table's phase from one drawn page
+// to the next;
 // the shadow strip darkens the backdrop through the shadow mask.
 TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
   constexpr u64 kNear = 60, kClose = 110;
@@ -137,12 +139,12 @@ TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
     const auto start = r.entered(synthetic::kFightFrameLoop);
     if (!start) return true;
     const u64 f = frame - *start;
-    if (f == kNear || f == kClose || f == kClose + 1) pages[f] = r.displayed_page();
-    return f < kClose + 1;
+    if (f == kNear || (f >= kClose && f <= kClose + 4)) pages[f] = r.displayed_page();
+    return f < kClose + 4;
   };
   const WholeRun::End end = run.run(3000);
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
-  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(pages.size(), 6u);
   const auto pixels_in = [](const std::vector<u16>& page, u16 c) {
     return static_cast<u32>(std::count(page.begin(), page.end(), c));
   };
@@ -150,9 +152,12 @@ TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
   for (const u16 texel : synthetic::kSkirtTexels) EXPECT_GT(pixels_in(close, texel), 300u) << std::hex << texel;
   EXPECT_GT(pixels_in(close, synthetic::kCycleColour), 300u);
   EXPECT_GT(pixels_in(close, synthetic::halved(synthetic::kSceneBand)), 300u);
+  // The next page drawn (a frame of the scene may last more than one of the screen's).
+  u64 next = kClose + 1;
+  while (next < kClose + 4 && pages[next] == close) ++next;
   u32 moved = 0;
   for (std::size_t i = 0; i < close.size(); ++i) {
-    moved += (close[i] == synthetic::kCycleColour) != (pages[kClose + 1][i] == synthetic::kCycleColour);
+    moved += (close[i] == synthetic::kCycleColour) != (pages[next][i] == synthetic::kCycleColour);
   }
   EXPECT_GT(moved, 100u);
   EXPECT_GT(pixels_in(pages[kNear], synthetic::shadowed(synthetic::kSceneBand)), 40u);
