@@ -184,11 +184,17 @@ u32 write_scenery_updates(ProgramImage& image) {
   return image.place_words(std::array<u32, 3>{2, patch, inset});
 }
 
-// The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
-// option word that lets the per-fight camera starts take turns.
+// The backdrop's layer list: one band over the whole screen, then a strip of the scenery picture
+// (its rows kStripLayerFirstRow on, kStripLayerRows of them, 960 pixels wide) from row
+// kStripLayerTop, which clears the rows above it; its parallax divisor is so large that its window
+// starts at the picture's left end. The count, positive, is also the option word that lets the
+// per-fight camera starts take turns.
 u32 write_layers(ProgramImage& image) {
   const u32 band = image.place_words(std::array<u32, 3>{1, s32_word(-3), kSceneBand});
-  return image.place_words(std::array<u32, 2>{1, band});
+  constexpr u32 kWidth = kSceneryRow / 2 - 4, kDivisor = 1000000;
+  const u32 strip = image.place_words(std::array<u32, 6>{0, kStripLayerTop, kStripLayerRows, kWidth, kDivisor,
+                                                         kStripLayerFirstRow * kSceneryRow});
+  return image.place_words(std::array<u32, 3>{2, band, strip});
 }
 
 // Eight textures of 8200 bytes in the mode-5 buffer area (unused in game mode 6), but for

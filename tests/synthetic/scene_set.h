@@ -54,8 +54,14 @@ inline constexpr u32 kSceneryPicture = 0x88660000;
 inline constexpr u32 kSceneryRow = 1928;
 inline constexpr std::array<u32, 2> kPatchAt = {10, 5};
 inline constexpr std::array<u32, 2> kPatchSize = {8, 4};
-inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x03e0};
+inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x7c00};
 inline constexpr std::array<u32, 2> kInsetAt = {100, 10};
+// The backdrop's strip of the scenery picture: its rows from kStripLayerFirstRow (the patch's
+// rows among them), kStripLayerRows of them, on the page from row kStripLayerTop (before the
+// backdrop's vertical offset); the rows above it are cleared to black.
+inline constexpr u32 kStripLayerFirstRow = 4;
+inline constexpr u32 kStripLayerRows = 6;
+inline constexpr u32 kStripLayerTop = 70;
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;

@@ -128,8 +128,9 @@ TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
 // shows its texture's two colours, the cycling strip its table's colour and, where the table
 // holds 0, the backdrop halved, its pattern moving with the table's phase from one drawn page
 // to the next;
-// the shadow strip darkens the backdrop through the shadow mask.
-TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
+// the shadow strip darkens the backdrop through the shadow mask. Behind them the backdrop's
+// strip layer shows the scenery picture.
+TEST(Arena, TheFloorStripsAndTheBackdropsStripShowWhatTheyHold) {
   constexpr u64 kNear = 60, kClose = 110;
   WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
   run.watch(synthetic::kFightFrameLoop);
@@ -161,4 +162,11 @@ TEST(Arena, TheFloorStripsShowTexelsCyclingColoursAndAShadow) {
   }
   EXPECT_GT(moved, 100u);
   EXPECT_GT(pixels_in(pages[kNear], synthetic::shadowed(synthetic::kSceneBand)), 40u);
+  // The backdrop's strip of the scenery picture near the top of the screen, the patch among its
+  // rows, the rows above it cleared to black (while the scene's models are not in front of it).
+  const std::vector<u16>& near = pages[kNear];
+  EXPECT_EQ(near[0], 0u);
+  EXPECT_EQ(near[319], 0u);
+  const u32 patch = pixels_in(near, synthetic::kPatchColours[0]) + pixels_in(near, synthetic::kPatchColours[1]);
+  EXPECT_GE(patch, synthetic::kPatchSize[0] * synthetic::kPatchSize[1]);
 }
