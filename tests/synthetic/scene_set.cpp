@@ -84,26 +84,49 @@ std::array<u32, 4> write_skirts(ProgramImage& image) {
 // The images that the scene draws from the image directory and their colour tables: entry 0 the
 // scaled bitmap's, a kSceneBitmapSize square in kSceneBitmapColour; entry 2 the panorama
 // sprite's bank of two frames, a kPanoramaSize square in kScenePanoramaColour, in colour table
-// 1. Each table holds its one colour at entry kImageColourIndex and starts with the zero page's
-// directory words, as every table the game loads does. Entry 1 of both
-// directories, the sprite objects' sources, is the bitmap's bank and the panorama's table.
+// 1; entry 1 the sprite objects' bank of kSpriteObjectImages squares of kSpriteObjectSize in
+// kSpriteObjectColour, which colour table 1 also holds. Each table holds its colours from entry
+// kImageColourIndex on and starts with the zero page's directory words, as every table the game
+// loads does.
 constexpr u32 kImageColourIndex = 4;
-u32 place_colour_table(ProgramImage& image, u16 colour) {
-  std::vector<u8> colours(256, 0);
-  put_directory_words(colours);
-  colours[2 * kImageColourIndex] = static_cast<u8>(colour);
-  colours[2 * kImageColourIndex + 1] = static_cast<u8>(colour >> 8);
-  return image.place(colours);
+constexpr u32 kSpriteObjectImages = 20;  // the key-point mode's frames 0 to 39, two a picture
+u32 place_colour_table(ProgramImage& image, std::span<const u16> colours) {
+  std::vector<u8> table(256, 0);
+  put_directory_words(table);
+  for (std::size_t i = 0; i < colours.size(); ++i) write_le<u16>(table.data() + 2 * (kImageColourIndex + i), colours[i]);
+  return image.place(table);
 }
 void write_scene_images(ProgramImage& image) {
-  const std::array<u32, 2> tables = {place_colour_table(image, kSceneBitmapColour),
-                                     place_colour_table(image, kScenePanoramaColour)};
+  const std::array<u16, 1> bitmap_colours = {kSceneBitmapColour};
+  const std::array<u16, 2> panorama_colours = {kScenePanoramaColour, kSpriteObjectColour};
+  const std::array<u32, 2> tables = {place_colour_table(image, bitmap_colours), place_colour_table(image, panorama_colours)};
   image.put32(kColourTableDirectory, image.place_words(tables));
   const std::array<SpriteImage, 1> bitmap = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kImageColourIndex)};
   const std::array<SpriteImage, 1> panorama = {solid_sprite(kPanoramaSize, kPanoramaSize, 2 * kImageColourIndex)};
+  const std::array<SpriteImage, 1> object = {solid_sprite(kSpriteObjectSize, kSpriteObjectSize, 2 * (kImageColourIndex + 1))};
   const u32 bitmap_bank = image.place(sprite_bank(bitmap, 1));
   const u32 panorama_bank = image.place(sprite_bank(panorama, 2));
-  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, bitmap_bank, panorama_bank}));
+  const u32 object_bank = image.place(sprite_bank(object, kSpriteObjectImages));
+  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, object_bank, panorama_bank}));
+}
+
+// The sprite objects in the key-point mode: each starts at kSpriteObjectStart (x, depth in 24.8)
+// and closes in on the key points in turn, drawn at their own place (no turning offsets) in
+// world units of 1/65536; the list that the description names.
+u32 write_sprite_objects(ProgramImage& image) {
+  std::array<u32, kSpriteObjects + 1> list{kSpriteObjects};
+  for (u32 i = 0; i < kSpriteObjects; ++i) {
+    std::array<u32, 18> object{};
+    object[0] = s32_word(kSpriteObjectStart[i][0]);
+    object[2] = s32_word(kSpriteObjectStart[i][1]);
+    list[i + 1] = image.place_words(object);
+  }
+  std::vector<u32> keys = {static_cast<u32>(kSpriteKeys.size())};
+  for (const auto& key : kSpriteKeys) keys.insert(keys.end(), {s32_word(key[0]), s32_word(key[1])});
+  image.put_words(kSpriteKeyTable, keys);
+  image.put32(kSpriteWorldDivisor, f32_word(65536.0f));
+  image.put32(kSpriteHeightFactor, f32_word(0.0f));
+  return image.place_words(list);
 }
 
 // The models: model 0 the platform (a leaf of its face, the strips around it and the face that
@@ -263,21 +286,24 @@ GuestRange write_scene_data(ProgramImage& image) {
     for (const float c : p) points.push_back(f32_word(c));
   }
   const u32 point_list = image.place_words(points);
-  const u32 vertices = image.place_words(std::vector<u32>(3 * kPoints.size(), 0));
+  // Both vertex arrays hold the sprite objects' pairs after the points.
+  points.resize(3 * (kPoints.size() + 2 * kSpriteObjects), 0);
+  const u32 vertices = image.place_words(std::vector<u32>(points.size(), 0));
   const Models models = write_models(image);
   const u32 layers = write_layers(image);
   // The description's counted words: models, extra models, the reference level (f32 and 16.16),
-  // the point count, the corner offset and the sprites' half size.
+  // the point count (where the sprite objects' vertices begin), the corner offset and the
+  // sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  // No sprite objects; set-up entry 1.
-  const u32 empty = image.place_words(std::array<u32, 1>{0});
+  const u32 sprite_objects = write_sprite_objects(image);
+  constexpr u32 kKeyPointMode = 1;
   const u32 scenery = write_scenery_updates(image);
   const u32 panorama = write_panorama(image);
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
                                            words + 8,  words + 12,   words + 16,    point_list, words + 20,
-                                           words + 24, vertices,     0,             layers,     0,
-                                           scenery,    panorama,     kSetupEntry,   0};
+                                           words + 24, vertices,     0,             layers,     kKeyPointMode,
+                                           scenery,    panorama,     kSetupEntry,   sprite_objects};
   image.put32(kScenePointers + 8, image.place_words(description));
   // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,

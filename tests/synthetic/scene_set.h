@@ -47,6 +47,14 @@ inline constexpr u16 kStripAdd = 0x0421;
 // The panorama's flashing sprite shows, and fires the screen flash, at its kFlashAfter + 1-th
 // run of the list (one a frame of the scene).
 inline constexpr u32 kFlashAfter = 120;
+// The sprite objects, drawn at the scene's marker: kSpriteObjects squares of kSpriteObjectSize
+// pixels in kSpriteObjectColour, starting at kSpriteObjectStart (x, depth in 24.8) above the
+// platform and gliding towards each key point of kSpriteKeys in turn (240 frames each).
+inline constexpr u32 kSpriteObjects = 2;
+inline constexpr s16 kSpriteObjectSize = 10;
+inline constexpr u16 kSpriteObjectColour = 0x421f;
+inline constexpr std::array<std::array<s32, 2>, kSpriteObjects> kSpriteObjectStart = {{{-(60 << 8), 60 << 8}, {60 << 8, 60 << 8}}};
+inline constexpr std::array<std::array<s32, 2>, 2> kSpriteKeys = {{{0, 40 << 8}, {-(40 << 8), 40 << 8}}};
 // The scenery picture (rows of kSceneryRow bytes) and its updates: an animated patch of
 // kPatchSize pixels at kPatchAt whose frames are each one colour of kPatchColours in turn, and
 // a screen inset (58 by 39 pixels, each the 50 % blend of two page pixels) at kInsetAt.

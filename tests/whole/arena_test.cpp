@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -129,18 +131,26 @@ TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
 // holds 0, the backdrop halved, its pattern moving with the table's phase from one drawn page
 // to the next;
 // the shadow strip darkens the backdrop through the shadow mask. Behind them the backdrop's
-// strip layer shows the scenery picture.
+// strip layer shows the scenery picture; over them the sprite objects fly to their key point.
 TEST(Arena, TheFloorStripsAndTheBackdropsStripShowWhatTheyHold) {
   constexpr u64 kNear = 60, kClose = 110;
   WholeRun run(synthetic::game_files(synthetic::Arena::kScene));
   run.watch(synthetic::kFightFrameLoop);
   run.keys = [&](u64 frame) { return synthetic::fight_keys(frame, run.entered(synthetic::kFightFrameLoop)); };
   std::map<u64, std::vector<u16>> pages;
+  std::vector<std::array<s32, 2>> objects;  // the sprite objects' places (x, depth) at kClose
   run.on_frame = [&](WholeRun& r, u64 frame) {
     const auto start = r.entered(synthetic::kFightFrameLoop);
     if (!start) return true;
     const u64 f = frame - *start;
     if (f == kNear || (f >= kClose && f <= kClose + 4)) pages[f] = r.displayed_page();
+    if (f == kClose) {
+      const u32 list = word(r, kSpriteListPointer);
+      for (u32 i = 0; i < synthetic::kSpriteObjects && i < word(r, list); ++i) {
+        const u32 object = word(r, list + 4 + 4 * i);
+        objects.push_back({static_cast<s32>(word(r, object)), static_cast<s32>(word(r, object + 8))});
+      }
+    }
     return f < kClose + 4;
   };
   const WholeRun::End end = run.run(3000);
@@ -169,4 +179,13 @@ TEST(Arena, TheFloorStripsAndTheBackdropsStripShowWhatTheyHold) {
   EXPECT_EQ(near[319], 0u);
   const u32 patch = pixels_in(near, synthetic::kPatchColours[0]) + pixels_in(near, synthetic::kPatchColours[1]);
   EXPECT_GE(patch, synthetic::kPatchSize[0] * synthetic::kPatchSize[1]);
+  // The sprite objects: drawn at the marker, small while the camera is far off and larger as it
+  // closes in, both closing in on the first key point, where they have nearly arrived.
+  EXPECT_GT(pixels_in(near, synthetic::kSpriteObjectColour), 0u);
+  EXPECT_GT(pixels_in(close, synthetic::kSpriteObjectColour), 4u * pixels_in(near, synthetic::kSpriteObjectColour));
+  ASSERT_EQ(objects.size(), synthetic::kSpriteObjects);
+  for (const auto& [x, z] : objects) {
+    EXPECT_LT(std::abs(x - synthetic::kSpriteKeys[0][0]), 64);
+    EXPECT_EQ(z, synthetic::kSpriteKeys[0][1]);
+  }
 }
