@@ -14,6 +14,7 @@
 #include "tests/synthetic/anim_script.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
+#include "tests/synthetic/mode5_set.h"
 #include "tests/synthetic/scene_set.h"
 
 namespace vt::synthetic {
@@ -429,6 +430,7 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put_words(kArenaLimits + 8 * mode, std::array<u32, 2>{kArenaLeft, kArenaRight});
     image.put32(kScrollLimits + 4 * mode, kScreenCentre);
   }
+  write_mode5_data(image);
 }
 
 // The decision machine's jump tables, as the game's program holds them: start and continue
@@ -544,6 +546,7 @@ void write_fight_disk(std::vector<u8>& disk) {
   put_sectors(disk, kCharacterBlockLba, character_block());
   put_sectors(disk, kBackgroundLba, background_package());
   write_scene_disk(disk);
+  write_mode5_disk(disk);
 }
 
 u16 background_colour(u32 y) {

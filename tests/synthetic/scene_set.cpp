@@ -94,7 +94,7 @@ u32 place_colour_table(ProgramImage& image, std::span<const u16> colours) {
   std::vector<u8> table(256, 0);
   put_directory_words(table);
   for (std::size_t i = 0; i < colours.size(); ++i) write_le<u16>(table.data() + 2 * (kImageColourIndex + i), colours[i]);
-  return image.place(table);
+  return image.place(table, 8);  // the loader takes a table from the doubleword its address lies in
 }
 void write_scene_images(ProgramImage& image) {
   const std::array<u16, 1> bitmap_colours = {kSceneBitmapColour};
@@ -108,25 +108,6 @@ void write_scene_images(ProgramImage& image) {
   const u32 panorama_bank = image.place(sprite_bank(panorama, 2));
   const u32 object_bank = image.place(sprite_bank(object, kSpriteObjectImages));
   image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, object_bank, panorama_bank}));
-}
-
-// The sprite objects in the key-point mode: each starts at kSpriteObjectStart (x, depth in 24.8)
-// and closes in on the key points in turn, drawn at their own place (no turning offsets) in
-// world units of 1/65536; the list that the description names.
-u32 write_sprite_objects(ProgramImage& image) {
-  std::array<u32, kSpriteObjects + 1> list{kSpriteObjects};
-  for (u32 i = 0; i < kSpriteObjects; ++i) {
-    std::array<u32, 18> object{};
-    object[0] = s32_word(kSpriteObjectStart[i][0]);
-    object[2] = s32_word(kSpriteObjectStart[i][1]);
-    list[i + 1] = image.place_words(object);
-  }
-  std::vector<u32> keys = {static_cast<u32>(kSpriteKeys.size())};
-  for (const auto& key : kSpriteKeys) keys.insert(keys.end(), {s32_word(key[0]), s32_word(key[1])});
-  image.put_words(kSpriteKeyTable, keys);
-  image.put32(kSpriteWorldDivisor, f32_word(65536.0f));
-  image.put32(kSpriteHeightFactor, f32_word(0.0f));
-  return image.place_words(list);
 }
 
 // The models: model 0 the platform (a leaf of its face, the strips around it and the face that
@@ -276,6 +257,25 @@ void write_scene_disk(std::vector<u8>& disk) {
   put_sectors(disk, kSceneTextureLba, texture);
 }
 
+// The sprite objects in the key-point mode: each starts at kSpriteObjectStart (x, depth in 24.8)
+// and closes in on the key points in turn, drawn at their own place (no turning offsets) in
+// world units of 1/65536.
+std::array<u32, kSpriteObjects + 1> write_sprite_objects(ProgramImage& image) {
+  std::array<u32, kSpriteObjects + 1> list{kSpriteObjects};
+  for (u32 i = 0; i < kSpriteObjects; ++i) {
+    std::array<u32, 18> object{};
+    object[0] = s32_word(kSpriteObjectStart[i][0]);
+    object[2] = s32_word(kSpriteObjectStart[i][1]);
+    list[i + 1] = image.place_words(object);
+  }
+  std::vector<u32> keys = {static_cast<u32>(kSpriteKeys.size())};
+  for (const auto& key : kSpriteKeys) keys.insert(keys.end(), {s32_word(key[0]), s32_word(key[1])});
+  image.put_words(kSpriteKeyTable, keys);
+  image.put32(kSpriteWorldDivisor, f32_word(65536.0f));
+  image.put32(kSpriteHeightFactor, f32_word(0.0f));
+  return list;
+}
+
 GuestRange write_scene_data(ProgramImage& image) {
   const u32 begin = image.next_place();
   write_platform(image);
@@ -285,9 +285,9 @@ GuestRange write_scene_data(ProgramImage& image) {
   for (const auto& p : kPoints) {
     for (const float c : p) points.push_back(f32_word(c));
   }
-  const u32 point_list = image.place_words(points);
   // Both vertex arrays hold the sprite objects' pairs after the points.
   points.resize(3 * (kPoints.size() + 2 * kSpriteObjects), 0);
+  const u32 point_list = image.place_words(points);
   const u32 vertices = image.place_words(std::vector<u32>(points.size(), 0));
   const Models models = write_models(image);
   const u32 layers = write_layers(image);
@@ -295,7 +295,7 @@ GuestRange write_scene_data(ProgramImage& image) {
   // the point count (where the sprite objects' vertices begin), the corner offset and the
   // sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  const u32 sprite_objects = write_sprite_objects(image);
+  const u32 sprite_objects = image.place_words(write_sprite_objects(image));
   constexpr u32 kKeyPointMode = 1;
   const u32 scenery = write_scenery_updates(image);
   const u32 panorama = write_panorama(image);

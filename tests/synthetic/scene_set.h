@@ -51,7 +51,7 @@ inline constexpr u32 kFlashAfter = 120;
 // pixels in kSpriteObjectColour, starting at kSpriteObjectStart (x, depth in 24.8) above the
 // platform and gliding towards each key point of kSpriteKeys in turn (240 frames each).
 inline constexpr u32 kSpriteObjects = 2;
-inline constexpr s16 kSpriteObjectSize = 10;
+inline constexpr s16 kSpriteObjectSize = 24;
 inline constexpr u16 kSpriteObjectColour = 0x421f;
 inline constexpr std::array<std::array<s32, 2>, kSpriteObjects> kSpriteObjectStart = {{{-(60 << 8), 60 << 8}, {60 << 8, 60 << 8}}};
 inline constexpr std::array<std::array<s32, 2>, 2> kSpriteKeys = {{{0, 40 << 8}, {-(40 << 8), 40 << 8}}};
@@ -103,6 +103,10 @@ inline constexpr u16 halved(u16 p) { return static_cast<u16>((p >> 1) & 0x3def);
 // both arenas of the scene: texture kSkirtTexture (8 header bytes, 64 rows of 64 texels).
 inline constexpr u32 kSceneTextureLba = 8000;
 void write_scene_disk(std::vector<u8>& disk);
+
+// Places the sprite objects and writes their key table and constants; returns their list (the
+// count, then the objects' addresses).
+std::array<u32, kSpriteObjects + 1> write_sprite_objects(ProgramImage& image);
 
 // Writes the arena's scene and platform into the program image; returns the stretch its placed
 // data took (description, points, model, layers, path).

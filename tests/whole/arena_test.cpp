@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -15,6 +16,7 @@
 #include "gen/vars/shell.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/mode5_set.h"
 #include "tests/synthetic/scene_set.h"
 #include "tests/synthetic/whole_run.h"
 
@@ -187,5 +189,73 @@ TEST(Arena, TheFloorStripsAndTheBackdropsStripShowWhatTheyHold) {
   for (const auto& [x, z] : objects) {
     EXPECT_LT(std::abs(x - synthetic::kSpriteKeys[0][0]), 64);
     EXPECT_EQ(z, synthetic::kSpriteKeys[0][1]);
+  }
+}
+
+// The fight in game mode 5 and in game mode 20 (played as 5 with the mode-5 flag set), the
+// opponent's mode pairs giving either: the layers paint the page from the mode's package (the
+// run-length layer's frames in turn, the column layer, the row copy); the sprite entry moves
+// left; the scene objects fly to their key point, drawn in mode 5 only.
+TEST(Arena, AFightInGameMode5PaintsItsLayersAndSprites) {
+  for (const u32 mode : {5u, 20u}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    synthetic::ProgramImage image = synthetic::program_image(synthetic::Arena::kPicture);
+    for (u32 id = 0; id < 11; ++id) image.put32(kOpponentModePairs + 4 * id, mode | 1u << 8 | mode << 16 | 1u << 24);
+    GameFiles files = synthetic::game_files(synthetic::Arena::kPicture);
+    files.boot_rom = synthetic::boot_rom(image);
+    WholeRun run(std::move(files));
+    run.watch(synthetic::kFightFrameLoop);
+    run.keys = [&](u64 frame) { return synthetic::fight_keys(frame, run.entered(synthetic::kFightFrameLoop)); };
+    constexpr u64 kSeen = 100, kFrames = 120;
+    std::vector<u16> page;
+    std::set<u16> layer_colours;
+    run.on_frame = [&](WholeRun& r, u64 frame) {
+      const auto start = r.entered(synthetic::kFightFrameLoop);
+      if (!start) return true;
+      const u64 f = frame - *start;
+      if (f >= kSeen) layer_colours.insert(r.displayed_page()[320 * synthetic::kMode5LayerAt + 10]);
+      if (f == kSeen) page = r.displayed_page();
+      return f < kFrames;
+    };
+    const WholeRun::End end = run.run(3000);
+    ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+    ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
+    EXPECT_EQ(end.frames, *run.entered(synthetic::kFightFrameLoop) + kFrames);
+    EXPECT_EQ(byte(run, kGameMode), 5u);
+    EXPECT_EQ(byte(run, kMode5Flag), mode == 20 ? 1u : 0u);
+    const auto pixels_in = [&page](u16 c) { return static_cast<u32>(std::count(page.begin(), page.end(), c)); };
+    // The run-length layer's rows in one of its frames' colours (but where sprites lie over
+    // them), both frames shown in turn.
+    EXPECT_GT(pixels_in(synthetic::kMode5LayerColours[0]) + pixels_in(synthetic::kMode5LayerColours[1]),
+              320 * synthetic::kMode5LayerRowCount * 9 / 10);
+    EXPECT_EQ(layer_colours, (std::set<u16>{synthetic::kMode5LayerColours[0], synthetic::kMode5LayerColours[1]}));
+    // The row copy's rows and the column layer's opaque rows, but where the fighters stand.
+    EXPECT_GT(pixels_in(synthetic::kMode5RowColour), 320 * synthetic::kMode5CopiedRows * 9 / 10);
+    EXPECT_EQ(page[320 * synthetic::kMode5CopyAt], synthetic::kMode5RowColour);
+    const u32 opaque = synthetic::kMode5ColumnRowCount - synthetic::kMode5ColumnOpaque - 1;
+    EXPECT_GT(pixels_in(synthetic::kMode5ColumnColour), 320 * opaque * 8 / 10);
+    EXPECT_EQ(page[320 * (synthetic::kMode5ColumnAt + synthetic::kMode5ColumnRowCount - 1)], synthetic::kMode5ColumnColour);
+    EXPECT_NE(page[320 * (synthetic::kMode5ColumnAt + synthetic::kMode5ColumnOpaque)], synthetic::kMode5ColumnColour);
+    // The sprite entry has moved left from its start.
+    const u32 entry = word(run, kMode5SpriteList + 4);
+    EXPECT_NE(static_cast<u16>(word(run, entry)), 4 * synthetic::kMode5EntryAt[0]);
+    // The scene objects, set up in the key-point mode, have closed in on the first key point and
+    // are drawn; in mode 20 their layer does not run, and they stay at their start, unseen.
+    const u32 list = word(run, kSpriteListPointer);
+    EXPECT_EQ(list, kSpriteObjectListKeys);
+    for (u32 i = 0; i < synthetic::kSpriteObjects; ++i) {
+      const s32 x = static_cast<s32>(word(run, word(run, list + 4 + 4 * i)));
+      const s32 start = synthetic::kSpriteObjectStart[i][0], key = synthetic::kSpriteKeys[0][0];
+      if (mode == 5) {
+        EXPECT_LT(std::abs(x - key), std::abs(start - key) / 8);
+      } else {
+        EXPECT_EQ(x, start);
+      }
+    }
+    if (mode == 5) {
+      EXPECT_GT(pixels_in(synthetic::kSpriteObjectColour), 0u);
+    } else {
+      EXPECT_EQ(pixels_in(synthetic::kSpriteObjectColour), 0u);
+    }
   }
 }
