@@ -394,10 +394,10 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
   // The picture arena's modes: 1 at every even index, the others that play without a 3D scene at
-  // the odd ones (not 5, whose scenes the set lacks, nor 6 to 9 and 20, which set up the scene).
+  // the odd ones (5 among them, not 6 to 9, which set up the scene, nor 20).
   // The 3D arena's: its two arenas in turn. Either way the draw of a players' fight, which never
   // repeats the last mode, always finds one.
-  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 3};
+  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 5};
   for (u32 i = 0; i < 32; ++i) {
     const u8 mode = scene ? (i & 1 ? kSceneSecondArena : kSceneArena) : i % 2 == 0 ? 1 : kOtherModes[i / 2];
     image.put8(kFightModeTable + i, mode);
