@@ -71,7 +71,9 @@ std::array<u32, 4> write_skirts(ProgramImage& image) {
   const u32 textured = place_textured(image, 1, kSkirtTexture, {1, 2, 7, 8},
                                       {0, 0, kTexelsAlong, 0, kTexelsAlong, kTexelsAcross, 0, kTexelsAcross});
   const u32 cycling = place_indexed(image, s32_word(-1), {0, 1, 9, 10}, {0, kCycleEntries, kCycleEntries, 0});
-  const u32 shadow = place_flat(image, s32_word(-0x8000), {3, 0, 11, 12});
+  // The shadow's corners in this order give its first triangle the long edge on its right in
+  // the views of the fight, so that both members of the open shadow's span pair draw.
+  const u32 shadow = place_flat(image, s32_word(-0x8000), {0, 3, 12, 11});
   const std::array<u32, 4> away = {13, 14, 15, 16};
   const std::array<u32, 3> outlined = {place_flat(image, kPlatformColour, away), place_textured(image, 1, 0, away, {}),
                                        place_indexed(image, 0, away, {})};
