@@ -67,6 +67,9 @@ inline constexpr u8 kDizzyColour = 12;
 // kMoveAnimation lies in colour block 0. All of them name the one entry of the character block
 // that player 1's character loads.
 inline constexpr u32 kFighterEntry = 0x880b1400;
+// The animation id that the flight at a round's end gives the fighter it flies; its directory
+// word lies in colour block 1, among colours that no picture of the set uses.
+inline constexpr u8 kFlightAnimation = 180;
 
 // Puts directory words 0 and 1 over the first four colours of a colour table: every colour table
 // of the set carries them.
