@@ -79,9 +79,18 @@ inline FlagTables test_flag_tables() {
   return t;
 }
 
-// Tables under which every 32-bit word is codable, as a program image of data needs: each major
-// opcode codes its 26 low bits raw, and no opcode stands for a whole word.
-inline FlagTables data_flag_tables() { return FlagTables{}; }
+// Tables under which every 32-bit word is codable, as a program image of data needs: no opcode
+// stands for a whole word, and each major opcode codes its 26 low bits raw except kListedOp,
+// whose words code rs through list B, rt through list A and their low half as an immediate, so
+// that unpacking an image moves both recency lists. It is the opcode of the single-precision
+// constants from 1.0 to 2.0 (0x3f800000 on), of which an image of data holds a few: the
+// unpacking takes about as long as with raw words alone.
+inline constexpr u32 kListedOp = 0x3f800000u >> 26;
+inline FlagTables data_flag_tables() {
+  FlagTables t;
+  t.op[kListedOp] = 0x0201 | 0x0004 | 0x0400;
+  return t;
+}
 
 // True when the tables give the marker opcodes their whole words.
 inline bool has_markers(const FlagTables& t) { return t.op[kJrRaOp] == 0x4000 && t.op[kZeroOp] == 0x2000; }

@@ -12,6 +12,7 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/opponent_programs.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
 #include "tests/synthetic/scene_set.h"
@@ -430,78 +431,6 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
   }
 }
 
-// The decision machine's jump tables, as the game's program holds them: start and continue
-// handler of opcodes 1 to 39.
-constexpr std::array<std::pair<u32, u32>, 39> kOpcodeHandlers = {{
-    {0x8800f7c0, 0x8800fff8}, {0x8800fb14, 0x8800fff8}, {0x8800fb1c, 0x8800fff8}, {0x8800f7c0, 0x8801028c},
-    {0x8800f7a0, 0x88010360}, {0x8800f3c4, 0x8800f92c}, {0x8800faf0, 0x8800faf0}, {0x8800f7b0, 0x8800ffc8},
-    {0x8800f7b0, 0x8800fe0c}, {0x8800f7b0, 0x8800ff98}, {0x8800f7b8, 0x88010270}, {0x8800f3c4, 0x8800f948},
-    {0x8800ff7c, 0x8800f3ec}, {0x8800fb50, 0x8800f3ec}, {0x8800f7b8, 0x88010394}, {0x8800fae0, 0x8800f3ec},
-    {0x8800fb88, 0x8800f3ec}, {0x8800fb9c, 0x8800f3ec}, {0x8800fbcc, 0x8800f3ec}, {0x8800fbe4, 0x8800f3ec},
-    {0x8800fc58, 0x8800f3ec}, {0x8800fccc, 0x8800f3ec}, {0x8800fd14, 0x8800f3ec}, {0x8800fcdc, 0x8800f3ec},
-    {0x8800fd28, 0x8800f3ec}, {0x8800f778, 0x88010270}, {0x8800fd70, 0x8800f3ec}, {0x8800fd90, 0x8800f3ec},
-    {0x8800fdd0, 0x8800f3ec}, {0x8800fde0, 0x8800f3ec}, {0x8800fbf0, 0x8800f3ec}, {0x8800fbc0, 0x8800f3ec},
-    {0x8800fbd8, 0x8800f3ec}, {0x8800fc38, 0x8800f3ec}, {0x8800f780, 0x8801033c}, {0x8800f7a0, 0x88010328},
-    {0x8800f770, 0x880103e8}, {0x8800f770, 0x880103b8}, {0x8800f7c0, 0x8801047c},
-}};
-
-// Decision programs: opcodes of the set's programs.
-constexpr u8 kOpHoldUntilNear = 8;
-constexpr u8 kOpHoldTagged = 11;
-constexpr u8 kOpFace = 16, kOpWaitWhilePending = 25;
-// The tests of one operand (or a field's offset, mask and value) before a target word, in the
-// order the survey program takes them: other's and own field, within, beyond, chance, the
-// recent and other flags, level, goto, the other's bit 4, the object kind, the second and the
-// nearest object, goto skipping a byte, and the level-gated flag tests.
-constexpr std::array<u8, 20> kSurveyTests = {2, 3, 14, 17, 18, 19, 20, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 33, 34, 22};
-
-// The survey program: the facing update, every test of kSurveyTests with its target the
-// instruction after it (so that either outcome goes on in the same way), the wait on a pending
-// reaction, then the idle program's hold.
-std::vector<u8> survey_program(u32 base, const std::vector<u8>& hold) {
-  std::vector<u8> p = {kOpFace, 0, kOpFace, 0};
-  for (const u8 op : kSurveyTests) {
-    const u32 next = base + static_cast<u32>(p.size()) + 8;
-    const std::array<u8, 4> operands = op == 2 || op == 3 ? std::array<u8, 4>{op, 0x10, 0xff, 0} : std::array<u8, 4>{op, 10, 0, 0};
-    p.insert(p.end(), operands.begin(), operands.end());
-    for (u32 b = 0; b < 4; ++b) p.push_back(static_cast<u8>(next >> (8 * b)));
-  }
-  p.insert(p.end(), {kOpWaitWhilePending, 0xff, 0xff, 0xff});
-  p.insert(p.end(), hold.begin(), hold.end());
-  return p;
-}
-
-// The computer opponent: the machine's tables, and for every reaction code a list of one
-// program: far off it walks towards the other fighter until it is within kApproachRange of its
-// reach, otherwise it runs through the survey program's tests and stands for kIdleFrames frames.
-void write_opponent_tables(ProgramImage& image) {
-  for (u32 op = 1; op <= kOpcodeHandlers.size(); ++op) {
-    image.put32(kOpcodeStartTable + 4 * op, kOpcodeHandlers[op - 1].first);
-    // The start table's entry 39 is the continue table's entry 0.
-    if (op < kOpcodeHandlers.size()) image.put32(kOpcodeContinueTable + 4 * op, kOpcodeHandlers[op - 1].second);
-  }
-  for (u32 i = 0; i < 24; ++i) image.put8(kButtonChoiceTable + i, static_cast<u8>(1u << (i % 6)));
-  const std::vector<u8> idle = {kOpHoldTagged, 0, kIdleFrames, 0, 0, 0};
-  const std::vector<u8> approach = {kOpHoldUntilNear, 1, 60, kApproachRange, 0, 0};
-  const u32 idle_at = place_bytes(image, std::vector<u8>(survey_program(0, idle).size(), 0));
-  image.put_bytes(idle_at, survey_program(idle_at, idle));
-  const u32 approach_at = place_bytes(image, approach);
-  image.put_bytes(kFixedReactionProgram, idle);
-  const auto list_of = [&image](u32 program) {
-    std::vector<u8> list = {1, 0, 0, 0, 0, 0, 0, 0};
-    write_le<u32>(list.data() + 4, program);
-    return place_bytes(image, list);
-  };
-  const u32 idle_list = list_of(idle_at);
-  const u32 approach_list = list_of(approach_at);
-  std::vector<u8> codes(4 * 51);
-  for (u32 code = 0; code <= 50; ++code) write_le<u32>(codes.data() + 4 * code, code == 19 ? approach_list : idle_list);
-  put_per_character(image, kReactionListTable, place_bytes(image, codes));
-  put_per_character8(image, kCharacterReach, 40);
-  put_per_character8(image, kCloseInChance, 255);
-  put_per_character8(image, kCloseCodeChance, 0);
-}
-
 }  // namespace
 
 u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
@@ -509,7 +438,7 @@ u32 background_package_sectors() { return static_cast<u32>(background_package().
 
 GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   const u32 begin = image.next_place();
-  write_opponent_tables(image);
+  write_opponent_programs(image);
   write_fight_tables(image, arena);
   write_hit_tables(image);
   write_state_table(image);

@@ -79,11 +79,6 @@ inline constexpr u32 kDisplayBanks = 0x88090100 + 256 * kColourTableBlocks;
 inline constexpr u8 kDigitColour = 40;  // digit d in colour 40 + d
 inline constexpr u8 kBrightDisplayColour = 31;
 
-// The computer opponent's programs: standing kIdleFrames frames, or walking towards the other
-// fighter until the distance is below its reach plus kApproachRange.
-inline constexpr u8 kIdleFrames = 30;
-inline constexpr u8 kApproachRange = 24;
-
 // The arena's background on the disk, which the per-fight set-up loads in every game mode: a still
 // picture of a sky above the ground from kHorizonRow on, in background_colour() of the row.
 inline constexpr u32 kBackgroundLba = 7000;

@@ -21,6 +21,7 @@
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/renderer_tables.h"
 #include "tests/synthetic/scene_set.h"
+#include "tests/synthetic/score_display.h"
 #include "tests/synthetic/sound_roms.h"
 #include "tests/synthetic/test_menu.h"
 
@@ -408,6 +409,7 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
   // The screens after the fight.
   write_after_fight_data(image);
   const GuestRange placed = write_fight_data(image, arena);
+  write_score_display(image);
   if (fight != nullptr) *fight = placed;
   if (arena == Arena::kScene) {
     const GuestRange scene_placed = write_scene_data(image);

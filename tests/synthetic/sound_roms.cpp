@@ -34,7 +34,9 @@ std::vector<u32> take_command() {
           alu(Y_PLUS_1, 0, 0 /*AY0*/),   dm_write(kTakenCount, 0, rAR), rti()};
 }
 
-std::vector<u32> program() {
+// The quiet program; with `takes_commands` false it never unmasks IRQ2, so the latch is never read
+// and the guest never sees a word taken.
+std::vector<u32> program(bool takes_commands = true) {
   std::vector<u32> p;
   place(p, 0x0000, {jump(kStart)});
   place(p, 0x0004, {jump(kTakeCommand)});  // IRQ2: a command word waits in the latch
@@ -49,7 +51,7 @@ std::vector<u32> program() {
   poke(start, 0x3fff, 0x0800);  // SPORT1 on, external serial clock: 31,250 samples a second
   poke(start, 0x3fef, 0x0002);  // its transmit autobuffer walks I0 with M0
   start.push_back(load3(rICNTL, 0));     // IRQ2 follows the line, which the latch read lowers
-  start.push_back(load3(rIMASK, 0x20));  // IRQ2 only
+  start.push_back(load3(rIMASK, takes_commands ? 0x20 : 0));  // IRQ2 only, or nothing
   start.push_back(load3(rTX1, 0));       // the DAC starts
   const u32 wait = kStart + u32(start.size());
   start.push_back(idle());
@@ -181,6 +183,7 @@ std::vector<u32> busy_program() {
 }  // namespace
 
 std::vector<std::vector<u8>> sound_roms() { return roms_with_boot(program(), Sbd::kRomSlotSize); }
+std::vector<std::vector<u8>> deaf_sound_roms() { return roms_with_boot(program(false), Sbd::kRomSlotSize); }
 
 std::vector<std::vector<u8>> busy_sound_roms() {
   return roms_with_boot(busy_program(), Sbd::kRomSlotSize);

@@ -41,6 +41,9 @@ inline constexpr u32 kBusyBufferInstructions = 5 + kBusyDacBufferWords * kBusySa
 // quiet program, which the whole-program tests run on, or the busy one.
 std::vector<std::vector<u8>> sound_roms();
 std::vector<std::vector<u8>> busy_sound_roms();
+// The quiet program that never takes a command word: the board's latch stays full, as with a
+// sound board that has stopped answering.
+std::vector<std::vector<u8>> deaf_sound_roms();
 
 // The command words that the DSP program has taken, oldest first: all of them, or the last 256
 // when it has taken more.

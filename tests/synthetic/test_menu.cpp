@@ -32,6 +32,13 @@ constexpr u32 kAuditHeaderNext = 0x8801e884;
 constexpr u32 kAuditHeaderPrevious = 0x8801e8fc;
 constexpr u32 kAuditBlockPage = 0x8801e6e4;
 constexpr u32 kFactoryRestore = 0x8801e690;
+constexpr u32 kAuditsClearB = 0x8801e5d4;       // clear group B and the audit table, audits save
+constexpr u32 kStoreFormat = 0x8801e660;        // both store copies formatted, settings save
+constexpr u32 kFactorySettings = 0x8801e688;
+constexpr u32 kTestFlagSet = 0x8801e6c8, kTestFlagClear = 0x8801e6d8;
+constexpr u32 kPresetGuardOn = 0x8801ecfc, kPresetGuardOff = 0x8801ecf0;
+constexpr u32 kSoundResetPulse = 0x8801eb48;
+constexpr u32 kParameterPageAction = 0x8801ecc0;
 constexpr std::array<u32, 2> kPatterns = {0x8801e28c, 0x8801e414};  // colour chart, crosshatch
 
 // Command kinds.
@@ -79,6 +86,12 @@ class MenuWriter {
     return image_.place(bytes, 1);
   }
   u32 command(u32 kind, u32 target, u32 routine = 0) { return image_.place_words(std::array<u32, 3>{kind, target, routine}); }
+  // A MenuFrame of cells (left, top) to (right, bottom), exclusive.
+  u32 frame(const std::array<s8, 4>& cells, s8 colour, s8 thickness) {
+    return image_.place(std::array<u8, 6>{static_cast<u8>(cells[0]), static_cast<u8>(cells[1]), static_cast<u8>(cells[2]),
+                                          static_cast<u8>(cells[3]), static_cast<u8>(colour), static_cast<u8>(thickness)},
+                        1);
+  }
   // A MenuEntry labelled `label` at row `row` posting `action`.
   u32 entry(u32 row, std::string_view label, u32 action) {
     const u32 f = field(static_cast<s8>(kMenuColumn), static_cast<s8>(row), 1, 2, label, 4);
@@ -277,6 +290,29 @@ void write_pages(ProgramImage& image) {
     for (u32 col = 0; col < 8; ++col) image.put16(kColourChartTable + 16 * r + 2 * col, chart_colour(r, col));
   }
 
+  // The service page: the actions that run where they stand, the parameter page's action and
+  // BACK; an outline and the banner strip (a frame address of 0) behind them. The parameter page
+  // is linked by its action: it shows settings word kParameterSetting, and its button posts a
+  // command whose target the action makes the service page.
+  const u32 service = w.place({});
+  const u32 parameter_item = image.place_words(std::array<u32, 6>{
+      kSettings + 4 * kParameterSetting, 0, static_cast<u32>(kParameterSettingMax), 5, w.empty(), w.empty()});
+  image.put_words(kParameterPage, std::array<u32, 6>{1, w.empty(), w.title(kParameterTitle), 0, 0, w.empty()});
+  const u32 parameter_back = w.command(kGoTo, 0);
+  const u32 parameter_action =
+      image.place_words(std::array<u32, 6>{kRun, kParameterPage, kParameterPageAction, parameter_item, service, parameter_back});
+  std::array<u32, kServiceEntries.size()> service_actions{};
+  const std::array<u32, kServiceEntries.size()> here = {kAuditsClearB, kStoreFormat,   kFactorySettings, kTestFlagSet,
+                                                        kTestFlagClear, kPresetGuardOn, kPresetGuardOff,  kSoundResetPulse};
+  for (u32 i = 0; i < kParameterEntry; ++i) service_actions[i] = w.command(kRunHere, here[i]);
+  service_actions[kParameterEntry] = parameter_action;
+  service_actions[kServiceBackEntry] = root_back;
+  std::vector<u32> service_entries = {static_cast<u32>(kServiceEntries.size())};
+  for (u32 i = 0; i < kServiceEntries.size(); ++i) service_entries.push_back(w.entry(row(i), kServiceEntries[i], service_actions[i]));
+  std::array<u32, 6> service_page = w.list_page("SERVICE", image.place_words(service_entries), w.empty());
+  service_page[MenuPage::kFrameList / 4] = w.list({w.frame(kServiceFrame, 3, 2), 0});
+  image.put_words(service, service_page);
+
   std::array<u32, kRootEntries.size()> actions{};
   actions[kExitEntry] = w.command(kLeave, 0);
   actions[kSettingsEntry] = w.command(kGoTo, settings);
@@ -290,6 +326,7 @@ void write_pages(ProgramImage& image) {
   actions[kAuditBlocksEntry] = w.command(kRun, blocks, kAuditHeaderReset);
   actions[kPatternsEntry] = w.command(kGoTo, patterns);
   actions[kFactoryResetEntry] = w.command(kRun, kRootMenuPage, kFactoryRestore);
+  actions[kServiceEntry] = w.command(kGoTo, service);
   std::vector<u32> entries = {static_cast<u32>(kRootEntries.size())};
   for (u32 i = 0; i < kRootEntries.size(); ++i) entries.push_back(w.entry(row(i), kRootEntries[i], actions[i]));
   const std::array<u32, 6> root = w.list_page(kRootTitle, image.place_words(entries), w.empty());

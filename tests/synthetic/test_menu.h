@@ -35,9 +35,9 @@ inline constexpr u16 kMenuTitleColour = kMenuColours[4];  // the pages' titles
 
 // The root page's entries, top to bottom: the label of entry i at column kMenuColumn (its
 // centre), row kMenuFirstRow + i.
-inline constexpr std::array<const char*, 12> kRootEntries = {
-    "EXIT",        "SETTINGS", "AUDITS", "SWITCHES",     "SOUND TEST", "DISK TEST",
-    "MEMORY TEST", "PRESET",   "INPUTS", "AUDIT BLOCKS", "PATTERNS",   "FACTORY RESET"};
+inline constexpr std::array<const char*, 13> kRootEntries = {
+    "EXIT",        "SETTINGS", "AUDITS", "SWITCHES",     "SOUND TEST", "DISK TEST",    "MEMORY TEST",
+    "PRESET",      "INPUTS",   "AUDIT BLOCKS", "PATTERNS", "FACTORY RESET", "SERVICE"};
 enum RootEntry : u32 {
   kExitEntry,
   kSettingsEntry,
@@ -50,7 +50,8 @@ enum RootEntry : u32 {
   kInputsEntry,
   kAuditBlocksEntry,
   kPatternsEntry,
-  kFactoryResetEntry
+  kFactoryResetEntry,
+  kServiceEntry
 };
 inline constexpr u32 kMenuColumn = 22;
 inline constexpr u32 kMenuFirstRow = 4;
@@ -93,6 +94,33 @@ inline constexpr u16 chart_colour(u32 r, u32 c) { return static_cast<u16>((r * 8
 // holds the root page's entries.
 inline constexpr u32 kBlockEntriesRow = 20;
 std::string audit_block_title(u32 block);
+
+// The service page's entries, from row kMenuFirstRow on, each running its action where it
+// stands (the selection stays), but PARAMETER, which goes to the parameter page, and BACK. The
+// page draws an outline (kServiceFrame) and the banner strip from the shell's picture.
+inline constexpr std::array<const char*, 10> kServiceEntries = {
+    "CLEAR ALL AUDITS", "FORMAT STORE", "FACTORY SETTINGS", "FLAG ON",   "FLAG OFF",
+    "GUARD ON",         "GUARD OFF",    "SOUND RESET",      "PARAMETER", "BACK"};
+enum ServiceEntry : u32 {
+  kClearAllAuditsEntry,
+  kFormatStoreEntry,
+  kFactorySettingsEntry,
+  kFlagOnEntry,
+  kFlagOffEntry,
+  kGuardOnEntry,
+  kGuardOffEntry,
+  kSoundResetEntry,
+  kParameterEntry,
+  kServiceBackEntry
+};
+// The outline: cells (left, top) to (right, bottom), exclusive, in menu colour 3, 2 pixels wide.
+inline constexpr std::array<s8, 4> kServiceFrame = {0, 1, 42, 27};
+inline constexpr u16 kServiceFrameColour = kMenuColours[3];
+// The parameter page edits settings word kParameterSetting (display kind 5, 0 to 3); its button
+// goes back to the service page.
+inline constexpr u32 kParameterSetting = 5;
+inline constexpr s32 kParameterSettingMax = 3;
+inline constexpr const char* kParameterTitle = "PARAMETER";
 
 // The sound page's first entry sends the next of the four test sounds.
 inline constexpr std::array<u16, 4> kTestSounds = {1201, 1202, 1203, 1204};

@@ -16,6 +16,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
 #include "tests/synthetic/game_set.h"
+#include "tests/synthetic/record_store.h"
 #include "tests/synthetic/test_menu.h"
 #include "tests/synthetic/whole_run.h"
 
@@ -345,7 +346,8 @@ TEST(TestMode, TheInputsPageShowsTheButtonsHeld) {
 }
 
 // AUDIT BLOCKS: the header reset shows block 0's page; NEXT steps through the blocks' titles;
-// past block 10 the menu goes on to the page after the audit pages.
+// past block 10 the menu goes on to the page after the audit pages; PREVIOUS steps back, and
+// before block 0 goes on to the page before them.
 TEST(TestMode, TheAuditBlockPagesStepThroughTheBlocks) {
   constexpr u32 e = synthetic::kAuditBlocksEntry;
   std::vector<std::pair<u64, u32>> more;
@@ -362,6 +364,16 @@ TEST(TestMode, TheAuditBlockPagesStepThroughTheBlocks) {
   EXPECT_EQ(t.at(opened_at(e) + 140).menu_page, kAuditPagesAfterLast);
   EXPECT_EQ(trimmed(row_text(t.at(opened_at(e) + 140).page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
             synthetic::kRootTitle);
+
+  // NEXT, then PREVIOUS back to block 0's page; once more, before block 0 the menu goes on to the
+  // page before the audit pages.
+  const TestModeRun back(open_entry(e, {{20, kButton}, {40, kDownKey}, {60, kButton}, {80, kButton}}),
+                         {opened_at(e) + 50, opened_at(e) + 70, opened_at(e) + 90}, opened_at(e) + 90);
+  ASSERT_RAN(back);
+  const auto back_title = [&back](u64 f) { return synthetic::console_text(back.at(f).page, 16, 2, 10, 0x7fff); };
+  EXPECT_EQ(back_title(opened_at(e) + 50), synthetic::audit_block_title(1));
+  EXPECT_EQ(back_title(opened_at(e) + 70), synthetic::audit_block_title(0));
+  EXPECT_EQ(back.at(opened_at(e) + 90).menu_page, kAuditPagesBeforeFirst);
 }
 
 // PATTERNS: the colour chart's blocks and the crosshatch's lines over the screen; each pattern
@@ -398,6 +410,145 @@ TEST(TestMode, TheFactoryResetFormatsTheStoreAndClearsTheAudits) {
     }
   }
   EXPECT_EQ(word(t.run, kCreditCount), 0u);
+}
+
+// SERVICE: the page's outline and the banner strip behind its entries. PARAMETER opens the
+// parameter page on settings word 5, whose button comes back to the entry; FACTORY SETTINGS and
+// FORMAT STORE leave the factory settings in both store copies; CLEAR ALL AUDITS clears the
+// counters of group B and the audit table, on the disk too; the flag and guard entries set and
+// clear their bytes; SOUND RESET holds the sound board in reset for a while, and the menu goes on.
+TEST(TestMode, TheServicePageRunsItsActionsWhereTheyStand) {
+  using synthetic::ServiceEntry;
+  constexpr u32 e = synthetic::kServiceEntry;
+  constexpr u64 at = opened_at(e);
+  // To entry `to` from the one selected, then the button: a key every 20 frames from frame f on.
+  std::vector<std::pair<u64, u32>> more;
+  u64 f = 20;
+  u32 selected = 0;
+  const auto press = [&](u32 to) {
+    for (; selected < to; ++selected, f += 20) more.push_back({f, kDownKey});
+    for (; selected > to; --selected, f += 20) more.push_back({f, synthetic::kUpKey});
+    more.push_back({f, kButton});
+    f += 20;
+  };
+  press(synthetic::kParameterEntry);
+  const u64 parameter_at = f;  // on the parameter page
+  more.push_back({f, kDownKey});
+  more.push_back({f + 20, kButton});
+  f += 40;
+  const u64 back_at = f;
+  std::map<ServiceEntry, u64> pressed;
+  for (const ServiceEntry entry : {synthetic::kFactorySettingsEntry, synthetic::kFormatStoreEntry,
+                                   synthetic::kClearAllAuditsEntry, synthetic::kFlagOnEntry, synthetic::kFlagOffEntry,
+                                   synthetic::kGuardOnEntry, synthetic::kGuardOffEntry, synthetic::kSoundResetEntry}) {
+    press(entry);
+    pressed[entry] = f - 20;
+  }
+  const u64 end = f + 150;
+  std::map<u64, std::pair<u8, u8>> flags;  // frame: test_mode_flags byte 0, the preset guard
+  std::vector<u64> in_reset;               // frames at which the sound board's run line was low
+  const TestModeRun t(open_entry(e, more), {at + 10, at + parameter_at - 5, at + parameter_at + 15, at + back_at - 10, at + end},
+                      at + end, [&](WholeRun& r, u64 frame) {
+                        flags[frame] = {r.ctx.dram[kTestModeFlags & 0x7fffff], r.ctx.dram[kPresetGuard & 0x7fffff]};
+                        if ((r.board->sound_reset & 1) == 0) in_reset.push_back(frame);
+                      });
+  ASSERT_RAN(t);
+
+  // The page: title, entries, the outline in its colour round them and the banner strip copied
+  // from the shell's picture into rows 18 to 52.
+  const Seen& page = t.at(at + 10);
+  for (u32 i = 1; i < synthetic::kServiceEntries.size(); ++i) {
+    EXPECT_EQ(trimmed(row_text(page.page, entry_row(i), synthetic::kMenuTextColour)), synthetic::kServiceEntries[i]);
+  }
+  const u32 banner = word(t.run, kBannerSource);
+  EXPECT_NE(page.page[320 * 18 + 1], page.page[320 * 60 + 1]);  // the strip is not the cleared page
+  for (u32 y = 18; y < 53; ++y) {
+    for (u32 x = 0; x < 320; x += 7) {
+      ASSERT_EQ(page.page[320 * y + x], read_le<u16>(t.run.ctx.dram.data() + ((banner + 640 * (y - 18) + 2 * x) & 0x7fffff))) << x << " " << y;
+    }
+  }
+  const auto [left, top, right, bottom] = synthetic::kServiceFrame;
+  const u32 x0 = 7 * (left + 2), x1 = 7 * (right + 2), y0 = 8 * (top + 2), y1 = 8 * (bottom + 2);
+  for (const auto& [x, y] : {std::pair{x0, y0 + 100}, {x0 + 1, y1 - 1}, {x1 - 1, y0 + 100}, {x0 + 200, y1 - 2}}) {
+    EXPECT_EQ(page.page[320 * y + x], synthetic::kServiceFrameColour) << x << " " << y;
+  }
+  EXPECT_NE(page.page[320 * (y1 - 3) + x0 + 200], synthetic::kServiceFrameColour);
+
+  // The parameter page shows settings word 5 and raises it; its button comes back to PARAMETER.
+  const s32 parameter = static_cast<s32>(synthetic::synthetic_settings()[synthetic::kParameterSetting]);
+  const Seen& parameter_page = t.at(at + parameter_at - 5);
+  EXPECT_EQ(parameter_page.menu_page, kParameterPage);
+  EXPECT_EQ(trimmed(row_text(parameter_page.page, synthetic::kTitleRow, synthetic::kMenuTitleColour)),
+            synthetic::kParameterTitle);
+  EXPECT_EQ(parameter_page.menu_value, parameter);
+  EXPECT_EQ(t.at(at + parameter_at + 15).menu_value, parameter + 1);
+  const Seen& back = t.at(at + back_at - 10);
+  EXPECT_NE(back.menu_page, kParameterPage);
+  EXPECT_EQ(trimmed(row_text(back.page, entry_row(synthetic::kParameterEntry), synthetic::kMenuHighlight)),
+            synthetic::kServiceEntries[synthetic::kParameterEntry]);
+  EXPECT_EQ(back.menu_value, static_cast<s32>(synthetic::kParameterEntry));
+
+  // The factory settings (the volume 170, word 5 back to 0), saved into both formatted copies.
+  EXPECT_EQ(word(t.run, kSettings + 4 * synthetic::kEditedSetting), 170u);
+  EXPECT_EQ(word(t.run, kSettings + 4 * synthetic::kParameterSetting), 0u);
+  // The format left both copies as the default image of generation 0; the save then made the
+  // first copy's successor of generation 1 in the other one, which holds the settings.
+  std::array<u32, kSettingsWords> settings{};
+  for (u32 w = 0; w < kSettingsWords; ++w) settings[w] = word(t.run, kSettings + 4 * w);
+  const auto copy_is = [&t](u32 block, const synthetic::StoreCopyImage& image) {
+    const u8* d = t.run.board->ide.image.data() + std::size_t{block} * 512;
+    return std::equal(image.bytes.begin(), image.bytes.end(), d);
+  };
+  EXPECT_TRUE(copy_is(synthetic::kStoreCopy1Block, synthetic::default_store_copy()));
+  EXPECT_TRUE(copy_is(synthetic::kStoreCopy2Block, synthetic::store_copy_with(settings, 1)));
+  // Group B and the audit table cleared, in RAM and on the disk; group A as it was.
+  const auto audits = synthetic::synthetic_audits();
+  for (u32 w = 0; w < synthetic::kAuditWords; ++w) {
+    if (w == 13) continue;  // the seconds of operation
+    const bool group_a = w <= 2 || (w >= 7 && w <= 11);
+    EXPECT_EQ(disk_word(t.run, synthetic::kAuditFirstBlock, 4 * w), group_a ? audits[w] : 0) << "audit " << w;
+  }
+  for (u32 w = 0; w < kAuditTableWords; ++w) EXPECT_EQ(word(t.run, kAuditTable + 4 * w), 0u) << w;
+
+  // The flag and the guard, set and cleared.
+  const auto flag_after = [&](synthetic::ServiceEntry entry) { return flags.at(at + pressed.at(entry) + 10); };
+  EXPECT_EQ(flag_after(synthetic::kFlagOnEntry).first, 1);
+  EXPECT_EQ(flag_after(synthetic::kFlagOffEntry).first, 0);
+  EXPECT_EQ(flag_after(synthetic::kGuardOnEntry).second, 1);
+  EXPECT_EQ(flag_after(synthetic::kGuardOffEntry).second, 0);
+
+  // The reset: the run line low for about 0.4 s after the press, high again; the menu goes on.
+  ASSERT_FALSE(in_reset.empty());
+  const u64 pressed_reset = pressed.at(synthetic::kSoundResetEntry);
+  EXPECT_GE(in_reset.front(), at + pressed_reset);
+  EXPECT_GE(in_reset.size(), 15u);
+  EXPECT_LE(in_reset.size(), 40u);
+  EXPECT_EQ(in_reset.back() - in_reset.front() + 1, in_reset.size());
+  EXPECT_EQ(trimmed(row_text(t.at(at + end).page, entry_row(synthetic::kSoundResetEntry), synthetic::kMenuHighlight)),
+            synthetic::kServiceEntries[synthetic::kSoundResetEntry]);
+}
+
+// DISK TEST to its end: the set's sector 1 (and its copy) holds zeros, which no chunk's checksum
+// matches: every chunk number is shown in red, the count of bad chunks is 128, and the prompt
+// waits for a button.
+TEST(TestMode, TheDiskTestReadsEveryChunkAndCountsTheBadOnes) {
+  constexpr u64 kDone = 1400;  // the prompt shows from about frame 1300
+  const TestModeRun t(open_entry(synthetic::kDiskEntry, {{20, kButton}}), {kDone}, kDone);
+  ASSERT_RAN(t);
+  const std::vector<u16>& page = t.at(kDone).page;
+  constexpr u16 kRed = 0x001f;
+  for (u32 row = 0; row < 8; ++row) {
+    std::string numbers;
+    for (u32 n = 16 * row; n < 16 * row + 16; ++n) {
+      numbers += "0123456789ABCDEF"[n >> 4];
+      numbers += "0123456789ABCDEF"[n & 15];
+    }
+    EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 10 + row, 43, kRed)), numbers) << row;
+  }
+  EXPECT_EQ(synthetic::console_text(page, 14, 9, 10, kRed), "128 BAD");
+  EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 20, 43)), synthetic::kDiskPromptText);
+  EXPECT_EQ(word(t.run, kDiskTestLba), kDiskChunkFirstLba + kDiskChunks * kDiskChunkSectors);
+  EXPECT_EQ(word(t.run, kDiskTestResultPtr), kDiskTestSums + 4 * kDiskChunks);
 }
 
 }  // namespace
