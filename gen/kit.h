@@ -98,6 +98,11 @@ class Seam {
   // Whether polling loops add their idle turns at once (Cpu::idle) rather than spin through
   // them; a test that compares the two ways answers false for the spinning one.
   virtual bool skips_idle_turns() { return true; }
+  // The guest reached the instruction at `pc` inside a function that holds it (an entry's code
+  // run as a copy in another entry's function, or a block of a routine written as blocks). Only
+  // sources compiled with VT_ENTRY_ARRIVALS report these (the entry coverage tool's own build of
+  // them); the program's own build has no such reports and pays nothing for them.
+  virtual void arrived(Context&, u32) {}
 };
 namespace detail {
 inline Seam* seam = nullptr;
@@ -113,7 +118,27 @@ namespace detail {
 [[gnu::noinline]] inline void invoke_seamed(Context& ctx, GuestFn fn) {
   if (!seam->replace(ctx, fn)) fn(ctx);
 }
+[[gnu::cold, gnu::noinline]] inline void arrived(Context& ctx, u32 pc) {
+  if (seam != nullptr) seam->arrived(ctx, pc);
+}
 }  // namespace detail
+
+// Whether `pc` is in the ascending list `entries`: the instruction lines that report an arrival.
+template <std::size_t N>
+consteval bool listed_in(const u32 (&entries)[N], u32 pc) {
+  std::size_t low = 0;
+  std::size_t high = N;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (entries[mid] == pc) return true;
+    if (entries[mid] < pc) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return false;
+}
 
 // The service test: one compare of two Context fields.
 VT_INLINE void service_check(Context& ctx, u32 pc) {
@@ -1228,6 +1253,9 @@ Exit BasicCpu<Held>::run_blocks(Transfer next) {
     }
     const u32 block = next.block;
     at_pc(block);
+#if defined(VT_ENTRY_ARRIVALS)
+    detail::arrived(ctx, block);
+#endif
     (void)(detail::run_block<kTables>(code, block, next) || ...);
   }
 }
@@ -1459,6 +1487,9 @@ VT_INLINE void enter(Context& ctx, u32 pc, GuestFn self) {
 // and entry check that a call through the function table makes.
 template <class R>
 VT_INLINE void run_in_place(Context& ctx, u32 pc) {
+#if defined(VT_ENTRY_ARRIVALS)
+  detail::arrived(ctx, pc);
+#endif
   R body(ctx, static_cast<u32>(ctx.gpr[31]), pc);
   (void)body.run();
 }
@@ -1520,13 +1551,26 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
   }            \
   fell_off_end(kEnd);
 
+// One guest instruction of a line begins at the constant `pc` (Cpu::step). In the entry coverage
+// tool's build of the sources (VT_ENTRY_ARRIVALS), a line at a listed entry also reports that the
+// guest reached it, whichever function holds the line; the program's build is the step alone.
+#if defined(VT_ENTRY_ARRIVALS)
+#define VT_STEP(pc)                                                       \
+  step(pc);                                                               \
+  if constexpr (::vt::kit::listed_in(::vt::gen::kListedEntries, (pc))) { \
+    ::vt::kit::detail::arrived(ctx, (pc));                               \
+  }
+#else
+#define VT_STEP(pc) step(pc);
+#endif
+
 // An instruction inside a block. The _AT forms of this and of VT_BRANCH and VT_JR_RA take the pc
 // as a constant expression, for a sequence of lines written once and laid out at several
 // addresses (a macro of lines taking its first pc).
 #define VT_I_AT(pc)              \
   [[fallthrough]];               \
   case case_of(pc):              \
-    step(pc);
+    VT_STEP(pc)
 #define VT_I(hex) VT_I_AT(VT_PC(hex))
 
 // A block that a jump targets begins here: the block before it ends (its cycles are added) and
@@ -1560,11 +1604,11 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_BRANCH_AT(pc, cond, slot, transfer)             \
   [[fallthrough]];                                         \
   case case_of(pc):                                        \
-    step(pc);                                              \
+    VT_STEP(pc)                                            \
     taken_ = (cond);                                       \
     [[fallthrough]];                                       \
   case case_of((pc) + 4):                                  \
-    step((pc) + 4);                                        \
+    VT_STEP((pc) + 4)                                      \
     slot;                                                  \
     flush();                                               \
     if (taken_) {                                          \
@@ -1578,7 +1622,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_LIKELY(hex, cond, slot, transfer)          \
   [[fallthrough]];                                    \
   case case_of(VT_PC(hex)):                           \
-    step(VT_PC(hex));                                 \
+    VT_STEP(VT_PC(hex))                               \
     taken_ = (cond);                                  \
     if (!taken_) {                                    \
       flush();                                        \
@@ -1586,7 +1630,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
     }                                                 \
     [[fallthrough]];                                  \
   case case_of(VT_PC(hex) + 4):                       \
-    step(VT_PC(hex) + 4);                             \
+    VT_STEP(VT_PC(hex) + 4)                           \
     slot;                                             \
     flush();                                          \
     if (taken_) {                                     \
@@ -1604,12 +1648,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JAL(hex, fn, slot)                           \
   [[fallthrough]];                                      \
   case case_of(VT_PC(hex)):                             \
-    step(VT_PC(hex));                                   \
+    VT_STEP(VT_PC(hex))                                 \
     taken_ = true;                                      \
     link(ra, VT_PC(hex) + 8);                           \
     [[fallthrough]];                                    \
   case case_of(VT_PC(hex) + 4):                         \
-    step(VT_PC(hex) + 4);                               \
+    VT_STEP(VT_PC(hex) + 4)                             \
     slot;                                               \
     if (taken_) {                                       \
       taken_ = false;                                   \
@@ -1622,12 +1666,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JAL_LOCAL(hex, target_hex, slot)             \
   [[fallthrough]];                                      \
   case case_of(VT_PC(hex)):                             \
-    step(VT_PC(hex));                                   \
+    VT_STEP(VT_PC(hex))                                 \
     taken_ = true;                                      \
     link(ra, VT_PC(hex) + 8);                           \
     [[fallthrough]];                                    \
   case case_of(VT_PC(hex) + 4):                         \
-    step(VT_PC(hex) + 4);                               \
+    VT_STEP(VT_PC(hex) + 4)                             \
     slot;                                               \
     flush();                                            \
     if (taken_) {                                       \
@@ -1640,13 +1684,13 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JALR(hex, rd, rs, slot)                                  \
   [[fallthrough]];                                                  \
   case case_of(VT_PC(hex)):                                         \
-    step(VT_PC(hex));                                               \
+    VT_STEP(VT_PC(hex))                                             \
     taken_ = true;                                                  \
     target_ = r(rs);                                                \
     link(rd, VT_PC(hex) + 8);                                       \
     [[fallthrough]];                                                \
   case case_of(VT_PC(hex) + 4):                                     \
-    step(VT_PC(hex) + 4);                                           \
+    VT_STEP(VT_PC(hex) + 4)                                         \
     slot;                                                           \
     if (taken_) {                                                   \
       taken_ = false;                                               \
@@ -1658,12 +1702,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR_RA_AT(pc, slot)           \
   [[fallthrough]];                      \
   case case_of(pc):                     \
-    step(pc);                           \
+    VT_STEP(pc)                         \
     taken_ = true;                      \
     target_ = r(ra);                    \
     [[fallthrough]];                    \
   case case_of((pc) + 4):               \
-    step((pc) + 4);                     \
+    VT_STEP((pc) + 4)                   \
     slot;                               \
     if (taken_) return ret_to(target_); \
     flush();
@@ -1674,12 +1718,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR_RA_LOCAL(hex, slot, ...)                       \
   [[fallthrough]];                                           \
   case case_of(VT_PC(hex)):                                  \
-    step(VT_PC(hex));                                        \
+    VT_STEP(VT_PC(hex))                                      \
     taken_ = true;                                           \
     target_ = r(ra);                                         \
     [[fallthrough]];                                         \
   case case_of(VT_PC(hex) + 4):                              \
-    step(VT_PC(hex) + 4);                                    \
+    VT_STEP(VT_PC(hex) + 4)                                  \
     slot;                                                    \
     flush();                                                 \
     if (taken_) {                                            \
@@ -1693,12 +1737,12 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_JR(hex, rs, slot)                                 \
   [[fallthrough]];                                           \
   case case_of(VT_PC(hex)):                                  \
-    step(VT_PC(hex));                                        \
+    VT_STEP(VT_PC(hex))                                      \
     taken_ = true;                                           \
     target_ = r(rs);                                         \
     [[fallthrough]];                                         \
   case case_of(VT_PC(hex) + 4):                              \
-    step(VT_PC(hex) + 4);                                    \
+    VT_STEP(VT_PC(hex) + 4)                                  \
     slot;                                                    \
     flush();                                                 \
     if (taken_) {                                            \
@@ -1715,7 +1759,7 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_ERET(hex)             \
   [[fallthrough]];               \
   case case_of(VT_PC(hex)):      \
-    step(VT_PC(hex));            \
+    VT_STEP(VT_PC(hex))          \
     return eret();
 
 // Running off the end of the routine into the next routine's entry.

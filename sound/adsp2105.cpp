@@ -362,6 +362,13 @@ s32 Adsp2105::execute_runs(s32 left) {
       left = run_words(start, std::min(length, u32(left)), left);
       continue;
     }
+    // A loop whose whole body is this run, up to a last word that goes on to the next: its
+    // passes one after the other.
+    if (end > start && start == s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0] &&
+        !ends_run(decoded[end].word.op)) {
+      left = execute_body(start, end, left);
+      continue;
+    }
     // The loop's last instruction lies in the run: the words before it, then it, sequenced by
     // the loop.
     if (end > start) {
@@ -395,6 +402,29 @@ s32 Adsp2105::execute_runs(s32 left) {
   return left - s32(count);
 }
 
+// The passes of a loop body from `top` to `end`, words that all go on to the next, as long as
+// the loop goes on from `top` and the slice holds a whole pass; a pass that the slice cuts runs
+// its words up to the slice's end.
+s32 Adsp2105::execute_body(u32 top, u32 end, s32 left) {
+  State& s = state;
+  const u32 words = end - top;  // before the last
+  const Decoded* const first = &decoded[top];
+  const Decoded* const last = &decoded[end];
+  do {
+    if (u32(left) <= words) return run_words(top, u32(left), left);
+    run_base = left + s32(top);
+    const Decoded* d = first;
+    do {
+      current = d;
+      d->exec(*this, d->word);
+      if (slice_break) [[unlikely]]
+        return take_slice_break() - 1;
+    } while (++d != last);
+    current = nullptr;
+    left = execute_one(end, left - s32(words));
+  } while (left > 0 && s.pc == top);
+  return left;
+}
 
 s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
   State& s = state;

@@ -341,11 +341,12 @@ class Adsp2105 {
   // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
   // last instruction, else pc + 1.
   inline void sequence(u32 pc);
-  // The `count` decoded words from `start`, the one word at `pc` on its own, or the loop's last
-  // word and its further passes while the loop goes on from it; each returns the cycles left
-  // after it.
+  // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
+  // loop body that is one run from `top` to `end`, or the loop's last word and its further
+  // passes while the loop goes on from it; each returns the cycles left after it.
   inline s32 run_words(u32 start, u32 count, s32 left);
   s32 execute_one(u32 pc, s32 left);
+  s32 execute_body(u32 top, u32 end, s32 left);
   s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held
   // from inside its own instruction executes nothing more: the rest of the slice passes while it
@@ -400,7 +401,8 @@ class Adsp2105 {
   // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
   // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
   struct PendingAlu {
-    u32 function, x, y, c;
+    u32 operands;  // X in bits 0-15, Y in bits 16-31
+    u32 function;  // the function in bits 0-3, the carry in in bit 4
   };
   PendingAlu pending_alu = {};
   bool alu_pending = false;
@@ -427,6 +429,8 @@ class Adsp2105 {
     return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  inline bool alu_defers(Operation o) const;
+  inline u32 alu_deferred(Operation o);
   inline void mac(Operation o, bool to_mr);
   inline void shift(u32 op, u32 function, int count, bool exponents);
 

@@ -14,10 +14,11 @@ struct Dag {
   Dag(const State& s, int n, int modifier)
       : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
   // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
-  // back by one length. A length of 0 is no buffer.
+  // back by one length. A length of 0 is no buffer: every address lies outside it.
   [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
     u32 next = (i + u32(m)) & 0x3fff;
     if (next - base >= l) [[unlikely]] {
+      if (l == 0) return next;
       if (next < base)
         next += l;
       else
@@ -70,14 +71,42 @@ constexpr int sign_extend14(u32 value) { return int(s32((value & 0x3fff) ^ 0x200
 constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
 constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
 
-// The fields of a word with an ALU or MAC operation (bit 17 selects the ALU) and, for a dual
-// read, its destinations.
-constexpr Word operation_fields(u32 op) {
-  const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
-  Word w{op, u8(o.x), u8(o.y), 0, 0};
-  if (op >= 0xc00000) {
+// A group 0 register that a word writes, as the decoder keeps it: its number, plus kWideWrite
+// for SE, MR1 and MR2, whose writes do more than store 16 bits.
+constexpr u32 kWideWrite = 0x10;
+constexpr u8 dest_code(int number) {
+  return u8(number | (number == SE || number == MR1 || number == MR2 ? kWideWrite : 0));
+}
+
+[[gnu::always_inline]] inline void write_dest(Adsp2105& c, u32 code, u32 value) {
+  if (code & kWideWrite) [[unlikely]]
+    c.write_reg0(int(code), int(value));
+  else
+    c.state.regs.r[code] = u16(value);
+}
+
+// The fields of a word as its handler takes them: for an ALU or MAC operation (bit 17 selects
+// the ALU) the bank indices of its operands; for a dual read its destinations; for a register
+// move beside an operation or shift its destination code and source; for a transfer beside one
+// its register's destination code and its I and M registers (I | M << 4).
+constexpr Word word_fields(u32 op) {
+  const u32 top = (op >> 16) & 0xff;
+  Word w{op, 0, 0, 0, 0};
+  if (top >= 0x20 && (top < 0x80 || top >= 0xc0)) {
+    const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
+    w.x = u8(o.x);
+    w.y = u8(o.y);
+  }
+  if (top >= 0xc0) {
     w.dm = u8(kDualDmDest[(op >> 18) & 3]);
     w.pm = u8(kDualPmDest[(op >> 20) & 3]);
+  } else if (top == 0x10 || (top >= 0x28 && top <= 0x2f)) {
+    w.dm = dest_code(dreg_dst(op));
+    w.pm = u8(dreg_src(op));
+  } else if ((top >= 0x11 && top <= 0x13) || (top >= 0x50 && top <= 0x7f)) {
+    const int base = top == 0x12 || (top >= 0x60 && top <= 0x6f) ? 0 : 4;
+    w.dm = dest_code(dreg_dst(op));
+    w.pm = u8(i_field(op, base) | m_field(op, base) << 4);
   }
   return w;
 }
@@ -113,7 +142,7 @@ template <int kSel>
   if (!c.memory.program_direct(address)) [[unlikely]]
     return pm_read_bus(c, dreg, i, m);
   const u32 word = c.memory.direct_program_read(address);
-  c.write_reg0(dreg, int(word >> 8));
+  write_dest(c, u32(dreg), word >> 8);
   c.state.px = word & 0xff;
   c.post_modify(i, m);
 }
@@ -132,13 +161,43 @@ template <int kSel>
   const u32 address = c.dag_address(i);
   if (!c.memory.data_direct(address)) [[unlikely]]
     return dm_read_bus(c, dreg, i, m, address);
-  c.write_reg0(dreg, c.memory.direct_data_read(address));
+  write_dest(c, u32(dreg), c.memory.direct_data_read(address));
   c.post_modify(i, m);
 }
 
 [[gnu::always_inline]] inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
   c.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
   c.post_modify(i, m);
+}
+
+// A transfer's I and M registers as word_fields() keeps them, in the DAG whose first register
+// is kBase (known here, so that only DAG1 looks at bit reversal).
+template <int kBase>
+constexpr int dag_i(Word w) {
+  return kBase | (w.pm & 3);
+}
+template <int kBase>
+constexpr int dag_m(Word w) {
+  return kBase | ((w.pm >> 4) & 3);
+}
+
+template <class Work>
+[[gnu::noinline, gnu::cold]] void run_out_of_line(Adsp2105& c, Word w, Work work) {
+  work(c, w);
+}
+
+// A data write through the DAG whose first register is kBase, then `then` (the word's operation
+// or shift). Where the write goes through the bus, the whole word runs in a function of its own,
+// which the word calls last, so that the word's own path makes no call and saves no registers.
+template <int kBase, class Then>
+[[gnu::always_inline]] inline void dm_write_then(Adsp2105& c, Word w, Then then) {
+  const auto word = [then](Adsp2105& core, Word fields) {
+    dm_write(core, fields.dm, dag_i<kBase>(fields), dag_m<kBase>(fields));
+    then(core, fields);
+  };
+  if (!c.memory.data_write_direct(c.dag_address(dag_i<kBase>(w)))) [[unlikely]]
+    return run_out_of_line(c, w, word);
+  word(c, w);
 }
 
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
@@ -159,9 +218,9 @@ struct CondCompute {
 struct ComputeMove {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 value = c.read_reg0(dreg_src(w.op));  // read before the operation
+    const u32 value = c.read_reg0(w.pm);  // read before the operation
     compute<kSel>(c, w);
-    c.write_reg0(dreg_dst(w.op), int(value));
+    write_dest(c, w.dm, value);
   }
 };
 
@@ -170,14 +229,14 @@ struct ComputePmRead {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     compute<kSel>(c, w);
-    pm_read(c, dreg_dst(w.op), i_field(w.op, 4), m_field(w.op, 4));
+    pm_read(c, w.dm, dag_i<4>(w), dag_m<4>(w));
   }
 };
 
 struct ComputePmWrite {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    pm_write(c, dreg_dst(w.op), i_field(w.op, 4), m_field(w.op, 4));
+    pm_write(c, w.dm, dag_i<4>(w), dag_m<4>(w));
     compute<kSel>(c, w);
   }
 };
@@ -187,7 +246,7 @@ struct ComputeDmRead {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     compute<kSel>(c, w);
-    dm_read(c, dreg_dst(w.op), i_field(w.op, kBase), m_field(w.op, kBase));
+    dm_read(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
   }
 };
 
@@ -195,8 +254,7 @@ template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    dm_write(c, dreg_dst(w.op), i_field(w.op, kBase), m_field(w.op, kBase));
-    compute<kSel>(c, w);
+    dm_write_then<kBase>(c, w, [](Adsp2105& core, Word word) { compute<kSel>(core, word); });
   }
 };
 
@@ -233,7 +291,7 @@ struct ShiftMove {
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     c.shift_op(w.op, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
-    c.write_reg0(dreg_dst(w.op), int(c.read_reg0(dreg_src(w.op))));
+    write_dest(c, w.dm, c.read_reg0(w.pm));
   }
 };
 
@@ -244,13 +302,17 @@ struct ShiftTransfer {
   template <int kSel>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
-    const int dreg = dreg_dst(op), i = i_field(op, kBase), m = m_field(op, kBase);
+    const int dreg = w.dm, i = dag_i<kBase>(w), m = dag_m<kBase>(w);
+    const auto shift = [](Adsp2105& core, Word word) {
+      core.shift_op(word.op, shift_function<kSel>(word.op));
+    };
     if (shift_writes<kSel>(op)) {
-      if constexpr (kProgram)
+      if constexpr (kProgram) {
         pm_write(c, dreg, i, m);
-      else
-        dm_write(c, dreg, i, m);
-      c.shift_op(op, shift_function<kSel>(op));
+        shift(c, w);
+      } else {
+        dm_write_then<kBase>(c, w, shift);
+      }
     } else {
       c.shift_op(op, shift_function<kSel>(op));
       if constexpr (kProgram)
@@ -547,14 +609,12 @@ constexpr std::array<Fixed, kCount> kFixed =
 
 // Per top byte: the fixed instances of its group, where the selection lies in the word (its
 // lowest bit and width), for a group whose words have a condition (COND, bits 0-3) the
-// selection bit of the instances for COND TRUE, else 0, and whether the words carry an ALU or
-// MAC operation's fields.
+// selection bit of the instances for COND TRUE, else 0.
 struct FixedGroup {
   const Fixed* handlers = nullptr;
   u32 shift = 0;
   u32 mask = 0;
   u32 always = 0;
-  bool operands = false;
 };
 
 consteval std::array<FixedGroup, 256> make_fixed_groups() {
@@ -562,7 +622,7 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
   const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
                         u32 always = 0) {
     for (int top = first; top <= last; ++top)
-      t[top] = {handlers, shift, mask, always, top >= 0x20 && (top < 0x80 || top >= 0xc0)};
+      t[top] = {handlers, shift, mask, always};
   };
   set(0x0d, 0x0d, kFixed<Move, 16>.data(), 8, 0x0f);
   set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
@@ -593,7 +653,7 @@ void Adsp2105::form_flags() {
   alu_pending = false;
   const PendingAlu& p = pending_alu;
   u32 flags = 0;
-  alu_result(p.function, p.x, p.y, p.c, flags);
+  alu_result(p.function & 15, p.operands & 0xffff, p.operands >> 16, p.function >> 4, flags);
   state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
 }
 
@@ -694,12 +754,12 @@ void op_move(Adsp2105& c, u32 op) {
   c.write_reg(int((op >> 10) & 3), dreg_dst(op), int(value));
 }
 
-void op_cond_shift(Adsp2105& c, u32 op) { CondShift::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_shift_imm(Adsp2105& c, u32 op) { ShiftImm::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_shift_move(Adsp2105& c, u32 op) { ShiftMove::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_shift_pm(Adsp2105& c, u32 op) { ShiftPm::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_shift_dm1(Adsp2105& c, u32 op) { ShiftDm<0>::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_shift_dm2(Adsp2105& c, u32 op) { ShiftDm<4>::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_cond_shift(Adsp2105& c, u32 op) { CondShift::body<-1>(c, word_fields(op)); }
+void op_shift_imm(Adsp2105& c, u32 op) { ShiftImm::body<-1>(c, word_fields(op)); }
+void op_shift_move(Adsp2105& c, u32 op) { ShiftMove::body<-1>(c, word_fields(op)); }
+void op_shift_pm(Adsp2105& c, u32 op) { ShiftPm::body<-1>(c, word_fields(op)); }
+void op_shift_dm1(Adsp2105& c, u32 op) { ShiftDm<0>::body<-1>(c, word_fields(op)); }
+void op_shift_dm2(Adsp2105& c, u32 op) { ShiftDm<4>::body<-1>(c, word_fields(op)); }
 
 void op_do(Adsp2105& c, u32 op) {
   c.loop_push(op & 0x3ffff);
@@ -727,26 +787,26 @@ void op_load_reg2(Adsp2105& c, u32 op) { c.write_reg2(dreg_src(op), int(address_
 void op_load_reg3(Adsp2105& c, u32 op) { c.write_reg3(dreg_src(op), sign_extend14(op >> 4)); }
 void op_load_dreg(Adsp2105& c, u32 op) { c.write_reg0(dreg_src(op), int((op >> 4) & 0xffff)); }
 
-void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::body<-1>(c, operation_fields(op)); }
-void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::body<-1>(c, operation_fields(op)); }
-void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::body<-1>(c, operation_fields(op)); }
-void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::body<-1>(c, operation_fields(op)); }
+void op_cond_compute(Adsp2105& c, u32 op) { CondCompute::body<-1>(c, word_fields(op)); }
+void op_compute_move(Adsp2105& c, u32 op) { ComputeMove::body<-1>(c, word_fields(op)); }
+void op_compute_pm_read(Adsp2105& c, u32 op) { ComputePmRead::body<-1>(c, word_fields(op)); }
+void op_compute_pm_write(Adsp2105& c, u32 op) { ComputePmWrite::body<-1>(c, word_fields(op)); }
 void op_compute_dm1_read(Adsp2105& c, u32 op) {
-  ComputeDmRead<0>::body<-1>(c, operation_fields(op));
+  ComputeDmRead<0>::body<-1>(c, word_fields(op));
 }
 void op_compute_dm1_write(Adsp2105& c, u32 op) {
-  ComputeDmWrite<0>::body<-1>(c, operation_fields(op));
+  ComputeDmWrite<0>::body<-1>(c, word_fields(op));
 }
 void op_compute_dm2_read(Adsp2105& c, u32 op) {
-  ComputeDmRead<4>::body<-1>(c, operation_fields(op));
+  ComputeDmRead<4>::body<-1>(c, word_fields(op));
 }
 void op_compute_dm2_write(Adsp2105& c, u32 op) {
-  ComputeDmWrite<4>::body<-1>(c, operation_fields(op));
+  ComputeDmWrite<4>::body<-1>(c, word_fields(op));
 }
-void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, operation_fields(op)); }
+void op_dual_read(Adsp2105& c, u32 op) { DualRead::body<-1>(c, word_fields(op)); }
 
-void op_dm_read_direct(Adsp2105& c, u32 op) { DmReadDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
-void op_dm_write_direct(Adsp2105& c, u32 op) { DmWriteDirect::body<-1>(c, Word{op, 0, 0, 0, 0}); }
+void op_dm_read_direct(Adsp2105& c, u32 op) { DmReadDirect::body<-1>(c, word_fields(op)); }
+void op_dm_write_direct(Adsp2105& c, u32 op) { DmWriteDirect::body<-1>(c, word_fields(op)); }
 
 void op_dm1_write_imm(Adsp2105& c, u32 op) {
   const int i = i_field(op, 0), m = m_field(op, 0);
@@ -773,7 +833,7 @@ Decoded decode(u32 op) {
       group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
   const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
-  return {fixed.exec, repeat, group.operands ? operation_fields(op) : Word{op, 0, 0, 0, 0}};
+  return {fixed.exec, repeat, word_fields(op)};
 }
 
 const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};

@@ -131,7 +131,32 @@ constexpr bool alu_takes_carry(u32 function) {
 
 }  // namespace units
 
+// Outside the AV latch and AR saturation, which look at the flags at once, an operation other
+// than ABS (whose AS the next one keeps) leaves its flags to be formed where they are read.
+[[gnu::always_inline]] inline bool Adsp2105::alu_defers(Operation o) const {
+  return (o.function & 15) != 15 && !(state.mstat & (kAvLatch | kArSaturate));
+}
+
+// The result of an operation that alu_defers(), which keeps its operands and carry in for its
+// flags. The carry is looked at only by the functions that add it.
+[[gnu::always_inline]] inline u32 Adsp2105::alu_deferred(Operation o) {
+  State& s = state;
+  const u32 function = o.function & 15;
+  const u32 x = s.regs.r[o.x];
+  const u32 y = s.regs.r[o.y];
+  u32 c = 0;
+  if (alu_takes_carry(function)) {
+    settle_flags();
+    c = bit(s.astat, 3);
+  }
+  pending_alu = {x | y << 16, function | c << 4};
+  alu_pending = true;
+  u32 flags = 0;
+  return alu_result(function, x, y, c, flags);
+}
+
 [[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
+  if (alu_defers(o)) return alu_deferred(o);
   State& s = state;
   const u32 function = o.function & 15;
   const u32 x = s.regs.r[o.x];
@@ -139,13 +164,6 @@ constexpr bool alu_takes_carry(u32 function) {
   if (alu_takes_carry(function)) settle_flags();
   const u32 c = bit(s.astat, 3);
   u32 flags = 0;
-  // Outside the AV latch and AR saturation, which look at the flags at once, an operation other
-  // than ABS (whose AS the next one keeps) leaves its flags to be formed where they are read.
-  if (function != 15 && !(s.mstat & (kAvLatch | kArSaturate))) {
-    pending_alu = {function, x, y, c};
-    alu_pending = true;
-    return alu_result(function, x, y, c, flags);
-  }
   // A pending operation's flags are all replaced here: none is pending in the AV latch mode
   // (whose start forms them), and the pending one left AS as it was.
   alu_pending = false;
@@ -157,6 +175,10 @@ constexpr bool alu_takes_carry(u32 function) {
 
 
 [[gnu::always_inline]] inline void Adsp2105::alu_op_ar(Operation o) {
+  if (alu_defers(o)) [[likely]] {
+    state.regs.r[AR] = u16(alu_deferred(o));
+    return;
+  }
   u32 r = alu(o);
   // AR saturation looks at the updated ASTAT, so a latched AV keeps saturating.
   if ((state.mstat & kArSaturate) && (state.astat & kAV)) r = (state.astat & kAC) ? 0x8000 : 0x7fff;

@@ -22,12 +22,12 @@ namespace vt::gen {
 #define VT_SEQ_JAL(pc, fn, slot)                        \
   [[fallthrough]];                                      \
   case case_of(pc):                                     \
-    step(pc);                                           \
+    VT_STEP(pc)                                       \
     taken_ = true;                                      \
     link(ra, (pc) + 8);                                 \
     [[fallthrough]];                                    \
   case case_of((pc) + 4):                               \
-    step((pc) + 4);                                     \
+    VT_STEP((pc) + 4)                                 \
     slot;                                               \
     if (taken_) {                                       \
       taken_ = false;                                   \

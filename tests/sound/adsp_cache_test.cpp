@@ -222,8 +222,10 @@ void run_against_the_bus(u32 seed, Word word, bool shared = false) {
 }
 
 // Loops whose last instruction changes what follows it: a DO whose own end lies inside the body, a
-// call, a jump back into the body, an IMASK write that enters an interrupt. Each runs decoded and
-// fetched, in slices of several lengths, to the same state.
+// call, a jump back into the body, an IMASK write that enters an interrupt; and bodies of words
+// that all go on to the next, whose words change where the next pass goes: a push onto the PC
+// stack, an overwrite of CNTR. Each runs decoded and fetched, in slices of several lengths, to the
+// same state.
 TEST(AdspDecodedWords, ALoopsLastInstructionThatLeadsElsewhereRunsAsFetched) {
   constexpr u32 kAfUp = alu(Y_PLUS_1, 0, 2, TRUE, true);  // AF = AF + 1
   const struct {
@@ -240,6 +242,11 @@ TEST(AdspDecodedWords, ALoopsLastInstructionThatLeadsElsewhereRunsAsFetched) {
       {"interrupt entered",
        {load3(rCNTR, 6), load3(rIFC, 0x400), do_until(5, NOT_CE), kAfUp, kAfUp, load3(rIMASK, 0x10),
         jump(6), nop(), kAfUp, rti()}},
+      {"PC stack pushed in the body",
+       {load0(rAX0, 7), load3(rCNTR, 3), do_until(5, NOT_CE), kAfUp, move(3, rPCSTACK, 0, rAX0),
+        kAfUp, jump(6), kAfUp, jump(7)}},
+      {"CNTR overwritten in the body",
+       {load3(rCNTR, 3), do_until(4, NOT_CE), kAfUp, load3(rOWRCNTR, 2), kAfUp, jump(5)}},
   };
   for (const auto& c : kCases) {
     for (int length : {1, 2, 3, 5, 64}) {

@@ -12,6 +12,7 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fighter_moves.h"
 #include "tests/synthetic/opponent_programs.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
@@ -31,8 +32,12 @@ std::vector<u8> character_block() {
     image.x_hotspot = static_cast<s16>(width / 2);
     return image;
   };
-  frames.push_back(body(24, 64, kFighterColour));  // stand
-  frames.push_back(body(24, 62, kFighterColour));
+  for (const s16 h : {64, 62}) {  // stand
+    frames.push_back(body(24, h, kFighterColour));
+    for (const EdgeBand& band : kStandEdgeBands) {
+      set_edge_codes(frames.back(), band.first_row, kEdgeBandRows, edge_codes(band.leading, band.trailing));
+    }
+  }
   for (const s16 w : {26, 28, 26, 24}) frames.push_back(body(w, 64, kFighterColour));  // walk
   frames.push_back(body(30, 64, kFighterColour));                                      // wind-up
   SpriteImage blow = body(24, 64, kFighterColour);  // the blow: an arm from the shoulder
@@ -122,8 +127,9 @@ constexpr std::array<std::pair<Command, u32>, 7> kCommandHandlers = {{
 // time scales set from their bases or by 0, the conditional forms with bit 6 of +44 clear, the
 // facing refreshed, a drive value of 0 and a ramp of 0 frames that keeps it; then the identity's
 // restore with none taken, the catch and launch of owned objects where the fight has none, the
-// button mask and a byte set to what they hold, the empty command, and the move-field commands
-// that apply only with bits 6 or 7 of +44, which the attack's entry leaves clear.
+// empty command, and the move-field commands that apply only with bits 6 or 7 of +44, which the
+// attack's entry leaves clear; and, by the fight's own command numbers, the button mask and a
+// byte set to what they hold.
 struct NoChange {
   u32 handler;
   std::array<u8, 2> operands;
@@ -138,7 +144,7 @@ constexpr u32 kRampHandler = 0x880081e8;
 constexpr u8 kCmdScreenEffect = 60;
 constexpr u32 kScreenEffectHandler = 0x88007d90;
 constexpr u8 kFirstNoChange = 10;
-constexpr std::array<NoChange, 26> kNoChangeCommands = {{
+constexpr std::array<NoChange, 24> kNoChangeCommands = {{
     {0x8800681c, {80, 255}, 2}, {0x88007778, {80, 0}, 2},  {0x8800752c, {255, 0}, 2},
     {0x88007f94, {0, 0}, 2},    {0x88006c80, {0, 0}, 2},   {0x8800680c, {0, 0}, 2},
     {0x880067fc, {0, 0}, 2},    {0x88007968, {0, 0}, 0},   {0x88007378, {0, 0}, 2},
@@ -146,8 +152,7 @@ constexpr std::array<NoChange, 26> kNoChangeCommands = {{
     {0x880073e0, {0, 0}, 2},    {0x880073d0, {0, 0}, 2},   {0x88006d38, {0, 0}, 0},
     {0x88006d34, {0, 0}, 2},    {0x88006c6c, {0, 0}, 0},   {0x88006cbc, {0, 0}, 2},
     {0x8800793c, {0, 0}, 2},    {0x88007a64, {0, 0}, 2},   {0x88007b28, {0, 0}, 2},
-    {0x880069fc, {255, 0}, 2},  {0x88006d20, {80, 255}, 2}, {0x88006e6c, {0, 0}, 0},
-    {0x880081c0, {0, 0}, 2},    {0x880081cc, {0, 0}, 2},
+    {0x88006e6c, {0, 0}, 0},    {0x880081c0, {0, 0}, 2},   {0x880081cc, {0, 0}, 2},
 }};
 // The conditional jumps of the flow commands, each to the item behind it, so that the script goes
 // on in the same way whichever way the test comes out: on held buttons, on bits of +44, on +146,
@@ -204,6 +209,7 @@ Scripts write_scripts(ProgramImage& image) {
     if (c.count == 0) s.command(number);
     else s.command(number, {c.operands[0], c.operands[1]});
   }
+  s.command(kCmdButtonMask, {255, 0}).command(kCmdSetByte, {80, 255});
   const auto after_test = s.label();
   s.jump(kCmdTestByte, after_test, {80, 255}).bind(after_test);
   s.command(kCmdRamp, {0x77, 0x77, 0, 0, 0, 0});
@@ -256,7 +262,7 @@ std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 las
   return e;
 }
 
-void write_character_tables(ProgramImage& image, const Scripts& scripts) {
+void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -272,12 +278,16 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
   for (u32 i = 0; i < 4; ++i) write_le<u16>(movement.data() + 2 * i, kWalkSpeed);
   put_per_character(image, kMovementTables, place_bytes(image, movement));
 
-  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0; lists 1 to 3
-  // match nothing.
-  std::vector<u8> candidate = {0xff, kAttackMove, 0, 0};
-  const u32 candidate_at = place_bytes(image, candidate);
-  std::vector<u8> moves = {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  write_le<u32>(moves.data() + 4, candidate_at);
+  // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0 and the moves of
+  // fighter_moves.h on buttons 1 to 3; lists 1 to 3 match nothing.
+  std::vector<u8> moves;
+  for (const auto& [button, move] : {std::pair{u8{0x01}, kAttackMove}, std::pair{kFeintButton, kFeintMove},
+                                     std::pair{kFinisherButton, kFinisherMove}, std::pair{kRestButton, kRestMove}}) {
+    const u32 candidate_at = place_bytes(image, std::vector<u8>{0xff, move, 0, 0});
+    moves.insert(moves.end(), {button, 1, 0, 0, 0, 0, 0, 0});
+    write_le<u32>(moves.data() + moves.size() - 4, candidate_at);
+  }
+  moves.insert(moves.end(), 4, 0);
   const u32 list0 = place_bytes(image, moves);
   const u32 empty_list = place_bytes(image, std::vector<u8>(4, 0));
   for (u32 id = 0; id < kCharacterIds; ++id) {
@@ -285,11 +295,17 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts) {
     for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, empty_list);
   }
 
-  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement).
+  // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement),
+  // and the entries of fighter_moves.h play their scripts as the attack does.
   std::vector<u8> entries;
   for (u32 n = 0; n < 16; ++n) {
-    const std::vector<u8> e = n == kAttackMove ? animation_entry(scripts.attack, kMoveAnimation, 0, 0x04, 1)
-                                               : animation_entry(scripts.stand, 0, 0, 0, 0);
+    const u32 script = n == kAttackMove      ? scripts.attack
+                       : n == kFeintMove     ? more.feint
+                       : n == kFinisherMove  ? more.finisher
+                       : n == kRestMove      ? more.rest
+                                             : 0;
+    const std::vector<u8> e = script != 0 ? animation_entry(script, kMoveAnimation, 0, 0x04, n == kAttackMove ? 1 : 0)
+                                          : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
   const u32 move_entries = place_bytes(image, entries);
@@ -445,7 +461,7 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   write_variants(image);
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
-  write_character_tables(image, scripts);
+  write_character_tables(image, scripts, write_fighter_moves(image));
   return {begin, image.next_place()};
 }
 
@@ -457,6 +473,7 @@ void write_fight_colour_blocks(std::span<u8> blocks) {
   };
   for (u32 n = 1; n < kColourTableBlocks; ++n) put_directory_words(blocks.subspan(256 * n, 256));
   zero_page_word(kZeroPage + 4 * kMoveAnimation, kFighterEntry);
+  zero_page_word(kZeroPage + 4 * kFlightAnimation, kFighterEntry);
   zero_page_word(kSpriteBankWordA, kDisplayBanks);
   zero_page_word(kSpriteBankWordB, kDisplayBanks + display_chain_b_offset());
   const std::vector<u8> banks = display_banks();

@@ -29,6 +29,16 @@ inline constexpr u8 kFrameHit = 10;
 inline constexpr u8 kFrameFall = 11;   // and 12
 inline constexpr u8 kFrameDizzy = 13;  // and 14
 inline constexpr u8 kFighterFrames = 14;
+// The standing frames' edge codes: bands of four stored rows (counted from the bottom row) whose
+// run blends the pixel after it (codes 1 and 3, the trailing code) or before it (code 2, the
+// leading code) in drawing order with the page, through pixel_op_table's operator of the code.
+struct EdgeBand {
+  u32 first_row;
+  u8 leading;
+  u8 trailing;
+};
+inline constexpr std::array<EdgeBand, 3> kStandEdgeBands = {{{56, 0, 1}, {48, 2, 0}, {40, 0, 3}}};
+inline constexpr u32 kEdgeBandRows = 4;
 
 // The move that button 0 starts (its entry of the character's animation list) and the animation
 // id that the moves and reactions name.
@@ -67,6 +77,9 @@ inline constexpr u8 kDizzyColour = 12;
 // kMoveAnimation lies in colour block 0. All of them name the one entry of the character block
 // that player 1's character loads.
 inline constexpr u32 kFighterEntry = 0x880b1400;
+// The animation id that the flight at a round's end gives the fighter it flies; its directory
+// word lies in colour block 1, among colours that no picture of the set uses.
+inline constexpr u8 kFlightAnimation = 180;
 
 // Puts directory words 0 and 1 over the first four colours of a colour table: every colour table
 // of the set carries them.

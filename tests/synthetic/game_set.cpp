@@ -89,18 +89,21 @@ void write_renderer_tables(ProgramImage& image) {
 }
 
 // The image font: the digits are images 0 to 9 (as the number drawer takes them), the letters
-// 10 to 35, the space the empty image 38 and every other character image 39; every image but 38
-// is a 6 by 9 block. Advances are 7 pixels at scale 1.0 in every style.
+// 10 to 35, the space the empty image 38, the point the mark (image 50) and every other character
+// image 39; every image but 38 is a 6 by 9 block. Advances are 7 pixels at scale 1.0 in every
+// style.
 constexpr u32 kSpaceImage = 38, kOtherImage = 39;
 u8 font_image_of(u32 c) {
   if (c >= '0' && c <= '9') return static_cast<u8>(c - '0');
   if (c >= 'A' && c <= 'Z') return static_cast<u8>(10 + c - 'A');
+  if (c == '.') return static_cast<u8>(kPointImage);
   return static_cast<u8>(c == ' ' ? kSpaceImage : kOtherImage);
 }
 void write_font_tables(ProgramImage& image) {
   for (u32 style = 0; style < 4; ++style) image.put16(kImageFontScales + 2 * style, 4096);
   for (u32 c = 32; c < 92; ++c) image.put8(kImageFontCodes + (c - 32), font_image_of(c));
   for (u32 g = 0; g < 64; ++g) image.put8(kImageFontWidths + g, 7);
+  for (u32 i = 0; i < kPointMark.size(); ++i) image.put8(kImageMarkMask + i, kPointMark[i]);
   image.put32(kImageClipBottom, 240);
   // The number drawer's divisors of an n-digit field's first digit, for the widths it uses (the
   // words of one and no digits would overlap the style scales).

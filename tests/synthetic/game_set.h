@@ -47,6 +47,12 @@ inline constexpr u32 kAttractStreamHeight = 96;
 // The window it plays in (step_rect_table entry 0).
 inline constexpr s16 kAttractWindow[4] = {80, 72, 240, 168};  // x0, y0, x1, y1
 
+// The image font's point: the blitter's mark (image 50), its 5 by 5 mask a 3 by 2 dot in the
+// lower rows.
+inline constexpr u32 kPointImage = 50;
+inline constexpr std::array<u8, 25> kPointMark = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 1, 1, 1, 0, 0, 1, 1, 1, 0};
+
 // The colour of colour-table entry k of colour block n (RGB555).
 u16 block_colour(u32 block, u32 k);
 // The bands of the title picture, top to bottom.

@@ -55,6 +55,14 @@ SpriteImage solid_sprite(s16 width, s16 height, u8 colour_index) {
   return image;
 }
 
+void set_edge_codes(SpriteImage& image, u32 first, u32 count, u8 op) {
+  if (first + count > image.rows.size()) throw std::invalid_argument("edge codes past the image's rows");
+  for (u32 row = first; row < first + count; ++row) {
+    if (image.rows[row].empty()) throw std::invalid_argument("edge codes on a row without runs");
+    image.rows[row][0] = op;
+  }
+}
+
 std::vector<u8> sprite_bank(std::span<const SpriteImage> images, u32 count) {
   if (images.empty() || count == 0 || count > 0x7fff) throw std::invalid_argument("bank without images");
   std::vector<u8> out;

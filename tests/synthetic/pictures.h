@@ -35,6 +35,12 @@ struct SpriteImage {
 // A width by height rectangle of one colour-table entry, hotspot at its top left.
 SpriteImage solid_sprite(s16 width, s16 height, u8 colour_index);
 
+// The operation byte of an edge code: `leading` (0 to 3) on the pixel before a run in drawing
+// order, `trailing` on the pixel after it.
+constexpr u8 edge_codes(u8 leading, u8 trailing) { return static_cast<u8>(leading * 2 + trailing * 16); }
+// Gives the first run of each of the stored rows [first, first + count) the operation byte `op`.
+void set_edge_codes(SpriteImage& image, u32 first, u32 count, u8 op);
+
 // A SpriteBank of `count` images, image n being images[n % images.size()]: an 8-byte header
 // (its s16 at +2 the count), the offsets of the images from the bank's start, the images.
 std::vector<u8> sprite_bank(std::span<const SpriteImage> images, u32 count);

@@ -4,9 +4,13 @@
 // entries ran. The seam only watches: every call still runs as it does without one, so the runs
 // are the tests' own. The program itself records nothing; the seam is the kit's test hook.
 //
-// The seam sees each call and continuation that the kit makes, with its host function; entries
-// reached otherwise (the run's root, the interrupt handler) are taken from the Context's ring of
-// recent entries, read at every call and service point.
+// An entry counts when the guest reached its pc, whichever function ran the code there. The seam
+// sees each call and continuation that the kit makes, with its host function; entries reached
+// otherwise (the run's root, the interrupt handler) are taken from the Context's ring of recent
+// entries, read at every call and service point; and entries whose code runs as a copy held by
+// another entry's function (the sprite renderer's entry holds most of the module, a routine of
+// several entries runs on into the next one's lines) are reported by the tool's own build of
+// those sources, whose lines at listed entries tell the seam that the guest arrived there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,8 +48,22 @@ class EntryRecorder final : public kit::Seam {
     return false;
   }
   void service_point(Context& ctx, u32) override { take_ring(ctx); }
+  // Reported at every line of a listed entry and every block, so kept in a flag per word.
+  void arrived(Context&, u32 pc) override {
+    if (pc - kGameBase < kArrivalSpan && pc % 4 == 0) arrivals_[(pc - kGameBase) / 4] = true;
+    if (pc - kBootBase < kArrivalSpan && pc % 4 == 0) boot_arrivals_[(pc - kBootBase) / 4] = true;
+  }
 
-  const std::set<u32>& entered() const { return entered_; }
+  // Every entry reached, by the seam's calls, the ring and the arrivals.
+  std::set<u32> entered() const {
+    std::set<u32> all = entered_;
+    for (u32 i = 0; i < kArrivalSpan / 4; ++i) {
+      if (arrivals_[i]) all.insert(kGameBase + 4 * i);
+      if (boot_arrivals_[i]) all.insert(kBootBase + 4 * i);
+    }
+    return all;
+  }
+
   // Times the ring had turned over more than once between two reads (entries possibly missed).
   u64 overruns() const { return overruns_; }
 
@@ -66,8 +84,15 @@ class EntryRecorder final : public kit::Seam {
     last_count_ = ctx.entry_count;
   }
 
+  // The game's code and the boot ROM each lie within 256 KiB of their first entry.
+  static constexpr u32 kGameBase = 0x88000000;
+  static constexpr u32 kBootBase = 0xbfc00000;
+  static constexpr u32 kArrivalSpan = 0x40000;
+
   std::unordered_map<GuestFn, u32> pcs_;
   std::set<u32> entered_;
+  std::vector<bool> arrivals_ = std::vector<bool>(kArrivalSpan / 4);
+  std::vector<bool> boot_arrivals_ = std::vector<bool>(kArrivalSpan / 4);
   const Context* last_ctx_ = nullptr;
   u32 last_count_ = 0;
   u64 overruns_ = 0;
@@ -91,7 +116,7 @@ std::map<u32, std::string> entry_sources(const std::filesystem::path& gen) {
 
 void report(const EntryRecorder& recorder, bool list_missing) {
   const std::map<u32, std::string> sources = entry_sources(VT_SOURCE_DIR "/gen");
-  const std::set<u32>& entered = recorder.entered();
+  const std::set<u32> entered = recorder.entered();
   u32 game_entered = 0;
   for (std::size_t i = 0; i < gen::kListedGameEntries; ++i) game_entered += entered.count(gen::kListedEntries[i]);
   std::printf("%u of %zu entries entered\n", game_entered, gen::kListedGameEntries);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "tests/whole/game_run.h"
@@ -166,6 +168,147 @@ TEST(WholeGame, TwoPlayersFightEachOtherAndTheWinnerGoesOn) {
   EXPECT_EQ(second.drive[1], 0u);
   EXPECT_EQ(second.vitality[0], 0u);
   EXPECT_GT(second.vitality[1], 0u);
+}
+
+// Two players who fix their choices with the stick held, player 1 up and player 2 down, each
+// with the first button: the choices take the glyphs 1 and 1 + 6 with their sounds, the glyphs
+// slide in from the screen's edges to rest in the middle, player 1's above player 2's, and go
+// once the picture streams play.
+TEST(WholeGame, ChoicesFixedWithTheStickHeldShowTheirGlyphsInTheMiddle) {
+  static constexpr u32 kDown2Key = 14;  // K: player 2's stick down
+  constexpr u16 kGlyphSounds[2] = {5307, 5311};
+  WholeRun run(synthetic::game_files());
+  run.keys = [](u64 frame) {
+    std::vector<u32> held = synthetic::presses({{300, synthetic::kCoinKey}, {310, kCoin2Key}, {400, synthetic::kStartKey},
+                                                 {450, kStart2Key}, {500, synthetic::kButtonKey}, {505, kButton2Key}})(frame);
+    if (frame >= 495 && frame < 510) held.push_back(synthetic::kUpKey);
+    if (frame >= 500 && frame < 515) held.push_back(kDown2Key);
+    return held;
+  };
+  // A glyph is a 40 by 30 tile of white: player 1's from row 68, player 2's from row 104, both at
+  // x 140 to 179 once at rest; the 21 rows of each above the marker picture that player 2's
+  // carries at its foot.
+  const auto glyph_lit = [](const std::vector<u16>& page, u32 top) {
+    u32 n = 0;
+    for (u32 y = top; y < top + 21; ++y) n += static_cast<u32>(std::count(page.begin() + 320 * y + 140, page.begin() + 320 * y + 180, 0x7fff));
+    return n;
+  };
+  std::vector<s16> slide[2];
+  u32 at_rest[2] = {0, 0}, streaming[2] = {0, 0};
+  std::optional<u64> streams_from;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    if (frame < 500) return true;
+    if (byte(r, kStreamPlaying) == 0) {
+      for (u32 p = 0; p < 2; ++p) {
+        const s16 x = static_cast<s16>(half(r, kSelectGlyphX + 2 * p));
+        if (slide[p].empty() || slide[p].back() != x) slide[p].push_back(x);
+      }
+      if (frame == 530) {
+        const std::vector<u16> page = r.displayed_page();
+        at_rest[0] = glyph_lit(page, 68);
+        at_rest[1] = glyph_lit(page, 104);
+      }
+      return true;
+    }
+    if (!streams_from) streams_from = frame;
+    if (frame < *streams_from + 40) return true;
+    const std::vector<u16> page = r.displayed_page();
+    streaming[0] = glyph_lit(page, 68);
+    streaming[1] = glyph_lit(page, 104);
+    return false;
+  };
+  const WholeRun::End end = run.run(700);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_EQ(byte(run, kSelectGlyph), 1u);
+  EXPECT_EQ(byte(run, kSelectGlyph + 1), 7u);
+  // The sound board takes each command as its high byte, then its low byte.
+  const std::vector<u16> words = run.sound_words();
+  for (const u16 sound : kGlyphSounds) {
+    const std::array<u16, 2> bytes = {static_cast<u16>(sound >> 8), static_cast<u16>(sound & 0xff)};
+    EXPECT_NE(std::search(words.begin(), words.end(), bytes.begin(), bytes.end()), words.end()) << sound;
+  }
+  // Player 1's from -20 by 13 a frame, player 2's from 300 by 8, both to 160.
+  ASSERT_GE(slide[0].size(), 3u);
+  EXPECT_EQ(slide[0][0], -20);
+  EXPECT_EQ(slide[0][1] - slide[0][0], 13);
+  EXPECT_EQ(slide[0].back(), 160);
+  ASSERT_GE(slide[1].size(), 3u);
+  EXPECT_EQ(slide[1][0], 300);
+  EXPECT_EQ(slide[1][0] - slide[1][1], 8);
+  EXPECT_EQ(slide[1].back(), 160);
+  EXPECT_EQ(at_rest[0], 40u * 21u);
+  EXPECT_EQ(at_rest[1], 40u * 21u);
+  ASSERT_TRUE(streams_from);
+  EXPECT_LT(streaming[0], 40u * 21u);
+  EXPECT_LT(streaming[1], 40u * 21u);
+}
+
+// The attract cycle's demonstration fights: with the attract list calling for one after its
+// stream and two pairs of characters in demo_pair_table, the demonstration start sets up a fight
+// of two computer-driven fighters of the first pair, silent, with the demonstration's 1200 frames
+// counting down; a button ends it, the attract cycle comes back, and the next demonstration
+// fights the second pair.
+TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
+  constexpr u32 kDemoStart = 0x8802ba30;
+  constexpr u64 kButtonAt = 260;
+  synthetic::ProgramImage image = synthetic::program_image();
+  image.put16(kAttractList0 - 2, 2);
+  image.put16(kAttractList0 + 2, static_cast<u16>(-4));
+  const std::array<u8, 5> pairs = {2, 1, 2, 3, 4};
+  for (u32 i = 0; i < pairs.size(); ++i) image.put8(kDemoPairTable + i, pairs[i]);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+
+  WholeRun run(std::move(files));
+  run.watch(kDemoStart);
+  run.watch(synthetic::kFightFrameLoop);
+  run.keys = synthetic::presses({{kButtonAt, synthetic::kButtonKey}});
+  struct Seen {
+    u32 control[2];
+    u8 ladder, sound_off;
+    u32 timer;
+    std::size_t sound_words;
+  };
+  std::optional<Seen> first, second;
+  std::size_t sound_words_at_button = 0;
+  std::optional<u64> demo_ended;
+  run.on_frame = [&](WholeRun& r, u64 frame) {
+    const auto start = r.entered(kDemoStart);
+    if (!start) return true;
+    const auto seen = [&r] {
+      return Seen{{word(r, kPlayerControlWords), word(r, kPlayerControlWords + 4)}, byte(r, kLadderPosition),
+                  byte(r, kSoundDisable), word(r, kDemoFightTimer), r.sound_words().size()};
+    };
+    if (frame == *start + 30) first = seen();
+    if (frame == kButtonAt) sound_words_at_button = r.sound_words().size();
+    if (frame > kButtonAt && !demo_ended && byte(r, kRandomModeOnly) == 0) demo_ended = frame;
+    if (demo_ended && byte(r, kRandomModeOnly) != 0 && word(r, kDemoFightTimer) == 1190) {
+      second = seen();
+      return false;
+    }
+    return true;
+  };
+  const WholeRun::End end = run.run(800);
+  ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
+  EXPECT_LT(end.frames, 800u);
+  ASSERT_TRUE(run.entered(kDemoStart));
+  ASSERT_TRUE(run.entered(synthetic::kFightFrameLoop));
+  EXPECT_GE(*run.entered(synthetic::kFightFrameLoop), *run.entered(kDemoStart));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->control[0], 0x10000001u);
+  EXPECT_EQ(first->control[1], 0x10000002u);
+  EXPECT_EQ(first->ladder, 9u);
+  EXPECT_EQ(first->sound_off, 1u);
+  EXPECT_LT(first->timer, 1200u - 20);
+  EXPECT_GT(first->timer, 1200u - 40);
+  // Silent: no command reached the sound board from the demonstration's set-up to the button.
+  EXPECT_EQ(sound_words_at_button, first->sound_words);
+  ASSERT_TRUE(demo_ended);
+  EXPECT_LE(*demo_ended, kButtonAt + 10);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->control[0], 0x10000003u);
+  EXPECT_EQ(second->control[1], 0x10000004u);
+  EXPECT_EQ(byte(run, kDemoPairIndex), 0u);
 }
 
 // Every game mode that plays without a 3D scene (not 6 to 9 and 20, whose set-up starts one) and
