@@ -9,6 +9,18 @@
 
 #include "runtime/context.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_BLOCK_CACHE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_BLOCK_CACHE_ASAN 1
+#endif
+#if defined(VT_BLOCK_CACHE_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // Blocks of exactly these sizes are kept; a test holds a few Contexts at most.
@@ -44,6 +56,11 @@ void release(void* block, std::size_t size) {
   if (Shelf* shelf = shelf_for(size)) {
     const std::lock_guard<std::mutex> hold(g_lock);
     if (shelf->count < kKeptPerSize) {
+#if defined(VT_BLOCK_CACHE_ASAN)
+      // The next owner gets the block as malloc gives one: whatever its last owner left marked
+      // (libc++ marks a vector's spare capacity as unusable) is cleared.
+      ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
       shelf->blocks[shelf->count++] = block;
       return;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "runtime/context.h"
 
 namespace {
@@ -22,6 +24,22 @@ TEST(Context, CopyDuplicatesBothRams) {
   a.dram[0x7fffff] = 0;
   EXPECT_EQ(b.sram[0x1234], 0x56);
   EXPECT_EQ(b.dram[0x7fffff], 0x9a);
+}
+
+// The test programs' allocator hands a freed guest RAM to the next Context, which keeps a fresh
+// Context per test cheap under AddressSanitizer; a compiler that frees through the unsized delete
+// (clang without sized deallocation) would map every RAM anew.
+TEST(Context, ANewContextTakesTheRamsTheLastOneFreed) {
+  std::uintptr_t sram = 0;
+  std::uintptr_t dram = 0;
+  {
+    vt::Context first;
+    sram = reinterpret_cast<std::uintptr_t>(first.sram.data());
+    dram = reinterpret_cast<std::uintptr_t>(first.dram.data());
+  }
+  vt::Context second;
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second.sram.data()), sram);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second.dram.data()), dram);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/synthetic/opponent_programs.h"
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/record_store.h"
+#include "tests/synthetic/mode5_set.h"
 #include "tests/synthetic/scene_set.h"
 
 namespace vt::synthetic {
@@ -417,10 +418,10 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
     image.put8(kLevelRows + 16 * row + 15, 3);
   }
   // The picture arena's modes: 1 at every even index, the others that play without a 3D scene at
-  // the odd ones (not 5, whose scenes the set lacks, nor 6 to 9 and 20, which set up the scene).
+  // the odd ones (5 among them, not 6 to 9, which set up the scene, nor 20).
   // The 3D arena's: its two arenas in turn. Either way the draw of a players' fight, which never
   // repeats the last mode, always finds one.
-  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 3};
+  constexpr std::array<u8, 16> kOtherModes = {2, 0, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 5};
   for (u32 i = 0; i < 32; ++i) {
     const u8 mode = scene ? (i & 1 ? kSceneSecondArena : kSceneArena) : i % 2 == 0 ? 1 : kOtherModes[i / 2];
     image.put8(kFightModeTable + i, mode);
@@ -445,13 +446,15 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
   const std::array<u32, 2> start_x = scene ? std::array<u32, 2>{static_cast<u32>(kSceneFighterStartX[0]),
                                                                 static_cast<u32>(kSceneFighterStartX[1])}
                                            : kFighterStartX;
-  std::array<u32, 12> list = {0, 2, 1, start_x[0], 0, 0, 0, 0x81, start_x[1], 0, 0, 0};
+  const u32 start_y = scene ? static_cast<u32>(kSceneFighterStartY) : 0;
+  std::array<u32, 12> list = {0, 2, 1, start_x[0], start_y, 0, 0, 0x81, start_x[1], start_y, 0, 0};
   const u32 objects = image.place_words(list);
   for (u32 mode = 0; mode < kGameModes; ++mode) {
     image.put32(kModeObjectLists + 4 * mode, objects);
     image.put_words(kArenaLimits + 8 * mode, std::array<u32, 2>{kArenaLeft, kArenaRight});
     image.put32(kScrollLimits + 4 * mode, kScreenCentre);
   }
+  write_mode5_data(image);
 }
 
 }  // namespace
@@ -497,6 +500,8 @@ void put_directory_words(std::span<u8> table) {
 void write_fight_disk(std::vector<u8>& disk) {
   put_sectors(disk, kCharacterBlockLba, character_block());
   put_sectors(disk, kBackgroundLba, background_package());
+  write_scene_disk(disk);
+  write_mode5_disk(disk);
 }
 
 u16 background_colour(u32 y) {

@@ -6,9 +6,12 @@
 
 #include "gen/vars/display.h"
 #include "gen/vars/motion.h"
+#include "gen/vars/opponent.h"
+#include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
 #include "tests/synthetic/maths_constants.h"
 #include "tests/synthetic/pictures.h"
+#include "tests/synthetic/record_store.h"
 
 namespace vt::synthetic {
 
@@ -23,71 +26,111 @@ u32 s32_word(s32 v) { return static_cast<u32>(v); }
 constexpr float kHalf = kPlatformHalfWidth / 256.0f;
 
 // The scene's points {x, height, depth}: the platform's four corners, the top corners of a
-// wall along its far side, then the bitmap's anchor in front of the wall's middle.
+// wall along its far side, the bitmap's anchor in front of the wall's middle, then the outer
+// corners of the three floor strips around the platform (positive x, negative depth, negative
+// x) and the corners of the face that turns away.
 constexpr u32 kBitmapAnchor = 6;
-constexpr std::array<std::array<float, 3>, 7> kPoints = {{
+constexpr float kSkirt = 1.4f * kHalf;
+constexpr std::array<std::array<float, 3>, 17> kPoints = {{
     {-kHalf, 0, -kHalf}, {kHalf, 0, -kHalf}, {kHalf, 0, kHalf}, {-kHalf, 0, kHalf},
     {kHalf, 2 * kHalf, kHalf}, {-kHalf, 2 * kHalf, kHalf}, {0, 1.5f * kHalf, 0.9f * kHalf},
+    {kSkirt, 0, kHalf}, {kSkirt, 0, -kHalf},
+    {kHalf, 0, -kSkirt}, {-kHalf, 0, -kSkirt},
+    {-kSkirt, 0, -kHalf}, {-kSkirt, 0, kHalf},
+    {-kHalf, 0, 2 * kHalf}, {kHalf, 0, 2 * kHalf}, {kHalf, kHalf, 2 * kHalf}, {-kHalf, kHalf, 2 * kHalf},
 }};
 
-// A two-sided face of one flat primitive in `colour` over corners c, every side marked for the
+// The primitives of the faces: kind 0 (a colour word, negative for a shadow), kind 2 (a colour
+// table by number, negative for the cycling one, and an entry per corner) and the textured kinds
+// (a texture by number, u and v per corner, the texture's row shift); every side marked for the
 // outlines.
-u32 place_face(ProgramImage& image, u16 colour, std::array<u32, 4> c) {
-  const u32 primitive =
-      image.place_words(std::array<u32, 12>{0, colour, 0, 0x1111, c[0], c[1], c[2], c[3], 0, 0, 0, 0});
+constexpr u32 kAllSides = 0x1111;
+u32 place_flat(ProgramImage& image, u32 colour, std::array<u32, 4> c) {
+  return image.place_words(std::array<u32, 12>{0, colour, 0, kAllSides, c[0], c[1], c[2], c[3], 0, 0, 0, 0});
+}
+u32 place_indexed(ProgramImage& image, u32 table, std::array<u32, 4> c, std::array<u32, 4> entries) {
+  return image.place_words(std::array<u32, 15>{2, table, kAllSides, c[0], c[1], c[2], c[3], 0, 0, 0, 0, entries[0],
+                                               entries[1], entries[2], entries[3]});
+}
+constexpr u32 kTexelRowShift = 7;  // 64 texels of two bytes a row
+u32 place_textured(ProgramImage& image, u32 kind, u32 texture, std::array<u32, 4> c, std::array<u32, 8> uv) {
+  return image.place_words(std::array<u32, 20>{kind, texture, kAllSides, c[0], c[1], c[2], c[3], 0, 0, 0, 0, uv[0], uv[1],
+                                               uv[2], uv[3], uv[4], uv[5], uv[6], uv[7], kTexelRowShift});
+}
+// A two-sided face of one primitive, whose plane's test value is z - 10 (the viewpoint always
+// in front of it).
+u32 two_sided(ProgramImage& image, u32 primitive) {
   return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
 }
 
-// A two-sided face of one indexed-colour primitive over corners c, which takes its colours from
-// colour table `table` at the entries `entries` of its corners, every side
-// marked for the outlines.
-u32 place_indexed_face(ProgramImage& image, u32 table, std::array<u32, 4> c, std::array<u32, 4> entries) {
-  const u32 primitive = image.place_words(std::array<u32, 15>{2, table, 0x1111, c[0], c[1], c[2], c[3], 0, 0, 0, 0,
-                                                              entries[0], entries[1], entries[2], entries[3]});
-  return image.place_words(std::array<u32, 6>{0, 0, f32_word(1.0f), f32_word(-10.0f), s32_word(-1), primitive});
+// The floor strips and the face that turns away (its test value 1 for every viewpoint).
+std::array<u32, 4> write_skirts(ProgramImage& image) {
+  constexpr u32 kTexelsAlong = 63, kTexelsAcross = 15, kCycleEntries = 15;
+  // The cycling table from every phase on (up to 63 entries on) for the strip's entries.
+  constexpr u32 kCycleTableEntries = 64 + kCycleEntries + 1;
+  const u32 textured = place_textured(image, 1, kSkirtTexture, {1, 2, 7, 8},
+                                      {0, 0, kTexelsAlong, 0, kTexelsAlong, kTexelsAcross, 0, kTexelsAcross});
+  const u32 cycling = place_indexed(image, s32_word(-1), {0, 1, 9, 10}, {0, kCycleEntries, kCycleEntries, 0});
+  // The shadow's corners in this order give its first triangle the long edge on its right in
+  // the views of the fight, so that both members of the open shadow's span pair draw.
+  const u32 shadow = place_flat(image, s32_word(-0x8000), {0, 3, 12, 11});
+  const std::array<u32, 4> away = {13, 14, 15, 16};
+  const std::array<u32, 3> outlined = {place_flat(image, kPlatformColour, away), place_textured(image, 1, 0, away, {}),
+                                       place_indexed(image, 0, away, {})};
+  const u32 turned = image.place_words(std::array<u32, 8>{0, 0, 0, f32_word(1.0f), 3, outlined[0], outlined[1], outlined[2]});
+  for (u32 i = 0; i < kCycleTableEntries; ++i) image.put16(kCyclingColourTable + 2 * i, i % 3 != 2 ? kCycleColour : 0);
+  image.put_words(kShadowMask, std::array<u32, 2>{static_cast<u32>(kSceneShadowMask), static_cast<u32>(kSceneShadowMask >> 32)});
+  return {two_sided(image, textured), two_sided(image, cycling), two_sided(image, shadow), turned};
 }
 
 // The images that the scene draws from the image directory and their colour tables: entry 0 the
 // scaled bitmap's, a kSceneBitmapSize square in kSceneBitmapColour; entry 2 the panorama
 // sprite's bank of two frames, a kPanoramaSize square in kScenePanoramaColour, in colour table
-// 1. Each table holds its one colour at entry kImageColourIndex and starts with the zero page's
-// directory words, as every table the game loads does. Entry 1 of both
-// directories, the sprite objects' sources, is the bitmap's bank and the panorama's table.
+// 1; entry 1 the sprite objects' bank of kSpriteObjectImages squares of kSpriteObjectSize in
+// kSpriteObjectColour, which colour table 1 also holds. Each table holds its colours from entry
+// kImageColourIndex on and starts with the zero page's directory words, as every table the game
+// loads does.
 constexpr u32 kImageColourIndex = 4;
-u32 place_colour_table(ProgramImage& image, u16 colour) {
-  std::vector<u8> colours(256, 0);
-  put_directory_words(colours);
-  colours[2 * kImageColourIndex] = static_cast<u8>(colour);
-  colours[2 * kImageColourIndex + 1] = static_cast<u8>(colour >> 8);
-  return image.place(colours);
+constexpr u32 kSpriteObjectImages = 20;  // the key-point mode's frames 0 to 39, two a picture
+u32 place_colour_table(ProgramImage& image, std::span<const u16> colours) {
+  std::vector<u8> table(256, 0);
+  put_directory_words(table);
+  for (std::size_t i = 0; i < colours.size(); ++i) write_le<u16>(table.data() + 2 * (kImageColourIndex + i), colours[i]);
+  return image.place(table, 8);  // the loader takes a table from the doubleword its address lies in
 }
 void write_scene_images(ProgramImage& image) {
-  const std::array<u32, 2> tables = {place_colour_table(image, kSceneBitmapColour),
-                                     place_colour_table(image, kScenePanoramaColour)};
+  const std::array<u16, 1> bitmap_colours = {kSceneBitmapColour};
+  const std::array<u16, 2> panorama_colours = {kScenePanoramaColour, kSpriteObjectColour};
+  const std::array<u32, 2> tables = {place_colour_table(image, bitmap_colours), place_colour_table(image, panorama_colours)};
   image.put32(kColourTableDirectory, image.place_words(tables));
   const std::array<SpriteImage, 1> bitmap = {solid_sprite(kSceneBitmapSize, kSceneBitmapSize, 2 * kImageColourIndex)};
   const std::array<SpriteImage, 1> panorama = {solid_sprite(kPanoramaSize, kPanoramaSize, 2 * kImageColourIndex)};
+  const std::array<SpriteImage, 1> object = {solid_sprite(kSpriteObjectSize, kSpriteObjectSize, 2 * (kImageColourIndex + 1))};
   const u32 bitmap_bank = image.place(sprite_bank(bitmap, 1));
   const u32 panorama_bank = image.place(sprite_bank(panorama, 2));
-  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, bitmap_bank, panorama_bank}));
+  const u32 object_bank = image.place(sprite_bank(object, kSpriteObjectImages));
+  image.put32(kImageDirectory, image.place_words(std::array<u32, 3>{bitmap_bank, object_bank, panorama_bank}));
 }
 
-// The models: model 0 the platform (a leaf of one face), model 1 a leaf list of the wall, the
+// The models: model 0 the platform (a leaf of its face, the strips around it and the face that
+// turns away), model 1 a leaf list of the wall, the
 // scaled bitmap and the marker at which the sprite objects and both fighters are drawn. Their
 // bounds in 1/250 units.
 struct Models {
   u32 table, bounds;
 };
 Models write_models(ProgramImage& image) {
-  const u32 floor_face = place_face(image, kPlatformColour, {0, 1, 2, 3});
+  const u32 floor_face = two_sided(image, place_flat(image, kPlatformColour, {0, 1, 2, 3}));
   std::array<u16, kWallShades> shades{};
   for (u32 k = 0; k < kWallShades; ++k) shades[k] = wall_shade(k);
   constexpr u32 kWallTable = 0;
   image.put32(kIndexedColourTables + 4 * kWallTable,
               image.place(std::span(reinterpret_cast<const u8*>(shades.data()), sizeof shades)));
   constexpr u32 kLast = kWallShades - 1;
-  const u32 wall_face = place_indexed_face(image, kWallTable, {3, 2, 4, 5}, {kLast, 0, 0, kLast});
-  const u32 floor = image.place_words(std::array<u32, 5>{1, 0, 0, 1, floor_face});
+  const u32 wall_face = two_sided(image, place_indexed(image, kWallTable, {3, 2, 4, 5}, {kLast, 0, 0, kLast}));
+  const std::array<u32, 4> skirts = write_skirts(image);
+  const u32 floor =
+      image.place_words(std::array<u32, 9>{1, 0, 0, 5, floor_face, skirts[0], skirts[1], skirts[2], skirts[3]});
   const u32 wall = image.place_words(std::array<u32, 5>{1, 0, 2, 1, wall_face});
   const u32 marker = image.place_words(std::array<u32, 4>{1, 2, 0, 0});
   // The bitmap leaf: kind 1, its anchor, image 0, the size factor, colour table 0, frame 0.
@@ -127,7 +170,7 @@ u32 write_panorama(ProgramImage& image) {
 
 // The scenery update list: an animated patch of kPatchColours.size() frames, one list run each,
 // at kPatchAt in the scenery picture, then a screen inset at kInsetAt. The picture lies at
-// kSceneryPicture, in the mode-5 buffer area after the textures.
+// kSceneryPicture, in the mode-5 buffer area after the textures and their detail levels.
 u32 write_scenery_updates(ProgramImage& image) {
   image.put32(kSceneryPictureTable, image.place_words(std::array<u32, 1>{kSceneryPicture}));
   std::array<u32, kPatchColours.size()> frames{};
@@ -147,21 +190,35 @@ u32 write_scenery_updates(ProgramImage& image) {
   return image.place_words(std::array<u32, 3>{2, patch, inset});
 }
 
-// The backdrop's layer list: one band over the whole screen. Its count, positive, is also the
-// option word that lets the per-fight camera starts take turns.
+// The backdrop's layer list: one band over the whole screen, then a strip of the scenery picture
+// (its rows kStripLayerFirstRow on, kStripLayerRows of them, 960 pixels wide) from row
+// kStripLayerTop, which clears the rows above it; its parallax divisor is so large that its window
+// starts at the picture's left end. The count, positive, is also the option word that lets the
+// per-fight camera starts take turns.
 u32 write_layers(ProgramImage& image) {
   const u32 band = image.place_words(std::array<u32, 3>{1, s32_word(-3), kSceneBand});
-  return image.place_words(std::array<u32, 2>{1, band});
+  constexpr u32 kWidth = kSceneryRow / 2 - 4, kDivisor = 1000000;
+  const u32 strip = image.place_words(std::array<u32, 6>{0, kStripLayerTop, kStripLayerRows, kWidth, kDivisor,
+                                                         kStripLayerFirstRow * kSceneryRow});
+  return image.place_words(std::array<u32, 3>{2, band, strip});
 }
 
-// Eight textures of 8200 bytes in the mode-5 buffer area (unused in game mode 6), and filter
-// kernels of one tap for the detail levels that the scene set-up derives from them.
+// Eight textures of 8200 bytes in the mode-5 buffer area (unused in game mode 6), but for
+// kSkirtTexture, which the per-fight set-up loads from the disk to the mode's area; filter
+// kernels of one tap for the detail levels that the scene set-up derives from them, so that
+// every level is the texture itself.
 constexpr u32 kTextures = kBackgroundBufferArea + 0x10000;
+constexpr u32 kTextureBytes = 8200;
 void write_textures(ProgramImage& image) {
   std::array<u32, 32> directory{};
-  for (u32 t = 0; t < 8; ++t) directory[t] = kTextures + 8200 * t;
+  for (u32 t = 0; t < 8; ++t) directory[t] = kTextures + kTextureBytes * t;
+  directory[kSkirtTexture] = kModeArea;
   image.put32(kTextureDirectory, image.place_words(directory));
   for (u32 k = 0; k < 3; ++k) image.put32(kTextureFilterKernels + 4 * k, image.place_words(std::array<u32, 2>{1, 0}));
+  const u32 sectors = (kTextureBytes + kStoreBlockBytes - 1) / kStoreBlockBytes;
+  for (const u32 arena : {kSceneArena, kSceneSecondArena}) {
+    image.put_words(kModeBlockTable + 8 * arena, std::array<u32, 2>{kSceneTextureLba, sectors});
+  }
 }
 
 // The camera: path 2 (the one that the first fight's start takes), the tangent table by degree,
@@ -192,6 +249,35 @@ void write_platform(ProgramImage& image) {
 
 }  // namespace
 
+void write_scene_disk(std::vector<u8>& disk) {
+  std::vector<u8> texture(kTextureBytes, 0);
+  for (u32 v = 0; v < 64; ++v) {
+    for (u32 u = 0; u < 64; ++u) {
+      write_le<u16>(texture.data() + 8 + 128 * v + 2 * u, kSkirtTexels[(u / kTexelSquare + v / kTexelSquare) % 2]);
+    }
+  }
+  put_sectors(disk, kSceneTextureLba, texture);
+}
+
+// The sprite objects in the key-point mode: each starts at kSpriteObjectStart (x, depth in 24.8)
+// and closes in on the key points in turn, drawn at their own place (no turning offsets) in
+// world units of 1/65536.
+std::array<u32, kSpriteObjects + 1> write_sprite_objects(ProgramImage& image) {
+  std::array<u32, kSpriteObjects + 1> list{kSpriteObjects};
+  for (u32 i = 0; i < kSpriteObjects; ++i) {
+    std::array<u32, 18> object{};
+    object[0] = s32_word(kSpriteObjectStart[i][0]);
+    object[2] = s32_word(kSpriteObjectStart[i][1]);
+    list[i + 1] = image.place_words(object);
+  }
+  std::vector<u32> keys = {static_cast<u32>(kSpriteKeys.size())};
+  for (const auto& key : kSpriteKeys) keys.insert(keys.end(), {s32_word(key[0]), s32_word(key[1])});
+  image.put_words(kSpriteKeyTable, keys);
+  image.put32(kSpriteWorldDivisor, f32_word(65536.0f));
+  image.put32(kSpriteHeightFactor, f32_word(0.0f));
+  return list;
+}
+
 GuestRange write_scene_data(ProgramImage& image) {
   const u32 begin = image.next_place();
   write_platform(image);
@@ -201,22 +287,25 @@ GuestRange write_scene_data(ProgramImage& image) {
   for (const auto& p : kPoints) {
     for (const float c : p) points.push_back(f32_word(c));
   }
+  // Both vertex arrays hold the sprite objects' pairs after the points.
+  points.resize(3 * (kPoints.size() + 2 * kSpriteObjects), 0);
   const u32 point_list = image.place_words(points);
-  const u32 vertices = image.place_words(std::vector<u32>(3 * kPoints.size(), 0));
+  const u32 vertices = image.place_words(std::vector<u32>(points.size(), 0));
   const Models models = write_models(image);
   const u32 layers = write_layers(image);
   // The description's counted words: models, extra models, the reference level (f32 and 16.16),
-  // the point count, the corner offset and the sprites' half size.
+  // the point count (where the sprite objects' vertices begin), the corner offset and the
+  // sprites' half size.
   const u32 words = image.place_words(std::array<u32, 7>{2, 0, 0, 0, static_cast<u32>(kPoints.size()), 0, 0});
-  // No sprite objects; set-up entry 1.
-  const u32 empty = image.place_words(std::array<u32, 1>{0});
+  const u32 sprite_objects = image.place_words(write_sprite_objects(image));
+  constexpr u32 kKeyPointMode = 1;
   const u32 scenery = write_scenery_updates(image);
   const u32 panorama = write_panorama(image);
   constexpr u32 kSetupEntry = 1;
   const std::array<u32, 19> description = {words,      models.table, models.bounds, words + 4,  0,
                                            words + 8,  words + 12,   words + 16,    point_list, words + 20,
-                                           words + 24, vertices,     0,             layers,     0,
-                                           scenery,    panorama,     kSetupEntry,   0};
+                                           words + 24, vertices,     0,             layers,     kKeyPointMode,
+                                           scenery,    panorama,     kSetupEntry,   sprite_objects};
   image.put32(kScenePointers + 8, image.place_words(description));
   // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/program_image.h"
@@ -15,9 +16,12 @@ namespace vt::synthetic {
 // (it never takes the mode of the fight before), both the same scene on the same platform.
 inline constexpr u8 kSceneArena = 6;
 inline constexpr u8 kSceneSecondArena = 7;
-// The square platform's half side in whole units, and the fighters' start on it (x, 24.8).
+// The square platform's half side in whole units, and the fighters' start on it (x, 24.8), both
+// at depth kSceneFighterStartY: off the platform's middle, so that the camera's side of the
+// fighters is measured as soon as they move apart from their start.
 inline constexpr u16 kPlatformHalfWidth = 96;
 inline constexpr std::array<s32, 2> kSceneFighterStartX = {-(40 << 8), 40 << 8};
+inline constexpr s32 kSceneFighterStartY = 16 << 8;
 // The backdrop: one band over the whole screen in this colour. The platform is a flat face in
 // its colour; the wall along its far side an indexed-colour face whose colour runs through the
 // kWallShades entries of wall_shade() from its left edge to its right one.
@@ -43,15 +47,29 @@ inline constexpr u16 kStripAdd = 0x0421;
 // The panorama's flashing sprite shows, and fires the screen flash, at its kFlashAfter + 1-th
 // run of the list (one a frame of the scene).
 inline constexpr u32 kFlashAfter = 120;
+// The sprite objects, drawn at the scene's marker: kSpriteObjects squares of kSpriteObjectSize
+// pixels in kSpriteObjectColour, starting at kSpriteObjectStart (x, depth in 24.8) above the
+// platform and gliding towards each key point of kSpriteKeys in turn (240 frames each).
+inline constexpr u32 kSpriteObjects = 2;
+inline constexpr s16 kSpriteObjectSize = 24;
+inline constexpr u16 kSpriteObjectColour = 0x421f;
+inline constexpr std::array<std::array<s32, 2>, kSpriteObjects> kSpriteObjectStart = {{{-(60 << 8), 60 << 8}, {60 << 8, 60 << 8}}};
+inline constexpr std::array<std::array<s32, 2>, 2> kSpriteKeys = {{{0, 40 << 8}, {-(40 << 8), 40 << 8}}};
 // The scenery picture (rows of kSceneryRow bytes) and its updates: an animated patch of
 // kPatchSize pixels at kPatchAt whose frames are each one colour of kPatchColours in turn, and
 // a screen inset (58 by 39 pixels, each the 50 % blend of two page pixels) at kInsetAt.
-inline constexpr u32 kSceneryPicture = 0x88630000;
+inline constexpr u32 kSceneryPicture = 0x88660000;
 inline constexpr u32 kSceneryRow = 1928;
 inline constexpr std::array<u32, 2> kPatchAt = {10, 5};
 inline constexpr std::array<u32, 2> kPatchSize = {8, 4};
-inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x03e0};
+inline constexpr std::array<u16, 2> kPatchColours = {0x001f, 0x7c00};
 inline constexpr std::array<u32, 2> kInsetAt = {100, 10};
+// The backdrop's strip of the scenery picture: its rows from kStripLayerFirstRow (the patch's
+// rows among them), kStripLayerRows of them, on the page from row kStripLayerTop (before the
+// backdrop's vertical offset); the rows above it are cleared to black.
+inline constexpr u32 kStripLayerFirstRow = 4;
+inline constexpr u32 kStripLayerRows = 6;
+inline constexpr u32 kStripLayerTop = 70;
 // The camera path that the first fight starts: kScenePathSteps steps of kScenePathStep (16.16
 // radians) a frame after a delay of kScenePathDelay frames.
 inline constexpr u32 kScenePathSteps = 60;
@@ -65,6 +83,30 @@ inline constexpr float kCameraDegreeDivisor = 180.0f;
 inline constexpr float kCameraDegreeFactor = 3.14159265f;
 inline constexpr float kCameraAngleScale = 65536.0f;
 inline constexpr float kCameraProximityWeight = 0.5f;
+
+// Around the platform, three strips of floor, each a face of its own kind: along the side of
+// positive x a textured strip, texture kSkirtTexture, kSkirtTexels.size() colours in squares of
+// kTexelSquare texels (the texture's u runs along the strip, its v across it); along the side of
+// negative depth a strip of the cycling colour table, whose entries are kCycleColour twice and 0
+// once in turn (a 0 halves the page's pixel; the phase steps one or two entries a frame); along the side of negative x a shadow that darkens what
+// lies under it through kSceneShadowMask. Beyond the far side a one-sided face that always
+// turns away, whose primitives of kinds 0, 1 and 2 are only outlined.
+inline constexpr u32 kSkirtTexture = 1;
+inline constexpr u32 kTexelSquare = 8;
+inline constexpr std::array<u16, 2> kSkirtTexels = {0x7e00, 0x01ff};
+inline constexpr u16 kCycleColour = 0x7fe0;
+inline constexpr u64 kSceneShadowMask = 0x7bdc7bdc7bdc7bdcull;
+// A page pixel darkened by the shadow strip, and halved by the cycling strip's zero entries.
+inline constexpr u16 shadowed(u16 p) { return static_cast<u16>(p - ((p & kSceneShadowMask & 0xffff) >> 2)); }
+inline constexpr u16 halved(u16 p) { return static_cast<u16>((p >> 1) & 0x3def); }
+// The scene's texture block on the disk, which the per-fight set-up loads to the mode's area in
+// both arenas of the scene: texture kSkirtTexture (8 header bytes, 64 rows of 64 texels).
+inline constexpr u32 kSceneTextureLba = 8000;
+void write_scene_disk(std::vector<u8>& disk);
+
+// Places the sprite objects and writes their key table and constants; returns their list (the
+// count, then the objects' addresses).
+std::array<u32, kSpriteObjects + 1> write_sprite_objects(ProgramImage& image);
 
 // Writes the arena's scene and platform into the program image; returns the stretch its placed
 // data took (description, points, model, layers, path).

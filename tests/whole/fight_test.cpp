@@ -364,7 +364,8 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
   EXPECT_EQ(word(f.run, kPanoramaFlashLatch), 10u);
   EXPECT_EQ(word(f.run, kScreenFlashCounter), 0u);
   // The scenery updates: the patch shows one of its frames over its whole rectangle, the inset
-  // its 58 by 39 blends of the page (none of them black: the backdrop covers the page).
+  // its 58 by 39 blends of the page (black only where the page is: the backdrop covers it, but
+  // the cycling floor strip's triangles both halve the pixels of their shared edge).
   const auto scenery = [&f](u32 x, u32 y) {
     return static_cast<u16>(word(f.run, synthetic::kSceneryPicture + y * synthetic::kSceneryRow + 2 * (x & ~1u)) >> (16 * (x & 1)));
   };
@@ -374,11 +375,15 @@ TEST(WholeGame, AFightInTheSceneDrawsItsArenaAndMovesItsCamera) {
     for (u32 x = 0; x < synthetic::kPatchSize[0]; ++x) EXPECT_EQ(scenery(synthetic::kPatchAt[0] + x, synthetic::kPatchAt[1] + y), patch);
   }
   EXPECT_EQ(scenery(synthetic::kPatchAt[0] + synthetic::kPatchSize[0], synthetic::kPatchAt[1]), 0u);
-  u32 inset_written = 0;
+  u32 inset_written = 0, beside = 0;
   for (u32 y = 0; y < 40; ++y) {
-    for (u32 x = 0; x < 59; ++x) inset_written += scenery(synthetic::kInsetAt[0] + x, synthetic::kInsetAt[1] + y) != 0;
+    for (u32 x = 0; x < 59; ++x) {
+      const bool written = scenery(synthetic::kInsetAt[0] + x, synthetic::kInsetAt[1] + y) != 0;
+      (x == 58 || y == 39 ? beside : inset_written) += written;
+    }
   }
-  EXPECT_EQ(inset_written, 58u * 39);  // every pixel a blend of the drawn page, none beside it
+  EXPECT_GE(inset_written, 58u * 39 * 97 / 100);  // the blends of the drawn page
+  EXPECT_EQ(beside, 0u);
   // Both fighters in their colours, far off in the view at first and larger as the camera closes
   // in: player 1 in colour block kFighterColourBlock (column 0), player 2, in the column that the
   // computer's choice gave it (column 0 too), in its hit colour after the blow.
