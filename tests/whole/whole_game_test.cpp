@@ -310,7 +310,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 6715520687378838821u);
+  EXPECT_EQ(pages_checksum(run), 5147020649199988005u);
 }
 
 // Every run checks each frame's length: a frame that the test stretches to the longest allowed
