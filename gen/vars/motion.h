@@ -6,6 +6,8 @@
 namespace vt::gen {
 
 inline constexpr u32 kPlatformHalfWidths = 0x880085e0;  // u16 per arena: mode 6 platform, whole units
+inline constexpr u32 kDirectionTable = 0x88005de4;  // u16[10]: direction patterns of the move records, the fighter on the left
+inline constexpr u32 kDirectionTableOtherSide = 0x88005df8;  // u16[10]: the same, the fighter on the right
 inline constexpr u32 kSpawnParameterTable = 0x8800500c;  // 8-byte entries: s16 +212, +222, +180 of a type-18 record
 inline constexpr u32 kArenaLimits = 0x88008bb0;  // s32 lower, upper limit of x per game mode
 inline constexpr u32 kArenaLimits6 = 0x88008c58;  // s32 lower, upper limit per arena 6 to 9 (game mode 6)

@@ -1,5 +1,6 @@
 #include "tests/synthetic/fight_set.h"
 
+#include <algorithm>
 #include <array>
 
 #include "gen/vars/display.h"
@@ -12,6 +13,7 @@
 #include "gen/vars/script.h"
 #include "runtime/memory.h"
 #include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fight_objects.h"
 #include "tests/synthetic/fighter_moves.h"
 #include "tests/synthetic/opponent_programs.h"
 #include "tests/synthetic/pictures.h"
@@ -179,7 +181,6 @@ void write_state_table(ProgramImage& image) {
   image.put32(kFighterStateTable + 4 * 17, kFallingObject);
   image.put32(kFighterStateTable + 4 * 31, kFadingObject);
   for (u32 id = 1; id <= 11; ++id) image.put8(kProjectionSelect + id, 1);
-  image.put8(kProjectionSelect + 17, 17);
 }
 
 // Every column of character_variant_table plays character 1 in colour block 2 + column.
@@ -263,7 +264,8 @@ std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 las
   return e;
 }
 
-void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more) {
+void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more,
+                            const FightObjects& objects) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -280,7 +282,8 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
   put_per_character(image, kMovementTables, place_bytes(image, movement));
 
   // Move lists: list 0 starts move entry 1 (the attack) on a press of button 0 and the moves of
-  // fighter_moves.h on buttons 1 to 3; lists 1 to 3 match nothing.
+  // fighter_moves.h on buttons 1 to 3; list 2, with the stick down, the moves of fight_objects.h;
+  // lists 1 and 3 match nothing.
   std::vector<u8> moves;
   for (const auto& [button, move] : {std::pair{u8{0x01}, kAttackMove}, std::pair{kFeintButton, kFeintMove},
                                      std::pair{kFinisherButton, kFinisherMove}, std::pair{kRestButton, kRestMove}}) {
@@ -293,7 +296,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
   const u32 empty_list = place_bytes(image, std::vector<u8>(4, 0));
   for (u32 id = 0; id < kCharacterIds; ++id) {
     image.put32(kMoveListTable + 16 * id, list0);
-    for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, empty_list);
+    for (u32 n = 1; n < 4; ++n) image.put32(kMoveListTable + 16 * id + 4 * n, n == 2 ? objects.crouch_list : empty_list);
   }
 
   // Animation entries: every move entry stands, entry kAttackMove attacks (level 1, no movement),
@@ -309,6 +312,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
                                           : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
+  for (const auto& [n, e] : objects.entries) std::copy(e.begin(), e.end(), entries.begin() + 8 * n);
   const u32 move_entries = place_bytes(image, entries);
   put_per_character(image, kCharacterAnimationLists, move_entries);
   put_per_character(image, kCharacterAltAnimationLists, move_entries);
@@ -323,6 +327,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
     const std::vector<u8> e = animation_entry(script, 0, kMoveAnimation, 0x04, 0);
     reactions.insert(reactions.end(), e.begin(), e.end());
   }
+  for (const auto& [n, e] : objects.reactions) std::copy(e.begin(), e.end(), reactions.begin() + 8 * n);
   put_per_character(image, kCharacterReactionLists, place_bytes(image, reactions));
   put_per_character8(image, kFallingReactions, kFallReaction);
   put_per_character(image, kStunEndScripts, scripts.stand);
@@ -344,14 +349,16 @@ void write_hit_tables(ProgramImage& image) {
   for (u32 set = 0; set < 3; ++set) sets.insert(sets.end(), box.begin(), box.end());
   put_per_character(image, kHurtPolygonSets, place_bytes(image, sets));
 
-  std::vector<u8> descriptors(32 * 2, 0);
-  for (u32 n = 0; n < 2; ++n) {
+  // Descriptor kComboDescriptor, the crouching fighter's strikes, starts the combo's reaction.
+  std::vector<u8> descriptors(32 * 3, 0);
+  for (u32 n = 0; n < 3; ++n) {
     u8* d = descriptors.data() + 32 * n;
-    d[0] = kHitReaction;
+    const u8 reaction = n == kComboDescriptor ? kComboReaction : kHitReaction;
+    d[0] = reaction;
     d[1] = kHitDamage;
     d[8] = kHitSoundGroup;
     d[18] = kStrikeSoundGroup;
-    d[20] = d[21] = d[22] = kHitReaction;
+    d[20] = d[21] = d[22] = reaction;
   }
   put_per_character(image, kHitDescriptorTables, place_bytes(image, descriptors));
   put_per_character8(image, kStunDescriptorNumbers, 0);
@@ -464,7 +471,8 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   write_variants(image);
   write_command_table(image);
   const Scripts scripts = write_scripts(image);
-  write_character_tables(image, scripts, write_fighter_moves(image));
+  const FighterMoves more = write_fighter_moves(image);
+  write_character_tables(image, scripts, more, write_fight_objects(image));
   return {begin, image.next_place()};
 }
 
@@ -481,6 +489,7 @@ void write_fight_colour_blocks(std::span<u8> blocks) {
   zero_page_word(kSpriteBankWordB, kDisplayBanks + display_chain_b_offset());
   const std::vector<u8> banks = display_banks();
   std::copy(banks.begin(), banks.end(), blocks.begin() + (kDisplayBanks - kColourBlocks));
+  write_object_images(blocks, kDisplayBanks + static_cast<u32>(banks.size()));
 }
 
 void put_directory_words(std::span<u8> table) {

@@ -111,15 +111,6 @@ constexpr u32 kFlightShakeSelector = 4;
 // Table numbers of the animation-table list for the finisher's two entries.
 constexpr u8 kOwnTableNumber = 1, kOtherTableNumber = 2;
 
-// A command number taken by another writer for another handler would silently change its
-// scripts: the table's word must be free or already this handler.
-void claim(ProgramImage& image, u8 number, u32 handler) {
-  const u32 at = kAnimCommandTable + 4 * number;
-  const u32 held = image.get32(at);
-  if (held != 0 && held != handler) throw std::logic_error("anim_command_table word taken by another handler");
-  image.put32(at, handler);
-}
-
 u32 place_script(ProgramImage& image, const AnimScript& s) {
   const u32 base = image.place(std::vector<u8>(s.size(), 0), 4);
   image.put_bytes(base, s.bytes(base));
@@ -143,8 +134,15 @@ AnimScript::Label player_only(AnimScript& s) {
 
 }  // namespace
 
+void claim_command(ProgramImage& image, u8 number, u32 handler) {
+  const u32 at = kAnimCommandTable + 4 * number;
+  const u32 held = image.get32(at);
+  if (held != 0 && held != handler) throw std::logic_error("anim_command_table word taken by another handler");
+  image.put32(at, handler);
+}
+
 FighterMoves write_fighter_moves(ProgramImage& image) {
-  for (const auto& [number, handler] : kHandlers) claim(image, number, handler);
+  for (const auto& [number, handler] : kHandlers) claim_command(image, number, handler);
 
   // The shake of the background's start line, the identity table's byte, the animation tables.
   const std::vector<u8> shake = {static_cast<u8>(kShakeLines), static_cast<u8>(-kShakeLines),
@@ -229,10 +227,11 @@ FighterMoves write_fighter_moves(ProgramImage& image) {
   s.bind(to_default).command(kContactSuspend, {0, 0}).command(kToDefault);
 
   // The rest: a few frames standing, then a borrowed identity back with the standing move, or
-  // else the default script (the fighter owns no projectile).
+  // else the default script: at once while the fighter owns no projectile, otherwise through the
+  // script's end (the restart goes on behind itself then).
   s.bind(rest);
   player_only(s);
-  s.frame(kFrameStand, 6).command(kRestore, {kRestMove, 0}).command(kRestartUnlessOwning);
+  s.frame(kFrameStand, 6).command(kRestore, {kRestMove, 0}).command(kRestartUnlessOwning).command(kEnd);
 
   const u32 base = place_script(image, s);
   return {base + s.offset(feint), base + s.offset(feint_hold), base + s.offset(finisher), base + s.offset(rest)};

@@ -49,6 +49,10 @@ struct FighterMoves {
   u32 feint, feint_hold, finisher, rest;
 };
 
+// Puts `handler` at command `number` of anim_command_table. A number taken by another writer for
+// another handler would silently change its scripts: the word must be free or already `handler`.
+void claim_command(ProgramImage& image, u8 number, u32 handler);
+
 // Writes the moves' scripts, their commands' handlers in anim_command_table and the tables they
 // read; `stand` is the default script.
 FighterMoves write_fighter_moves(ProgramImage& image);

@@ -105,7 +105,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   // The start-up's first sync word, then the coin's sound; 30 ticks of the 60 Hz timer are about
   // 29.5 frames, of which the frames that end within them number 28 to 30.
   ASSERT_GE(resets.size(), 2u);
-  EXPECT_LT(resets[0], 100u);
+  EXPECT_LT(resets[0], kCoinAt);
   EXPECT_TRUE(std::any_of(resets.begin(), resets.end(), [](u64 f) { return f > kCoinAt && f < kCoinAt + 40; }));
   ASSERT_GE(spans.size(), 2u);
   for (const u64 span : spans) {

@@ -91,7 +91,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{72, kSyncWord}, {72, volume_control(v)}, {72, kSyncWord}, {72, volume_control(255 * v >> 8)}};
+  return {{102, kSyncWord}, {102, volume_control(v)}, {102, kSyncWord}, {102, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
@@ -99,9 +99,9 @@ std::vector<Sound> start_up_sounds() {
 // its rotation effect is over.
 std::vector<Sound> sounds_to_title() {
   std::vector<Sound> sounds = start_up_sounds();
-  const std::vector<Sound> title = {{309, kCoinSound}, {310, kAttractEndSound}, {312, kSyncWord},
-                                    {312, volume_control(volume_setting())},   {312, kTitleSound},
-                                    {368, kTitleSettledSound}};
+  const std::vector<Sound> title = {{309, kCoinSound}, {309, kAttractEndSound}, {311, kSyncWord},
+                                    {311, volume_control(volume_setting())},   {311, kTitleSound},
+                                    {367, kTitleSettledSound}};
   sounds.insert(sounds.end(), title.begin(), title.end());
   return sounds;
 }
@@ -310,7 +310,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 6715520687378838821u);
+  EXPECT_EQ(pages_checksum(run), 5147020649199988005u);
 }
 
 // Every run checks each frame's length: a frame that the test stretches to the longest allowed

@@ -1,0 +1,287 @@
+#include "tests/synthetic/fight_objects.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "gen/vars/fighter.h"
+#include "gen/vars/hit.h"
+#include "gen/vars/kernel.h"
+#include "gen/vars/motion.h"
+#include "gen/vars/record.h"
+#include "gen/vars/renderer.h"
+#include "gen/vars/script.h"
+#include "runtime/memory.h"
+#include "tests/synthetic/anim_script.h"
+#include "tests/synthetic/fight_set.h"
+#include "tests/synthetic/fighter_moves.h"
+#include "tests/synthetic/pictures.h"
+
+namespace vt::synthetic {
+
+namespace {
+
+using namespace vt::gen;
+
+// The fight's commands that these scripts use, at their numbers of the fight's command table.
+constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdAttack = 4, kCmdButtonMask = 7;
+
+// The spawning commands, at numbers the fighters' scripts leave free, and their handlers.
+enum SpawnCommand : u8 {
+  kCmdProjectile = 46,  // a type-19 record from its operands
+  kCmdFollower = 47,    // a type-30 record at the fighter, sent along the fighters' direction
+  kCmdAtOther = 48,     // a type-32 record at the other fighter
+  kCmdSpark = 49,       // a hit spark
+};
+constexpr std::array<std::pair<SpawnCommand, u32>, 4> kSpawnHandlers = {{
+    {kCmdProjectile, 0x88006d90},
+    {kCmdFollower, 0x88007cdc},
+    {kCmdAtOther, 0x88007ff8},
+    {kCmdSpark, 0x88007bb4},
+}};
+
+// The handlers of the objects' types in fighter_state_table: a type-19 record is a projectile
+// on its first frame (its set-up makes it type 18), type 30 follows its owner, type 32 only
+// moves. Types 16 (the spark's burst) and 17 (its objects) are the fight's own.
+constexpr u8 kTypeNewProjectile = 19;
+constexpr u8 kTypeProjectile = 18;
+constexpr u8 kTypeFollower = 30;
+constexpr u8 kTypeMover = 32;
+constexpr std::array<std::pair<u8, u32>, 4> kObjectHandlers = {{
+    {kTypeNewProjectile, 0x880045bc},
+    {kTypeProjectile, 0x8800464c},
+    {kTypeFollower, 0x88004f14},
+    {kTypeMover, 0x88004ffc},
+}};
+
+// The projection rule of the objects: projected, their images looked up by the character in +85
+// (the fighters' directory), without a shadow.
+constexpr u8 kByCharacter = 112;
+// The spark's objects, which the fight's type-17 handler runs.
+constexpr u8 kTypeSparkObject = 17;
+
+// Animation numbers of animation_table: the spark's objects and the follower. The table lies
+// high in the program's data, so the image (and the boot ROM's unpacking of it) reaches that far.
+constexpr u8 kSparkAnimation = 1;
+constexpr u8 kFollowerAnimation = 2;
+
+// The spark: entry kSparkEntry of spark_entry_table, pattern 0 of the character's list.
+constexpr u8 kSparkEntry = 1;
+constexpr s16 kSparkSpeed = 256;
+constexpr s16 kSparkRise = -1024;
+
+// The fields that the bomb's script sets: its colour byte, class, gravity and fuse; and the
+// projectile sub-kind that the lob gives it, fused and bouncing on the ground.
+constexpr u32 kRecColourByte = kRecParticleColour;
+constexpr u32 kRecFuse = kRecParent;
+constexpr u8 kBombGravity = 48;
+constexpr u8 kFused = 1;
+
+// The entry of the character's animation list that the stick held down starts.
+constexpr u8 kCrouchMove = 11;
+
+// Codes of the throw's candidate record: the stick held exactly down (direction entry 2) for at
+// least one frame, the newest entry first.
+constexpr u8 kDownDirection = 2;
+constexpr u16 kStickDown = 0x0080;
+
+std::array<u8, 8> script_entry(u32 script, u8 param, u8 usage, u8 flags, u8 last) {
+  std::array<u8, 8> e{};
+  write_le<u32>(e.data(), script);
+  e[4] = param;
+  e[5] = usage;
+  e[6] = flags;
+  e[7] = last;
+  return e;
+}
+
+u32 place_script(ProgramImage& image, const AnimScript& s) {
+  const u32 base = image.place(std::vector<u8>(s.size(), 0), 4);
+  image.put_bytes(base, s.bytes(base));
+  return base;
+}
+
+struct Scripts {
+  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb;
+};
+
+Scripts write_scripts(ProgramImage& image) {
+  AnimScript s;
+  const auto crouch = s.label(), throw_move = s.label(), projectile = s.label(), spark_object = s.label(),
+             follower = s.label(), strikes = s.label(), combo_reaction = s.label(), lob = s.label(), bomb = s.label();
+  // The crouch, which the stick held down starts again every frame: the move start clears the
+  // buttons that may start moves, so it allows them all again before its first frame.
+  s.bind(crouch).command16(kCmdButtonMask, 0x00ff).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
+  // The throw: a slow projectile 24 pixels up, after kSecondShotFrames a fast one, a spark, a
+  // follower with a one-frame push, and an object at the other fighter that rises.
+  s.bind(throw_move)
+      .frame(kFrameAttack, 4)
+      .command(kCmdProjectile, {0, 24, kProjectileEntry, static_cast<u8>(kSlowShotSpeed / 16), 0, 0})
+      .frame(kFrameAttack + 1, kSecondShotFrames)
+      .command(kCmdProjectile, {0, 24, kProjectileEntry, static_cast<u8>(kFastShotSpeed / 16), 0, 0})
+      .command(kCmdSpark, {kSparkEntry, 0, kSparkObjects, 0})
+      .command(kCmdFollower, {kFollowerAnimation, 0, 32, 0, 0, 0})
+      .command16(kCmdAtOther, static_cast<u16>(-512))
+      .frame(kFrameAttack + 2, 8)
+      .command(kCmdEnd);
+  // The projectile takes its colour byte, then flies until something ends it.
+  s.bind(projectile).command(kCmdSetByte, {static_cast<u8>(kRecColourByte), kProjectileColour});
+  const auto flight = s.label();
+  s.bind(flight).frame(1, 4).frame(2, 4).jump(kCmdJump, flight);
+  s.bind(spark_object).frame(kFrameFall, 6).frame(kFrameFall + 1, 6).command(kCmdEnd);
+  s.bind(follower).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
+  // The strikes: three attacks of two frames each, some frames apart; the combo's reaction.
+  s.bind(strikes).frame(kFrameAttack, 2);
+  for (u32 n = 0; n < kComboHits; ++n) {
+    s.command(kCmdAttack, {2, kComboDescriptor, kAttackCorners[0], kAttackCorners[1], kAttackCorners[2], kAttackCorners[3],
+                           kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]})
+        .frame(kFrameAttack + 1, 6);
+  }
+  s.frame(kFrameAttack + 2, 4).command(kCmdEnd);
+  s.bind(combo_reaction).frame(kFrameHit, 40).command(kCmdEnd);
+  // The lob: a slow bomb (fused and bouncing) at the fighter; the bomb takes class 10 (a trail of
+  // drifting particles), gravity and its fuse.
+  s.bind(lob)
+      .frame(kFrameAttack, 4)
+      .command(kCmdProjectile, {0, 24, kBombEntry, 16, 0, kFused})
+      .frame(kFrameAttack + 2, 8)
+      .command(kCmdEnd);
+  s.bind(bomb)
+      .command(kCmdSetByte, {static_cast<u8>(kRecColourByte), kProjectileColour})
+      .command(kCmdSetByte, {static_cast<u8>(kRecClass), kTrailClass})
+      .command(kCmdSetByte, {static_cast<u8>(kRecGravity), kBombGravity})
+      .command(kCmdSetByte, {static_cast<u8>(kRecFuse), kBombFuse});
+  const auto falling = s.label();
+  s.bind(falling).frame(1, 4).frame(2, 4).jump(kCmdJump, falling);
+  const u32 base = place_script(image, s);
+  return {base + s.offset(crouch), base + s.offset(throw_move), base + s.offset(projectile), base + s.offset(spark_object),
+          base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction),
+          base + s.offset(lob),    base + s.offset(bomb)};
+}
+
+// The tables in the code segment that the objects' routines read.
+void write_code_tables(ProgramImage& image) {
+  // Both direction tables name direction 2 the stick held down, whichever side the fighter is on.
+  image.put16(kDirectionTable + 2 * kDownDirection, kStickDown);
+  image.put16(kDirectionTableOtherSide + 2 * kDownDirection, kStickDown);
+  // Every row of the bursts: 6 particles spreading by 8, rising by 4 times (random + 16) and
+  // falling back by 24 a frame, each living 20 to 35 frames.
+  for (u32 row = 7; row <= 26; ++row) {
+    const u32 at = kBurstParamTable + 6 * row;
+    const std::array<u8, 6> bytes = {8, 4, 16, 6, 24, 20};
+    image.put_bytes(at, bytes);
+  }
+}
+
+// The data of a projectile's end, the hit spark and the objects' animations.
+void write_object_tables(ProgramImage& image, const Scripts& scripts) {
+  // The additive draw mode's colours of the projectiles' colour byte: a ramp from dark red to
+  // yellow, with kGlowIndex its brightest.
+  std::vector<u8> ramp(64);
+  for (u32 c = 0; c < 32; ++c) write_le<u16>(ramp.data() + 2 * c, static_cast<u16>(c << 10 | (c * 3 / 4) << 5));
+  image.put32(kAdditiveColourDirectory + 4 * kProjectileColour, image.place(ramp, 4));
+  // Colour tables 0 to 3 are the active colour table (at the zero page, where a directory word of
+  // 0 leads too): the particles of a colour byte below 128, a burst before its projectile has
+  // taken its colour or the ground's rings, glow in them, faded by a colour offset that reads
+  // below the table's start.
+  for (u32 n = 0; n < 4; ++n) image.put32(kAdditiveColourDirectory + 4 * n, kZeroPage);
+  // Impact table entry 0, both halves: no script (the projectile ends), kImpactSound, a burst.
+  for (const u32 half : {0u, 8u}) {
+    image.put32(kProjectileImpactTable + half, 0);
+    image.put16(kProjectileImpactTable + half + 4, kImpactSound);
+    image.put16(kProjectileImpactTable + half + 6, 0);
+  }
+  // Spark entry kSparkEntry: speed, rise, the animation of its objects, a count of 1 (the
+  // command gives its own), a spread of 16 in both and every launch angle.
+  const u32 e = kSparkEntryTable + 10 * kSparkEntry;
+  image.put16(e, static_cast<u16>(kSparkSpeed));
+  image.put16(e + 2, static_cast<u16>(kSparkRise));
+  image.put8(e + 4, kSparkAnimation);
+  image.put8(e + 5, 1);
+  image.put_bytes(e + 6, std::array<u8, 4>{16, 16, 0, 255});
+  // Pattern 0 of every character: 8 units along the direction, 40 up, colour table 0.
+  const u32 patterns = image.place(std::array<u8, 4>{8, 40, 0, 0}, 4);
+  for (u32 type = 0; type <= kTypeMover; ++type) image.put32(kSparkPatternPointers + 4 * type, patterns);
+
+  const auto put_animation = [&image](u8 number, u32 script) {
+    image.put_bytes(kAnimationTable + 8 * number, script_entry(script, kMoveAnimation, 0, 0, 0));
+  };
+  put_animation(kSparkAnimation, scripts.spark_object);
+  put_animation(kFollowerAnimation, scripts.follower);
+  for (const auto& [type, handler] : kObjectHandlers) {
+    image.put32(kFighterStateTable + 4 * type, handler);
+    image.put8(kProjectionSelect + type, kByCharacter);
+  }
+  image.put8(kProjectionSelect + kTypeSparkObject, kByCharacter);
+  for (const auto& [number, handler] : kSpawnHandlers) claim_command(image, number, handler);
+}
+
+}  // namespace
+
+FightObjects write_fight_objects(ProgramImage& image) {
+  write_code_tables(image);
+  const Scripts scripts = write_scripts(image);
+  write_object_tables(image, scripts);
+  // The throw's candidate: one record (the stick down, at least one frame of at most 8), then
+  // the end mark with the move and its extra byte.
+  const std::array<u8, 8> candidate = {kDownDirection, 1, 8, 0xff, kThrowMove, 0, 0, 0};
+  const u32 candidate_at = image.place(candidate, 4);
+  // The strikes' candidate: no record, the move alone.
+  const u32 strikes_at = image.place(std::array<u8, 4>{0xff, kComboMove, 0, 0}, 4);
+  const u32 lob_at = image.place(std::array<u8, 4>{0xff, kLobMove, 0, 0}, 4);
+  std::array<u8, 32> list = {0x01, 1, 0, 0, 0, 0, 0, 0, 0x02, 1, 0, 0, 0, 0, 0, 0, 0x04, 1, 0, 0};
+  write_le<u32>(list.data() + 4, candidate_at);
+  write_le<u32>(list.data() + 12, strikes_at);
+  write_le<u32>(list.data() + 20, lob_at);
+  FightObjects out;
+  out.crouch_list = image.place(list, 4);
+  out.entries.push_back({kCrouchMove, script_entry(scripts.crouch, 0, 0, 0, 0)});
+  out.entries.push_back({kThrowMove, script_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kProjectileEntry, script_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kLobMove, script_entry(scripts.lob, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kBombEntry, script_entry(scripts.bomb, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kComboMove, script_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
+  out.reactions.push_back({kComboReaction, script_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
+  // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
+  for (u32 n = 0; n < 14; ++n) image.put16(kScoreBonusTable + 2 * n, static_cast<u16>(kComboBonus / kComboHits * n));
+  return out;
+}
+
+void write_object_images(std::span<u8> blocks, u32 at) {
+  // The projectile's images are run-coded (the additive draw mode's): a skip byte, then runs of
+  // colour index and length, a width by height block of colour kGlowIndex.
+  const auto glow = [](s16 width, s16 height) {
+    SpriteImage image;
+    image.x_hotspot = static_cast<s16>(width / 2);
+    image.width = width;
+    for (s16 row = 0; row < height; ++row) {
+      std::vector<u8> bytes = {0};
+      for (s16 left = width; left > 0; left -= 8) bytes.push_back(static_cast<u8>(kGlowIndex << 3 | (std::min<s16>(left, 8) - 1)));
+      image.add_raw_row(bytes);
+    }
+    return image;
+  };
+  // The bursts' particles, of the projectiles' colour byte, are drawn in its colour block: a solid
+  // block; the drifting ones (colour byte 2) in the additive mode.
+  const std::array<SpriteImage, 1> dot = {solid_sprite(4, 4, static_cast<u8>(2 * kParticleColour))};
+  const std::vector<SpriteImage> drift(10, glow(2, 2));
+  const std::array<SpriteImage, 2> shot = {glow(16, 12), glow(12, 16)};
+  // Each piece at the next word boundary of the stretch.
+  const auto put = [&blocks, &at](std::span<const u8> bytes) {
+    at = (at + 3) & ~3u;
+    const u32 offset = at - kColourBlocks;
+    if (offset + bytes.size() > blocks.size()) throw std::length_error("the colour blocks hold no room for the object images");
+    std::copy(bytes.begin(), bytes.end(), blocks.begin() + offset);
+    const u32 placed = at;
+    at += static_cast<u32>(bytes.size());
+    return placed;
+  };
+  const auto word = [&blocks](u32 address, u32 value) { write_le<u32>(blocks.data() + (address - kColourBlocks), value); };
+  // The effect directory: a node that leads to the burst's image and to the drift's frames.
+  std::vector<u8> effects = animation_entry(0, dot);
+  for (const auto& entry : {animation_entry(1, dot), animation_entry(2, drift)}) effects.insert(effects.end(), entry.begin(), entry.end());
+  word(kEffectImageBase, put(effects));
+  // The projectile's frames, under its animation id of the fighters' directory.
+  word(kZeroPage + 4 * kProjectileAnimation, put(animation_entry(static_cast<s8>(kProjectileAnimation), shot)));
+}
+
+}  // namespace vt::synthetic
