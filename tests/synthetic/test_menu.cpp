@@ -222,21 +222,23 @@ void write_pages(ProgramImage& image) {
   image.put_words(audits, w.list_page("AUDITS", audit_entries, audit_items));
 
   // Switches: the switch flags decoded, then the switch screen.
-  const u32 switches = w.place(w.list_page("SWITCHES", w.list({w.entry(row(10), kBackEntry, root_back)}),
-                                           w.list({w.page_item(kRoutineItem, kSwitchDecode),
-                                                   w.page_item(kRoutineItem, kSwitchScreen)})));
+  // Each page's item list is placed before its entry list: two placing arguments of one call
+  // would be placed in an order that differs between compilers and processors.
+  const u32 switch_items = w.list({w.page_item(kRoutineItem, kSwitchDecode), w.page_item(kRoutineItem, kSwitchScreen)});
+  const u32 switch_entries = w.list({w.entry(row(10), kBackEntry, root_back)});
+  const u32 switches = w.place(w.list_page("SWITCHES", switch_entries, switch_items));
 
   // Sounds: entry 1 sends the next test sound, the page shows its name while entry 1 is selected.
-  const u32 sounds = w.place(w.list_page("SOUNDS",
-                                         w.list({w.entry(row(0), kBackEntry, root_back),
-                                                 w.entry(row(1), "NEXT SOUND", w.command(kRunHere, kNextTestSound))}),
-                                         w.list({w.page_item(kRoutineItem, kSoundTestPage)})));
+  const u32 sound_items = w.list({w.page_item(kRoutineItem, kSoundTestPage)});
+  const u32 sound_entries = w.list({w.entry(row(0), kBackEntry, root_back),
+                                    w.entry(row(1), "NEXT SOUND", w.command(kRunHere, kNextTestSound))});
+  const u32 sounds = w.place(w.list_page("SOUNDS", sound_entries, sound_items));
 
   // The disk test from a page that shows the text of sector 0; the memory test runs for ever.
-  const u32 disk = w.place(w.list_page("DISK",
-                                       w.list({w.entry(row(2), "START", w.command(kRun, kRootMenuPage, kDiskTestScreen)),
-                                               w.entry(row(3), kBackEntry, root_back)}),
-                                       w.list({w.page_item(kRoutineItem, kDiskTextScreen)})));
+  const u32 disk_items = w.list({w.page_item(kRoutineItem, kDiskTextScreen)});
+  const u32 disk_entries = w.list({w.entry(row(2), "START", w.command(kRun, kRootMenuPage, kDiskTestScreen)),
+                                   w.entry(row(3), kBackEntry, root_back)});
+  const u32 disk = w.place(w.list_page("DISK", disk_entries, disk_items));
 
   // The preset page: settings word 7 shown as its preset (display kind 0), the button back.
   const u32 preset_item = image.place_words(std::array<u32, 6>{kSettings + 4 * 7, 0, 1, 0, w.empty(), w.empty()});
@@ -253,8 +255,9 @@ void write_pages(ProgramImage& image) {
   }
   std::vector<u32> input_list = {static_cast<u32>(input_items.size())};
   input_list.insert(input_list.end(), input_items.begin(), input_items.end());
-  const u32 inputs = w.place(w.list_page("INPUTS", w.list({w.entry(row(16), kBackEntry, root_back)}),
-                                         image.place_words(input_list)));
+  const u32 input_items_at = image.place_words(input_list);
+  const u32 input_entries = w.list({w.entry(row(16), kBackEntry, root_back)});
+  const u32 inputs = w.place(w.list_page("INPUTS", input_entries, input_items_at));
 
   // The audit blocks: the header reset on the way in; the block page above NEXT, PREVIOUS and
   // BACK, which step the header (past either end the menu goes to a copy of the root page).
