@@ -1533,6 +1533,23 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 #define VT_IN_PLACE(hex, routine) \
   void in_place_##hex(::vt::Context& ctx) { ::vt::kit::run_in_place<routine>(ctx, 0x##hex##u); }
 
+// Where a routine written by behaviour runs the code of another entry inside itself (a walker,
+// a loop or a jump-table case held in the holder's own code), the entry coverage tool's build
+// (VT_ENTRY_ARRIVALS) reports that the guest reached that entry; the program's build has nothing
+// here. Put it where that entry's code starts running, on that path only: VT_HELD_ENTRY(hex) in
+// a routine's own code, VT_HELD_ENTRY_IN(context, pc) with a Context and a listed entry's pc
+// (one of a table of cases) elsewhere.
+#define VT_HELD_ENTRY(hex)                                                                  \
+  do {                                                                                      \
+    static_assert(::vt::gen::is_listed(0x##hex##u), "0x" #hex " is not in the entry list"); \
+    VT_HELD_ENTRY_IN(ctx, 0x##hex##u);                                                      \
+  } while (false)
+#if defined(VT_ENTRY_ARRIVALS)
+#define VT_HELD_ENTRY_IN(context, pc) ::vt::kit::detail::arrived((context), (pc))
+#else
+#define VT_HELD_ENTRY_IN(context, pc) static_cast<void>(0)
+#endif
+
 // ---- Instruction lines ---------------------------------------------------------------------
 // Every line of an instruction-level body starts with VT_I(pc), or VT_L(pc) at a block that a
 // jump targets. The body's lines sit between VT_BEGIN and VT_END, which open and close the

@@ -138,6 +138,7 @@ bool FrameLoop::input_step(u32 local_return) {
 // Distance and direction between the fighters; the distance word is stored every frame, the
 // distance and direction only when the fighters are not too close.
 bool FrameLoop::distance_step(u32 local_return) {
+  VT_HELD_ENTRY(88000854);
   push_frame(8, {ra}, 0x88000858);
   set(v0, ram32(kObjectRecords + kRecX));
   set(v1, ram32(kObjectRecords + kRecY));

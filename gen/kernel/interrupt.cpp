@@ -253,6 +253,7 @@ VT_ROUTINE(install_interrupts, 0x88026470, 0x880265f8) {
       charge(6);
       flush();
       check(stub.call_pc);
+      VT_HELD_ENTRY(880265f8);
       copy_with_readback(*this);
       charge(2);
       flush();

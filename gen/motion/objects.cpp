@@ -366,6 +366,7 @@ VT_IN_PLACE(88004fd8, sweeping_object)
 VT_ROUTINE(moving_object, 0x88004ffc, 0x8800500c) {
   if (!jal_to(func_8800842c, 0x88005004)) return in_turn();
   if (!jal_to(func_88004188, 0x8800500c)) return in_turn();
+  VT_HELD_ENTRY(8800500c);
   charge(2);
   return tail(func_88002088);
 }

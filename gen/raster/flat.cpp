@@ -316,6 +316,7 @@ kit::Exit FlatRaster::one_row() {
 // Flat bottom (y1 = y2, x2 <= x1): edges from V0 toward V2 (a0) and toward V1 (a2), rows y0..y1,
 // through the first member.
 bool FlatRaster::flat_bottom_walker() {
+  VT_HELD_ENTRY(8801a6dc);
   subu(at, a3, a1);
   edge_step(t0, t0, a0, at);
   edge_step(t1, a2, a0, at);
@@ -332,6 +333,7 @@ bool FlatRaster::flat_bottom_walker() {
 // Flat top (y0 = y1, x0 <= x1): edges from V0 toward V2 (a0) and from V1 toward V2 (a2), rows
 // y0..y2, through the first member.
 bool FlatRaster::flat_top_walker() {
+  VT_HELD_ENTRY(8801a750);
   move(a3, t1);
   subu(at, t1, a1);
   edge_step(t8, t0, a0, at);
@@ -350,6 +352,7 @@ bool FlatRaster::flat_top_walker() {
 // General (y0 < y1 < y2): the long edge V0 toward V2 in a0, the short edges in a2; the first
 // member when the long edge lies left, else the second; rows y0..y1, then the rest down to y2.
 bool FlatRaster::general_walker() {
+  VT_HELD_ENTRY(8801a7cc);
   sw(a2, kState.middle_x);
   sw(t0, kState.bottom_x);
   sw(t1, kState.bottom_y);

@@ -327,6 +327,7 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
 // Flat bottom (y1 < y2 = y3, x2 >= x3): the left edge from vertex 1 to 3, the right edge from 1
 // to 2, the index along the bottom edge per pixel and along the left edge per row.
 bool IndexedRaster::flat_bottom_walker() {
+  VT_HELD_ENTRY(8801c31c);
   subu(s1, a2, t0);
   subu(s3, a3, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s3, at);
@@ -343,6 +344,7 @@ bool IndexedRaster::flat_bottom_walker() {
 // Flat top (y1 = y2 < y3, x1 <= x2): the left edge from vertex 1 to 3, the right edge from 2 to
 // 3, the index along the top edge per pixel and along the left edge per row.
 bool IndexedRaster::flat_top_walker() {
+  VT_HELD_ENTRY(8801c3cc);
   move(a3, t1);
   subu(s3, t1, a1);
   scaled_quotient<16>(*this, s0, t0, a0, s3, at);
@@ -362,6 +364,7 @@ bool IndexedRaster::flat_top_walker() {
 // y2 gives the step per pixel towards vertex 2; rows y1..y2, then the rest to y3, both through
 // the member that starts rows on the long edge's side.
 bool IndexedRaster::general_walker() {
+  VT_HELD_ENTRY(8801c484);
   sw(a2, kState.middle_x);
   sw(t0, kState.bottom_x);
   sw(t1, kState.bottom_y);

@@ -290,6 +290,7 @@ void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
 // Flat bottom (y1 < y2 = y3, x2 >= x3): the left edge from vertex 1 to 3, the right edge from 1
 // to 2, the coordinates along the bottom edge per pixel and along the left edge per row.
 bool TexturedRaster::flat_bottom_walker() {
+  VT_HELD_ENTRY(8801b4c4);
   subu(s1, a2, t0);
   subu(s4, a3, a1);
   scaled_quotient<16>(*this, t0, t0, a0, s4, t8);
@@ -309,6 +310,7 @@ bool TexturedRaster::flat_bottom_walker() {
 // Flat top (y1 = y2 < y3, x1 <= x2): the left edge from vertex 1 to 3, the right edge from 2 to
 // 3, the coordinates along the top edge per pixel and along the left edge per row.
 bool TexturedRaster::flat_top_walker() {
+  VT_HELD_ENTRY(8801b5ac);
   move(a3, t1);
   subu(s4, t1, a1);
   scaled_quotient<16>(*this, t8, t0, a0, s4, t9);
@@ -331,6 +333,7 @@ bool TexturedRaster::flat_top_walker() {
 // General (y1 < y2 < y3): the long edge from vertex 1 to 3 carries the coordinates; the width at
 // row y2 gives the steps per pixel towards vertex 2; rows y1..y2, then the rest to y3.
 bool TexturedRaster::general_walker() {
+  VT_HELD_ENTRY(8801b69c);
   sw(a2, kState.middle_x);
   sw(t0, kState.bottom_x);
   sw(t1, kState.bottom_y);

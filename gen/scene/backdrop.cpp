@@ -334,6 +334,7 @@ VT_ROUTINE(panorama_list, 0x880162c8, 0x880164dc) {
   for (;;) {
     if (entry == 0x880162e8) {
       // Loop head: the pass's frame and the record's counters.
+      VT_HELD_ENTRY(880162e8);
       set(a1, load32(r(v1), 0x880162e8));
       const u32 rec = r(a1);
       push_frame(16, kUpdateFrame, 0x880162f0);

@@ -106,6 +106,7 @@ VT_ROUTINE(contact_scan, 0x8800a7c8, 0x8800a96c) {
   for (;;) {
     bool test = false;
     if (selected) {
+      VT_HELD_ENTRY(8800a7c8);
       set(t9, load8(r(v1) + kRecClass, 0x8800a7c8));
       charge(5);
       test = r(t9) != 20 && r(t9) != 21;

@@ -27,11 +27,13 @@ kit::Exit MainProgram::run() {
         part = head();
         break;
       case kAttract:
+        VT_HELD_ENTRY(8802ad28);
         part = attract();
         // The entry at the attract-cycle head holds only the attract cycle.
         if (part == kTitle && entry == kAttract) return tail(func_8802af78);
         break;
       case kTitle:
+        VT_HELD_ENTRY(8802af78);
         part = title();
         if (part == kAttract) {
           // The title loop's own entry falls back through the attract-cycle entry; the whole

@@ -68,6 +68,7 @@ bool MainProgram::glyph_copy_local(u32 return_address) {
   link(ra, return_address);
   flush();
   check(return_address - 8);
+  VT_HELD_ENTRY(8802b55c);
   shell::glyph_copy(*this, shell::kGlyphCopyPc);
   charge(2);
   return local_return(return_address);
@@ -80,6 +81,7 @@ bool MainProgram::glyph_step_local() {
   charge(2);
   flush();
   check(kGlyphStepCall);
+  VT_HELD_ENTRY(8802b3f0);
   if (!shell::glyph_step_framed(*this, [this](u32 return_address) { return glyph_copy_local(return_address); })) {
     return false;
   }

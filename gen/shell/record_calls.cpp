@@ -102,6 +102,7 @@ VT_ENTRY(88026054, front_end_empty_call)
 // The empty front-end routine's two instructions stand inline: the frame and nothing else.
 VT_ROUTINE(front_end_empty_inline, 0x88026078, 0x880260d4) {
   stub_enter(*this);
+  VT_HELD_ENTRY(880303f8);
   charge(2);
   return stub_leave(*this, 0x88026090);
 }
@@ -163,6 +164,7 @@ VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   if (!framed_call(*this, func_88030384, 0x8802640c)) return in_turn();
   set(a0, ram32(result_word(4)));
   set(a1, ram32(result_word(6)));
+  VT_HELD_ENTRY(880303a4);
   ram8(kPlayerRankKey + 1, static_cast<u8>(r(a0)));
   ram32(kKeyedValue + 4, r(a1));
   charge(8);
