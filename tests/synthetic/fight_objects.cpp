@@ -84,16 +84,6 @@ constexpr u8 kCrouchMove = 11;
 constexpr u8 kDownDirection = 2;
 constexpr u16 kStickDown = 0x0080;
 
-std::array<u8, 8> script_entry(u32 script, u8 param, u8 usage, u8 flags, u8 last) {
-  std::array<u8, 8> e{};
-  write_le<u32>(e.data(), script);
-  e[4] = param;
-  e[5] = usage;
-  e[6] = flags;
-  e[7] = last;
-  return e;
-}
-
 u32 place_script(ProgramImage& image, const AnimScript& s) {
   const u32 base = image.place(std::vector<u8>(s.size(), 0), 4);
   image.put_bytes(base, s.bytes(base));
@@ -203,7 +193,7 @@ void write_object_tables(ProgramImage& image, const Scripts& scripts) {
   for (u32 type = 0; type <= kTypeMover; ++type) image.put32(kSparkPatternPointers + 4 * type, patterns);
 
   const auto put_animation = [&image](u8 number, u32 script) {
-    image.put_bytes(kAnimationTable + 8 * number, script_entry(script, kMoveAnimation, 0, 0, 0));
+    image.put_bytes(kAnimationTable + 8 * number, animation_entry(script, kMoveAnimation, 0, 0, 0));
   };
   put_animation(kSparkAnimation, scripts.spark_object);
   put_animation(kFollowerAnimation, scripts.follower);
@@ -234,13 +224,13 @@ FightObjects write_fight_objects(ProgramImage& image) {
   write_le<u32>(list.data() + 20, lob_at);
   FightObjects out;
   out.crouch_list = image.place(list, 4);
-  out.entries.push_back({kCrouchMove, script_entry(scripts.crouch, 0, 0, 0, 0)});
-  out.entries.push_back({kThrowMove, script_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
-  out.entries.push_back({kProjectileEntry, script_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});
-  out.entries.push_back({kLobMove, script_entry(scripts.lob, kMoveAnimation, 0, 0x04, 1)});
-  out.entries.push_back({kBombEntry, script_entry(scripts.bomb, kProjectileAnimation, 0, 0, 0)});
-  out.entries.push_back({kComboMove, script_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
-  out.reactions.push_back({kComboReaction, script_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
+  out.entries.push_back({kCrouchMove, animation_entry(scripts.crouch, 0, 0, 0, 0)});
+  out.entries.push_back({kThrowMove, animation_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kProjectileEntry, animation_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kLobMove, animation_entry(scripts.lob, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kBombEntry, animation_entry(scripts.bomb, kProjectileAnimation, 0, 0, 0)});
+  out.entries.push_back({kComboMove, animation_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
+  out.reactions.push_back({kComboReaction, animation_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
   // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
   for (u32 n = 0; n < 14; ++n) image.put16(kScoreBonusTable + 2 * n, static_cast<u16>(kComboBonus / kComboHits * n));
   return out;
@@ -265,7 +255,7 @@ void write_object_images(std::span<u8> blocks, u32 at) {
   const std::array<SpriteImage, 1> dot = {solid_sprite(4, 4, static_cast<u8>(2 * kParticleColour))};
   const std::vector<SpriteImage> drift(10, glow(2, 2));
   const std::array<SpriteImage, 2> shot = {glow(16, 12), glow(12, 16)};
-  // Each piece at the next word boundary of the stretch.
+  // Each image at the next word boundary of the stretch.
   const auto put = [&blocks, &at](std::span<const u8> bytes) {
     at = (at + 3) & ~3u;
     const u32 offset = at - kColourBlocks;

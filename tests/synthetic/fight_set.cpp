@@ -252,18 +252,6 @@ void write_command_table(ProgramImage& image) {
   }
 }
 
-// An AnimationEntry: script, parameter byte (+28 and the animation id +52), move-usage index,
-// flags (+44) and the last parameter.
-std::vector<u8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 last) {
-  std::vector<u8> e(8);
-  write_le<u32>(e.data(), script);
-  e[4] = param;
-  e[5] = usage;
-  e[6] = flags;
-  e[7] = last;
-  return e;
-}
-
 void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more,
                             const FightObjects& objects) {
   // Default scripts: the stand script for the fighters' ids.
@@ -308,8 +296,8 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
                        : n == kFinisherMove  ? more.finisher
                        : n == kRestMove      ? more.rest
                                              : 0;
-    const std::vector<u8> e = script != 0 ? animation_entry(script, kMoveAnimation, 0, 0x04, n == kAttackMove ? 1 : 0)
-                                          : animation_entry(scripts.stand, 0, 0, 0, 0);
+    const std::array<u8, 8> e = script != 0 ? animation_entry(script, kMoveAnimation, 0, 0x04, n == kAttackMove ? 1 : 0)
+                                            : animation_entry(scripts.stand, 0, 0, 0, 0);
     entries.insert(entries.end(), e.begin(), e.end());
   }
   for (const auto& [n, e] : objects.entries) std::copy(e.begin(), e.end(), entries.begin() + 8 * n);
@@ -324,7 +312,7 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
     u32 script = scripts.hit;
     if (n == kFallReaction) script = scripts.fall;
     if (n == 46) script = scripts.dizzy;
-    const std::vector<u8> e = animation_entry(script, 0, kMoveAnimation, 0x04, 0);
+    const std::array<u8, 8> e = animation_entry(script, 0, kMoveAnimation, 0x04, 0);
     reactions.insert(reactions.end(), e.begin(), e.end());
   }
   for (const auto& [n, e] : objects.reactions) std::copy(e.begin(), e.end(), reactions.begin() + 8 * n);
@@ -507,6 +495,16 @@ void write_fight_disk(std::vector<u8>& disk) {
 u16 background_colour(u32 y) {
   if (y < kHorizonRow) return static_cast<u16>(24 << 10 | (8 + y / 10) << 5 | 4);  // the sky, lighter downwards
   return static_cast<u16>(4 << 10 | 10 << 5 | 14);                                 // the ground
+}
+
+std::array<u8, 8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 last) {
+  std::array<u8, 8> e{};
+  write_le<u32>(e.data(), script);
+  e[4] = param;
+  e[5] = usage;
+  e[6] = flags;
+  e[7] = last;
+  return e;
 }
 
 }  // namespace vt::synthetic

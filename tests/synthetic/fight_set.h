@@ -120,5 +120,8 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena = Arena::kPicture);
 void write_fight_colour_blocks(std::span<u8> blocks);
 // Writes the fight's disk areas.
 void write_fight_disk(std::vector<u8>& disk);
+// An animation entry of a move or reaction list: script, parameter byte (+28 and the animation id
+// +52), move-usage index, flags (+44) and the last parameter.
+std::array<u8, 8> animation_entry(u32 script, u8 param, u8 usage, u8 flags, u8 last);
 
 }  // namespace vt::synthetic

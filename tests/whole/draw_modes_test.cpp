@@ -136,8 +136,12 @@ TEST(DrawModes, FightersFacingEachOtherBlendTheirEdgesOnOppositeSides) {
       const u32 code = trailing[k] != 0 ? trailing[k] : leading[k];
       EXPECT_TRUE(trailing[k] == 0 || leading[k] == 0) << rows[k].y;
       if (code != 0 && (bands.empty() || bands.back() != code)) bands.push_back(code);
-      if (leading[k] != 0) EXPECT_EQ(leading[k], 2u) << rows[k].y;
-      if (trailing[k] != 0) EXPECT_NE(trailing[k], 2u) << rows[k].y;
+      if (leading[k] != 0) {
+        EXPECT_EQ(leading[k], 2u) << rows[k].y;
+      }
+      if (trailing[k] != 0) {
+        EXPECT_NE(trailing[k], 2u) << rows[k].y;
+      }
     }
     EXPECT_EQ(bands, (std::vector<u32>{1, 2, 3}));
     // Four stored rows a band, drawn as four or five rows at the fighter's scale.
