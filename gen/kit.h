@@ -123,23 +123,6 @@ namespace detail {
 }
 }  // namespace detail
 
-// Whether `pc` is in the ascending list `entries`: the instruction lines that report an arrival.
-template <std::size_t N>
-consteval bool listed_in(const u32 (&entries)[N], u32 pc) {
-  std::size_t low = 0;
-  std::size_t high = N;
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    if (entries[mid] == pc) return true;
-    if (entries[mid] < pc) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return false;
-}
-
 // The service test: one compare of two Context fields.
 VT_INLINE void service_check(Context& ctx, u32 pc) {
   if (ctx.cycles >= ctx.next_event_cycle) [[unlikely]] detail::service_slow(ctx, pc);
@@ -1572,10 +1555,10 @@ VT_INLINE void run_in_place(Context& ctx, u32 pc) {
 // tool's build of the sources (VT_ENTRY_ARRIVALS), a line at a listed entry also reports that the
 // guest reached it, whichever function holds the line; the program's build is the step alone.
 #if defined(VT_ENTRY_ARRIVALS)
-#define VT_STEP(pc)                                                       \
-  step(pc);                                                               \
-  if constexpr (::vt::kit::listed_in(::vt::gen::kListedEntries, (pc))) { \
-    ::vt::kit::detail::arrived(ctx, (pc));                               \
+#define VT_STEP(pc)                           \
+  step(pc);                                   \
+  if constexpr (::vt::gen::is_listed(pc)) {   \
+    ::vt::kit::detail::arrived(ctx, (pc));    \
   }
 #else
 #define VT_STEP(pc) step(pc);
