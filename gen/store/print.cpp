@@ -88,12 +88,13 @@ std::string hexadecimal(kit::Cpu& cpu, u32 value, s32 width) {
 
 // ---- The directive grammar ---------------------------------------------------------------
 
-// Runs the format at `format` with argument words from `args` on. `sink.put(byte)` puts out a
-// literal or the sign flag's "+", `sink.convert(byte, word, width)` runs the conversion of
-// "d", "x" or "s"; both return false when the guest went elsewhere, and so does this. A format
-// that ends inside a directive stops at its terminator.
+// Runs the format at `format` with argument words from `args` on, leaving `format` at the
+// terminator it stopped at. `sink.put(byte)` puts out a literal or the sign flag's "+",
+// `sink.convert(byte, word, width)` runs the conversion of "d", "x" or "s"; both return false
+// when the guest went elsewhere, and so does this. A format that ends inside a directive stops
+// at its terminator.
 template <class Sink>
-bool expand(kit::Cpu& cpu, u32 format, u32 args, u32 back_edge, Sink& sink) {
+bool expand(kit::Cpu& cpu, u32& format, u32 args, u32 back_edge, Sink& sink) {
   for (;;) {
     u32 byte = cpu.load8(format);
     cpu.charge(3);
@@ -238,7 +239,10 @@ VT_ROUTINE(console_print, 0x8802f160, 0x8802f3a4) {
   const u32 entry_sp = r(sp);
   push_frame(48, {ra, s0}, 0, Slots::kDown);
   ConsoleSink sink{*this};
-  if (!expand(*this, load32(entry_sp, 0x8802f190), entry_sp + 4, 0x8802f1c0, sink)) return in_turn();
+  u32 format = load32(entry_sp, 0x8802f190);
+  if (!expand(*this, format, entry_sp + 4, 0x8802f1c0, sink)) return in_turn();
+  // The format pointer advances in a0's home word: it is left at the terminator.
+  store32(entry_sp, format);
   set(v0, sink.count);
   charge(1);
   return pop_frame_and_return(48, {ra, s0}, 0, Slots::kDown);
@@ -299,7 +303,12 @@ VT_ROUTINE(buffer_print, 0x8802f79c, 0x8802f9cc) {
   const u32 start = r(a0);
   push_frame(40, {ra}, 0, Slots::kDown);
   BufferSink sink{*this, start};
-  if (!expand(*this, load32(entry_sp + 4, 0x8802f7c8), entry_sp + 8, 0x8802f800, sink)) return in_turn();
+  u32 format = load32(entry_sp + 4, 0x8802f7c8);
+  if (!expand(*this, format, entry_sp + 8, 0x8802f800, sink)) return in_turn();
+  // The write address and the format pointer advance in the home words of a0 and a1: they are
+  // left at the zero byte and at the format's terminator.
+  store32(entry_sp, sink.write);
+  store32(entry_sp + 4, format);
   store8(sink.write, 0, 0x8802f9a0);
   set(v0, sink.write - start);
   charge(4);

@@ -40,6 +40,12 @@ constexpr u32 kPresetGuardOn = 0x8801ecfc, kPresetGuardOff = 0x8801ecf0;
 constexpr u32 kSoundResetPulse = 0x8801eb48;
 constexpr u32 kParameterPageAction = 0x8801ecc0;
 constexpr std::array<u32, 2> kPatterns = {0x8801e28c, 0x8801e414};  // colour chart, crosshatch
+// The formatted-print engines are named by no command or item. A command's routine is given
+// the page in a0 and the command in a1 (as texts, at most their kind's byte), a routine item's
+// the count of items left in a0 and the next slot of its table in a1: none of them holds a
+// format (the console engine's is a0, the buffer engine's a1). And the engines, compiled
+// routines, store a0 to a3 over the 16 bytes at sp, where the dispatch and the item drawer keep
+// their return address: neither caller would come back.
 
 // Command kinds.
 constexpr u32 kLeave = 0, kGoTo = 1, kRun = 3, kRunHere = 22;

@@ -109,6 +109,9 @@ TEST_F(Print, TheBufferEngine) {
     EXPECT_EQ(reg(R::v0), c.out.size()) << c.format;
     EXPECT_EQ(reg32(R::sp), kStack) << c.format;
     EXPECT_EQ(r.returned_to, kCaller) << c.format;
+    // The home words of a0 and a1 are left at the zero byte and at the format's terminator.
+    EXPECT_EQ(peek32(kStack + 0), kOut + c.out.size()) << c.format;
+    EXPECT_EQ(peek32(kStack + 4), kFormat + c.format.size()) << c.format;
   }
 }
 
@@ -201,11 +204,13 @@ TEST_F(ConsolePrint, CharactersGoThroughThePrintCharacterRoutine) {
     EXPECT_EQ(reg32(R::ra), kCaller) << c.format;
     EXPECT_EQ(reg32(R::sp), kStack) << c.format;
     EXPECT_EQ(r.returned_to, kCaller) << c.format;
+    // a0's home word is left at the format's terminator.
+    EXPECT_EQ(peek32(kStack + 0), kFormat + c.format.size()) << c.format;
   }
-  // The home words hold the arguments as the engine was entered.
+  // The other home words hold the argument words as the engine was entered.
   console_print("%d", {7, 8, 9});
-  EXPECT_EQ(peek32(kStack + 0), kFormat);
   EXPECT_EQ(peek32(kStack + 4), 7u);
+  EXPECT_EQ(peek32(kStack + 8), 8u);
   EXPECT_EQ(peek32(kStack + 12), 9u);
 }
 
