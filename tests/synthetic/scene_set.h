@@ -99,6 +99,16 @@ inline constexpr u64 kSceneShadowMask = 0x7bdc7bdc7bdc7bdcull;
 // A page pixel darkened by the shadow strip, and halved by the cycling strip's zero entries.
 inline constexpr u16 shadowed(u16 p) { return static_cast<u16>(p - ((p & kSceneShadowMask & 0xffff) >> 2)); }
 inline constexpr u16 halved(u16 p) { return static_cast<u16>((p >> 1) & 0x3def); }
+// The fall out of the arena: in the scene's arenas the fight's blow pushes the fighter it hits
+// away from the attacker (descriptor push byte kSceneHitPush: a lasting scale of 4 whole units a
+// frame, lowered by kSceneHitPushDecay 256ths a frame) and marks it as the one that may fall out
+// (kFallOutMark in the descriptor's countdown byte); the fall of a knock-out carries the flag
+// kFallOutFlag, so that a fighter knocked out of its second bar past the limits falls out.
+inline constexpr u8 kSceneHitPush = 0x04;
+inline constexpr u8 kSceneHitPushDecay = 64;
+inline constexpr u8 kFallOutMark = 0x80;
+inline constexpr u8 kFallOutFlag = 0x10;
+
 // The scene's texture block on the disk, which the per-fight set-up loads to the mode's area in
 // both arenas of the scene: texture kSkirtTexture (8 header bytes, 64 rows of 64 texels).
 inline constexpr u32 kSceneTextureLba = 8000;
