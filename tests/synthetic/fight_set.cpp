@@ -197,9 +197,16 @@ struct Scripts {
   u32 stand, attack, hit, fall, dizzy;
 };
 
+// The landing check of the scene's fall: it shows the frame pair before it again until the fighter
+// is on the ground (nothing between it and the ground, moving down), so that a fighter that fell
+// out of the arena, which never lands, never reaches the knock-out command behind it.
+constexpr u8 kCmdLandingCheck = 53;
+constexpr u32 kLandingCheckHandler = 0x88006bac;
+
 // The fighter's scripts: standing (the default script), the attack with its registration, the
-// hit reaction, the fall with the knock-out command, and the dizzy loop.
-Scripts write_scripts(ProgramImage& image) {
+// hit reaction, the fall with the knock-out command (in the scene's arenas behind the landing
+// check), and the dizzy loop.
+Scripts write_scripts(ProgramImage& image, Arena arena) {
   AnimScript s;
   const auto stand = s.label(), attack = s.label(), hit = s.label(), fall = s.label(), dizzy = s.label();
   s.bind(stand).frame(kFrameStand, 16).frame(kFrameStand + 1, 16).jump(kCmdJump, stand);
@@ -227,10 +234,12 @@ Scripts write_scripts(ProgramImage& image) {
                             kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]});
   s.frame(kFrameAttack + 1, 8).frame(kFrameAttack + 2, 6).command(kCmdEnd);
   s.bind(hit).frame(kFrameHit, 12).command(kCmdEnd);
-  s.bind(fall)
-      .frame(kFrameFall, 20)
-      .frame(kFrameFall + 1, 40)
-      .command(kCmdKnockOut)
+  s.bind(fall).frame(kFrameFall, 20).frame(kFrameFall + 1, 40);
+  if (arena == Arena::kScene) {
+    claim_command(image, kCmdLandingCheck, kLandingCheckHandler);
+    s.command(kCmdLandingCheck, {2, 0});
+  }
+  s.command(kCmdKnockOut)
       .command(kCmdScreenEffect, {0, 0})
       .frame(kFrameFall + 1, 10)
       .command(kCmdEnd);
@@ -253,7 +262,7 @@ void write_command_table(ProgramImage& image) {
 }
 
 void write_character_tables(ProgramImage& image, const Scripts& scripts, const FighterMoves& more,
-                            const FightObjects& objects) {
+                            const FightObjects& objects, Arena arena) {
   // Default scripts: the stand script for the fighters' ids.
   std::vector<u8> list(8, 0);
   list[0] = 1;
@@ -305,14 +314,19 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
   put_per_character(image, kCharacterAnimationLists, move_entries);
   put_per_character(image, kCharacterAltAnimationLists, move_entries);
 
-  // Reactions: the hit reaction everywhere, the fall at kFallReaction, the dizzy loop at 46.
-  // A reaction entry's +5 is the animation id.
+  // Reactions: the hit reaction everywhere, the fall at kFallReaction (in the scene's arenas with
+  // the flag that lets a fighter knocked out fall out of them), the dizzy loop at 46. A reaction
+  // entry's +5 is the animation id.
   std::vector<u8> reactions;
   for (u32 n = 0; n < 64; ++n) {
     u32 script = scripts.hit;
-    if (n == kFallReaction) script = scripts.fall;
+    u8 flags = 0x04;
+    if (n == kFallReaction) {
+      script = scripts.fall;
+      if (arena == Arena::kScene) flags |= kFallOutFlag;
+    }
     if (n == 46) script = scripts.dizzy;
-    const std::array<u8, 8> e = animation_entry(script, 0, kMoveAnimation, 0x04, 0);
+    const std::array<u8, 8> e = animation_entry(script, 0, kMoveAnimation, flags, 0);
     reactions.insert(reactions.end(), e.begin(), e.end());
   }
   for (const auto& [n, e] : objects.reactions) std::copy(e.begin(), e.end(), reactions.begin() + 8 * n);
@@ -330,7 +344,8 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
 // at the head, from 48 pixels below the records' height to 40 above it (slanted sides, since the
 // contact test finds crossings of edges that are not vertical), the attack's descriptor, attack
 // level 1 effective on every target class, combo scales of 1.0, and the characters' sound groups.
-void write_hit_tables(ProgramImage& image) {
+// In the scene's arenas the blow pushes the fighter hit and marks it for a fall out of the arena.
+void write_hit_tables(ProgramImage& image, Arena arena) {
   // Points (x, y byte): y bytes 0 to 64 stand for 0 to 64, 65 to 255 for -191 to -1.
   const std::array<u8, 9> box = {4, static_cast<u8>(-20), 48, 20, 48, 4, 216, static_cast<u8>(-4), 216};
   std::vector<u8> sets;
@@ -347,6 +362,11 @@ void write_hit_tables(ProgramImage& image) {
     d[8] = kHitSoundGroup;
     d[18] = kStrikeSoundGroup;
     d[20] = d[21] = d[22] = reaction;
+    if (arena == Arena::kScene && n != kComboDescriptor) {
+      d[kDescPush] = kSceneHitPush;
+      d[kDescPushDecay] = kSceneHitPushDecay;
+      d[kDescCountdown] = kFallOutMark;
+    }
   }
   put_per_character(image, kHitDescriptorTables, place_bytes(image, descriptors));
   put_per_character8(image, kStunDescriptorNumbers, 0);
@@ -454,13 +474,13 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   const u32 begin = image.next_place();
   write_opponent_programs(image);
   write_fight_tables(image, arena);
-  write_hit_tables(image);
+  write_hit_tables(image, arena);
   write_state_table(image);
   write_variants(image);
   write_command_table(image);
-  const Scripts scripts = write_scripts(image);
+  const Scripts scripts = write_scripts(image, arena);
   const FighterMoves more = write_fighter_moves(image);
-  write_character_tables(image, scripts, more, write_fight_objects(image));
+  write_character_tables(image, scripts, more, write_fight_objects(image), arena);
   return {begin, image.next_place()};
 }
 

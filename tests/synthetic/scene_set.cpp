@@ -247,9 +247,52 @@ void write_platform(ProgramImage& image) {
   }
 }
 
+// The ring-out's picture file as it lies in kRingOutFileBuffer: the overlay's colour table, its
+// bank and the two pictures' streams, by address, then the four of them. The overlay's table
+// starts with the directory words, as every table the fight's images are drawn through does.
+std::vector<u8> ring_out_file() {
+  constexpr u32 kHeader = 16, kTableAt = kHeader, kBankAt = kTableAt + 256;
+  std::vector<u8> file(kBankAt, 0);
+  put_directory_words(std::span(file).subspan(kTableAt, 256));
+  for (u32 i = 0; i < kRingOutOverlayColours.size(); ++i) {
+    write_le<u16>(file.data() + kTableAt + 2 * (kImageColourIndex + i), kRingOutOverlayColours[i]);
+  }
+  // Three frames: the animation shows frames 0 to count - 2 and holds the last of them.
+  const std::array<SpriteImage, 2> overlay = {
+      solid_sprite(kRingOutOverlaySize, kRingOutOverlaySize, 2 * kImageColourIndex),
+      solid_sprite(kRingOutOverlaySize, kRingOutOverlaySize, 2 * (kImageColourIndex + 1))};
+  const std::vector<u8> bank = sprite_bank(overlay, 3);
+  file.insert(file.end(), bank.begin(), bank.end());
+  std::array<u32, 2> streams{};
+  for (u32 p = 0; p < 2; ++p) {
+    const u32 rows = p == 0 ? kRingOutFirstRows : 240;
+    StreamBits bits = picture_stream_header(3, 1);
+    picture_stream_frame(bits, 320, rows, [p](u32 i) { return ring_out_coded(p, i % 20, i / 20); });
+    streams[p] = static_cast<u32>(file.size());
+    file.insert(file.end(), bits.data().begin(), bits.data().end());
+  }
+  const std::array<u32, 4> header = {kRingOutFileBuffer + kTableAt, kRingOutFileBuffer + kBankAt,
+                                     kRingOutFileBuffer + streams[0], kRingOutFileBuffer + streams[1]};
+  for (u32 i = 0; i < header.size(); ++i) write_le<u32>(file.data() + 4 * i, header[i]);
+  file.resize((file.size() + kStoreBlockBytes - 1) / kStoreBlockBytes * kStoreBlockBytes, 0);
+  return file;
+}
+
+// The ring-out's words of the program image: where its file is read to, the shake's offsets and
+// the flash's colours.
+void write_ring_out(ProgramImage& image) {
+  image.put32(kRingOutPictureFile, kRingOutFileBuffer);
+  for (u32 k = 0; k < kRingOutShake.size(); ++k) image.put16(kRingOutShakeTable + 2 * k, static_cast<u16>(kRingOutShake[k]));
+  // Counters 9 and 10 take the two words after the table's ninth entry, which hold other data.
+  for (u32 c = 1; c <= 8; ++c) image.put16(kFlashColourTable + 2 * c, ring_out_flash(c));
+}
+
 }  // namespace
 
+u32 ring_out_file_sectors() { return static_cast<u32>(ring_out_file().size() / kStoreBlockBytes); }
+
 void write_scene_disk(std::vector<u8>& disk) {
+  put_sectors(disk, kRingOutLba, ring_out_file());
   std::vector<u8> texture(kTextureBytes, 0);
   for (u32 v = 0; v < 64; ++v) {
     for (u32 u = 0; u < 64; ++u) {
@@ -307,9 +350,14 @@ GuestRange write_scene_data(ProgramImage& image) {
                                            words + 24, vertices,     0,             layers,     kKeyPointMode,
                                            scenery,    panorama,     kSetupEntry,   sprite_objects};
   image.put32(kScenePointers + 8, image.place_words(description));
-  // Set-up entry 1: one model, no repeats, the ring-out level far below anything.
+  // Set-up entry 1: the copies of model 1 while a fighter falls out, the ring-out's level, the fighter's limit and clip, the overlay's row and
+  // pace (a shift of 2: four frames a frame, the last one held), its file and sound.
+  write_ring_out(image);
+  constexpr u32 kOverlayShift = 2;
   image.put_words(kSceneSetupTable + 40 * kSetupEntry,
-                  std::array<u32, 10>{0, 0, s32_word(-0x7fffffff), 150, 0, 100, 1, 0, 0, 0});
+                  std::array<u32, 10>{kRepeatCopies, s32_word(kRepeatStep), s32_word(kRingOutDepth), static_cast<u32>(kRingOutFighterLimit),
+                                      static_cast<u32>(kRingOutFighterClip), static_cast<u32>(kRingOutOverlayY),
+                                      kOverlayShift, kRingOutLba, ring_out_file_sectors(), kRingOutSoundCommand});
   return {begin, image.next_place()};
 }
 

@@ -99,6 +99,49 @@ inline constexpr u64 kSceneShadowMask = 0x7bdc7bdc7bdc7bdcull;
 // A page pixel darkened by the shadow strip, and halved by the cycling strip's zero entries.
 inline constexpr u16 shadowed(u16 p) { return static_cast<u16>(p - ((p & kSceneShadowMask & 0xffff) >> 2)); }
 inline constexpr u16 halved(u16 p) { return static_cast<u16>((p >> 1) & 0x3def); }
+// The fall out of the arena: in the scene's arenas the fight's blow pushes the fighter it hits
+// away from the attacker (descriptor push byte kSceneHitPush: a lasting scale of 4 whole units a
+// frame, lowered by kSceneHitPushDecay 256ths a frame) and marks it as the one that may fall out
+// (kFallOutMark in the descriptor's countdown byte); the fall of a knock-out carries the flag
+// kFallOutFlag, so that a fighter knocked out of its second bar past the limits falls out.
+inline constexpr u8 kSceneHitPush = 0x04;
+inline constexpr u8 kSceneHitPushDecay = 64;
+inline constexpr u8 kFallOutMark = 0x80;
+inline constexpr u8 kFallOutFlag = 0x10;
+
+// The ring-out, once the fighter that fell out is kRingOutDepth (24.8) below the platform: the
+// scene's picture file, read from kRingOutLba to kRingOutFileBuffer, holds the overlay's colour
+// table and bank and the two pictures' streams. The first picture, kRingOutFirstRows rows, and
+// the second, 240, are coded macroblocks (kStreamCodedColour) where ring_out_coded() says so and
+// black elsewhere. The shake moves the second picture's window by kRingOutShake[(count - 1) / 4]
+// bytes (entry k: k rows down when k is odd, else 4k pixels on); the flash adds
+// ring_out_flash(counter) to every pixel for the counters 8 to 1 (at 10 and 9 the table's words
+// are other data's). The fallen fighter is drawn at x 160, moving down to row
+// kRingOutFighterLimit, clipped below kRingOutFighterClip (which also counts its draws to the
+// round's end); the overlay animation with its bottom left corner at (170, kRingOutOverlayY),
+// frame 0 for four frames and then frame 1, each a kRingOutOverlaySize square in
+// kRingOutOverlayColours, drawn 1.3125 times as large.
+inline constexpr s32 kRingOutDepth = -(48 << 8);
+// While the fighter falls from the platform to that depth, model 1 is drawn kRepeatCopies more
+// times, each from a viewpoint kRepeatStep (24.8) higher than the one before.
+inline constexpr u32 kRepeatCopies = 2;
+inline constexpr s32 kRepeatStep = 64 << 8;
+inline constexpr u32 kRingOutLba = 9000;
+inline constexpr u32 kRingOutFileBuffer = 0x88790000;
+inline constexpr u32 kRingOutFirstRows = 464;
+constexpr bool ring_out_coded(u32 picture, u32 column, u32 row) {
+  return picture == 0 ? (column + row) % 3 == 0 : (column + 2 * row) % 4 == 1;
+}
+inline constexpr std::array<s16, 10> kRingOutShake = {0, 640, 16, 1920, 32, 3200, 48, 4480, 64, 5760};
+constexpr u16 ring_out_flash(u32 counter) { return static_cast<u16>(counter << 10 | counter << 5); }
+inline constexpr u16 kRingOutSoundCommand = 1390;
+inline constexpr s16 kRingOutFighterLimit = 150;
+inline constexpr s16 kRingOutFighterClip = 200;
+inline constexpr s16 kRingOutOverlayY = 100;
+inline constexpr s16 kRingOutOverlaySize = 16;
+inline constexpr std::array<u16, 2> kRingOutOverlayColours = {0x7c00, 0x001f};
+u32 ring_out_file_sectors();
+
 // The scene's texture block on the disk, which the per-fight set-up loads to the mode's area in
 // both arenas of the scene: texture kSkirtTexture (8 header bytes, 64 rows of 64 texels).
 inline constexpr u32 kSceneTextureLba = 8000;
