@@ -1,5 +1,6 @@
 // The runtime's free functions: faults, the frame guard, dispatch, guest time, memory and
-// coprocessor helpers, cold reset, boot state and the run of an entry.
+// coprocessor helpers, cold reset and the run of an entry (the boot state is in
+// runtime/boot_state.h).
 #pragma once
 
 #include <cstddef>
@@ -143,7 +144,6 @@ inline constexpr u32 kBootEntry = 0xbfc00000;
 inline constexpr u32 kGameEntry = 0x88000000;
 
 u32 cold_reset(Context& ctx);
-u32 load_boot_state(Context& ctx, const std::string& dir);
 bool run_entry(Context& ctx, u32 pc);
 
 // Gives the main thread enough host stack for the deepest guest nesting. Call it first in main():
