@@ -1,14 +1,14 @@
 // Host file access for the game files, the disk cache and the journal: reading only regular
-// files of a bounded size (runtime/regular_file.h), and replacing a file through a temporary that
-// is created exclusively.
+// files of a bounded size (frontend/regular_file.h), and replacing a file through a temporary
+// that is created exclusively.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "frontend/regular_file.h"
 #include "runtime/context.h"
-#include "runtime/regular_file.h"
 
 namespace vt {
 

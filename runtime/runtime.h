@@ -1,5 +1,6 @@
 // The runtime's free functions: faults, the frame guard, dispatch, guest time, memory and
-// coprocessor helpers, cold reset, boot state and the run of an entry.
+// coprocessor helpers, cold reset, the run of an entry and the host stack's check (the boot state
+// is in runtime/boot_state.h).
 #pragma once
 
 #include <cstddef>
@@ -143,13 +144,14 @@ inline constexpr u32 kBootEntry = 0xbfc00000;
 inline constexpr u32 kGameEntry = 0x88000000;
 
 u32 cold_reset(Context& ctx);
-u32 load_boot_state(Context& ctx, const std::string& dir);
 bool run_entry(Context& ctx, u32 pc);
 
 // Gives the main thread enough host stack for the deepest guest nesting. Call it first in main():
 // when the stack limit is too small it raises it and re-executes the program with `argv`, since
-// the main thread's stack is sized when the program starts.
-void ensure_guest_stack(char** argv);
+// the main thread's stack is sized when the program starts. What it cannot mend it reports: the
+// line of guest_stack_shortfall (runtime/stack.h) when the stack is still too small, which the
+// program prints on standard error before it ends with exit code 1; empty when it is enough.
+[[nodiscard]] std::string ensure_guest_stack(char** argv);
 
 }  // namespace vt
 

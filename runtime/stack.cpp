@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #if defined(__APPLE__)
 #include <pthread.h>
@@ -74,7 +73,7 @@ std::string guest_stack_shortfall(u64 available) {
   return text;
 }
 
-void ensure_guest_stack(char** argv) {
+std::string ensure_guest_stack(char** argv) {
 #if !defined(__APPLE__)
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -95,10 +94,7 @@ void ensure_guest_stack(char** argv) {
 #else
   static_cast<void>(argv);
 #endif
-  const std::string shortfall = guest_stack_shortfall(main_thread_stack());
-  if (shortfall.empty()) return;
-  std::fputs(shortfall.c_str(), stderr);
-  std::exit(1);
+  return guest_stack_shortfall(main_thread_stack());
 }
 
 }  // namespace vt

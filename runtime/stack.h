@@ -1,6 +1,6 @@
 // The start-up check of the host stack that vt::ensure_guest_stack (runtime/runtime.h) makes: a
-// stack below kGuestStackNeed ends the program at once with the reason on stderr and exit code
-// 1, rather than with a crash deep in a run.
+// stack below kGuestStackNeed gives the reason, on which the program ends at once with it on
+// stderr and exit code 1, rather than with a crash deep in a run.
 #pragma once
 
 #include <string>

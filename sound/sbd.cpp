@@ -112,35 +112,7 @@ void Sbd::data_w(u16 value) {
 }
 
 void Sbd::copy_state_from(const Sbd& other) {
-  std::memcpy(program_ram, other.program_ram, sizeof program_ram);
-  std::memcpy(external_ram, other.external_ram, sizeof external_ram);
-  std::memcpy(data_ram, other.data_ram, sizeof data_ram);
-  std::memcpy(control_regs, other.control_regs, sizeof control_regs);
-  rom_bank = other.rom_bank;
-  latch_flags = other.latch_flags;
-  command_latch = other.command_latch;
-  flag_toggle = other.flag_toggle;
-
-  dac_running = other.dac_running;
-  dac_ireg = other.dac_ireg;
-  dac_size = other.dac_size;
-  dac_base = other.dac_base;
-  dac_step = other.dac_step;
-  transfer_period = other.transfer_period;
-  next_transfer = other.next_transfer;
-  last_output = other.last_output;
-  irq1_release_pending = other.irq1_release_pending;
-
-  timer_enabled = other.timer_enabled;
-  timer_ignored = other.timer_ignored;
-  timer_armed = other.timer_armed;
-  timer_scale = other.timer_scale;
-  timer_period = other.timer_period;
-  timer_count = other.timer_count;
-  timer_start = other.timer_start;
-  timers_fired = other.timers_fired;
-  next_timer_fire = other.next_timer_fire;
-
+  static_cast<SbdState&>(*this) = other;
   // The other board's output belongs to the moment it was produced; this board starts afresh.
   samples.clear();
   // The core's copy also drops every decoded word, so the copied RAMs need no reports.

@@ -16,13 +16,50 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using s16 = std::int16_t;
 
+// Every changing field of the sound board besides the core: RAMs, registers, latches, DAC and
+// timer state, in one plain value that the save state copies whole, so that no field can be left
+// out of a copy. Not the ROM space, and not the output samples, which belong to the moment they
+// were produced.
+struct SbdState {
+  u32 program_ram[1024] = {};
+  u32 external_ram[2048] = {};
+  u16 data_ram[512] = {};
+  u16 control_regs[32] = {};
+  u32 rom_bank = 0;
+  u16 latch_flags = 0;
+  u16 command_latch = 0;
+  u16 flag_toggle = 0;
+
+  bool dac_running = false;
+  u32 dac_ireg = 0;
+  u32 dac_size = 0;
+  u32 dac_base = 0;
+  u32 dac_step = 0;
+  u64 transfer_period = 0;
+  u64 next_transfer = 0;
+  u64 last_output = 0;
+  bool irq1_release_pending = false;
+
+  bool timer_enabled = false;
+  bool timer_ignored = false;
+  bool timer_armed = false;
+  u32 timer_scale = 1;
+  u32 timer_period = 0;
+  u32 timer_count = 0;
+  u64 timer_start = 0;
+  u64 timers_fired = 0;
+  u64 next_timer_fire = 0;
+
+  bool operator==(const SbdState&) const = default;
+};
+
 // The board is the core's bus: every memory access, serial transmit and timer-enable change of
 // the DSP program arrives here, except that the core reads internal program RAM, reads and
 // writes internal data RAM and reads external RAM as data directly. Serial receive keeps the
 // bus's default (reads 0). The core keeps the program decoded: code that changes program_ram or
 // external_ram other than through the bus operations, boot() or copy_state_from() reports the
 // words through program_changed() (external_changed() for external RAM).
-class Sbd final : public adsp::Bus {
+class Sbd final : public adsp::Bus, public SbdState {
  public:
   // Image k of `roms` fills ROM slot k (at most eight slots of 1 MiB each).
   explicit Sbd(const std::vector<std::vector<u8>>& roms);
@@ -36,7 +73,7 @@ class Sbd final : public adsp::Bus {
   void reset_w(bool run);
   // One command word from the guest side: latched, and raises the DSP's IRQ2.
   void data_w(u16 value);
-  // Copies every changing field and the core's state from `other`; not the ROM space.
+  // Copies the changing state (SbdState) and the core's state from `other`; not the ROM space.
   // Empties this board's samples.
   void copy_state_from(const Sbd& other);
   // The DSP's clock: cycles completed, plus those used so far in a running slice.
@@ -77,40 +114,14 @@ class Sbd final : public adsp::Bus {
   // Bit of latch_flags: the DSP has read the last command word.
   static constexpr u16 kCommandTaken = 0x800;
 
+  // Besides the state (a field that changes belongs in SbdState): the core, which copies its own
+  // state, the ROM space and its bank count, which the ROMs fix, and the output.
   std::unique_ptr<adsp::Adsp2105> core;
   std::vector<u16> rom_space;
   u32 bank_count = 0;
-  u32 program_ram[1024] = {};
-  u32 external_ram[2048] = {};
-  u16 data_ram[512] = {};
-  u16 control_regs[32] = {};
-  u32 rom_bank = 0;
-  u16 latch_flags = 0;
-  u16 command_latch = 0;
-  u16 flag_toggle = 0;
-
-  bool dac_running = false;
-  u32 dac_ireg = 0;
-  u32 dac_size = 0;
-  u32 dac_base = 0;
-  u32 dac_step = 0;
-  u64 transfer_period = 0;
-  u64 next_transfer = 0;
-  u64 last_output = 0;
-  bool irq1_release_pending = false;
 
   // Output samples, mono, 31,250 a second on the external serial clock; the front-end empties it.
   std::vector<s16> samples;
-
-  bool timer_enabled = false;
-  bool timer_ignored = false;
-  bool timer_armed = false;
-  u32 timer_scale = 1;
-  u32 timer_period = 0;
-  u32 timer_count = 0;
-  u64 timer_start = 0;
-  u64 timers_fired = 0;
-  u64 next_timer_fire = 0;
 };
 
 }  // namespace vt

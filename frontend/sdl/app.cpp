@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "frontend/boot_folder.h"
 #include "frontend/dev_files.h"
 #include "frontend/journal.h"
 #include "frontend/safe_file.h"

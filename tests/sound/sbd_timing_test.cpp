@@ -2,7 +2,14 @@
 // periods on both serial clocks, and copy_state_from round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sound/sbd.h"
@@ -425,6 +432,81 @@ TEST(SbdCopyState, SaveRunOnRestoreGivesTheSameSamplesAgain) {
   EXPECT_EQ(saved.samples, first);
   EXPECT_EQ(saved.timers_fired, live.timers_fired);
   EXPECT_EQ(saved.next_transfer, live.next_transfer);
+}
+
+// The fields of a board's changing state by reference, in declaration order. The binding takes
+// exactly as many names as SbdState has fields: a field added there stops this from compiling
+// until the test below drives it too.
+auto state_fields(const vt::SbdState& s) {
+  const auto& [program_ram, external_ram, data_ram, control_regs, rom_bank, latch_flags, command_latch, flag_toggle,
+               dac_running, dac_ireg, dac_size, dac_base, dac_step, transfer_period, next_transfer, last_output,
+               irq1_release_pending, timer_enabled, timer_ignored, timer_armed, timer_scale, timer_period,
+               timer_count, timer_start, timers_fired, next_timer_fire] = s;
+  return std::tie(program_ram, external_ram, data_ram, control_regs, rom_bank, latch_flags, command_latch,
+                  flag_toggle, dac_running, dac_ireg, dac_size, dac_base, dac_step, transfer_period, next_transfer,
+                  last_output, irq1_release_pending, timer_enabled, timer_ignored, timer_armed, timer_scale,
+                  timer_period, timer_count, timer_start, timers_fired, next_timer_fire);
+}
+constexpr const char* kStateFieldNames[] = {
+    "program_ram", "external_ram", "data_ram", "control_regs", "rom_bank", "latch_flags", "command_latch",
+    "flag_toggle", "dac_running", "dac_ireg", "dac_size", "dac_base", "dac_step", "transfer_period",
+    "next_transfer", "last_output", "irq1_release_pending", "timer_enabled", "timer_ignored", "timer_armed",
+    "timer_scale", "timer_period", "timer_count", "timer_start", "timers_fired", "next_timer_fire"};
+static_assert(std::tuple_size_v<decltype(state_fields(std::declval<const vt::SbdState&>()))> ==
+              std::size(kStateFieldNames));
+
+template <typename T>
+bool same_value(const T& a, const T& b) {
+  if constexpr (std::is_array_v<T>) {
+    return std::equal(std::begin(a), std::end(a), std::begin(b));
+  } else {
+    return a == b;
+  }
+}
+
+// The names of the fields in which two states agree (`alike`) or differ.
+std::vector<std::string> fields_where(const vt::SbdState& a, const vt::SbdState& b, bool alike) {
+  std::vector<std::string> names;
+  const auto fa = state_fields(a), fb = state_fields(b);
+  [&]<std::size_t... k>(std::index_sequence<k...>) {
+    ((same_value(std::get<k>(fa), std::get<k>(fb)) == alike ? names.push_back(kStateFieldNames[k]) : void()), ...);
+  }(std::make_index_sequence<std::size(kStateFieldNames)>());
+  return names;
+}
+
+// A copy that left out a field would keep a new board's value there: the source is driven away
+// from a new board's state in every field, the copy must then agree with it in all of them, and
+// both run on to the same samples and the same state.
+TEST(SbdCopyState, EveryFieldOfTheStateIsCopied) {
+  const auto roms = roms_with_boot(busy_program());
+  const Sbd fresh(roms);
+  Sbd live(roms);
+  live.run_until(100'000);
+  // What the busy program leaves as a new board has it, driven through the board's own paths.
+  live.data_w(0x0042);
+  live.data_write(0x3000, 5);  // the bank register
+  live.program_write(0x03ff, 0x123456);  // program RAM past the program
+  live.program_write(0x0800 + 0x7ff, 0xabcdef);  // external RAM
+  live.control_r(0x05);  // the flag input toggles at each read
+  // The rest, which this program does not reach, set as they are: the DAC on index register 5, a
+  // timer whose routine counts as ignorable, and an IRQ1 release due. Both boards run on from it.
+  live.dac_ireg = 5;
+  live.timer_ignored = true;
+  live.irq1_release_pending = true;
+  EXPECT_EQ(fields_where(live, fresh, true), std::vector<std::string>{});
+
+  Sbd copy(roms);
+  copy.copy_state_from(live);
+  EXPECT_EQ(fields_where(copy, live, false), std::vector<std::string>{});
+  EXPECT_TRUE(copy.core->state == live.core->state);
+
+  live.samples.clear();
+  live.run_until(400'000);
+  copy.run_until(400'000);
+  ASSERT_FALSE(live.samples.empty());
+  EXPECT_EQ(copy.samples, live.samples);
+  EXPECT_EQ(fields_where(copy, live, false), std::vector<std::string>{});
+  EXPECT_TRUE(copy.core->state == live.core->state);
 }
 
 }  // namespace

@@ -165,7 +165,10 @@ void report(const EntryRecorder& recorder, bool list_missing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vt::ensure_guest_stack(argv);
+  if (const std::string shortfall = vt::ensure_guest_stack(argv); !shortfall.empty()) {
+    std::fputs(shortfall.c_str(), stderr);
+    return 1;
+  }
   testing::InitGoogleTest(&argc, argv);
   // --list-missing: also list every entry never entered, by source file.
   bool list_missing = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "runtime/runtime.h"
 #include "tests/whole/game_run.h"
@@ -15,7 +16,10 @@
 int main(int argc, char** argv) {
   using namespace vt;
   using namespace vt::whole;
-  ensure_guest_stack(argv);
+  if (const std::string shortfall = ensure_guest_stack(argv); !shortfall.empty()) {
+    std::fputs(shortfall.c_str(), stderr);
+    return 1;
+  }
   const u32 first = argc > 1 ? static_cast<u32>(std::strtoul(argv[1], nullptr, 10)) : 1;
   const u32 seeds = argc > 2 ? static_cast<u32>(std::strtoul(argv[2], nullptr, 10)) : 20;
   const u64 frames = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 100000;

@@ -1,4 +1,4 @@
-#include "runtime/regular_file.h"
+#include "frontend/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,66 @@
+#include "frontend/boot_folder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/regular_file.h"
+#include "runtime/boot_state.h"
+
+namespace vt {
+
+namespace {
+
+// A register file is a few kilobytes; one larger than this is no register file.
+constexpr u64 kMaxRegisterFileBytes = u64{1} << 20;
+
+// The file of a part in the folder.
+std::string part_path(const std::string& dir, BootPart part) {
+  switch (part) {
+    case BootPart::Sram: return dir + "/entry_sram.bin";
+    case BootPart::Dram: return dir + "/entry_dram.bin";
+    case BootPart::Registers: break;
+  }
+  return dir + "/entry_regs.txt";
+}
+
+// Ends a developer-mode run whose boot state cannot be used: one line on standard error.
+[[noreturn]] void refuse(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+  std::exit(2);
+}
+
+// A RAM image of exactly the part's size. The files are read as the other game files are: only
+// regular files, no larger than they can be, so that a FIFO or a device never blocks or fills
+// the memory.
+std::vector<u8> read_ram_image(const std::string& dir, BootPart part) {
+  const std::string path = part_path(dir, part);
+  const std::size_t size = ram_image_size(part);
+  std::vector<u8> image;
+  const ReadStatus status = read_regular_file(path, size, image);
+  if (status == ReadStatus::Ok && image.size() == size) return image;
+  if (status != ReadStatus::Ok && status != ReadStatus::TooLarge) exit_refusing_file(path, status, size);
+  u64 found = image.size();
+  if (status == ReadStatus::TooLarge) check_regular_file(path, ~u64{0}, found);  // only for the message
+  refuse(path, ram_image_size_reason(part, found));
+}
+
+}  // namespace
+
+u32 load_boot_state(Context& ctx, const std::string& dir) {
+  // Each part is checked as soon as it is read: of several faults, the first in the order
+  // registers, SRAM, DRAM is the one reported.
+  const std::vector<u8> text = read_file_or_die(part_path(dir, BootPart::Registers), kMaxRegisterFileBytes);
+  const ParsedBootRegisters parsed =
+      parse_boot_registers(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (parsed.problem) refuse(part_path(dir, parsed.problem->part), parsed.problem->reason);
+  const std::vector<u8> sram = read_ram_image(dir, BootPart::Sram);
+  const std::vector<u8> dram = read_ram_image(dir, BootPart::Dram);
+  const BootStart start = apply_boot_state(ctx, parsed.regs, sram, dram);
+  if (start.problem) refuse(part_path(dir, start.problem->part), start.problem->reason);
+  return start.entry;
+}
+
+}  // namespace vt
