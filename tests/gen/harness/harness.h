@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,49 +13,16 @@
 #include <vector>
 
 #include "gen/kit.h"
+#include "tests/common/recording_board.h"
 
 namespace vt::harness {
 
 using Reg = kit::Cpu::Reg;
 using Fpr = kit::Cpu::Fpr;
 
-// One access of the guest to the board.
-struct Access {
-  char kind;  // 'r' or 'w'
-  u32 address;  // physical, as the board sees it
-  int size;
-  u64 value;  // written, or answered
-  u64 cycles;  // the guest clock the board saw
-  bool operator==(const Access&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Access& access);
-
-// A board that logs every access. Reads answer the values queued for their address, else
-// `read_value`. `next` is what next_event reports: 0 makes every service check fire; with
-// `every` set, each update moves it that many cycles past the update.
-class RecordingBoard : public IoHandler {
- public:
-  std::vector<Access> log;
-  std::map<u32, std::deque<u64>> replies;
-  u64 read_value = 0;
-  u32 lines = 0;
-  u64 next = ~u64{0};
-  u64 every = 0;
-  int updates = 0;
-
-  void reply(u32 address, u64 value) { replies[address & 0x1fffffff].push_back(value); }
-
-  u64 read(Context& ctx, u32 address, int size) override;
-  void write(Context& ctx, u32 address, int size, u64 value) override;
-  u32 interrupt_lines(Context&) override { return lines; }
-  u64 next_event(Context&) override { return next; }
-  void update(Context& ctx) override {
-    updates += 1;
-    if (every != 0) next = ctx.cycles + every;
-  }
-  // `lines` changes only where a test changes it: never inside a polling loop's turns.
-  u64 lines_steady_until(Context&, u64) override { return ~u64{0}; }
-};
+// The board that logs every access (tests/common/recording_board.h).
+using test::Access;
+using test::RecordingBoard;
 
 // The registers a recorder saw when it was called.
 struct Call {
