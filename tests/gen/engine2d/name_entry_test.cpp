@@ -73,20 +73,20 @@ class NameEntry : public GuestTest {
   }
 
   void word(Word w, u32 value) { poke32(kRecord + 4 * w, value); }
-  u32 word(Word w) { return peek32(kRecord + 4 * w); }
-  u8 name(u32 i) { return peek8(kRecord + 4 * Name + i); }
+  auto word(Word w) { return peek32(kRecord + 4 * w); }
+  auto name(u32 i) { return peek8(kRecord + 4 * Name + i); }
   void set_name(std::array<u8, 4> bytes) {
     for (u32 i = 0; i < 4; ++i) poke8(kRecord + 4 * Name + i, bytes[i]);
   }
   void input(u32 value) { poke32(kInput, value); }
-  u16 pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   Result frame() {
     set32(R::v1, kRecord);
     first_ = calls_of(func_880227b8).size();
     const Result r = run(func_88021ab0, Mode::Trampoline);
     EXPECT_FALSE(r.fault) << "fault kind " << (r.fault ? static_cast<int>(r.fault->kind) : -1) << " at pc " << std::hex
-                          << (r.fault ? r.fault->pc : 0) << " for " << (r.fault ? r.fault->address : 0);
+                          << (r.fault ? r.fault->pc.value() : 0) << " for " << (r.fault ? r.fault->address.value() : 0);
     EXPECT_EQ(r.returned_to, kReturn);
     EXPECT_EQ(reg(R::sp), kit::sx32(kStack));
     return r;

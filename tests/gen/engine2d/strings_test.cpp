@@ -92,8 +92,8 @@ class ImageStrings : public GuestTest {
     expected[R::at] = kAt;
     EXPECT_TRUE(same_registers(expected, ctx.gpr));
   }
-  u16 end_x() { return peek16(kStringEndX); }
-  u16 end_y() { return peek16(kStringEndY); }
+  auto end_x() { return peek16(kStringEndX); }
+  auto end_y() { return peek16(kStringEndY); }
 };
 
 TEST_F(ImageStrings, AnEmptyStringLeavesThePenAndKeepsHiAndLo) {

@@ -41,8 +41,8 @@ void GuestTest::write_bytes(u32 address, const std::vector<u8>& bytes) {
   for (const u8 byte : bytes) poke8(address++, byte);
 }
 
-std::vector<u8> GuestTest::read_bytes(u32 address, u32 size) {
-  std::vector<u8> bytes;
+HexList<u8> GuestTest::read_bytes(u32 address, u32 size) {
+  HexList<u8> bytes;
   for (u32 i = 0; i < size; ++i) bytes.push_back(peek8(address + i));
   return bytes;
 }
@@ -87,10 +87,10 @@ Result GuestTest::run(GuestFn fn, Mode mode) {
   }
   result.cycles = ctx.cycles - start;
   result.continuation = ctx.continuation;
-  result.service_pcs = service_pcs_;
+  result.service_pcs = HexList<u32>(service_pcs_);
   result.service_cycles = service_cycles_;
   result.accesses.assign(board.log.begin() + static_cast<std::ptrdiff_t>(first_access), board.log.end());
-  result.returned_to = ctx.returned_to;
+  result.returned_to = GuestValue<u32>(ctx.returned_to, result.returned_to.origin());
   return result;
 }
 

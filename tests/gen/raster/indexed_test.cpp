@@ -68,7 +68,7 @@ class Indexed : public GuestTest {
     }
   }
   static u32 address(s32 x, s32 y) { return kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x); }
-  u16 pixel(s32 x, s32 y) { return peek16(address(x, y)); }
+  auto pixel(s32 x, s32 y) { return peek16(address(x, y)); }
 
   Result triangle(GuestFn fn, std::array<Vertex, 3> v, u32 table = kTable) {
     const Reg regs[3][2] = {{R::a0, R::a1}, {R::a2, R::a3}, {R::t0, R::t1}};

@@ -59,7 +59,7 @@ class Textured : public GuestTest {
   void clear_page() {
     for (u32 i = 0; i < 320 * 240; ++i) poke16(kPage + 2 * i, kBackground);
   }
-  u16 pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   Result triangle(const Texture& t, std::array<Vertex, 3> v) {
     const Reg regs[3][4] = {{R::a0, R::a1, R::t2, R::t3}, {R::a2, R::a3, R::t4, R::t5}, {R::t0, R::t1, R::t6, R::t7}};
