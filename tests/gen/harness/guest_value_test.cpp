@@ -62,10 +62,10 @@ TEST(GuestValue, PrintsItsOriginAndItsValueInHex) {
 TEST(GuestValue, ComparesAsThePlainInteger) {
   const harness::GuestValue<u32> word(0xffffffff, Origin{});
   const harness::GuestValue<u8> byte(0xff, Origin{});
-  EXPECT_FALSE(byte == -1);  // the u8 promotes to int
   EXPECT_TRUE(byte == 255);
+  EXPECT_EQ(byte + 1, 256);  // the u8 promotes to int
+  EXPECT_EQ(word + 2, 1u);   // the u32 wraps
   EXPECT_TRUE(word.as<s32>() < 0);
-  EXPECT_EQ(word + 2, 1u);
   static_assert(std::is_same_v<decltype(true ? byte : 0), int>);
   static_assert(std::is_same_v<decltype(true ? word : 0u), u32>);
 }
