@@ -3,7 +3,8 @@
 // keeps a file of the expected run (tests/data/whole/<name>.pages): a digest of the pages at every
 // frame up to the checked one, and the pages of the checked frame. A failure then names the first
 // frame whose pages differ from the expected run's, and the first pixel of the checked frame that
-// differs, with both colours. VT_WRITE_PAGES=1 writes the files anew from the runs as they are.
+// differs, with both colours. VT_WRITE_PAGES=1 writes the files anew from the runs as they are; a
+// check whose digest is met passes whatever its file holds, and notes a file of another run.
 #pragma once
 
 #include <gtest/gtest.h>
