@@ -56,7 +56,8 @@ u32 AnimScript::offset(Label label) const {
 }
 
 std::vector<u8> AnimScript::bytes(u32 base) const {
-  if (base % 4 != 0) throw std::invalid_argument("scripts start at multiples of 4");
+  if (base % 2 != 0) throw std::invalid_argument("scripts start at even addresses");
+  if (!fixups_.empty() && base % 4 != 0) throw std::invalid_argument("scripts with target words start at multiples of 4");
   std::vector<u8> out = bytes_;
   for (const Fixup& f : fixups_) write_le<u32>(out.data() + f.at, base + offset(f.target));
   return out;

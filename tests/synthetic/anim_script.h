@@ -1,8 +1,8 @@
 // A writer of the game's animation scripts: frame pairs and commands (a 0 byte, the command
 // number, its operands), with jump targets as labels that are resolved when the script is placed.
 // A command that carries a script address keeps it in the first aligned word behind the bytes in
-// front of it, so a script's layout depends on its address modulo 4: scripts start at multiples
-// of 4.
+// front of it, so a script's layout depends on its address modulo 4: scripts with such commands
+// start at multiples of 4, the others at any even address.
 #pragma once
 
 #include <initializer_list>
@@ -31,7 +31,7 @@ class AnimScript {
 
   u32 size() const { return static_cast<u32>(bytes_.size()); }
   u32 offset(Label label) const;
-  // The script's bytes at guest address `base` (a multiple of 4).
+  // The script's bytes at guest address `base` (even; a multiple of 4 when it carries targets).
   std::vector<u8> bytes(u32 base) const;
 
  private:

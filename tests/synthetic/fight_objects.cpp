@@ -1,8 +1,11 @@
 #include "tests/synthetic/fight_objects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
+#include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
 #include "gen/vars/kernel.h"
@@ -25,32 +28,39 @@ using namespace vt::gen;
 // The fight's commands that these scripts use, at their numbers of the fight's command table.
 constexpr u8 kCmdJump = 1, kCmdEnd = 2, kCmdSetByte = 3, kCmdAttack = 4, kCmdButtonMask = 7;
 
-// The spawning commands, at numbers the fighters' scripts leave free, and their handlers.
-enum SpawnCommand : u8 {
+// The spawning and effect commands, at numbers the fighters' scripts leave free, and their
+// handlers.
+enum ObjectCommand : u8 {
   kCmdProjectile = 46,  // a type-19 record from its operands
   kCmdFollower = 47,    // a type-30 record at the fighter, sent along the fighters' direction
   kCmdAtOther = 48,     // a type-32 record at the other fighter
   kCmdSpark = 49,       // a hit spark
+  kCmdCircling = 50,    // one more circling effect, at most five
+  kCmdOtherByte = 51,   // a byte of the other fighter
 };
-constexpr std::array<std::pair<SpawnCommand, u32>, 4> kSpawnHandlers = {{
+constexpr std::array<std::pair<ObjectCommand, u32>, 6> kCommandHandlers = {{
     {kCmdProjectile, 0x88006d90},
     {kCmdFollower, 0x88007cdc},
     {kCmdAtOther, 0x88007ff8},
     {kCmdSpark, 0x88007bb4},
+    {kCmdCircling, 0x88007854},
+    {kCmdOtherByte, 0x88007610},
 }};
 
 // The handlers of the objects' types in fighter_state_table: a type-19 record is a projectile
 // on its first frame (its set-up makes it type 18), type 30 follows its owner, type 32 only
-// moves. Types 16 (the spark's burst) and 17 (its objects) are the fight's own.
+// moves, kTypeScriptedObject plays its script until the script ends. Types 16 (the spark's
+// burst) and 17 (its objects) are the fight's own.
 constexpr u8 kTypeNewProjectile = 19;
 constexpr u8 kTypeProjectile = 18;
 constexpr u8 kTypeFollower = 30;
 constexpr u8 kTypeMover = 32;
-constexpr std::array<std::pair<u8, u32>, 4> kObjectHandlers = {{
+constexpr std::array<std::pair<u8, u32>, 5> kObjectHandlers = {{
     {kTypeNewProjectile, 0x880045bc},
     {kTypeProjectile, 0x8800464c},
     {kTypeFollower, 0x88004f14},
     {kTypeMover, 0x88004ffc},
+    {kTypeScriptedObject, 0x88004574},
 }};
 
 // The projection rule of the objects: projected, their images looked up by the character in +85
@@ -91,13 +101,18 @@ u32 place_script(ProgramImage& image, const AnimScript& s) {
 }
 
 struct Scripts {
-  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb;
+  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb, conjure, orb, ward;
 };
+
+// The orb's halfword fields are set by their high bytes alone (the low bytes stay 0).
+static_assert((kOrbRadius & 0xff) == 0 && (kOrbStep & 0xff) == 0 && (kOrbHover & 0xff) == 0);
+constexpr u8 high_byte(u16 value) { return static_cast<u8>(value >> 8); }
 
 Scripts write_scripts(ProgramImage& image) {
   AnimScript s;
   const auto crouch = s.label(), throw_move = s.label(), projectile = s.label(), spark_object = s.label(),
-             follower = s.label(), strikes = s.label(), combo_reaction = s.label(), lob = s.label(), bomb = s.label();
+             follower = s.label(), strikes = s.label(), combo_reaction = s.label(), lob = s.label(), bomb = s.label(),
+             conjure = s.label(), orb = s.label(), ward = s.label();
   // The crouch, which the stick held down starts again every frame: the move start clears the
   // buttons that may start moves, so it allows them all again before its first frame.
   s.bind(crouch).command16(kCmdButtonMask, 0x00ff).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
@@ -142,10 +157,56 @@ Scripts write_scripts(ProgramImage& image) {
       .command(kCmdSetByte, {static_cast<u8>(kRecFuse), kBombFuse});
   const auto falling = s.label();
   s.bind(falling).frame(1, 4).frame(2, 4).jump(kCmdJump, falling);
+  // The conjuring: the orb above the fighter and six asks for a circling effect, then, once the
+  // five given have closed in, the count lowered so that the last ones fade out.
+  s.bind(conjure).frame(kFrameAttack, 4).command(kCmdProjectile, {0, kOrbRise, kOrbEntry, 0, 0, 0});
+  for (u32 n = 0; n < kCirclingAsked; ++n) s.command(kCmdCircling, {0, 0});
+  s.frame(kFrameAttack + 1, 56)
+      .command(kCmdSetByte, {static_cast<u8>(kRecEffectCount), kCirclingKept})
+      .frame(kFrameAttack + 2, 8)
+      .command(kCmdEnd);
+  // The orb is drawn in the plain mode (its images are plain rows, as its shadow reads them too);
+  // it takes its class and the fields of both classes, then animates until its class's fixed
+  // script replaces this one.
+  s.bind(orb)
+      .command(kCmdSetByte, {static_cast<u8>(kRecDrawMode), 0})
+      .command(kCmdSetByte, {static_cast<u8>(kRecClass), kDescendingClass})
+      .command(kCmdSetByte, {static_cast<u8>(kRecCruiseHeight), kOrbCruise})
+      .command(kCmdSetByte, {static_cast<u8>(kRecPhaseFrames), kOrbDescentFrames})
+      .command(kCmdSetByte, {static_cast<u8>(kRecRadiusTarget + 1), high_byte(kOrbRadius)})
+      .command(kCmdSetByte, {static_cast<u8>(kRecOrbitStep + 1), high_byte(kOrbStep)})
+      .command(kCmdSetByte, {static_cast<u8>(kRecHoverHeight + 1), high_byte(kOrbHover)});
+  const auto glowing = s.label();
+  s.bind(glowing).frame(1, 4).frame(2, 4).jump(kCmdJump, glowing);
+  // The ward: the other fighter absorbs, six strikes of the absorbable descriptor, and back.
+  s.bind(ward).command(kCmdOtherByte, {static_cast<u8>(kRecAbsorbing), 1}).frame(kFrameAttack, 2);
+  for (u32 n = 0; n < kWardStrikes; ++n) {
+    s.command(kCmdAttack, {2, kWardDescriptor, kAttackCorners[0], kAttackCorners[1], kAttackCorners[2], kAttackCorners[3],
+                           kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]})
+        .frame(kFrameAttack + 1, 6);
+  }
+  s.command(kCmdOtherByte, {static_cast<u8>(kRecAbsorbing), 0}).frame(kFrameAttack + 2, 4).command(kCmdEnd);
   const u32 base = place_script(image, s);
   return {base + s.offset(crouch), base + s.offset(throw_move), base + s.offset(projectile), base + s.offset(spark_object),
           base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction),
-          base + s.offset(lob),    base + s.offset(bomb)};
+          base + s.offset(lob),    base + s.offset(bomb), base + s.offset(conjure), base + s.offset(orb),
+          base + s.offset(ward)};
+}
+
+// The fixed scripts of the orbiting objects, at the addresses their code installs. Class 20's
+// circles for kOrbCircleFrames, then makes the object a script-driven one, whose handler frees it
+// when the script ends a few frames later. A caught object's (class 21 again, for the catch's
+// frames, or launched at once by the same script as a class-22 projectile) shows its frames for
+// 32 frames and ends, which ends a launched one that has not turned into class 20 by then.
+void write_orbit_scripts(ProgramImage& image) {
+  static_assert(kOrbCircleFrames % 60 == 0, "circling in pairs of 30 frames");
+  AnimScript s;
+  for (u32 n = 0; n < kOrbCircleFrames / 60; ++n) s.frame(1, 30).frame(2, 30);
+  s.command(kCmdSetByte, {static_cast<u8>(kRecState), kTypeScriptedObject}).frame(1, 8).command(kCmdEnd);
+  image.put_bytes(kOrbitScript, s.bytes(kOrbitScript));
+  AnimScript caught;
+  caught.frame(2, 4).frame(1, 4).frame(2, 4).frame(1, 4).frame(2, 4).frame(1, 4).frame(2, 4).frame(1, 4).command(kCmdEnd);
+  image.put_bytes(kCaughtObjectScript, caught.bytes(kCaughtObjectScript));
 }
 
 // The tables in the code segment that the objects' routines read.
@@ -159,6 +220,17 @@ void write_code_tables(ProgramImage& image) {
     const u32 at = kBurstParamTable + 6 * row;
     const std::array<u8, 6> bytes = {8, 4, 16, 6, 24, 20};
     image.put_bytes(at, bytes);
+  }
+  // The rotation's quarter wave, through which every turned vector goes (the orbiting objects,
+  // the circling effects, the bursts' launch directions): 255 times the cosine of the middle of
+  // each 256th of a turn.
+  for (u32 c = 0; c < 64; ++c) {
+    image.put8(kQuarterWaveTable + c, static_cast<u8>(std::lround(255 * std::cos(2 * std::numbers::pi * (c + 0.5) / 256))));
+  }
+  // The angles that the circling effects of a record with n of them close in on: slot k at
+  // 256 (k - 1) / n, evenly around it.
+  for (u32 n = 1; n <= 5; ++n) {
+    for (u32 k = 1; k <= n; ++k) image.put8(kSlotAngleTable + 8 * n + k, static_cast<u8>(256 * (k - 1) / n));
   }
 }
 
@@ -202,7 +274,7 @@ void write_object_tables(ProgramImage& image, const Scripts& scripts) {
     image.put8(kProjectionSelect + type, kByCharacter);
   }
   image.put8(kProjectionSelect + kTypeSparkObject, kByCharacter);
-  for (const auto& [number, handler] : kSpawnHandlers) claim_command(image, number, handler);
+  for (const auto& [number, handler] : kCommandHandlers) claim_command(image, number, handler);
 }
 
 }  // namespace
@@ -210,6 +282,7 @@ void write_object_tables(ProgramImage& image, const Scripts& scripts) {
 FightObjects write_fight_objects(ProgramImage& image) {
   write_code_tables(image);
   const Scripts scripts = write_scripts(image);
+  write_orbit_scripts(image);
   write_object_tables(image, scripts);
   // The throw's candidate: one record (the stick down, at least one frame of at most 8), then
   // the end mark with the move and its extra byte.
@@ -218,10 +291,17 @@ FightObjects write_fight_objects(ProgramImage& image) {
   // The strikes' candidate: no record, the move alone.
   const u32 strikes_at = image.place(std::array<u8, 4>{0xff, kComboMove, 0, 0}, 4);
   const u32 lob_at = image.place(std::array<u8, 4>{0xff, kLobMove, 0, 0}, 4);
-  std::array<u8, 32> list = {0x01, 1, 0, 0, 0, 0, 0, 0, 0x02, 1, 0, 0, 0, 0, 0, 0, 0x04, 1, 0, 0};
-  write_le<u32>(list.data() + 4, candidate_at);
-  write_le<u32>(list.data() + 12, strikes_at);
-  write_le<u32>(list.data() + 20, lob_at);
+  const u32 conjure_at = image.place(std::array<u8, 4>{0xff, kConjureMove, 0, 0}, 4);
+  const u32 ward_at = image.place(std::array<u8, 4>{0xff, kWardMove, 0, 0}, 4);
+  // Entries of the button, a 1 and the candidate's address, ended by a zero word.
+  std::array<u8, 48> list{};
+  const std::array<std::pair<u8, u32>, 5> by_button = {
+      {{0x01, candidate_at}, {0x02, strikes_at}, {0x04, lob_at}, {0x10, conjure_at}, {0x20, ward_at}}};
+  for (u32 n = 0; n < by_button.size(); ++n) {
+    list[8 * n] = by_button[n].first;
+    list[8 * n + 1] = 1;
+    write_le<u32>(list.data() + 8 * n + 4, by_button[n].second);
+  }
   FightObjects out;
   out.crouch_list = image.place(list, 4);
   out.entries.push_back({kCrouchMove, animation_entry(scripts.crouch, 0, 0, 0, 0)});
@@ -230,10 +310,20 @@ FightObjects write_fight_objects(ProgramImage& image) {
   out.entries.push_back({kLobMove, animation_entry(scripts.lob, kMoveAnimation, 0, 0x04, 1)});
   out.entries.push_back({kBombEntry, animation_entry(scripts.bomb, kProjectileAnimation, 0, 0, 0)});
   out.entries.push_back({kComboMove, animation_entry(scripts.strikes, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kConjureMove, animation_entry(scripts.conjure, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kOrbEntry, animation_entry(scripts.orb, kOrbAnimation, 0, 0, 0)});
+  out.entries.push_back({kWardMove, animation_entry(scripts.ward, kMoveAnimation, 0, 0x04, 1)});
   out.reactions.push_back({kComboReaction, animation_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
   // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
   for (u32 n = 0; n < 14; ++n) image.put16(kScoreBonusTable + 2 * n, static_cast<u16>(kComboBonus / kComboHits * n));
   return out;
+}
+
+std::vector<u8> circling_effect_entry() {
+  // A frame for each of the 16 values of the effects' phase bits that the drawing takes.
+  constexpr s8 kCirclingTag = static_cast<s8>(150);
+  const std::vector<SpriteImage> frames(16, solid_sprite(6, 6, static_cast<u8>(2 * kCirclingColour)));
+  return animation_entry(kCirclingTag, frames);
 }
 
 void write_object_images(std::span<u8> blocks, u32 at) {
@@ -270,8 +360,15 @@ void write_object_images(std::span<u8> blocks, u32 at) {
   std::vector<u8> effects = animation_entry(0, dot);
   for (const auto& entry : {animation_entry(1, dot), animation_entry(2, drift)}) effects.insert(effects.end(), entry.begin(), entry.end());
   word(kEffectImageBase, put(effects));
+  // The circling effects' chain starts at the character block that player 1's fighter loads.
+  word(kEffectImageChain, kFighterEntry);
   // The projectile's frames, under its animation id of the fighters' directory.
   word(kZeroPage + 4 * kProjectileAnimation, put(animation_entry(static_cast<s8>(kProjectileAnimation), shot)));
+  // The orb's, plain blocks of colour kOrbColour centred on its position.
+  SpriteImage orb = solid_sprite(12, 12, static_cast<u8>(2 * kOrbColour));
+  orb.x_hotspot = 6;
+  const std::array<SpriteImage, 2> orb_frames = {orb, orb};
+  word(kZeroPage + 4 * kOrbAnimation, put(animation_entry(static_cast<s8>(kOrbAnimation), orb_frames)));
 }
 
 }  // namespace vt::synthetic

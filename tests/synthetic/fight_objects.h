@@ -1,8 +1,9 @@
 // The synthetic set's fight objects, started from the move list of a crouching fighter (the stick
 // held down): button 0 throws (two projectiles, a hit spark, a follower and an object at the
-// other fighter), button 1 strikes three times for a combo, button 2 lobs a bomb. Here are the
-// moves' and objects' scripts, the handlers that fighter_state_table gives the objects' types, and
-// the tables that their flight, contacts, bursts, particles and the combo's bonus read.
+// other fighter), button 1 strikes three times for a combo, button 2 lobs a bomb, button 4
+// conjures an orbiting object and circling effects, button 5 wards. Here are the moves' and
+// objects' scripts, the handlers that fighter_state_table gives the objects' types, and the
+// tables that their flight, circling, contacts, bursts, particles and the combo's bonus read.
 #pragma once
 
 #include <array>
@@ -48,6 +49,38 @@ inline constexpr u16 kContactSound = 508;
 // The hit spark's burst: kSparkObjects objects of type 17 around the thrower.
 inline constexpr u8 kSparkObjects = 3;
 
+// The conjuring: button 4 with the stick down (key X for player 1). It makes an orb of class
+// kDescendingClass at the fighter, kOrbRise whole units up, that for kOrbDescentFrames frames
+// sinks towards kOrbCruise whole units at 1.25 times its size and then turns into class
+// kOrbitingClass: it hovers at kOrbHover above the ground and circles its owner at a radius that
+// eases towards kOrbRadius, kOrbStep of phase a frame (its high byte the angle), under the class's
+// fixed script, which after kOrbCircleFrames hands it to the script-driven objects' handler
+// (type kTypeScriptedObject), whose script's end frees it. The same move asks for
+// kCirclingAsked circling effects (five are given), then keeps kCirclingKept of them.
+inline constexpr u8 kConjureMove = 10;
+inline constexpr u8 kOrbEntry = 12;
+inline constexpr u32 kConjureKey = 27;
+inline constexpr u8 kDescendingClass = 21, kOrbitingClass = 20;
+inline constexpr u8 kOrbRise = 80;
+inline constexpr u8 kOrbCruise = 32;
+inline constexpr u8 kOrbDescentFrames = 96;
+inline constexpr u16 kOrbRadius = 40 << 8;
+inline constexpr u16 kOrbStep = 6 << 8;
+inline constexpr u16 kOrbHover = 48 << 8;
+inline constexpr u32 kOrbCircleFrames = 120;
+inline constexpr u8 kTypeScriptedObject = 21;
+inline constexpr u32 kCirclingAsked = 6, kCirclingKept = 2;
+// The ward: button 5 with the stick down (key C). It makes the other fighter absorb hits, then
+// strikes it kWardStrikes times with descriptor kWardDescriptor, which can be absorbed: each of
+// the first five hits absorbed gives that fighter one more circling effect, the sixth none.
+inline constexpr u8 kWardMove = 13;
+inline constexpr u32 kWardKey = 6;
+inline constexpr u8 kWardDescriptor = 3;
+inline constexpr u32 kWardStrikes = 6;
+// The circling effects' images are solid blocks of this entry of the colour block they are drawn
+// in: their record's colour block, or block 37 while it has five of them.
+inline constexpr u8 kCirclingColour = 60;
+
 // What the fight's data takes from this writer.
 struct FightObjects {
   u32 crouch_list;  // the move list of a fighter with the stick down: the throw, strikes and lob
@@ -66,11 +99,21 @@ inline constexpr u8 kProjectileColour = 0x85;
 // The objects' images, put at guest address `at` of `blocks` (a free stretch of the colour blocks
 // that start-up loads): the particles' (found through the effect drawing's directory word), solid
 // blocks of colour kParticleColour for the bursts and run-coded ones of colour kGlowIndex for the
-// drift, and the projectile's frames (under animation id kProjectileAnimation of the fighters'
-// directory), run-coded blocks of colour kGlowIndex.
+// drift, the projectile's frames (under animation id kProjectileAnimation of the fighters'
+// directory), run-coded blocks of colour kGlowIndex, and the start of the circling effects' image
+// chain.
 inline constexpr u8 kParticleColour = 36;
 inline constexpr u8 kGlowIndex = 31;
 inline constexpr u8 kProjectileAnimation = 101;
+// The orb's frames (animation id kOrbAnimation), plain blocks of colour kOrbColour of the colour
+// block it is drawn in (its owner's).
+inline constexpr u8 kOrbAnimation = 102;
+inline constexpr u8 kOrbColour = 52;
 void write_object_images(std::span<u8> blocks, u32 at);
+// The circling effects' frames, solid blocks of kCirclingColour: the entry of the image chain that
+// their drawing looks for. The chain starts at a character block (the zero page's chain word names
+// player 1's, and so does the block word of character 2 when that character is loaded), which
+// carries this entry behind the fighter's.
+std::vector<u8> circling_effect_entry();
 
 }  // namespace vt::synthetic

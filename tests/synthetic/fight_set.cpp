@@ -27,7 +27,8 @@ namespace {
 
 using namespace vt::gen;
 
-// The fighter's animation entry: the character block starts with it.
+// The fighter's animation entry: the character block starts with it; the circling effects'
+// entry follows, the next of the image chain that starts there.
 std::vector<u8> character_block() {
   std::vector<SpriteImage> frames;
   const auto body = [](s16 width, s16 height, u8 colour) {
@@ -55,6 +56,8 @@ std::vector<u8> character_block() {
   frames.push_back(body(24, 64, kDizzyColour));  // dizzy
   frames.push_back(body(24, 63, kDizzyColour));
   std::vector<u8> out = animation_entry(0, frames);
+  const std::vector<u8> circling = circling_effect_entry();
+  out.insert(out.end(), circling.begin(), circling.end());
   out.resize((out.size() + kStoreBlockBytes - 1) / kStoreBlockBytes * kStoreBlockBytes, 0);
   return out;
 }
@@ -352,9 +355,10 @@ void write_hit_tables(ProgramImage& image, Arena arena) {
   for (u32 set = 0; set < 3; ++set) sets.insert(sets.end(), box.begin(), box.end());
   put_per_character(image, kHurtPolygonSets, place_bytes(image, sets));
 
-  // Descriptor kComboDescriptor, the crouching fighter's strikes, starts the combo's reaction.
-  std::vector<u8> descriptors(32 * 3, 0);
-  for (u32 n = 0; n < 3; ++n) {
+  // Descriptor kComboDescriptor, the crouching fighter's strikes, starts the combo's reaction;
+  // kWardDescriptor, the ward's, can be absorbed.
+  std::vector<u8> descriptors(32 * 4, 0);
+  for (u32 n = 0; n < 4; ++n) {
     u8* d = descriptors.data() + 32 * n;
     const u8 reaction = n == kComboDescriptor ? kComboReaction : kHitReaction;
     d[0] = reaction;
@@ -367,6 +371,7 @@ void write_hit_tables(ProgramImage& image, Arena arena) {
       d[kDescPushDecay] = kSceneHitPushDecay;
       d[kDescCountdown] = kFallOutMark;
     }
+    if (n == kWardDescriptor) d[kDescAbsorb] = 0x80;
   }
   put_per_character(image, kHitDescriptorTables, place_bytes(image, descriptors));
   put_per_character8(image, kStunDescriptorNumbers, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "gen/vars/kernel.h"
@@ -81,6 +82,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   std::vector<u64> spans;   // frames that each hold-off ran, once it ended
   u32 latch_other = 0;      // frames of a running hold-off with the data latch other than 1
   u32 coded = 0;            // frames whose attract window shows the stream
+  std::optional<u64> coded_from;
   u8 last = 0;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     const u8 holdoff = r.ctx.dram[gen::kSoundResetHoldoff & 0x7fffff];
@@ -92,6 +94,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
     for (u32 i = 0; i < 16; ++i) {
       if (page[320 * synthetic::kAttractWindow[1] + synthetic::kAttractWindow[0] + 16 * i] == synthetic::kStreamCodedColour) {
         coded += 1;
+        if (!coded_from) coded_from = frame;
         break;
       }
     }
@@ -117,7 +120,11 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   EXPECT_EQ(run.board->sound_reset & 1, 1u);
   EXPECT_TRUE(run.sound_words().empty());
 
-  EXPECT_GT(coded, 100u);
+  // The stream plays from its first frame on (wherever the boot's unpacking puts it) until the
+  // coin's title takes over.
+  ASSERT_TRUE(coded_from);
+  ASSERT_LT(*coded_from, kCoinAt);
+  EXPECT_GE(coded, kCoinAt - *coded_from);
   EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (gen::kCreditCount & 0x7fffff)), 1u);
 }
 

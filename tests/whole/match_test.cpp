@@ -250,7 +250,9 @@ TEST(WholeGame, ChoicesFixedWithTheStickHeldShowTheirGlyphsInTheMiddle) {
 // fights the second pair.
 TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
   constexpr u32 kDemoStart = 0x8802ba30;
-  constexpr u64 kButtonAt = 260;
+  // The button, this many frames into the demonstration (wherever the boot's unpacking of the
+  // program image puts its start).
+  constexpr u64 kButtonAfter = 34;
   synthetic::ProgramImage image = synthetic::program_image();
   image.put16(kAttractList0 - 2, 2);
   image.put16(kAttractList0 + 2, static_cast<u16>(-4));
@@ -262,7 +264,11 @@ TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
   WholeRun run(std::move(files));
   run.watch(kDemoStart);
   run.watch(synthetic::kFightFrameLoop);
-  run.keys = synthetic::presses({{kButtonAt, synthetic::kButtonKey}});
+  run.keys = [&run](u64 frame) {
+    const auto start = run.entered(kDemoStart);
+    return start && frame >= *start + kButtonAfter && frame < *start + kButtonAfter + 5 ? std::vector<u32>{synthetic::kButtonKey}
+                                                                                        : std::vector<u32>{};
+  };
   struct Seen {
     u32 control[2];
     u8 ladder, sound_off;
@@ -280,8 +286,8 @@ TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
                   byte(r, kSoundDisable), word(r, kDemoFightTimer), r.sound_words().size()};
     };
     if (frame == *start + 30) first = seen();
-    if (frame == kButtonAt) sound_words_at_button = r.sound_words().size();
-    if (frame > kButtonAt && !demo_ended && byte(r, kRandomModeOnly) == 0) demo_ended = frame;
+    if (frame == *start + kButtonAfter) sound_words_at_button = r.sound_words().size();
+    if (frame > *start + kButtonAfter && !demo_ended && byte(r, kRandomModeOnly) == 0) demo_ended = frame;
     if (demo_ended && byte(r, kRandomModeOnly) != 0 && word(r, kDemoFightTimer) == 1190) {
       second = seen();
       return false;
@@ -304,7 +310,7 @@ TEST(WholeGame, TheAttractCyclePlaysDemonstrationFightsThatAButtonEnds) {
   // Silent: no command reached the sound board from the demonstration's set-up to the button.
   EXPECT_EQ(sound_words_at_button, first->sound_words);
   ASSERT_TRUE(demo_ended);
-  EXPECT_LE(*demo_ended, kButtonAt + 10);
+  EXPECT_LE(*demo_ended, *run.entered(kDemoStart) + kButtonAfter + 10);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->control[0], 0x10000003u);
   EXPECT_EQ(second->control[1], 0x10000004u);

@@ -93,7 +93,7 @@ u32 volume_setting() { return synthetic::synthetic_settings()[4]; }
 // volume setting, then the attract preparation the attract level, the setting in full (255/256).
 std::vector<Sound> start_up_sounds() {
   const u32 v = volume_setting();
-  return {{102, kSyncWord}, {102, volume_control(v)}, {102, kSyncWord}, {102, volume_control(255 * v >> 8)}};
+  return {{126, kSyncWord}, {126, volume_control(v)}, {127, kSyncWord}, {127, volume_control(255 * v >> 8)}};
 }
 
 // Then, after a coin at frame 300: the coin's sound, the attract cycle's end and the title loop's
@@ -140,7 +140,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
-  EXPECT_TRUE(pages_600.matches(14410782888513629413u));
+  EXPECT_TRUE(pages_600.matches(5213655682507780325u));
   EXPECT_EQ(sounds.commands(), start_up_sounds());
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
@@ -303,7 +303,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves these pages too.
   pages.keep(run, end.frames);
-  EXPECT_TRUE(pages.matches(5147020649199988005u));
+  EXPECT_TRUE(pages.matches(1516663022974663973u));
 }
 
 // Every run checks each frame's length: a frame that the test stretches to the longest allowed

@@ -27,8 +27,10 @@ using namespace vt;
 namespace fs = std::filesystem;
 
 // The run that the pictures are taken from: the attract cycle's pictures from its first full
-// pass of the stream on, a coin, and the title screen's pictures once its opening effect is over.
-constexpr u64 kAttractFrom = 100;
+// pass of the stream on (past the boot's unpacking of the program image and the start-up's
+// writes, with room for a longer image), a coin, and the title screen's pictures once its opening
+// effect is over.
+constexpr u64 kAttractFrom = 150;
 constexpr u64 kCoinFrame = 400;
 constexpr u64 kTitleFrom = kCoinFrame + 100;
 constexpr u64 kTitleTo = kTitleFrom + 600;
