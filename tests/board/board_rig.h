@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "runtime/context.h"
+#include "tests/common/guest_value.h"
 
 namespace vt::test {
 
@@ -50,8 +51,9 @@ struct BoardRig {
     ctx.io = &board;
   }
 
-  u32 r32(u32 address) { return static_cast<u32>(board.read(ctx, address, 4)); }
-  u32 r16(u32 address) { return static_cast<u32>(board.read(ctx, address, 2)); }
+  // Register reads, which print in hex with the register's name when an assert fails.
+  GuestValue<u32> r32(u32 address) { return {static_cast<u32>(board.read(ctx, address, 4)), Origin::memory(address)}; }
+  GuestValue<u32> r16(u32 address) { return {static_cast<u32>(board.read(ctx, address, 2)), Origin::memory(address)}; }
   void w32(u32 address, u32 value) { board.write(ctx, address, 4, value); }
   void w16(u32 address, u32 value) { board.write(ctx, address, 2, value); }
 
@@ -61,8 +63,8 @@ struct BoardRig {
     if (ctx.cycles >= board.next_event(ctx)) board.update(ctx);
   }
   bool disk_line() { return (board.interrupt_lines(ctx) & kDiskLine) != 0; }
-  u32 alt_status() { return r32(kIdeAltStatus) & 0xff; }
-  u32 status() { return r32(kIdeStatusCommand) & 0xff; }
+  GuestValue<u32> alt_status() { return {r32(kIdeAltStatus) & 0xff, Origin::named("IDE alternate status")}; }
+  GuestValue<u32> status() { return {r32(kIdeStatusCommand) & 0xff, Origin::named("IDE status")}; }
 };
 
 }  // namespace vt::test

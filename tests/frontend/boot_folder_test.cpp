@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
-#include "tests/runtime/recording_board.h"
+#include "tests/common/recording_board.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(BootState, FillsContextFromFolder) {
   folder.tail = "\t\r\n  v1  0X2b\nt5";  // upper-case prefix; a final name without value is dropped
   folder.write();
   vt::Context ctx;
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   ctx.io = &board;
   ctx.cop0[10] = 0x77;
   ctx.next_event_cycle = 1234;

@@ -8,7 +8,7 @@
 #include "runtime/boot_state.h"
 #include "runtime/runtime.h"
 #include "tests/runtime/guest.h"
-#include "tests/runtime/recording_board.h"
+#include "tests/common/recording_board.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using vt::u8;
 TEST(ColdReset, GivesPowerOnState) {
   vt::set_boot_function_table(nullptr, 0);
   vt::Context ctx;
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   // A Context that has run before.
   ctx.gpr[29] = 0x1234;
   ctx.fpr[3] = 5;

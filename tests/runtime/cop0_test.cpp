@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "runtime/runtime.h"
-#include "tests/runtime/recording_board.h"
+#include "tests/common/recording_board.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using vt::u64;
 
 TEST(Cop0, MoveFromReadsComputedRegisters) {
   vt::Context ctx;
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   ctx.io = &board;
   board.lines = 0xc00;
   ctx.cop0[15] = 0x1234;

@@ -2,7 +2,7 @@
 
 #include "runtime/memory.h"
 #include "tests/runtime/guest.h"
-#include "tests/runtime/recording_board.h"
+#include "tests/common/recording_board.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(Timer, ScheduleFindsTimerAndBoardEvents) {
   };
   for (const Case& c : cases) {
     vt::Context fresh;
-    guest::RecordingBoard board;
+    vt::test::RecordingBoard board;
     board.next = c.board_next;
     if (c.board_next != kNever) fresh.io = &board;
     fresh.cycles = c.cycles;
@@ -101,7 +101,7 @@ TEST_F(Timer, CountWrapPastCompareIsDetected) {
 }
 
 TEST_F(Timer, BoardUpdatesOnlyWhenDue) {
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   ctx.io = &board;
   board.next = 100;
   ctx.cycles = 99;
@@ -176,7 +176,7 @@ TEST_F(Timer, ExlHoldsInterruptUntilEret) {
 }
 
 TEST_F(Timer, BoardLineTakenWhenMasked) {
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   ctx.io = &board;
   board.lines = 0x400;
   ctx.cop0[12] = 0x8001;  // vertical blank masked off
@@ -195,7 +195,7 @@ TEST_F(Timer, BoardLineTakenWhenMasked) {
 }
 
 TEST_F(Timer, SavedStackPointerGoesToBoardWithoutDram) {
-  guest::RecordingBoard board;
+  vt::test::RecordingBoard board;
   ctx.io = &board;
   ctx.dram = std::vector<vt::u8>();
   ctx.cop0[12] = 0x8001;
@@ -204,7 +204,7 @@ TEST_F(Timer, SavedStackPointerGoesToBoardWithoutDram) {
   // The handler reads the saved value back through the board, which answers its fixed value.
   vt::service(ctx, 0x88000100);
   ASSERT_GE(board.log.size(), 1u);
-  EXPECT_EQ(board.log[0], (guest::Access{'w', 0x080901f0, 8, 0xffffffff80123450, 0}));
+  EXPECT_EQ(board.log[0], (vt::test::Access{'w', 0x080901f0, 8, 0xffffffff80123450, 0}));
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "runtime/memory.h"
-#include "tests/runtime/recording_board.h"
+#include "tests/common/recording_board.h"
 
 namespace {
 
-using guest::Access;
-using guest::RecordingBoard;
+using vt::test::Access;
+using vt::test::RecordingBoard;
 using vt::Fault;
 using vt::u32;
 using vt::u64;
@@ -19,6 +19,7 @@ constexpr u32 kPc = 0x88000abc;
 constexpr u8 kPattern[8] = {0x81, 0x92, 0xa3, 0xb4, 0xc5, 0xd6, 0xe7, 0xf8};
 constexpr u64 kPatternValue = 0xf8e7d6c5b4a39281;  // kPattern as a little-endian doubleword
 constexpr u64 kStoreValue = 0x0102030405060708;
+constexpr u64 kBoardAnswer = 0x1122334455667788;  // what the board answers to every read
 
 enum class Op { load, store };
 enum class Target { sram, dram, board, fault };
@@ -86,7 +87,7 @@ class AddressMap : public testing::TestWithParam<MapCase> {};
 TEST_P(AddressMap, ReachesItsTarget) {
   const MapCase& c = GetParam();
   vt::Context ctx;
-  RecordingBoard board;
+  RecordingBoard board{kBoardAnswer};
   ctx.io = &board;
   std::vector<u8>* ram = c.target == Target::sram ? &ctx.sram : c.target == Target::dram ? &ctx.dram : nullptr;
   if (ram != nullptr && c.op == Op::load) std::memcpy(ram->data() + c.where, kPattern, c.size);
@@ -146,7 +147,7 @@ TEST(Memory, WithoutBoardReadsAllOnesAndDropsWrites) {
 
 TEST(Memory, RamWithoutStorageGoesToBoard) {
   vt::Context ctx;
-  RecordingBoard board;
+  RecordingBoard board{kBoardAnswer};
   ctx.io = &board;
   ctx.dram = std::vector<u8>();
   vt::store<u32>(ctx, 0x88000010, 0xabcd, kPc);
@@ -158,7 +159,7 @@ TEST(Memory, RamWithoutStorageGoesToBoard) {
 
 TEST(Memory, IoCallsPassPhysicalAddressAndGuestTime) {
   vt::Context ctx;
-  RecordingBoard board;
+  RecordingBoard board{kBoardAnswer};
   ctx.io = &board;
   ctx.cycles = 777;
   EXPECT_EQ(vt::io_read(ctx, 0xb0000098, 2), 0x7788u);
@@ -266,7 +267,7 @@ class UnalignedBoard : public testing::TestWithParam<UnalignedBoardCase> {};
 TEST_P(UnalignedBoard, TouchesOnlyWhatReachesTheResult) {
   const UnalignedBoardCase& c = GetParam();
   vt::Context ctx;
-  RecordingBoard board;
+  RecordingBoard board{kBoardAnswer};
   ctx.io = &board;
   try {
     run_helper(ctx, c.helper, c.address);

@@ -20,12 +20,14 @@
 #include "tests/synthetic/pictures.h"
 #include "tests/synthetic/sound_roms.h"
 #include "tests/synthetic/whole_run.h"
+#include "tests/whole/page_check.h"
 
 namespace {
 
 using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
+using whole::PageCheck;
 
 using synthetic::kButtonKey;
 using synthetic::kCoinKey;
@@ -115,24 +117,14 @@ u32 count_in_rows(const std::vector<u16>& page, u16 colour, u32 y0, u32 y1) {
   return n;
 }
 
-// A checksum (FNV-1a over the pixels) of both frame pages: the regression mark of a whole frame,
-// which any change of what the guest draws or of when it draws it moves.
-u64 pages_checksum(const WholeRun& run) {
-  u64 h = 14695981039346656037u;
-  for (int p = 0; p < 2; ++p) {
-    for (const u16 v : run.page(p)) h = (h ^ v) * 1099511628211u;
-  }
-  return h;
-}
-
 TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   WholeRun run(synthetic::game_files());
   u64 coded_frames = 0;
-  u64 checksum_600 = 0;
+  PageCheck pages_600("attract_600", 600);
   SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     sounds.take(r, frame);
-    if (frame == 600) checksum_600 = pages_checksum(r);
+    pages_600.take(r, frame);
     // The window of the attract step shows coded macroblocks on the displayed page.
     const std::vector<u16> page = r.displayed_page();
     const u32 x = synthetic::kAttractWindow[0], y = synthetic::kAttractWindow[1];
@@ -148,7 +140,7 @@ TEST(WholeGame, AttractCyclePlaysItsStreamFromPowerOn) {
   ASSERT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
   EXPECT_EQ(end.frames, 700u);
   EXPECT_GT(coded_frames, 400u);
-  EXPECT_EQ(checksum_600, 5213655682507780325u);
+  EXPECT_TRUE(pages_600.matches(5213655682507780325u));
   EXPECT_EQ(sounds.commands(), start_up_sounds());
   // Both copies were good with the same generation: the start-up pass trusts copy 2 and mirrors
   // it over copy 1. The attract loop's periodic save writes the audits, whose seconds counter
@@ -221,15 +213,13 @@ TEST(WholeGame, ACoinAddsACredit) {
   run.keys = presses({{300, kCoinKey}});
   u32 credits_before = ~0u;
   std::vector<u16> title;
-  u64 title_checksum = 0;
+  PageCheck title_pages("title_399", 399);
   SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     sounds.take(r, frame);
+    title_pages.take(r, frame);
     if (frame == 299) credits_before = word(r, kCreditCount);
-    if (frame == 399) {
-      title = r.displayed_page();
-      title_checksum = pages_checksum(r);
-    }
+    if (frame == 399) title = r.displayed_page();
     return true;
   };
   const WholeRun::End end = run.run(400);
@@ -246,7 +236,7 @@ TEST(WholeGame, ACoinAddsACredit) {
   EXPECT_EQ(title[0], synthetic::kTitleBands[0]);
   EXPECT_GT(count_in_rows(title, 0x3fff, 140, 166), 0u);
   EXPECT_GT(count_in_rows(title, 0x7fff, 218, 232), 0u);
-  EXPECT_EQ(title_checksum, 17231003810532085585u);
+  EXPECT_TRUE(title_pages.matches(17231003810532085585u));
   EXPECT_EQ(sounds.commands(), sounds_to_title());
 }
 
@@ -256,9 +246,11 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   run.watch(kFightContinuation);
   run.watch(kFrameLoop, true);
   u32 joined_at = 0;
+  PageCheck pages("fight_set_up");
   SoundLog sounds;
   run.on_frame = [&](WholeRun& r, u64 frame) {
     sounds.take(r, frame);
+    pages.take(r, frame);
     if (joined_at == 0 && static_cast<s16>(word(r, kPlayerShellBlocks + kShellPlayerJoined)) == 1) {
       joined_at = static_cast<u32>(frame);
     }
@@ -309,8 +301,9 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   EXPECT_EQ(sounds.commands(), expected);
   // The computer's choice and the opponent column follow the shell's random seed, Count at the
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
-  // image moves this checksum too.
-  EXPECT_EQ(pages_checksum(run), 1516663022974663973u);
+  // image moves these pages too.
+  pages.keep(run, end.frames);
+  EXPECT_TRUE(pages.matches(1516663022974663973u));
 }
 
 // Every run checks each frame's length: a frame that the test stretches to the longest allowed

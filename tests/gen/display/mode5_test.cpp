@@ -38,7 +38,7 @@ class Mode5 : public FightDisplays {
     set32(R::v1, kPage);
   }
   void field(u32 offset, s16 value) { poke16(kRecord + offset, static_cast<u16>(value)); }
-  u16 pixel(u32 row, u32 column) { return peek16(kPage + 640 * row + 2 * column); }
+  auto pixel(u32 row, u32 column) { return peek16(kPage + 640 * row + 2 * column); }
   // Rows 0..39 of the page painted with a pattern of their own.
   static u16 pattern(u32 row, u32 column) { return static_cast<u16>(0x4000 + row * 331 + column); }
   void paint() {
@@ -387,7 +387,7 @@ class Mode5Sprites : public Mode5 {
       }
     }
   }
-  s16 half(u32 i, u32 offset) { return static_cast<s16>(peek16(kEntries + 16 * i + offset)); }
+  auto half(u32 i, u32 offset) { return peek16(kEntries + 16 * i + offset).as<s16>(); }
 };
 
 TEST_F(Mode5Sprites, EntriesMoveAnimateAndRest) {

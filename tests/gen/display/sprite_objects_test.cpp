@@ -371,7 +371,7 @@ class Projection : public Sprites {
   }
   std::vector<float> vertices(u32 index) {
     std::vector<float> v;
-    for (u32 i = 0; i < 6; ++i) v.push_back(std::bit_cast<float>(peek32(kSource + 12 * index + 4 * i)));
+    for (u32 i = 0; i < 6; ++i) v.push_back(std::bit_cast<float>(peek32(kSource + 12 * index + 4 * i).value()));
     return v;
   }
 };

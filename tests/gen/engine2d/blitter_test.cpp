@@ -77,7 +77,7 @@ class ImageBlitter : public GuestTest {
     for (u32 i = 0; i < 320 * 240; ++i) write_le<u16>(&bytes[2 * i], value);
     write_bytes(kPage, bytes);
   }
-  u16 at(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto at(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   // Image k of set s: width, height and the row codes (each row ended by 0xff).
   void image(u32 set, u32 k, s16 width, s16 height, const std::vector<u8>& codes) {

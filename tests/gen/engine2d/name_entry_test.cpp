@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/engine2d/blits.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/kernel.h"
@@ -36,15 +37,7 @@ enum Word : u32 { Delay = 0, Count = 2, Name = 3, Buttons = 4, Blink = 5, Column
 // The image of grid cell i: characters 10.., the delete cell at (5, 3), the end cell at (6, 3).
 constexpr u16 cell_image(u32 i) { return i == 26 ? 36 : i == 27 ? 37 : static_cast<u16>(10 + i); }
 
-struct Image {
-  u32 image;
-  s32 x;
-  s32 y;
-  bool operator==(const Image&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Image& d) {
-  return out << "{" << d.image << ", " << d.x << ", " << d.y << "}";
-}
+using Image = Blit;  // an image as the blitter was asked for it
 
 class NameEntry : public GuestTest {
  protected:
@@ -73,20 +66,20 @@ class NameEntry : public GuestTest {
   }
 
   void word(Word w, u32 value) { poke32(kRecord + 4 * w, value); }
-  u32 word(Word w) { return peek32(kRecord + 4 * w); }
-  u8 name(u32 i) { return peek8(kRecord + 4 * Name + i); }
+  auto word(Word w) { return peek32(kRecord + 4 * w); }
+  auto name(u32 i) { return peek8(kRecord + 4 * Name + i); }
   void set_name(std::array<u8, 4> bytes) {
     for (u32 i = 0; i < 4; ++i) poke8(kRecord + 4 * Name + i, bytes[i]);
   }
   void input(u32 value) { poke32(kInput, value); }
-  u16 pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   Result frame() {
     set32(R::v1, kRecord);
     first_ = calls_of(func_880227b8).size();
     const Result r = run(func_88021ab0, Mode::Trampoline);
     EXPECT_FALSE(r.fault) << "fault kind " << (r.fault ? static_cast<int>(r.fault->kind) : -1) << " at pc " << std::hex
-                          << (r.fault ? r.fault->pc : 0) << " for " << (r.fault ? r.fault->address : 0);
+                          << (r.fault ? r.fault->pc.value() : 0) << " for " << (r.fault ? r.fault->address.value() : 0);
     EXPECT_EQ(r.returned_to, kReturn);
     EXPECT_EQ(reg(R::sp), kit::sx32(kStack));
     return r;
@@ -95,10 +88,8 @@ class NameEntry : public GuestTest {
   std::vector<Image> name_images() {
     std::vector<Image> out;
     const std::vector<Call>& calls = calls_of(func_880227b8);
-    for (std::size_t i = first_; i < calls.size(); ++i) {
-      const Call& c = calls[i];
-      if (static_cast<s32>(c.reg(R::a0)) != kY0 + 80) continue;
-      out.push_back({static_cast<u32>(c.reg(R::a2)), static_cast<s32>(c.reg(R::v1)), kY0 + 80});
+    for (const Image& image : blits(calls, first_)) {
+      if (image.y == kY0 + 80) out.push_back(image);
     }
     return out;
   }

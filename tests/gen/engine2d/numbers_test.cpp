@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/engine2d/blits.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/engine2d.h"
 
@@ -18,15 +19,7 @@ using R = kit::Cpu;
 constexpr u32 kStack = 0x88087258;
 constexpr u32 kReturn = 0x88001300;
 
-struct Digit {
-  u32 image;
-  s32 x;
-  s32 y;
-  bool operator==(const Digit&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Digit& d) {
-  return out << "{" << d.image << ", " << d.x << ", " << d.y << "}";
-}
+using Digit = Blit;  // a digit's image as the blitter was asked for it
 
 class ImageNumbers : public GuestTest {
  protected:
@@ -56,15 +49,7 @@ class ImageNumbers : public GuestTest {
     first_ = calls_of(func_880227b8).size();
     return run(fn, Mode::Trampoline);
   }
-  std::vector<Digit> digits() {
-    std::vector<Digit> out;
-    const std::vector<Call>& calls = calls_of(func_880227b8);
-    for (std::size_t i = first_; i < calls.size(); ++i) {
-      const Call& c = calls[i];
-      out.push_back({static_cast<u32>(c.reg(R::a2)), static_cast<s32>(c.reg(R::v1)), static_cast<s32>(c.reg(R::a0))});
-    }
-    return out;
-  }
+  std::vector<Digit> digits() { return blits(calls_of(func_880227b8), first_); }
   // Every register but at as the caller left it.
   void expect_kept() {
     u64 expected[32];

@@ -62,14 +62,14 @@ class RotationEffect : public GuestTest {
   void pose(u32 object, std::vector<s32> words) {
     for (u32 k = 0; k < words.size(); ++k) poke32(object + 16 + 4 * k, static_cast<u32>(words[k]));
   }
-  s32 word(u32 address) { return static_cast<s32>(peek32(address)); }
+  auto word(u32 address) { return peek32(address).as<s32>(); }
   void words(u32 address, std::vector<s32> values) {
     for (u32 k = 0; k < values.size(); ++k) poke32(address + 4 * k, static_cast<u32>(values[k]));
   }
   Result call(GuestFn fn) {
     set32(R::ra, kReturn);
     const Result r = run(fn, Mode::Trampoline);
-    EXPECT_FALSE(r.fault) << (r.fault ? r.fault->pc : 0);
+    EXPECT_FALSE(r.fault) << (r.fault ? r.fault->pc.value() : 0);
     EXPECT_EQ(r.returned_to, kReturn);
     EXPECT_EQ(reg(R::sp), kit::sx32(kStack));
     return r;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/engine2d/blits.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/engine2d.h"
 
@@ -22,16 +23,7 @@ constexpr u32 kReturn = 0x88001300;
 constexpr u32 kString = 0x88100000;
 constexpr u64 kAt = 0xffffffff88090000u;
 
-// A glyph as the blitter received it.
-struct Glyph {
-  u32 image;
-  s32 x;
-  s32 y;
-  bool operator==(const Glyph&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Glyph& g) {
-  return out << "{" << g.image << ", " << g.x << ", " << g.y << "}";
-}
+using Glyph = Blit;  // a glyph as the blitter received it
 
 class ImageStrings : public GuestTest {
  protected:
@@ -77,13 +69,7 @@ class ImageStrings : public GuestTest {
     return run(fn, mode);
   }
 
-  std::vector<Glyph> glyphs() {
-    std::vector<Glyph> out;
-    for (const Call& c : calls_of(func_880227b8)) {
-      out.push_back({static_cast<u32>(c.reg(R::a2)), static_cast<s32>(c.reg(R::v1)), static_cast<s32>(c.reg(R::a0))});
-    }
-    return out;
-  }
+  std::vector<Glyph> glyphs() { return blits(calls_of(func_880227b8)); }
 
   // Every register but at as the caller left it; at holds 0x88090000.
   void expect_kept() {
@@ -92,8 +78,8 @@ class ImageStrings : public GuestTest {
     expected[R::at] = kAt;
     EXPECT_TRUE(same_registers(expected, ctx.gpr));
   }
-  u16 end_x() { return peek16(kStringEndX); }
-  u16 end_y() { return peek16(kStringEndY); }
+  auto end_x() { return peek16(kStringEndX); }
+  auto end_y() { return peek16(kStringEndY); }
 };
 
 TEST_F(ImageStrings, AnEmptyStringLeavesThePenAndKeepsHiAndLo) {

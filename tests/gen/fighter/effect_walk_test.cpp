@@ -60,8 +60,8 @@ class FighterEffectWalk : public Motion {
     poke32(kE + kEffectX, static_cast<u32>(x));
     poke32(kE + kEffectY, static_cast<u32>(y));
   }
-  s32 s32_at(u32 a) { return static_cast<s32>(peek32(a)); }
-  s16 s16_at(u32 a) { return static_cast<s16>(peek16(a)); }
+  auto s32_at(u32 a) { return peek32(a).as<s32>(); }
+  auto s16_at(u32 a) { return peek16(a).as<s16>(); }
   bool cleared(u32 a) {
     for (u8 b : read_bytes(a, kEffectEntrySize)) {
       if (b != 0) return false;

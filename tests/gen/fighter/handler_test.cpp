@@ -78,7 +78,7 @@ class FighterHandler : public Motion {
     enter_record(gp);
     ctx.continuation = nullptr;
     harness::Result result = run(entry, harness::Mode::Trampoline);
-    EXPECT_FALSE(result.fault) << std::hex << (result.fault ? result.fault->pc : 0);
+    EXPECT_FALSE(result.fault) << std::hex << (result.fault ? result.fault->pc.value() : 0);
     return result;
   }
   bool logged(const std::string& name) const {

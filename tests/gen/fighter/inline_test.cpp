@@ -92,7 +92,7 @@ class FighterInline : public Objects {
     const u32 first_entry = ctx.entry_count;
     ctx.continuation = nullptr;
     const harness::Result result = run(fn);
-    EXPECT_FALSE(result.fault) << std::hex << (result.fault ? result.fault->pc : 0);
+    EXPECT_FALSE(result.fault) << std::hex << (result.fault ? result.fault->pc.value() : 0);
     Outcome out;
     std::memcpy(out.gpr, ctx.gpr, sizeof out.gpr);
     out.dram = ctx.dram;

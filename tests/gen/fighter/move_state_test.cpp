@@ -75,16 +75,16 @@ class FighterMoveState : public Motion {
   harness::Result step(GuestFn fn = func_8800384c) {
     log.clear();
     harness::Result result = run(fn, harness::Mode::Trampoline);
-    EXPECT_FALSE(result.fault) << "fault at pc " << std::hex << (result.fault ? result.fault->pc : 0);
+    EXPECT_FALSE(result.fault) << "fault at pc " << std::hex << (result.fault ? result.fault->pc.value() : 0);
     EXPECT_EQ(calls_of(func_88002088).size(), post_calls + 1);
     post_calls = calls_of(func_88002088).size();
     return result;
   }
   size_t post_calls = 0;
 
-  s32 x(u32 n) { return static_cast<s32>(peek32(record(n) + kRecX)); }
-  s32 y(u32 n) { return static_cast<s32>(peek32(record(n) + kRecY)); }
-  s16 phase(u32 n) { return static_cast<s16>(peek16(record(n) + kRecWalkPhase)); }
+  auto x(u32 n) { return peek32(record(n) + kRecX).as<s32>(); }
+  auto y(u32 n) { return peek32(record(n) + kRecY).as<s32>(); }
+  auto phase(u32 n) { return peek16(record(n) + kRecWalkPhase).as<s16>(); }
 };
 
 // ---- Order of the steps --------------------------------------------------------------------

@@ -58,7 +58,7 @@ class FighterPostUpdate : public Motion {
     EXPECT_EQ(reg32(R::gp), n);
     return result;
   }
-  s32 x(u32 n) { return static_cast<s32>(peek32(record(n) + kRecX)); }
+  auto x(u32 n) { return peek32(record(n) + kRecX).as<s32>(); }
 };
 
 TEST_F(FighterPostUpdate, OtherRecordsPassStraightOn) {

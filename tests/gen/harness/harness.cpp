@@ -2,32 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 
 namespace vt::harness {
-
-std::ostream& operator<<(std::ostream& out, const Access& a) {
-  char text[96];
-  std::snprintf(text, sizeof text, "{%c %08x size %d value %llx at cycle %llu}", a.kind, a.address, a.size,
-                static_cast<unsigned long long>(a.value), static_cast<unsigned long long>(a.cycles));
-  return out << text;
-}
-
-u64 RecordingBoard::read(Context& ctx, u32 address, int size) {
-  u64 value = read_value;
-  auto queued = replies.find(address);
-  if (queued != replies.end() && !queued->second.empty()) {
-    value = queued->second.front();
-    queued->second.pop_front();
-  }
-  if (size < 8) value &= (u64{1} << (8 * size)) - 1;
-  log.push_back({'r', address, size, value, ctx.cycles});
-  return value;
-}
-
-void RecordingBoard::write(Context& ctx, u32 address, int size, u64 value) {
-  log.push_back({'w', address, size, value, ctx.cycles});
-}
 
 GuestTest::GuestTest() {
   ctx.io = &board;
@@ -65,8 +41,8 @@ void GuestTest::write_bytes(u32 address, const std::vector<u8>& bytes) {
   for (const u8 byte : bytes) poke8(address++, byte);
 }
 
-std::vector<u8> GuestTest::read_bytes(u32 address, u32 size) {
-  std::vector<u8> bytes;
+HexList<u8> GuestTest::read_bytes(u32 address, u32 size) {
+  HexList<u8> bytes;
   for (u32 i = 0; i < size; ++i) bytes.push_back(peek8(address + i));
   return bytes;
 }
@@ -111,10 +87,10 @@ Result GuestTest::run(GuestFn fn, Mode mode) {
   }
   result.cycles = ctx.cycles - start;
   result.continuation = ctx.continuation;
-  result.service_pcs = service_pcs_;
+  result.service_pcs = HexList<u32>(service_pcs_);
   result.service_cycles = service_cycles_;
   result.accesses.assign(board.log.begin() + static_cast<std::ptrdiff_t>(first_access), board.log.end());
-  result.returned_to = ctx.returned_to;
+  result.returned_to = GuestValue<u32>(ctx.returned_to, result.returned_to.origin());
   return result;
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,49 +13,21 @@
 #include <vector>
 
 #include "gen/kit.h"
+#include "tests/common/guest_value.h"
+#include "tests/common/recording_board.h"
 
 namespace vt::harness {
 
 using Reg = kit::Cpu::Reg;
 using Fpr = kit::Cpu::Fpr;
 
-// One access of the guest to the board.
-struct Access {
-  char kind;  // 'r' or 'w'
-  u32 address;  // physical, as the board sees it
-  int size;
-  u64 value;  // written, or answered
-  u64 cycles;  // the guest clock the board saw
-  bool operator==(const Access&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Access& access);
-
-// A board that logs every access. Reads answer the values queued for their address, else
-// `read_value`. `next` is what next_event reports: 0 makes every service check fire; with
-// `every` set, each update moves it that many cycles past the update.
-class RecordingBoard : public IoHandler {
- public:
-  std::vector<Access> log;
-  std::map<u32, std::deque<u64>> replies;
-  u64 read_value = 0;
-  u32 lines = 0;
-  u64 next = ~u64{0};
-  u64 every = 0;
-  int updates = 0;
-
-  void reply(u32 address, u64 value) { replies[address & 0x1fffffff].push_back(value); }
-
-  u64 read(Context& ctx, u32 address, int size) override;
-  void write(Context& ctx, u32 address, int size, u64 value) override;
-  u32 interrupt_lines(Context&) override { return lines; }
-  u64 next_event(Context&) override { return next; }
-  void update(Context& ctx) override {
-    updates += 1;
-    if (every != 0) next = ctx.cycles + every;
-  }
-  // `lines` changes only where a test changes it: never inside a polling loop's turns.
-  u64 lines_steady_until(Context&, u64) override { return ~u64{0}; }
-};
+// The board that logs every access (tests/common/recording_board.h), and guest values that print
+// in hex with their register's or variable's name when an assert fails (tests/common/guest_value.h).
+using test::Access;
+using test::GuestValue;
+using test::hex;
+using test::HexList;
+using test::RecordingBoard;
 
 // The registers a recorder saw when it was called.
 struct Call {
@@ -65,19 +36,29 @@ struct Call {
   u64 hi;
   u64 lo;
   u64 cycles;
-  u64 reg(Reg r) const { return gpr[r]; }
+  GuestValue<u64> reg(Reg r) const { return {gpr[r], test::Origin::reg(r)}; }
+};
+
+// A fault that a run caught: its pc and address print in hex.
+struct CaughtFault {
+  Fault kind;
+  GuestValue<u32> pc;
+  GuestValue<u32> address;
+  CaughtFault(const GuestFault& f)
+      : kind(f.kind), pc(f.pc, test::Origin::named("fault pc")), address(f.address, test::Origin::named("fault address")) {}
+  operator GuestFault() const { return {kind, pc, address}; }
 };
 
 // What one run left behind.
 struct Result {
   u64 cycles = 0;  // added to the guest clock
   GuestFn continuation = nullptr;  // left for the trampoline (none in trampoline mode)
-  std::optional<GuestFault> fault;
+  std::optional<CaughtFault> fault;
   std::optional<GuestFn> stack_reset;  // the entry that asked to unwind the host stack
-  std::vector<u32> service_pcs;  // service points that fired, in order
+  HexList<u32> service_pcs;  // service points that fired, in order
   std::vector<u64> service_cycles;  // the guest clock at each of them (as the service sees it)
   std::vector<Access> accesses;  // board accesses of this run
-  u32 returned_to = 0;  // the Context's returned_to afterwards
+  GuestValue<u32> returned_to{0, test::Origin::named("returned_to")};  // the Context's returned_to afterwards
 };
 
 enum class Mode { Alone, Trampoline };
@@ -95,8 +76,8 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   // Registers.
   void set(Reg r, u64 value) { ctx.gpr[r] = value; }
   void set32(Reg r, u32 value) { ctx.gpr[r] = kit::sx32(value); }
-  u64 reg(Reg r) const { return ctx.gpr[r]; }
-  u32 reg32(Reg r) const { return static_cast<u32>(ctx.gpr[r]); }
+  GuestValue<u64> reg(Reg r) const { return {ctx.gpr[r], test::Origin::reg(r)}; }
+  GuestValue<u32> reg32(Reg r) const { return {static_cast<u32>(ctx.gpr[r]), test::Origin::reg(r)}; }
 
   // Guest memory.
   u8* host(u32 address, u32 size);
@@ -104,13 +85,13 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   void poke16(u32 address, u16 value) { write_le<u16>(host(address, 2), value); }
   void poke32(u32 address, u32 value) { write_le<u32>(host(address, 4), value); }
   void poke64(u32 address, u64 value) { write_le<u64>(host(address, 8), value); }
-  u8 peek8(u32 address) { return *host(address, 1); }
-  u16 peek16(u32 address) { return read_le<u16>(host(address, 2)); }
-  u32 peek32(u32 address) { return read_le<u32>(host(address, 4)); }
-  u64 peek64(u32 address) { return read_le<u64>(host(address, 8)); }
+  GuestValue<u8> peek8(u32 address) { return {*host(address, 1), test::Origin::memory(address)}; }
+  GuestValue<u16> peek16(u32 address) { return {read_le<u16>(host(address, 2)), test::Origin::memory(address)}; }
+  GuestValue<u32> peek32(u32 address) { return {read_le<u32>(host(address, 4)), test::Origin::memory(address)}; }
+  GuestValue<u64> peek64(u32 address) { return {read_le<u64>(host(address, 8)), test::Origin::memory(address)}; }
   void write_words(u32 address, std::initializer_list<u32> words);
   void write_bytes(u32 address, const std::vector<u8>& bytes);
-  std::vector<u8> read_bytes(u32 address, u32 size);
+  HexList<u8> read_bytes(u32 address, u32 size);
 
   // Makes every service check fire (the board reports an event due at once).
   void service_everywhere();

@@ -177,8 +177,8 @@ class HitResolution : public GuestTest {
   u32 contact(R::Reg r) { return static_cast<u32>(calls_of(func_88006598).at(reactions_before_).reg(r)); }
   static bool returned(const Result& result) { return !result.fault && result.returned_to == kCaller; }
 
-  s16 edge16(u32 n, u32 field) { return static_cast<s16>(peek16(edge(n) + field)); }
-  s32 edge32(u32 n, u32 field) { return static_cast<s32>(peek32(edge(n) + field)); }
+  auto edge16(u32 n, u32 field) { return peek16(edge(n) + field).as<s16>(); }
+  auto edge32(u32 n, u32 field) { return peek32(edge(n) + field).as<s32>(); }
   std::vector<s16> edge_points(u32 n) {
     return {edge16(n, kEdgeX1), edge16(n, kEdgeY1), edge16(n, kEdgeX2), edge16(n, kEdgeY2)};
   }

@@ -451,7 +451,7 @@ class Walker : public GuestTest {
     ctx.continuation = nullptr;
     return run(func_88001b90);
   }
-  u16 colour(u32 i) { return peek16(0x88090000 + 2 * i); }
+  auto colour(u32 i) { return peek16(0x88090000 + 2 * i); }
 };
 
 TEST_F(Walker, ColourTableVariants) {

@@ -103,7 +103,7 @@ class InterruptHandler : public GuestTest {
   }
 
   void setting(u32 word, u32 value) { poke32(kSettings + 4 * word, value); }
-  u32 audit(u32 word) { return peek32(kAudits + 4 * word); }
+  auto audit(u32 word) { return peek32(kAudits + 4 * word); }
 
   // One timer interrupt: time moves past Compare and the runtime's service point takes it.
   void tick() {
@@ -116,7 +116,7 @@ class InterruptHandler : public GuestTest {
     cabinet.input0 = pressed ? ~kCoinMask : 0xffffffff;
     for (int i = 0; i < n; ++i) tick();
   }
-  u32 events() { return peek32(kEventCounter); }
+  auto events() { return peek32(kEventCounter); }
 };
 
 TEST_F(InterruptHandler, ATickThroughTheRuntimeRearmsTheTimerAndRestoresTheInterruptedState) {

@@ -134,7 +134,7 @@ TEST_P(KitHeld, HoldingRegistersChangesNothingTheGuestOrTheBoardCanSee) {
   const Outcome held = run_variant(t_walk_held, t_callee_held, c);
 
   ASSERT_EQ(plain.result.fault.has_value(), c.fault.has_value())
-      << (plain.result.fault ? plain.result.fault->pc : 0) << " " << (plain.result.fault ? static_cast<int>(plain.result.fault->kind) : -1);
+      << (plain.result.fault ? plain.result.fault->pc.value() : 0) << " " << (plain.result.fault ? static_cast<int>(plain.result.fault->kind) : -1);
   if (c.fault) {
     EXPECT_EQ(plain.result.fault->kind, *c.fault);
     EXPECT_EQ(plain.result.fault->pc, c.fault_pc);

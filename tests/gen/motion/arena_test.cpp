@@ -49,8 +49,8 @@ class MotionArena : public Motion {
     poke32(record(n) + kRecX, static_cast<u32>(x));
     poke32(record(n) + kRecY, static_cast<u32>(y));
   }
-  s32 x(u32 n) { return static_cast<s32>(peek32(record(n) + kRecX)); }
-  s32 y(u32 n) { return static_cast<s32>(peek32(record(n) + kRecY)); }
+  auto x(u32 n) { return peek32(record(n) + kRecX).as<s32>(); }
+  auto y(u32 n) { return peek32(record(n) + kRecY).as<s32>(); }
   // The check of fighter 0 moved to (ax, ay) from the snapshot (px, py).
   void check(s32 ax, s32 ay, s32 px = 0, s32 py = 0) {
     place(0, ax, ay);
@@ -62,7 +62,7 @@ class MotionArena : public Motion {
     EXPECT_EQ(reg32(R::ra), kCaller);
     EXPECT_EQ(peek32(kAnimReturnSlot), kCaller);
   }
-  u8 wall_mark() { return peek8(record(0) + kRecWallCountdown); }
+  auto wall_mark() { return peek8(record(0) + kRecWallCountdown); }
 };
 
 TEST_F(MotionArena, ClampOfOneCoordinate) {

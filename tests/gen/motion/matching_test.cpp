@@ -503,7 +503,7 @@ class SequenceGate : public MoveMatching {
     call(func_88005d10);
     return sreg(R::a2);
   }
-  u8 field(u32 offset) { return peek8(record(0) + offset); }
+  auto field(u32 offset) { return peek8(record(0) + offset); }
 };
 
 TEST_F(SequenceGate, WithoutASequenceTheRequestIsStored) {

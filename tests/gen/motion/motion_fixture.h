@@ -43,7 +43,7 @@ class Motion : public harness::GuestTest {
     set32(R::k1, gen::kPlayerInputTable + 4 * n);
   }
 
-  s32 sreg(R::Reg r) const { return static_cast<s32>(reg32(r)); }
+  auto sreg(R::Reg r) const { return reg32(r).as<s32>(); }
 };
 
 }  // namespace vt::motion_test

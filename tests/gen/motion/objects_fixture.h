@@ -87,8 +87,8 @@ class Objects : public Motion {
     }
     return 0;
   }
-  s32 s32_at(u32 address) { return static_cast<s32>(peek32(address)); }
-  s16 s16_at(u32 address) { return static_cast<s16>(peek16(address)); }
+  auto s32_at(u32 address) { return peek32(address).as<s32>(); }
+  auto s16_at(u32 address) { return peek16(address).as<s16>(); }
 
   static constexpr u32 kScript = 0x88110000;
   bool end_script = false;

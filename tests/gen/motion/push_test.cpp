@@ -26,8 +26,8 @@ class MotionPush : public Motion {
     poke32(kPushStep, 0xabcdef01);
     poke32(kPushStep + 4, 0x23456789);
   }
-  s32 x() { return static_cast<s32>(peek32(rec() + kRecX)); }
-  s32 y() { return static_cast<s32>(peek32(rec() + kRecY)); }
+  auto x() { return peek32(rec() + kRecX).as<s32>(); }
+  auto y() { return peek32(rec() + kRecY).as<s32>(); }
 };
 
 TEST_F(MotionPush, ScaleByEntryTimesDirection) {

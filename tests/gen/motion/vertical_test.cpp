@@ -20,8 +20,8 @@ class MotionVertical : public Motion {
     poke32(rec() + kRecVelocity, static_cast<u32>(velocity));
     poke32(rec() + kRecHeight, static_cast<u32>(height));
   }
-  s32 velocity() { return static_cast<s32>(peek32(rec() + kRecVelocity)); }
-  s32 height() { return static_cast<s32>(peek32(rec() + kRecHeight)); }
+  auto velocity() { return peek32(rec() + kRecVelocity).as<s32>(); }
+  auto height() { return peek32(rec() + kRecHeight).as<s32>(); }
 };
 
 TEST_F(MotionVertical, StepAppliesGravityThenMovesByTheScaledVelocity) {

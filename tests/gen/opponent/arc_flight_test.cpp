@@ -51,7 +51,7 @@ class ModeFlightTest : public GuestTest {
     EXPECT_EQ(reg32(R::sp), kStack);
     return r;
   }
-  s32 word(u32 field) { return static_cast<s32>(peek32(fighter + field)); }
+  auto word(u32 field) { return peek32(fighter + field).as<s32>(); }
 };
 
 TEST_F(ModeFlightTest, WithoutAFlightItEndsInTheEmptyRoutine) {

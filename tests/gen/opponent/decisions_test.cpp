@@ -48,7 +48,7 @@ class OpponentPrograms : public OpponentTest {
   // Starts the program at `address` and runs one frame; the input word it left.
   u32 frame() {
     const Result r = run_driver();
-    EXPECT_FALSE(r.fault.has_value()) << (r.fault ? r.fault->pc : 0);
+    EXPECT_FALSE(r.fault.has_value()) << (r.fault ? r.fault->pc.value() : 0);
     EXPECT_EQ(r.returned_to, kFrameTopReturn);
     EXPECT_EQ(reg32(R::sp), kStack);
     return peek32(input());

@@ -51,8 +51,8 @@ class OpponentReactions : public OpponentTest {
   }
   u32 frame() {
     const Result r = run_driver();
-    EXPECT_FALSE(r.fault.has_value()) << std::hex << (r.fault ? r.fault->pc : 0) << " "
-                                      << (r.fault ? r.fault->address : 0);
+    EXPECT_FALSE(r.fault.has_value()) << std::hex << (r.fault ? r.fault->pc.value() : 0) << " "
+                                      << (r.fault ? r.fault->address.value() : 0);
     EXPECT_EQ(r.returned_to, kFrameTopReturn);
     return peek32(input());
   }

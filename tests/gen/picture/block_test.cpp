@@ -11,12 +11,14 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/picture/transform_model.h"
 #include "gen/vars/picture.h"
 
 namespace picture_block_test {
 
 using namespace vt;
 using namespace vt::harness;
+using namespace vt::harness::picture;
 using namespace vt::gen;
 using R = kit::Cpu;
 
@@ -29,17 +31,6 @@ constexpr u32 kAcTree = 0x88110020;
 constexpr u32 kLeaves = 0x88110101;  // symbol values for the recorder, at odd addresses
 constexpr u32 kQuant = 0x88120000;
 constexpr u32 kBlock = kPictureBlockBuffer;
-
-constexpr std::array<std::array<s32, 8>, 8> kWeights = {{
-    {23, 32, 29, 26, 24, 16, 14, 4},
-    {23, 26, 12, -6, -24, -32, -28, -16},
-    {23, 16, -12, -32, -24, 4, 28, 28},
-    {23, 6, -29, -16, 24, 28, -14, -32},
-    {23, -6, -29, 16, 24, -28, -14, 32},
-    {23, -16, -12, 32, -24, -4, 28, -28},
-    {23, -26, 12, 6, -24, 32, -28, 16},
-    {23, -32, 29, -26, 24, -16, 14, -4},
-}};
 
 s32 t16(s32 x) { return static_cast<s16>(static_cast<u16>(x)); }
 
@@ -90,18 +81,14 @@ class PictureBlock : public GuestTest {
   static std::array<std::array<s32, 8>, 8> samples_of(const std::array<std::array<s32, 8>, 8>& f) {
     std::array<std::array<s32, 8>, 8> p{}, s{};
     for (int c = 0; c < 8; ++c) {
-      for (int i = 0; i < 8; ++i) {
-        s32 sum = 0;
-        for (int r = 0; r < 8; ++r) sum += kWeights[i][r] * f[r][c];
-        p[c][i] = t16(sum >> 6);
-      }
+      std::array<s32, 8> column{};
+      for (int r = 0; r < 8; ++r) column[r] = f[r][c];
+      for (int i = 0; i < 8; ++i) p[c][i] = t16(transform_output(column, i));
     }
     for (int j = 0; j < 8; ++j) {
-      for (int k = 0; k < 8; ++k) {
-        s32 sum = 0;
-        for (int n = 0; n < 8; ++n) sum += kWeights[k][n] * p[n][j];
-        s[j][k] = t16(sum >> 6);
-      }
+      std::array<s32, 8> column{};
+      for (int n = 0; n < 8; ++n) column[n] = p[n][j];
+      for (int k = 0; k < 8; ++k) s[j][k] = t16(transform_output(column, k));
     }
     return s;
   }

@@ -60,7 +60,7 @@ class PictureMacroblock : public GuestTest {
       }
     });
   }
-  u16 pixel(u32 address) { return peek16(address); }
+  auto pixel(u32 address) { return peek16(address); }
 };
 
 TEST_F(PictureMacroblock, BlankMacroblockIsBlack) {

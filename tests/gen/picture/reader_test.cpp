@@ -9,12 +9,14 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/picture/transform_model.h"
 #include "gen/vars/picture.h"
 
 namespace picture_reader_test {
 
 using namespace vt;
 using namespace vt::harness;
+using namespace vt::harness::picture;
 using namespace vt::gen;
 using R = kit::Cpu;
 
@@ -366,16 +368,6 @@ TEST_F(PictureReader, DequantisersFromTheBaseTables) {
 
 // ---- Inverse transform ---------------------------------------------------------------------
 
-constexpr std::array<std::array<s32, 8>, 8> kWeights = {{
-    {23, 32, 29, 26, 24, 16, 14, 4},
-    {23, 26, 12, -6, -24, -32, -28, -16},
-    {23, 16, -12, -32, -24, 4, 28, 28},
-    {23, 6, -29, -16, 24, 28, -14, -32},
-    {23, -6, -29, 16, 24, -28, -14, 32},
-    {23, -16, -12, 32, -24, -4, 28, -28},
-    {23, -26, 12, 6, -24, 32, -28, 16},
-    {23, -32, 29, -26, 24, -16, 14, -4},
-}};
 constexpr R::Reg kInputs[8] = {R::t1, R::t2, R::t3, R::t4, R::t5, R::t6, R::t7, R::s3};
 constexpr R::Reg kOutputs[8] = {R::s4, R::t2, R::s5, R::s6, R::s7, R::t8, R::t1, R::t9};
 
@@ -434,10 +426,9 @@ TEST_F(PictureTransform, RandomVectorsAndScratchRegisters) {
     const Result result = transform(x);
     ASSERT_FALSE(result.fault);
     for (int k = 0; k < 8; ++k) {
-      s32 sum = 0;
-      for (int n = 0; n < 8; ++n) sum += kWeights[k][n] * x[n];
-      ASSERT_EQ(outputs()[k], sum >> 6) << "vector " << i << " y" << k;
-      ASSERT_EQ(reg(kOutputs[k]), kit::sx32(static_cast<u32>(sum >> 6)));
+      const s32 y = transform_output(x, k);
+      ASSERT_EQ(outputs()[k], y) << "vector " << i << " y" << k;
+      ASSERT_EQ(reg(kOutputs[k]), kit::sx32(static_cast<u32>(y)));
     }
     ASSERT_EQ(result.cycles, cycles(x)) << i;
     const s32 multiples[6] = {29 * x[2], 26 * x[3], 8 * x[4], 32 * x[5], 28 * x[6], 32 * x[7]};

@@ -47,7 +47,7 @@ class PictureStreams : public GuestTest {
     return run(b ? &func_880313fc : &func_88031250);
   }
   // The pixel of the macroblock at (column, row) of the frame, as channel A places it from k0.
-  u16 at(u32 k0, u32 x, u32 y) { return peek16(k0 + 640 * y + 2 * x); }
+  auto at(u32 k0, u32 x, u32 y) { return peek16(k0 + 640 * y + 2 * x); }
 };
 
 TEST_F(PictureStreams, OpenReadsTheHeaderAndTables) {

@@ -49,7 +49,7 @@ class Backdrop : public GuestTest {
   void fill_page(u16 value) {
     for (u32 i = 0; i < 320 * 240; ++i) poke16(kPage + 2 * i, value);
   }
-  u16 pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
+  auto pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
   // The rows of [first, last] whose pixels are not all `value`.
   u32 rows_not(u32 first, u32 last, u16 value) {
     u32 count = 0;

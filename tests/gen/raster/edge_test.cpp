@@ -60,7 +60,7 @@ class Edge : public GuestTest {
     }
   }
   static u32 address(s32 x, s32 y) { return kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x); }
-  u16 pixel(s32 x, s32 y) { return peek16(address(x, y)); }
+  auto pixel(s32 x, s32 y) { return peek16(address(x, y)); }
   u16 p(s32 x, s32 y) const { return pattern(x, y); }
 
   Result edge(GuestFn fn, s32 x1, s32 y1, s32 x2, s32 y2) {

@@ -37,7 +37,7 @@ class Flash : public GuestTest {
   void fill_page(u16 value) {
     for (u32 i = 0; i < kPixels; ++i) poke16(kPage + 2 * i, value);
   }
-  u16 pixel(u32 i) { return peek16(kPage + 2 * i); }
+  auto pixel(u32 i) { return peek16(kPage + 2 * i); }
   // The number of pixels that differ from `want(i)`.
   u32 wrong(const std::function<u16(u32)>& want) {
     u32 count = 0;

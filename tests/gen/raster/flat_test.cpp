@@ -42,7 +42,7 @@ class Flat : public GuestTest {
     set32(R::ra, kReturn);
   }
 
-  u16 pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   Result triangle(GuestFn entry, std::array<Vertex, 3> v, u32 colour = kColour) {
     set32(R::a0, static_cast<u32>(v[0].x));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/general_walker.h"
 #include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
@@ -19,12 +19,11 @@ namespace raster_indexed_test {
 
 using namespace vt;
 using namespace vt::harness;
+using namespace vt::harness::raster;
 using namespace vt::gen;
 using R = kit::Cpu;
 
 constexpr u32 kPage = 0x80030000;
-constexpr u32 kStack = 0x88087258;
-constexpr u32 kReturn = 0x88014e00;
 constexpr u32 kTable = 0x88100800;  // entries -1024..1023
 constexpr u32 kBoardTable = 0xb0400000;  // a "table" on the board: any read shows as an access
 
@@ -54,7 +53,7 @@ u16 operate(Op op, s32 index, u16 p) {
   return op == Op::Copy || e != 0 ? e : half(p);
 }
 
-class Indexed : public GuestTest {
+class Indexed : public GeneralWalkerTest {
  protected:
   Indexed() {
     clear_page();
@@ -68,7 +67,7 @@ class Indexed : public GuestTest {
     }
   }
   static u32 address(s32 x, s32 y) { return kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x); }
-  u16 pixel(s32 x, s32 y) { return peek16(address(x, y)); }
+  auto pixel(s32 x, s32 y) { return peek16(address(x, y)); }
 
   Result triangle(GuestFn fn, std::array<Vertex, 3> v, u32 table = kTable) {
     const Reg regs[3][2] = {{R::a0, R::a1}, {R::a2, R::a3}, {R::t0, R::t1}};
@@ -274,53 +273,25 @@ TEST_F(Indexed, RegistersFrameAndStateOfAGeneralTriangle) {
       for (const Reg r : {R::at, R::t5, R::t6, R::s4, R::s5, R::s6, R::s7}) c.gpr[r] = 0xdead;
     });
   }
-  for (int i = 1; i < 32; ++i) {
-    if (i != R::sp && i != R::ra) ctx.gpr[i] = 0x5a5a5a5a00000000u | (0x80000000u + static_cast<u32>(i));
-  }
+  caller_registers();
   const Reg regs[9] = {R::a0, R::a1, R::t2, R::a2, R::a3, R::t3, R::t0, R::t1, R::t4};
   const s32 values[9] = {10, 10, 0, 30, 20, 120, 10, 30, 200};
   for (int k = 0; k < 9; ++k) set32(regs[k], static_cast<u32>(values[k]));
   set32(R::v0, kPage);
   set32(R::gp, kTable);
-  u64 before[32];
-  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+  keep_registers();
   const Result r = run(func_8801beb0);
   ASSERT_FALSE(r.fault.has_value());
   EXPECT_EQ(r.cycles, 41u + 30 + 12 + 6 + 98 + 2 + 33);
   EXPECT_EQ(r.returned_to, kReturn);
-  for (int i = 1; i < 32; ++i) EXPECT_EQ(ctx.gpr[i], kit::sx32(static_cast<u32>(before[i]))) << kGpr[i];
-  for (int i = 1; i < 31; ++i) {
-    const u32 want = i == R::sp ? kStack - 124 : static_cast<u32>(before[i]);
-    EXPECT_EQ(peek32(kStack - 124 + 4 * i), want) << kGpr[i];
-  }
-  EXPECT_EQ(peek32(kStack - 124), kReturn);
-  const u32 state[6] = {0x8801c740, 0x8801c820, 30, 10, 30, 0};
-  for (u32 k = 0; k < 6; ++k) EXPECT_EQ(peek32(kIndexedRasterState + 4 * k), state[k]) << k;
-
-  const auto& calls = calls_of(func_8801c740);
-  ASSERT_EQ(calls.size(), 2u);
+  expect_caller_kept();
+  expect_state(kIndexedRasterState, 0x8801c740, 0x8801c820);
   EXPECT_TRUE(calls_of(func_8801c820).empty());
-  const u32 start = 10 << 16 | 0x8000;
-  struct Expect {
-    Reg reg;
-    u32 upper, lower;
-  };
-  const Expect expect[] = {
-      {R::a0, start, start},       {R::a2, start, (30 << 16 | 0x8000) - 131072},
-      {R::t0, 0, 0},               {R::t1, 131072, static_cast<u32>(-131072)},
-      {R::a1, 10, 21},             {R::a3, 20, 30},
-      {R::v1, kPage + 6400, kPage + 6400},
-      {R::s3, 0, 0},               {R::s1, 10 << 20, 10 << 20},
-      {R::s2, 1 << 20, 1 << 20},   {R::ra, 0x8801c59c, 0x8801c5fc},
-      {R::sp, kStack - 128, kStack - 128},
-  };
-  for (const Expect& e : expect) {
-    EXPECT_EQ(calls[0].reg(e.reg), kit::sx32(e.upper)) << "upper " << kGpr[e.reg];
-    EXPECT_EQ(calls[1].reg(e.reg), kit::sx32(e.lower)) << "lower " << kGpr[e.reg];
-  }
-  // HI and LO: the lower short edge's division.
-  EXPECT_EQ(ctx.lo, kit::sx32(static_cast<u32>(-131072)));
-  EXPECT_EQ(ctx.hi, 0u);
+  expect_span_calls(calls_of(func_8801c740), {{R::v1, kPage + 6400, kPage + 6400},
+                                              {R::s3, 0, 0},
+                                              {R::s1, 10 << 20, 10 << 20},
+                                              {R::s2, 1 << 20, 1 << 20},
+                                              {R::ra, 0x8801c59c, 0x8801c5fc}});
 }
 
 TEST_F(Indexed, WalkersFromTheirOwnEntriesAndServicePoints) {

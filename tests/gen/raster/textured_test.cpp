@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "tests/gen/harness/harness.h"
+#include "tests/gen/raster/general_walker.h"
 #include "tests/gen/raster/service_sweep.h"
 #include "gen/vars/raster.h"
 
@@ -18,12 +18,11 @@ namespace raster_textured_test {
 
 using namespace vt;
 using namespace vt::harness;
+using namespace vt::harness::raster;
 using namespace vt::gen;
 using R = kit::Cpu;
 
 constexpr u32 kPage = 0x80030000;
-constexpr u32 kStack = 0x88087258;
-constexpr u32 kReturn = 0x88014e00;
 constexpr u16 kBackground = 0x5294;
 constexpr u32 kTile = 0x88100000;  // 64 by 64 texels, rows of 128 bytes (fp = 7)
 constexpr u32 kWide = 0x88200000;  // 512 by 256 texels, rows of 1024 bytes (fp = 10)
@@ -43,7 +42,7 @@ struct Texture {
 };
 const Texture kTextures[] = {{func_8801b0c0, kTile, 7, tile_texel}, {func_8801b164, kWide, 10, wide_texel}};
 
-class Textured : public GuestTest {
+class Textured : public GeneralWalkerTest {
  protected:
   Textured() {
     clear_page();
@@ -59,7 +58,7 @@ class Textured : public GuestTest {
   void clear_page() {
     for (u32 i = 0; i < 320 * 240; ++i) poke16(kPage + 2 * i, kBackground);
   }
-  u16 pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
+  auto pixel(s32 x, s32 y) { return peek16(kPage + 640 * static_cast<u32>(y) + 2 * static_cast<u32>(x)); }
 
   Result triangle(const Texture& t, std::array<Vertex, 3> v) {
     const Reg regs[3][4] = {{R::a0, R::a1, R::t2, R::t3}, {R::a2, R::a3, R::t4, R::t5}, {R::t0, R::t1, R::t6, R::t7}};
@@ -232,57 +231,29 @@ TEST_F(Textured, GeneralWalkerRegistersStateAndCycles) {
       c.gpr[R::s7] = 0xdead;
     });
   }
-  for (int i = 1; i < 32; ++i) {
-    if (i != R::sp && i != R::ra) ctx.gpr[i] = 0x5a5a5a5a00000000u | (0x80000000u + static_cast<u32>(i));
-  }
+  caller_registers();
   const Reg regs[12] = {R::a0, R::a1, R::t2, R::t3, R::a2, R::a3, R::t4, R::t5, R::t0, R::t1, R::t6, R::t7};
   const s32 values[12] = {10, 10, 0, 0, 30, 20, 20, 10, 10, 30, 0, 20};
   for (int k = 0; k < 12; ++k) set32(regs[k], static_cast<u32>(values[k]));
   set32(R::v0, kPage);
   set32(R::gp, kTile);
   set32(R::fp, 7);
-  u64 before[32];
-  std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
+  keep_registers();
   const Result r = run(func_8801b0c0);
   ASSERT_FALSE(r.fault.has_value());
   EXPECT_EQ(r.cycles, 41u + 30 + 6 + 3 + 3 + 6 + 115 + 2 + 33);
   EXPECT_EQ(r.returned_to, kReturn);
-  for (int i = 1; i < 32; ++i) EXPECT_EQ(ctx.gpr[i], kit::sx32(static_cast<u32>(before[i]))) << kGpr[i];
-  for (int i = 1; i < 31; ++i) {
-    const u32 want = i == R::sp ? kStack - 124 : static_cast<u32>(before[i]);
-    EXPECT_EQ(peek32(kStack - 124 + 4 * i), want) << kGpr[i];
-  }
-  EXPECT_EQ(peek32(kStack - 124), kReturn);
-  const u32 state[6] = {0x8801b9ac, 0x8801baec, 30, 10, 30, 0};
-  for (u32 k = 0; k < 6; ++k) EXPECT_EQ(peek32(kTexturedRasterState + 4 * k), state[k]) << k;
-
-  const auto& calls = calls_of(func_8801b9ac);
-  ASSERT_EQ(calls.size(), 2u);
+  expect_caller_kept();
+  expect_state(kTexturedRasterState, 0x8801b9ac, 0x8801baec);
   EXPECT_TRUE(calls_of(func_8801baec).empty());
-  const u32 start = 10 << 16 | 0x8000;
-  struct Expect {
-    Reg reg;
-    u32 upper, lower;
-  };
-  const Expect expect[] = {
-      {R::a0, start, start},       {R::a2, start, (30 << 16 | 0x8000) - 131072},
-      {R::t0, 0, 0},               {R::t1, 131072, static_cast<u32>(-131072)},
-      {R::a1, 10, 21},             {R::a3, 20, 30},
-      {R::v1, kPage + 6400, 0},    {R::s4, 0, 0},
-      {R::s5, 0, 0},               {R::s0, 0, 0},
-      {R::s1, 1 << 20, 1 << 20},   {R::s2, 1 << 20, 1 << 20},
-      {R::s3, 0, 0},               {R::ra, 0x8801b7f8, 0x8801b85c},
-      {R::sp, kStack - 128, kStack - 128},
-  };
-  for (const Expect& e : expect) {
-    EXPECT_EQ(calls[0].reg(e.reg), kit::sx32(e.upper)) << "upper " << kGpr[e.reg];
-    if (e.reg != R::v1) {
-      EXPECT_EQ(calls[1].reg(e.reg), kit::sx32(e.lower)) << "lower " << kGpr[e.reg];
-    }
-  }
-  // HI and LO: the lower short edge's division.
-  EXPECT_EQ(ctx.lo, kit::sx32(static_cast<u32>(-131072)));
-  EXPECT_EQ(ctx.hi, 0u);
+  expect_span_calls(calls_of(func_8801b9ac), {{R::v1, kPage + 6400, 0, false},
+                                              {R::s4, 0, 0},
+                                              {R::s5, 0, 0},
+                                              {R::s0, 0, 0},
+                                              {R::s1, 1 << 20, 1 << 20},
+                                              {R::s2, 1 << 20, 1 << 20},
+                                              {R::s3, 0, 0},
+                                              {R::ra, 0x8801b7f8, 0x8801b85c}});
 }
 
 TEST_F(Textured, WalkerCallsAreServicePoints) {

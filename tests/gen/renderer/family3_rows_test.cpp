@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "tests/gen/renderer/fixture.h"
+#include "tests/gen/renderer/rows_model.h"
 
 namespace renderer_family3_rows_test {
 
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::harness::renderer;
-
-constexpr int kFirstRow = 130;  // page row of the first destination row; rows go upward
 
 // The 50/50 blend channel by channel: each channel is the sum of the halves, bit 15 cleared.
 u16 half_blend(u16 colour, u16 pixel) {
@@ -27,8 +25,6 @@ u16 half_blend(u16 colour, u16 pixel) {
   return out;
 }
 
-u16 background(int x, int y) { return static_cast<u16>((x * 0x9e37u + y * 0x7f4bu) ^ (x * y * 0x0135u)); }
-
 struct Geometry {
   bool mirrored = false;
   int rows = 6;  // s0
@@ -37,20 +33,13 @@ struct Geometry {
   int origin_x = 120;
 };
 
-class Family3Rows : public RendererTest {
+class Family3Rows : public RowsTest {
  protected:
   Family3Rows() {
-    std::vector<u16> table;
-    for (int i = 0; i < 128; ++i) table.push_back(static_cast<u16>(i * 0x0843 ^ (i % 4 == 1 ? 0x8000 : 0) ^ 0x1234));
-    colours(table);
-    colour_table = table;
     for (int y = kFirstRow - 30; y <= kFirstRow + 1; ++y) {
       for (int x = 60; x < 200; ++x) set_pixel(0, x, y, background(x, y));
     }
-    poke32(kSaveArea, kCallerRa);
   }
-
-  std::vector<u16> colour_table;
 
   void load(const Geometry& g) {
     set32(Reg::s0, static_cast<u32>(g.rows));
@@ -70,45 +59,11 @@ class Family3Rows : public RendererTest {
     set32(Reg::ra, kCallerRa);
   }
 
-  // The reference: the pixels of the page rows the draw can reach after the draw, and the cycles
-  // from the row loop's entry to the common exit's return.
-  struct Expected {
-    std::vector<std::vector<u16>> page;  // rows kFirstRow - 30 .. kFirstRow, columns 0..319
-    u64 cycles = 0;
-  };
+  // The reference over page rows kFirstRow - 30 .. kFirstRow.
   Expected model(const Sprite& sprite, const Geometry& g) {
-    Expected e;
-    for (int y = kFirstRow - 30; y <= kFirstRow; ++y) {
-      e.page.emplace_back();
-      for (int x = 0; x < 320; ++x) e.page.back().push_back(pixel(0, x, y));
-    }
+    Expected e = page_before(31);
     const int dir = g.mirrored ? -1 : 1;
-    s32 t2 = g.t2;
-    int source = -1;
-    for (int d = 0; d < g.rows; ++d) {
-      e.cycles += 8;  // rows-left test and vertical step
-      t2 -= 4096;
-      if (t2 > 4095) {
-        e.cycles += 2;  // repeat
-      } else {
-        for (;;) {
-          t2 += g.t3;
-          ++source;
-          e.cycles += 6;
-          if (static_cast<std::size_t>(source) >= sprite.rows.size()) {
-            ADD_FAILURE() << "the case asks for more rows than the sprite has";
-            return e;
-          }
-          if (t2 > (g.mirrored ? -2 : 2)) break;
-          e.cycles += 2;  // dropped: the skip entry, then the take step again
-        }
-        e.cycles += 1;
-      }
-      e.cycles += 3;
-      const std::vector<u8>& row = sprite.rows[static_cast<std::size_t>(source)];
-      if (row.empty()) continue;
-      e.cycles += 2;  // jump through s3
-      std::vector<u16>& line = e.page[static_cast<std::size_t>(30 - d)];
+    step_rows(sprite, g.rows, g.t2, g.t3, g.mirrored ? -2 : 2, 2, e, [&](const std::vector<u8>& row, std::vector<u16>& line) {
       int x = g.origin_x;
       std::size_t at = 0;
       while (at < row.size()) {
@@ -120,22 +75,8 @@ class Family3Rows : public RendererTest {
         at += 3 + static_cast<std::size_t>(count);
         e.cycles += (g.mirrored ? 9 : 8) + 12 * static_cast<u64>(count) + (at < row.size() ? 2 : 0);
       }
-    }
-    e.cycles += 3 + 4;  // the last rows-left test, the common exit
+    });
     return e;
-  }
-
-  ::testing::AssertionResult same_page(const Expected& e) {
-    for (int y = kFirstRow - 30; y <= kFirstRow; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const u16 want = e.page[static_cast<std::size_t>(y - (kFirstRow - 30))][static_cast<std::size_t>(x)];
-        if (pixel(0, x, y) != want) {
-          return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": expected " << std::hex << want
-                                               << ", got " << pixel(0, x, y);
-        }
-      }
-    }
-    return ::testing::AssertionSuccess();
   }
 };
 

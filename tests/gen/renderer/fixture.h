@@ -112,7 +112,7 @@ class RendererTest : public GuestTest {
   u32 pixel_address(int page, int x, int y) const {
     return kPage[page] + static_cast<u32>(y) * kPitch + 2 * static_cast<u32>(x);
   }
-  u16 pixel(int page, int x, int y) { return peek16(pixel_address(page, x, y)); }
+  auto pixel(int page, int x, int y) { return peek16(pixel_address(page, x, y)); }
   void set_pixel(int page, int x, int y, u16 value) { poke16(pixel_address(page, x, y), value); }
   void fill_page(int page, u16 value) {
     for (int y = 0; y < 240; ++y) {

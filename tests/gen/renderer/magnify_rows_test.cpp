@@ -8,34 +8,13 @@
 #include <vector>
 
 #include "gen/functions.h"
-#include "tests/gen/renderer/fixture.h"
+#include "tests/gen/renderer/rows_model.h"
 
 namespace renderer_magnify_rows_test {
 
 using namespace vt;
 using namespace vt::harness;
 using namespace vt::harness::renderer;
-
-constexpr int kFirstRow = 130;  // page row of the first destination row; rows go upward
-constexpr int kRows = 32;       // page rows the draws can reach, kFirstRow - 31 .. kFirstRow
-
-int channel(u16 p, int k) { return (p >> (5 * k)) & 31; }
-
-// The module's three edge operations, channel by channel (code 1, 2, 3 of pixel_op_table).
-u16 edge_op(int code, u16 s, u16 d) {
-  u16 out = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int cs = channel(s, k), cd = channel(d, k);
-    const int v = code == 1 ? cs / 2 + cd / 2 : code == 2 ? cd - cd / 4 + cs / 4 : cs - cs / 4 + cd / 4;
-    out = static_cast<u16>(out | (v << (5 * k)));
-  }
-  if (code == 2) out = static_cast<u16>(out | (d & 0x8000));
-  if (code == 3) out = static_cast<u16>(out | (s & 0x8000));
-  return out;
-}
-constexpr u64 kEdgeOpCycles[4] = {0, 5, 7, 7};
-
-u16 background(int x, int y) { return static_cast<u16>((x * 0x9e37u + y * 0x7f4bu) ^ (x * y * 0x0135u)); }
 
 // The plotters' long entries by class, left to right and mirrored; 0 is the looping plotter.
 constexpr u32 kPlotter[2][5] = {{0x88011b80, 0x88011be4, 0x88011c20, 0x88011c60, 0x88011ca4},
@@ -54,50 +33,20 @@ struct Geometry {
   int clip_left = 0, clip_right = 320;
 };
 
-class MagnifyRows : public RendererTest {
+class MagnifyRows : public RowsTest {
  protected:
-  MagnifyRows() {
-    for (int i = 0; i < 128; ++i) colour_table.push_back(static_cast<u16>(i * 0x0843 ^ (i % 4 == 1 ? 0x8000 : 0) ^ 0x1234));
-    colours(colour_table);
-    pixel_ops(0x88010d78, 0x88010d8c, 0x88010da8);
-    poke32(kSaveArea, kCallerRa);
-  }
+  MagnifyRows() { pixel_ops(0x88010d78, 0x88010d8c, 0x88010da8); }
 
-  std::vector<u16> colour_table;
-
-  void pattern() {
-    for (int y = kFirstRow - kRows + 1; y <= kFirstRow + 1; ++y) {
-      for (int x = 0; x < 320; ++x) set_pixel(0, x, y, background(x, y));
-    }
+  static RowRegisters registers(const Geometry& g) {
+    return {g.mirrored, g.rows, g.t2, g.t3, g.t1, g.fraction, g.origin_x, g.clip_left, g.clip_right};
   }
 
   // The registers the x-magnify handler leaves for the row step.
   void load(const Geometry& g) {
-    set32(Reg::s0, static_cast<u32>(g.rows));
-    set32(Reg::t2, static_cast<u32>(g.t2));
-    set32(Reg::t3, static_cast<u32>(g.t3));
-    set32(Reg::t1, static_cast<u32>(g.t1));
-    set32(Reg::t4, g.mirrored ? static_cast<u32>(-2) : 2u);
-    set32(Reg::t5, 1);
-    set32(Reg::t6, kPixelOpTable);
-    set32(Reg::k0, 4095);
-    set32(Reg::k1, kPitch);
-    set32(Reg::a3, pixel_address(0, g.origin_x, kFirstRow));
-    set32(Reg::a1, pixel_address(0, g.clip_left, kFirstRow + 1));
-    set32(Reg::a2, pixel_address(0, g.clip_right, kFirstRow + 1));
-    set32(Reg::v1, kSpriteArea + 8);
-    set32(Reg::a0, kSpriteArea + 8);
-    set32(Reg::gp, kSpriteArea + 9);
+    load_rows(registers(g));
     set32(Reg::s3, !g.clipped ? 0x88011b2c : g.mirrored ? 0x88011f2c : 0x88011e04);
     set32(Reg::s7, kPlotter[g.mirrored][g.plotter]);
-    set32(Reg::ra, kCallerRa);
-    poke32(kSaveArea + 0x10, g.fraction);
   }
-
-  struct Expected {
-    std::vector<std::vector<u16>> page;  // rows kFirstRow - kRows + 1 .. kFirstRow
-    u64 cycles = 0;
-  };
 
   // The plotter's cycles for one source pixel that writes n destination pixels.
   static u64 plot_cycles(const Geometry& g, bool first, bool last, int n) {
@@ -196,72 +145,11 @@ class MagnifyRows : public RendererTest {
   }
 
   Expected model(const Sprite& sprite, const Geometry& g) {
-    Expected e;
-    for (int y = kFirstRow - kRows + 1; y <= kFirstRow; ++y) {
-      e.page.emplace_back();
-      for (int x = 0; x < 320; ++x) e.page.back().push_back(pixel(0, x, y));
-    }
-    s32 t2 = g.t2;
-    int source = -1;
-    for (int d = 0; d < g.rows; ++d) {
-      e.cycles += 8;
-      t2 -= 4096;
-      if (t2 > 4095) {
-        e.cycles += 2;
-      } else {
-        for (;;) {
-          t2 += g.t3;
-          ++source;
-          e.cycles += 6;
-          if (static_cast<std::size_t>(source) >= sprite.rows.size()) {
-            ADD_FAILURE() << "the case asks for more rows than the sprite has";
-            return e;
-          }
-          if (t2 > (g.mirrored ? -2 : 2)) break;
-          e.cycles += 2;
-        }
-        e.cycles += 1;
-      }
-      e.cycles += 3;
-      const std::vector<u8>& row = sprite.rows[static_cast<std::size_t>(source)];
-      if (row.empty()) continue;
-      e.cycles += 2;
-      std::vector<u16>& line = e.page[static_cast<std::size_t>(kRows - 1 - d)];
-      s32 t0 = static_cast<s32>(g.fraction);
-      int x = g.origin_x;
-      for (std::size_t at = 0; at < row.size(); at += 3 + row[at + 2]) {
-        const bool last = at + 3 + row[at + 2] == row.size();
-        if (!record(g, row, at, last, t0, x, line, e.cycles)) break;
-      }
-    }
-    e.cycles += 3 + 4;
-    return e;
-  }
-
-  ::testing::AssertionResult same_page(const Expected& e) {
-    for (int r = 0; r < kRows; ++r) {
-      const int y = kFirstRow - kRows + 1 + r;
-      for (int x = 0; x < 320; ++x) {
-        const u16 want = e.page[static_cast<std::size_t>(r)][static_cast<std::size_t>(x)];
-        if (pixel(0, x, y) != want) {
-          return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": expected " << std::hex << want
-                                               << ", got " << pixel(0, x, y);
-        }
-      }
-    }
-    return ::testing::AssertionSuccess();
+    const auto draw = [&](const std::vector<u8>& row, std::size_t at, bool last, s32& t0, int& x,
+                          std::vector<u16>& line, u64& cycles) { return record(g, row, at, last, t0, x, line, cycles); };
+    return record_rows(sprite, registers(g), g.mirrored ? -2 : 2, 2, draw);
   }
 };
-
-constexpr u8 op(int lead, int trail, int low = 0) {
-  return static_cast<u8>(0xc0 | (lead << 1) | (trail << 4) | (low << 2));
-}
-
-std::vector<u8> pixels(int count, int first) {
-  std::vector<u8> bytes;
-  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<u8>(((first + i * 7) % 128) * 2));
-  return bytes;
-}
 
 // Narrow rows (at most 36 source pixels, so that 5.9 times them fits the page): every edge code,
 // bits 2-3 set apart from bits 4-5 (read by the clipped runs when the leading edge is outside),

@@ -26,7 +26,7 @@ class PlainSpan : public RendererTest {
     colours(table);
     for (int x = 0; x < 320; ++x) set_pixel(0, x, 50, static_cast<u16>(0x7000 + 7 * x));
   }
-  u16 colour(u8 byte) { return peek16(kColourTable + byte); }
+  auto colour(u8 byte) { return peek16(kColourTable + byte); }
 
   // A record at kRecord: op, skip, count and the pixel bytes (2, 4, 6, ... wrapping).
   std::vector<u8> record(u8 op, u8 skip, int count) {

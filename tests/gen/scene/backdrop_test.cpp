@@ -39,7 +39,7 @@ class SceneryUpdates : public SceneFixture {
                   static_cast<u32>(frames), static_cast<u32>(ticks), static_cast<u32>(tick),
                   static_cast<u32>(frame)});
   }
-  u16 pixel(u32 x, u32 y) { return peek16(kPicture + 1928 * y + 2 * x); }
+  auto pixel(u32 x, u32 y) { return peek16(kPicture + 1928 * y + 2 * x); }
 };
 
 TEST_F(SceneryUpdates, TheListCallsByKindInOrder) {

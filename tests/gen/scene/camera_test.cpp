@@ -40,7 +40,7 @@ class Camera : public SceneFixture {
     poke32(kCameraPositionB, static_cast<u32>(x2));
     poke32(kTrackedZ2, static_cast<u32>(z2));
   }
-  s32 word(u32 address) { return static_cast<s32>(peek32(address)); }
+  auto word(u32 address) { return peek32(address).as<s32>(); }
   size_t count_of(const std::vector<u32>& pcs, u32 pc) {
     size_t n = 0;
     for (const u32 p : pcs) n += p == pc;

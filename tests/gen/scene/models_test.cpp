@@ -205,7 +205,7 @@ TEST_F(SceneModels, ConversionIsPreOrderAndDividesByF2) {
   const Result result = run(func_880187b8);
   ASSERT_FALSE(result.fault);
   EXPECT_EQ(peek32(root + 12), fbits(std::numeric_limits<float>::infinity()));
-  EXPECT_TRUE(std::isnan(std::bit_cast<float>(peek32(second + 12))));
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(peek32(second + 12).value())));
   EXPECT_EQ(peek32(root + 4), fbits(7.0f));
   EXPECT_EQ(reg32(R::a2), root);
   EXPECT_EQ(reg32(R::sp), kStack);

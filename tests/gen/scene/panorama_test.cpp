@@ -269,7 +269,7 @@ class PanoramaBackdrop : public SceneFixture {
     pictures(static_cast<u32>(w), static_cast<u32>(std::max(h, 0)));
     return place({u(x), u(y), u(divisor), 0, 0, 0, 0, 0, 0, 0, 0, u(speed), u(w), u(h)});
   }
-  u16 pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
+  auto pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
   // The page pixels that differ from the picture of variant k at column c (the left edge
   // rounded down to a group), row y, w by h, on a black page.
   u32 wrong(u32 k, s32 c, s32 y, s32 w, s32 h) {

@@ -27,7 +27,7 @@ class ShadeRamps : public GuestTest {
     // Guest RAM around the tables holds something other than the colours.
     for (u32 a = kShadeRamps - 32; a < kShadeRamps + 0xa00; a += 4) poke32(a, 0xa5a5a5a5);
   }
-  u16 entry(u32 table, s32 i) { return peek16(kShadeRamps + 256 * table + static_cast<u32>(2 * i)); }
+  auto entry(u32 table, s32 i) { return peek16(kShadeRamps + 256 * table + static_cast<u32>(2 * i)); }
 };
 
 TEST_F(ShadeRamps, BuilderFillsTheTenTables) {

@@ -39,7 +39,7 @@ class SceneRun : public SceneFixture {
   u32 p1 = 0, p2 = 0, description = 0;
 
   static u32 u(s32 v) { return static_cast<u32>(v); }
-  u16 pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
+  auto pixel(u32 x, u32 y) { return peek16(kPage + 640 * y + 2 * x); }
 
   SceneRun() {
     poke8(kGameMode, 6);

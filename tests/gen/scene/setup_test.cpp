@@ -46,8 +46,8 @@ class Setup : public SceneFixture {
   void edge_record(u32 k, u32 share, u32 visits = 0, u32 filled = 0) {
     write_words(edge(k), {0, 0, share, visits, filled});
   }
-  u32 visits(u32 k) { return peek32(edge(k) + 12); }
-  u32 filled(u32 k) { return peek32(edge(k) + 16); }
+  auto visits(u32 k) { return peek32(edge(k) + 12); }
+  auto filled(u32 k) { return peek32(edge(k) + 16); }
 
   // Faces over corners c..c+3 and edges e..e+3.
   u32 flat_face(u32 colour, u32 flags = 0, u32 skip = 0, u32 c = 0, std::array<u32, 4> e = {0, 1, 2, 3}) {

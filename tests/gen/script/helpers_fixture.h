@@ -61,8 +61,8 @@ class Helpers : public harness::GuestTest {
     for (const harness::Call& c : calls_of(func_88003e08)) out.push_back(static_cast<u32>(c.reg(R::a0)));
     return out;
   }
-  s32 s32_at(u32 address) { return static_cast<s32>(peek32(address)); }
-  s16 s16_at(u32 address) { return static_cast<s16>(peek16(address)); }
+  auto s32_at(u32 address) { return peek32(address).as<s32>(); }
+  auto s16_at(u32 address) { return peek16(address).as<s16>(); }
 
   std::deque<u32> rolls;
 };

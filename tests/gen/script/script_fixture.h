@@ -129,7 +129,7 @@ class Script : public harness::GuestTest {
     return result;
   }
 
-  u8 shown() { return peek8(kRecord + kRecFrame); }
+  auto shown() { return peek8(kRecord + kRecFrame); }
 
  private:
   GuestFn handed_to_ = nullptr;

@@ -90,7 +90,7 @@ class Spawns : public GuestTest {
     set32(R::a1, kCommand);
     const Result r = go(fn);
     EXPECT_FALSE(r.fault) << "fault kind " << (r.fault ? static_cast<int>(r.fault->kind) : -1) << " at pc " << std::hex
-                          << (r.fault ? r.fault->pc : 0) << " for " << (r.fault ? r.fault->address : 0);
+                          << (r.fault ? r.fault->pc.value() : 0) << " for " << (r.fault ? r.fault->address.value() : 0);
     return r;
   }
 };

@@ -47,7 +47,7 @@ class MainProgramTest : public harness::GuestTest {
     ctx.continuation = nullptr;
     set32(kit::Cpu::sp, kStackTop);
     const harness::Result r = run(fn);
-    EXPECT_FALSE(r.fault) << std::hex << (r.fault ? r.fault->pc : 0);
+    EXPECT_FALSE(r.fault) << std::hex << (r.fault ? r.fault->pc.value() : 0);
     return r;
   }
 };

@@ -59,7 +59,7 @@ class ShellTexts : public GuestTest {
     EXPECT_EQ(reg32(R::sp), kStack);
     return draws;
   }
-  s16 timer() { return static_cast<s16>(peek16(kStatusLineCounter)); }
+  auto timer() { return peek16(kStatusLineCounter).as<s16>(); }
 };
 
 TEST_F(ShellTexts, TheSettingsPanelShowsForThreeHundredCallsAfterARequest) {

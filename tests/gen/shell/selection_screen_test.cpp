@@ -64,7 +64,7 @@ class ShellSelectionScreen : public GuestTest {
     EXPECT_EQ(reg32(R::sp), kStack);
     return r;
   }
-  s16 half(u32 address) { return static_cast<s16>(peek16(address)); }
+  auto half(u32 address) { return peek16(address).as<s16>(); }
 };
 
 // ---- Choice panel step ----------------------------------------------------------------------

@@ -67,7 +67,7 @@ class ShellSelectionSetup : public GuestTest {
     }
     return r;
   }
-  s16 h(u32 address) { return static_cast<s16>(peek16(address)); }
+  auto h(u32 address) { return peek16(address).as<s16>(); }
 };
 
 // ---- Join step ----------------------------------------------------------------------------

@@ -88,8 +88,8 @@ class ShellSelection : public GuestTest {
     EXPECT_EQ(r.continuation, nullptr);
     EXPECT_EQ(reg32(R::sp), kStack);
   }
-  s32 w(u32 address) { return static_cast<s32>(peek32(address)); }
-  s16 h(u32 address) { return static_cast<s16>(peek16(address)); }
+  auto w(u32 address) { return peek32(address).as<s32>(); }
+  auto h(u32 address) { return peek16(address).as<s16>(); }
 };
 
 // ---- Carousel -----------------------------------------------------------------------------

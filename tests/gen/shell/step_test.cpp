@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/shell/support.h"
 #include "gen/vars/shell.h"
 
 namespace shell_step_test {
@@ -20,16 +21,8 @@ using R = kit::Cpu;
 constexpr u32 kStack = 0x88087258;
 constexpr u32 kCaller = 0x8802b500;
 
-// Word i of sector n.
-constexpr u32 disk_word(u32 sector, u32 i) { return sector * 0x1000 + i; }
-
-std::vector<u8> make_disk(u32 sectors) {
-  std::vector<u8> disk(std::size_t{sectors} * 512);
-  for (u32 n = 0; n < sectors; ++n) {
-    for (u32 i = 0; i < 128; ++i) write_le<u32>(disk.data() + 512 * n + 4 * i, disk_word(n, i));
-  }
-  return disk;
-}
+using shell_test::disk_word;
+using shell_test::make_disk;
 
 constexpr u32 kOpenedFrames = 0x0123;
 

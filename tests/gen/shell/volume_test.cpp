@@ -128,7 +128,7 @@ class ShellVolumeScreen : public ShellVolume {
     set32(R::ra, kCaller);
     return run(func_8802c680);
   }
-  u16 pixel(u32 x, u32 y) { return peek16(kFramePage0 + 640 * y + 2 * x); }
+  auto pixel(u32 x, u32 y) { return peek16(kFramePage0 + 640 * y + 2 * x); }
 };
 
 TEST_F(ShellVolumeScreen, DrawsTheBarOfTheSettingAndEndsOnAPress) {

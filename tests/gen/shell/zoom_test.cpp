@@ -40,7 +40,7 @@ class ShellZoom : public GuestTest {
     set32(R::t9, steps);
     return run(func_8802a2e8);
   }
-  s32 field(u32 offset) { return static_cast<s32>(peek32(kZoomDescriptor + offset)); }
+  auto field(u32 offset) { return peek32(kZoomDescriptor + offset).as<s32>(); }
 };
 
 TEST_F(ShellZoom, SetUpStoresThe1616FormsAndTheIncrements) {
@@ -152,7 +152,7 @@ class ShellZoomCopy : public GuestTest {
     set32(R::sp, kStack);
     set32(R::ra, kCaller);
   }
-  u16 dest(u32 i, u32 j) { return peek16(kDest + 640 * j + 2 * i); }
+  auto dest(u32 i, u32 j) { return peek16(kDest + 640 * j + 2 * i); }
 };
 
 TEST_F(ShellZoomCopy, MagnificationScalesByNearestNeighbour) {

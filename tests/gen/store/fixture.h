@@ -74,7 +74,7 @@ class StoreTest : public GuestTest {
     const u32 at = kStoreBlockCache + 12 * n;
     return {peek32(at), static_cast<s32>(peek32(at + 4)), static_cast<s32>(peek32(at + 8))};
   }
-  u8 slot_use(u32 slot) { return peek8(kStoreSlotUse + slot); }
+  auto slot_use(u32 slot) { return peek8(kStoreSlotUse + slot); }
 
   // Calls `fn` from kCaller with a0 to a2 and the game's stack.
   Result call(GuestFn fn, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0) {
@@ -135,7 +135,7 @@ class StoreListsTest : public StoreTest {
   }
   E get(u32 list, u32 j) {
     return {static_cast<s32>(peek32(entry_at(list, j))), peek32(entry_at(list, j) + 4),
-            list >= 6 ? peek32(entry_at(list, j) + 8) : 0};
+            list >= 6 ? peek32(entry_at(list, j) + 8).value() : 0};
   }
   // Find place (a0 list, a1 value, a2 rank key): its v0.
   s32 place(u32 list, s32 value, u32 key = 0) {

@@ -49,7 +49,7 @@ class MenuInput : public TestModeTest {
     for (const Access& a : r.accesses) reads += a.kind == 'r' ? 1 : 0;
     EXPECT_EQ(reads, 2u) << what;
   }
-  s32 value() { return static_cast<s32>(peek32(kMenuValue)); }
+  auto value() { return peek32(kMenuValue).as<s32>(); }
 };
 
 TEST_F(MenuInput, TheButtonRoutinePostsAFreshPressOnce) {

@@ -35,7 +35,7 @@ class Pages : public TestModeTest {
     EXPECT_TRUE(same_registers(before, ctx.gpr));
     return r;
   }
-  u16 pixel(u32 page, u32 x, u32 y) { return peek16(page + 640 * y + 2 * x); }
+  auto pixel(u32 page, u32 x, u32 y) { return peek16(page + 640 * y + 2 * x); }
   // Both pages and a margin around them filled with a pattern.
   void scribble() {
     for (u32 a = kPage0 - 64; a < kPage1 + kPageBytes + 64; a += 4) poke32(a, 0x5a5a0000u ^ a);
