@@ -38,8 +38,18 @@ enum ObjectCommand : u8 {
   kCmdSpark = 49,       // a hit spark
   kCmdCircling = 50,    // one more circling effect, at most five
   kCmdOtherByte = 51,   // a byte of the other fighter
+  kCmdMark = 73,        // the proximity mark (fighter_moves.cpp's number for the same handler)
+  kCmdWaitOwnEntry = 36,     // waits while the record's own animation-table entry streams
+  kCmdWaitApproach = 37,     // waits while the record rises towards the other fighter
+  kCmdJumpOnEmptyMeter = 38,  // jumps when the vitality is gone
+  kCmdHoldLoop = 39,         // back to the pair before it while a projectile is owned and a button held
 };
-constexpr std::array<std::pair<ObjectCommand, u32>, 6> kCommandHandlers = {{
+constexpr std::array<std::pair<ObjectCommand, u32>, 11> kCommandHandlers = {{
+    {kCmdMark, 0x88006a24},
+    {kCmdWaitOwnEntry, 0x88007c88},
+    {kCmdWaitApproach, 0x88008130},
+    {kCmdJumpOnEmptyMeter, 0x880077a0},
+    {kCmdHoldLoop, 0x88007710},
     {kCmdProjectile, 0x88006d90},
     {kCmdFollower, 0x88007cdc},
     {kCmdAtOther, 0x88007ff8},
@@ -227,6 +237,8 @@ constexpr u8 kShownRise = 112, kColumnRise = 0, kSweepRise = 64, kCombRise = 150
 // gives it a draw scale of kUnscaledCombDrawScale (4.12).
 constexpr u32 kUnscaledCombDrawScale = 0x114a;
 constexpr u16 kUnscaledCombScale = static_cast<u16>((4096u * 4096u + kUnscaledCombDrawScale - 1) / kUnscaledCombDrawScale);
+// The held object's mark: radius, the countdown's high nibble (10 + 8 n frames).
+constexpr u8 kMarkRadius = 40, kMarkCountdown = 7;
 // The seeker: entry kSeekerEntry of the character's list, thrown at kSeekerSpeed (operand units)
 // with its speed growing to kSeekerLimit (the high byte).
 constexpr u8 kSeekingClass = 22;
@@ -261,7 +273,13 @@ ParadeScripts write_parade_scripts(ProgramImage& image) {
     s.command(kCmdFollower, {animation, source, 0, rise, 0, 0});
   }
   s.command(kCmdProjectile, {0, 24, kSeekerEntry, kSeekerSpeed, 0, 0});
-  s.frame(kFrameAttack + 1, 30).frame(kFrameAttack + 2, 8).command(kCmdEnd);
+  // Then the waits and tests that pass at once for a fighter on the ground with its vitality and
+  // no animation-table entry of its own, and the hold loop, which goes back to the pair before
+  // the approach's wait while the seeker is owned and button 3 is still held.
+  const auto emptied = s.label();
+  s.command(kCmdWaitOwnEntry).jump(kCmdJumpOnEmptyMeter, emptied);
+  s.frame(kFrameAttack + 1, 30).command(kCmdWaitApproach, {40, 64}).command(kCmdHoldLoop, {0x08, 0});
+  s.bind(emptied).frame(kFrameAttack + 2, 8).command(kCmdEnd);
   // The seeker: drawn plain (its images are the orb's, as its shadow reads them), class 22, its
   // speed limit, the circle it takes when it has struck (the orb's), and an attack of level 1
   // and descriptor 1 that lasts until it hits, a diamond 24 units long ahead of it.
@@ -323,7 +341,9 @@ ParadeScripts write_parade_scripts(ProgramImage& image) {
   set(kRecPushScale + 1, 0xff);
   set(kRecGravity, kSlideGravity);
   s.frame(1, 30).frame(2, 30).command(kCmdEnd);
-  s.bind(held);
+  // The held object marks the fighters within kMarkRadius of it (its thrower only) with its
+  // link and the partner pair kPartnerPair of the character's partner moves.
+  s.bind(held).command(kCmdMark, {kMarkRadius, static_cast<u8>(kMarkCountdown << 4 | kPartnerPair)});
   set(kRecState, kTypeHeld);
   s.frame(1, 20).frame(2, 20).command(kCmdEnd);
   const u32 base = place_script(image, s);
@@ -349,6 +369,11 @@ void write_parade_tables(ProgramImage& image, const ParadeScripts& scripts) {
   put_animation(kSlideAnimation, scripts.slide, kOrbAnimation);
   put_animation(kHeldAnimation, scripts.held, kOrbAnimation);
   image.put8(kType26Animations, kPuffAnimation);
+  // The fighters' partner pairs: pair kPartnerPair starts kPartnerMove of the alternate list,
+  // with the stick down or not; every other pair none (the feint's mark names pair 1).
+  std::vector<u8> pairs(32, 0);
+  pairs[2 * kPartnerPair] = pairs[2 * kPartnerPair + 1] = kPartnerMove;
+  image.put32(kPartnerMoveTables + 4 * kFightCharacter, image.place(pairs, 4));
   for (const auto& [type, handler] : kParadeHandlers) {
     image.put32(kFighterStateTable + 4 * type, handler);
     image.put8(kProjectionSelect + type, kByCharacter);

@@ -97,9 +97,12 @@ inline constexpr u8 kCirclingColour = 60;
 // wide) clipped to the window [kCombClipLeft, kCombClipRight) of the screen, two widened 1.5
 // times (one as stored, one mirrored) and one at 1.0; a sliding object (kTypeSliding) whose
 // lasting push is negative, so that its handler turns it round and it slides back along the
-// fighters' direction until it lands; and one held on the ground (kTypeHeld). The display objects
-// take draw positions 1 to 5 (their kRecOwner) and stay to the round's end.
+// fighters' direction until it lands; and one held on the ground (kTypeHeld), which marks its
+// thrower with its link and partner pair kPartnerPair: the stick held away from the other fighter
+// then starts the partner move kPartnerMove. The display objects take draw positions 1 to 5 (their
+// kRecOwner) and stay to the round's end.
 inline constexpr u8 kParadeMove = 14, kSeekerEntry = 15;
+inline constexpr u8 kPartnerPair = 5, kPartnerMove = 1;
 inline constexpr u32 kParadeKey = 29;
 inline constexpr u8 kTypeShown = 22, kTypeColumn = 23, kTypeSweeping = 24, kTypeSliding = 25, kTypePuff = 26,
                     kTypeHeld = 27;

@@ -13,6 +13,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/record.h"
 #include "tests/synthetic/fight_objects.h"
+#include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/whole/game_run.h"
 
@@ -24,7 +25,7 @@ using namespace vt::whole;
 constexpr u32 kRecords = 32;
 
 struct Record {
-  u8 type, record_class, frame, colours, parent;
+  u8 type, record_class, frame, colours, parent, link, follow_up;
   s8 facing;
   s32 x, height;
   s16 screen_x;
@@ -41,6 +42,7 @@ struct Seen {
 TEST(WholeGame, TheParadesObjectsTakeTheirTypesDrawingsAndWindows) {
   constexpr u32 kDownKey = 81;
   constexpr u64 kParadeAt = 100;  // frames from the fight's start: the stick down, then button 3
+  constexpr u64 kPartnerAt = kParadeAt + 30;  // the stick away from the other fighter
   std::map<u64, Seen> seen;
   std::optional<u64> fight_from;
   const auto keys = [&](const GameRun& g, u64 frame) {
@@ -58,6 +60,8 @@ TEST(WholeGame, TheParadesObjectsTakeTheirTypesDrawingsAndWindows) {
                         byte(g.run, r + kRecFrame),
                         byte(g.run, r + kRecColourTable),
                         byte(g.run, r + kRecParent),
+                        byte(g.run, r + kRecLink),
+                        byte(g.run, r + kRecFollowUp),
                         static_cast<s8>(byte(g.run, r + kRecFacing)),
                         static_cast<s32>(word(g.run, r + kRecX)) >> 8,
                         static_cast<s32>(word(g.run, r + kRecHeight)) >> 8,
@@ -71,6 +75,7 @@ TEST(WholeGame, TheParadesObjectsTakeTheirTypesDrawingsAndWindows) {
     }
     if (t >= kParadeAt && t < kParadeAt + 10) held.push_back(kDownKey);
     if (t >= kParadeAt + 5 && t < kParadeAt + 8) held.push_back(synthetic::kParadeKey);
+    if (t >= kPartnerAt && t < kPartnerAt + 4) held.push_back(synthetic::kLeftKey);
     return held;
   };
   GameRun g(900, keys);
@@ -189,6 +194,21 @@ TEST(WholeGame, TheParadesObjectsTakeTheirTypesDrawingsAndWindows) {
   }
   ASSERT_TRUE(landed);
   EXPECT_EQ(seen.at(*landed + 3).records[slide].x, seen.at(*landed + 1).records[slide].x);
+
+  // The held object marks its thrower alone; with the stick held away from the other fighter the
+  // thrower starts the partner move of the marked pair, whose attack frames follow.
+  const u32 held_object = of_type(*from, synthetic::kTypeHeld).front();
+  EXPECT_EQ(at.records[0].link, held_object + 1);
+  EXPECT_EQ(at.records[1].link, 0u);
+  EXPECT_EQ(seen.at(kPartnerAt - 1).records[0].follow_up, 0u);
+  std::optional<u64> partner;
+  for (u64 t = kPartnerAt; t < kPartnerAt + 10 && !partner; ++t) {
+    if (seen.at(t).records[0].follow_up == synthetic::kPartnerMove) partner = t;
+  }
+  ASSERT_TRUE(partner);
+  bool attacking = false;
+  for (u64 t = *partner; t < *partner + 8; ++t) attacking |= seen.at(t).records[0].frame == synthetic::kFrameAttack + 1;
+  EXPECT_TRUE(attacking);
 
   // The combs are drawn only inside their window, whose edges cut teeth: both edge columns show
   // the comb's colour in some row.
