@@ -47,8 +47,7 @@ TEST(WholeGame, TheParadesObjectsTakeTheirTypesDrawingsAndWindows) {
   std::optional<u64> fight_from;
   const auto keys = [&](const GameRun& g, u64 frame) {
     if (!fight_from) fight_from = g.run.entered(synthetic::kFightFrameLoop);
-    std::vector<u32> held =
-        synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    std::vector<u32> held = synthetic::to_the_fight(frame);
     if (!fight_from) return held;
     const u64 t = frame - *fight_from;
     if (t + 2 >= kParadeAt && t < kParadeAt + 60) {
