@@ -17,11 +17,13 @@ struct RamArea {
   u32 size;
   std::vector<u8> Context::*storage;
 
-  constexpr bool holds(u32 phys) const { return phys - base < size; }
+  __attribute__((always_inline)) constexpr bool holds(u32 phys) const { return phys - base < size; }
   // Whether the physical range [first, last] lies wholly in this RAM (first <= last).
-  constexpr bool holds(u32 first, u32 last) const { return first >= base && last - base < size; }
+  __attribute__((always_inline)) constexpr bool holds(u32 first, u32 last) const {
+    return first >= base && last - base < size;
+  }
   // The host byte of physical `phys` (which the RAM holds), or null when the RAM has no storage.
-  u8* host(Context& ctx, u32 phys) const {
+  __attribute__((always_inline)) u8* host(Context& ctx, u32 phys) const {
     u8* bytes = (ctx.*storage).data();
     return bytes != nullptr ? bytes + (phys - base) : nullptr;
   }
@@ -51,8 +53,10 @@ static_assert(kDram.holds(kPage0Base) && kDram.holds(kPage0Base + kPage0Size - 1
               "the first user page lies in the 8 MiB RAM");
 
 // kseg0 and kseg1 together, [0x80000000, 0xc0000000): the signed values below 0xc0000000.
-constexpr bool in_kseg(u32 address) { return static_cast<s32>(address) < static_cast<s32>(kKseg1 + kKsegSize); }
-constexpr bool in_page0(u32 address) { return address < kPage0Size; }
+__attribute__((always_inline)) constexpr bool in_kseg(u32 address) {
+  return static_cast<s32>(address) < static_cast<s32>(kKseg1 + kKsegSize);
+}
+__attribute__((always_inline)) constexpr bool in_page0(u32 address) { return address < kPage0Size; }
 
 // The test that an aligned access of 2^k bytes at `address` lies in `area` through kseg0 or
 // kseg1, as one mask and compare: (address & (kseg_mask(area) | (2^k - 1))) == kseg_match(area).
@@ -88,7 +92,7 @@ inline u8* ram_pointer(Context& ctx, u32 phys) {
 // Host bytes of [address, address + bytes) when the range lies wholly in one RAM through kseg0
 // or kseg1 (one segment: it does not cross 0xa0000000), else null: the one check behind every
 // loop that runs on a host pointer.
-inline u8* ram_span(Context& ctx, u32 address, u32 bytes) {
+__attribute__((always_inline)) inline u8* ram_span(Context& ctx, u32 address, u32 bytes) {
   if (bytes == 0) return nullptr;
   const u32 last = address + (bytes - 1);
   if (last < address) return nullptr;  // wraps around the address space
@@ -113,14 +117,22 @@ __attribute__((always_inline)) inline u8* ram_fast(Context& ctx, u32 address) {
   if (std::rotr(address - kKseg0, kShift) < ((2 * kKsegSize) >> kShift)) [[likely]] {
     phys = address & kPhysicalMask;
   } else if (std::rotr(address, kShift) <= ((kPage0Size - 1) >> kShift)) {
-    return kDram.host(ctx, kPage0Base + address);
+    u8* base = ctx.dram.data();
+    return base != nullptr ? base + (kPage0Base - kDram.base) + address : nullptr;
   } else {
     return nullptr;
   }
-  if (kDram.holds(phys)) return kDram.host(ctx, phys);
-  if (kSram.holds(phys)) return kSram.host(ctx, phys);
+  if (phys - kDram.base < kDram.size) {
+    u8* base = ctx.dram.data();
+    return base != nullptr ? base + (phys - kDram.base) : nullptr;
+  }
+  if (phys - kSram.base < kSram.size) {
+    u8* base = ctx.sram.data();
+    return base != nullptr ? base + (phys - kSram.base) : nullptr;
+  }
   return nullptr;
 }
+static_assert(kDram.storage == &Context::dram && kSram.storage == &Context::sram);
 
 }  // namespace detail
 

@@ -30,7 +30,8 @@ class Core : public CpuBase {
   static_assert((Held & 1u) == 0, "register zero is never held");
   static constexpr bool kHolds = Held != 0;
 
-  VT_INLINE Core(Context& c, u32 entry_ra, u32 entry_pc) : ctx_(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {
+  VT_INLINE Core(Context& c, u32 entry_ra, u32 entry_pc)
+      : ctx_(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {
     take_back();
   }
   Core(const Core&) = delete;
@@ -187,12 +188,6 @@ class Core : public CpuBase {
     target_ = target;
   }
   VT_INLINE bool taken() const { return taken_; }
-  // Whether the transfer is taken; it is then no longer pending.
-  VT_INLINE bool took() {
-    if (!taken_) return false;
-    taken_ = false;
-    return true;
-  }
   VT_INLINE u32 target() const { return target_; }
   VT_INLINE void land_on(u32 target) { target_ = target; }
 
@@ -210,8 +205,8 @@ class Core : public CpuBase {
       each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
       local_.dram = ctx_.dram.data();
       local_.sram = ctx_.sram.data();
-      local_.dram_match = local_.dram != nullptr ? kseg_match(kDram) : Locals::kUnmatched;
-      local_.sram_match = local_.sram != nullptr ? kseg_match(kSram) : Locals::kUnmatched;
+      local_.dram_match = local_.dram != nullptr ? Locals::kDramMatch : Locals::kUnmatched;
+      local_.sram_match = local_.sram != nullptr ? Locals::kSramMatch : Locals::kUnmatched;
       local_.cycles = ctx_.cycles;
       local_.next_event = ctx_.next_event_cycle;
     }
@@ -248,25 +243,17 @@ class Core : public CpuBase {
   }
   // The trapping additions and subtractions: the result as the register holds it, or the
   // overflow fault.
-  VT_INLINE u64 checked_add(s32 a, s32 b) {
-    s32 result;
-    if (__builtin_add_overflow(a, b, &result)) fault(Fault::Overflow);
-    return sx32(static_cast<u32>(result));
+  template <typename T>
+  VT_INLINE u64 checked_add(T a, T b) {
+    T sum;
+    if (__builtin_add_overflow(a, b, &sum)) fault(Fault::Overflow);
+    return to_register(sum);
   }
-  VT_INLINE u64 checked_add(s64 a, s64 b) {
-    s64 result;
-    if (__builtin_add_overflow(a, b, &result)) fault(Fault::Overflow);
-    return static_cast<u64>(result);
-  }
-  VT_INLINE u64 checked_sub(s32 a, s32 b) {
-    s32 result;
-    if (__builtin_sub_overflow(a, b, &result)) fault(Fault::Overflow);
-    return sx32(static_cast<u32>(result));
-  }
-  VT_INLINE u64 checked_sub(s64 a, s64 b) {
-    s64 result;
-    if (__builtin_sub_overflow(a, b, &result)) fault(Fault::Overflow);
-    return static_cast<u64>(result);
+  template <typename T>
+  VT_INLINE u64 checked_sub(T a, T b) {
+    T difference;
+    if (__builtin_sub_overflow(a, b, &difference)) fault(Fault::Overflow);
+    return to_register(difference);
   }
 
   // ---- Addresses and the paths of access ---------------------------------------------------
@@ -392,14 +379,19 @@ class Core : public CpuBase {
   VT_INLINE auto on_ram(u32 address, Hit hit, Miss miss) {
     static_assert(kHolds);
     constexpr u32 kAlign = N - 1;
-    const bool in_sram = (address & (kseg_mask(kSram) | kAlign)) == local_.sram_match;
-    if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & (kSram.size - 1)));
-    if ((address & (kseg_mask(kDram) | kAlign)) == local_.dram_match) [[likely]] {
-      return hit(local_.dram + (address & (kDram.size - 1)));
+    constexpr u32 kSramMask = kseg_mask(kSram) | kAlign;
+    constexpr u32 kDramMask = kseg_mask(kDram) | kAlign;
+    constexpr u32 kSramOffset = kSram.size - 1;
+    constexpr u32 kDramOffset = kDram.size - 1;
+    constexpr u32 kPage0Offset = kPage0Base - kDram.base;
+    const bool in_sram = (address & kSramMask) == local_.sram_match;
+    if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & kSramOffset));
+    if ((address & kDramMask) == local_.dram_match) [[likely]] {
+      return hit(local_.dram + (address & kDramOffset));
     }
-    if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & (kSram.size - 1)));
+    if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & kSramOffset));
     if ((address & (kPage0Mask | kAlign)) == 0 && local_.dram != nullptr) {
-      return hit(local_.dram + (kPage0Base - kDram.base) + address);
+      return hit(local_.dram + kPage0Offset + address);
     }
     return miss();
   }
@@ -417,6 +409,8 @@ class Core : public CpuBase {
   struct Locals {
     // The pattern of a RAM without storage: no masked address has bit 29.
     static constexpr u32 kUnmatched = kKseg1Bit;
+    static constexpr u32 kDramMatch = kseg_match(kDram);
+    static constexpr u32 kSramMatch = kseg_match(kSram);
     u64 gpr[32];
     u64 cycles;
     u64 next_event;

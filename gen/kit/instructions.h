@@ -44,18 +44,30 @@ class Instructions : public Core<Held> {
   VT_INLINE void lh(Reg rt, Simm16 off, Reg base) { set(rt, sx16(load16(ea(off, base)))); }
   VT_INLINE void lhu(Reg rt, Simm16 off, Reg base) { set64(rt, load16(ea(off, base))); }
   VT_INLINE void lw(Reg rt, Simm16 off, Reg base) { set(rt, load32(ea(off, base))); }
-  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) { set64(rt, this->template load_word_half<vt::lwl>(ea(off, base), r64(rt))); }
-  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) { set64(rt, this->template load_word_half<vt::lwr>(ea(off, base), r64(rt))); }
+  VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
+    set64(rt, this->template load_word_half<vt::lwl>(ea(off, base), r64(rt)));
+  }
+  VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
+    set64(rt, this->template load_word_half<vt::lwr>(ea(off, base), r64(rt)));
+  }
   VT_INLINE void sb(Reg rt, Simm16 off, Reg base) { store8(ea(off, base), static_cast<u8>(r64(rt))); }
   VT_INLINE void sh(Reg rt, Simm16 off, Reg base) { store16(ea(off, base), static_cast<u16>(r64(rt))); }
   VT_INLINE void sw(Reg rt, Simm16 off, Reg base) { store32(ea(off, base), r(rt)); }
   VT_INLINE void ld(Reg rt, Simm16 off, Reg base) { set64(rt, load64(ea(off, base))); }
-  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) { set64(rt, this->template load_doubleword_half<merge_ldl, vt::ldl>(ea(off, base), r64(rt))); }
-  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) { set64(rt, this->template load_doubleword_half<merge_ldr, vt::ldr>(ea(off, base), r64(rt))); }
+  VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
+    set64(rt, this->template load_doubleword_half<merge_ldl, vt::ldl>(ea(off, base), r64(rt)));
+  }
+  VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
+    set64(rt, this->template load_doubleword_half<merge_ldr, vt::ldr>(ea(off, base), r64(rt)));
+  }
   VT_INLINE void lwu(Reg rt, Simm16 off, Reg base) { set64(rt, load32(ea(off, base))); }
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }
-  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) { this->template store_doubleword_half<merge_sdl, vt::sdl>(ea(off, base), r64(rt)); }
-  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) { this->template store_doubleword_half<merge_sdr, vt::sdr>(ea(off, base), r64(rt)); }
+  VT_INLINE void sdl(Reg rt, Simm16 off, Reg base) {
+    this->template store_doubleword_half<merge_sdl, vt::sdl>(ea(off, base), r64(rt));
+  }
+  VT_INLINE void sdr(Reg rt, Simm16 off, Reg base) {
+    this->template store_doubleword_half<merge_sdr, vt::sdr>(ea(off, base), r64(rt));
+  }
 
   // The same in bodies written from a description, with the pc of the guest's instruction last:
   // a fault there reports it, and so does every later access until another pc is given.
@@ -94,13 +106,17 @@ class Instructions : public Core<Held> {
   VT_INLINE void addi(Reg rt, Reg rs, Simm16 imm) { set64(rt, checked_add(s(rs), imm.value)); }
   VT_INLINE void addiu(Reg rt, Reg rs, Simm16 imm) { set(rt, r(rs) + static_cast<u32>(imm.value)); }
   VT_INLINE void slti(Reg rt, Reg rs, Simm16 imm) { set64(rt, s64_(rs) < imm.value ? 1 : 0); }
-  VT_INLINE void sltiu(Reg rt, Reg rs, Simm16 imm) { set64(rt, r64(rs) < static_cast<u64>(static_cast<s64>(imm.value)) ? 1 : 0); }
+  VT_INLINE void sltiu(Reg rt, Reg rs, Simm16 imm) {
+    set64(rt, r64(rs) < static_cast<u64>(static_cast<s64>(imm.value)) ? 1 : 0);
+  }
   VT_INLINE void andi(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) & imm.value); }
   VT_INLINE void ori(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) | imm.value); }
   VT_INLINE void xori(Reg rt, Reg rs, Uimm16 imm) { set64(rt, r64(rs) ^ imm.value); }
   VT_INLINE void lui(Reg rt, Uimm16 imm) { set(rt, imm.value << 16); }
   VT_INLINE void daddi(Reg rt, Reg rs, Simm16 imm) { set64(rt, checked_add(s64_(rs), s64{imm.value})); }
-  VT_INLINE void daddiu(Reg rt, Reg rs, Simm16 imm) { set64(rt, r64(rs) + static_cast<u64>(static_cast<s64>(imm.value))); }
+  VT_INLINE void daddiu(Reg rt, Reg rs, Simm16 imm) {
+    set64(rt, r64(rs) + static_cast<u64>(static_cast<s64>(imm.value)));
+  }
 
   // ---- Three-operand ALU ---------------------------------------------------------------------
   VT_INLINE void add(Reg rd, Reg rs, Reg rt) { set64(rd, checked_add(s(rs), s(rt))); }
@@ -136,10 +152,14 @@ class Instructions : public Core<Held> {
   VT_INLINE void dsrav(Reg rd, Reg rt, Reg rs) { set64(rd, static_cast<u64>(s64_(rt) >> (r(rs) & 63))); }
   VT_INLINE void dsll32(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) << (sa.value + 32)); }
   VT_INLINE void dsrl32(Reg rd, Reg rt, Shamt sa) { set64(rd, r64(rt) >> (sa.value + 32)); }
-  VT_INLINE void dsra32(Reg rd, Reg rt, Shamt sa) { set64(rd, static_cast<u64>(s64_(rt) >> (sa.value + 32))); }
+  VT_INLINE void dsra32(Reg rd, Reg rt, Shamt sa) {
+    set64(rd, static_cast<u64>(s64_(rt) >> (sa.value + 32)));
+  }
 
   // ---- Multiply and divide (the divisions' rules: Core::divide) ------------------------------
-  VT_INLINE void mult(Reg rs, Reg rt) { set_product(static_cast<u64>(static_cast<s64>(s(rs)) * static_cast<s64>(s(rt)))); }
+  VT_INLINE void mult(Reg rs, Reg rt) {
+    set_product(static_cast<u64>(static_cast<s64>(s(rs)) * static_cast<s64>(s(rt))));
+  }
   VT_INLINE void multu(Reg rs, Reg rt) { set_product(static_cast<u64>(r(rs)) * r(rt)); }
   VT_INLINE void div(Reg rs, Reg rt) { divide(s(rs), s(rt)); }
   VT_INLINE void divu(Reg rs, Reg rt) { divide(r(rs), r(rt)); }
@@ -169,9 +189,13 @@ class Instructions : public Core<Held> {
   VT_INLINE void teq(Reg rs, Reg rt) { trap_if(r64(rs) == r64(rt)); }
   VT_INLINE void tne(Reg rs, Reg rt) { trap_if(r64(rs) != r64(rt)); }
   VT_INLINE void tgei(Reg rs, Simm16 imm) { trap_if(s64_(rs) >= imm.value); }
-  VT_INLINE void tgeiu(Reg rs, Simm16 imm) { trap_if(r64(rs) >= static_cast<u64>(static_cast<s64>(imm.value))); }
+  VT_INLINE void tgeiu(Reg rs, Simm16 imm) {
+    trap_if(r64(rs) >= static_cast<u64>(static_cast<s64>(imm.value)));
+  }
   VT_INLINE void tlti(Reg rs, Simm16 imm) { trap_if(s64_(rs) < imm.value); }
-  VT_INLINE void tltiu(Reg rs, Simm16 imm) { trap_if(r64(rs) < static_cast<u64>(static_cast<s64>(imm.value))); }
+  VT_INLINE void tltiu(Reg rs, Simm16 imm) {
+    trap_if(r64(rs) < static_cast<u64>(static_cast<s64>(imm.value)));
+  }
   VT_INLINE void teqi(Reg rs, Simm16 imm) { trap_if(s64_(rs) == imm.value); }
   VT_INLINE void tnei(Reg rs, Simm16 imm) { trap_if(s64_(rs) != imm.value); }
 
@@ -207,9 +231,13 @@ class Instructions : public Core<Held> {
   VT_INLINE void mov_s(Fpr fd, Fpr fs_) { set_fw(fd, fw(fs_)); }
   VT_INLINE void neg_s(Fpr fd, Fpr fs_) { set_fw(fd, fw(fs_) ^ 0x80000000u); }
   VT_INLINE void cvt_s_w(Fpr fd, Fpr fs_) { set_fs(fd, static_cast<float>(static_cast<s32>(fw(fs_)))); }
-  VT_INLINE void cvt_w_s(Fpr fd, Fpr fs_) { set_fw(fd, static_cast<u32>(vt::cvt_w_s(this->context(), fs(fs_)))); }
+  VT_INLINE void cvt_w_s(Fpr fd, Fpr fs_) {
+    set_fw(fd, static_cast<u32>(vt::cvt_w_s(this->context(), fs(fs_))));
+  }
   // C.cond.S with the instruction's four condition bits; the result is the FP condition.
-  VT_INLINE void c_s(u32 cond, Fpr fs_, Fpr ft) { this->set_fp_condition(vt::fcompare(cond, fs(fs_), fs(ft)) != 0); }
+  VT_INLINE void c_s(u32 cond, Fpr fs_, Fpr ft) {
+    this->set_fp_condition(vt::fcompare(cond, fs(fs_), fs(ft)) != 0);
+  }
   VT_INLINE void c_eq_s(Fpr fs_, Fpr ft) { c_s(2, fs_, ft); }
   VT_INLINE void c_olt_s(Fpr fs_, Fpr ft) { c_s(4, fs_, ft); }
   VT_INLINE void c_ole_s(Fpr fs_, Fpr ft) { c_s(6, fs_, ft); }

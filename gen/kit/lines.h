@@ -104,7 +104,8 @@
 #define VT_BRANCH_AT(pc, cond, slot, transfer)             \
   VT_DELAYED_AT(pc, take(cond), slot)                      \
   flush();                                                 \
-  if (took()) {                                            \
+  if (taken()) {                                           \
+    take(false);                                           \
     [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc);   \
     transfer;                                              \
   }
@@ -122,7 +123,8 @@
                 },                                        \
                 slot)                                     \
   flush();                                                \
-  if (took()) {                                           \
+  if (taken()) {                                          \
+    take(false);                                          \
     [[maybe_unused]] constexpr ::vt::u32 vt_from = (pc);  \
     transfer;                                             \
   }                                                       \
@@ -138,7 +140,8 @@
 // then on at pc + 8; if the guest did not come back there, this function ends too.
 #define VT_JAL_AT(pc, fn, slot)                                   \
   VT_DELAYED_AT(pc, take(true); link(ra, (pc) + 8), slot)         \
-  if (took()) {                                                   \
+  if (taken()) {                                                  \
+    take(false);                                                  \
     if (!call_linked(fn, (pc) + 8)) return in_turn();             \
   }                                                               \
   flush();
@@ -150,7 +153,8 @@
 #define VT_JAL_LOCAL_AT(pc, name, slot)                           \
   VT_DELAYED_AT(pc, take(true); link(ra, (pc) + 8), slot)         \
   flush();                                                        \
-  if (took()) {                                                   \
+  if (taken()) {                                                  \
+    take(false);                                                  \
     check(pc);                                                    \
     goto name;                                                    \
   }
@@ -159,7 +163,8 @@
 // JALR rd, rs: the target before the slot, the link, the slot, the indirect call.
 #define VT_JALR_AT(pc, rd, rs, slot)                                  \
   VT_DELAYED_AT(pc, take_to(r(rs)); link(rd, (pc) + 8), slot)         \
-  if (took()) {                                                       \
+  if (taken()) {                                                      \
+    take(false);                                                      \
     if (!call_indirect(target(), (pc), (pc) + 8)) return in_turn();   \
   }                                                                   \
   flush();
