@@ -81,6 +81,12 @@ constexpr RamSpot kseg_spot(u32 address) {
   return {nullptr, 0};
 }
 
+static_assert(kseg_spot(0x88000000).area == &kDram && kseg_spot(0xa87ffffc).offset == kDram.size - 4 &&
+                  kseg_spot(0x80000000).area == &kSram && kseg_spot(0xa007fffc).offset == kSram.size - 4 &&
+                  kseg_spot(0x88800000).area == nullptr && kseg_spot(0x80080000).area == nullptr &&
+                  kseg_spot(0x00000100).area == nullptr && kseg_spot(0xc8000000).area == nullptr,
+              "the RAMs' first and last words through kseg0 and kseg1, and nothing past them");
+
 // Host byte backing physical address `phys`, or null when the board owns it (no RAM there, or
 // the RAM vector has no storage). An aligned access never crosses the end of a RAM.
 inline u8* ram_pointer(Context& ctx, u32 phys) {
