@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "tests/gen/renderer/rows_model.h"
 
 namespace renderer_magnify_rows_test {
@@ -205,6 +206,30 @@ TEST_F(MagnifyRows, DrawsMagnifiedRowsByEveryPlotterClippedOrNot) {
     EXPECT_EQ(r.returned_to, kCallerRa);
     EXPECT_EQ(r.cycles, e.cycles);
     EXPECT_TRUE(same_page(e));
+  }
+}
+
+// The plotter of scale class 1 runs a record's source pixels on host values up to a service
+// event: with events at its checks (every later check firing) and with none, the same checks at
+// the same clocks, registers, cycles and page as with every check firing, where it takes its
+// lines; in both directions, at the fight's scale of 4224 / 4096.
+class MagnifyRowsOnHost : public ServiceSweep<MagnifyRows> {};
+
+TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
+  Sprite s;
+  s.add_row({{op(1, 2, 3), 3, pixels(40, 1)}, {op(0, 0, 0), 2, pixels(30, 50)}});
+  s.add_row({{op(0, 1, 2), 0, pixels(60, 9)}});
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    const Geometry g{mirrored, false, 1, 4, 4096, 4096, 4224, 1000, mirrored ? 300 : 10};
+    put_sprite(s);
+    sweep(
+        [&] {
+          pattern();
+          load(g);
+          return run(&gen::func_88011a98, Mode::Trampoline);
+        },
+        [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 7);
   }
 }
 
