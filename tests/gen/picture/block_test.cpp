@@ -251,17 +251,19 @@ TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
   EXPECT_EQ(host.result.returned_to, calls.result.returned_to);
 }
 
-// A block whose scratch rows run past the end of the 8 MiB RAM: the passes take their lines and
-// fault at the first store past it, as when the transform's calls are made.
-TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamFaultAsCalls) {
+// A block whose scratch rows run past the end of the 8 MiB RAM: the passes take their lines, and
+// their stores past it reach the board, as when the transform's calls are made.
+TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamReachTheBoardAsCalls) {
   const u32 block = 0x88800000 - 320;
+  ctx.cycles = 0;
   const Outcome host = decode_at(block, false);
+  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
   const Outcome calls = decode_at(block, true);
-  ASSERT_TRUE(host.result.fault);
-  ASSERT_TRUE(calls.result.fault);
-  EXPECT_EQ(host.result.fault->pc, calls.result.fault->pc);
-  EXPECT_EQ(host.result.fault->address, calls.result.fault->address);
-  EXPECT_EQ(host.result.fault->address, 0x88800000u);
+  ASSERT_FALSE(host.result.fault);
+  ASSERT_FALSE(calls.result.fault);
+  ASSERT_FALSE(host.result.accesses.empty());
+  EXPECT_EQ(host.result.accesses.front().address, 0x08800000u);  // scratch row 2's first sample
+  EXPECT_EQ(host.result.accesses, calls.result.accesses);
   EXPECT_EQ(host.result.cycles, calls.result.cycles);
   EXPECT_EQ(host.gpr, calls.gpr);
   EXPECT_EQ(host.block, calls.block);

@@ -216,12 +216,10 @@ TEST_F(MagnifyRows, DrawsMagnifiedRowsByEveryPlotterClippedOrNot) {
 class MagnifyRowsOnHost : public ServiceSweep<MagnifyRows> {};
 
 TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
-  Sprite s;
-  s.add_row({{op(1, 2, 3), 3, pixels(40, 1)}, {op(0, 0, 0), 2, pixels(30, 50)}});
-  s.add_row({{op(0, 1, 2), 0, pixels(60, 9)}});
+  const Sprite s = magnify_sprite();
   for (const bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored);
-    const Geometry g{mirrored, false, 1, 4, 4096, 4096, 4224, 1000, mirrored ? 300 : 10};
+    const Geometry g{mirrored, false, 1, 17, 4096, 4096, 4224, 1000, mirrored ? 300 : 10};
     put_sprite(s);
     sweep(
         [&] {
