@@ -113,7 +113,7 @@ void Adsp2105::reset() {
 
 void Adsp2105::set_reset(bool hold) {
   if (!hold && state.in_reset) reset();
-  if (hold && running) slice_break = true;
+  if (hold && running) break_slice();
   state.in_reset = hold;
 }
 
@@ -340,7 +340,8 @@ s32 Adsp2105::execute_fetched(s32 left) {
   state.current_pc = pc;
   sequence(pc);
   cycles_left = left;
-  d.exec(*this, d.word);
+  words_left = 1;
+  d.exec(*this, &d);
   if (slice_break) [[unlikely]]
     return take_slice_break() - 1;
   return left - 1;
@@ -383,22 +384,26 @@ s32 Adsp2105::execute_runs(s32 left) {
   return left;
 }
 
-[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left) {
-  const Decoded* d = &decoded[start];
-  const Decoded* const end = d + count;
+[[gnu::always_inline]] inline bool Adsp2105::run_chain(u32 start, u32 count, s32 left) {
   run_base = left + s32(start);
-  do {
-    current = d;
-    d->exec(*this, d->word);
-    if (slice_break) [[unlikely]]
-      return take_slice_break() - 1;
-  } while (++d != end);
+  chain_end = start + count;
+  words_left = count;
+  in_chain = true;
+  decoded[start].exec(*this, &decoded[start]);
+  if (slice_break) [[unlikely]]
+    return false;
   // Unless the last word brought them up to date itself, it did not transfer.
-  if (current) {
-    current = nullptr;
+  if (in_chain) {
+    in_chain = false;
     state.current_pc = start + count - 1;
     state.pc = start + count;
   }
+  return true;
+}
+
+[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left) {
+  if (!run_chain(start, count, left)) [[unlikely]]
+    return take_slice_break() - 1;
   return left - s32(count);
 }
 
@@ -408,19 +413,10 @@ s32 Adsp2105::execute_runs(s32 left) {
 s32 Adsp2105::execute_body(u32 top, u32 end, s32 left) {
   State& s = state;
   const u32 words = end - top;  // before the last
-  const Decoded* const first = &decoded[top];
-  const Decoded* const last = &decoded[end];
   do {
     if (u32(left) <= words) return run_words(top, u32(left), left);
-    run_base = left + s32(top);
-    const Decoded* d = first;
-    do {
-      current = d;
-      d->exec(*this, d->word);
-      if (slice_break) [[unlikely]]
-        return take_slice_break() - 1;
-    } while (++d != last);
-    current = nullptr;
+    if (!run_chain(top, words, left)) [[unlikely]]
+      return take_slice_break() - 1;
     left = execute_one(end, left - s32(words));
   } while (left > 0 && s.pc == top);
   return left;
@@ -455,7 +451,8 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     }
     sequence(end);
     cycles_left = left;
-    d.exec(*this, d.word);
+    words_left = 1;
+    d.exec(*this, &d);
     if (slice_break) [[unlikely]]
       return take_slice_break() - 1;
     // A one-word body: the loop goes on from the same word.

@@ -33,9 +33,13 @@ struct Word {
   u8 pm;
 };
 
-// The handler of a decoded word. The word comes by value, so that a word that writes over itself
-// (or whose bus call reloads the program) finishes as it was.
-using Exec = void (*)(Adsp2105& core, Word word);
+struct Decoded;
+
+// The handler of a decoded word: executes the word at `d` and goes on to the next word of its
+// chain (Adsp2105::run_chain) while words are left in it. It takes the word's fields out before
+// executing, so that a word that writes over itself (or whose bus call reloads the program)
+// finishes as it was.
+using Exec = void (*)(Adsp2105& core, const Decoded* d);
 
 // The same word as the only one of a loop body, for passes after each of which the loop goes
 // on: executes it up to `passes` times, `left` cycles being left in the slice before the first,
@@ -288,13 +292,13 @@ class Adsp2105 {
     if (running && cycles_left > 0) {
       slice_cycles -= cycles_left;
       cycles_left = 0;
-      slice_break = true;
+      break_slice();
     }
   }
   // IDLE and a jump to itself: the slice ends here, counting its whole length plus one.
   void leave_slice() {
     cycles_left = 0;
-    slice_break = true;
+    break_slice();
   }
 
   // Converts a 4096-byte boot page into program words; returns how many it wrote
@@ -341,6 +345,9 @@ class Adsp2105 {
   // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
   // last instruction, else pc + 1.
   inline void sequence(u32 pc);
+  // The `count` decoded words from `start` as one chain, `left` cycles being left before the
+  // first: false when a word changed the slice (slice_break), which ended the chain after it.
+  inline bool run_chain(u32 start, u32 count, s32 left);
   // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
   // loop body that is one run from `top` to `end`, or the loop's last word and its further
   // passes while the loop goes on from it; each returns the cycles left after it.
@@ -356,22 +363,39 @@ class Adsp2105 {
     if (state.in_reset && cycles_left > 0) cycles_left = 1;
     return cycles_left;
   }
-  // Inside a run, pc, current_pc and cycles_left are brought up to date only when something
+  // Marks the slice changed; inside a chain, the chain ends after the word executing, whose
+  // pc, current_pc and cycles_left are up to date (the change came through synced_bus(), or
+  // the word synced itself first).
+  void break_slice() {
+    slice_break = true;
+    in_chain = false;
+    words_left = 1;
+  }
+  // Inside a chain, pc, current_pc and cycles_left are brought up to date only when something
   // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
-  // slice (which ends its run), and every call of the bus, which goes through synced_bus().
-  // sync() sets them for the word executing, once.
+  // slice (which ends its chain and syncs through sync_last()), and every call of the bus, which
+  // goes through synced_bus(). sync() sets them for the word executing, which words_left
+  // tells.
   void sync() {
-    const u32 address = u32(current - decoded.get());
-    current = nullptr;
+    const u32 address = chain_end - words_left;
     state.current_pc = address;
     state.pc = address + 1;
     cycles_left = run_base - s32(address);
   }
+  // The same for the last word of a chain, which may change pc itself: the chain's end then
+  // leaves pc as the word set it.
+  void sync_last() {
+    if (!in_chain) return;
+    sync();
+    in_chain = false;
+  }
   Bus& synced_bus() {
-    if (current) sync();
+    if (in_chain) sync();
     bus_reached = true;
     return bus;
   }
+  // After a decoded word: the next word of the chain, while words are left in it.
+  [[gnu::always_inline]] void go_on(const Decoded* d);
   // Decodes the word at `address` through the bus and keeps it.
   const Decoded& decode_at(u32 address);
   // Decodes the run from `start` and returns its length.
@@ -476,9 +500,12 @@ class Adsp2105 {
   std::unique_ptr<u8[]> runs;
   static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
-  // Inside a run: the word executing, null once pc, current_pc and cycles_left are in step; and
-  // the cycles left before the word at address a, plus a.
-  const Decoded* current = nullptr;
+  // Inside a chain of decoded words: whether one is running with pc, current_pc and
+  // cycles_left not brought up to date, the address after its last word, the words left in it
+  // (the one executing included) and the cycles left before the word at address a, plus a.
+  bool in_chain = false;
+  u32 chain_end = 0;
+  u32 words_left = 0;
   s32 run_base = 0;
   // Set by every call of the bus, for the repeated passes of one word to look at.
   bool bus_reached = false;
@@ -490,8 +517,8 @@ class Adsp2105 {
 };
 
 // The handler of a word not decoded yet: decodes the word executing, keeps it, executes it, and
-// ends the run it stands in.
-void op_decode(Adsp2105& core, Word word);
+// ends the chain it stands in.
+void op_decode(Adsp2105& core, const Decoded* d);
 // A word not decoded yet, or changed since.
 extern const Decoded kUndecoded;
 
@@ -598,6 +625,11 @@ inline void Adsp2105::write_dag(int n, int kind, int value) {
       break;
     default: break;
   }
+}
+
+[[gnu::always_inline]] inline void Adsp2105::go_on(const Decoded* d) {
+  if (--words_left == 0) return;
+  d[1].exec(*this, d + 1);
 }
 
 inline void Bus::program_changed(u32 address) {

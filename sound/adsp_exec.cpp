@@ -527,8 +527,9 @@ constexpr u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
 
 // A decoded word of these groups: the instance with the word's selection fixed.
 template <class Group, int kSel>
-void run_fixed(Adsp2105& c, Word w) {
-  Group::template body<kSel>(c, w);
+void run_fixed(Adsp2105& c, const Decoded* d) {
+  Group::template body<kSel>(c, d->word);
+  c.go_on(d);
 }
 
 // The same word as the only one of a loop body that goes on after each pass: up to `passes`
@@ -570,13 +571,15 @@ template <class Group, int kSel>
 // and for the words that end a run (ends_run), which look at the sequencer: with pc, current_pc
 // and cycles_left brought up to date first.
 template <Handler kGroup>
-void run_group(Adsp2105& c, Word w) {
-  kGroup(c, w.op);
+void run_group(Adsp2105& c, const Decoded* d) {
+  kGroup(c, d->word.op);
+  c.go_on(d);
 }
 template <Handler kGroup>
-void run_group_synced(Adsp2105& c, Word w) {
-  if (c.current) c.sync();
-  kGroup(c, w.op);
+void run_group_synced(Adsp2105& c, const Decoded* d) {
+  c.sync_last();
+  kGroup(c, d->word.op);
+  c.go_on(d);
 }
 struct GroupHandlers {
   std::array<Exec, 256> plain;
@@ -838,14 +841,14 @@ Decoded decode(u32 op) {
 
 const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};
 
-void op_decode(Adsp2105& c, Word) {
-  // Inside a run the word executing is known by its place; its address is current_pc then.
-  if (c.current) c.sync();
+void op_decode(Adsp2105& c, const Decoded*) {
+  // Inside a chain the word executing is known by its place; its address is current_pc then.
+  c.sync_last();
   const Decoded d = c.decode_at(c.state.current_pc);
   // The run was measured over the word's old form: the next one is looked up from wherever
-  // this word leads.
-  c.slice_break = true;
-  d.exec(c, d.word);
+  // this word leads. The chain ends with this word, which runs on its own.
+  c.break_slice();
+  d.exec(c, &d);
 }
 
 }  // namespace adsp
