@@ -405,11 +405,16 @@ class Adsp2105 {
   // for the ALU and MAC operations, the operation; functions are constants where the decoder
   // fixed them. Defined in adsp_units.h, which the instruction handlers include, so that they
   // are inlined there.
+  // With kModesOff, the caller knows the AV latch, AR saturation and integer mode to be off.
+  template <bool kModesOff = false>
   inline void alu_op_ar(Operation o);
+  template <bool kModesOff = false>
   inline void alu_op_af(Operation o);
   inline void divs(u32 op);
   inline void divq(u32 op);
+  template <bool kModesOff = false>
   inline void mac_op_mr(Operation o);
+  template <bool kModesOff = false>
   inline void mac_op_mf(Operation o);
   inline void shift_op(u32 op, u32 function);
   inline void shift_op_imm(u32 op, u32 function);
@@ -448,13 +453,18 @@ class Adsp2105 {
   inline u32 read_reg(int group, int number);
   inline void write_reg(int group, int number, int value);
   inline void post_modify(int i, int m);
-  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set.
+  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set; with kModesOff the caller knows
+  // it to be clear.
+  template <bool kModesOff = false>
   [[gnu::always_inline]] u32 dag_address(int i) const {
-    return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
+    if (!kModesOff && i < 4 && (state.mstat & kBitReverse)) return bit_reverse[state.i[i] & 0x3fff];
+    return state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  template <bool kModesOff>
   inline bool alu_defers(Operation o) const;
   inline u32 alu_deferred(Operation o);
+  template <bool kModesOff>
   inline void mac(Operation o, bool to_mr);
   inline void shift(u32 op, u32 function, int count, bool exponents);
 

@@ -114,59 +114,80 @@ constexpr Word word_fields(u32 op) {
 // The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
 // feedback register (AF, MF) as the result, bits 13-16 the function. kSel holds bits 13-18 when
 // the decoder fixed them for the word; -1 takes them from the word (the selection cut by `mask`).
-template <int kSel>
+// With kModesOff the caller knows the modes that the operation looks at (compute_modes) off.
+template <int kSel, bool kModesOff = false>
 [[gnu::always_inline]] inline void compute(Adsp2105& c, Word w, u32 mask = 0x3f) {
   const u32 sel = kSel < 0 ? (w.op >> 13) & mask : u32(kSel);
   const Operation o{sel & 15, w.x, w.y};
   switch (sel >> 4) {
-    case 0: c.mac_op_mr(o); break;
-    case 1: c.alu_op_ar(o); break;
-    case 2: c.mac_op_mf(o); break;
-    default: c.alu_op_af(o); break;
+    case 0: c.mac_op_mr<kModesOff>(o); break;
+    case 1: c.alu_op_ar<kModesOff>(o); break;
+    case 2: c.mac_op_mf<kModesOff>(o); break;
+    default: c.alu_op_af<kModesOff>(o); break;
   }
 }
 
-// Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
-// A read whose memory the core does not reach directly goes on through the bus in a function of
-// its own, which the read's word calls last: the word's own path then makes no call and keeps its
-// values in registers that need no saving.
-[[gnu::noinline, gnu::cold]] void pm_read_bus(Adsp2105& c, int dreg, int i, int m) {
-  const u32 word = c.bus_program_read(c.state.i[i]);
-  c.write_reg0(dreg, int(word >> 8));
-  c.state.px = word & 0xff;
-  c.post_modify(i, m);
+// The MSTAT modes that the operation of a fixed selection looks at: the AV latch and AR
+// saturation for an ALU function that leaves its flags to be formed later (not ABS), integer
+// mode for a MAC function.
+constexpr u32 compute_modes(int sel) {
+  const bool alu = (sel >> 4) & 1;
+  const int function = sel & 15;
+  if (alu) return function != 15 ? kAvLatch | kArSaturate : 0;
+  return function != 0 ? kIntegerMode : 0;
 }
 
+// A fixed word runs its fast path (kFast) where its handler found every memory access of it in
+// memory that the core reaches directly (its group's `reaches`) and every mode that it looks at
+// off (its group's kModes): bit reversal for a DAG1 address, the AV latch and AR saturation for
+// an ALU operation, integer mode for the MAC. Elsewhere each access goes directly where it can
+// and through the bus where it must, and the modes are looked at.
+template <bool kFast>
+[[gnu::always_inline]] inline u16 read_data(Adsp2105& c, u32 address) {
+  if constexpr (kFast)
+    return c.memory.direct_data_read(address);
+  else
+    return c.data_read(address);
+}
+template <bool kFast>
+[[gnu::always_inline]] inline void write_data(Adsp2105& c, u32 address, u16 value) {
+  if constexpr (kFast)
+    c.memory.data[address - 0x3800] = value;
+  else
+    c.data_write(address, value);
+}
+template <bool kFast>
+[[gnu::always_inline]] inline u32 read_program(Adsp2105& c, u32 address) {
+  if constexpr (kFast)
+    return c.memory.direct_program_read(address);
+  else
+    return c.program_read(address);
+}
+
+// Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
+template <bool kFast>
 [[gnu::always_inline]] inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 address = c.state.i[i];
-  if (!c.memory.program_direct(address)) [[unlikely]]
-    return pm_read_bus(c, dreg, i, m);
-  const u32 word = c.memory.direct_program_read(address);
+  const u32 word = read_program<kFast>(c, c.state.i[i]);
   write_dest(c, u32(dreg), word >> 8);
   c.state.px = word & 0xff;
   c.post_modify(i, m);
 }
 
+// Program writes always go through the bus, which reports the changed word.
 [[gnu::always_inline]] inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
   c.program_write(c.state.i[i], (c.read_reg0(dreg) & 0xffff) << 8 | c.state.px);
   c.post_modify(i, m);
 }
 
-[[gnu::noinline, gnu::cold]] void dm_read_bus(Adsp2105& c, int dreg, int i, int m, u32 address) {
-  c.write_reg0(dreg, c.bus_data_read(address));
-  c.post_modify(i, m);
-}
-
+template <bool kFast>
 [[gnu::always_inline]] inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 address = c.dag_address(i);
-  if (!c.memory.data_direct(address)) [[unlikely]]
-    return dm_read_bus(c, dreg, i, m, address);
-  write_dest(c, u32(dreg), c.memory.direct_data_read(address));
+  write_dest(c, u32(dreg), read_data<kFast>(c, c.dag_address<kFast>(i)));
   c.post_modify(i, m);
 }
 
+template <bool kFast>
 [[gnu::always_inline]] inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
-  c.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
+  write_data<kFast>(c, c.dag_address<kFast>(i), u16(c.read_reg0(dreg)));
   c.post_modify(i, m);
 }
 
@@ -181,45 +202,34 @@ constexpr int dag_m(Word w) {
   return kBase | ((w.pm >> 4) & 3);
 }
 
-template <class Work>
-[[gnu::noinline, gnu::cold]] void run_out_of_line(Adsp2105& c, Word w, Work work) {
-  work(c, w);
-}
-
-// A data write through the DAG whose first register is kBase, then `then` (the word's operation
-// or shift). Where the write goes through the bus, the whole word runs in a function of its own,
-// which the word calls last, so that the word's own path makes no call and saves no registers.
-template <int kBase, class Then>
-[[gnu::always_inline]] inline void dm_write_then(Adsp2105& c, Word w, Then then) {
-  const auto word = [then](Adsp2105& core, Word fields) {
-    dm_write(core, fields.dm, dag_i<kBase>(fields), dag_m<kBase>(fields));
-    then(core, fields);
-  };
-  if (!c.memory.data_write_direct(c.dag_address(dag_i<kBase>(w)))) [[unlikely]]
-    return run_out_of_line(c, w, word);
-  word(c, w);
-}
-
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
-// with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
+// with one body, a template over the selection (kSel as in compute, -1 taking it from the word)
+// and over its path (kFast). A group whose fixed words look at modes names them (kModes); a
+// group with memory accesses says in `reaches` whether the core reaches all of a word's directly,
+// asked only while its modes are off. Neither looks at what the word's operation or shift
+// changes, so both hold before the word as in it.
 
 // The conditional groups keep words whose COND is TRUE apart, with the bit above their selection
 // (kAlways) set: those skip the condition.
 struct CondCompute {
   static constexpr int kAlways = 64;
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel & (kAlways - 1));
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     if constexpr (kSel < 0 || !(kSel & kAlways))
       if (!c.condition(cond_field(w.op))) return;
-    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1))>(c, w);
+    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1)), kFast>(c, w);
   }
 };
 
 struct ComputeMove {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 value = c.read_reg0(w.pm);  // read before the operation
-    compute<kSel>(c, w);
+    compute<kSel, kFast>(c, w);
     write_dest(c, w.dm, value);
   }
 };
@@ -227,34 +237,59 @@ struct ComputeMove {
 // Multifunction transfers: a read runs after the operation, a write before it.
 struct ComputePmRead {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.program_direct(c.state.i[dag_i<4>(w)]);
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    compute<kSel>(c, w);
-    pm_read(c, w.dm, dag_i<4>(w), dag_m<4>(w));
+    compute<kSel, kFast>(c, w);
+    pm_read<kFast>(c, w.dm, dag_i<4>(w), dag_m<4>(w));
   }
 };
 
 struct ComputePmWrite {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static bool reaches(const Adsp2105&, Word) {
+    return false;
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     pm_write(c, w.dm, dag_i<4>(w), dag_m<4>(w));
-    compute<kSel>(c, w);
+    compute<kSel, kFast>(c, w);
   }
 };
 
 template <int kBase>
 struct ComputeDmRead {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(c.dag_address<true>(dag_i<kBase>(w)));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    compute<kSel>(c, w);
-    dm_read(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
+    compute<kSel, kFast>(c, w);
+    dm_read<kFast>(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
   }
 };
 
 template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_write_direct(c.dag_address<true>(dag_i<kBase>(w)));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    dm_write_then<kBase>(c, w, [](Adsp2105& core, Word word) { compute<kSel>(core, word); });
+    dm_write<kFast>(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
+    compute<kSel, kFast>(c, w);
   }
 };
 
@@ -271,7 +306,7 @@ constexpr bool shift_writes(u32 op) {
 
 struct CondShift {
   static constexpr int kAlways = 16;
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     if constexpr (kSel < 0 || !(kSel & kAlways))
       if (!c.condition(cond_field(w.op))) return;
@@ -280,14 +315,14 @@ struct CondShift {
 };
 
 struct ShiftImm {
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     c.shift_op_imm(w.op, shift_function<kSel>(w.op));
   }
 };
 
 struct ShiftMove {
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     c.shift_op(w.op, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
@@ -300,25 +335,33 @@ struct ShiftMove {
 template <bool kProgram, int kBase>
 struct ShiftTransfer {
   template <int kSel>
+  static constexpr u32 kModes = kProgram || kBase != 0 ? 0 : kBitReverse;
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    const int i = dag_i<kBase>(w);
+    if constexpr (kProgram)
+      return !shift_writes<kSel>(w.op) && c.memory.program_direct(c.state.i[i]);
+    else if (shift_writes<kSel>(w.op))
+      return c.memory.data_write_direct(c.dag_address<true>(i));
+    else
+      return c.memory.data_direct(c.dag_address<true>(i));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
     const int dreg = w.dm, i = dag_i<kBase>(w), m = dag_m<kBase>(w);
-    const auto shift = [](Adsp2105& core, Word word) {
-      core.shift_op(word.op, shift_function<kSel>(word.op));
-    };
     if (shift_writes<kSel>(op)) {
-      if constexpr (kProgram) {
+      if constexpr (kProgram)
         pm_write(c, dreg, i, m);
-        shift(c, w);
-      } else {
-        dm_write_then<kBase>(c, w, shift);
-      }
+      else
+        dm_write<kFast>(c, dreg, i, m);
+      c.shift_op(op, shift_function<kSel>(op));
     } else {
       c.shift_op(op, shift_function<kSel>(op));
       if constexpr (kProgram)
-        pm_read(c, dreg, i, m);
+        pm_read<kFast>(c, dreg, i, m);
       else
-        dm_read(c, dreg, i, m);
+        dm_read<kFast>(c, dreg, i, m);
     }
   }
 };
@@ -347,20 +390,16 @@ template <int kSel>
     c.write_reg(reg_group<kSel>(op), dreg_src(op), int(value));
 }
 
-template <int kSel>
-[[gnu::noinline, gnu::cold]] void direct_read_bus(Adsp2105& c, u32 op) {
-  write_group<kSel>(c, op, c.bus_data_read(address_field(op)));
-}
-
 struct DmReadDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(address_field(w.op));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 address = address_field(w.op);
-    if (!c.memory.data_direct(address)) [[unlikely]]
-      return direct_read_bus<kSel>(c, w.op);
-    write_group<kSel>(c, w.op, c.memory.direct_data_read(address));
+    write_group<kSel>(c, w.op, read_data<kFast>(c, address_field(w.op)));
   }
 };
 
@@ -368,9 +407,13 @@ struct DmWriteDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_write_direct(address_field(w.op));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 value = read_group<kSel>(c, w.op);
-    c.data_write(address_field(w.op), u16(value));
+    write_data<kFast>(c, address_field(w.op), u16(value));
   }
 };
 
@@ -380,55 +423,38 @@ struct DmWriteDirect {
 struct Move {
   template <int kSel>
   static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     c.write_reg(kSel >> 2, dreg_dst(w.op), int(c.read_reg(kSel & 3, dreg_src(w.op))));
   }
 };
 
-// A dual read's PM half: the upper 16 bits of PM(I4-I7, M4-M7) into its destination, the low 8
-// into PX; through the bus where the core does not reach the word directly.
+// A dual read's PM half reads PM(I4-I7, M4-M7): the upper 16 bits into its destination, the low 8
+// into PX.
 constexpr int dual_pm_i(u32 op) { return 4 + int((op >> 6) & 3); }
 constexpr int dual_pm_m(u32 op) { return 4 + int((op >> 4) & 3); }
-
-[[gnu::always_inline]] inline void dual_pm_store(Adsp2105& c, Word w, u32 word) {
-  c.state.regs.r[w.pm] = u16(word >> 8);
-  c.state.px = word & 0xff;
-  c.post_modify(dual_pm_i(w.op), dual_pm_m(w.op));
-}
-
-[[gnu::noinline, gnu::cold]] void dual_pm_read_bus(Adsp2105& c, Word w) {
-  dual_pm_store(c, w, c.bus_program_read(c.state.i[dual_pm_i(w.op)]));
-}
-
-[[gnu::always_inline]] inline void dual_pm_read(Adsp2105& c, Word w) {
-  const u32 address = c.state.i[dual_pm_i(w.op)];
-  if (!c.memory.program_direct(address)) [[unlikely]]
-    return dual_pm_read_bus(c, w);
-  dual_pm_store(c, w, c.memory.direct_program_read(address));
-}
-
-// Both halves where the DM half goes through the bus.
-[[gnu::noinline, gnu::cold]] void dual_reads_bus(Adsp2105& c, Word w, u32 address) {
-  c.state.regs.r[w.dm] = c.bus_data_read(address);
-  c.post_modify(i_field(w.op, 0), m_field(w.op, 0));
-  dual_pm_read(c, w);
-}
 
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
   template <int kSel>
+  static constexpr u32 kModes = (compute_modes(kSel) | kBitReverse);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(c.dag_address<true>(i_field(w.op, 0))) &&
+           c.memory.program_direct(c.state.i[dual_pm_i(w.op)]);
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
-    compute<kSel>(c, w, 0x1f);
+    compute<kSel, kFast>(c, w, 0x1f);
     const int i1 = i_field(op, 0);
-    const u32 address = c.dag_address(i1);
-    if (!c.memory.data_direct(address)) [[unlikely]]
-      return dual_reads_bus(c, w, address);
-    c.state.regs.r[w.dm] = c.memory.direct_data_read(address);
+    c.state.regs.r[w.dm] = read_data<kFast>(c, c.dag_address<kFast>(i1));
     c.post_modify(i1, m_field(op, 0));
-    dual_pm_read(c, w);
+    const u32 word = read_program<kFast>(c, c.state.i[dual_pm_i(op)]);
+    c.state.regs.r[w.pm] = u16(word >> 8);
+    c.state.px = word & 0xff;
+    c.post_modify(dual_pm_i(op), dual_pm_m(op));
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
@@ -525,10 +551,25 @@ constexpr u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
   return 0;
 }
 
-// A decoded word of these groups: the instance with the word's selection fixed.
+// A decoded word of these groups: the instance with the word's selection fixed, on its fast
+// path. A word that cannot take it runs in a function of its own, which the word calls last, so
+// that the fast path makes no call and saves no registers.
+template <class Group, int kSel>
+[[gnu::noinline, gnu::cold]] void run_fixed_general(Adsp2105& c, const Decoded* d) {
+  Group::template body<kSel, false>(c, d->word);
+  c.go_on(d);
+}
+
 template <class Group, int kSel>
 void run_fixed(Adsp2105& c, const Decoded* d) {
-  Group::template body<kSel>(c, d->word);
+  const Word w = d->word;
+  if constexpr (requires { Group::template kModes<kSel>; })
+    if (c.state.mstat & Group::template kModes<kSel>) [[unlikely]]
+      return run_fixed_general<Group, kSel>(c, d);
+  if constexpr (requires { Group::template reaches<kSel>(c, w); })
+    if (!Group::template reaches<kSel>(c, w)) [[unlikely]]
+      return run_fixed_general<Group, kSel>(c, d);
+  Group::template body<kSel, true>(c, w);
   c.go_on(d);
 }
 

@@ -133,8 +133,9 @@ constexpr bool alu_takes_carry(u32 function) {
 
 // Outside the AV latch and AR saturation, which look at the flags at once, an operation other
 // than ABS (whose AS the next one keeps) leaves its flags to be formed where they are read.
+template <bool kModesOff>
 [[gnu::always_inline]] inline bool Adsp2105::alu_defers(Operation o) const {
-  return (o.function & 15) != 15 && !(state.mstat & (kAvLatch | kArSaturate));
+  return (o.function & 15) != 15 && (kModesOff || !(state.mstat & (kAvLatch | kArSaturate)));
 }
 
 // The result of an operation that alu_defers(), which keeps its operands and carry in for its
@@ -156,7 +157,7 @@ constexpr bool alu_takes_carry(u32 function) {
 }
 
 [[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
-  if (alu_defers(o)) return alu_deferred(o);
+  if (alu_defers<false>(o)) return alu_deferred(o);
   State& s = state;
   const u32 function = o.function & 15;
   const u32 x = s.regs.r[o.x];
@@ -174,8 +175,9 @@ constexpr bool alu_takes_carry(u32 function) {
 }
 
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::alu_op_ar(Operation o) {
-  if (alu_defers(o)) [[likely]] {
+  if (alu_defers<kModesOff>(o)) [[likely]] {
     state.regs.r[AR] = u16(alu_deferred(o));
     return;
   }
@@ -185,8 +187,9 @@ constexpr bool alu_takes_carry(u32 function) {
   state.regs.r[AR] = u16(r);
 }
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::alu_op_af(Operation o) {
-  state.regs.r[AF] = u16(alu(o));
+  state.regs.r[AF] = u16(alu_defers<kModesOff>(o) ? alu_deferred(o) : alu(o));
 }
 
 inline void Adsp2105::divs(u32 op) {
@@ -306,11 +309,13 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
 
 }  // namespace units
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::mac(Operation o, bool to_mr) {
   if ((o.function & 15) == 0) return;  // no operation
   State& s = state;
   Bank& b = s.regs;
-  const u64 v = mac_result(o.function, b.r[o.x], b.r[o.y], s.mstat, load_mr(b));
+  const u32 mstat = kModesOff ? 0 : s.mstat;
+  const u64 v = mac_result(o.function, b.r[o.x], b.r[o.y], mstat, load_mr(b));
   if (to_mr) {
     store_mr(b, v);
     s.astat = (s.astat & ~kMV) | mac_overflow(v);
@@ -319,8 +324,14 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
   }
 }
 
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(Operation o) { mac(o, true); }
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(Operation o) { mac(o, false); }
+template <bool kModesOff>
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(Operation o) {
+  mac<kModesOff>(o, true);
+}
+template <bool kModesOff>
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(Operation o) {
+  mac<kModesOff>(o, false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Shifter.
