@@ -22,15 +22,21 @@ class Adsp2105;
 // Executes one instruction word; the sequencer has already advanced pc past it.
 using Handler = void (*)(Adsp2105& core, u32 op);
 
-// A program word as the decoder leaves it for its handler: the word and, for the groups with an
-// ALU or MAC operation, the bank indices of its X and Y operands and of a dual read's DM and PM
-// destinations.
+// A program word as the decoder leaves it for its handler: the word and the fields that its
+// handler takes, where the word has them.
 struct Word {
   u32 op;
-  u8 x;
-  u8 y;
-  u8 dm;
-  u8 pm;
+  u8 x = 0;  // the bank indices of an ALU or MAC operation's X and Y operands
+  u8 y = 0;
+  // The register that a transfer moves, a register move writes or a dual read's DM half loads,
+  // a register move's source and the register that a dual read's PM half loads.
+  u8 reg = 0;
+  u8 src = 0;
+  u8 pm_reg = 0;
+  u8 i = 0;  // the I and M registers (0-7) of a transfer or of a dual read's DM half,
+  u8 m = 0;
+  u8 pm_i = 0;  // and of a dual read's PM half
+  u8 pm_m = 0;
 };
 
 struct Decoded;

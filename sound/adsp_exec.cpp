@@ -72,41 +72,51 @@ constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
 constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
 
 // A group 0 register that a word writes, as the decoder keeps it: its number, plus kWideWrite
-// for SE, MR1 and MR2, whose writes do more than store 16 bits.
+// for SE, MR1 and MR2, whose writes do more than store 16 bits. A fixed word that writes one of
+// these runs its general path (decode()), so that the fast path stores 16 bits.
 constexpr u32 kWideWrite = 0x10;
 constexpr u8 dest_code(int number) {
   return u8(number | (number == SE || number == MR1 || number == MR2 ? kWideWrite : 0));
 }
 
+template <bool kFast = false>
 [[gnu::always_inline]] inline void write_dest(Adsp2105& c, u32 code, u32 value) {
-  if (code & kWideWrite) [[unlikely]]
+  if (!kFast && (code & kWideWrite)) [[unlikely]]
     c.write_reg0(int(code), int(value));
   else
     c.state.regs.r[code] = u16(value);
 }
 
-// The fields of a word as its handler takes them: for an ALU or MAC operation (bit 17 selects
-// the ALU) the bank indices of its operands; for a dual read its destinations; for a register
-// move beside an operation or shift its destination code and source; for a transfer beside one
-// its register's destination code and its I and M registers (I | M << 4).
+// The fields of a word as its handler takes them (Word): operands for the groups with an ALU or
+// MAC operation (bit 17 selects the ALU); the destinations of a dual read; a register move's
+// destination and source, as a destination code beside an operation or shift; a transfer's
+// register (as a destination code) and its I and M registers beside an operation or shift.
 constexpr Word word_fields(u32 op) {
   const u32 top = (op >> 16) & 0xff;
-  Word w{op, 0, 0, 0, 0};
+  Word w{op};
   if (top >= 0x20 && (top < 0x80 || top >= 0xc0)) {
     const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
     w.x = u8(o.x);
     w.y = u8(o.y);
   }
   if (top >= 0xc0) {
-    w.dm = u8(kDualDmDest[(op >> 18) & 3]);
-    w.pm = u8(kDualPmDest[(op >> 20) & 3]);
+    w.reg = u8(kDualDmDest[(op >> 18) & 3]);
+    w.pm_reg = u8(kDualPmDest[(op >> 20) & 3]);
+    w.i = u8(i_field(op, 0));
+    w.m = u8(m_field(op, 0));
+    w.pm_i = u8(4 + ((op >> 6) & 3));
+    w.pm_m = u8(4 + ((op >> 4) & 3));
+  } else if (top == 0x0d) {
+    w.reg = u8(dreg_dst(op));
+    w.src = u8(dreg_src(op));
   } else if (top == 0x10 || (top >= 0x28 && top <= 0x2f)) {
-    w.dm = dest_code(dreg_dst(op));
-    w.pm = u8(dreg_src(op));
+    w.reg = dest_code(dreg_dst(op));
+    w.src = u8(dreg_src(op));
   } else if ((top >= 0x11 && top <= 0x13) || (top >= 0x50 && top <= 0x7f)) {
     const int base = top == 0x12 || (top >= 0x60 && top <= 0x6f) ? 0 : 4;
-    w.dm = dest_code(dreg_dst(op));
-    w.pm = u8(i_field(op, base) | m_field(op, base) << 4);
+    w.reg = dest_code(dreg_dst(op));
+    w.i = u8(i_field(op, base));
+    w.m = u8(m_field(op, base));
   }
   return w;
 }
@@ -168,7 +178,7 @@ template <bool kFast>
 template <bool kFast>
 [[gnu::always_inline]] inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
   const u32 word = read_program<kFast>(c, c.state.i[i]);
-  write_dest(c, u32(dreg), word >> 8);
+  write_dest<kFast>(c, u32(dreg), word >> 8);
   c.state.px = word & 0xff;
   c.post_modify(i, m);
 }
@@ -181,7 +191,7 @@ template <bool kFast>
 
 template <bool kFast>
 [[gnu::always_inline]] inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
-  write_dest(c, u32(dreg), read_data<kFast>(c, c.dag_address<kFast>(i)));
+  write_dest<kFast>(c, u32(dreg), read_data<kFast>(c, c.dag_address<kFast>(i)));
   c.post_modify(i, m);
 }
 
@@ -191,23 +201,13 @@ template <bool kFast>
   c.post_modify(i, m);
 }
 
-// A transfer's I and M registers as word_fields() keeps them, in the DAG whose first register
-// is kBase (known here, so that only DAG1 looks at bit reversal).
-template <int kBase>
-constexpr int dag_i(Word w) {
-  return kBase | (w.pm & 3);
-}
-template <int kBase>
-constexpr int dag_m(Word w) {
-  return kBase | ((w.pm >> 4) & 3);
-}
-
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
 // with one body, a template over the selection (kSel as in compute, -1 taking it from the word)
 // and over its path (kFast). A group whose fixed words look at modes names them (kModes); a
 // group with memory accesses says in `reaches` whether the core reaches all of a word's directly,
 // asked only while its modes are off. Neither looks at what the word's operation or shift
-// changes, so both hold before the word as in it.
+// changes, so both hold before the word as in it. A group whose words write their `reg` says so
+// (kWritesReg).
 
 // The conditional groups keep words whose COND is TRUE apart, with the bit above their selection
 // (kAlways) set: those skip the condition.
@@ -226,11 +226,13 @@ struct CondCompute {
 struct ComputeMove {
   template <int kSel>
   static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static constexpr bool kWritesReg = true;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 value = c.read_reg0(w.pm);  // read before the operation
+    const u32 value = c.read_reg0(w.src);  // read before the operation
     compute<kSel, kFast>(c, w);
-    write_dest(c, w.dm, value);
+    write_dest<kFast>(c, w.reg, value);
   }
 };
 
@@ -239,13 +241,15 @@ struct ComputePmRead {
   template <int kSel>
   static constexpr u32 kModes = compute_modes(kSel);
   template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
-    return c.memory.program_direct(c.state.i[dag_i<4>(w)]);
+    return c.memory.program_direct(c.state.i[w.i]);
   }
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     compute<kSel, kFast>(c, w);
-    pm_read<kFast>(c, w.dm, dag_i<4>(w), dag_m<4>(w));
+    pm_read<kFast>(c, w.reg, w.i, w.m);
   }
 };
 
@@ -258,7 +262,7 @@ struct ComputePmWrite {
   }
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    pm_write(c, w.dm, dag_i<4>(w), dag_m<4>(w));
+    pm_write(c, w.reg, w.i, w.m);
     compute<kSel, kFast>(c, w);
   }
 };
@@ -268,13 +272,15 @@ struct ComputeDmRead {
   template <int kSel>
   static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
   template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
-    return c.memory.data_direct(c.dag_address<true>(dag_i<kBase>(w)));
+    return c.memory.data_direct(c.dag_address<true>(w.i));
   }
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     compute<kSel, kFast>(c, w);
-    dm_read<kFast>(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
+    dm_read<kFast>(c, w.reg, w.i, w.m);
   }
 };
 
@@ -284,11 +290,11 @@ struct ComputeDmWrite {
   static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
   template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
-    return c.memory.data_write_direct(c.dag_address<true>(dag_i<kBase>(w)));
+    return c.memory.data_write_direct(c.dag_address<true>(w.i));
   }
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    dm_write<kFast>(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
+    dm_write<kFast>(c, w.reg, w.i, w.m);
     compute<kSel, kFast>(c, w);
   }
 };
@@ -322,11 +328,13 @@ struct ShiftImm {
 };
 
 struct ShiftMove {
+  template <int kSel>
+  static constexpr bool kWritesReg = true;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     c.shift_op(w.op, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
-    write_dest(c, w.dm, c.read_reg0(w.pm));
+    write_dest<kFast>(c, w.reg, c.read_reg0(w.src));
   }
 };
 
@@ -337,8 +345,10 @@ struct ShiftTransfer {
   template <int kSel>
   static constexpr u32 kModes = kProgram || kBase != 0 ? 0 : kBitReverse;
   template <int kSel>
+  static constexpr bool kWritesReg = !shift_writes<kSel>(0);
+  template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
-    const int i = dag_i<kBase>(w);
+    const int i = w.i;
     if constexpr (kProgram)
       return !shift_writes<kSel>(w.op) && c.memory.program_direct(c.state.i[i]);
     else if (shift_writes<kSel>(w.op))
@@ -349,7 +359,7 @@ struct ShiftTransfer {
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
-    const int dreg = w.dm, i = dag_i<kBase>(w), m = dag_m<kBase>(w);
+    const int dreg = w.reg, i = w.i, m = w.m;
     if (shift_writes<kSel>(op)) {
       if constexpr (kProgram)
         pm_write(c, dreg, i, m);
@@ -425,14 +435,9 @@ struct Move {
   static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.write_reg(kSel >> 2, dreg_dst(w.op), int(c.read_reg(kSel & 3, dreg_src(w.op))));
+    c.write_reg(kSel >> 2, w.reg, int(c.read_reg(kSel & 3, w.src)));
   }
 };
-
-// A dual read's PM half reads PM(I4-I7, M4-M7): the upper 16 bits into its destination, the low 8
-// into PX.
-constexpr int dual_pm_i(u32 op) { return 4 + int((op >> 6) & 3); }
-constexpr int dual_pm_m(u32 op) { return 4 + int((op >> 4) & 3); }
 
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
@@ -441,20 +446,19 @@ struct DualRead {
   static constexpr u32 kModes = (compute_modes(kSel) | kBitReverse);
   template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
-    return c.memory.data_direct(c.dag_address<true>(i_field(w.op, 0))) &&
-           c.memory.program_direct(c.state.i[dual_pm_i(w.op)]);
+    return c.memory.data_direct(c.dag_address<true>(w.i)) &&
+           c.memory.program_direct(c.state.i[w.pm_i]);
   }
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 op = w.op;
     compute<kSel, kFast>(c, w, 0x1f);
-    const int i1 = i_field(op, 0);
-    c.state.regs.r[w.dm] = read_data<kFast>(c, c.dag_address<kFast>(i1));
-    c.post_modify(i1, m_field(op, 0));
-    const u32 word = read_program<kFast>(c, c.state.i[dual_pm_i(op)]);
-    c.state.regs.r[w.pm] = u16(word >> 8);
+    // The DM half, then the PM half: the upper 16 bits into its register, the low 8 into PX.
+    c.state.regs.r[w.reg] = read_data<kFast>(c, c.dag_address<kFast>(w.i));
+    c.post_modify(w.i, w.m);
+    const u32 word = read_program<kFast>(c, c.state.i[w.pm_i]);
+    c.state.regs.r[w.pm_reg] = u16(word >> 8);
     c.state.px = word & 0xff;
-    c.post_modify(dual_pm_i(op), dual_pm_m(op));
+    c.post_modify(w.pm_i, w.pm_m);
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
@@ -468,7 +472,7 @@ struct DualRead {
   static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
     if constexpr (kSel > 0 && kSel < 16) {
       if ((w.x >= MR0 && w.x <= MR2) || (c.state.mstat & kBitReverse)) return 0;
-      if (w.x == w.dm && w.y == w.pm) return mac_passes<kSel, true>(c, w, passes);
+      if (w.x == w.reg && w.y == w.pm_reg) return mac_passes<kSel, true>(c, w, passes);
       return mac_passes<kSel, false>(c, w, passes);
     }
     return 0;
@@ -478,9 +482,8 @@ struct DualRead {
   static u32 mac_passes(Adsp2105& c, Word w, u32 passes) {
     State& s = c.state;
     Bank& b = s.regs;
-    const u32 op = w.op;
-    const int i1 = i_field(op, 0), i2 = dual_pm_i(op);
-    Dag dm(s, i1, m_field(op, 0)), pm(s, i2, dual_pm_m(op));
+    const int i1 = w.i, i2 = w.pm_i;
+    Dag dm(s, i1, w.m), pm(s, i2, w.pm_m);
     const Memories& memory = c.memory;
     const u32 mstat = s.mstat;
     u64 mr = load_mr(b);
@@ -505,8 +508,8 @@ struct DualRead {
           x = data;
           y = upper;
         } else {
-          b.r[w.dm] = data;
-          b.r[w.pm] = upper;
+          b.r[w.reg] = data;
+          b.r[w.pm_reg] = upper;
         }
       }
       // The last step of the stretch may wrap: taken again in full from the last address read.
@@ -533,8 +536,8 @@ struct DualRead {
     store_mr(b, mr);
     s.astat = (s.astat & ~kMV) | mac_overflow(mr);
     if constexpr (kOperandsRead) {
-      b.r[w.dm] = u16(x);
-      b.r[w.pm] = u16(y);
+      b.r[w.reg] = u16(x);
+      b.r[w.pm_reg] = u16(y);
     }
     s.px = px;
     s.i[i1] = dm.i;
@@ -635,8 +638,16 @@ constexpr GroupHandlers kGroupHandlers = group_handlers(std::make_index_sequence
 // The instances of a group for every selection 0 to n - 1.
 struct Fixed {
   Exec exec;
+  Exec general;  // the general path alone
   Repeat repeat;
+  bool writes_reg;
 };
+template <class Group, int kSel>
+constexpr bool writes_reg() {
+  if constexpr (requires { Group::template kWritesReg<kSel>; })
+    return Group::template kWritesReg<kSel>;
+  return false;
+}
 template <class Group, int kSel>
 constexpr Repeat repeat_of() {
   if constexpr (requires { Group::template kRepeats<kSel>; })
@@ -645,7 +656,8 @@ constexpr Repeat repeat_of() {
 }
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {Fixed{&run_fixed<Group, int(kSel)>, repeat_of<Group, int(kSel)>()}...};
+  return {Fixed{&run_fixed<Group, int(kSel)>, &run_fixed_general<Group, int(kSel)>,
+                repeat_of<Group, int(kSel)>(), writes_reg<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
 constexpr std::array<Fixed, kCount> kFixed =
@@ -870,17 +882,20 @@ Decoded decode(u32 op) {
   // The words that end a run look at the sequencer: their group's handler, synced first.
   if (!group.handlers || ends_run(op)) {
     const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
-    return {handlers[top], nullptr, Word{op, 0, 0, 0, 0}};
+    return {handlers[top], nullptr, Word{op}};
   }
   const u32 cond = cond_field(op);
   const Fixed& fixed =
       group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
   const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
-  return {fixed.exec, repeat, word_fields(op)};
+  const Word w = word_fields(op);
+  // A word that writes SE, MR1 or MR2 runs its general path, so that the fast path stores 16 bits.
+  const Exec exec = fixed.writes_reg && (w.reg & kWideWrite) ? fixed.general : fixed.exec;
+  return {exec, repeat, w};
 }
 
-const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};
+const Decoded kUndecoded = {op_decode, nullptr, Word{0}};
 
 void op_decode(Adsp2105& c, const Decoded*) {
   // Inside a chain the word executing is known by its place; its address is current_pc then.
