@@ -35,7 +35,8 @@ Adsp2105::~Adsp2105() { use_decode_cache(false); }
 
 void Adsp2105::copy_state_from(const Adsp2105& other) {
   state = other.state;
-  alu_pending = false;
+  pending_alu.function = 0;
+  mv_pending = false;
   forget_decoded();
 }
 
@@ -159,7 +160,8 @@ void Adsp2105::stat_stack_pop() {
   State& s = state;
   stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
-  alu_pending = false;
+  pending_alu.function = 0;
+  mv_pending = false;
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
@@ -176,7 +178,10 @@ void Adsp2105::set_mstat(u32 value) {
   const u32 old = s.mstat;
   s.mstat = value & 0x7f;
   const u32 changed = old ^ s.mstat;
-  if (changed & kSecondaryBank) std::swap(s.regs, s.alt_registers);
+  if (changed & kSecondaryBank) {
+    settle_mv();  // from this bank's MR
+    std::swap(s.regs, s.alt_registers);
+  }
   if (changed & kTimerEnable) synced_bus().timer_fired((s.mstat & kTimerEnable) != 0);
   s.astat_keep = 0xf0 | (s.mstat & kAvLatch);
 }
@@ -208,7 +213,8 @@ void Adsp2105::write_reg3(int number, int value) {
   State& s = state;
   switch (number & 15) {
     case 0:
-      alu_pending = false;
+      pending_alu.function = 0;
+      mv_pending = false;
       s.astat = u32(value) & 0xff;
       break;
     case 1: set_mstat(u32(value)); break;

@@ -2,6 +2,7 @@
 // knows only its own state and reaches memory and peripherals through an adsp::Bus.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -320,11 +321,15 @@ class Adsp2105 {
   [[gnu::always_inline]] void write_reg0(int number, int value) {
     Bank& b = state.regs;
     switch (number & 15) {
-      case SE:
-      case MR2: b.r[number & 15] = u16(s16(s8(value))); break;
+      case SE: b.r[SE] = u16(s16(s8(value))); break;
       case MR1:
+        settle_mv();
         b.r[MR1] = u16(value);
         b.r[MR2] = (value & 0x8000) ? 0xffff : 0;
+        break;
+      case MR2:
+        settle_mv();
+        b.r[MR2] = u16(s16(s8(value)));
         break;
       default: b.r[number & 15] = u16(value); break;
     }
@@ -432,19 +437,35 @@ class Adsp2105 {
     settle_flags();
     return condition_table[code & 15][state.astat & 0xff] != 0;
   }
-  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its function, operands
-  // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
-  // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
+  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its operands and its
+  // function with the carry in, marked kAluPending. While one is pending, ASTAT's low four bits
+  // are stale and every reader of them forms them first (settle_flags()); a write of ASTAT drops
+  // it. Never pending outside run().
   struct PendingAlu {
-    u32 operands;  // X in bits 0-15, Y in bits 16-31
-    u32 function;  // the function in bits 0-3, the carry in in bit 4
+    u16 x;
+    u16 y;
+    u32 function;  // kAluPending, the function in bits 0-3 and the carry in in bit 4; 0: none
   };
+  static constexpr u32 kAluPending = 0x20;
   PendingAlu pending_alu = {};
-  bool alu_pending = false;
-  [[gnu::always_inline]] void settle_flags() {
-    if (alu_pending) form_flags();
+  // MV of the last MAC result stored to MR, not formed yet: MR still holds the bits it comes
+  // from (31-39), so every write of MR1 or MR2 and a bank swap form it first, and a write of
+  // ASTAT drops it. Never pending outside run().
+  bool mv_pending = false;
+  // Forms the pending ALU flags by their function's former, MV, or both.
+  [[gnu::always_inline]] void settle_alu() {
+    if (pending_alu.function) kAluFlagFormers[pending_alu.function & 15](*this);
   }
-  void form_flags();
+  [[gnu::always_inline]] void settle_mv() {
+    if (mv_pending) form_mv();
+  }
+  [[gnu::always_inline]] void settle_flags() {
+    settle_alu();
+    settle_mv();
+  }
+  using FlagFormer = void (*)(Adsp2105& core);
+  static const std::array<FlagFormer, 16> kAluFlagFormers;  // by the function
+  void form_mv();
   void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
   void pc_push(u32 value);
   u32 pc_pop();

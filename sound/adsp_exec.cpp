@@ -72,8 +72,9 @@ constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
 constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
 
 // A group 0 register that a word writes, as the decoder keeps it: its number, plus kWideWrite
-// for SE, MR1 and MR2, whose writes do more than store 16 bits. A fixed word that writes one of
-// these runs its general path (decode()), so that the fast path stores 16 bits.
+// for SE, MR1 and MR2, whose writes do more than store 16 bits (and form a pending MV first). A
+// fixed word that writes one of these runs its general path (decode()), so that the fast path
+// stores 16 bits.
 constexpr u32 kWideWrite = 0x10;
 constexpr u8 dest_code(int number) {
   return u8(number | (number == SE || number == MR1 || number == MR2 ? kWideWrite : 0));
@@ -534,7 +535,7 @@ struct DualRead {
     }
     if (k == 0) return 0;
     store_mr(b, mr);
-    s.astat = (s.astat & ~kMV) | mac_overflow(mr);
+    c.mv_pending = true;
     if constexpr (kOperandsRead) {
       b.r[w.reg] = u16(x);
       b.r[w.pm_reg] = u16(y);
@@ -703,14 +704,29 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
 
 constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
 
+// The AZ, AN, AV and AC of a pending ALU operation of one function.
+template <u32 kFunction>
+void form_alu_flags(Adsp2105& c) {
+  const Adsp2105::PendingAlu p = c.pending_alu;
+  c.pending_alu.function = 0;
+  u32 flags = 0;
+  alu_result(kFunction, p.x, p.y, (p.function >> 4) & 1, flags);
+  c.state.astat = (c.state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+}
+
+template <std::size_t... kFunction>
+constexpr std::array<Adsp2105::FlagFormer, 16> alu_flag_formers(std::index_sequence<kFunction...>) {
+  return {&form_alu_flags<u32(kFunction)>...};
+}
+
 }  // namespace
 
-void Adsp2105::form_flags() {
-  alu_pending = false;
-  const PendingAlu& p = pending_alu;
-  u32 flags = 0;
-  alu_result(p.function & 15, p.operands & 0xffff, p.operands >> 16, p.function >> 4, flags);
-  state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+const std::array<Adsp2105::FlagFormer, 16> Adsp2105::kAluFlagFormers =
+    alu_flag_formers(std::make_index_sequence<16>());
+
+void Adsp2105::form_mv() {
+  mv_pending = false;
+  state.astat = (state.astat & ~kMV) | mac_overflow(load_mr(state.regs));
 }
 
 void op_nop(Adsp2105&, u32) {}
@@ -754,6 +770,7 @@ void op_stack_control(Adsp2105& c, u32 op) {
 
 void op_sat_mr(Adsp2105& c, u32) {
   Bank& b = c.state.regs;
+  c.settle_mv();
   if (!(c.state.astat & kMV)) return;
   if (b.r[MR2] & 0x80) {
     b.r[MR2] = 0xffff;

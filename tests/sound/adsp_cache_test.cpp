@@ -397,6 +397,25 @@ TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight)
 }
 
 }  // namespace
+// `image` run from address 0 for `words` words in one slice, in slices of three words and one word
+// at a time (where each slice ends with its flags formed), kept decoded and fetched: each run
+// ends in the state of the word-by-word run of its kind; returns those two states.
+std::vector<State> expect_slices_agree(const std::vector<u32>& image, int words) {
+  std::vector<State> states;
+  for (bool decoded : {true, false}) {
+    SCOPED_TRACE(decoded);
+    Rig whole(decoded), pieces(decoded), single(decoded);
+    for (Rig* r : {&whole, &pieces, &single}) r->bus.load(0, image);
+    EXPECT_EQ(whole.core.run(words), words);
+    for (int done = 0; done < words; done += 3) pieces.core.run(std::min(3, words - done));
+    for (int k = 0; k < words; ++k) single.core.run(1);
+    EXPECT_EQ(whole.core.state, single.core.state);
+    EXPECT_EQ(pieces.core.state, single.core.state);
+    states.push_back(single.core.state);
+  }
+  return states;
+}
+
 // Every reader of the ALU's flags right after the operation that sets them, inside one slice: a
 // condition, an ASTAT read, the carry in, EXP (HIX) and NORM (HI), a status push (PUSH STS and an
 // interrupt's entry), the AS that ABS leaves to the next operation, the AV latch, AR saturation,
@@ -430,17 +449,36 @@ TEST(AdspDecodedWords, FlagsReadRightAfterTheirOperationAreTheOperationsFlags) {
   image[10] = rti();
   image.insert(image.end(), program.begin(), program.end());
   const int words = 1 + int(program.size()) + 3;
-  for (bool decoded : {true, false}) {
-    SCOPED_TRACE(decoded);
-    Rig whole(decoded), pieces(decoded), single(decoded);
-    for (Rig* r : {&whole, &pieces, &single}) r->bus.load(0, image);
-    ASSERT_EQ(whole.core.run(words), words);
-    for (int done = 0; done < words; done += 3) pieces.core.run(std::min(3, words - done));
-    for (int k = 0; k < words; ++k) single.core.run(1);
-    EXPECT_EQ(whole.core.state, single.core.state);
-    EXPECT_EQ(pieces.core.state, single.core.state);
-    EXPECT_EQ(single.core.state.pc, kStart + program.size());
-    EXPECT_EQ(single.af(), 2u);  // IF AV and the last word; not IF EQ, IF NE, IF MV
+  for (const State& state : expect_slices_agree(image, words)) {
+    EXPECT_EQ(state.pc, kStart + program.size());
+    EXPECT_EQ(state.regs.r[AF], 2u);  // IF AV and the last word; not IF EQ, IF NE, IF MV
+  }
+}
+
+// MV of a MAC result stored to MR, read after something changed MR's bits 31-39 or the bank:
+// a load, a move, a DM and a PM read into MR1 or MR2, a bank swap, and SAT MR after a MAC to MF.
+// Each pair of MACs overflows (0x7fff squared, twice), so MV is set wherever it is read.
+TEST(AdspDecodedWords, MvReadAfterMrChangesIsTheLastMacsMv) {
+  const u32 kOverflow[] = {mac(4 /*X * Y (SS)*/, 0, 0), mac(8 /*MR + X * Y (SS)*/, 0, 0)};
+  const auto read_astat = [](u32 reg) { return move(0, reg, 3, rASTAT); };
+  const std::vector<std::vector<u32>> cases = {
+      {load0(rMR1, 0), read_astat(rAX0)},
+      {load0(rMR2, 0x7f), read_astat(rAX1)},
+      {move(0, rMR1, 0, rAY1), read_astat(rAY0)},
+      {compute_dm(mac_fields(0, 0, 0), false, rMR1, 0, 0), read_astat(rMX1)},
+      {compute_pm(mac_fields(0, 0, 0), false, rMR2, 4, 4), read_astat(rMY1)},
+      {ena_sec_reg(), read_astat(rAX0), dis_sec_reg()},
+      {mac(4, 0, 3 /*0*/, TRUE, true), sat_mr()},
+  };
+  std::vector<u32> image = {load0(rMX0, 0x7fff), load0(rMY0, 0x7fff)};
+  for (const auto& words : cases) {
+    image.insert(image.end(), std::begin(kOverflow), std::end(kOverflow));
+    image.insert(image.end(), words.begin(), words.end());
+  }
+  for (const State& state : expect_slices_agree(image, int(image.size()))) {
+    for (Reg reg : {AX0, AX1, AY0, MX1, MY1}) EXPECT_TRUE(state.regs.r[reg] & kMV) << reg;
+    EXPECT_TRUE(state.alt_registers.r[AX0] & kMV);
+    EXPECT_EQ(state.regs.r[MR1], 0x7fff) << "saturated";
   }
 }
 
