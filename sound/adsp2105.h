@@ -412,11 +412,10 @@ class Adsp2105 {
   // Decodes the run from `start` and returns its length.
   u32 measure_run(u32 start);
 
-  // Computation units; each takes the instruction word and the shift function (bits 11-14) or,
-  // for the ALU and MAC operations, the operation; functions are constants where the decoder
-  // fixed them. Defined in adsp_units.h, which the instruction handlers include, so that they
-  // are inlined there.
-  // With kModesOff, the caller knows the AV latch, AR saturation and integer mode to be off.
+  // Computation units; the ALU and MAC take the operation, the division steps the instruction
+  // word; functions are constants where the decoder fixed them. With kModesOff the caller knows
+  // the AV latch, AR saturation and integer mode to be off. Defined in adsp_units.h, which the
+  // instruction handlers include, so that they are inlined there.
   template <bool kModesOff = false>
   inline void alu_op_ar(Operation o);
   template <bool kModesOff = false>
@@ -427,8 +426,10 @@ class Adsp2105 {
   inline void mac_op_mr(Operation o);
   template <bool kModesOff = false>
   inline void mac_op_mf(Operation o);
-  inline void shift_op(u32 op, u32 function);
-  inline void shift_op_imm(u32 op, u32 function);
+  // The shifter takes the bank index of its operand and the shift function (bits 11-14) and,
+  // for shift_op_imm, the word, whose bits 0-7 are the count.
+  inline void shift_op(u32 x, u32 function);
+  inline void shift_op_imm(u32 x, u32 function, u32 op);
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   [[gnu::always_inline]] bool condition(u32 code) {
@@ -493,7 +494,7 @@ class Adsp2105 {
   inline u32 alu_deferred(Operation o);
   template <bool kModesOff>
   inline void mac(Operation o, bool to_mr);
-  inline void shift(u32 op, u32 function, int count, bool exponents);
+  inline void shift(u32 x, u32 function, int count, bool exponents);
 
   // Memory accesses of the instructions: the memories that the bus offers directly, everything
   // else through the bus.

@@ -89,9 +89,10 @@ template <bool kFast = false>
 }
 
 // The fields of a word as its handler takes them (Word): operands for the groups with an ALU or
-// MAC operation (bit 17 selects the ALU); the destinations of a dual read; a register move's
-// destination and source, as a destination code beside an operation or shift; a transfer's
-// register (as a destination code) and its I and M registers beside an operation or shift.
+// MAC operation (bit 17 selects the ALU) or a shift; the destinations of a dual read; a register
+// move's destination and source, as a destination code beside an operation or shift; a
+// transfer's register (as a destination code) and its I and M registers beside an operation or
+// shift.
 constexpr Word word_fields(u32 op) {
   const u32 top = (op >> 16) & 0xff;
   Word w{op};
@@ -99,6 +100,8 @@ constexpr Word word_fields(u32 op) {
     const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
     w.x = u8(o.x);
     w.y = u8(o.y);
+  } else if (top >= 0x0e && top <= 0x13) {
+    w.x = u8(kShiftX[(op >> 8) & 7]);
   }
   if (top >= 0xc0) {
     w.reg = u8(kDualDmDest[(op >> 18) & 3]);
@@ -317,14 +320,14 @@ struct CondShift {
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     if constexpr (kSel < 0 || !(kSel & kAlways))
       if (!c.condition(cond_field(w.op))) return;
-    c.shift_op(w.op, shift_function<kSel>(w.op));
+    c.shift_op(w.x, shift_function<kSel>(w.op));
   }
 };
 
 struct ShiftImm {
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.shift_op_imm(w.op, shift_function<kSel>(w.op));
+    c.shift_op_imm(w.x, shift_function<kSel>(w.op), w.op);
   }
 };
 
@@ -333,7 +336,7 @@ struct ShiftMove {
   static constexpr bool kWritesReg = true;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.shift_op(w.op, shift_function<kSel>(w.op));
+    c.shift_op(w.x, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
     write_dest<kFast>(c, w.reg, c.read_reg0(w.src));
   }
@@ -366,9 +369,9 @@ struct ShiftTransfer {
         pm_write(c, dreg, i, m);
       else
         dm_write<kFast>(c, dreg, i, m);
-      c.shift_op(op, shift_function<kSel>(op));
+      c.shift_op(w.x, shift_function<kSel>(op));
     } else {
-      c.shift_op(op, shift_function<kSel>(op));
+      c.shift_op(w.x, shift_function<kSel>(op));
       if constexpr (kProgram)
         pm_read<kFast>(c, dreg, i, m);
       else
@@ -428,15 +431,26 @@ struct DmWriteDirect {
   }
 };
 
-// Register moves, kSel the destination group (bits 10-11) and the source group (bits 8-9): the
-// source is read and the destination written with every side effect of their groups. A word
-// with a group 3 side may move CNTR or the PC stack, so it does not repeat.
+// Register moves, kSel bits 6-11 of the word: the destination group (bits 10-11), the source
+// group (bits 8-9) and the destination number's upper bits (6-7), which say which DAG register
+// (I, M, L) a destination of group 1 or 2 is. The source is read and the destination written
+// with every side effect of their groups. A word with a group 3 side may move CNTR or the PC
+// stack, so it does not repeat.
 struct Move {
   template <int kSel>
-  static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
+  static constexpr int kDestination = kSel >> 4;
+  template <int kSel>
+  static constexpr int kSource = (kSel >> 2) & 3;
+  template <int kSel>
+  static constexpr bool kRepeats = kSource<kSel> != 3 && kDestination<kSel> != 3;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.write_reg(kSel >> 2, w.reg, int(c.read_reg(kSel & 3, w.src)));
+    constexpr int group = kDestination<kSel>;
+    const u32 value = c.read_reg(kSource<kSel>, w.src);
+    if constexpr (group == 1 || group == 2)
+      c.write_dag((group == 1 ? 0 : 4) + (w.reg & 3), kSel & 3, int(value));
+    else
+      c.write_reg(group, w.reg, int(value));
   }
 };
 
@@ -681,7 +695,7 @@ consteval std::array<FixedGroup, 256> make_fixed_groups() {
     for (int top = first; top <= last; ++top)
       t[top] = {handlers, shift, mask, always};
   };
-  set(0x0d, 0x0d, kFixed<Move, 16>.data(), 8, 0x0f);
+  set(0x0d, 0x0d, kFixed<Move, 64>.data(), 6, 0x3f);
   set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
   set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
   set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);

@@ -333,11 +333,11 @@ template <bool kModesOff>
 // ---------------------------------------------------------------------------------------------
 // Shifter.
 
-[[gnu::always_inline]] inline void Adsp2105::shift(u32 op, u32 function, int c,
+[[gnu::always_inline]] inline void Adsp2105::shift(u32 xop, u32 function, int c,
                                                    bool exponents) {
   State& s = state;
   Bank& b = s.regs;
-  const u32 x = b.r[kShiftX[(op >> 8) & 7]];
+  const u32 x = b.r[xop];
   const s32 xs = s16(x);
   if (function >= 12) {
     if (!exponents) return;
@@ -419,11 +419,11 @@ template <bool kModesOff>
   b.r[SR1] = u16(v >> 16);
 }
 
-[[gnu::always_inline]] inline void Adsp2105::shift_op(u32 op, u32 function) {
-  shift(op, function, s8(state.regs.r[SE]), true);
+[[gnu::always_inline]] inline void Adsp2105::shift_op(u32 x, u32 function) {
+  shift(x, function, s8(state.regs.r[SE]), true);
 }
-[[gnu::always_inline]] inline void Adsp2105::shift_op_imm(u32 op, u32 function) {
-  shift(op, function, s8(op & 0xff), false);
+[[gnu::always_inline]] inline void Adsp2105::shift_op_imm(u32 x, u32 function, u32 op) {
+  shift(x, function, s8(op & 0xff), false);
 }
 
 }  // namespace adsp
