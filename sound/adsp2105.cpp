@@ -51,7 +51,7 @@ void Adsp2105::use_decode_cache(bool allowed) {
 void Adsp2105::forget_decoded() {
   if (!decoded) return;
   for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = kUndecoded;
-  std::fill(&runs[0], &runs[0] + kProgramWords, u8(0));
+  std::fill(&runs[0], &runs[0] + kProgramWords, Run{});
 }
 
 void Adsp2105::create_tables() {
@@ -293,7 +293,7 @@ int Adsp2105::run(int cycles) {
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
     decoded = std::make_unique<Decoded[]>(kProgramWords);
-    runs = std::make_unique<u8[]>(kProgramWords);
+    runs = std::make_unique<Run[]>(kProgramWords);
     forget_decoded();
     bus.decoded = decoded.get();
   }
@@ -362,7 +362,8 @@ s32 Adsp2105::execute_runs(s32 left) {
       left = execute_one(start, left);
       continue;
     }
-    const u32 length = runs[start] != 0 ? runs[start] : measure_run(start);
+    const Run run = runs[start].length != 0 ? runs[start] : measure_run(start);
+    const u32 length = run.length;
     const u32 end = s.loop_end;
     // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
     if (end - start >= length) {
@@ -373,7 +374,7 @@ s32 Adsp2105::execute_runs(s32 left) {
     // passes one after the other.
     if (end > start && start == s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0] &&
         !ends_run(decoded[end].word.op)) {
-      left = execute_body(start, end, left);
+      left = execute_body(start, end, left, run.loops_alone > end - start);
       continue;
     }
     // The loop's last instruction lies in the run: the words before it, then it, sequenced by
@@ -415,10 +416,41 @@ s32 Adsp2105::execute_runs(s32 left) {
 
 // The passes of a loop body from `top` to `end`, words that all go on to the next, as long as
 // the loop goes on from `top` and the slice holds a whole pass; a pass that the slice cuts runs
-// its words up to the slice's end.
-s32 Adsp2105::execute_body(u32 top, u32 end, s32 left) {
+// its words up to the slice's end. Where the words leave the loop state alone, a pass of an
+// endless loop or of a counted one that goes on (CNTR above 1) is known to go on before it
+// starts: it counts CNTR down first, as the sequencing before the last word would, and runs as
+// one chain that leaves pc at `top`. A pass that the slice or the bus stopped before its last
+// word takes the count back.
+s32 Adsp2105::execute_body(u32 top, u32 end, s32 left, bool loops_alone) {
   State& s = state;
   const u32 words = end - top;  // before the last
+  const u32 code = s.loop_condition;
+  if (loops_alone && (code == 14 || code == 15) && u32(left) > words &&
+      (code == 15 || s.cntr != 1)) {
+    // The chains of the passes: what run_chain() sets, once for all of them.
+    const Decoded* const first = &decoded[top];
+    chain_end = end + 1;
+    pass_top = top;
+    do {
+      const u32 cntr = s.cntr;
+      if (code == 14) s.cntr = (cntr - 1) & 0x3fff;
+      run_base = left + s32(top);
+      words_left = words + 1;
+      in_chain = true;
+      first->exec(*this, first);
+      if (slice_break) [[unlikely]] {
+        pass_top = kNoPass;
+        if (chain_stop != end) s.cntr = cntr;
+        return take_slice_break() - 1;
+      }
+      left -= s32(words + 1);
+    } while (u32(left) > words && (code == 15 || s.cntr != 1));
+    pass_top = kNoPass;
+    in_chain = false;
+    s.current_pc = end;
+    s.pc = top;
+    if (left <= 0) return left;
+  }
   do {
     if (u32(left) <= words) return run_words(top, u32(left), left);
     if (!run_chain(top, words, left)) [[unlikely]]
@@ -472,11 +504,11 @@ const Decoded& Adsp2105::decode_at(u32 address) {
   address &= 0x3fff;
   decoded[address] = decode(bus.program_read(address) & 0xffffff);
   const u32 first = address >= kMaxRun ? address - kMaxRun + 1 : 0;
-  std::fill(&runs[first], &runs[address] + 1, u8(0));
+  std::fill(&runs[first], &runs[address] + 1, Run{});
   return decoded[address];
 }
 
-u32 Adsp2105::measure_run(u32 start) {
+Adsp2105::Run Adsp2105::measure_run(u32 start) {
   u32 end = start;
   for (;;) {
     const Decoded& d = decoded[end].exec == op_decode ? decode_at(end) : decoded[end];
@@ -484,8 +516,12 @@ u32 Adsp2105::measure_run(u32 start) {
     if (ends_run(d.word.op) || end == kProgramWords || end - start == kMaxRun) break;
   }
   // Every address of the run starts the rest of it.
-  for (u32 a = start; a < end; ++a) runs[a] = u8(end - a);
-  return end - start;
+  u32 loops_alone = 0;
+  for (u32 a = end; a-- > start;) {
+    loops_alone = leaves_loops_alone(decoded[a].word.op) ? loops_alone + 1 : 0;
+    runs[a] = {u8(end - a), u8(loops_alone)};
+  }
+  return runs[start];
 }
 
 }  // namespace adsp

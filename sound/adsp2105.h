@@ -364,7 +364,7 @@ class Adsp2105 {
   // passes while the loop goes on from it; each returns the cycles left after it.
   inline s32 run_words(u32 start, u32 count, s32 left);
   s32 execute_one(u32 pc, s32 left);
-  s32 execute_body(u32 top, u32 end, s32 left);
+  s32 execute_body(u32 top, u32 end, s32 left, bool loops_alone);
   s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held
   // from inside its own instruction executes nothing more: the rest of the slice passes while it
@@ -379,6 +379,7 @@ class Adsp2105 {
   // the word synced itself first).
   void break_slice() {
     slice_break = true;
+    if (in_chain) chain_stop = chain_end - words_left;
     in_chain = false;
     words_left = 1;
   }
@@ -390,14 +391,18 @@ class Adsp2105 {
   void sync() {
     const u32 address = chain_end - words_left;
     state.current_pc = address;
-    state.pc = address + 1;
+    state.pc = words_left == 1 && pass_top != kNoPass ? pass_top : address + 1;
     cycles_left = run_base - s32(address);
   }
-  // The same for the last word of a chain, which may change pc itself: the chain's end then
-  // leaves pc as the word set it.
+  // The same for a word that ends its run and so its chain, and may change pc itself: the
+  // chain's end then leaves pc as the word set it. Such a word is never a loop's last word in a
+  // chain of its passes (execute_body), so pc + 1 follows it.
   void sync_last() {
     if (!in_chain) return;
-    sync();
+    const u32 address = chain_end - 1;
+    state.current_pc = address;
+    state.pc = address + 1;
+    cycles_left = run_base - s32(address);
     in_chain = false;
   }
   Bus& synced_bus() {
@@ -409,8 +414,15 @@ class Adsp2105 {
   [[gnu::always_inline]] void go_on(const Decoded* d);
   // Decodes the word at `address` through the bus and keeps it.
   const Decoded& decode_at(u32 address);
-  // Decodes the run from `start` and returns its length.
-  u32 measure_run(u32 start);
+  // A run of decoded words from an address: its length (at most kMaxRun, not crossing the end of
+  // the address space; 0 when not measured since the words in it were decoded) and how many of
+  // its words from the first on leave the loop state alone (leaves_loops_alone).
+  struct Run {
+    u8 length;
+    u8 loops_alone;
+  };
+  // Decodes the run from `start` and returns it.
+  Run measure_run(u32 start);
 
   // Computation units; the ALU and MAC take the operation, the division steps the instruction
   // word; functions are constants where the decoder fixed them. With kModesOff the caller knows
@@ -533,18 +545,22 @@ class Adsp2105 {
   // address, when this core keeps them.
   Memories memory;
   std::unique_ptr<Decoded[]> decoded;
-  // Per address, the length of the run of decoded words from it (at most kMaxRun, not crossing
-  // the end of the address space), 0 when not measured since the words in it were decoded.
-  std::unique_ptr<u8[]> runs;
+  // Per address, the run of decoded words from it (Run).
+  std::unique_ptr<Run[]> runs;
   static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
   // Inside a chain of decoded words: whether one is running with pc, current_pc and
   // cycles_left not brought up to date, the address after its last word, the words left in it
-  // (the one executing included) and the cycles left before the word at address a, plus a.
+  // (the one executing included) and the cycles left before the word at address a, plus a; for
+  // the chain of a loop's pass that goes on (execute_body), the loop's first word, which follows
+  // the last, else kNoPass.
   bool in_chain = false;
   u32 chain_end = 0;
   u32 words_left = 0;
   s32 run_base = 0;
+  static constexpr u32 kNoPass = ~0u;
+  u32 pass_top = kNoPass;
+  u32 chain_stop = 0;  // the address of the word after which a chain stopped for break_slice()
   // Set by every call of the bus, for the repeated passes of one word to look at.
   bool bus_reached = false;
 

@@ -930,7 +930,7 @@ const Decoded kUndecoded = {op_decode, nullptr, Word{0}};
 
 void op_decode(Adsp2105& c, const Decoded*) {
   // Inside a chain the word executing is known by its place; its address is current_pc then.
-  c.sync_last();
+  if (c.in_chain) c.sync();
   const Decoded d = c.decode_at(c.state.current_pc);
   // The run was measured over the word's old form: the next one is looked up from wherever
   // this word leads. The chain ends with this word, which runs on its own.

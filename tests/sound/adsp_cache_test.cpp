@@ -397,6 +397,26 @@ TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight)
 }
 
 }  // namespace
+// A loop's passes run one after the other as one chain each while they go on; these passes write
+// over a word of their own body (through PM(I4) from AX0 and PX), the first, one after the
+// writer, or the last, which the next word of the pass or the next pass then decodes anew. Counted
+// and endless loops, each run decoded (with every direct memory) and fetched, in slices of several
+// lengths, to the same state and memories.
+TEST(AdspDecodedWords, ALoopPassThatWritesOverItsOwnWordsRunsAsFetched) {
+  constexpr u32 kTop = 0x05, kEnd = 0x08;
+  for (u32 condition : {NOT_CE, TRUE}) {
+    for (u32 target : {kTop, kTop + 2, kEnd}) {
+      std::vector<u32> program = set_pm_word(kAfMinus1);  // 0x00-0x01
+      program.insert(program.end(), {load2(0 /*I4*/, target), load3(rCNTR, 5),
+                                     do_until(kEnd, condition), kAfPlus1, kPmWriteAx0, kAfPlus1,
+                                     kAfPlus1, jump(kEnd + 1)});
+      SCOPED_TRACE(condition);
+      SCOPED_TRACE(target);
+      run_as_fetched(program, {1, 2, 3, 5, 64}, 100, false);
+    }
+  }
+}
+
 // `image` run from address 0 for `words` words in one slice, in slices of three words and one word
 // at a time (where each slice ends with its flags formed), kept decoded and fetched: each run
 // ends in the state of the word-by-word run of its kind; returns those two states.
