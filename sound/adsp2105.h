@@ -54,7 +54,7 @@ using Exec = void (*)(Adsp2105& core, const Decoded* d);
 // word. With `ends`, the last of the passes is the counted loop's final one, which runs only
 // where the word's passes need no bus, as a pass that the loop's end does not see: its CNTR
 // reaches 0 and the caller pops the stacks after it.
-using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left, bool ends);
+using Repeat = u32 (*)(Adsp2105& core, const Word& word, u32 passes, s32 left, bool ends);
 
 // One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
 // Aligned to a power of two, so that a word's address and its place in the table convert by a

@@ -484,7 +484,7 @@ struct DualRead {
   // ran; none for other words, for an X operand that is part of MR and while DAG1 addresses are
   // bit-reversed.
   template <int kSel>
-  static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+  static u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
     if constexpr (kSel > 0 && kSel < 16) {
       if ((w.x >= MR0 && w.x <= MR2) || (c.state.mstat & kBitReverse)) return 0;
       if (w.x == w.reg && w.y == w.pm_reg) return mac_passes<kSel, true>(c, w, passes);
@@ -494,7 +494,7 @@ struct DualRead {
   }
 
   template <int kSel, bool kOperandsRead>
-  static u32 mac_passes(Adsp2105& c, Word w, u32 passes) {
+  static u32 mac_passes(Adsp2105& c, const Word& w, u32 passes) {
     State& s = c.state;
     Bank& b = s.regs;
     const int i1 = w.i, i2 = w.pm_i;
@@ -563,7 +563,7 @@ struct DualRead {
 
 // Groups without passes of their own.
 template <class Group, int kSel>
-constexpr u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+constexpr u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
   if constexpr (requires { Group::template direct_passes<kSel>(c, w, passes); })
     return Group::template direct_passes<kSel>(c, w, passes);
   return 0;
@@ -600,7 +600,7 @@ template <class Group, int kSel>
 u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left);
 
 template <class Group, int kSel>
-u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left, bool ends) {
+u32 repeat_fixed(Adsp2105& c, const Word& w, u32 passes, s32 left, bool ends) {
   State& s = c.state;
   const u32 k = direct_passes<Group, kSel>(c, w, passes);
   if (s.loop_condition == 14) s.cntr = (s.cntr - k) & 0x3fff;
