@@ -50,7 +50,7 @@ void Adsp2105::use_decode_cache(bool allowed) {
 
 void Adsp2105::forget_decoded() {
   if (!decoded) return;
-  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = kUndecoded;
+  for (u32 address = 0; address <= kProgramWords; ++address) decoded[address] = kUndecoded;
   std::fill(&runs[0], &runs[0] + kProgramWords, Run{});
 }
 
@@ -292,7 +292,8 @@ int Adsp2105::run(int cycles) {
   // The first slice on a bus that reports program changes starts keeping decoded words; only
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
-    decoded = std::make_unique<Decoded[]>(kProgramWords);
+    // One more than the address space, for the stop after a chain that reaches its end.
+    decoded = std::make_unique<Decoded[]>(kProgramWords + 1);
     runs = std::make_unique<Run[]>(kProgramWords);
     forget_decoded();
     bus.decoded = decoded.get();
@@ -342,12 +343,15 @@ s32 Adsp2105::execute_fetched(s32 left) {
 }
 
 [[gnu::always_inline]] inline s32 Adsp2105::execute_one(u32 pc, s32 left) {
-  const Decoded& d = decoded[pc & 0x3fff];
+  const u32 address = pc & 0x3fff;
+  const Decoded& d = decoded[address];
   state.current_pc = pc;
   sequence(pc);
   cycles_left = left;
-  words_left = 1;
+  Decoded& stop = decoded[address + 1];
+  const Exec next = place_stop(stop);
   d.exec(*this, &d);
+  lift_stop(stop, next);
   if (slice_break) [[unlikely]]
     return take_slice_break() - 1;
   return left - 1;
@@ -367,7 +371,8 @@ s32 Adsp2105::execute_runs(s32 left) {
     const u32 end = s.loop_end;
     // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
     if (end - start >= length) {
-      left = run_words(start, std::min(length, u32(left)), left);
+      left = length <= u32(left) ? run_words(start, length, left, run.closed)
+                                 : run_words(start, u32(left), left);
       continue;
     }
     // A loop whose whole body is this run, up to a last word that goes on to the next: its
@@ -391,12 +396,20 @@ s32 Adsp2105::execute_runs(s32 left) {
   return left;
 }
 
-[[gnu::always_inline]] inline bool Adsp2105::run_chain(u32 start, u32 count, s32 left) {
+[[gnu::always_inline]] inline bool Adsp2105::run_chain(u32 start, u32 count, s32 left,
+                                                      bool closed) {
   run_base = left + s32(start);
   chain_end = start + count;
-  words_left = count;
   in_chain = true;
-  decoded[start].exec(*this, &decoded[start]);
+  if (closed) {
+    stop_word = nullptr;
+    decoded[start].exec(*this, &decoded[start]);
+  } else {
+    Decoded& stop = decoded[start + count];
+    const Exec next = place_stop(stop);
+    decoded[start].exec(*this, &decoded[start]);
+    lift_stop(stop, next);
+  }
   if (slice_break) [[unlikely]]
     return false;
   // Unless the last word brought them up to date itself, it did not transfer.
@@ -408,8 +421,9 @@ s32 Adsp2105::execute_runs(s32 left) {
   return true;
 }
 
-[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left) {
-  if (!run_chain(start, count, left)) [[unlikely]]
+[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left,
+                                                      bool closed) {
+  if (!run_chain(start, count, left, closed)) [[unlikely]]
     return take_slice_break() - 1;
   return left - s32(count);
 }
@@ -431,20 +445,23 @@ s32 Adsp2105::execute_body(u32 top, u32 end, s32 left, bool loops_alone) {
     const Decoded* const first = &decoded[top];
     chain_end = end + 1;
     pass_top = top;
+    Decoded& stop = decoded[end + 1];
+    const Exec next = place_stop(stop);
     do {
       const u32 cntr = s.cntr;
       if (code == 14) s.cntr = (cntr - 1) & 0x3fff;
       run_base = left + s32(top);
-      words_left = words + 1;
       in_chain = true;
       first->exec(*this, first);
       if (slice_break) [[unlikely]] {
+        lift_stop(stop, next);
         pass_top = kNoPass;
         if (chain_stop != end) s.cntr = cntr;
         return take_slice_break() - 1;
       }
       left -= s32(words + 1);
     } while (u32(left) > words && (code == 15 || s.cntr != 1));
+    lift_stop(stop, next);
     pass_top = kNoPass;
     in_chain = false;
     s.current_pc = end;
@@ -489,8 +506,10 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     }
     sequence(end);
     cycles_left = left;
-    words_left = 1;
+    Decoded& stop = decoded[end + 1];
+    const Exec next = place_stop(stop);
     d.exec(*this, &d);
+    lift_stop(stop, next);
     if (slice_break) [[unlikely]]
       return take_slice_break() - 1;
     // A one-word body: the loop goes on from the same word.
@@ -515,11 +534,12 @@ Adsp2105::Run Adsp2105::measure_run(u32 start) {
     ++end;
     if (ends_run(d.word.op) || end == kProgramWords || end - start == kMaxRun) break;
   }
+  const bool closed = ends_run(decoded[end - 1].word.op);
   // Every address of the run starts the rest of it.
   u32 loops_alone = 0;
   for (u32 a = end; a-- > start;) {
     loops_alone = leaves_loops_alone(decoded[a].word.op) ? loops_alone + 1 : 0;
-    runs[a] = {u8(end - a), u8(loops_alone)};
+    runs[a] = {u8(end - a), u8(loops_alone), closed};
   }
   return runs[start];
 }

@@ -43,9 +43,11 @@ struct Word {
 struct Decoded;
 
 // The handler of a decoded word: executes the word at `d` and goes on to the next word of its
-// chain (Adsp2105::run_chain) while words are left in it. It takes the word's fields out before
+// chain (Adsp2105::run_chain), whose end is the handler of the word after its last one, replaced
+// by a stop while the chain runs (Adsp2105::place_stop). It takes the word's fields out before
 // executing, so that a word that writes over itself (or whose bus call reloads the program)
-// finishes as it was.
+// finishes as it was. A handler that may call the bus or end the slice tells the core its word
+// first (chain_word) and goes on only while the slice holds.
 using Exec = void (*)(Adsp2105& core, const Decoded* d);
 
 // The same word as the only one of a loop body, for passes after each of which the loop goes
@@ -358,11 +360,13 @@ class Adsp2105 {
   inline void sequence(u32 pc);
   // The `count` decoded words from `start` as one chain, `left` cycles being left before the
   // first: false when a word changed the slice (slice_break), which ended the chain after it.
-  inline bool run_chain(u32 start, u32 count, s32 left);
+  // A closed chain ends with a word that ends its run, which goes on to no other: it needs no
+  // stop after it.
+  inline bool run_chain(u32 start, u32 count, s32 left, bool closed = false);
   // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
   // loop body that is one run from `top` to `end`, or the loop's last word and its further
   // passes while the loop goes on from it; each returns the cycles left after it.
-  inline s32 run_words(u32 start, u32 count, s32 left);
+  inline s32 run_words(u32 start, u32 count, s32 left, bool closed = false);
   s32 execute_one(u32 pc, s32 left);
   s32 execute_body(u32 top, u32 end, s32 left, bool loops_alone);
   s32 execute_loop_end(u32 end, s32 left);
@@ -379,19 +383,18 @@ class Adsp2105 {
   // the word synced itself first).
   void break_slice() {
     slice_break = true;
-    if (in_chain) chain_stop = chain_end - words_left;
+    if (in_chain) chain_stop = u32(chain_word - decoded.get());
     in_chain = false;
-    words_left = 1;
   }
   // Inside a chain, pc, current_pc and cycles_left are brought up to date only when something
   // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
   // slice (which ends its chain and syncs through sync_last()), and every call of the bus, which
-  // goes through synced_bus(). sync() sets them for the word executing, which words_left
+  // goes through synced_bus(). sync() sets them for the word executing, which chain_word
   // tells.
   void sync() {
-    const u32 address = chain_end - words_left;
+    const u32 address = u32(chain_word - decoded.get());
     state.current_pc = address;
-    state.pc = words_left == 1 && pass_top != kNoPass ? pass_top : address + 1;
+    state.pc = address + 1 == chain_end && pass_top != kNoPass ? pass_top : address + 1;
     cycles_left = run_base - s32(address);
   }
   // The same for a word that ends its run and so its chain, and may change pc itself: the
@@ -410,16 +413,33 @@ class Adsp2105 {
     bus_reached = true;
     return bus;
   }
-  // After a decoded word: the next word of the chain, while words are left in it.
+  // After a decoded word: the next word of the chain, or its stop.
   [[gnu::always_inline]] void go_on(const Decoded* d);
+  // Ends the chains that reach `word` before it, until lift_stop(): its handler is replaced by
+  // a stop, and returned. A word of the chain that changes the program there leaves the word to
+  // be decoded again, which the handler of undecoded words takes as the stop (stop_word). Every
+  // word that runs from the table runs with a stop placed.
+  [[gnu::always_inline]] Exec place_stop(Decoded& word) {
+    stop_word = &word;
+    const Exec exec = word.exec;
+    word.exec = op_stop;
+    return exec;
+  }
+  [[gnu::always_inline]] static void lift_stop(Decoded& word, Exec exec) {
+    if (word.exec == op_stop) [[likely]]
+      word.exec = exec;
+  }
+  static void op_stop(Adsp2105&, const Decoded*) {}
   // Decodes the word at `address` through the bus and keeps it.
   const Decoded& decode_at(u32 address);
   // A run of decoded words from an address: its length (at most kMaxRun, not crossing the end of
-  // the address space; 0 when not measured since the words in it were decoded) and how many of
-  // its words from the first on leave the loop state alone (leaves_loops_alone).
+  // the address space; 0 when not measured since the words in it were decoded), how many of
+  // its words from the first on leave the loop state alone (leaves_loops_alone), and whether its
+  // last word ends it (ends_run).
   struct Run {
     u8 length;
     u8 loops_alone;
+    bool closed;
   };
   // Decodes the run from `start` and returns it.
   Run measure_run(u32 start);
@@ -550,17 +570,19 @@ class Adsp2105 {
   static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
   // Inside a chain of decoded words: whether one is running with pc, current_pc and
-  // cycles_left not brought up to date, the address after its last word, the words left in it
-  // (the one executing included) and the cycles left before the word at address a, plus a; for
-  // the chain of a loop's pass that goes on (execute_body), the loop's first word, which follows
-  // the last, else kNoPass.
+  // cycles_left not brought up to date, the address after its last word, the word executing as
+  // the handlers that look at it tell it, and the cycles left before the word at address a,
+  // plus a; for the chain of a loop's pass that goes on (execute_body), the loop's first word,
+  // which follows the last, else kNoPass.
   bool in_chain = false;
   u32 chain_end = 0;
-  u32 words_left = 0;
+  const Decoded* chain_word = nullptr;
   s32 run_base = 0;
   static constexpr u32 kNoPass = ~0u;
   u32 pass_top = kNoPass;
   u32 chain_stop = 0;  // the address of the word after which a chain stopped for break_slice()
+  // The word whose handler the stop of the chain running replaced (place_stop), or null.
+  const Decoded* stop_word = nullptr;
   // Set by every call of the bus, for the repeated passes of one word to look at.
   bool bus_reached = false;
 
@@ -682,7 +704,6 @@ inline void Adsp2105::write_dag(int n, int kind, int value) {
 }
 
 [[gnu::always_inline]] inline void Adsp2105::go_on(const Decoded* d) {
-  if (--words_left == 0) return;
   d[1].exec(*this, d + 1);
 }
 

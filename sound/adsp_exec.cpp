@@ -386,7 +386,8 @@ using ShiftDm = ShiftTransfer<false, kBase>;
 // Direct data-memory transfers, kSel the register group (bits 18-19) or -1 taking it from the
 // word. The register is read and written with every side effect of its group; a word of group 3
 // may move CNTR or the PC stack, which a loop's repeated passes cannot take, so it does not
-// repeat.
+// repeat, and may reach the bus (the serial ports, MSTAT's timer enable), so it runs its general
+// path (kReachesBus).
 template <int kSel>
 constexpr int reg_group(u32 op) {
   return kSel < 0 ? int((op >> 18) & 3) : kSel;
@@ -408,6 +409,8 @@ struct DmReadDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
+  static constexpr bool kReachesBus = kSel == 3;
+  template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
     return c.memory.data_direct(address_field(w.op));
   }
@@ -420,6 +423,8 @@ struct DmReadDirect {
 struct DmWriteDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
+  template <int kSel>
+  static constexpr bool kReachesBus = kSel == 3;
   template <int kSel>
   static bool reaches(const Adsp2105& c, Word w) {
     return c.memory.data_write_direct(address_field(w.op));
@@ -435,7 +440,7 @@ struct DmWriteDirect {
 // group (bits 8-9) and the destination number's upper bits (6-7), which say which DAG register
 // (I, M, L) a destination of group 1 or 2 is. The source is read and the destination written
 // with every side effect of their groups. A word with a group 3 side may move CNTR or the PC
-// stack, so it does not repeat.
+// stack, so it does not repeat, and may reach the bus, so it runs its general path.
 struct Move {
   template <int kSel>
   static constexpr int kDestination = kSel >> 4;
@@ -443,6 +448,8 @@ struct Move {
   static constexpr int kSource = (kSel >> 2) & 3;
   template <int kSel>
   static constexpr bool kRepeats = kSource<kSel> != 3 && kDestination<kSel> != 3;
+  template <int kSel>
+  static constexpr bool kReachesBus = !kRepeats<kSel>;
   template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     constexpr int group = kDestination<kSel>;
@@ -574,8 +581,9 @@ constexpr u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
 // that the fast path makes no call and saves no registers.
 template <class Group, int kSel>
 [[gnu::noinline, gnu::cold]] void run_fixed_general(Adsp2105& c, const Decoded* d) {
+  c.chain_word = d;
   Group::template body<kSel, false>(c, d->word);
-  c.go_on(d);
+  if (!c.slice_break) c.go_on(d);
 }
 
 template <class Group, int kSel>
@@ -631,14 +639,15 @@ template <class Group, int kSel>
 // and cycles_left brought up to date first.
 template <Handler kGroup>
 void run_group(Adsp2105& c, const Decoded* d) {
+  c.chain_word = d;
   kGroup(c, d->word.op);
-  c.go_on(d);
+  if (!c.slice_break) c.go_on(d);
 }
+// A word that ends its run is the last of every chain that it stands in: it goes on to no other.
 template <Handler kGroup>
 void run_group_synced(Adsp2105& c, const Decoded* d) {
   c.sync_last();
   kGroup(c, d->word.op);
-  c.go_on(d);
 }
 struct GroupHandlers {
   std::array<Exec, 256> plain;
@@ -669,9 +678,16 @@ constexpr Repeat repeat_of() {
     if constexpr (!Group::template kRepeats<kSel>) return nullptr;
   return &repeat_fixed<Group, kSel>;
 }
+// A word that may reach the bus runs its general path, which tells the core its word.
+template <class Group, int kSel>
+constexpr Exec exec_of() {
+  if constexpr (requires { Group::template kReachesBus<kSel>; })
+    if constexpr (Group::template kReachesBus<kSel>) return &run_fixed_general<Group, kSel>;
+  return &run_fixed<Group, kSel>;
+}
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {Fixed{&run_fixed<Group, int(kSel)>, &run_fixed_general<Group, int(kSel)>,
+  return {Fixed{exec_of<Group, int(kSel)>(), &run_fixed_general<Group, int(kSel)>,
                 repeat_of<Group, int(kSel)>(), writes_reg<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
@@ -928,14 +944,17 @@ Decoded decode(u32 op) {
 
 const Decoded kUndecoded = {op_decode, nullptr, Word{0}};
 
-void op_decode(Adsp2105& c, const Decoded*) {
+void op_decode(Adsp2105& c, const Decoded* d) {
+  // A chain's stop whose word the chain changed.
+  if (d == c.stop_word) return;
   // Inside a chain the word executing is known by its place; its address is current_pc then.
+  c.chain_word = d;
   if (c.in_chain) c.sync();
-  const Decoded d = c.decode_at(c.state.current_pc);
+  const Decoded word[2] = {c.decode_at(c.state.current_pc), {&Adsp2105::op_stop, nullptr, {}}};
   // The run was measured over the word's old form: the next one is looked up from wherever
   // this word leads. The chain ends with this word, which runs on its own.
   c.break_slice();
-  d.exec(c, &d);
+  word[0].exec(c, word);
 }
 
 }  // namespace adsp
