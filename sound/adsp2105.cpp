@@ -93,7 +93,7 @@ void Adsp2105::reset() {
     s.l[n] &= 0x3fff;
     s.i[n] &= 0x3fff;
     s.length_mask[n] = length_masks[s.l[n]];
-    s.buffer_base[n] = s.i[n] & s.length_mask[n];
+    set_buffer(n);
   }
   s.regs.r[ZERO] = 0;
   s.alt_registers.r[ZERO] = 0;
@@ -256,7 +256,7 @@ void Adsp2105::set_ireg(int n, u32 value) {
   State& s = state;
   n &= 7;
   s.i[n] = value & 0x3fff;
-  s.buffer_base[n] = s.i[n] & s.length_mask[n];
+  set_buffer(n);
 }
 
 u16 Adsp2105::bus_data_read(u32 address) { return synced_bus().data_read(address); }

@@ -50,9 +50,14 @@ struct Dag {
   u32 base;
 };
 
+// Inside the buffer (or the address space), i + m needs neither the wrap nor the 14-bit cut.
 [[gnu::always_inline]] inline void Adsp2105::post_modify(int i, int m) {
   State& s = state;
-  s.i[i] = Dag::modified(s.i[i], s.m[m], s.l[i], s.buffer_base[i]);
+  const u32 next = s.i[i] + u32(s.m[m]);
+  if (next - s.buffer_low[i] < s.buffer_span[i]) [[likely]]
+    s.i[i] = next;
+  else
+    s.i[i] = Dag::modified(s.i[i], s.m[m], s.l[i], s.buffer_base[i]);
 }
 
 namespace {
