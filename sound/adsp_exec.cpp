@@ -9,12 +9,12 @@
 
 namespace adsp {
 
-// One address register with its modifier, buffer length and base, as a post-modify steps it.
+// One address register with its modifier, as a run of reads steps it.
 struct Dag {
-  Dag(const State& s, int n, int modifier)
-      : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
-  // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
-  // back by one length. A length of 0 is no buffer: every address lies outside it.
+  Dag(const State& s, int n, int modifier) : n(n), i(s.i[n]), m(s.m[modifier]) {}
+  // i + m in 14 bits; outside the buffer of length l from base (below its base, the offset wraps
+  // to a large value), back by one length. A length of 0 is no buffer: every address lies
+  // outside it.
   [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
     u32 next = (i + u32(m)) & 0x3fff;
     if (next - base >= l) [[unlikely]] {
@@ -26,31 +26,31 @@ struct Dag {
     }
     return next;
   }
-  [[gnu::always_inline]] void step() { i = modified(i, m, l, base); }
-  // How many reads, at most `limit`, start from i and lie in [lo, hi) with every step between
-  // them straight: i + m itself, neither wrapped in the buffer nor carried out of 14 bits.
-  u32 straight_reads(u32 lo, u32 hi, u32 limit) const {
-    if (i - lo >= hi - lo) return 0;
-    // The addresses that a straight step can reach and from which the next read is in range.
-    const s32 low = s32(l ? std::max(base, lo) : lo);
-    const s32 high = s32(std::min(l ? std::min(base + l, kProgramWords) : kProgramWords, hi));
-    const s32 from = s32(i);
-    s32 steps = 0;  // straight steps that follow one another from i
-    if (m > 0 && from + m >= low && from + m < high)
-      steps = m == 1 ? high - 1 - from : (high - 1 - from) / m;
-    else if (m < 0 && from + m < high && from + m >= low)
-      steps = m == -1 ? from - low : (from - low) / -m;
-    else if (m == 0 && from >= low && from < high)
+  // How many reads, at most `limit` (1 or more), start from i, which lies in the memory
+  // [lo, hi), with every step between them i + m itself inside that memory and the register's
+  // buffer (or the address space without one, State::buffer_low).
+  u32 straight_reads(const State& s, u32 lo, u32 hi, u32 limit) const {
+    const u32 low = std::max(lo, s.buffer_low[n]);
+    const u32 high = std::min(hi, s.buffer_low[n] + s.buffer_span[n]);
+    if (i < low || i >= high) return 1;
+    u32 steps;  // after the first read
+    if (m == 1)
+      steps = high - 1 - i;
+    else if (m > 0)
+      steps = (high - 1 - i) / u32(m);
+    else if (m < 0)
+      steps = (i - low) / u32(-m);
+    else
       return limit;
-    return std::min(limit, u32(steps) + 1);
+    return std::min(limit, steps + 1);
   }
+  // Steps from the address last read, which may wrap in the buffer.
+  void step_from(const State& s, u32 last) { i = modified(last, m, s.l[n], s.buffer_base[n]); }
+  int n;
   u32 i;
   s32 m;
-  u32 l;
-  u32 base;
 };
 
-// Inside the buffer (or the address space), i + m needs neither the wrap nor the 14-bit cut.
 [[gnu::always_inline]] inline void Adsp2105::post_modify(int i, int m) {
   State& s = state;
   const u32 next = s.i[i] + u32(s.m[m]);
@@ -509,66 +509,67 @@ struct DualRead {
   static u32 mac_passes(Adsp2105& c, const Word& w, u32 passes) {
     State& s = c.state;
     Bank& b = s.regs;
-    const int i1 = w.i, i2 = w.pm_i;
-    Dag dm(s, i1, w.m), pm(s, i2, w.pm_m);
     const Memories& memory = c.memory;
+    const int rx = w.x, ry = w.y, dm_reg = w.reg, pm_reg = w.pm_reg;
+    Dag dm(s, w.i, w.m), pm(s, w.pm_i, w.pm_m);
     const u32 mstat = s.mstat;
     u64 mr = load_mr(b);
-    u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
-    u32 k = 0;
-    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`.
+    u16 x = b.r[rx], y = b.r[ry];
+    u32 px = s.px;
+    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`, the
+    // addresses signed, as indices.
     const auto stretch = [&](u32 n, auto read) {
-      u32 a = dm.i, p = pm.i;
-      const s32 dm_step = dm.m, pm_step = pm.m;
+      s64 a = dm.i, p = pm.i;
+      const s64 dm_step = dm.m, pm_step = pm.m;
       const u32* const pm_word = memory.program;
       for (u32 j = n; j != 0; --j) {
         if constexpr (!kOperandsRead) {
-          x = b.r[w.x];
-          y = b.r[w.y];
+          x = b.r[rx];
+          y = b.r[ry];
         }
         mr = mac_result(u32(kSel), x, y, mstat, mr);
         const u16 data = read(a);
         const u16 upper = u16(pm_word[p] >> 8);
-        a += u32(dm_step);
-        p += u32(pm_step);
+        a += dm_step;
+        p += pm_step;
         if constexpr (kOperandsRead) {
           x = data;
           y = upper;
         } else {
-          b.r[w.reg] = data;
-          b.r[w.pm_reg] = upper;
+          b.r[dm_reg] = data;
+          b.r[pm_reg] = upper;
         }
       }
-      // The last step of the stretch may wrap: taken again in full from the last address read.
-      const u32 last_pm = p - u32(pm_step);
+      const s64 last_pm = p - pm_step;
       px = pm_word[last_pm] & 0xff;
-      dm.i = Dag::modified(a - u32(dm_step), dm_step, dm.l, dm.base);
-      pm.i = Dag::modified(last_pm, pm_step, pm.l, pm.base);
+      dm.step_from(s, u32(a - dm_step));
+      pm.step_from(s, u32(last_pm));
     };
-    while (k < passes) {
-      const u32 left = passes - k;
-      const u32 internal_end = 0x3800 + memory.data_words;
-      const bool internal = dm.i - 0x3800 < memory.data_words;
-      const u32 n = std::min(internal ? dm.straight_reads(0x3800, internal_end, left)
-                                      : dm.straight_reads(0, memory.shared_end, left),
-                             pm.straight_reads(0, memory.program_words, left));
-      if (n == 0) break;
-      if (internal)
-        stretch(n, [&](u32 a) { return memory.data[a - 0x3800]; });
-      else
-        stretch(n, [&](u32 a) { return u16(memory.shared[a & memory.shared_mask] >> 8); });
+    u32 k = 0;
+    while (k < passes && memory.program_direct(pm.i)) {
+      const u32 reads = pm.straight_reads(s, 0, memory.program_words, passes - k);
+      u32 n;
+      if (dm.i - 0x3800 < memory.data_words) {
+        n = dm.straight_reads(s, 0x3800, 0x3800 + memory.data_words, reads);
+        stretch(n, [&](s64 a) { return memory.data[a - 0x3800]; });
+      } else if (dm.i < memory.shared_end) {
+        n = dm.straight_reads(s, 0, memory.shared_end, reads);
+        stretch(n, [&](s64 a) { return u16(memory.shared[u32(a) & memory.shared_mask] >> 8); });
+      } else {
+        break;
+      }
       k += n;
     }
     if (k == 0) return 0;
     store_mr(b, mr);
     c.mv_pending = true;
     if constexpr (kOperandsRead) {
-      b.r[w.reg] = u16(x);
-      b.r[w.pm_reg] = u16(y);
+      b.r[dm_reg] = x;
+      b.r[pm_reg] = y;
     }
     s.px = px;
-    s.i[i1] = dm.i;
-    s.i[i2] = pm.i;
+    s.i[dm.n] = dm.i;
+    s.i[pm.n] = pm.i;
     return k;
   }
 };
