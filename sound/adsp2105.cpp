@@ -349,8 +349,8 @@ s32 Adsp2105::execute_fetched(s32 left) {
   sequence(pc);
   cycles_left = left;
   Decoded& stop = decoded[address + 1];
-  const Exec next = place_stop(stop);
-  d.exec(*this, &d);
+  const Handlers next = place_stop(stop);
+  handler(d)(*this, &d);
   lift_stop(stop, next);
   if (slice_break) [[unlikely]]
     return take_slice_break() - 1;
@@ -391,7 +391,8 @@ s32 Adsp2105::execute_runs(s32 left) {
     // A word there that repeats runs its passes at once; any other runs once, sequenced by the
     // loop.
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
-    left = decoded[end].repeat && top == end ? execute_loop_end(end, left) : execute_one(end, left);
+    left = top == end && decoded[end].word.repeat ? execute_loop_end(end, left)
+                                                   : execute_one(end, left);
   } while (left > 0);
   return left;
 }
@@ -401,13 +402,14 @@ s32 Adsp2105::execute_runs(s32 left) {
   run_base = left + s32(start);
   chain_end = start + count;
   in_chain = true;
+  const Decoded& first = decoded[start];
   if (closed) {
     stop_word = nullptr;
-    decoded[start].exec(*this, &decoded[start]);
+    handler(first)(*this, &first);
   } else {
     Decoded& stop = decoded[start + count];
-    const Exec next = place_stop(stop);
-    decoded[start].exec(*this, &decoded[start]);
+    const Handlers next = place_stop(stop);
+    handler(first)(*this, &first);
     lift_stop(stop, next);
   }
   if (slice_break) [[unlikely]]
@@ -446,13 +448,13 @@ s32 Adsp2105::execute_body(u32 top, u32 end, s32 left, bool loops_alone) {
     chain_end = end + 1;
     pass_top = top;
     Decoded& stop = decoded[end + 1];
-    const Exec next = place_stop(stop);
+    const Handlers next = place_stop(stop);
     do {
       const u32 cntr = s.cntr;
       if (code == 14) s.cntr = (cntr - 1) & 0x3fff;
       run_base = left + s32(top);
       in_chain = true;
-      first->exec(*this, first);
+      handler(*first)(*this, first);
       if (slice_break) [[unlikely]] {
         lift_stop(stop, next);
         pass_top = kNoPass;
@@ -484,13 +486,13 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     const Decoded& d = decoded[end];
     // The passes of a one-word body that go on, at once, as far as the word repeats.
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
-    if (d.repeat && top == end) {
+    if (top == end && d.word.repeat) {
       const u32 code = s.loop_condition;
       // A counted loop's passes that go on, and its final pass where the slice holds it.
       const u32 going_on = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
       const bool ends = code == 14 && going_on < u32(left);
       const u32 wanted = ends ? going_on + 1 : std::min(going_on, u32(left));
-      const u32 passes = d.repeat(*this, d.word, wanted, left, ends);
+      const u32 passes = repeat_of(d.word)(*this, d.word, wanted, left, ends);
       if (slice_break) [[unlikely]]
         return take_slice_break() - 1;
       left -= s32(passes);
@@ -507,8 +509,8 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     sequence(end);
     cycles_left = left;
     Decoded& stop = decoded[end + 1];
-    const Exec next = place_stop(stop);
-    d.exec(*this, &d);
+    const Handlers next = place_stop(stop);
+    handler(d)(*this, &d);
     lift_stop(stop, next);
     if (slice_break) [[unlikely]]
       return take_slice_break() - 1;

@@ -38,6 +38,9 @@ struct Word {
   u8 m = 0;
   u8 pm_i = 0;  // and of a dual read's PM half
   u8 pm_m = 0;
+  // For a word that repeats as the only one of a loop body, for the sequencer: its place among
+  // the instances of the fixed groups, whose passes repeat_of() gives; else 0.
+  u16 repeat = 0;
 };
 
 struct Decoded;
@@ -48,6 +51,11 @@ struct Decoded;
 // executing, so that a word that writes over itself (or whose bus call reloads the program)
 // finishes as it was. A handler that may call the bus or end the slice tells the core its word
 // first (chain_word) and goes on only while the slice holds.
+//
+// Each word has two: its fast path, which takes every MSTAT mode that its word looks at to be
+// off, and its general path, which looks at them. A chain runs the fast paths while the modes are
+// all off (Adsp2105::kModes), the general paths while any is on; only a general path may change
+// them, and it goes on to the handler that the modes then choose.
 using Exec = void (*)(Adsp2105& core, const Decoded* d);
 
 // The same word as the only one of a loop body, for passes after each of which the loop goes
@@ -58,14 +66,14 @@ using Exec = void (*)(Adsp2105& core, const Decoded* d);
 // reaches 0 and the caller pops the stacks after it.
 using Repeat = u32 (*)(Adsp2105& core, const Word& word, u32 passes, s32 left, bool ends);
 
-// One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
-// Aligned to a power of two, so that a word's address and its place in the table convert by a
-// shift.
+// One program word as the core keeps it decoded, with its fast and general handlers. Aligned to a
+// power of two, so that a word's address and its place in the table convert by a shift.
 struct alignas(32) Decoded {
   Exec exec;
-  Repeat repeat;
+  Exec general;
   Word word;
 };
+static_assert(sizeof(Decoded) == 32);
 
 // An ALU or MAC operation: its function (bits 13-16 of the word) and the bank indices of its X
 // and Y operands.
@@ -418,21 +426,38 @@ class Adsp2105 {
     bus_reached = true;
     return bus;
   }
-  // After a decoded word: the next word of the chain, or its stop.
+  // The MSTAT modes that the fast paths of decoded words take to be off: bit-reversed DAG1
+  // addresses, the AV latch, AR saturation and integer mode.
+  static constexpr u32 kModes = kBitReverse | kAvLatch | kArSaturate | kIntegerMode;
+  // The handler of a decoded word in the modes as they are.
+  [[gnu::always_inline]] Exec handler(const Decoded& d) const {
+    return (state.mstat & kModes) ? d.general : d.exec;
+  }
+  // After a decoded word: the next word of the chain, or its stop; from a fast path, the next
+  // fast path, and from a general path, the next word's handler in the modes as they are now,
+  // unless the word changed the slice.
   [[gnu::always_inline]] void go_on(const Decoded* d);
-  // Ends the chains that reach `word` before it, until lift_stop(): its handler is replaced by
+  [[gnu::always_inline]] void go_on_general(const Decoded* d);
+  // Ends the chains that reach `word` before it, until lift_stop(): its handlers are replaced by
   // a stop, and returned. A word of the chain that changes the program there leaves the word to
   // be decoded again, which the handler of undecoded words takes as the stop (stop_word). Every
   // word that runs from the table runs with a stop placed.
-  [[gnu::always_inline]] Exec place_stop(Decoded& word) {
+  struct Handlers {
+    Exec exec;
+    Exec general;
+  };
+  [[gnu::always_inline]] Handlers place_stop(Decoded& word) {
     stop_word = &word;
-    const Exec exec = word.exec;
+    const Handlers handlers = {word.exec, word.general};
     word.exec = op_stop;
-    return exec;
+    word.general = op_stop;
+    return handlers;
   }
-  [[gnu::always_inline]] static void lift_stop(Decoded& word, Exec exec) {
-    if (word.exec == op_stop) [[likely]]
-      word.exec = exec;
+  [[gnu::always_inline]] static void lift_stop(Decoded& word, Handlers handlers) {
+    if (word.exec == op_stop) [[likely]] {
+      word.exec = handlers.exec;
+      word.general = handlers.general;
+    }
   }
   static void op_stop(Adsp2105&, const Decoded*) {}
   // Decodes the word at `address` through the bus and keeps it.
@@ -717,6 +742,10 @@ inline void Adsp2105::write_dag(int n, int kind, int value) {
 
 [[gnu::always_inline]] inline void Adsp2105::go_on(const Decoded* d) {
   d[1].exec(*this, d + 1);
+}
+
+[[gnu::always_inline]] inline void Adsp2105::go_on_general(const Decoded* d) {
+  if (!slice_break) handler(d[1])(*this, d + 1);
 }
 
 inline void Bus::program_changed(u32 address) {

@@ -130,6 +130,8 @@ static_assert(every_group_decoded(), "every top byte needs a handler");
 // The decoded form of a word (bits 0-23): its group's handler, or for a group with an ALU or MAC
 // operation the instance of the handler with that operation fixed.
 Decoded decode(u32 op);
+// The passes of a word that repeats as the only one of a loop body (Repeat).
+Repeat repeat_of(const Word& word);
 
 // Whether a word ends a run of decoded words: it may change pc (a jump, call, return or an
 // interrupt check that enters one: a write of IMASK, ICNTL or IFC, a status pop), the loop stack

@@ -156,10 +156,11 @@ constexpr u32 compute_modes(int sel) {
   return function != 0 ? kIntegerMode : 0;
 }
 
-// A fixed word runs its fast path (kFast) where its handler found every memory access of it in
-// memory that the core reaches directly (its group's `reaches`) and every mode that it looks at
-// off (its group's kModes): bit reversal for a DAG1 address, the AV latch and AR saturation for
-// an ALU operation, integer mode for the MAC. Elsewhere each access goes directly where it can
+// A fixed word runs its fast path (kFast) in a chain that runs while every mode that the fast
+// paths take to be off is off (Adsp2105::kModes; its group's kModes are the ones it looks at):
+// bit reversal for a DAG1 address, the AV latch and AR saturation for an ALU operation, integer
+// mode for the MAC; and where its handler found every memory access of it in memory that the
+// core reaches directly (its group's `reaches`). Elsewhere each access goes directly where it can
 // and through the bus where it must, and the modes are looked at.
 template <bool kFast>
 [[gnu::always_inline]] inline u16 read_data(Adsp2105& c, u32 address) {
@@ -583,21 +584,21 @@ constexpr u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
 }
 
 // A decoded word of these groups: the instance with the word's selection fixed, on its fast
-// path. A word that cannot take it runs in a function of its own, which the word calls last, so
-// that the fast path makes no call and saves no registers.
+// path, or on its general path, which a chain runs while a mode is on, and the fast path calls
+// last where a memory access cannot be direct, so that the fast path makes no call and saves no
+// registers.
 template <class Group, int kSel>
 [[gnu::noinline, gnu::cold]] void run_fixed_general(Adsp2105& c, const Decoded* d) {
   c.chain_word = d;
   Group::template body<kSel, false>(c, d->word);
-  if (!c.slice_break) c.go_on(d);
+  c.go_on_general(d);
 }
 
 template <class Group, int kSel>
 void run_fixed(Adsp2105& c, const Decoded* d) {
   const Word w = d->word;
   if constexpr (requires { Group::template kModes<kSel>; })
-    if (c.state.mstat & Group::template kModes<kSel>) [[unlikely]]
-      return run_fixed_general<Group, kSel>(c, d);
+    static_assert((Group::template kModes<kSel> & ~Adsp2105::kModes) == 0);
   if constexpr (requires { Group::template reaches<kSel>(c, w); })
     if (!Group::template reaches<kSel>(c, w)) [[unlikely]]
       return run_fixed_general<Group, kSel>(c, d);
@@ -647,7 +648,7 @@ template <Handler kGroup>
 void run_group(Adsp2105& c, const Decoded* d) {
   c.chain_word = d;
   kGroup(c, d->word.op);
-  if (!c.slice_break) c.go_on(d);
+  c.go_on_general(d);
 }
 // A word that ends its run is the last of every chain that it stands in: it goes on to no other.
 template <Handler kGroup>
@@ -679,7 +680,7 @@ constexpr bool writes_reg() {
   return false;
 }
 template <class Group, int kSel>
-constexpr Repeat repeat_of() {
+constexpr Repeat fixed_repeat() {
   if constexpr (requires { Group::template kRepeats<kSel>; })
     if constexpr (!Group::template kRepeats<kSel>) return nullptr;
   return &repeat_fixed<Group, kSel>;
@@ -694,51 +695,60 @@ constexpr Exec exec_of() {
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
   return {Fixed{exec_of<Group, int(kSel)>(), &run_fixed_general<Group, int(kSel)>,
-                repeat_of<Group, int(kSel)>(), writes_reg<Group, int(kSel)>()}...};
+                fixed_repeat<Group, int(kSel)>(), writes_reg<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
 constexpr std::array<Fixed, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
-// Per top byte: the fixed instances of its group, where the selection lies in the word (its
-// lowest bit and width), for a group whose words have a condition (COND, bits 0-3) the
-// selection bit of the instances for COND TRUE, else 0.
+// Per top byte: where the fixed instances of its group start in the table of all of them (0 for
+// a group without), where the selection lies in the word (its lowest bit and width), for a group
+// whose words have a condition (COND, bits 0-3) the selection bit of the instances for COND TRUE,
+// else 0.
 struct FixedGroup {
-  const Fixed* handlers = nullptr;
+  u32 first = 0;
   u32 shift = 0;
   u32 mask = 0;
   u32 always = 0;
 };
 
-consteval std::array<FixedGroup, 256> make_fixed_groups() {
-  std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
-                        u32 always = 0) {
-    for (int top = first; top <= last; ++top)
-      t[top] = {handlers, shift, mask, always};
+struct FixedTables {
+  std::array<Fixed, 1024> all{};  // every group's instances, one group after the other, from 1
+  std::array<FixedGroup, 256> group{};
+};
+
+consteval FixedTables make_fixed_tables() {
+  FixedTables t;
+  u32 next = 1;
+  const auto set = [&t, &next](int first, int last, const auto& handlers, u32 shift, u32 mask,
+                               u32 always = 0) {
+    const u32 start = next;
+    for (const Fixed& fixed : handlers) t.all[next++] = fixed;
+    for (int top = first; top <= last; ++top) t.group[top] = {start, shift, mask, always};
   };
-  set(0x0d, 0x0d, kFixed<Move, 64>.data(), 6, 0x3f);
-  set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
-  set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
-  set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
-  set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
-  set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
-  set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
-  set(0x20, 0x27, kFixed<CondCompute, 128>.data(), 13, 0x3f, CondCompute::kAlways);
-  set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
-  set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
-  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
-  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>.data(), 13, 0x3f);
-  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 13, 0x3f);
-  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 13, 0x3f);
-  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 13, 0x3f);
-  set(0x80, 0x8f, kFixed<DmReadDirect, 4>.data(), 18, 0x3);
-  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>.data(), 18, 0x3);
-  set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 13, 0x1f);
+  set(0x0d, 0x0d, kFixed<Move, 64>, 6, 0x3f);
+  set(0x0e, 0x0e, kFixed<CondShift, 32>, 11, 0x0f, CondShift::kAlways);
+  set(0x0f, 0x0f, kFixed<ShiftImm, 16>, 11, 0x0f);
+  set(0x10, 0x10, kFixed<ShiftMove, 16>, 11, 0x0f);
+  set(0x11, 0x11, kFixed<ShiftPm, 32>, 11, 0x1f);
+  set(0x12, 0x12, kFixed<ShiftDm<0>, 32>, 11, 0x1f);
+  set(0x13, 0x13, kFixed<ShiftDm<4>, 32>, 11, 0x1f);
+  set(0x20, 0x27, kFixed<CondCompute, 128>, 13, 0x3f, CondCompute::kAlways);
+  set(0x28, 0x2f, kFixed<ComputeMove, 64>, 13, 0x3f);
+  set(0x50, 0x57, kFixed<ComputePmRead, 64>, 13, 0x3f);
+  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>, 13, 0x3f);
+  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>, 13, 0x3f);
+  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>, 13, 0x3f);
+  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>, 13, 0x3f);
+  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>, 13, 0x3f);
+  set(0x80, 0x8f, kFixed<DmReadDirect, 4>, 18, 0x3);
+  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>, 18, 0x3);
+  set(0xc0, 0xff, kFixed<DualRead, 32>, 13, 0x1f);
+  if (next > t.all.size()) throw "the table of fixed instances is too small";
   return t;
 }
 
-constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
+constexpr FixedTables kFixedTables = make_fixed_tables();
 
 // The AZ, AN, AV and AC of a pending ALU operation of one function.
 template <u32 kFunction>
@@ -931,24 +941,26 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
-  const FixedGroup& group = kFixedGroups[top];
+  const FixedGroup& group = kFixedTables.group[top];
   // The words that end a run look at the sequencer: their group's handler, synced first.
-  if (!group.handlers || ends_run(op)) {
-    const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
-    return {handlers[top], nullptr, Word{op}};
+  if (!group.first || ends_run(op)) {
+    const Exec exec = ends_run(op) ? kGroupHandlers.synced[top] : kGroupHandlers.plain[top];
+    return {exec, exec, Word{op}};
   }
   const u32 cond = cond_field(op);
-  const Fixed& fixed =
-      group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
+  const u32 index = group.first + (((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0));
+  const Fixed& fixed = kFixedTables.all[index];
+  Word w = word_fields(op);
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
-  const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
-  const Word w = word_fields(op);
+  if (fixed.repeat && !(group.always && cond == 14)) w.repeat = u16(index);
   // A word that writes SE, MR1 or MR2 runs its general path, so that the fast path stores 16 bits.
   const Exec exec = fixed.writes_reg && (w.reg & kWideWrite) ? fixed.general : fixed.exec;
-  return {exec, repeat, w};
+  return {exec, fixed.general, w};
 }
 
-const Decoded kUndecoded = {op_decode, nullptr, Word{0}};
+Repeat repeat_of(const Word& word) { return kFixedTables.all[word.repeat].repeat; }
+
+const Decoded kUndecoded = {op_decode, op_decode, Word{0}};
 
 void op_decode(Adsp2105& c, const Decoded* d) {
   // A chain's stop whose word the chain changed.
@@ -956,11 +968,12 @@ void op_decode(Adsp2105& c, const Decoded* d) {
   // Inside a chain the word executing is known by its place; its address is current_pc then.
   c.chain_word = d;
   if (c.in_chain) c.sync();
-  const Decoded word[2] = {c.decode_at(c.state.current_pc), {&Adsp2105::op_stop, nullptr, {}}};
+  const Decoded word[2] = {c.decode_at(c.state.current_pc),
+                           {&Adsp2105::op_stop, &Adsp2105::op_stop, {}}};
   // The run was measured over the word's old form: the next one is looked up from wherever
   // this word leads. The chain ends with this word, which runs on its own.
   c.break_slice();
-  word[0].exec(c, word);
+  c.handler(word[0])(c, word);
 }
 
 }  // namespace adsp
