@@ -92,8 +92,7 @@ void Adsp2105::reset() {
   for (int n = 0; n < 8; ++n) {
     s.l[n] &= 0x3fff;
     s.i[n] &= 0x3fff;
-    s.length_mask[n] = length_masks[s.l[n]];
-    set_buffer(n);
+    set_length(n);
   }
   s.regs.r[ZERO] = 0;
   s.alt_registers.r[ZERO] = 0;

@@ -249,7 +249,9 @@ struct State {
   u32 length_mask[8] = {};
   u32 buffer_base[8] = {};
   // The addresses [buffer_low, buffer_low + buffer_span) that a post-modify reaches as i + m
-  // itself: the buffer, or the whole address space without one (length 0).
+  // itself: the buffer, or the whole address space without one (length 0), whose low end
+  // keeps the bits low_mask of I.
+  u32 low_mask[8] = {};
   u32 buffer_low[8] = {};
   u32 buffer_span[8] = {kProgramWords, kProgramWords, kProgramWords, kProgramWords,
                         kProgramWords, kProgramWords, kProgramWords, kProgramWords};
@@ -543,12 +545,18 @@ class Adsp2105 {
   inline u32 read_reg(int group, int number);
   inline void write_reg(int group, int number, int value);
   inline void post_modify(int i, int m);
-  // The buffer of DAG register n as its I and L place it.
+  // The buffer of DAG register n as its I and L place it, after a change of I or of L.
   void set_buffer(int n) {
     State& s = state;
     s.buffer_base[n] = s.i[n] & s.length_mask[n];
-    s.buffer_low[n] = s.l[n] ? s.buffer_base[n] : 0;
+    s.buffer_low[n] = s.i[n] & s.low_mask[n];
+  }
+  void set_length(int n) {
+    State& s = state;
+    s.length_mask[n] = length_masks[s.l[n]];
+    s.low_mask[n] = s.l[n] ? s.length_mask[n] : 0;
     s.buffer_span[n] = s.l[n] ? s.l[n] : kProgramWords;
+    set_buffer(n);
   }
   // DAG1 addresses are bit-reversed while MSTAT bit 1 is set; with kModesOff the caller knows
   // it to be clear.
@@ -733,8 +741,7 @@ inline void Adsp2105::write_dag(int n, int kind, int value) {
     case 1: s.m[n] = s32((u32(value) & 0x3fff) ^ 0x2000) - 0x2000; break;  // 14 bits, signed
     case 2:
       s.l[n] = u32(value) & 0x3fff;
-      s.length_mask[n] = length_masks[s.l[n]];
-      set_buffer(n);
+      set_length(n);
       break;
     default: break;
   }
