@@ -442,31 +442,37 @@ s32 Adsp2105::execute_body(u32 top, u32 end, s32 left, bool loops_alone) {
   const u32 code = s.loop_condition;
   if (loops_alone && (code == 14 || code == 15) && u32(left) > words &&
       (code == 15 || s.cntr != 1)) {
-    // The chains of the passes: what run_chain() sets, once for all of them.
+    // The chains of the passes: what run_chain() sets, once for all of them, and which of its
+    // handlers the first word runs, since the passes leave the modes as they are. Each pass goes
+    // on while the slice holds the next whole one: while the cycles left before the first word,
+    // plus top, lie beyond `end`.
     const Decoded* const first = &decoded[top];
+    Exec Decoded::*const path = (s.mstat & kModes) ? &Decoded::general : &Decoded::exec;
+    const s32 pass = s32(words + 1);
     chain_end = end + 1;
     pass_top = top;
     Decoded& stop = decoded[end + 1];
     const Handlers next = place_stop(stop);
+    in_chain = true;
+    s32 base = left + s32(top);
     do {
-      const u32 cntr = s.cntr;
-      if (code == 14) s.cntr = (cntr - 1) & 0x3fff;
-      run_base = left + s32(top);
-      in_chain = true;
-      handler(*first)(*this, first);
+      if (code == 14) s.cntr = (s.cntr - 1) & 0x3fff;
+      run_base = base;
+      (first->*path)(*this, first);
       if (slice_break) [[unlikely]] {
         lift_stop(stop, next);
         pass_top = kNoPass;
-        if (chain_stop != end) s.cntr = cntr;
+        if (code == 14 && chain_stop != end) s.cntr = (s.cntr + 1) & 0x3fff;
         return take_slice_break() - 1;
       }
-      left -= s32(words + 1);
-    } while (u32(left) > words && (code == 15 || s.cntr != 1));
+      base -= pass;
+    } while (base > s32(end) && (code == 15 || s.cntr != 1));
     lift_stop(stop, next);
     pass_top = kNoPass;
     in_chain = false;
     s.current_pc = end;
     s.pc = top;
+    left = base - s32(top);
     if (left <= 0) return left;
   }
   do {

@@ -148,11 +148,12 @@ constexpr bool ends_run(u32 op) {
   return false;
 }
 
-// Whether a word that does not end its run leaves CNTR, the stacks and the loop state alone: no
-// register access of group 3 (which holds CNTR, the stacks' tops and the status registers) and no
-// NOT CE condition, which counts CNTR down.
+// Whether a word that does not end its run leaves CNTR, the stacks, the loop state and the modes
+// alone: no register access of group 3 (which holds CNTR, the stacks' tops and the status
+// registers), no NOT CE condition, which counts CNTR down, and no mode control.
 constexpr bool leaves_loops_alone(u32 op) {
   const u32 top = (op >> 16) & 0xff;
+  if (top == 0x0c) return false;  // mode control
   if (top == 0x0d) return ((op >> 10) & 3) != 3 && ((op >> 8) & 3) != 3;  // register move
   if (top >= 0x3c && top <= 0x3f) return false;                          // load group 3
   if (top >= 0x80 && top <= 0x9f) return ((op >> 18) & 3) != 3;          // DM direct

@@ -417,6 +417,37 @@ TEST(AdspDecodedWords, ALoopPassThatWritesOverItsOwnWordsRunsAsFetched) {
   }
 }
 
+// A loop pass that turns on a mode that its first word looks at: bit-reversed DAG1 addresses, AR
+// saturation, integer MACs; the passes after it run that word in the mode. Counted and endless
+// loops, each run decoded (with every direct memory) and fetched, in slices of several lengths,
+// to the same state and memories.
+TEST(AdspDecodedWords, ALoopPassThatTurnsOnAModeRunsTheNextPassInIt) {
+  const struct {
+    const char* name;
+    std::vector<u32> setup;
+    u32 word, mode;
+  } kCases[] = {
+      {"bit-reversed reads", {load1(0 /*I0*/, 0x3801), load1(4 /*M0*/, 1)},
+       compute_dm(mac_fields(0, 0, 0), false, rAX0, 0, 0), ena_bit_rev()},
+      {"saturated AR", {load0(rAX0, 0x7000), load0(rAY0, 0x7000)}, alu(X_PLUS_Y, 0, 0),
+       ena_ar_sat()},
+      {"integer MAC", {load0(rMX0, 0x0123), load0(rMY0, 0x0456)}, mac(4 /*X * Y (SS)*/, 0, 0),
+       ena_m_mode()},
+  };
+  for (const auto& c : kCases) {
+    for (u32 condition : {NOT_CE, TRUE}) {
+      std::vector<u32> program = c.setup;
+      program.push_back(load3(rCNTR, 6));
+      const u32 end = u32(program.size()) + 3;
+      program.insert(program.end(),
+                     {do_until(end, condition), c.word, c.mode, kAfPlus1, jump(end + 1)});
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(condition);
+      run_as_fetched(program, {1, 2, 5, 64}, 100, true);
+    }
+  }
+}
+
 // `image` run from address 0 for `words` words in one slice, in slices of three words and one word
 // at a time (where each slice ends with its flags formed), kept decoded and fetched: each run
 // ends in the state of the word-by-word run of its kind; returns those two states.
