@@ -164,10 +164,7 @@ constexpr u32 compute_modes(int sel) {
 // and through the bus where it must, and the modes are looked at.
 template <bool kFast>
 [[gnu::always_inline]] inline u16 read_data(Adsp2105& c, u32 address) {
-  if constexpr (kFast)
-    return c.memory.direct_data_read(address);
-  else
-    return c.data_read(address);
+  return kFast ? c.memory.direct_data_read(address) : c.data_read(address);
 }
 template <bool kFast>
 [[gnu::always_inline]] inline void write_data(Adsp2105& c, u32 address, u16 value) {
@@ -178,10 +175,7 @@ template <bool kFast>
 }
 template <bool kFast>
 [[gnu::always_inline]] inline u32 read_program(Adsp2105& c, u32 address) {
-  if constexpr (kFast)
-    return c.memory.direct_program_read(address);
-  else
-    return c.program_read(address);
+  return kFast ? c.memory.direct_program_read(address) : c.program_read(address);
 }
 
 // Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
