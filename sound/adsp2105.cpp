@@ -35,7 +35,8 @@ Adsp2105::~Adsp2105() { use_decode_cache(false); }
 
 void Adsp2105::copy_state_from(const Adsp2105& other) {
   state = other.state;
-  alu_pending = false;
+  pending_alu.function = 0;
+  mv_pending = false;
   forget_decoded();
 }
 
@@ -49,8 +50,8 @@ void Adsp2105::use_decode_cache(bool allowed) {
 
 void Adsp2105::forget_decoded() {
   if (!decoded) return;
-  for (u32 address = 0; address < kProgramWords; ++address) decoded[address] = kUndecoded;
-  std::fill(&runs[0], &runs[0] + kProgramWords, u8(0));
+  for (u32 address = 0; address <= kProgramWords; ++address) decoded[address] = kUndecoded;
+  std::fill(&runs[0], &runs[0] + kProgramWords, Run{});
 }
 
 void Adsp2105::create_tables() {
@@ -91,8 +92,7 @@ void Adsp2105::reset() {
   for (int n = 0; n < 8; ++n) {
     s.l[n] &= 0x3fff;
     s.i[n] &= 0x3fff;
-    s.length_mask[n] = length_masks[s.l[n]];
-    s.buffer_base[n] = s.i[n] & s.length_mask[n];
+    set_length(n);
   }
   s.regs.r[ZERO] = 0;
   s.alt_registers.r[ZERO] = 0;
@@ -113,7 +113,7 @@ void Adsp2105::reset() {
 
 void Adsp2105::set_reset(bool hold) {
   if (!hold && state.in_reset) reset();
-  if (hold && running) slice_break = true;
+  if (hold && running) break_slice();
   state.in_reset = hold;
 }
 
@@ -159,7 +159,8 @@ void Adsp2105::stat_stack_pop() {
   State& s = state;
   stack_pop(s.status_count, s.sstat, kStatusEmpty);
   const StatusEntry e = s.status_stack[s.status_count];
-  alu_pending = false;
+  pending_alu.function = 0;
+  mv_pending = false;
   set_mstat(e.mstat);
   s.imask = e.imask & 0x3fu;
   s.astat = e.astat & 0xffu;
@@ -176,7 +177,10 @@ void Adsp2105::set_mstat(u32 value) {
   const u32 old = s.mstat;
   s.mstat = value & 0x7f;
   const u32 changed = old ^ s.mstat;
-  if (changed & kSecondaryBank) std::swap(s.regs, s.alt_registers);
+  if (changed & kSecondaryBank) {
+    settle_mv();  // from this bank's MR
+    std::swap(s.regs, s.alt_registers);
+  }
   if (changed & kTimerEnable) synced_bus().timer_fired((s.mstat & kTimerEnable) != 0);
   s.astat_keep = 0xf0 | (s.mstat & kAvLatch);
 }
@@ -208,7 +212,8 @@ void Adsp2105::write_reg3(int number, int value) {
   State& s = state;
   switch (number & 15) {
     case 0:
-      alu_pending = false;
+      pending_alu.function = 0;
+      mv_pending = false;
       s.astat = u32(value) & 0xff;
       break;
     case 1: set_mstat(u32(value)); break;
@@ -250,7 +255,7 @@ void Adsp2105::set_ireg(int n, u32 value) {
   State& s = state;
   n &= 7;
   s.i[n] = value & 0x3fff;
-  s.buffer_base[n] = s.i[n] & s.length_mask[n];
+  set_buffer(n);
 }
 
 u16 Adsp2105::bus_data_read(u32 address) { return synced_bus().data_read(address); }
@@ -286,8 +291,9 @@ int Adsp2105::run(int cycles) {
   // The first slice on a bus that reports program changes starts keeping decoded words; only
   // one core on a bus can keep them.
   if (!decoded && decode_cache_allowed && bus.reports_program_changes && !bus.decoded) {
-    decoded = std::make_unique<Decoded[]>(kProgramWords);
-    runs = std::make_unique<u8[]>(kProgramWords);
+    // One more than the address space, for the stop after a chain that reaches its end.
+    decoded = std::make_unique<Decoded[]>(kProgramWords + 1);
+    runs = std::make_unique<Run[]>(kProgramWords);
     forget_decoded();
     bus.decoded = decoded.get();
   }
@@ -336,11 +342,15 @@ s32 Adsp2105::execute_fetched(s32 left) {
 }
 
 [[gnu::always_inline]] inline s32 Adsp2105::execute_one(u32 pc, s32 left) {
-  const Decoded& d = decoded[pc & 0x3fff];
+  const u32 address = pc & 0x3fff;
+  const Decoded& d = decoded[address];
   state.current_pc = pc;
   sequence(pc);
   cycles_left = left;
-  d.exec(*this, d.word);
+  Decoded& stop = decoded[address + 1];
+  const Handlers next = place_stop(stop);
+  handler(d)(*this, &d);
+  lift_stop(stop, next);
   if (slice_break) [[unlikely]]
     return take_slice_break() - 1;
   return left - 1;
@@ -355,18 +365,20 @@ s32 Adsp2105::execute_runs(s32 left) {
       left = execute_one(start, left);
       continue;
     }
-    const u32 length = runs[start] != 0 ? runs[start] : measure_run(start);
+    const Run run = runs[start].length != 0 ? runs[start] : measure_run(start);
+    const u32 length = run.length;
     const u32 end = s.loop_end;
     // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
     if (end - start >= length) {
-      left = run_words(start, std::min(length, u32(left)), left);
+      left = length <= u32(left) ? run_words(start, length, left, run.closed)
+                                 : run_words(start, u32(left), left);
       continue;
     }
     // A loop whose whole body is this run, up to a last word that goes on to the next: its
     // passes one after the other.
     if (end > start && start == s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0] &&
         !ends_run(decoded[end].word.op)) {
-      left = execute_body(start, end, left);
+      left = execute_body(start, end, left, run.loops_alone > end - start);
       continue;
     }
     // The loop's last instruction lies in the run: the words before it, then it, sequenced by
@@ -378,49 +390,95 @@ s32 Adsp2105::execute_runs(s32 left) {
     // A word there that repeats runs its passes at once; any other runs once, sequenced by the
     // loop.
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
-    left = decoded[end].repeat && top == end ? execute_loop_end(end, left) : execute_one(end, left);
+    left = top == end && decoded[end].word.repeat ? execute_loop_end(end, left)
+                                                   : execute_one(end, left);
   } while (left > 0);
   return left;
 }
 
-[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left) {
-  const Decoded* d = &decoded[start];
-  const Decoded* const end = d + count;
+[[gnu::always_inline]] inline bool Adsp2105::run_chain(u32 start, u32 count, s32 left,
+                                                      bool closed) {
   run_base = left + s32(start);
-  do {
-    current = d;
-    d->exec(*this, d->word);
-    if (slice_break) [[unlikely]]
-      return take_slice_break() - 1;
-  } while (++d != end);
+  chain_end = start + count;
+  in_chain = true;
+  const Decoded& first = decoded[start];
+  if (closed) {
+    stop_word = nullptr;
+    handler(first)(*this, &first);
+  } else {
+    Decoded& stop = decoded[start + count];
+    const Handlers next = place_stop(stop);
+    handler(first)(*this, &first);
+    lift_stop(stop, next);
+  }
+  if (slice_break) [[unlikely]]
+    return false;
   // Unless the last word brought them up to date itself, it did not transfer.
-  if (current) {
-    current = nullptr;
+  if (in_chain) {
+    in_chain = false;
     state.current_pc = start + count - 1;
     state.pc = start + count;
   }
+  return true;
+}
+
+[[gnu::always_inline]] inline s32 Adsp2105::run_words(u32 start, u32 count, s32 left,
+                                                      bool closed) {
+  if (!run_chain(start, count, left, closed)) [[unlikely]]
+    return take_slice_break() - 1;
   return left - s32(count);
 }
 
 // The passes of a loop body from `top` to `end`, words that all go on to the next, as long as
 // the loop goes on from `top` and the slice holds a whole pass; a pass that the slice cuts runs
-// its words up to the slice's end.
-s32 Adsp2105::execute_body(u32 top, u32 end, s32 left) {
+// its words up to the slice's end. Where the words leave the loop state alone, a pass of an
+// endless loop or of a counted one that goes on (CNTR above 1) is known to go on before it
+// starts: it counts CNTR down first, as the sequencing before the last word would, and runs as
+// one chain that leaves pc at `top`. A pass that the slice or the bus stopped before its last
+// word takes the count back.
+s32 Adsp2105::execute_body(u32 top, u32 end, s32 left, bool loops_alone) {
   State& s = state;
   const u32 words = end - top;  // before the last
-  const Decoded* const first = &decoded[top];
-  const Decoded* const last = &decoded[end];
+  const u32 code = s.loop_condition;
+  if (loops_alone && (code == 14 || code == 15) && u32(left) > words &&
+      (code == 15 || s.cntr != 1)) {
+    // The chains of the passes: what run_chain() sets, once for all of them, and which of its
+    // handlers the first word runs, since the passes leave the modes as they are. Each pass goes
+    // on while the slice holds the next whole one: while the cycles left before the first word,
+    // plus top, lie beyond `end`.
+    const Decoded* const first = &decoded[top];
+    Exec Decoded::*const path = (s.mstat & kModes) ? &Decoded::general : &Decoded::exec;
+    const s32 pass = s32(words + 1);
+    chain_end = end + 1;
+    pass_top = top;
+    Decoded& stop = decoded[end + 1];
+    const Handlers next = place_stop(stop);
+    in_chain = true;
+    s32 base = left + s32(top);
+    do {
+      if (code == 14) s.cntr = (s.cntr - 1) & 0x3fff;
+      run_base = base;
+      (first->*path)(*this, first);
+      if (slice_break) [[unlikely]] {
+        lift_stop(stop, next);
+        pass_top = kNoPass;
+        if (code == 14 && chain_stop != end) s.cntr = (s.cntr + 1) & 0x3fff;
+        return take_slice_break() - 1;
+      }
+      base -= pass;
+    } while (base > s32(end) && (code == 15 || s.cntr != 1));
+    lift_stop(stop, next);
+    pass_top = kNoPass;
+    in_chain = false;
+    s.current_pc = end;
+    s.pc = top;
+    left = base - s32(top);
+    if (left <= 0) return left;
+  }
   do {
     if (u32(left) <= words) return run_words(top, u32(left), left);
-    run_base = left + s32(top);
-    const Decoded* d = first;
-    do {
-      current = d;
-      d->exec(*this, d->word);
-      if (slice_break) [[unlikely]]
-        return take_slice_break() - 1;
-    } while (++d != last);
-    current = nullptr;
+    if (!run_chain(top, words, left)) [[unlikely]]
+      return take_slice_break() - 1;
     left = execute_one(end, left - s32(words));
   } while (left > 0 && s.pc == top);
   return left;
@@ -433,13 +491,13 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     const Decoded& d = decoded[end];
     // The passes of a one-word body that go on, at once, as far as the word repeats.
     const u32 top = s.pc_stack[s.pc_count > 0 ? s.pc_count - 1 : 0];
-    if (d.repeat && top == end) {
+    if (top == end && d.word.repeat) {
       const u32 code = s.loop_condition;
       // A counted loop's passes that go on, and its final pass where the slice holds it.
       const u32 going_on = code == 14 ? (s.cntr - 1) & 0x3fff : code == 15 ? kProgramWords : 0;
       const bool ends = code == 14 && going_on < u32(left);
       const u32 wanted = ends ? going_on + 1 : std::min(going_on, u32(left));
-      const u32 passes = d.repeat(*this, d.word, wanted, left, ends);
+      const u32 passes = repeat_of(d.word)(*this, d.word, wanted, left, ends);
       if (slice_break) [[unlikely]]
         return take_slice_break() - 1;
       left -= s32(passes);
@@ -455,7 +513,10 @@ s32 Adsp2105::execute_loop_end(u32 end, s32 left) {
     }
     sequence(end);
     cycles_left = left;
-    d.exec(*this, d.word);
+    Decoded& stop = decoded[end + 1];
+    const Handlers next = place_stop(stop);
+    handler(d)(*this, &d);
+    lift_stop(stop, next);
     if (slice_break) [[unlikely]]
       return take_slice_break() - 1;
     // A one-word body: the loop goes on from the same word.
@@ -469,20 +530,25 @@ const Decoded& Adsp2105::decode_at(u32 address) {
   address &= 0x3fff;
   decoded[address] = decode(bus.program_read(address) & 0xffffff);
   const u32 first = address >= kMaxRun ? address - kMaxRun + 1 : 0;
-  std::fill(&runs[first], &runs[address] + 1, u8(0));
+  std::fill(&runs[first], &runs[address] + 1, Run{});
   return decoded[address];
 }
 
-u32 Adsp2105::measure_run(u32 start) {
+Adsp2105::Run Adsp2105::measure_run(u32 start) {
   u32 end = start;
   for (;;) {
     const Decoded& d = decoded[end].exec == op_decode ? decode_at(end) : decoded[end];
     ++end;
     if (ends_run(d.word.op) || end == kProgramWords || end - start == kMaxRun) break;
   }
+  const bool closed = ends_run(decoded[end - 1].word.op);
   // Every address of the run starts the rest of it.
-  for (u32 a = start; a < end; ++a) runs[a] = u8(end - a);
-  return end - start;
+  u32 loops_alone = 0;
+  for (u32 a = end; a-- > start;) {
+    loops_alone = leaves_loops_alone(decoded[a].word.op) ? loops_alone + 1 : 0;
+    runs[a] = {u8(end - a), u8(loops_alone), closed};
+  }
+  return runs[start];
 }
 
 }  // namespace adsp

@@ -2,6 +2,7 @@
 // knows only its own state and reaches memory and peripherals through an adsp::Bus.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,20 +23,40 @@ class Adsp2105;
 // Executes one instruction word; the sequencer has already advanced pc past it.
 using Handler = void (*)(Adsp2105& core, u32 op);
 
-// A program word as the decoder leaves it for its handler: the word and, for the groups with an
-// ALU or MAC operation, the bank indices of its X and Y operands and of a dual read's DM and PM
-// destinations.
+// A program word as the decoder leaves it for its handler: the word and the fields that its
+// handler takes, where the word has them.
 struct Word {
   u32 op;
-  u8 x;
-  u8 y;
-  u8 dm;
-  u8 pm;
+  u8 x = 0;  // the bank indices of an ALU or MAC operation's X and Y operands
+  u8 y = 0;
+  // The register that a transfer moves, a register move writes or a dual read's DM half loads,
+  // a register move's source and the register that a dual read's PM half loads.
+  u8 reg = 0;
+  u8 src = 0;
+  u8 pm_reg = 0;
+  u8 i = 0;  // the I and M registers (0-7) of a transfer or of a dual read's DM half,
+  u8 m = 0;
+  u8 pm_i = 0;  // and of a dual read's PM half
+  u8 pm_m = 0;
+  // For a word that repeats as the only one of a loop body, for the sequencer: its place among
+  // the instances of the fixed groups, whose passes repeat_of() gives; else 0.
+  u16 repeat = 0;
 };
 
-// The handler of a decoded word. The word comes by value, so that a word that writes over itself
-// (or whose bus call reloads the program) finishes as it was.
-using Exec = void (*)(Adsp2105& core, Word word);
+struct Decoded;
+
+// The handler of a decoded word: executes the word at `d` and goes on to the next word of its
+// chain (Adsp2105::run_chain), whose end is the handler of the word after its last one, replaced
+// by a stop while the chain runs (Adsp2105::place_stop). It takes the word's fields out before
+// executing, so that a word that writes over itself (or whose bus call reloads the program)
+// finishes as it was. A handler that may call the bus or end the slice tells the core its word
+// first (chain_word) and goes on only while the slice holds.
+//
+// Each word has two: its fast path, which takes every MSTAT mode that its word looks at to be
+// off, and its general path, which looks at them. A chain runs the fast paths while the modes are
+// all off (Adsp2105::kModes), the general paths while any is on; only a general path may change
+// them, and it goes on to the handler that the modes then choose.
+using Exec = void (*)(Adsp2105& core, const Decoded* d);
 
 // The same word as the only one of a loop body, for passes after each of which the loop goes
 // on: executes it up to `passes` times, `left` cycles being left in the slice before the first,
@@ -43,16 +64,16 @@ using Exec = void (*)(Adsp2105& core, Word word);
 // word. With `ends`, the last of the passes is the counted loop's final one, which runs only
 // where the word's passes need no bus, as a pass that the loop's end does not see: its CNTR
 // reaches 0 and the caller pops the stacks after it.
-using Repeat = u32 (*)(Adsp2105& core, Word word, u32 passes, s32 left, bool ends);
+using Repeat = u32 (*)(Adsp2105& core, const Word& word, u32 passes, s32 left, bool ends);
 
-// One program word as the core keeps it decoded; repeat is null for a word that cannot repeat so.
-// Aligned to a power of two, so that a word's address and its place in the table convert by a
-// shift.
+// One program word as the core keeps it decoded, with its fast and general handlers. Aligned to a
+// power of two, so that a word's address and its place in the table convert by a shift.
 struct alignas(32) Decoded {
   Exec exec;
-  Repeat repeat;
+  Exec general;
   Word word;
 };
+static_assert(sizeof(Decoded) == 32);
 
 // An ALU or MAC operation: its function (bits 13-16 of the word) and the bank indices of its X
 // and Y operands.
@@ -227,6 +248,13 @@ struct State {
   u32 l[8] = {};
   u32 length_mask[8] = {};
   u32 buffer_base[8] = {};
+  // The addresses [buffer_low, buffer_low + buffer_span) that a post-modify reaches as i + m
+  // itself: the buffer, or the whole address space without one (length 0), whose low end
+  // keeps the bits low_mask of I.
+  u32 low_mask[8] = {};
+  u32 buffer_low[8] = {};
+  u32 buffer_span[8] = {kProgramWords, kProgramWords, kProgramWords, kProgramWords,
+                        kProgramWords, kProgramWords, kProgramWords, kProgramWords};
 
   // Hardware stacks with their entry counts.
   u32 pc_stack[kPcStackSize] = {};
@@ -288,13 +316,13 @@ class Adsp2105 {
     if (running && cycles_left > 0) {
       slice_cycles -= cycles_left;
       cycles_left = 0;
-      slice_break = true;
+      break_slice();
     }
   }
   // IDLE and a jump to itself: the slice ends here, counting its whole length plus one.
   void leave_slice() {
     cycles_left = 0;
-    slice_break = true;
+    break_slice();
   }
 
   // Converts a 4096-byte boot page into program words; returns how many it wrote
@@ -310,11 +338,15 @@ class Adsp2105 {
   [[gnu::always_inline]] void write_reg0(int number, int value) {
     Bank& b = state.regs;
     switch (number & 15) {
-      case SE:
-      case MR2: b.r[number & 15] = u16(s16(s8(value))); break;
+      case SE: b.r[SE] = u16(s16(s8(value))); break;
       case MR1:
+        settle_mv();
         b.r[MR1] = u16(value);
         b.r[MR2] = (value & 0x8000) ? 0xffff : 0;
+        break;
+      case MR2:
+        settle_mv();
+        b.r[MR2] = u16(s16(s8(value)));
         break;
       default: b.r[number & 15] = u16(value); break;
     }
@@ -341,12 +373,17 @@ class Adsp2105 {
   // Sets pc for the word at `pc` about to execute: the loop's next pass or its end at the loop's
   // last instruction, else pc + 1.
   inline void sequence(u32 pc);
+  // The `count` decoded words from `start` as one chain, `left` cycles being left before the
+  // first: false when a word changed the slice (slice_break), which ended the chain after it.
+  // A closed chain ends with a word that ends its run, which goes on to no other: it needs no
+  // stop after it.
+  inline bool run_chain(u32 start, u32 count, s32 left, bool closed = false);
   // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
   // loop body that is one run from `top` to `end`, or the loop's last word and its further
   // passes while the loop goes on from it; each returns the cycles left after it.
-  inline s32 run_words(u32 start, u32 count, s32 left);
+  inline s32 run_words(u32 start, u32 count, s32 left, bool closed = false);
   s32 execute_one(u32 pc, s32 left);
-  s32 execute_body(u32 top, u32 end, s32 left);
+  s32 execute_body(u32 top, u32 end, s32 left, bool loops_alone);
   s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held
   // from inside its own instruction executes nothing more: the rest of the slice passes while it
@@ -356,39 +393,107 @@ class Adsp2105 {
     if (state.in_reset && cycles_left > 0) cycles_left = 1;
     return cycles_left;
   }
-  // Inside a run, pc, current_pc and cycles_left are brought up to date only when something
+  // Marks the slice changed; inside a chain, the chain ends after the word executing, whose
+  // pc, current_pc and cycles_left are up to date (the change came through synced_bus(), or
+  // the word synced itself first).
+  void break_slice() {
+    slice_break = true;
+    if (in_chain) chain_stop = u32(chain_word - decoded.get());
+    in_chain = false;
+  }
+  // Inside a chain, pc, current_pc and cycles_left are brought up to date only when something
   // looks at them: a word that may transfer, start or end a loop, check interrupts or end the
-  // slice (which ends its run), and every call of the bus, which goes through synced_bus().
-  // sync() sets them for the word executing, once.
+  // slice (which ends its chain and syncs through sync_last()), and every call of the bus, which
+  // goes through synced_bus(). sync() sets them for the word executing, which chain_word
+  // tells.
   void sync() {
-    const u32 address = u32(current - decoded.get());
-    current = nullptr;
+    const u32 address = u32(chain_word - decoded.get());
+    state.current_pc = address;
+    state.pc = address + 1 == chain_end && pass_top != kNoPass ? pass_top : address + 1;
+    cycles_left = run_base - s32(address);
+  }
+  // The same for a word that ends its run and so its chain, and may change pc itself: the
+  // chain's end then leaves pc as the word set it. Such a word is never a loop's last word in a
+  // chain of its passes (execute_body), so pc + 1 follows it.
+  void sync_last() {
+    if (!in_chain) return;
+    const u32 address = chain_end - 1;
     state.current_pc = address;
     state.pc = address + 1;
     cycles_left = run_base - s32(address);
+    in_chain = false;
   }
   Bus& synced_bus() {
-    if (current) sync();
+    if (in_chain) sync();
     bus_reached = true;
     return bus;
   }
+  // The MSTAT modes that the fast paths of decoded words take to be off: bit-reversed DAG1
+  // addresses, the AV latch, AR saturation and integer mode.
+  static constexpr u32 kModes = kBitReverse | kAvLatch | kArSaturate | kIntegerMode;
+  // The handler of a decoded word in the modes as they are.
+  [[gnu::always_inline]] Exec handler(const Decoded& d) const {
+    return (state.mstat & kModes) ? d.general : d.exec;
+  }
+  // After a decoded word: the next word of the chain, or its stop; from a fast path, the next
+  // fast path, and from a general path, the next word's handler in the modes as they are now,
+  // unless the word changed the slice.
+  [[gnu::always_inline]] void go_on(const Decoded* d);
+  [[gnu::always_inline]] void go_on_general(const Decoded* d);
+  // Ends the chains that reach `word` before it, until lift_stop(): its handlers are replaced by
+  // a stop, and returned. A word of the chain that changes the program there leaves the word to
+  // be decoded again, which the handler of undecoded words takes as the stop (stop_word). Every
+  // word that runs from the table runs with a stop placed.
+  struct Handlers {
+    Exec exec;
+    Exec general;
+  };
+  [[gnu::always_inline]] Handlers place_stop(Decoded& word) {
+    stop_word = &word;
+    const Handlers handlers = {word.exec, word.general};
+    word.exec = op_stop;
+    word.general = op_stop;
+    return handlers;
+  }
+  [[gnu::always_inline]] static void lift_stop(Decoded& word, Handlers handlers) {
+    if (word.exec == op_stop) [[likely]] {
+      word.exec = handlers.exec;
+      word.general = handlers.general;
+    }
+  }
+  static void op_stop(Adsp2105&, const Decoded*) {}
   // Decodes the word at `address` through the bus and keeps it.
   const Decoded& decode_at(u32 address);
-  // Decodes the run from `start` and returns its length.
-  u32 measure_run(u32 start);
+  // A run of decoded words from an address: its length (at most kMaxRun, not crossing the end of
+  // the address space; 0 when not measured since the words in it were decoded), how many of
+  // its words from the first on leave the loop state alone (leaves_loops_alone), and whether its
+  // last word ends it (ends_run).
+  struct Run {
+    u8 length;
+    u8 loops_alone;
+    bool closed;
+  };
+  // Decodes the run from `start` and returns it.
+  Run measure_run(u32 start);
 
-  // Computation units; each takes the instruction word and the shift function (bits 11-14) or,
-  // for the ALU and MAC operations, the operation; functions are constants where the decoder
-  // fixed them. Defined in adsp_units.h, which the instruction handlers include, so that they
-  // are inlined there.
+  // Computation units; the ALU and MAC take the operation, the division steps the instruction
+  // word; functions are constants where the decoder fixed them. With kModesOff the caller knows
+  // the AV latch, AR saturation and integer mode to be off. Defined in adsp_units.h, which the
+  // instruction handlers include, so that they are inlined there.
+  template <bool kModesOff = false>
   inline void alu_op_ar(Operation o);
+  template <bool kModesOff = false>
   inline void alu_op_af(Operation o);
   inline void divs(u32 op);
   inline void divq(u32 op);
+  template <bool kModesOff = false>
   inline void mac_op_mr(Operation o);
+  template <bool kModesOff = false>
   inline void mac_op_mf(Operation o);
-  inline void shift_op(u32 op, u32 function);
-  inline void shift_op_imm(u32 op, u32 function);
+  // The shifter takes the bank index of its operand and the shift function (bits 11-14) and,
+  // for shift_op_imm, the word, whose bits 0-7 are the count.
+  inline void shift_op(u32 x, u32 function);
+  inline void shift_op_imm(u32 x, u32 function, u32 op);
 
   // Pieces of the sequencer and register file that the instruction handlers share.
   [[gnu::always_inline]] bool condition(u32 code) {
@@ -397,19 +502,35 @@ class Adsp2105 {
     settle_flags();
     return condition_table[code & 15][state.astat & 0xff] != 0;
   }
-  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its function, operands
-  // and carry in. While one is pending, ASTAT's low four bits are stale and every reader of them
-  // forms them first (settle_flags()); a write of ASTAT drops it. Never pending outside run().
+  // An ALU operation whose AZ, AN, AV and AC have not been formed yet: its operands and its
+  // function with the carry in, marked kAluPending. While one is pending, ASTAT's low four bits
+  // are stale and every reader of them forms them first (settle_flags()); a write of ASTAT drops
+  // it. Never pending outside run().
   struct PendingAlu {
-    u32 operands;  // X in bits 0-15, Y in bits 16-31
-    u32 function;  // the function in bits 0-3, the carry in in bit 4
+    u16 x;
+    u16 y;
+    u32 function;  // kAluPending, the function in bits 0-3 and the carry in in bit 4; 0: none
   };
+  static constexpr u32 kAluPending = 0x20;
   PendingAlu pending_alu = {};
-  bool alu_pending = false;
-  [[gnu::always_inline]] void settle_flags() {
-    if (alu_pending) form_flags();
+  // MV of the last MAC result stored to MR, not formed yet: MR still holds the bits it comes
+  // from (31-39), so every write of MR1 or MR2 and a bank swap form it first, and a write of
+  // ASTAT drops it. Never pending outside run().
+  bool mv_pending = false;
+  // Forms the pending ALU flags by their function's former, MV, or both.
+  [[gnu::always_inline]] void settle_alu() {
+    if (pending_alu.function) kAluFlagFormers[pending_alu.function & 15](*this);
   }
-  void form_flags();
+  [[gnu::always_inline]] void settle_mv() {
+    if (mv_pending) form_mv();
+  }
+  [[gnu::always_inline]] void settle_flags() {
+    settle_alu();
+    settle_mv();
+  }
+  using FlagFormer = void (*)(Adsp2105& core);
+  static const std::array<FlagFormer, 16> kAluFlagFormers;  // by the function
+  void form_mv();
   void set_mstat(u32 value);  // MSTAT with the bank swap and timer report of a change
   void pc_push(u32 value);
   u32 pc_pop();
@@ -424,15 +545,33 @@ class Adsp2105 {
   inline u32 read_reg(int group, int number);
   inline void write_reg(int group, int number, int value);
   inline void post_modify(int i, int m);
-  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set.
+  // The buffer of DAG register n as its I and L place it, after a change of I or of L.
+  void set_buffer(int n) {
+    State& s = state;
+    s.buffer_base[n] = s.i[n] & s.length_mask[n];
+    s.buffer_low[n] = s.i[n] & s.low_mask[n];
+  }
+  void set_length(int n) {
+    State& s = state;
+    s.length_mask[n] = length_masks[s.l[n]];
+    s.low_mask[n] = s.l[n] ? s.length_mask[n] : 0;
+    s.buffer_span[n] = s.l[n] ? s.l[n] : kProgramWords;
+    set_buffer(n);
+  }
+  // DAG1 addresses are bit-reversed while MSTAT bit 1 is set; with kModesOff the caller knows
+  // it to be clear.
+  template <bool kModesOff = false>
   [[gnu::always_inline]] u32 dag_address(int i) const {
-    return (i < 4 && (state.mstat & kBitReverse)) ? bit_reverse[state.i[i] & 0x3fff] : state.i[i];
+    if (!kModesOff && i < 4 && (state.mstat & kBitReverse)) return bit_reverse[state.i[i] & 0x3fff];
+    return state.i[i];
   }
   inline u32 alu(Operation o);  // the ALU result; sets AZ, AN, AV, AC (and AS for ABS)
+  template <bool kModesOff>
   inline bool alu_defers(Operation o) const;
   inline u32 alu_deferred(Operation o);
+  template <bool kModesOff>
   inline void mac(Operation o, bool to_mr);
-  inline void shift(u32 op, u32 function, int count, bool exponents);
+  inline void shift(u32 x, u32 function, int count, bool exponents);
 
   // Memory accesses of the instructions: the memories that the bus offers directly, everything
   // else through the bus.
@@ -471,15 +610,24 @@ class Adsp2105 {
   // address, when this core keeps them.
   Memories memory;
   std::unique_ptr<Decoded[]> decoded;
-  // Per address, the length of the run of decoded words from it (at most kMaxRun, not crossing
-  // the end of the address space), 0 when not measured since the words in it were decoded.
-  std::unique_ptr<u8[]> runs;
+  // Per address, the run of decoded words from it (Run).
+  std::unique_ptr<Run[]> runs;
   static constexpr u32 kMaxRun = 64;
   bool decode_cache_allowed = true;
-  // Inside a run: the word executing, null once pc, current_pc and cycles_left are in step; and
-  // the cycles left before the word at address a, plus a.
-  const Decoded* current = nullptr;
+  // Inside a chain of decoded words: whether one is running with pc, current_pc and
+  // cycles_left not brought up to date, the address after its last word, the word executing as
+  // the handlers that look at it tell it, and the cycles left before the word at address a,
+  // plus a; for the chain of a loop's pass that goes on (execute_body), the loop's first word,
+  // which follows the last, else kNoPass.
+  bool in_chain = false;
+  u32 chain_end = 0;
+  const Decoded* chain_word = nullptr;
   s32 run_base = 0;
+  static constexpr u32 kNoPass = ~0u;
+  u32 pass_top = kNoPass;
+  u32 chain_stop = 0;  // the address of the word after which a chain stopped for break_slice()
+  // The word whose handler the stop of the chain running replaced (place_stop), or null.
+  const Decoded* stop_word = nullptr;
   // Set by every call of the bus, for the repeated passes of one word to look at.
   bool bus_reached = false;
 
@@ -490,8 +638,8 @@ class Adsp2105 {
 };
 
 // The handler of a word not decoded yet: decodes the word executing, keeps it, executes it, and
-// ends the run it stands in.
-void op_decode(Adsp2105& core, Word word);
+// ends the chain it stands in.
+void op_decode(Adsp2105& core, const Decoded* d);
 // A word not decoded yet, or changed since.
 extern const Decoded kUndecoded;
 
@@ -588,16 +736,23 @@ inline void Adsp2105::write_dag(int n, int kind, int value) {
   switch (kind) {
     case 0:
       s.i[n] = u32(value) & 0x3fff;
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      set_buffer(n);
       break;
     case 1: s.m[n] = s32((u32(value) & 0x3fff) ^ 0x2000) - 0x2000; break;  // 14 bits, signed
     case 2:
       s.l[n] = u32(value) & 0x3fff;
-      s.length_mask[n] = length_masks[s.l[n]];
-      s.buffer_base[n] = s.i[n] & s.length_mask[n];
+      set_length(n);
       break;
     default: break;
   }
+}
+
+[[gnu::always_inline]] inline void Adsp2105::go_on(const Decoded* d) {
+  d[1].exec(*this, d + 1);
+}
+
+[[gnu::always_inline]] inline void Adsp2105::go_on_general(const Decoded* d) {
+  if (!slice_break) handler(d[1])(*this, d + 1);
 }
 
 inline void Bus::program_changed(u32 address) {

@@ -130,6 +130,8 @@ static_assert(every_group_decoded(), "every top byte needs a handler");
 // The decoded form of a word (bits 0-23): its group's handler, or for a group with an ALU or MAC
 // operation the instance of the handler with that operation fixed.
 Decoded decode(u32 op);
+// The passes of a word that repeats as the only one of a loop body (Repeat).
+Repeat repeat_of(const Word& word);
 
 // Whether a word ends a run of decoded words: it may change pc (a jump, call, return or an
 // interrupt check that enters one: a write of IMASK, ICNTL or IFC, a status pop), the loop stack
@@ -144,6 +146,19 @@ constexpr bool ends_run(u32 op) {
   if (top >= 0x3c && top <= 0x3f) return checks_irqs(op & 15);                    // load group 3
   if (top >= 0x80 && top <= 0x8f) return ((op >> 18) & 3) == 3 && checks_irqs(op & 15);
   return false;
+}
+
+// Whether a word that does not end its run leaves CNTR, the stacks, the loop state and the modes
+// alone: no register access of group 3 (which holds CNTR, the stacks' tops and the status
+// registers), no NOT CE condition, which counts CNTR down, and no mode control.
+constexpr bool leaves_loops_alone(u32 op) {
+  const u32 top = (op >> 16) & 0xff;
+  if (top == 0x0c) return false;  // mode control
+  if (top == 0x0d) return ((op >> 10) & 3) != 3 && ((op >> 8) & 3) != 3;  // register move
+  if (top >= 0x3c && top <= 0x3f) return false;                          // load group 3
+  if (top >= 0x80 && top <= 0x9f) return ((op >> 18) & 3) != 3;          // DM direct
+  if (top == 0x02 || top == 0x0e || (top >= 0x20 && top <= 0x27)) return (op & 15) != 14;
+  return true;
 }
 
 }  // namespace adsp

@@ -9,12 +9,12 @@
 
 namespace adsp {
 
-// One address register with its modifier, buffer length and base, as a post-modify steps it.
+// One address register with its modifier, as a run of reads steps it.
 struct Dag {
-  Dag(const State& s, int n, int modifier)
-      : i(s.i[n]), m(s.m[modifier]), l(s.l[n]), base(s.buffer_base[n]) {}
-  // i + m in 14 bits; outside the buffer (below its base, the offset wraps to a large value),
-  // back by one length. A length of 0 is no buffer: every address lies outside it.
+  Dag(const State& s, int n, int modifier) : n(n), i(s.i[n]), m(s.m[modifier]) {}
+  // i + m in 14 bits; outside the buffer of length l from base (below its base, the offset wraps
+  // to a large value), back by one length. A length of 0 is no buffer: every address lies
+  // outside it.
   [[gnu::always_inline]] static u32 modified(u32 i, s32 m, u32 l, u32 base) {
     u32 next = (i + u32(m)) & 0x3fff;
     if (next - base >= l) [[unlikely]] {
@@ -26,33 +26,38 @@ struct Dag {
     }
     return next;
   }
-  [[gnu::always_inline]] void step() { i = modified(i, m, l, base); }
-  // How many reads, at most `limit`, start from i and lie in [lo, hi) with every step between
-  // them straight: i + m itself, neither wrapped in the buffer nor carried out of 14 bits.
-  u32 straight_reads(u32 lo, u32 hi, u32 limit) const {
-    if (i - lo >= hi - lo) return 0;
-    // The addresses that a straight step can reach and from which the next read is in range.
-    const s32 low = s32(l ? std::max(base, lo) : lo);
-    const s32 high = s32(std::min(l ? std::min(base + l, kProgramWords) : kProgramWords, hi));
-    const s32 from = s32(i);
-    s32 steps = 0;  // straight steps that follow one another from i
-    if (m > 0 && from + m >= low && from + m < high)
-      steps = m == 1 ? high - 1 - from : (high - 1 - from) / m;
-    else if (m < 0 && from + m < high && from + m >= low)
-      steps = m == -1 ? from - low : (from - low) / -m;
-    else if (m == 0 && from >= low && from < high)
+  // How many reads, at most `limit` (1 or more), start from i, which lies in the memory
+  // [lo, hi), with every step between them i + m itself inside that memory and the register's
+  // buffer (or the address space without one, State::buffer_low).
+  u32 straight_reads(const State& s, u32 lo, u32 hi, u32 limit) const {
+    const u32 low = std::max(lo, s.buffer_low[n]);
+    const u32 high = std::min(hi, s.buffer_low[n] + s.buffer_span[n]);
+    if (i < low || i >= high) return 1;
+    u32 steps;  // after the first read
+    if (m == 1)
+      steps = high - 1 - i;
+    else if (m > 0)
+      steps = (high - 1 - i) / u32(m);
+    else if (m < 0)
+      steps = (i - low) / u32(-m);
+    else
       return limit;
-    return std::min(limit, u32(steps) + 1);
+    return std::min(limit, steps + 1);
   }
+  // Steps from the address last read, which may wrap in the buffer.
+  void step_from(const State& s, u32 last) { i = modified(last, m, s.l[n], s.buffer_base[n]); }
+  int n;
   u32 i;
   s32 m;
-  u32 l;
-  u32 base;
 };
 
 [[gnu::always_inline]] inline void Adsp2105::post_modify(int i, int m) {
   State& s = state;
-  s.i[i] = Dag::modified(s.i[i], s.m[m], s.l[i], s.buffer_base[i]);
+  const u32 next = s.i[i] + u32(s.m[m]);
+  if (next - s.buffer_low[i] < s.buffer_span[i]) [[likely]]
+    s.i[i] = next;
+  else
+    s.i[i] = Dag::modified(s.i[i], s.m[m], s.l[i], s.buffer_base[i]);
 }
 
 namespace {
@@ -72,41 +77,55 @@ constexpr Reg kDualDmDest[4] = {AX0, AX1, MX0, MX1};
 constexpr Reg kDualPmDest[4] = {AY0, AY1, MY0, MY1};
 
 // A group 0 register that a word writes, as the decoder keeps it: its number, plus kWideWrite
-// for SE, MR1 and MR2, whose writes do more than store 16 bits.
+// for SE, MR1 and MR2, whose writes do more than store 16 bits (and form a pending MV first). A
+// fixed word that writes one of these runs its general path (decode()), so that the fast path
+// stores 16 bits.
 constexpr u32 kWideWrite = 0x10;
 constexpr u8 dest_code(int number) {
   return u8(number | (number == SE || number == MR1 || number == MR2 ? kWideWrite : 0));
 }
 
+template <bool kFast = false>
 [[gnu::always_inline]] inline void write_dest(Adsp2105& c, u32 code, u32 value) {
-  if (code & kWideWrite) [[unlikely]]
+  if (!kFast && (code & kWideWrite)) [[unlikely]]
     c.write_reg0(int(code), int(value));
   else
     c.state.regs.r[code] = u16(value);
 }
 
-// The fields of a word as its handler takes them: for an ALU or MAC operation (bit 17 selects
-// the ALU) the bank indices of its operands; for a dual read its destinations; for a register
-// move beside an operation or shift its destination code and source; for a transfer beside one
-// its register's destination code and its I and M registers (I | M << 4).
+// The fields of a word as its handler takes them (Word): operands for the groups with an ALU or
+// MAC operation (bit 17 selects the ALU) or a shift; the destinations of a dual read; a register
+// move's destination and source, as a destination code beside an operation or shift; a
+// transfer's register (as a destination code) and its I and M registers beside an operation or
+// shift.
 constexpr Word word_fields(u32 op) {
   const u32 top = (op >> 16) & 0xff;
-  Word w{op, 0, 0, 0, 0};
+  Word w{op};
   if (top >= 0x20 && (top < 0x80 || top >= 0xc0)) {
     const Operation o = (op & 0x20000) ? alu_operation(op) : mac_operation(op);
     w.x = u8(o.x);
     w.y = u8(o.y);
+  } else if (top >= 0x0e && top <= 0x13) {
+    w.x = u8(kShiftX[(op >> 8) & 7]);
   }
   if (top >= 0xc0) {
-    w.dm = u8(kDualDmDest[(op >> 18) & 3]);
-    w.pm = u8(kDualPmDest[(op >> 20) & 3]);
+    w.reg = u8(kDualDmDest[(op >> 18) & 3]);
+    w.pm_reg = u8(kDualPmDest[(op >> 20) & 3]);
+    w.i = u8(i_field(op, 0));
+    w.m = u8(m_field(op, 0));
+    w.pm_i = u8(4 + ((op >> 6) & 3));
+    w.pm_m = u8(4 + ((op >> 4) & 3));
+  } else if (top == 0x0d) {
+    w.reg = u8(dreg_dst(op));
+    w.src = u8(dreg_src(op));
   } else if (top == 0x10 || (top >= 0x28 && top <= 0x2f)) {
-    w.dm = dest_code(dreg_dst(op));
-    w.pm = u8(dreg_src(op));
+    w.reg = dest_code(dreg_dst(op));
+    w.src = u8(dreg_src(op));
   } else if ((top >= 0x11 && top <= 0x13) || (top >= 0x50 && top <= 0x7f)) {
     const int base = top == 0x12 || (top >= 0x60 && top <= 0x6f) ? 0 : 4;
-    w.dm = dest_code(dreg_dst(op));
-    w.pm = u8(i_field(op, base) | m_field(op, base) << 4);
+    w.reg = dest_code(dreg_dst(op));
+    w.i = u8(i_field(op, base));
+    w.m = u8(m_field(op, base));
   }
   return w;
 }
@@ -114,147 +133,173 @@ constexpr Word word_fields(u32 op) {
 // The ALU or MAC operation of a multifunction word: bit 17 selects the ALU, bit 18 the
 // feedback register (AF, MF) as the result, bits 13-16 the function. kSel holds bits 13-18 when
 // the decoder fixed them for the word; -1 takes them from the word (the selection cut by `mask`).
-template <int kSel>
+// With kModesOff the caller knows the modes that the operation looks at (compute_modes) off.
+template <int kSel, bool kModesOff = false>
 [[gnu::always_inline]] inline void compute(Adsp2105& c, Word w, u32 mask = 0x3f) {
   const u32 sel = kSel < 0 ? (w.op >> 13) & mask : u32(kSel);
   const Operation o{sel & 15, w.x, w.y};
   switch (sel >> 4) {
-    case 0: c.mac_op_mr(o); break;
-    case 1: c.alu_op_ar(o); break;
-    case 2: c.mac_op_mf(o); break;
-    default: c.alu_op_af(o); break;
+    case 0: c.mac_op_mr<kModesOff>(o); break;
+    case 1: c.alu_op_ar<kModesOff>(o); break;
+    case 2: c.mac_op_mf<kModesOff>(o); break;
+    default: c.alu_op_af<kModesOff>(o); break;
   }
 }
 
+// The MSTAT modes that the operation of a fixed selection looks at: the AV latch and AR
+// saturation for an ALU function that leaves its flags to be formed later (not ABS), integer
+// mode for a MAC function.
+constexpr u32 compute_modes(int sel) {
+  const bool alu = (sel >> 4) & 1;
+  const int function = sel & 15;
+  if (alu) return function != 15 ? kAvLatch | kArSaturate : 0;
+  return function != 0 ? kIntegerMode : 0;
+}
+
+// A fixed word runs its fast path (kFast) in a chain that runs while every mode that the fast
+// paths take to be off is off (Adsp2105::kModes; its group's kModes are the ones it looks at):
+// bit reversal for a DAG1 address, the AV latch and AR saturation for an ALU operation, integer
+// mode for the MAC; and where its handler found every memory access of it in memory that the
+// core reaches directly (its group's `reaches`). Elsewhere each access goes directly where it can
+// and through the bus where it must, and the modes are looked at.
+template <bool kFast>
+[[gnu::always_inline]] inline u16 read_data(Adsp2105& c, u32 address) {
+  return kFast ? c.memory.direct_data_read(address) : c.data_read(address);
+}
+template <bool kFast>
+[[gnu::always_inline]] inline void write_data(Adsp2105& c, u32 address, u16 value) {
+  if constexpr (kFast)
+    c.memory.data[address - 0x3800] = value;
+  else
+    c.data_write(address, value);
+}
+template <bool kFast>
+[[gnu::always_inline]] inline u32 read_program(Adsp2105& c, u32 address) {
+  return kFast ? c.memory.direct_program_read(address) : c.program_read(address);
+}
+
 // Program-memory transfers carry a group 0 register in the upper 16 bits and PX in the low 8.
-// A read whose memory the core does not reach directly goes on through the bus in a function of
-// its own, which the read's word calls last: the word's own path then makes no call and keeps its
-// values in registers that need no saving.
-[[gnu::noinline, gnu::cold]] void pm_read_bus(Adsp2105& c, int dreg, int i, int m) {
-  const u32 word = c.bus_program_read(c.state.i[i]);
-  c.write_reg0(dreg, int(word >> 8));
-  c.state.px = word & 0xff;
-  c.post_modify(i, m);
-}
-
+template <bool kFast>
 [[gnu::always_inline]] inline void pm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 address = c.state.i[i];
-  if (!c.memory.program_direct(address)) [[unlikely]]
-    return pm_read_bus(c, dreg, i, m);
-  const u32 word = c.memory.direct_program_read(address);
-  write_dest(c, u32(dreg), word >> 8);
+  const u32 word = read_program<kFast>(c, c.state.i[i]);
+  write_dest<kFast>(c, u32(dreg), word >> 8);
   c.state.px = word & 0xff;
   c.post_modify(i, m);
 }
 
+// Program writes always go through the bus, which reports the changed word.
 [[gnu::always_inline]] inline void pm_write(Adsp2105& c, int dreg, int i, int m) {
   c.program_write(c.state.i[i], (c.read_reg0(dreg) & 0xffff) << 8 | c.state.px);
   c.post_modify(i, m);
 }
 
-[[gnu::noinline, gnu::cold]] void dm_read_bus(Adsp2105& c, int dreg, int i, int m, u32 address) {
-  c.write_reg0(dreg, c.bus_data_read(address));
-  c.post_modify(i, m);
-}
-
+template <bool kFast>
 [[gnu::always_inline]] inline void dm_read(Adsp2105& c, int dreg, int i, int m) {
-  const u32 address = c.dag_address(i);
-  if (!c.memory.data_direct(address)) [[unlikely]]
-    return dm_read_bus(c, dreg, i, m, address);
-  write_dest(c, u32(dreg), c.memory.direct_data_read(address));
+  write_dest<kFast>(c, u32(dreg), read_data<kFast>(c, c.dag_address<kFast>(i)));
   c.post_modify(i, m);
 }
 
+template <bool kFast>
 [[gnu::always_inline]] inline void dm_write(Adsp2105& c, int dreg, int i, int m) {
-  c.data_write(c.dag_address(i), u16(c.read_reg0(dreg)));
+  write_data<kFast>(c, c.dag_address<kFast>(i), u16(c.read_reg0(dreg)));
   c.post_modify(i, m);
-}
-
-// A transfer's I and M registers as word_fields() keeps them, in the DAG whose first register
-// is kBase (known here, so that only DAG1 looks at bit reversal).
-template <int kBase>
-constexpr int dag_i(Word w) {
-  return kBase | (w.pm & 3);
-}
-template <int kBase>
-constexpr int dag_m(Word w) {
-  return kBase | ((w.pm >> 4) & 3);
-}
-
-template <class Work>
-[[gnu::noinline, gnu::cold]] void run_out_of_line(Adsp2105& c, Word w, Work work) {
-  work(c, w);
-}
-
-// A data write through the DAG whose first register is kBase, then `then` (the word's operation
-// or shift). Where the write goes through the bus, the whole word runs in a function of its own,
-// which the word calls last, so that the word's own path makes no call and saves no registers.
-template <int kBase, class Then>
-[[gnu::always_inline]] inline void dm_write_then(Adsp2105& c, Word w, Then then) {
-  const auto word = [then](Adsp2105& core, Word fields) {
-    dm_write(core, fields.dm, dag_i<kBase>(fields), dag_m<kBase>(fields));
-    then(core, fields);
-  };
-  if (!c.memory.data_write_direct(c.dag_address(dag_i<kBase>(w)))) [[unlikely]]
-    return run_out_of_line(c, w, word);
-  word(c, w);
 }
 
 // The groups whose words the decoder keeps with their operation or shift function fixed, each
-// with one body, a template over the selection (kSel as in compute, -1 taking it from the word).
+// with one body, a template over the selection (kSel as in compute, -1 taking it from the word)
+// and over its path (kFast). A group whose fixed words look at modes names them (kModes); a
+// group with memory accesses says in `reaches` whether the core reaches all of a word's directly,
+// asked only while its modes are off. Neither looks at what the word's operation or shift
+// changes, so both hold before the word as in it. A group whose words write their `reg` says so
+// (kWritesReg).
 
 // The conditional groups keep words whose COND is TRUE apart, with the bit above their selection
 // (kAlways) set: those skip the condition.
 struct CondCompute {
   static constexpr int kAlways = 64;
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel & (kAlways - 1));
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     if constexpr (kSel < 0 || !(kSel & kAlways))
       if (!c.condition(cond_field(w.op))) return;
-    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1))>(c, w);
+    compute<(kSel < 0 ? kSel : kSel & (kAlways - 1)), kFast>(c, w);
   }
 };
 
 struct ComputeMove {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 value = c.read_reg0(w.pm);  // read before the operation
-    compute<kSel>(c, w);
-    write_dest(c, w.dm, value);
+    const u32 value = c.read_reg0(w.src);  // read before the operation
+    compute<kSel, kFast>(c, w);
+    write_dest<kFast>(c, w.reg, value);
   }
 };
 
 // Multifunction transfers: a read runs after the operation, a write before it.
 struct ComputePmRead {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.program_direct(c.state.i[w.i]);
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    compute<kSel>(c, w);
-    pm_read(c, w.dm, dag_i<4>(w), dag_m<4>(w));
+    compute<kSel, kFast>(c, w);
+    pm_read<kFast>(c, w.reg, w.i, w.m);
   }
 };
 
 struct ComputePmWrite {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel);
+  template <int kSel>
+  static bool reaches(const Adsp2105&, Word) {
+    return false;
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    pm_write(c, w.dm, dag_i<4>(w), dag_m<4>(w));
-    compute<kSel>(c, w);
+    pm_write(c, w.reg, w.i, w.m);
+    compute<kSel, kFast>(c, w);
   }
 };
 
 template <int kBase>
 struct ComputeDmRead {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
+  template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(c.dag_address<true>(w.i));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    compute<kSel>(c, w);
-    dm_read(c, w.dm, dag_i<kBase>(w), dag_m<kBase>(w));
+    compute<kSel, kFast>(c, w);
+    dm_read<kFast>(c, w.reg, w.i, w.m);
   }
 };
 
 template <int kBase>
 struct ComputeDmWrite {
   template <int kSel>
+  static constexpr u32 kModes = compute_modes(kSel) | (kBase == 0 ? kBitReverse : 0);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_write_direct(c.dag_address<true>(w.i));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    dm_write_then<kBase>(c, w, [](Adsp2105& core, Word word) { compute<kSel>(core, word); });
+    dm_write<kFast>(c, w.reg, w.i, w.m);
+    compute<kSel, kFast>(c, w);
   }
 };
 
@@ -271,27 +316,29 @@ constexpr bool shift_writes(u32 op) {
 
 struct CondShift {
   static constexpr int kAlways = 16;
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     if constexpr (kSel < 0 || !(kSel & kAlways))
       if (!c.condition(cond_field(w.op))) return;
-    c.shift_op(w.op, shift_function<kSel>(w.op));
+    c.shift_op(w.x, shift_function<kSel>(w.op));
   }
 };
 
 struct ShiftImm {
-  template <int kSel>
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.shift_op_imm(w.op, shift_function<kSel>(w.op));
+    c.shift_op_imm(w.x, shift_function<kSel>(w.op), w.op);
   }
 };
 
 struct ShiftMove {
   template <int kSel>
+  static constexpr bool kWritesReg = true;
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.shift_op(w.op, shift_function<kSel>(w.op));
+    c.shift_op(w.x, shift_function<kSel>(w.op));
     // The source is read after the shift, so SR0 or SR1 moves the new result.
-    write_dest(c, w.dm, c.read_reg0(w.pm));
+    write_dest<kFast>(c, w.reg, c.read_reg0(w.src));
   }
 };
 
@@ -300,25 +347,35 @@ struct ShiftMove {
 template <bool kProgram, int kBase>
 struct ShiftTransfer {
   template <int kSel>
+  static constexpr u32 kModes = kProgram || kBase != 0 ? 0 : kBitReverse;
+  template <int kSel>
+  static constexpr bool kWritesReg = !shift_writes<kSel>(0);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    const int i = w.i;
+    if constexpr (kProgram)
+      return !shift_writes<kSel>(w.op) && c.memory.program_direct(c.state.i[i]);
+    else if (shift_writes<kSel>(w.op))
+      return c.memory.data_write_direct(c.dag_address<true>(i));
+    else
+      return c.memory.data_direct(c.dag_address<true>(i));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 op = w.op;
-    const int dreg = w.dm, i = dag_i<kBase>(w), m = dag_m<kBase>(w);
-    const auto shift = [](Adsp2105& core, Word word) {
-      core.shift_op(word.op, shift_function<kSel>(word.op));
-    };
+    const int dreg = w.reg, i = w.i, m = w.m;
     if (shift_writes<kSel>(op)) {
-      if constexpr (kProgram) {
-        pm_write(c, dreg, i, m);
-        shift(c, w);
-      } else {
-        dm_write_then<kBase>(c, w, shift);
-      }
-    } else {
-      c.shift_op(op, shift_function<kSel>(op));
       if constexpr (kProgram)
-        pm_read(c, dreg, i, m);
+        pm_write(c, dreg, i, m);
       else
-        dm_read(c, dreg, i, m);
+        dm_write<kFast>(c, dreg, i, m);
+      c.shift_op(w.x, shift_function<kSel>(op));
+    } else {
+      c.shift_op(w.x, shift_function<kSel>(op));
+      if constexpr (kProgram)
+        pm_read<kFast>(c, dreg, i, m);
+      else
+        dm_read<kFast>(c, dreg, i, m);
     }
   }
 };
@@ -329,7 +386,8 @@ using ShiftDm = ShiftTransfer<false, kBase>;
 // Direct data-memory transfers, kSel the register group (bits 18-19) or -1 taking it from the
 // word. The register is read and written with every side effect of its group; a word of group 3
 // may move CNTR or the PC stack, which a loop's repeated passes cannot take, so it does not
-// repeat.
+// repeat, and may reach the bus (the serial ports, MSTAT's timer enable), so it runs its general
+// path (kReachesBus).
 template <int kSel>
 constexpr int reg_group(u32 op) {
   return kSel < 0 ? int((op >> 18) & 3) : kSel;
@@ -347,20 +405,18 @@ template <int kSel>
     c.write_reg(reg_group<kSel>(op), dreg_src(op), int(value));
 }
 
-template <int kSel>
-[[gnu::noinline, gnu::cold]] void direct_read_bus(Adsp2105& c, u32 op) {
-  write_group<kSel>(c, op, c.bus_data_read(address_field(op)));
-}
-
 struct DmReadDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
+  static constexpr bool kReachesBus = kSel == 3;
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(address_field(w.op));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 address = address_field(w.op);
-    if (!c.memory.data_direct(address)) [[unlikely]]
-      return direct_read_bus<kSel>(c, w.op);
-    write_group<kSel>(c, w.op, c.memory.direct_data_read(address));
+    write_group<kSel>(c, w.op, read_data<kFast>(c, address_field(w.op)));
   }
 };
 
@@ -368,67 +424,63 @@ struct DmWriteDirect {
   template <int kSel>
   static constexpr bool kRepeats = kSel != 3;
   template <int kSel>
+  static constexpr bool kReachesBus = kSel == 3;
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_write_direct(address_field(w.op));
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
     const u32 value = read_group<kSel>(c, w.op);
-    c.data_write(address_field(w.op), u16(value));
+    write_data<kFast>(c, address_field(w.op), u16(value));
   }
 };
 
-// Register moves, kSel the destination group (bits 10-11) and the source group (bits 8-9): the
-// source is read and the destination written with every side effect of their groups. A word
-// with a group 3 side may move CNTR or the PC stack, so it does not repeat.
+// Register moves, kSel bits 6-11 of the word: the destination group (bits 10-11), the source
+// group (bits 8-9) and the destination number's upper bits (6-7), which say which DAG register
+// (I, M, L) a destination of group 1 or 2 is. The source is read and the destination written
+// with every side effect of their groups. A word with a group 3 side may move CNTR or the PC
+// stack, so it does not repeat, and may reach the bus, so it runs its general path.
 struct Move {
   template <int kSel>
-  static constexpr bool kRepeats = (kSel & 3) != 3 && (kSel >> 2) != 3;
+  static constexpr int kDestination = kSel >> 4;
   template <int kSel>
+  static constexpr int kSource = (kSel >> 2) & 3;
+  template <int kSel>
+  static constexpr bool kRepeats = kSource<kSel> != 3 && kDestination<kSel> != 3;
+  template <int kSel>
+  static constexpr bool kReachesBus = !kRepeats<kSel>;
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    c.write_reg(kSel >> 2, dreg_dst(w.op), int(c.read_reg(kSel & 3, dreg_src(w.op))));
+    constexpr int group = kDestination<kSel>;
+    const u32 value = c.read_reg(kSource<kSel>, w.src);
+    if constexpr (group == 1 || group == 2)
+      c.write_dag((group == 1 ? 0 : 4) + (w.reg & 3), kSel & 3, int(value));
+    else
+      c.write_reg(group, w.reg, int(value));
   }
 };
-
-// A dual read's PM half: the upper 16 bits of PM(I4-I7, M4-M7) into its destination, the low 8
-// into PX; through the bus where the core does not reach the word directly.
-constexpr int dual_pm_i(u32 op) { return 4 + int((op >> 6) & 3); }
-constexpr int dual_pm_m(u32 op) { return 4 + int((op >> 4) & 3); }
-
-[[gnu::always_inline]] inline void dual_pm_store(Adsp2105& c, Word w, u32 word) {
-  c.state.regs.r[w.pm] = u16(word >> 8);
-  c.state.px = word & 0xff;
-  c.post_modify(dual_pm_i(w.op), dual_pm_m(w.op));
-}
-
-[[gnu::noinline, gnu::cold]] void dual_pm_read_bus(Adsp2105& c, Word w) {
-  dual_pm_store(c, w, c.bus_program_read(c.state.i[dual_pm_i(w.op)]));
-}
-
-[[gnu::always_inline]] inline void dual_pm_read(Adsp2105& c, Word w) {
-  const u32 address = c.state.i[dual_pm_i(w.op)];
-  if (!c.memory.program_direct(address)) [[unlikely]]
-    return dual_pm_read_bus(c, w);
-  dual_pm_store(c, w, c.memory.direct_program_read(address));
-}
-
-// Both halves where the DM half goes through the bus.
-[[gnu::noinline, gnu::cold]] void dual_reads_bus(Adsp2105& c, Word w, u32 address) {
-  c.state.regs.r[w.dm] = c.bus_data_read(address);
-  c.post_modify(i_field(w.op, 0), m_field(w.op, 0));
-  dual_pm_read(c, w);
-}
 
 // The dual read's operation is the ALU to AR or the MAC to MR (bit 17), since bit 18 belongs to
 // the DM destination: its selection is bits 13-17.
 struct DualRead {
   template <int kSel>
+  static constexpr u32 kModes = (compute_modes(kSel) | kBitReverse);
+  template <int kSel>
+  static bool reaches(const Adsp2105& c, Word w) {
+    return c.memory.data_direct(c.dag_address<true>(w.i)) &&
+           c.memory.program_direct(c.state.i[w.pm_i]);
+  }
+  template <int kSel, bool kFast = false>
   [[gnu::always_inline]] static void body(Adsp2105& c, Word w) {
-    const u32 op = w.op;
-    compute<kSel>(c, w, 0x1f);
-    const int i1 = i_field(op, 0);
-    const u32 address = c.dag_address(i1);
-    if (!c.memory.data_direct(address)) [[unlikely]]
-      return dual_reads_bus(c, w, address);
-    c.state.regs.r[w.dm] = c.memory.direct_data_read(address);
-    c.post_modify(i1, m_field(op, 0));
-    dual_pm_read(c, w);
+    compute<kSel, kFast>(c, w, 0x1f);
+    // The DM half, then the PM half: the upper 16 bits into its register, the low 8 into PX.
+    c.state.regs.r[w.reg] = read_data<kFast>(c, c.dag_address<kFast>(w.i));
+    c.post_modify(w.i, w.m);
+    const u32 word = read_program<kFast>(c, c.state.i[w.pm_i]);
+    c.state.regs.r[w.pm_reg] = u16(word >> 8);
+    c.state.px = word & 0xff;
+    c.post_modify(w.pm_i, w.pm_m);
   }
 
   // The passes of a repeated MAC to MR (see repeat_fixed) while both reads lie in memory that
@@ -439,96 +491,113 @@ struct DualRead {
   // ran; none for other words, for an X operand that is part of MR and while DAG1 addresses are
   // bit-reversed.
   template <int kSel>
-  static u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+  static u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
     if constexpr (kSel > 0 && kSel < 16) {
       if ((w.x >= MR0 && w.x <= MR2) || (c.state.mstat & kBitReverse)) return 0;
-      if (w.x == w.dm && w.y == w.pm) return mac_passes<kSel, true>(c, w, passes);
+      if (w.x == w.reg && w.y == w.pm_reg) return mac_passes<kSel, true>(c, w, passes);
       return mac_passes<kSel, false>(c, w, passes);
     }
     return 0;
   }
 
   template <int kSel, bool kOperandsRead>
-  static u32 mac_passes(Adsp2105& c, Word w, u32 passes) {
+  static u32 mac_passes(Adsp2105& c, const Word& w, u32 passes) {
     State& s = c.state;
     Bank& b = s.regs;
-    const u32 op = w.op;
-    const int i1 = i_field(op, 0), i2 = dual_pm_i(op);
-    Dag dm(s, i1, m_field(op, 0)), pm(s, i2, dual_pm_m(op));
     const Memories& memory = c.memory;
+    const int rx = w.x, ry = w.y, dm_reg = w.reg, pm_reg = w.pm_reg;
+    Dag dm(s, w.i, w.m), pm(s, w.pm_i, w.pm_m);
     const u32 mstat = s.mstat;
     u64 mr = load_mr(b);
-    u32 x = b.r[w.x], y = b.r[w.y], px = s.px;
-    u32 k = 0;
-    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`.
+    u16 x = b.r[rx], y = b.r[ry];
+    u32 px = s.px;
+    // One stretch: n passes reading data word `read(a)` and program word `pm_word[p]`, the
+    // addresses signed, as indices.
     const auto stretch = [&](u32 n, auto read) {
-      u32 a = dm.i, p = pm.i;
-      const s32 dm_step = dm.m, pm_step = pm.m;
+      s64 a = dm.i, p = pm.i;
+      const s64 dm_step = dm.m, pm_step = pm.m;
       const u32* const pm_word = memory.program;
       for (u32 j = n; j != 0; --j) {
         if constexpr (!kOperandsRead) {
-          x = b.r[w.x];
-          y = b.r[w.y];
+          x = b.r[rx];
+          y = b.r[ry];
         }
         mr = mac_result(u32(kSel), x, y, mstat, mr);
         const u16 data = read(a);
         const u16 upper = u16(pm_word[p] >> 8);
-        a += u32(dm_step);
-        p += u32(pm_step);
+        a += dm_step;
+        p += pm_step;
         if constexpr (kOperandsRead) {
           x = data;
           y = upper;
         } else {
-          b.r[w.dm] = data;
-          b.r[w.pm] = upper;
+          b.r[dm_reg] = data;
+          b.r[pm_reg] = upper;
         }
       }
-      // The last step of the stretch may wrap: taken again in full from the last address read.
-      const u32 last_pm = p - u32(pm_step);
+      const s64 last_pm = p - pm_step;
       px = pm_word[last_pm] & 0xff;
-      dm.i = Dag::modified(a - u32(dm_step), dm_step, dm.l, dm.base);
-      pm.i = Dag::modified(last_pm, pm_step, pm.l, pm.base);
+      dm.step_from(s, u32(a - dm_step));
+      pm.step_from(s, u32(last_pm));
     };
-    while (k < passes) {
-      const u32 left = passes - k;
-      const u32 internal_end = 0x3800 + memory.data_words;
-      const bool internal = dm.i - 0x3800 < memory.data_words;
-      const u32 n = std::min(internal ? dm.straight_reads(0x3800, internal_end, left)
-                                      : dm.straight_reads(0, memory.shared_end, left),
-                             pm.straight_reads(0, memory.program_words, left));
-      if (n == 0) break;
-      if (internal)
-        stretch(n, [&](u32 a) { return memory.data[a - 0x3800]; });
-      else
-        stretch(n, [&](u32 a) { return u16(memory.shared[a & memory.shared_mask] >> 8); });
+    u32 k = 0;
+    while (k < passes && memory.program_direct(pm.i)) {
+      const u32 reads = pm.straight_reads(s, 0, memory.program_words, passes - k);
+      u32 n;
+      if (dm.i - 0x3800 < memory.data_words) {
+        n = dm.straight_reads(s, 0x3800, 0x3800 + memory.data_words, reads);
+        stretch(n, [&](s64 a) { return memory.data[a - 0x3800]; });
+      } else if (dm.i < memory.shared_end) {
+        n = dm.straight_reads(s, 0, memory.shared_end, reads);
+        stretch(n, [&](s64 a) { return u16(memory.shared[u32(a) & memory.shared_mask] >> 8); });
+      } else {
+        break;
+      }
       k += n;
     }
     if (k == 0) return 0;
     store_mr(b, mr);
-    s.astat = (s.astat & ~kMV) | mac_overflow(mr);
+    c.mv_pending = true;
     if constexpr (kOperandsRead) {
-      b.r[w.dm] = u16(x);
-      b.r[w.pm] = u16(y);
+      b.r[dm_reg] = x;
+      b.r[pm_reg] = y;
     }
     s.px = px;
-    s.i[i1] = dm.i;
-    s.i[i2] = pm.i;
+    s.i[dm.n] = dm.i;
+    s.i[pm.n] = pm.i;
     return k;
   }
 };
 
 // Groups without passes of their own.
 template <class Group, int kSel>
-constexpr u32 direct_passes(Adsp2105& c, Word w, u32 passes) {
+constexpr u32 direct_passes(Adsp2105& c, const Word& w, u32 passes) {
   if constexpr (requires { Group::template direct_passes<kSel>(c, w, passes); })
     return Group::template direct_passes<kSel>(c, w, passes);
   return 0;
 }
 
-// A decoded word of these groups: the instance with the word's selection fixed.
+// A decoded word of these groups: the instance with the word's selection fixed, on its fast
+// path, or on its general path, which a chain runs while a mode is on, and the fast path calls
+// last where a memory access cannot be direct, so that the fast path makes no call and saves no
+// registers.
 template <class Group, int kSel>
-void run_fixed(Adsp2105& c, Word w) {
-  Group::template body<kSel>(c, w);
+[[gnu::noinline, gnu::cold]] void run_fixed_general(Adsp2105& c, const Decoded* d) {
+  c.chain_word = d;
+  Group::template body<kSel, false>(c, d->word);
+  c.go_on_general(d);
+}
+
+template <class Group, int kSel>
+void run_fixed(Adsp2105& c, const Decoded* d) {
+  const Word w = d->word;
+  if constexpr (requires { Group::template kModes<kSel>; })
+    static_assert((Group::template kModes<kSel> & ~Adsp2105::kModes) == 0);
+  if constexpr (requires { Group::template reaches<kSel>(c, w); })
+    if (!Group::template reaches<kSel>(c, w)) [[unlikely]]
+      return run_fixed_general<Group, kSel>(c, d);
+  Group::template body<kSel, true>(c, w);
+  c.go_on(d);
 }
 
 // The same word as the only one of a loop body that goes on after each pass: up to `passes`
@@ -540,7 +609,7 @@ template <class Group, int kSel>
 u32 repeat_passes(Adsp2105& c, Word w, u32 k, u32 passes, s32 left);
 
 template <class Group, int kSel>
-u32 repeat_fixed(Adsp2105& c, Word w, u32 passes, s32 left, bool ends) {
+u32 repeat_fixed(Adsp2105& c, const Word& w, u32 passes, s32 left, bool ends) {
   State& s = c.state;
   const u32 k = direct_passes<Group, kSel>(c, w, passes);
   if (s.loop_condition == 14) s.cntr = (s.cntr - k) & 0x3fff;
@@ -570,13 +639,16 @@ template <class Group, int kSel>
 // and for the words that end a run (ends_run), which look at the sequencer: with pc, current_pc
 // and cycles_left brought up to date first.
 template <Handler kGroup>
-void run_group(Adsp2105& c, Word w) {
-  kGroup(c, w.op);
+void run_group(Adsp2105& c, const Decoded* d) {
+  c.chain_word = d;
+  kGroup(c, d->word.op);
+  c.go_on_general(d);
 }
+// A word that ends its run is the last of every chain that it stands in: it goes on to no other.
 template <Handler kGroup>
-void run_group_synced(Adsp2105& c, Word w) {
-  if (c.current) c.sync();
-  kGroup(c, w.op);
+void run_group_synced(Adsp2105& c, const Decoded* d) {
+  c.sync_last();
+  kGroup(c, d->word.op);
 }
 struct GroupHandlers {
   std::array<Exec, 256> plain;
@@ -591,70 +663,110 @@ constexpr GroupHandlers kGroupHandlers = group_handlers(std::make_index_sequence
 // The instances of a group for every selection 0 to n - 1.
 struct Fixed {
   Exec exec;
+  Exec general;  // the general path alone
   Repeat repeat;
+  bool writes_reg;
 };
 template <class Group, int kSel>
-constexpr Repeat repeat_of() {
+constexpr bool writes_reg() {
+  if constexpr (requires { Group::template kWritesReg<kSel>; })
+    return Group::template kWritesReg<kSel>;
+  return false;
+}
+template <class Group, int kSel>
+constexpr Repeat fixed_repeat() {
   if constexpr (requires { Group::template kRepeats<kSel>; })
     if constexpr (!Group::template kRepeats<kSel>) return nullptr;
   return &repeat_fixed<Group, kSel>;
 }
+// A word that may reach the bus runs its general path, which tells the core its word.
+template <class Group, int kSel>
+constexpr Exec exec_of() {
+  if constexpr (requires { Group::template kReachesBus<kSel>; })
+    if constexpr (Group::template kReachesBus<kSel>) return &run_fixed_general<Group, kSel>;
+  return &run_fixed<Group, kSel>;
+}
 template <class Group, std::size_t... kSel>
 constexpr std::array<Fixed, sizeof...(kSel)> fixed_handlers(std::index_sequence<kSel...>) {
-  return {Fixed{&run_fixed<Group, int(kSel)>, repeat_of<Group, int(kSel)>()}...};
+  return {Fixed{exec_of<Group, int(kSel)>(), &run_fixed_general<Group, int(kSel)>,
+                fixed_repeat<Group, int(kSel)>(), writes_reg<Group, int(kSel)>()}...};
 }
 template <class Group, std::size_t kCount>
 constexpr std::array<Fixed, kCount> kFixed =
     fixed_handlers<Group>(std::make_index_sequence<kCount>());
 
-// Per top byte: the fixed instances of its group, where the selection lies in the word (its
-// lowest bit and width), for a group whose words have a condition (COND, bits 0-3) the
-// selection bit of the instances for COND TRUE, else 0.
+// Per top byte: where the fixed instances of its group start in the table of all of them (0 for
+// a group without), where the selection lies in the word (its lowest bit and width), for a group
+// whose words have a condition (COND, bits 0-3) the selection bit of the instances for COND TRUE,
+// else 0.
 struct FixedGroup {
-  const Fixed* handlers = nullptr;
+  u32 first = 0;
   u32 shift = 0;
   u32 mask = 0;
   u32 always = 0;
 };
 
-consteval std::array<FixedGroup, 256> make_fixed_groups() {
-  std::array<FixedGroup, 256> t{};
-  const auto set = [&t](int first, int last, const Fixed* handlers, u32 shift, u32 mask,
-                        u32 always = 0) {
-    for (int top = first; top <= last; ++top)
-      t[top] = {handlers, shift, mask, always};
+struct FixedTables {
+  std::array<Fixed, 1024> all{};  // every group's instances, one group after the other, from 1
+  std::array<FixedGroup, 256> group{};
+};
+
+consteval FixedTables make_fixed_tables() {
+  FixedTables t;
+  u32 next = 1;
+  const auto set = [&t, &next](int first, int last, const auto& handlers, u32 shift, u32 mask,
+                               u32 always = 0) {
+    const u32 start = next;
+    for (const Fixed& fixed : handlers) t.all[next++] = fixed;
+    for (int top = first; top <= last; ++top) t.group[top] = {start, shift, mask, always};
   };
-  set(0x0d, 0x0d, kFixed<Move, 16>.data(), 8, 0x0f);
-  set(0x0e, 0x0e, kFixed<CondShift, 32>.data(), 11, 0x0f, CondShift::kAlways);
-  set(0x0f, 0x0f, kFixed<ShiftImm, 16>.data(), 11, 0x0f);
-  set(0x10, 0x10, kFixed<ShiftMove, 16>.data(), 11, 0x0f);
-  set(0x11, 0x11, kFixed<ShiftPm, 32>.data(), 11, 0x1f);
-  set(0x12, 0x12, kFixed<ShiftDm<0>, 32>.data(), 11, 0x1f);
-  set(0x13, 0x13, kFixed<ShiftDm<4>, 32>.data(), 11, 0x1f);
-  set(0x20, 0x27, kFixed<CondCompute, 128>.data(), 13, 0x3f, CondCompute::kAlways);
-  set(0x28, 0x2f, kFixed<ComputeMove, 64>.data(), 13, 0x3f);
-  set(0x50, 0x57, kFixed<ComputePmRead, 64>.data(), 13, 0x3f);
-  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>.data(), 13, 0x3f);
-  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>.data(), 13, 0x3f);
-  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>.data(), 13, 0x3f);
-  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>.data(), 13, 0x3f);
-  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>.data(), 13, 0x3f);
-  set(0x80, 0x8f, kFixed<DmReadDirect, 4>.data(), 18, 0x3);
-  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>.data(), 18, 0x3);
-  set(0xc0, 0xff, kFixed<DualRead, 32>.data(), 13, 0x1f);
+  set(0x0d, 0x0d, kFixed<Move, 64>, 6, 0x3f);
+  set(0x0e, 0x0e, kFixed<CondShift, 32>, 11, 0x0f, CondShift::kAlways);
+  set(0x0f, 0x0f, kFixed<ShiftImm, 16>, 11, 0x0f);
+  set(0x10, 0x10, kFixed<ShiftMove, 16>, 11, 0x0f);
+  set(0x11, 0x11, kFixed<ShiftPm, 32>, 11, 0x1f);
+  set(0x12, 0x12, kFixed<ShiftDm<0>, 32>, 11, 0x1f);
+  set(0x13, 0x13, kFixed<ShiftDm<4>, 32>, 11, 0x1f);
+  set(0x20, 0x27, kFixed<CondCompute, 128>, 13, 0x3f, CondCompute::kAlways);
+  set(0x28, 0x2f, kFixed<ComputeMove, 64>, 13, 0x3f);
+  set(0x50, 0x57, kFixed<ComputePmRead, 64>, 13, 0x3f);
+  set(0x58, 0x5f, kFixed<ComputePmWrite, 64>, 13, 0x3f);
+  set(0x60, 0x67, kFixed<ComputeDmRead<0>, 64>, 13, 0x3f);
+  set(0x68, 0x6f, kFixed<ComputeDmWrite<0>, 64>, 13, 0x3f);
+  set(0x70, 0x77, kFixed<ComputeDmRead<4>, 64>, 13, 0x3f);
+  set(0x78, 0x7f, kFixed<ComputeDmWrite<4>, 64>, 13, 0x3f);
+  set(0x80, 0x8f, kFixed<DmReadDirect, 4>, 18, 0x3);
+  set(0x90, 0x9f, kFixed<DmWriteDirect, 4>, 18, 0x3);
+  set(0xc0, 0xff, kFixed<DualRead, 32>, 13, 0x1f);
+  if (next > t.all.size()) throw "the table of fixed instances is too small";
   return t;
 }
 
-constexpr std::array<FixedGroup, 256> kFixedGroups = make_fixed_groups();
+constexpr FixedTables kFixedTables = make_fixed_tables();
+
+// The AZ, AN, AV and AC of a pending ALU operation of one function.
+template <u32 kFunction>
+void form_alu_flags(Adsp2105& c) {
+  const Adsp2105::PendingAlu p = c.pending_alu;
+  c.pending_alu.function = 0;
+  u32 flags = 0;
+  alu_result(kFunction, p.x, p.y, (p.function >> 4) & 1, flags);
+  c.state.astat = (c.state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+}
+
+template <std::size_t... kFunction>
+constexpr std::array<Adsp2105::FlagFormer, 16> alu_flag_formers(std::index_sequence<kFunction...>) {
+  return {&form_alu_flags<u32(kFunction)>...};
+}
 
 }  // namespace
 
-void Adsp2105::form_flags() {
-  alu_pending = false;
-  const PendingAlu& p = pending_alu;
-  u32 flags = 0;
-  alu_result(p.function & 15, p.operands & 0xffff, p.operands >> 16, p.function >> 4, flags);
-  state.astat = (state.astat & ~(kAZ | kAN | kAV | kAC)) | flags;
+const std::array<Adsp2105::FlagFormer, 16> Adsp2105::kAluFlagFormers =
+    alu_flag_formers(std::make_index_sequence<16>());
+
+void Adsp2105::form_mv() {
+  mv_pending = false;
+  state.astat = (state.astat & ~kMV) | mac_overflow(load_mr(state.regs));
 }
 
 void op_nop(Adsp2105&, u32) {}
@@ -698,6 +810,7 @@ void op_stack_control(Adsp2105& c, u32 op) {
 
 void op_sat_mr(Adsp2105& c, u32) {
   Bank& b = c.state.regs;
+  c.settle_mv();
   if (!(c.state.astat & kMV)) return;
   if (b.r[MR2] & 0x80) {
     b.r[MR2] = 0xffff;
@@ -822,30 +935,39 @@ void op_dm2_write_imm(Adsp2105& c, u32 op) {
 
 Decoded decode(u32 op) {
   const u32 top = (op >> 16) & 0xff;
-  const FixedGroup& group = kFixedGroups[top];
+  const FixedGroup& group = kFixedTables.group[top];
   // The words that end a run look at the sequencer: their group's handler, synced first.
-  if (!group.handlers || ends_run(op)) {
-    const auto& handlers = ends_run(op) ? kGroupHandlers.synced : kGroupHandlers.plain;
-    return {handlers[top], nullptr, Word{op, 0, 0, 0, 0}};
+  if (!group.first || ends_run(op)) {
+    const Exec exec = ends_run(op) ? kGroupHandlers.synced[top] : kGroupHandlers.plain[top];
+    return {exec, exec, Word{op}};
   }
   const u32 cond = cond_field(op);
-  const Fixed& fixed =
-      group.handlers[((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0)];
+  const u32 index = group.first + (((op >> group.shift) & group.mask) | (cond == 15 ? group.always : 0));
+  const Fixed& fixed = kFixedTables.all[index];
+  Word w = word_fields(op);
   // NOT CE counts CNTR down, which a loop's repeated passes count themselves.
-  const Repeat repeat = group.always && cond == 14 ? nullptr : fixed.repeat;
-  return {fixed.exec, repeat, word_fields(op)};
+  if (fixed.repeat && !(group.always && cond == 14)) w.repeat = u16(index);
+  // A word that writes SE, MR1 or MR2 runs its general path, so that the fast path stores 16 bits.
+  const Exec exec = fixed.writes_reg && (w.reg & kWideWrite) ? fixed.general : fixed.exec;
+  return {exec, fixed.general, w};
 }
 
-const Decoded kUndecoded = {op_decode, nullptr, Word{0, 0, 0, 0, 0}};
+Repeat repeat_of(const Word& word) { return kFixedTables.all[word.repeat].repeat; }
 
-void op_decode(Adsp2105& c, Word) {
-  // Inside a run the word executing is known by its place; its address is current_pc then.
-  if (c.current) c.sync();
-  const Decoded d = c.decode_at(c.state.current_pc);
+const Decoded kUndecoded = {op_decode, op_decode, Word{0}};
+
+void op_decode(Adsp2105& c, const Decoded* d) {
+  // A chain's stop whose word the chain changed.
+  if (d == c.stop_word) return;
+  // Inside a chain the word executing is known by its place; its address is current_pc then.
+  c.chain_word = d;
+  if (c.in_chain) c.sync();
+  const Decoded word[2] = {c.decode_at(c.state.current_pc),
+                           {&Adsp2105::op_stop, &Adsp2105::op_stop, {}}};
   // The run was measured over the word's old form: the next one is looked up from wherever
-  // this word leads.
-  c.slice_break = true;
-  d.exec(c, d.word);
+  // this word leads. The chain ends with this word, which runs on its own.
+  c.break_slice();
+  c.handler(word[0])(c, word);
 }
 
 }  // namespace adsp

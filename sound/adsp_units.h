@@ -133,8 +133,9 @@ constexpr bool alu_takes_carry(u32 function) {
 
 // Outside the AV latch and AR saturation, which look at the flags at once, an operation other
 // than ABS (whose AS the next one keeps) leaves its flags to be formed where they are read.
+template <bool kModesOff>
 [[gnu::always_inline]] inline bool Adsp2105::alu_defers(Operation o) const {
-  return (o.function & 15) != 15 && !(state.mstat & (kAvLatch | kArSaturate));
+  return (o.function & 15) != 15 && (kModesOff || !(state.mstat & (kAvLatch | kArSaturate)));
 }
 
 // The result of an operation that alu_defers(), which keeps its operands and carry in for its
@@ -146,27 +147,26 @@ constexpr bool alu_takes_carry(u32 function) {
   const u32 y = s.regs.r[o.y];
   u32 c = 0;
   if (alu_takes_carry(function)) {
-    settle_flags();
+    settle_alu();
     c = bit(s.astat, 3);
   }
-  pending_alu = {x | y << 16, function | c << 4};
-  alu_pending = true;
+  pending_alu = {u16(x), u16(y), kAluPending | c << 4 | function};
   u32 flags = 0;
   return alu_result(function, x, y, c, flags);
 }
 
 [[gnu::always_inline]] inline u32 Adsp2105::alu(Operation o) {
-  if (alu_defers(o)) return alu_deferred(o);
+  if (alu_defers<false>(o)) return alu_deferred(o);
   State& s = state;
   const u32 function = o.function & 15;
   const u32 x = s.regs.r[o.x];
   const u32 y = s.regs.r[o.y];
-  if (alu_takes_carry(function)) settle_flags();
+  if (alu_takes_carry(function)) settle_alu();
   const u32 c = bit(s.astat, 3);
   u32 flags = 0;
   // A pending operation's flags are all replaced here: none is pending in the AV latch mode
   // (whose start forms them), and the pending one left AS as it was.
-  alu_pending = false;
+  pending_alu.function = 0;
   const u32 r = alu_result(function, x, y, c, flags);
   const u32 keep = function == 15 ? s.astat_keep & ~kAS : s.astat_keep;
   s.astat = (s.astat & keep) | flags;
@@ -174,8 +174,9 @@ constexpr bool alu_takes_carry(u32 function) {
 }
 
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::alu_op_ar(Operation o) {
-  if (alu_defers(o)) [[likely]] {
+  if (alu_defers<kModesOff>(o)) [[likely]] {
     state.regs.r[AR] = u16(alu_deferred(o));
     return;
   }
@@ -185,8 +186,9 @@ constexpr bool alu_takes_carry(u32 function) {
   state.regs.r[AR] = u16(r);
 }
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::alu_op_af(Operation o) {
-  state.regs.r[AF] = u16(alu(o));
+  state.regs.r[AF] = u16(alu_defers<kModesOff>(o) ? alu_deferred(o) : alu(o));
 }
 
 inline void Adsp2105::divs(u32 op) {
@@ -231,34 +233,31 @@ inline u64 mac_product(u32 x, u32 y, u32 mstat, u32& p) {
 
 enum class Acc { Set, Add, Sub };
 
-// MR0, MR1 and MR2 lie next to each other in a bank, so on a little-endian host the three form
-// one 48-bit value (MR2 holding bits 32-47) that is loaded and stored in one piece.
-static_assert(MR1 == MR0 + 1 && MR2 == MR0 + 2 && MR0 + 4 <= kBankSize);
+// MR0 and MR1 lie next to each other in a bank, so on a little-endian host they form bits 0-31
+// of MR, loaded and stored in one piece, and MR2 its bits 32-47.
+static_assert(MR1 == MR0 + 1);
 
 // MR sign-extended from bit 47.
 inline u64 load_mr(const Bank& b) {
   if constexpr (std::endian::native == std::endian::little) {
-    u64 w;
-    std::memcpy(&w, &b.r[MR0], sizeof w);  // MR0-MR2 and the register after them
-    return u64(s64(w << 16) >> 16);
+    u32 low;
+    std::memcpy(&low, &b.r[MR0], sizeof low);
+    return u64(s64(s16(b.r[MR2]))) << 32 | low;
   } else {
     return u64(s64(s16(b.r[MR2]))) << 32 | u64(b.r[MR1]) << 16 | b.r[MR0];
   }
 }
 
-// MR0, MR1, MR2 := bits 0-15, 16-31, 32-47 of v. The store covers the same eight bytes as the
-// load, keeping the register after MR2, so that the next load takes the stored value at once.
+// MR0, MR1, MR2 := bits 0-15, 16-31, 32-47 of v, in the pieces that load_mr() loads.
 inline void store_mr(Bank& b, u64 v) {
   if constexpr (std::endian::native == std::endian::little) {
-    u64 w;
-    std::memcpy(&w, &b.r[MR0], sizeof w);
-    w = (w & 0xffff'0000'0000'0000) | (v & 0x0000'ffff'ffff'ffff);
-    std::memcpy(&b.r[MR0], &w, sizeof w);
+    const u32 low = u32(v);
+    std::memcpy(&b.r[MR0], &low, sizeof low);
   } else {
     b.r[MR0] = u16(v);
     b.r[MR1] = u16(v >> 16);
-    b.r[MR2] = u16(v >> 32);
   }
+  b.r[MR2] = u16(v >> 32);
 }
 
 // One multiplier function: the product, MR plus it or MR minus it, optionally rounded (RND:
@@ -301,35 +300,44 @@ namespace units {
 }
 
 // MV for a result stored to MR: bits 31 to 39 are not all equal, so adding 1 to them leaves
-// more than bit 0 or carries out of them.
+// more than bit 0 or carries out of them. MR keeps those bits, so MV is formed from MR itself
+// where it is read (Adsp2105::mv_pending).
 constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kMV : 0; }
 
 }  // namespace units
 
+template <bool kModesOff>
 [[gnu::always_inline]] inline void Adsp2105::mac(Operation o, bool to_mr) {
   if ((o.function & 15) == 0) return;  // no operation
   State& s = state;
   Bank& b = s.regs;
-  const u64 v = mac_result(o.function, b.r[o.x], b.r[o.y], s.mstat, load_mr(b));
+  const u32 mstat = kModesOff ? 0 : s.mstat;
+  const u64 v = mac_result(o.function, b.r[o.x], b.r[o.y], mstat, load_mr(b));
   if (to_mr) {
     store_mr(b, v);
-    s.astat = (s.astat & ~kMV) | mac_overflow(v);
+    mv_pending = true;
   } else {
     b.r[MF] = u16(v >> 16);
   }
 }
 
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(Operation o) { mac(o, true); }
-[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(Operation o) { mac(o, false); }
+template <bool kModesOff>
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mr(Operation o) {
+  mac<kModesOff>(o, true);
+}
+template <bool kModesOff>
+[[gnu::always_inline]] inline void Adsp2105::mac_op_mf(Operation o) {
+  mac<kModesOff>(o, false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Shifter.
 
-[[gnu::always_inline]] inline void Adsp2105::shift(u32 op, u32 function, int c,
+[[gnu::always_inline]] inline void Adsp2105::shift(u32 xop, u32 function, int c,
                                                    bool exponents) {
   State& s = state;
   Bank& b = s.regs;
-  const u32 x = b.r[kShiftX[(op >> 8) & 7]];
+  const u32 x = b.r[xop];
   const s32 xs = s16(x);
   if (function >= 12) {
     if (!exponents) return;
@@ -342,7 +350,7 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
         b.r[SE] = u16(17 - n);
         break;
       case 13:  // EXP (HIX): an overflowed value needs a shift right by one
-        settle_flags();
+        settle_alu();
         if (s.astat & kAV) {
           s.astat = (s.astat & ~kSS) | (sign ? 0 : kSS);
           b.r[SE] = 1;
@@ -393,7 +401,7 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
         v = c >= 32 ? 0 : u32(xs) << c;
       break;
     case 4:  // NORM (HI): a positive count brings AC in at the top
-      settle_flags();
+      settle_alu();
       if (c <= 0)
         v = c < -31 ? 0 : hi << -c;
       else
@@ -411,11 +419,11 @@ constexpr u32 mac_overflow(u64 v) { return ((u32(v >> 31) + 1) & 0x1ff) > 1 ? kM
   b.r[SR1] = u16(v >> 16);
 }
 
-[[gnu::always_inline]] inline void Adsp2105::shift_op(u32 op, u32 function) {
-  shift(op, function, s8(state.regs.r[SE]), true);
+[[gnu::always_inline]] inline void Adsp2105::shift_op(u32 x, u32 function) {
+  shift(x, function, s8(state.regs.r[SE]), true);
 }
-[[gnu::always_inline]] inline void Adsp2105::shift_op_imm(u32 op, u32 function) {
-  shift(op, function, s8(op & 0xff), false);
+[[gnu::always_inline]] inline void Adsp2105::shift_op_imm(u32 x, u32 function, u32 op) {
+  shift(x, function, s8(op & 0xff), false);
 }
 
 }  // namespace adsp

@@ -397,6 +397,76 @@ TEST(AdspDecodedWords, AFirsStretchesEndWhereTheirAddressesStopSteppingStraight)
 }
 
 }  // namespace
+// A loop's passes run one after the other as one chain each while they go on; these passes write
+// over a word of their own body (through PM(I4) from AX0 and PX), the first, one after the
+// writer, or the last, which the next word of the pass or the next pass then decodes anew. Counted
+// and endless loops, each run decoded (with every direct memory) and fetched, in slices of several
+// lengths, to the same state and memories.
+TEST(AdspDecodedWords, ALoopPassThatWritesOverItsOwnWordsRunsAsFetched) {
+  constexpr u32 kTop = 0x05, kEnd = 0x08;
+  for (u32 condition : {NOT_CE, TRUE}) {
+    for (u32 target : {kTop, kTop + 2, kEnd}) {
+      std::vector<u32> program = set_pm_word(kAfMinus1);  // 0x00-0x01
+      program.insert(program.end(), {load2(0 /*I4*/, target), load3(rCNTR, 5),
+                                     do_until(kEnd, condition), kAfPlus1, kPmWriteAx0, kAfPlus1,
+                                     kAfPlus1, jump(kEnd + 1)});
+      SCOPED_TRACE(condition);
+      SCOPED_TRACE(target);
+      run_as_fetched(program, {1, 2, 3, 5, 64}, 100, false);
+    }
+  }
+}
+
+// A loop pass that turns on a mode that its first word looks at: bit-reversed DAG1 addresses, AR
+// saturation, integer MACs; the passes after it run that word in the mode. Counted and endless
+// loops, each run decoded (with every direct memory) and fetched, in slices of several lengths,
+// to the same state and memories.
+TEST(AdspDecodedWords, ALoopPassThatTurnsOnAModeRunsTheNextPassInIt) {
+  const struct {
+    const char* name;
+    std::vector<u32> setup;
+    u32 word, mode;
+  } kCases[] = {
+      {"bit-reversed reads", {load1(0 /*I0*/, 0x3801), load1(4 /*M0*/, 1)},
+       compute_dm(mac_fields(0, 0, 0), false, rAX0, 0, 0), ena_bit_rev()},
+      {"saturated AR", {load0(rAX0, 0x7000), load0(rAY0, 0x7000)}, alu(X_PLUS_Y, 0, 0),
+       ena_ar_sat()},
+      {"integer MAC", {load0(rMX0, 0x0123), load0(rMY0, 0x0456)}, mac(4 /*X * Y (SS)*/, 0, 0),
+       ena_m_mode()},
+  };
+  for (const auto& c : kCases) {
+    for (u32 condition : {NOT_CE, TRUE}) {
+      std::vector<u32> program = c.setup;
+      program.push_back(load3(rCNTR, 6));
+      const u32 end = u32(program.size()) + 3;
+      program.insert(program.end(),
+                     {do_until(end, condition), c.word, c.mode, kAfPlus1, jump(end + 1)});
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(condition);
+      run_as_fetched(program, {1, 2, 5, 64}, 100, true);
+    }
+  }
+}
+
+// `image` run from address 0 for `words` words in one slice, in slices of three words and one word
+// at a time (where each slice ends with its flags formed), kept decoded and fetched: each run
+// ends in the state of the word-by-word run of its kind; returns those two states.
+std::vector<State> expect_slices_agree(const std::vector<u32>& image, int words) {
+  std::vector<State> states;
+  for (bool decoded : {true, false}) {
+    SCOPED_TRACE(decoded);
+    Rig whole(decoded), pieces(decoded), single(decoded);
+    for (Rig* r : {&whole, &pieces, &single}) r->bus.load(0, image);
+    EXPECT_EQ(whole.core.run(words), words);
+    for (int done = 0; done < words; done += 3) pieces.core.run(std::min(3, words - done));
+    for (int k = 0; k < words; ++k) single.core.run(1);
+    EXPECT_EQ(whole.core.state, single.core.state);
+    EXPECT_EQ(pieces.core.state, single.core.state);
+    states.push_back(single.core.state);
+  }
+  return states;
+}
+
 // Every reader of the ALU's flags right after the operation that sets them, inside one slice: a
 // condition, an ASTAT read, the carry in, EXP (HIX) and NORM (HI), a status push (PUSH STS and an
 // interrupt's entry), the AS that ABS leaves to the next operation, the AV latch, AR saturation,
@@ -430,17 +500,36 @@ TEST(AdspDecodedWords, FlagsReadRightAfterTheirOperationAreTheOperationsFlags) {
   image[10] = rti();
   image.insert(image.end(), program.begin(), program.end());
   const int words = 1 + int(program.size()) + 3;
-  for (bool decoded : {true, false}) {
-    SCOPED_TRACE(decoded);
-    Rig whole(decoded), pieces(decoded), single(decoded);
-    for (Rig* r : {&whole, &pieces, &single}) r->bus.load(0, image);
-    ASSERT_EQ(whole.core.run(words), words);
-    for (int done = 0; done < words; done += 3) pieces.core.run(std::min(3, words - done));
-    for (int k = 0; k < words; ++k) single.core.run(1);
-    EXPECT_EQ(whole.core.state, single.core.state);
-    EXPECT_EQ(pieces.core.state, single.core.state);
-    EXPECT_EQ(single.core.state.pc, kStart + program.size());
-    EXPECT_EQ(single.af(), 2u);  // IF AV and the last word; not IF EQ, IF NE, IF MV
+  for (const State& state : expect_slices_agree(image, words)) {
+    EXPECT_EQ(state.pc, kStart + program.size());
+    EXPECT_EQ(state.regs.r[AF], 2u);  // IF AV and the last word; not IF EQ, IF NE, IF MV
+  }
+}
+
+// MV of a MAC result stored to MR, read after something changed MR's bits 31-39 or the bank:
+// a load, a move, a DM and a PM read into MR1 or MR2, a bank swap, and SAT MR after a MAC to MF.
+// Each pair of MACs overflows (0x7fff squared, twice), so MV is set wherever it is read.
+TEST(AdspDecodedWords, MvReadAfterMrChangesIsTheLastMacsMv) {
+  const u32 kOverflow[] = {mac(4 /*X * Y (SS)*/, 0, 0), mac(8 /*MR + X * Y (SS)*/, 0, 0)};
+  const auto read_astat = [](u32 reg) { return move(0, reg, 3, rASTAT); };
+  const std::vector<std::vector<u32>> cases = {
+      {load0(rMR1, 0), read_astat(rAX0)},
+      {load0(rMR2, 0x7f), read_astat(rAX1)},
+      {move(0, rMR1, 0, rAY1), read_astat(rAY0)},
+      {compute_dm(mac_fields(0, 0, 0), false, rMR1, 0, 0), read_astat(rMX1)},
+      {compute_pm(mac_fields(0, 0, 0), false, rMR2, 4, 4), read_astat(rMY1)},
+      {ena_sec_reg(), read_astat(rAX0), dis_sec_reg()},
+      {mac(4, 0, 3 /*0*/, TRUE, true), sat_mr()},
+  };
+  std::vector<u32> image = {load0(rMX0, 0x7fff), load0(rMY0, 0x7fff)};
+  for (const auto& words : cases) {
+    image.insert(image.end(), std::begin(kOverflow), std::end(kOverflow));
+    image.insert(image.end(), words.begin(), words.end());
+  }
+  for (const State& state : expect_slices_agree(image, int(image.size()))) {
+    for (Reg reg : {AX0, AX1, AY0, MX1, MY1}) EXPECT_TRUE(state.regs.r[reg] & kMV) << reg;
+    EXPECT_TRUE(state.alt_registers.r[AX0] & kMV);
+    EXPECT_EQ(state.regs.r[MR1], 0x7fff) << "saturated";
   }
 }
 
