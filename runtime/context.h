@@ -17,6 +17,9 @@ using s16 = std::int16_t;
 using s32 = std::int32_t;
 using s64 = std::int64_t;
 
+// Sign extension of a 32-bit value to the 64-bit register, as every 32-bit result is stored.
+constexpr u64 sx32(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }
+
 struct Context;
 class IoHandler;
 

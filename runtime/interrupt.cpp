@@ -21,9 +21,9 @@ void check_timer(Context& ctx) {
 }
 
 void enter_interrupt(Context& ctx, u32 pc) {
-  ctx.cop0[14] = static_cast<u64>(static_cast<s64>(static_cast<s32>(pc)));  // EPC
+  ctx.cop0[14] = sx32(pc);  // EPC
   ctx.cop0[13] &= ~u64{0x7c};                                                // exception code 0
-  ctx.cop0[12] = static_cast<u64>(static_cast<s64>(static_cast<s32>(ctx.cop0[12]))) | 0x2;  // EXL
+  ctx.cop0[12] = sx32(static_cast<u32>(ctx.cop0[12])) | 0x2;  // EXL
   // Save sp where the game's exception stub keeps it, then point sp at the handler's stack.
   if (u8* saved_sp = ram_pointer(ctx, kSavedSpPhys)) {
     write_le<u64>(saved_sp, ctx.gpr[29]);

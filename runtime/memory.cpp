@@ -1,27 +1,20 @@
-// Guest memory slow paths: board accesses and the unaligned load and store helpers.
+// Guest memory slow paths: board accesses and the unaligned load and store helpers. An unaligned
+// access translates the aligned location it touches (a bad address faults with that location).
 #include "runtime/memory.h"
 
 namespace vt {
 
 u64 io_read(Context& ctx, u32 address, int size) {
   if (ctx.io == nullptr) return ~u64{0};
-  return ctx.io->read(ctx, address & 0x1fffffff, size);
+  return ctx.io->read(ctx, address & kPhysicalMask, size);
 }
 
 void io_write(Context& ctx, u32 address, int size, u64 value) {
   if (ctx.io == nullptr) return;
-  ctx.io->write(ctx, address & 0x1fffffff, size, value);
+  ctx.io->write(ctx, address & kPhysicalMask, size, value);
 }
 
 namespace {
-
-// Physical address of the aligned location `touched` that an unaligned access at `address`
-// reaches; a bad address faults with the aligned location.
-u32 unaligned_physical(Context& ctx, u32 address, u32 touched, u32 pc) {
-  if (static_cast<s32>(touched) <= static_cast<s32>(0xbfffffffu)) return touched & 0x1fffffff;
-  if (address > 0xfff) raise_fault(ctx, Fault::BadAddress, pc, touched);
-  return touched | kPage0Base;
-}
 
 // Reads `size` (4 or 8) bytes at physical `phys` from RAM or, directly, from the board.
 u64 read_physical(Context& ctx, u32 phys, int size) {
@@ -38,8 +31,6 @@ void write_physical(Context& ctx, u32 phys, u64 value) {
   }
 }
 
-u64 sign_extend_word(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }
-
 // Mask of the low `bits` bits, for bits 0 to 63.
 u64 low_mask(unsigned bits) { return (u64{1} << bits) - 1; }
 
@@ -47,24 +38,24 @@ u64 low_mask(unsigned bits) { return (u64{1} << bits) - 1; }
 
 u64 lwl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 word_address = address & ~3u;
-  const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
+  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, word_address, pc), 4));
   const unsigned shift = 8 * (3 - (address & 3));
   const u32 merged = (word << shift) | (static_cast<u32>(rt) & static_cast<u32>(low_mask(shift)));
-  return sign_extend_word(merged);
+  return sx32(merged);
 }
 
 u64 lwr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 word_address = address & ~3u;
-  const u32 word = static_cast<u32>(read_physical(ctx, unaligned_physical(ctx, address, word_address, pc), 4));
+  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, word_address, pc), 4));
   const unsigned shift = 8 * (address & 3);
   const u32 merged = (word >> shift) | (static_cast<u32>(rt) & ~(0xffffffffu >> shift));
-  return sign_extend_word(merged);
+  return sx32(merged);
 }
 
 u64 ldl(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 k = address & 7;
   const u32 double_address = address & ~7u;
-  const u32 phys = unaligned_physical(ctx, address, double_address, pc);
+  const u32 phys = translate(ctx, double_address, pc);
   // Below offset 4 the shift pushes the upper word out of the result, so only the lower is read.
   const u64 mem = read_physical(ctx, phys, k >= 4 ? 8 : 4);
   return merge_ldl(mem, address, rt);
@@ -75,21 +66,21 @@ u64 ldr(Context& ctx, u32 address, u64 rt, u32 pc) {
   const u32 double_address = address & ~7u;
   u64 mem;
   if (k < 4) {
-    mem = read_physical(ctx, unaligned_physical(ctx, address, double_address, pc), 8);
+    mem = read_physical(ctx, translate(ctx, double_address, pc), 8);
   } else {
     // From offset 4 on only the upper word reaches the result.
-    mem = read_physical(ctx, unaligned_physical(ctx, address, double_address + 4, pc), 4) << 32;
+    mem = read_physical(ctx, translate(ctx, double_address + 4, pc), 4) << 32;
   }
   return merge_ldr(mem, address, rt);
 }
 
 void sdl(Context& ctx, u32 address, u64 rt, u32 pc) {
-  const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
+  const u32 phys = translate(ctx, address & ~7u, pc);
   write_physical(ctx, phys, merge_sdl(read_physical(ctx, phys, 8), address, rt));
 }
 
 void sdr(Context& ctx, u32 address, u64 rt, u32 pc) {
-  const u32 phys = unaligned_physical(ctx, address, address & ~7u, pc);
+  const u32 phys = translate(ctx, address & ~7u, pc);
   write_physical(ctx, phys, merge_sdr(read_physical(ctx, phys, 8), address, rt));
 }
 

@@ -1,20 +1,16 @@
-// Guest memory access: the address translation and the RAM fast paths that translated code and
-// the runtime share, inline. Accesses that leave both RAMs go out of line to the board.
+// Guest memory access: the address translation and the checked loads and stores that translated
+// code and the runtime share, inline, on the map of guest RAM (runtime/ram_map.h). Accesses that
+// leave both RAMs go out of line to the board.
 #pragma once
 
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
+#include "runtime/ram_map.h"
 #include "runtime/runtime.h"
 
 namespace vt {
-
-inline constexpr u32 kDramBase = 0x08000000;
-// Physical base of the first user page (guest virtual 0x000 to 0xfff), which the game maps onto
-// the 8 MiB RAM.
-inline constexpr u32 kPage0Base = 0x08090000;
-static_assert(kPage0Base - kDramBase + 0x1000 <= kDramSize, "the first user page lies in the 8 MiB RAM");
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "guest RAM access needs a host of plain byte order");
@@ -70,25 +66,9 @@ constexpr u64 merge_sdr(u64 mem, u32 address, u64 rt) {
 // Physical address of guest virtual `address`: kseg0/kseg1 drop their top three bits, the first
 // user page is the alias at kPage0Base, anything else is a bad address.
 inline u32 translate(Context& ctx, u32 address, u32 pc) {
-  // kseg0 and kseg1 (0x80000000 to 0xbfffffff) are the signed values up to 0xbfffffff.
-  if (static_cast<s32>(address) <= static_cast<s32>(0xbfffffffu)) return address & 0x1fffffff;
-  if (address > 0xfff) raise_fault(ctx, Fault::BadAddress, pc, address);
+  if (in_kseg(address)) return address & kPhysicalMask;
+  if (!in_page0(address)) raise_fault(ctx, Fault::BadAddress, pc, address);
   return address | kPage0Base;
-}
-
-// Host byte backing physical address `phys`, or null when the board owns it (no RAM there, or
-// the RAM vector has no storage). An aligned access never crosses the end of a RAM.
-inline u8* ram_pointer(Context& ctx, u32 phys) {
-  if (phys < kSramSize) {
-    u8* base = ctx.sram.data();
-    return base != nullptr ? base + phys : nullptr;
-  }
-  const u32 offset = phys - kDramBase;
-  if (offset < kDramSize) {
-    u8* base = ctx.dram.data();
-    return base != nullptr ? base + offset : nullptr;
-  }
-  return nullptr;
 }
 
 template <typename T>
@@ -120,34 +100,6 @@ template <typename T>
     return;
   }
   io_write(ctx, phys, sizeof(T), value);
-}
-
-// Host bytes of an aligned access of N bytes at guest `address` when it lies in either RAM
-// through kseg0/kseg1 or the first user page, else null (misaligned, board, bad address: the
-// slow path decides). A few host instructions: rotating the kseg offset right by log2(N) moves
-// any misaligned low bit to the top, so one compare checks both the segment and the alignment.
-template <u32 N>
-__attribute__((always_inline)) inline u8* ram_fast(Context& ctx, u32 address) {
-  constexpr int kShift = std::countr_zero(N);
-  u32 phys;
-  if (std::rotr(address - 0x80000000u, kShift) < (0x40000000u >> kShift)) [[likely]] {
-    phys = address & 0x1fffffffu;
-  } else if (std::rotr(address, kShift) <= (0xfffu >> kShift)) {
-    // The first user page lies wholly inside the 8 MiB RAM.
-    u8* base = ctx.dram.data();
-    return base != nullptr ? base + (kPage0Base - kDramBase) + address : nullptr;
-  } else {
-    return nullptr;
-  }
-  if (phys - kDramBase < kDramSize) {
-    u8* base = ctx.dram.data();
-    return base != nullptr ? base + (phys - kDramBase) : nullptr;
-  }
-  if (phys < kSramSize) {
-    u8* base = ctx.sram.data();
-    return base != nullptr ? base + phys : nullptr;
-  }
-  return nullptr;
 }
 
 }  // namespace detail

@@ -92,12 +92,17 @@ GuestFn lookup_function(u32 pc);
 void call_indirect(Context& ctx, u32 target, u32 pc);
 void tail_indirect(Context& ctx, u32 target, u32 pc);
 
-// Runs continuations until none is left.
-inline void run_trampoline(Context& ctx) {
+// The trampoline: runs continuations until none is left, each by run(ctx, fn). The runtime's
+// calls them directly (run_trampoline); the kit's runs each through its test seam.
+template <class Run>
+__attribute__((always_inline)) inline void run_continuations(Context& ctx, Run run) {
   while (GuestFn next = ctx.continuation) {
     ctx.continuation = nullptr;
-    next(ctx);
+    run(ctx, next);
   }
+}
+inline void run_trampoline(Context& ctx) {
+  run_continuations(ctx, [](Context& c, GuestFn fn) { fn(c); });
 }
 
 // Runs `entry` and its continuations at the root of a run (root_depth is the current depth), and

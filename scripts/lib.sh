@@ -13,9 +13,10 @@ if [ "$(uname -s)" = Darwin ] && ! command -v brew >/dev/null 2>&1; then
   unset brew_prefix
 fi
 
-# The number of cores to build and test with.
+# The number of cores to build and test with: those this process may run on (nproc follows the
+# affinity that taskset or a container sets; macOS has no nproc, and getconf counts all there).
 core_count() {
-  getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2
+  nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2
 }
 
 # Seconds since the epoch, to the millisecond.

@@ -501,6 +501,7 @@ VT_ROUTINE(boot_reset, 0xbfc00000, 0xbfc00cb0) {
   charge(2);
   flush();
   check(0xbfc00388);
+  VT_HELD_ENTRY(bfc004bc);
   cop0_init(*this);
   jr_pc = kCop0InitReturn;
   goto returned;
@@ -509,6 +510,7 @@ step_board_init:
   charge(2);
   flush();
   check(0xbfc00390);
+  VT_HELD_ENTRY(bfc003cc);
   board_init(*this);
   jr_pc = kBoardInitReturn;
   goto returned;
@@ -517,6 +519,7 @@ step_cache_init_1:
   charge(2);
   flush();
   check(0xbfc00398);
+  VT_HELD_ENTRY(bfc003e8);
   cache_init_1(*this);
   jr_pc = kCacheInit1Return;
   goto returned;
@@ -525,6 +528,7 @@ step_cache_init_2:
   charge(2);
   flush();
   check(0xbfc003a0);
+  VT_HELD_ENTRY(bfc00430);
   cache_init_2(*this);
   jr_pc = kCacheInit2Return;
   goto returned;
@@ -533,6 +537,7 @@ step_alias_switch:
   charge(2);
   flush();
   check(0xbfc003a8);
+  VT_HELD_ENTRY(bfc0046c);
   alias_switch(*this);
   jr_pc = kAliasSwitchReturn;
   goto returned;
@@ -541,6 +546,7 @@ step_video_clear:
   charge(2);
   flush();
   check(0xbfc003b0);
+  VT_HELD_ENTRY(bfc00480);
   video_clear(*this);
   jr_pc = kVideoClearReturn;
   goto returned;
@@ -549,6 +555,7 @@ step_reads:
   charge(2);
   flush();
   check(0xbfc003b8);
+  VT_HELD_ENTRY(bfc0049c);
   cache_reads(*this);
   jr_pc = kReadsReturn;
   goto returned;
@@ -579,6 +586,7 @@ step_unpack: {
   }
   // The section count (0xbfc00d58 inline: a0 := 8 ahead of the read).
   charge(3);
+  VT_HELD_ENTRY(bfc00d58);
   set(a0, 8);
   if (!jal(*this, func_bfc00d5c, 0xbfc006f4)) return in_turn();
   move(s5, v0);
@@ -589,6 +597,7 @@ step_unpack: {
     // Section header: a zero marker, the length and the load address; the first non-zero load
     // address is the entry.
     charge(3);
+    VT_HELD_ENTRY(bfc00d58);
     set(a0, 8);
     if (!jal(*this, func_bfc00d5c, 0xbfc00708)) return in_turn();
     charge(2);
@@ -675,6 +684,7 @@ step_unpack: {
   charge(2);
   flush();
   check(0xbfc00c98);
+  VT_HELD_ENTRY(bfc0049c);
   cache_reads(*this);
   jr_pc = kReadsReturn;
   goto returned;
@@ -683,6 +693,7 @@ step_final_cache_init_2:
   charge(2);
   flush();
   check(0xbfc00ca0);
+  VT_HELD_ENTRY(bfc00430);
   cache_init_2(*this);
   jr_pc = kCacheInit2Return;
   goto returned;

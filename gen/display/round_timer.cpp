@@ -99,11 +99,7 @@ struct TimerStep final : kit::Routine<0x8800c020, 0x8800c334> {
   kit::Exit leave() {
     const u32 target = r(s7);
     charge(2);
-    flush();
-    check(0x8800c160);
-    if (target == entry_ra_) return ret_to(target);
-    if (target == kTimerReturn) return timer_digits(*this);
-    return jr(target, 0x8800c160);
+    return jr_landing(target, 0x8800c160, kTimerReturn, [&] { return timer_digits(*this); });
   }
 };
 

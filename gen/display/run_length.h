@@ -25,7 +25,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
   // RAM they are painted at once, the registers and the clock as the turns leave them at each
   // check. Step and address even: the stores cannot fault.
   const auto paint_run_middle = [&] {
-    if (!kit::detail::skips_idle_turns() || step < 2 || step % 2 != 0) return;
+    if (!kit::skips_idle_turns() || step < 2 || step % 2 != 0) return;
     const u32 at = cpu.r(x.dst);
     const u32 to_last = cpu.r(x.last) - at;
     u32 turns = cpu.r(x.count);  // the pixels after this one in the run

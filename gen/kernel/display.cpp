@@ -427,6 +427,7 @@ kit::Exit RecordWalker::run() {
     charge(2);
     flush();
     check(0x88001ba8);
+    VT_HELD_ENTRY(88001b58);
     grey_ramp();
   }
   return draw();

@@ -34,6 +34,7 @@ VT_ROUTINE(load_bridge, 0x880040f4, 0x88004180) {
     lwc1(f2, kChainCentreLoad);
     lwc1(f3, kChainNeighbourLoad);
     charge(4);
+    VT_HELD_ENTRY(88004104);
   }
   set(t0, ram8(kGameMode));
   charge(4);

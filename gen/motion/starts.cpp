@@ -197,6 +197,7 @@ VT_ROUTINE(move_start, 0x880063ec, 0x8800655c) {
     if (!call(func_88006314, 0x880063f8)) return in_turn();
     move(ra, t3);
     charge(1);
+    VT_HELD_ENTRY(880063fc);
   }
   if (pc() != 0x88006510) {
     charge(2);
@@ -227,6 +228,7 @@ VT_ROUTINE(move_start, 0x880063ec, 0x8800655c) {
     }
   }
   // The shared tail: the entry at a1 into fp.
+  if (pc() != 0x88006510) VT_HELD_ENTRY(88006510);
   const u32 entry = r(a1);
   set(a2, load8(entry + 4, 0x88006510));
   store8(record + kRecEntryParam, static_cast<u8>(r(a2)));

@@ -54,7 +54,7 @@ struct Machine final : kit::Routine<0x8800eb98, 0x88010598> {
   Transfer stages();
   Transfer reaction_checks();
   Transfer quiet_and_threat_checks();
-  Transfer hand_over();
+  Transfer resume();
   Transfer selection();
   Transfer program_start(bool with_hold_off);
   Transfer fetch(bool reload);
@@ -81,7 +81,7 @@ struct Machine final : kit::Routine<0x8800eb98, 0x88010598> {
 
  public:
   static constexpr kit::Block<Machine> kBlocks[] = {
-      {kHandOver, &Machine::hand_over, "hand-over"},
+      {kHandOver, &Machine::resume, "hand-over"},
       {kSelection, &Machine::selection, "program selection"},
       {kProgramStart, &Machine::start_program, "program start"},
       {kProgramStartHeld, &Machine::start_held_program, "program start with the hold-off"},
@@ -451,9 +451,9 @@ kit::Transfer Machine::quiet_and_threat_checks() {
   return start(code, 12);
 }
 
-// The hand-over to the machine: continue the current instruction, fetch at program_pointer, or
+// The hand-over to the machine (resume): continue the current instruction, fetch at program_pointer, or
 // select a program when there is none.
-kit::Transfer Machine::hand_over() {
+kit::Transfer Machine::resume() {
   const u32 frames = load8(r(k1) + kStateContinueFrames, kHandOver);
   charge(3);
   if (frames != 0) return {kContinueNoStore};

@@ -43,6 +43,7 @@ VT_ROUTINE(mode_setup, 0x8800e16c, 0x8800e1f4) {
     if (mode20) {
       flush();
       check(0x8800e194);
+      VT_HELD_ENTRY(8800e16c);
     } else {
       charge(3);
       if (mode == 5) {

@@ -87,8 +87,10 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
   store8(r(k1) + kStateParameter, static_cast<u8>(r(s6)), 0x8800f844);
   charge(2);
   if (variant == 2) {
+    VT_HELD_ENTRY(8800f90c);
     store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)), 0x8800f910);
     charge(2);
+    VT_HELD_ENTRY(8800f8f8);
     return commit(*this, Commit::Step);
   }
   if (variant == 0) {
@@ -119,6 +121,7 @@ VT_ROUTINE(hold_builder, 0x8800f770, 0x8800f8f8) {
       }
     }
   }
+  VT_HELD_ENTRY(8800f8f8);
   return commit(*this, Commit::Step);
 }
 VT_ENTRY(8800f770, hold_builder)
@@ -157,6 +160,7 @@ VT_ROUTINE(commit_action, 0x8800f8f8, 0x8800f914) {
   if (pc() == 0x8800f90c) {
     store8(r(fp) + kRecReactionHoldOff, static_cast<u8>(r(s6)), 0x8800f910);
     charge(2);
+    VT_HELD_ENTRY(8800f8f8);
   }
   return commit(*this, Commit::Step);
 }

@@ -272,9 +272,7 @@ VT_ENTRY(88030c30, blitter_band_head)
 #define VT_PICTURE_NEXT_BLOCK                \
   do {                                       \
     if constexpr (kBase <= 0x88030c3cu) {    \
-      check(vt_from);                        \
-      target_ = 0x88030c3cu;                 \
-      goto vt_dispatch;                      \
+      VT_LAND(88030c3c);                     \
     } else {                                 \
       return tail(&func_88030c3c);           \
     }                                        \

@@ -219,13 +219,6 @@ inline constexpr u32 kModeTargets[] = {
     0x88011ca4, 0x88011cec, 0x88011d28, 0x88011d68, 0x88011dac,
 };
 
-constexpr bool is_mode_target(u32 target) {
-  for (u32 t : kModeTargets) {
-    if (t == target) return true;
-  }
-  return false;
-}
-
 constexpr bool is_member(u32 entry, u32 pc) {
   if (entry != 0x880107a8) return true;
   for (const Range& r : kEntryMembers) {
@@ -317,10 +310,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 #define VT_R_JUMP(hex)                                     \
   do {                                                     \
     if constexpr (holds(VT_PC(hex))) {                     \
-      flush();                                             \
-      if (VT_PC(hex) <= vt_from) check(vt_from);           \
-      target_ = VT_PC(hex);                                \
-      goto vt_dispatch;                                    \
+      VT_LAND(hex);                                        \
     } else {                                               \
       return tail(&::vt::gen::func_##hex);                 \
     }                                                      \
@@ -331,10 +321,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
   do {                                                                                 \
     static_assert(!holds(vt_from) || holds(VT_PC(hex)), "0x" #hex " is no entry and must be held"); \
     if constexpr (holds(VT_PC(hex))) {                                                 \
-      flush();                                                                         \
-      if (VT_PC(hex) <= vt_from) check(vt_from);                                       \
-      target_ = VT_PC(hex);                                                            \
-      goto vt_dispatch;                                                                \
+      VT_LAND(hex);                                                                    \
     } else {                                                                           \
       return jr(VT_PC(hex), vt_from); /* not reached: the branch is not held either */ \
     }                                                                                  \
@@ -348,9 +335,7 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 // The end of each range of a fragment: running on into the code at `hex` (an entry).
 #define VT_R_FALL(hex)                                     \
   if constexpr (holds(VT_PC(hex))) {                       \
-    flush();                                               \
-    target_ = VT_PC(hex);                                  \
-    goto vt_dispatch;                                      \
+    VT_FALL_TO(hex)                                        \
   } else {                                                 \
     return tail(&::vt::gen::func_##hex);                   \
   }

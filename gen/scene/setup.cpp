@@ -11,88 +11,60 @@
 
 namespace vt::gen {
 
-// ---- Lines of a sequence laid out at several addresses ----------------------------------------
-// The kit's VT_LABEL and VT_JAL for lines at computed pcs (VT_I_AT, VT_BRANCH_AT): a block that
-// a jump (goto name) reaches, one name per copy; a call of another routine's entry from pc.
-
-#define VT_SEQ_LABEL(name) \
-  flush();                 \
-  name : __attribute__((unused));
-
-#define VT_SEQ_JAL(pc, fn, slot)                        \
-  [[fallthrough]];                                      \
-  case case_of(pc):                                     \
-    VT_STEP(pc)                                       \
-    taken_ = true;                                      \
-    link(ra, (pc) + 8);                                 \
-    [[fallthrough]];                                    \
-  case case_of((pc) + 4):                               \
-    VT_STEP((pc) + 4)                                 \
-    slot;                                               \
-    if (taken_) {                                       \
-      taken_ = false;                                   \
-      if (!call_linked(fn, (pc) + 8)) return in_turn(); \
-    }                                                   \
-    flush();
-
 // ---- The edge pass ---------------------------------------------------------------------------
 // Laid out at X (81 instructions): the flags, then for edge k = 0..3 at P = X + 0x10 + 0x4c k its
 // step (the edge record counted: visit + 1, filled + 1 in front mode; both stored; smoothed from
-// FIRST to SECOND when the filled count is not 0 and the visits reach the share count), each
-// further edge's bit test at P + 0x40, the return from X + 0x134. FLAGS and E are the offsets of
-// the face's edge flags and of its edge slot E0; FILL the filled count's instruction.
+// the edge's first corner to its second when the filled count is not 0 and the visits reach the
+// share count), each further edge's bit test at P + 0x40, the return from X + 0x134. FLAGS and E
+// are the offsets of the face's edge flags and of its edge slot E0 (kind 0 keeps them at +12 and
+// +32, the other kinds at +8 and +28); the blocks are the labels T, T_1, T_2, T_3 and T_end.
+// Each layout has its pass of either mode at an address of its own.
 
-#define VT_EDGE_STEP(P, E, FIRST, SECOND, FILL, NEXT)                 \
-  VT_I_AT((P) + 0) lw(t3, E, s7);                                     \
-  VT_I_AT((P) + 4) lw(t5, 12, t3);                                    \
-  VT_I_AT((P) + 8) lw(t6, 16, t3);                                    \
-  VT_I_AT((P) + 12) lw(t4, 8, t3);                                    \
-  VT_I_AT((P) + 16) addiu(t5, t5, 1);                                 \
-  VT_I_AT((P) + 20) FILL;                                             \
-  VT_I_AT((P) + 24) sw(t6, 16, t3);                                   \
-  VT_BRANCH_AT((P) + 28, beq(t6, zero), sw(t5, 12, t3), goto NEXT);   \
-  VT_BRANCH_AT((P) + 36, bne(t4, t5), nop(), goto NEXT);              \
-  VT_I_AT((P) + 44) lh(a2, 2, SECOND);                                \
-  VT_I_AT((P) + 48) lh(a3, 6, SECOND);                                \
-  VT_I_AT((P) + 52) lh(a0, 2, FIRST);                                 \
-  VT_SEQ_JAL((P) + 56, func_8801cd40, lh(a1, 6, FIRST))
+// The modes of a pass, and the corners V0..V3 of a face in t8, t9, k0, k1: edge k runs from
+// V(k+1) to Vk in front mode, from Vk to V(k+1) in the unfilled mode.
+constexpr bool kFront = true;
+constexpr bool kUnfilled = false;
+constexpr Reg kCorners[4] = {t8, t9, k0, k1};
+constexpr Reg first_corner(bool front, u32 k) { return front ? kCorners[(k + 1) % 4] : kCorners[k]; }
+constexpr Reg second_corner(bool front, u32 k) { return front ? kCorners[k] : kCorners[(k + 1) % 4]; }
 
-#define VT_EDGE_TEST(P, BIT, NEXT)       \
-  VT_I_AT(P) andi(at, t2, BIT);          \
-  VT_BRANCH_AT((P) + 4, beq(at, zero), nop(), goto NEXT);
+#define VT_EDGE_STEP(P, E, K, MODE, NEXT, NEXT_PC)                                     \
+  VT_I_AT((P) + 0) lw(t3, E, s7);                                                      \
+  VT_I_AT((P) + 4) lw(t5, 12, t3);                                                     \
+  VT_I_AT((P) + 8) lw(t6, 16, t3);                                                     \
+  VT_I_AT((P) + 12) lw(t4, 8, t3);                                                     \
+  VT_I_AT((P) + 16) addiu(t5, t5, 1);                                                  \
+  VT_I_AT((P) + 20) if constexpr (MODE == kFront) addiu(t6, t6, 1); else nop();        \
+  VT_I_AT((P) + 24) sw(t6, 16, t3);                                                    \
+  VT_BRANCH_AT((P) + 28, beq(t6, zero), sw(t5, 12, t3), VT_GOTO_AT(NEXT, NEXT_PC));    \
+  VT_BRANCH_AT((P) + 36, bne(t4, t5), nop(), VT_GOTO_AT(NEXT, NEXT_PC));               \
+  VT_I_AT((P) + 44) lh(a2, 2, second_corner(MODE, K));                                 \
+  VT_I_AT((P) + 48) lh(a3, 6, second_corner(MODE, K));                                 \
+  VT_I_AT((P) + 52) lh(a0, 2, first_corner(MODE, K));                                  \
+  VT_JAL_AT((P) + 56, func_8801cd40, lh(a1, 6, first_corner(MODE, K)))
 
-// The corners of edge k as (first, second): front mode (V(k+1), Vk), unfilled mode (Vk, V(k+1)).
-#define VT_EDGE_PASS(X, T, FLAGS, E, FILL, F0, S0, F1, S1, F2, S2, F3, S3) \
-  VT_SEQ_LABEL(T)                                                         \
+#define VT_EDGE_TEST(P, BIT, NEXT, NEXT_PC) \
+  VT_I_AT(P) andi(at, t2, BIT);             \
+  VT_BRANCH_AT((P) + 4, beq(at, zero), nop(), VT_GOTO_AT(NEXT, NEXT_PC));
+
+#define VT_EDGE_PASS(X, T, FLAGS, E, MODE)                               \
+  VT_LABEL_AT(T)                                                         \
   VT_I_AT(X) lw(t2, FLAGS, s7);                                          \
-  VT_EDGE_TEST((X) + 4, 0x1, T##_1)                                      \
-  VT_EDGE_STEP((X) + 0x10, (E) + 0, F0, S0, FILL, T##_1)                 \
-  VT_SEQ_LABEL(T##_1)                                                     \
-  VT_EDGE_TEST((X) + 0x50, 0x10, T##_2)                                  \
-  VT_EDGE_STEP((X) + 0x5c, (E) + 4, F1, S1, FILL, T##_2)                 \
-  VT_SEQ_LABEL(T##_2)                                                     \
-  VT_EDGE_TEST((X) + 0x9c, 0x100, T##_3)                                 \
-  VT_EDGE_STEP((X) + 0xa8, (E) + 8, F2, S2, FILL, T##_3)                 \
-  VT_SEQ_LABEL(T##_3)                                                     \
-  VT_EDGE_TEST((X) + 0xe8, 0x1000, T##_end)                              \
-  VT_EDGE_STEP((X) + 0xf4, (E) + 12, F3, S3, FILL, T##_end)              \
-  VT_SEQ_LABEL(T##_end)                                                   \
+  VT_EDGE_TEST((X) + 4, 0x1, T##_1, (X) + 0x50)                          \
+  VT_EDGE_STEP((X) + 0x10, (E) + 0, 0, MODE, T##_1, (X) + 0x50)          \
+  VT_LABEL_AT(T##_1)                                                     \
+  VT_EDGE_TEST((X) + 0x50, 0x10, T##_2, (X) + 0x9c)                      \
+  VT_EDGE_STEP((X) + 0x5c, (E) + 4, 1, MODE, T##_2, (X) + 0x9c)          \
+  VT_LABEL_AT(T##_2)                                                     \
+  VT_EDGE_TEST((X) + 0x9c, 0x100, T##_3, (X) + 0xe8)                     \
+  VT_EDGE_STEP((X) + 0xa8, (E) + 8, 2, MODE, T##_3, (X) + 0xe8)          \
+  VT_LABEL_AT(T##_3)                                                     \
+  VT_EDGE_TEST((X) + 0xe8, 0x1000, T##_end, (X) + 0x134)                 \
+  VT_EDGE_STEP((X) + 0xf4, (E) + 12, 3, MODE, T##_end, (X) + 0x134)      \
+  VT_LABEL_AT(T##_end)                                                   \
   VT_I_AT((X) + 0x134) lw(ra, 0, sp);                                    \
   VT_I_AT((X) + 0x138) nop();                                            \
   VT_JR_RA_AT((X) + 0x13c, addiu(sp, sp, 8))
-
-#define VT_FRONT_PASS(X, T, FLAGS, E) \
-  VT_EDGE_PASS(X, T, FLAGS, E, addiu(t6, t6, 1), t9, t8, k0, t9, k1, k0, t8, k1)
-#define VT_UNFILLED_PASS(X, T, FLAGS, E) \
-  VT_EDGE_PASS(X, T, FLAGS, E, nop(), t8, t9, t9, k0, k0, k1, k1, t8)
-
-// The face layouts: kind 0 keeps its flags at +12 and E0 at +32, the other kinds at +8 and +28.
-#define VT_KIND0_FRONT VT_FRONT_PASS(0x88014f04, L_88014f04, 12, 32)
-#define VT_KIND0_UNFILLED VT_UNFILLED_PASS(0x88015048, L_88015048, 12, 32)
-#define VT_TEXTURED_FRONT VT_FRONT_PASS(0x880152cc, L_880152cc, 8, 28)
-#define VT_TEXTURED_UNFILLED VT_UNFILLED_PASS(0x88015410, L_88015410, 8, 28)
-#define VT_INDEXED_FRONT VT_FRONT_PASS(0x88015744, L_88015744, 8, 28)
-#define VT_INDEXED_UNFILLED VT_UNFILLED_PASS(0x88015888, L_88015888, 8, 28)
 
 // ---- The set-up ------------------------------------------------------------------------------
 
@@ -157,8 +129,8 @@ VT_ROUTINE(polygon_setup, 0x88014dfc, 0x880159cc) {
   VT_L(88014ef4) lui(at, 0x8809);
   VT_I(88014ef8) lw(t0, kReverseSideFlag);
   VT_BRANCH(88014efc, bne(t0, zero), nop(), VT_GOTO(88015048))
-  VT_KIND0_FRONT
-  VT_KIND0_UNFILLED
+  VT_EDGE_PASS(0x88014f04, L_88014f04, 12, 32, kFront)
+  VT_EDGE_PASS(0x88015048, L_88015048, 12, 32, kUnfilled)
 
   // A kind-0 face with its skip word set: nothing filled, nothing counted.
   VT_L(8801518c) lw(ra, 0, sp);
@@ -233,8 +205,8 @@ VT_ROUTINE(polygon_setup, 0x88014dfc, 0x880159cc) {
   VT_I(880152bc) lui(at, 0x8809);
   VT_I(880152c0) lw(t0, kReverseSideFlag);
   VT_BRANCH(880152c4, bne(t0, zero), nop(), VT_GOTO(88015410))
-  VT_TEXTURED_FRONT
-  VT_TEXTURED_UNFILLED
+  VT_EDGE_PASS(0x880152cc, L_880152cc, 8, 28, kFront)
+  VT_EDGE_PASS(0x88015410, L_88015410, 8, 28, kUnfilled)
 
   // Kind 2, indexed colour: the corners, each visible.
   VT_L(88015554) lw(t8, 12, s7);
@@ -343,8 +315,8 @@ VT_ROUTINE(polygon_setup, 0x88014dfc, 0x880159cc) {
   VT_L(88015734) lui(at, 0x8809);
   VT_I(88015738) lw(t0, kReverseSideFlag);
   VT_BRANCH(8801573c, bne(t0, zero), nop(), VT_GOTO(88015888))
-  VT_INDEXED_FRONT
-  VT_INDEXED_UNFILLED
+  VT_EDGE_PASS(0x88015744, L_88015744, 8, 28, kFront)
+  VT_EDGE_PASS(0x88015888, L_88015888, 8, 28, kUnfilled)
   VT_END
 }
 VT_ENTRY(88014dfc, polygon_setup)
@@ -354,7 +326,7 @@ VT_ENTRY(88014dfc, polygon_setup)
 
 VT_ROUTINE(kind0_unfilled_pass, 0x88015048, 0x8801518c) {
   VT_BEGIN
-  VT_KIND0_UNFILLED
+  VT_EDGE_PASS(0x88015048, L_88015048, 12, 32, kUnfilled)
   VT_END
 }
 VT_ENTRY(88015048, kind0_unfilled_pass)
@@ -362,14 +334,14 @@ VT_ENTRY(88015048, kind0_unfilled_pass)
 // The same pass for the layout of the other kinds, written once, at its two addresses.
 VT_ROUTINE(textured_unfilled_pass, 0x88015410, 0x88015554) {
   VT_BEGIN
-  VT_TEXTURED_UNFILLED
+  VT_EDGE_PASS(0x88015410, L_88015410, 8, 28, kUnfilled)
   VT_END
 }
 VT_ENTRY(88015410, textured_unfilled_pass)
 
 VT_ROUTINE(indexed_unfilled_pass, 0x88015888, 0x880159cc) {
   VT_BEGIN
-  VT_INDEXED_UNFILLED
+  VT_EDGE_PASS(0x88015888, L_88015888, 8, 28, kUnfilled)
   VT_END
 }
 VT_ENTRY(88015888, indexed_unfilled_pass)

@@ -70,7 +70,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         leave = kAfterSecond;
         break;
       case kList:
-        VT_HELD_ENTRY_IN(cpu.ctx, kList);
+        VT_HELD_ENTRY_IN(cpu, kList);
         // A count of 0 is an empty list (the guest would count it down through 2^32).
         if (cpu.r(a1) == 0) {
           leave = kLeaf + 0x28;
@@ -101,7 +101,7 @@ kit::Exit walk(kit::Cpu& cpu, u32 entry) {
         leave = kLeaf + 0x28;
         break;
       case kLeaf:
-        VT_HELD_ENTRY_IN(cpu.ctx, kLeaf);
+        VT_HELD_ENTRY_IN(cpu, kLeaf);
         cpu.addiu(sp, sp, -8);
         cpu.sw(ra, 0, sp, kLeaf + 0x04);
         cpu.sw(a1, 4, sp, kLeaf + 0x0c);

@@ -258,10 +258,12 @@ VT_ROUTINE(move_field, 0x88007538, 0x880075d0) {
     set(t0, 0);
     charge(2);
     entry = 0x88007564;
+    VT_HELD_ENTRY(88007564);
   }
   if (entry == 0x88007564) {
     set(a2, 63);
     charge(1);
+    VT_HELD_ENTRY(88007568);
   }
   lbu(t1, 2, a1, 0x88007568);
   or_(t1, t1, t0);

@@ -59,6 +59,7 @@ VT_ROUTINE(change_state, 0x8800793c, 0x88007968) {
     lbu(a2, 2, a1);
     charge(4);
     if (r(a3) == 0) return script::skip4(*this);
+    VT_HELD_ENTRY(8800794c);
   }
   sb(a3, kRecState, fp, 0x8800794c);
   lbu(t0, kRecSavedColourTable, fp);

@@ -63,7 +63,7 @@ class MainProgram final : public kit::Routine<0x8802aa24, 0x8802ba30> {
   bool glyph_step_local();
   bool selection_frame();
   void selection_reset();
-  u32 hand_over();
+  u32 fight_hand_over();
 
   u32 back_edge_ = 0;
 };

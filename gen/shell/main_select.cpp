@@ -253,13 +253,13 @@ u32 MainProgram::selection() {
     flush();
     check(0x8802b378);
   }
-  return hand_over();
+  return fight_hand_over();
 }
 
 // The fight hand-over: each player's control word (character id, colour pair, the computer's
 // bit for a player who did not join), the fight bytes from the combination marks, one sound
 // command, the glyphs' halfword, then the fight initialisation.
-u32 MainProgram::hand_over() {
+u32 MainProgram::fight_hand_over() {
   ram8(kShellPictureLoaded, 0);
   ram8(kAttractListSelect, 1);
   ram32(kMatchResultWords + 0x14, 0);

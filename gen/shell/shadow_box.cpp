@@ -63,9 +63,8 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     if (left <= 0) return;
     s64 turns = std::min(left - 1, s64{s(s0)} - s(t2) - 1);
     if (s64_(s2) <= left) turns = std::min(turns, left - s64_(s2));
-    const u64 first_check = now() + pending_ + 6;
-    if (turns <= 0 || first_check >= next_event() || !kit::detail::skips_idle_turns()) return;
-    turns = std::min<s64>(turns, static_cast<s64>((next_event() - 1 - first_check) / 8 + 1));
+    if (turns <= 0) return;
+    turns = std::min<s64>(turns, static_cast<s64>(quiet_turns(8, 6)));
     if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
     set(t4, r(t4) - n);

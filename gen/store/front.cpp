@@ -114,7 +114,7 @@ VT_ROUTINE(front_place, 0x8803053c, 0x8803074c) {
     u32 target = 0;
     const int k = jump_case(*this, kStorePlaceJumpTable, list, kPlaceCases, target, 0x88030560);
     if (k < 0) return jr(target, kPlaceJr);
-    VT_HELD_ENTRY_IN(ctx, kPlaceCases[k]);
+    VT_HELD_ENTRY_IN(*this, kPlaceCases[k]);
     return place_case(*this, static_cast<u32>(k));
   }
   // A keyed list: only the one of the player's tag.

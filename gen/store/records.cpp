@@ -58,7 +58,7 @@ VT_ROUTINE(store_list_address, 0x8802dc94, 0x8802dd04) {
     u32 target = 0;
     const int k = jump_case(*this, kStoreListJumpTable, list, kListCases, target, 0x8802dca0);
     if (k < 0) return jr(target, kListJr);
-    VT_HELD_ENTRY_IN(ctx, kListCases[k]);
+    VT_HELD_ENTRY_IN(*this, kListCases[k]);
     return list_case(*this, static_cast<u32>(k));
   }
   set(v0, r(a1) + StoreLists::kKeyedBase + StoreLists::kKeyedBytes * list);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -37,8 +38,18 @@ enum ObjectCommand : u8 {
   kCmdSpark = 49,       // a hit spark
   kCmdCircling = 50,    // one more circling effect, at most five
   kCmdOtherByte = 51,   // a byte of the other fighter
+  kCmdMark = 73,        // the proximity mark (fighter_moves.cpp's number for the same handler)
+  kCmdWaitOwnEntry = 36,     // waits while the record's own animation-table entry streams
+  kCmdWaitApproach = 37,     // waits while the record rises towards the other fighter
+  kCmdJumpOnEmptyMeter = 38,  // jumps when the vitality is gone
+  kCmdHoldLoop = 39,         // back to the pair before it while a projectile is owned and a button held
 };
-constexpr std::array<std::pair<ObjectCommand, u32>, 6> kCommandHandlers = {{
+constexpr std::array<std::pair<ObjectCommand, u32>, 11> kCommandHandlers = {{
+    {kCmdMark, 0x88006a24},
+    {kCmdWaitOwnEntry, 0x88007c88},
+    {kCmdWaitApproach, 0x88008130},
+    {kCmdJumpOnEmptyMeter, 0x880077a0},
+    {kCmdHoldLoop, 0x88007710},
     {kCmdProjectile, 0x88006d90},
     {kCmdFollower, 0x88007cdc},
     {kCmdAtOther, 0x88007ff8},
@@ -61,6 +72,19 @@ constexpr std::array<std::pair<u8, u32>, 5> kObjectHandlers = {{
     {kTypeFollower, 0x88004f14},
     {kTypeMover, 0x88004ffc},
     {kTypeScriptedObject, 0x88004574},
+}};
+
+// The handlers that fighter_state_table gives the parade's types (fight_objects.h): the puffs
+// that the fighter's timed spawner makes rise and stretch; the display objects choose a frame
+// and a draw position (kRecOwner) and keep them; the sliding and held objects play their
+// scripts.
+constexpr std::array<std::pair<u8, u32>, 6> kParadeHandlers = {{
+    {kTypeShown, 0x88004e8c},
+    {kTypeColumn, 0x88004e94},
+    {kTypeSweeping, 0x88004fd8},
+    {kTypeSliding, 0x88004d90},
+    {kTypePuff, 0x88004e54},
+    {kTypeHeld, 0x88004e10},
 }};
 
 // The projection rule of the objects: projected, their images looked up by the character in +85
@@ -193,6 +217,169 @@ Scripts write_scripts(ProgramImage& image) {
           base + s.offset(ward)};
 }
 
+// The parade's animation numbers of animation_table (after kPuffAnimation): the followers that
+// its move spawns, each turned into its object by its script's first commands.
+enum ParadeAnimation : u8 {
+  kShownAnimation = 4,
+  kColumnAnimation,
+  kSweepAnimation,
+  kCombAnimationStored,
+  kCombAnimationMirrored,
+  kCombAnimationUnscaled,
+  kSlideAnimation,
+  kHeldAnimation,
+};
+constexpr u8 kParadeColourByte = 255;  // the grey ramp
+constexpr u8 kMirrored = static_cast<u8>(-2);
+// Heights above the fighter at which the followers start, whole units.
+constexpr u8 kShownRise = 112, kColumnRise = 0, kSweepRise = 64, kCombRise = 150, kUnscaledCombRise = 190, kSlideRise = 40;
+// The x scale that draws the third comb at exactly 1.0 at its height, where the projection
+// gives it a draw scale of kUnscaledCombDrawScale (4.12).
+constexpr u32 kUnscaledCombDrawScale = 0x114a;
+constexpr u16 kUnscaledCombScale = static_cast<u16>((4096u * 4096u + kUnscaledCombDrawScale - 1) / kUnscaledCombDrawScale);
+// The held object's mark: radius, the countdown's high nibble (10 + 8 n frames).
+constexpr u8 kMarkRadius = 40, kMarkCountdown = 7;
+// The seeker: entry kSeekerEntry of the character's list, thrown at kSeekerSpeed (operand units)
+// with its speed growing to kSeekerLimit (the high byte).
+constexpr u8 kSeekingClass = 22;
+constexpr u8 kSeekerSpeed = 16, kSeekerLimit = 6;
+// An attack's frame count that keeps it until it hits or is cancelled.
+constexpr u8 kUntilAHit = 240;
+// The puffs' colour byte and start height, the sliding object's fall.
+constexpr u8 kPuffColourByte = 5, kPuffRise = 24, kSlideGravity = 24;
+
+struct ParadeScripts {
+  u32 move, puff, shown, column, sweep, comb_stored, comb_mirrored, comb_unscaled, slide, held, seeker;
+};
+
+ParadeScripts write_parade_scripts(ProgramImage& image) {
+  AnimScript s;
+  const auto move = s.label(), puff = s.label(), shown = s.label(), column = s.label(), sweep = s.label(),
+             comb_stored = s.label(), comb_mirrored = s.label(), comb_unscaled = s.label(), slide = s.label(),
+             held = s.label(), seeker = s.label();
+  const auto set = [&s](u32 field, u8 value) { s.command(kCmdSetByte, {static_cast<u8>(field), value}); };
+  // The move: the timed spawner's count, period, colour and height on the fighter itself, then
+  // the followers, all at the fighter but the column object, which starts at the other fighter.
+  s.bind(move).frame(kFrameAttack, 2);
+  set(kRecSpawnCountdown, kPuffFrames);
+  set(kRecSpawnPacing, kPuffPeriod);
+  set(kRecEffectColour, kPuffColourByte);
+  set(kRecEffectHeight, kPuffRise);
+  for (const auto& [animation, source, rise] :
+       {std::tuple<u8, u8, u8>{kShownAnimation, 0, kShownRise}, {kColumnAnimation, 1, kColumnRise},
+        {kSweepAnimation, 0, kSweepRise}, {kCombAnimationStored, 0, kCombRise}, {kCombAnimationMirrored, 0, kCombRise},
+        {kCombAnimationUnscaled, 0, kUnscaledCombRise},
+        {kSlideAnimation, 0, kSlideRise}, {kHeldAnimation, 0, 0}}) {
+    s.command(kCmdFollower, {animation, source, 0, rise, 0, 0});
+  }
+  s.command(kCmdProjectile, {0, 24, kSeekerEntry, kSeekerSpeed, 0, 0});
+  // Then the waits and tests that pass at once for a fighter on the ground with its vitality and
+  // no animation-table entry of its own, and the hold loop, which goes back to the pair before
+  // the approach's wait while the seeker is owned and button 3 is still held.
+  const auto emptied = s.label();
+  s.command(kCmdWaitOwnEntry).jump(kCmdJumpOnEmptyMeter, emptied);
+  s.frame(kFrameAttack + 1, 30).command(kCmdWaitApproach, {40, 64}).command(kCmdHoldLoop, {0x08, 0});
+  s.bind(emptied).frame(kFrameAttack + 2, 8).command(kCmdEnd);
+  // The seeker: drawn plain (its images are the orb's, as its shadow reads them), class 22, its
+  // speed limit, the circle it takes when it has struck (the orb's), and an attack of level 1
+  // and descriptor 1 that lasts until it hits, a diamond 24 units long ahead of it.
+  s.bind(seeker);
+  set(kRecDrawMode, 0);
+  set(kRecClass, kSeekingClass);
+  set(kRecSpeedLimit + 1, kSeekerLimit);
+  set(kRecRadiusTarget + 1, high_byte(kOrbRadius));
+  set(kRecOrbitStep + 1, high_byte(kOrbStep));
+  set(kRecHoverHeight + 1, high_byte(kOrbHover));
+  set(kRecMoveParam, 1);  // the level its attack registers
+  s.command(kCmdAttack, {kUntilAHit, 1, 0, 0, 12, 0xf0, 24, 0, 12, 16});
+  const auto seeking = s.label();
+  s.bind(seeking).frame(1, 4).frame(2, 4).jump(kCmdJump, seeking);
+  // A puff (drawn in the additive mode that type-26 records take, with the projectile's run-coded
+  // frames): mirrored, a few frames, then freed with its script's end.
+  s.bind(puff);
+  set(kRecFacing, kMirrored);
+  s.frame(1, 12).frame(2, 12).command(kCmdEnd);
+  // The display objects: type, draw position, and what they are drawn with; their handlers run
+  // no script after the first frame's.
+  s.bind(shown);
+  set(kRecState, kTypeShown);
+  set(kRecOwner, 1);
+  set(kRecDisplayByte, kOrbAnimation);
+  set(kRecColourTable, kParadeColourByte);
+  set(kRecFacing, kMirrored);
+  set(kRecScaleX + 1, kShownWidening);
+  s.frame(1, 8).command(kCmdEnd);
+  s.bind(column);
+  set(kRecState, kTypeColumn);
+  set(kRecOwner, 2);
+  set(kRecFacing, kMirrored);
+  set(kRecScaleX + 1, kColumnWidening);
+  s.frame(1, 8).command(kCmdEnd);
+  s.bind(sweep);
+  set(kRecState, kTypeSweeping);
+  set(kRecFacing, kMirrored);
+  set(kRecScaleX + 1, kSweepWidening);
+  set(kRecScaleY + 1, 0x08);
+  s.frame(1, 8).command(kCmdEnd);
+  for (const auto& [label, position, facing, scale] :
+       {std::tuple{comb_stored, u8{3}, u8{2}, u16{0x1800}}, std::tuple{comb_mirrored, u8{4}, kMirrored, u16{0x1800}},
+        std::tuple{comb_unscaled, u8{5}, u8{2}, kUnscaledCombScale}}) {
+    s.bind(label);
+    set(kRecState, kTypeShown);
+    set(kRecOwner, position);
+    set(kRecDisplayByte, kCombAnimation);
+    set(kRecFacing, facing);
+    set(kRecScaleX, static_cast<u8>(scale));
+    set(kRecScaleX + 1, static_cast<u8>(scale >> 8));
+    set(kRecClipLeft, kCombClipLeft);
+    set(kRecClipRight, kCombClipRight);
+    s.frame(1, 8).command(kCmdEnd);
+  }
+  // The sliding object: a lasting push of -256, reversed by its handler, and a fall.
+  s.bind(slide);
+  set(kRecState, kTypeSliding);
+  set(kRecPushScale + 1, 0xff);
+  set(kRecGravity, kSlideGravity);
+  s.frame(1, 30).frame(2, 30).command(kCmdEnd);
+  // The held object marks the fighters within kMarkRadius of it (its thrower only) with its
+  // link and the partner pair kPartnerPair of the character's partner moves.
+  s.bind(held).command(kCmdMark, {kMarkRadius, static_cast<u8>(kMarkCountdown << 4 | kPartnerPair)});
+  set(kRecState, kTypeHeld);
+  s.frame(1, 20).frame(2, 20).command(kCmdEnd);
+  const u32 base = place_script(image, s);
+  return {base + s.offset(move),        base + s.offset(puff),          base + s.offset(shown),
+          base + s.offset(column),      base + s.offset(sweep),         base + s.offset(comb_stored),
+          base + s.offset(comb_mirrored), base + s.offset(comb_unscaled), base + s.offset(slide),
+          base + s.offset(held), base + s.offset(seeker)};
+}
+
+// The parade's tables: its followers' and puffs' animations, their types' handlers, and the
+// puffs' animation number in type26_animations.
+void write_parade_tables(ProgramImage& image, const ParadeScripts& scripts) {
+  const auto put_animation = [&image](u8 number, u32 script, u8 id) {
+    image.put_bytes(kAnimationTable + 8 * number, animation_entry(script, id, 0, 0, 0));
+  };
+  put_animation(kPuffAnimation, scripts.puff, kProjectileAnimation);
+  put_animation(kShownAnimation, scripts.shown, kOrbAnimation);
+  put_animation(kColumnAnimation, scripts.column, 1);
+  put_animation(kSweepAnimation, scripts.sweep, kOrbAnimation);
+  put_animation(kCombAnimationStored, scripts.comb_stored, kCombAnimation);
+  put_animation(kCombAnimationMirrored, scripts.comb_mirrored, kCombAnimation);
+  put_animation(kCombAnimationUnscaled, scripts.comb_unscaled, kCombAnimation);
+  put_animation(kSlideAnimation, scripts.slide, kOrbAnimation);
+  put_animation(kHeldAnimation, scripts.held, kOrbAnimation);
+  image.put8(kType26Animations, kPuffAnimation);
+  // The fighters' partner pairs: pair kPartnerPair starts kPartnerMove of the alternate list,
+  // with the stick down or not; every other pair none (the feint's mark names pair 1).
+  std::vector<u8> pairs(32, 0);
+  pairs[2 * kPartnerPair] = pairs[2 * kPartnerPair + 1] = kPartnerMove;
+  image.put32(kPartnerMoveTables + 4 * kFightCharacter, image.place(pairs, 4));
+  for (const auto& [type, handler] : kParadeHandlers) {
+    image.put32(kFighterStateTable + 4 * type, handler);
+    image.put8(kProjectionSelect + type, kByCharacter);
+  }
+}
+
 // The fixed scripts of the orbiting objects, at the addresses their code installs. Class 20's
 // circles for kOrbCircleFrames, then makes the object a script-driven one, whose handler frees it
 // when the script ends a few frames later. A caught object's (class 21 again, for the catch's
@@ -284,6 +471,8 @@ FightObjects write_fight_objects(ProgramImage& image) {
   const Scripts scripts = write_scripts(image);
   write_orbit_scripts(image);
   write_object_tables(image, scripts);
+  const ParadeScripts parade = write_parade_scripts(image);
+  write_parade_tables(image, parade);
   // The throw's candidate: one record (the stick down, at least one frame of at most 8), then
   // the end mark with the move and its extra byte.
   const std::array<u8, 8> candidate = {kDownDirection, 1, 8, 0xff, kThrowMove, 0, 0, 0};
@@ -293,10 +482,15 @@ FightObjects write_fight_objects(ProgramImage& image) {
   const u32 lob_at = image.place(std::array<u8, 4>{0xff, kLobMove, 0, 0}, 4);
   const u32 conjure_at = image.place(std::array<u8, 4>{0xff, kConjureMove, 0, 0}, 4);
   const u32 ward_at = image.place(std::array<u8, 4>{0xff, kWardMove, 0, 0}, 4);
+  const u32 parade_at = image.place(std::array<u8, 4>{0xff, kParadeMove, 0, 0}, 4);
   // Entries of the button, a 1 and the candidate's address, ended by a zero word.
-  std::array<u8, 48> list{};
-  const std::array<std::pair<u8, u32>, 5> by_button = {
-      {{0x01, candidate_at}, {0x02, strikes_at}, {0x04, lob_at}, {0x10, conjure_at}, {0x20, ward_at}}};
+  std::array<u8, 56> list{};
+  const std::array<std::pair<u8, u32>, 6> by_button = {{{0x01, candidate_at},
+                                                        {0x02, strikes_at},
+                                                        {0x04, lob_at},
+                                                        {0x08, parade_at},
+                                                        {0x10, conjure_at},
+                                                        {0x20, ward_at}}};
   for (u32 n = 0; n < by_button.size(); ++n) {
     list[8 * n] = by_button[n].first;
     list[8 * n + 1] = 1;
@@ -313,6 +507,8 @@ FightObjects write_fight_objects(ProgramImage& image) {
   out.entries.push_back({kConjureMove, animation_entry(scripts.conjure, kMoveAnimation, 0, 0x04, 1)});
   out.entries.push_back({kOrbEntry, animation_entry(scripts.orb, kOrbAnimation, 0, 0, 0)});
   out.entries.push_back({kWardMove, animation_entry(scripts.ward, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kParadeMove, animation_entry(parade.move, kMoveAnimation, 0, 0x04, 1)});
+  out.entries.push_back({kSeekerEntry, animation_entry(parade.seeker, kOrbAnimation, 0, 0, 0)});
   out.reactions.push_back({kComboReaction, animation_entry(scripts.combo_reaction, 0, kMoveAnimation, 0x14, 0)});
   // The score bonus of a combo of n hits when it ends: n times kComboBonus / kComboHits points.
   for (u32 n = 0; n < 14; ++n) image.put16(kScoreBonusTable + 2 * n, static_cast<u16>(kComboBonus / kComboHits * n));
@@ -369,6 +565,20 @@ void write_object_images(std::span<u8> blocks, u32 at) {
   orb.x_hotspot = 6;
   const std::array<SpriteImage, 2> orb_frames = {orb, orb};
   word(kZeroPage + 4 * kOrbAnimation, put(animation_entry(static_cast<s8>(kOrbAnimation), orb_frames)));
+  // The comb's, kCombTeeth runs of kCombTooth pixels a row, as far apart as they are wide,
+  // centred on its position.
+  SpriteImage comb;
+  comb.width = static_cast<s16>(kCombTooth * (2 * kCombTeeth - 1));
+  comb.x_hotspot = static_cast<s16>(comb.width / 2);
+  for (u32 row = 0; row < kCombRows; ++row) {
+    std::vector<SpriteRun> teeth;
+    for (u32 k = 0; k < kCombTeeth; ++k) {
+      teeth.push_back({0, static_cast<u8>(k == 0 ? 0 : kCombTooth), std::vector<u8>(kCombTooth, static_cast<u8>(2 * kCombColour))});
+    }
+    comb.add_row(teeth);
+  }
+  const std::array<SpriteImage, 2> comb_frames = {comb, comb};
+  word(kZeroPage + 4 * kCombAnimation, put(animation_entry(static_cast<s8>(kCombAnimation), comb_frames)));
 }
 
 }  // namespace vt::synthetic

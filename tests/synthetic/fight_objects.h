@@ -1,9 +1,10 @@
 // The synthetic set's fight objects, started from the move list of a crouching fighter (the stick
 // held down): button 0 throws (two projectiles, a hit spark, a follower and an object at the
-// other fighter), button 1 strikes three times for a combo, button 2 lobs a bomb, button 4
-// conjures an orbiting object and circling effects, button 5 wards. Here are the moves' and
-// objects' scripts, the handlers that fighter_state_table gives the objects' types, and the
-// tables that their flight, circling, contacts, bursts, particles and the combo's bonus read.
+// other fighter), button 1 strikes three times for a combo, button 2 lobs a bomb, button 3 starts
+// the parade of the smaller objects, button 4 conjures an orbiting object and circling effects,
+// button 5 wards. Here are the moves' and objects' scripts, the handlers that fighter_state_table
+// gives the objects' types, and the tables that their flight, circling, contacts, bursts,
+// particles and the combo's bonus read.
 #pragma once
 
 #include <array>
@@ -80,6 +81,41 @@ inline constexpr u32 kWardStrikes = 6;
 // The circling effects' images are solid blocks of this entry of the colour block they are drawn
 // in: their record's colour block, or block 37 while it has five of them.
 inline constexpr u8 kCirclingColour = 60;
+
+// The parade: button 3 with the stick down (key Z for player 1). For kPuffFrames frames the
+// fighter's timed spawner makes a puff (type kTypePuff, animation kPuffAnimation of
+// animation_table) every kPuffPeriod frames, which rises and stretches, mirrored by its
+// script. The move also throws a seeker (entry kSeekerEntry, class 22), whose attack strikes the
+// other fighter a few frames later: the strong impact spawns a falling object (type 17) where it
+// is and sends the seeker circling its owner. And it spawns followers whose scripts turn them at
+// once into objects of other types: a display object (kTypeShown) of the orb's image in the
+// grey ramp (colour byte 255), mirrored and widened kShownWidening / 16 times; one whose frame is
+// its screen column (kTypeColumn), at the other fighter, mirrored and widened kColumnWidening / 16
+// times; one that sweeps through the draw order (kTypeSweeping) and ends, mirrored, widened
+// kSweepWidening / 16 times and squashed to half its height; three display objects of the comb's
+// image (kCombAnimation, kCombTeeth teeth of kCombTooth pixels of colour kCombColour with gaps as
+// wide) clipped to the window [kCombClipLeft, kCombClipRight) of the screen, two widened 1.5
+// times (one as stored, one mirrored) and one at 1.0; a sliding object (kTypeSliding) whose
+// lasting push is negative, so that its handler turns it round and it slides back along the
+// fighters' direction until it lands; and one held on the ground (kTypeHeld), which marks its
+// thrower with its link and partner pair kPartnerPair: the stick held away from the other fighter
+// then starts the partner move kPartnerMove. The display objects take draw positions 1 to 5 (their
+// kRecOwner) and stay to the round's end.
+inline constexpr u8 kParadeMove = 14, kSeekerEntry = 15;
+inline constexpr u8 kPartnerPair = 5, kPartnerMove = 1;
+inline constexpr u32 kParadeKey = 29;
+inline constexpr u8 kTypeShown = 22, kTypeColumn = 23, kTypeSweeping = 24, kTypeSliding = 25, kTypePuff = 26,
+                    kTypeHeld = 27;
+inline constexpr u8 kPuffFrames = 36, kPuffPeriod = 3;
+inline constexpr u8 kPuffAnimation = 3;
+inline constexpr u8 kShownWidening = 0x24, kColumnWidening = 0x34, kSweepWidening = 0x44;  // high bytes of 4.12 scales
+inline constexpr u8 kCombAnimation = 103;
+inline constexpr u8 kCombTeeth = 5, kCombTooth = 4, kCombRows = 10;
+inline constexpr u8 kCombColour = 56;
+inline constexpr u8 kCombClipLeft = 104, kCombClipRight = 130;
+// The grey ramp's colour of colour index i (1 to 127): 0x4210, one step of 0x0421 for every
+// multiple of 8 in [129 - i, 127].
+constexpr u16 grey_ramp_colour(u32 index) { return static_cast<u16>(0x4210 + 0x0421 * ((index - 1) / 8)); }
 
 // What the fight's data takes from this writer.
 struct FightObjects {

@@ -4,9 +4,12 @@
 
 namespace vt::synthetic {
 
+std::vector<u32> to_the_fight(u64 frame) {
+  static const auto keys = presses({{300, kCoinKey}, {400, kStartKey}, {500, kButtonKey}});
+  return keys(frame);
+}
+
 std::vector<u32> fight_keys(u64 frame, std::optional<u64> fight_start) {
-  // The coin, the start and the choice.
-  static const auto to_the_fight = presses({{300, kCoinKey}, {400, kStartKey}, {500, kButtonKey}});
   std::vector<u32> held = to_the_fight(frame);
   if (!fight_start || frame < *fight_start) return held;
   const u64 f = frame - *fight_start;

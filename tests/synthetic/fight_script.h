@@ -23,6 +23,10 @@ inline constexpr u64 kFightWalkFrom = 69, kFightWalkTo = 84;
 inline constexpr u64 kFightPress = 99, kFightPressFrames = 3, kFightPresses = 3, kFightPressEvery = 40;
 inline constexpr u64 kFightBackFrom = 230, kFightBackTo = 290;
 
+// The coin, the start and the choice that lead to the fight: the SDL scancodes held in the frame
+// after vertical blank `frame`.
+std::vector<u32> to_the_fight(u64 frame);
+
 // The SDL scancodes held in the frame after vertical blank `frame`, with `fight_start` the
 // fight's start once it is known.
 std::vector<u32> fight_keys(u64 frame, std::optional<u64> fight_start);

@@ -389,6 +389,15 @@ std::string console_text(const std::vector<u16>& page, u32 column, u32 row, u32 
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+void write_scrolling_console(ProgramImage& image, u8 rows) {
+  image.put8(kTextWindowBottom, static_cast<u8>(kConsoleOrigin + rows));
+  image.put8(kTextWindowRows, rows);
+  image.put8(kTextConsoleFlags, 1);
+  fixed_text(image, kConsoleMessageBadCode, kConsoleMessageBadFg, kConsoleBadCodeText);
+  fixed_text(image, kConsoleMessageBadFg, kConsoleMessageBadBg, "<FG>");
+  fixed_text(image, kConsoleMessageBadBg, kConsoleFont, "<BG>");
+}
+
 void write_test_menu(ProgramImage& image) {
   write_console(image);
   write_menu_texts(image);

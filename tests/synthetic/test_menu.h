@@ -135,6 +135,11 @@ inline constexpr const char* kDiskSector0Text = "VORTHANE DISK";
 
 // Writes the console's window and font, the menu tree and the test screens' texts and tables.
 void write_test_menu(ProgramImage& image);
+// A console of `rows` rows that scrolls at its bottom (bit 0 of its flags) in place of the set's
+// window, which goes back to its top row, and the console's messages for a code without a glyph
+// (kConsoleBadCodeText) and for colours out of range: written over write_test_menu's console.
+inline constexpr const char* kConsoleBadCodeText = "<?>";
+void write_scrolling_console(ProgramImage& image, u8 rows);
 // Writes the test mode's part of the disk: the text of sector 0.
 void write_test_mode_disk(std::vector<u8>& disk);
 

@@ -34,8 +34,7 @@ TEST(WholeGame, TheKnockOutsScreenEffectShowsTheWinnersBanner) {
         half(g.run, gen::kBannerRightX) == 480) {
       banners_from = frame;
     }
-    std::vector<u32> held =
-        synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    std::vector<u32> held = synthetic::to_the_fight(frame);
     if (g.decided.empty()) GameRun::fight_on(g, frame, 1000, held);
     return held;
   };
@@ -77,8 +76,7 @@ TEST(WholeGame, AThrowsProjectilesFlyMeetAndBurst) {
   std::optional<u64> fight_from;
   const auto keys = [&](const GameRun& g, u64 frame) {
     if (!fight_from) fight_from = g.run.entered(synthetic::kFightFrameLoop);
-    std::vector<u32> held =
-        synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    std::vector<u32> held = synthetic::to_the_fight(frame);
     if (!fight_from || frame < *fight_from + kThrowAt - 20) return held;
     Seen s{};
     for (u32 i = 0; i < kRecords; ++i) {
@@ -235,8 +233,7 @@ TEST(WholeGame, ThreeStrikesInOneReactionPayTheComboBonus) {
   const u32 block = kBonusDisplayBlocks;  // player 1's bonus block, at the hit fighter's index 1
   const auto keys = [&](const GameRun& g, u64 frame) {
     if (!fight_from) fight_from = g.run.entered(synthetic::kFightFrameLoop);
-    std::vector<u32> held =
-        synthetic::presses({{300, synthetic::kCoinKey}, {400, synthetic::kStartKey}, {500, synthetic::kButtonKey}})(frame);
+    std::vector<u32> held = synthetic::to_the_fight(frame);
     if (!fight_from) return held;
     const u64 t = frame - *fight_from;
     seen[t] = {vitality(g.run, 1), byte(g.run, kObjectRecords + kRecCount),

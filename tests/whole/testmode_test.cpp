@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gen/vars/display.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
@@ -55,8 +56,8 @@ class TestModeRun {
   // entry) until `frames` frames after the entry; `seen_at` the frames whose state is kept.
   // `also` runs at every frame of the test mode, before its state is kept.
   TestModeRun(std::vector<std::pair<u64, u32>> script, std::vector<u64> seen_at, u64 frames,
-              std::function<void(WholeRun&, u64)> also = {})
-      : run(synthetic::game_files()) {
+              std::function<void(WholeRun&, u64)> also = {}, GameFiles files = synthetic::game_files())
+      : run(std::move(files)) {
     run.watch(kTestMode);
     run.keys = [this, after = synthetic::presses(std::move(script))](u64 frame) -> std::vector<u32> {
       if (frame >= kTestKeyAt && frame < kTestKeyAt + 5) return {kTestKey};
@@ -549,6 +550,68 @@ TEST(TestMode, TheDiskTestReadsEveryChunkAndCountsTheBadOnes) {
   EXPECT_EQ(trimmed(synthetic::console_text(page, 0, 20, 43)), synthetic::kDiskPromptText);
   EXPECT_EQ(word(t.run, kDiskTestLba), kDiskChunkFirstLba + kDiskChunks * kDiskChunkSectors);
   EXPECT_EQ(word(t.run, kDiskTestResultPtr), kDiskTestSums + 4 * kDiskChunks);
+}
+
+// The console with scrolling on, in a window of 11 rows, and a sector 0 whose text holds a code
+// that the font has no glyph for (DEL): the disk page shows the text with the console's message
+// for that code in its place and one cell skipped. The disk test's chunk rows start in the
+// window's last row (10) and end in new lines, each of which scrolls the window up a row there:
+// the scrolls move the page that the console's clear targets name (the draw page when the test
+// began), where the first two rows, both scrolled, stand in rows 8 and 9 when a button aborts
+// the test in the third, while the other page, which the scroll leaves alone, has none in row 9.
+TEST(TestMode, TheConsoleScrollsItsWindowAndPrintsItsMessageForACodeWithoutAGlyph) {
+  constexpr u8 kRows = 11;
+  constexpr u64 kAbortAfter = 380;  // frames after START: two chunk rows take about 290
+  constexpr u16 kRed = 0x001f, kGreen = 0x03e0;
+  const u64 start = opened_at(synthetic::kDiskEntry) + 20;
+  synthetic::ProgramImage image = synthetic::program_image();
+  synthetic::write_scrolling_console(image, kRows);
+  GameFiles files = synthetic::game_files();
+  files.boot_rom = synthetic::boot_rom(image);
+  const std::string text = std::string("VORTHANE") + '\x7f' + "DISK";
+  std::copy(text.begin(), text.end(), files.disk_image.begin());
+  // Both pages once the abort's prompt shows (a held button ends it a few frames later), and the
+  // clear targets then.
+  std::vector<u16> pages[2];
+  u32 target = 0, target_b = 0;
+  const auto at_prompt = [&](WholeRun& r, u64) {
+    if (target != 0) return;
+    const std::vector<u16> page = r.page(0);
+    if (trimmed(synthetic::console_text(page, 0, kRows - 1, 43, kGreen)) != synthetic::kDiskPromptText) return;
+    pages[0] = page;
+    pages[1] = r.page(1);
+    target = word(r, kTextClearTargetA);
+    target_b = word(r, kTextClearTargetB);
+  };
+  // The button held for 15 frames: the test looks at it between chunks only.
+  const TestModeRun t(open_entry(synthetic::kDiskEntry, {{20, kButton}, {20 + kAbortAfter, kButton},
+                                                         {25 + kAbortAfter, kButton}, {30 + kAbortAfter, kButton}}),
+                      {opened_at(synthetic::kDiskEntry) + 10}, start + kAbortAfter + 60, at_prompt, std::move(files));
+  ASSERT_RAN(t);
+  EXPECT_EQ(synthetic::console_text(t.at(opened_at(synthetic::kDiskEntry) + 10).page, 10, 6, 20),
+            std::string("VORTHANE") + synthetic::kConsoleBadCodeText + " DISK");
+
+  const auto chunk_row = [](u32 k) {
+    std::string numbers;
+    for (u32 n = 16 * k; n < 16 * k + 16; ++n) {
+      numbers += "0123456789ABCDEF"[n >> 4];
+      numbers += "0123456789ABCDEF"[n & 15];
+    }
+    return numbers;
+  };
+  ASSERT_TRUE(target == kFramePage0 || target == kFramePage1) << std::hex << target;
+  EXPECT_EQ(target_b, target);
+  const std::vector<u16>& scrolled = pages[target == kFramePage0 ? 0 : 1];
+  const std::vector<u16>& kept = pages[target == kFramePage0 ? 1 : 0];
+  // Row 8 keeps its first five columns from the first chunk row (the abort's text follows).
+  EXPECT_EQ(synthetic::console_text(scrolled, 0, 8, 5, kRed), " " + chunk_row(0).substr(0, 4));
+  EXPECT_EQ(trimmed(synthetic::console_text(scrolled, 0, 9, 43, kRed)), chunk_row(1));
+  EXPECT_EQ(trimmed(synthetic::console_text(kept, 0, 9, 43, kRed)), "");
+  // The abort's text, and the prompt clamped into the window's last row, on both pages.
+  for (const std::vector<u16>* page : {&scrolled, &kept}) {
+    EXPECT_EQ(synthetic::console_text(*page, 5, 8, 7, kRed), synthetic::kDiskAbortedText);
+    EXPECT_EQ(trimmed(synthetic::console_text(*page, 0, kRows - 1, 43, kGreen)), synthetic::kDiskPromptText);
+  }
 }
 
 }  // namespace

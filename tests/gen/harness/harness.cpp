@@ -14,17 +14,18 @@ GuestTest::~GuestTest() { kit::install_seam(nullptr); }
 
 u8* GuestTest::host(u32 address, u32 size) {
   u32 phys;
-  if (static_cast<s32>(address) <= static_cast<s32>(0xbfffffffu)) {
-    phys = address & 0x1fffffff;
-  } else if (address <= 0xfff) {
+  if (in_kseg(address)) {
+    phys = address & kPhysicalMask;
+  } else if (in_page0(address)) {
     phys = address | kPage0Base;
   } else {
     ADD_FAILURE() << "test memory address outside kseg0, kseg1 and page 0: " << std::hex << address;
     static u8 scratch[8];
     return scratch;
   }
-  if (phys + size <= kSramSize) return ctx.sram.data() + phys;
-  if (phys >= kDramBase && phys - kDramBase + size <= kDramSize) return ctx.dram.data() + (phys - kDramBase);
+  for (const RamArea* ram : {&kSram, &kDram}) {
+    if (ram->holds(phys, phys + size - 1)) return ram->host(ctx, phys);
+  }
   ADD_FAILURE() << "test memory address outside both RAMs: " << std::hex << address;
   static u8 scratch[8];
   return scratch;

@@ -14,17 +14,23 @@ using vt::u64;
 using namespace vt::harness;
 
 // v0 = LDR at a0 and LDL at a0 + 7 over v0's old value; v1 = LDL alone, a1 = LDR alone over v1's.
-VT_ROUTINE(unaligned_pair, 0x80001a00, 0x80001a1c) {
-  VT_BEGIN
-  VT_I(80001a00) ldr(v0, 0, a0);
-  VT_I(80001a04) ldl(v0, 7, a0);
-  VT_I(80001a08) move(a1, v1);
-  VT_I(80001a0c) ldl(v1, 0, a0);
-  VT_I(80001a10) ldr(a1, 0, a0);
-  VT_JR_RA(80001a14, nop())
+#define UNALIGNED_PAIR_BODY             \
+  VT_BEGIN                              \
+  VT_I(80001a00) ldr(v0, 0, a0);        \
+  VT_I(80001a04) ldl(v0, 7, a0);        \
+  VT_I(80001a08) move(a1, v1);          \
+  VT_I(80001a0c) ldl(v1, 0, a0);        \
+  VT_I(80001a10) ldr(a1, 0, a0);        \
+  VT_JR_RA(80001a14, nop())             \
   VT_END
-}
+
+VT_ROUTINE(unaligned_pair, 0x80001a00, 0x80001a1c) { UNALIGNED_PAIR_BODY }
 void t_unaligned_pair(Context& ctx) { vt::kit::enter<unaligned_pair>(ctx, 0x80001a00, &t_unaligned_pair); }
+// The same with the registers it loads held in host locals.
+VT_ROUTINE_HOLDING(unaligned_pair_held, 0x80001a00, 0x80001a1c, v0, v1, a0, a1) { UNALIGNED_PAIR_BODY }
+void t_unaligned_pair_held(Context& ctx) {
+  vt::kit::enter<unaligned_pair_held>(ctx, 0x80001a00, &t_unaligned_pair_held);
+}
 
 // SDL of v0 at a0, then SDR of v1 at a0 + 5.
 VT_ROUTINE(unaligned_stores, 0x80001a20, 0x80001a30) {
@@ -107,6 +113,28 @@ TEST_F(Unaligned, InlineStoreHalvesMatchTheRuntime) {
   EXPECT_EQ(edge.accesses[1].kind, 'w');
   EXPECT_EQ(edge.accesses[1].address, 0x00080000u);
   EXPECT_EQ(edge.accesses[1].value, 0x0000000001020304u);
+}
+
+// A half whose doubleword is the board's (past a RAM's end, or a board register) goes out of line;
+// what it loads lands in the register whether the routine holds it or not.
+TEST_F(Unaligned, HeldRegistersGetTheHalvesLoadedFromTheBoard) {
+  board.read_value = 0x8877665544332211u;
+  for (const u32 a : {0x8007fffdu, 0xb0000003u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << a);
+    u64 plain[32];
+    for (const vt::GuestFn fn : {&t_unaligned_pair, &t_unaligned_pair_held}) {
+      set32(Reg::a0, a);
+      set(Reg::v0, 0xfedcba9876543210u);
+      set(Reg::v1, 0x0f0e0d0c0b0a0908u);
+      const Result result = run(fn);
+      ASSERT_FALSE(result.fault);
+      if (fn == &t_unaligned_pair) {
+        std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(plain));
+      } else {
+        EXPECT_TRUE(same_registers(plain, ctx.gpr));
+      }
+    }
+  }
 }
 
 TEST_F(Unaligned, BadAddressFaultsAtTheHalfThatReachesIt) {
