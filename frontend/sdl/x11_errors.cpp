@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#if __has_include(<X11/Xlib.h>) && __has_include(<dlfcn.h>)
+// Only where SDL has an X11 video driver (not Homebrew's SDL on macOS, even with Xlib's headers
+// installed).
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>) && __has_include(<dlfcn.h>)
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -81,7 +83,7 @@ bool install_x11_error_handler(void (*on_connection_lost)()) {
 
 namespace vt {
 
-bool install_x11_error_handler(void (*on_connection_lost)()) { return false; }
+bool install_x11_error_handler(void (*)()) { return false; }
 
 }  // namespace vt
 

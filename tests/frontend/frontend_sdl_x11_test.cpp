@@ -19,7 +19,8 @@
 #include "frontend/sdl/x11_errors.h"
 #include "tests/frontend/frontend_sdl_support.h"
 
-#if __has_include(<X11/Xlib.h>)
+// SDL's X11 window info exists only where SDL has an X11 video driver.
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #define VT_TEST_X11 1

@@ -179,7 +179,7 @@ void PageCheck::keep(const synthetic::WholeRun& run, u64 frame) {
                    << "writes it from the code that draws the expected pages)";
   }
   for (const auto& [frame, digest] : trail_) {
-    const auto same = std::find_if(file->trail.begin(), file->trail.end(), [&](const auto& e) { return e.first == frame; });
+    const auto same = std::find_if(file->trail.begin(), file->trail.end(), [frame = frame](const auto& e) { return e.first == frame; });
     if (same != file->trail.end() && same->second != digest) {
       failure << "\nthe pages first differ from the expected run's at frame " << frame;
       break;

@@ -7,6 +7,14 @@ cd "$(dirname "$0")/../../.."
 seconds="${1:-60}"
 out=build/fuzz
 mkdir -p "$out"
+# Apple's clang has no libFuzzer: on macOS the fuzz run is left to Linux (CI), unless a clang that
+# has it comes first on the PATH.
+if [ "$(uname -s)" = Darwin ] &&
+  ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer - -o "$out/probe" 2>/dev/null; then
+  echo "skipped: this clang has no libFuzzer"
+  exit 0
+fi
 codecs=$(pkg-config --cflags --libs zlib liblzma libzstd flac)
 sources=(chd/chd.cpp chd/chd_codecs.cpp chd/chd_huffman.cpp)
 clang++ -std=c++20 -O2 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

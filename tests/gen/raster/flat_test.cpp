@@ -423,7 +423,7 @@ TEST_F(Span, RowRangeAboveAndBelowThePage) {
 TEST_F(Span, DarkeningOnTheWidePathCarriesAcrossPixels) {
   // Pixels of a row with bit 15 clear and set, under a mask that keeps to its channels and
   // one whose bits 0, 1 and 16, 17 carry into the neighbour's quarter.
-  for (const u64 mask : {kQuarterMask, 0x0003ffff7fff0003u}) {
+  for (const u64 mask : {kQuarterMask, u64{0x0003ffff7fff0003}}) {
     SCOPED_TRACE(mask);
     poke64(kShadowMask, mask);
     std::vector<u16> row(320);
