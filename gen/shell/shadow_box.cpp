@@ -51,6 +51,20 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     }
     charge(4);
   };
+  // A pixel's colour through the table's host bytes, each component looked up.
+  const auto shade = [&](u32 v) {
+    return table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+  };
+  // `n` turns of `cost` cycles of a row's columns at once: t1, t2 and t4 moved on by n columns,
+  // the clock flushed at the last turn's check, `after_check` cycles before its end.
+  const auto columns_at_once = [&](u32 n, u32 cost, u32 after_check) {
+    set(t4, r(t4) - n);
+    set(t2, r(t2) + n);
+    set(t1, r(t1) + 2 * n);
+    charge(cost * n - after_check);
+    flush();
+    charge(after_check);
+  };
   // The pixel at t1 (column t2) through the table at t9, unless it lies in the untouched part.
   const auto pixel = [&](bool untouched_row) {
     charge(2);
@@ -58,7 +72,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     const u32 at = r(t1) - row_first;
     if (row != nullptr && table_bytes != nullptr && at < row_bytes) {
       const u32 v = read_le<u16>(row + at);
-      const u32 colour = table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+      const u32 colour = shade(v);
       write_le<u16>(row + at, static_cast<u16>(colour));
       set(t6, v);
       set(t7, colour);
@@ -97,13 +111,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     if (turns <= 0) return;
     turns = std::min<s64>(turns, static_cast<s64>(quiet_turns(8, 6)));
     if (turns <= 0) return;
-    const u32 n = static_cast<u32>(turns);
-    set(t4, r(t4) - n);
-    set(t2, r(t2) + n);
-    set(t1, r(t1) + 2 * n);
-    charge(8 * n - 2);
-    flush();
-    charge(2);
+    columns_at_once(static_cast<u32>(turns), 8, 2);
   };
 
   // The centre's turns on host values, each the step to the next column, its check and its pixel
@@ -126,17 +134,12 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     u32 colour = 0;
     for (u32 at = first; at < first + 2 * n; at += 2) {
       v = read_le<u16>(row + at);
-      colour = table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+      colour = shade(v);
       write_le<u16>(row + at, static_cast<u16>(colour));
     }
     set(t6, v);
     set(t7, colour);
-    set(t4, r(t4) - n);
-    set(t2, r(t2) + n);
-    set(t1, r(t1) + 2 * n);
-    charge(26 * n - 20);
-    flush();
-    charge(20);
+    columns_at_once(n, 26, 20);
   };
 
   // Set-up: W and H by trapping subtractions, the first pixel's address, the counters.
