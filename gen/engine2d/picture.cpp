@@ -21,6 +21,83 @@
 
 namespace vt::gen {
 
+namespace {
+
+// The four bodies by what they do with a row: doublewords (11 a row, 44 pixels, the page 552
+// bytes on after each) or pixels (t4 a row, the source t6 and the page t5 bytes on after each),
+// each mixed with the page or copied.
+enum class Body { doubleword_mix, doubleword_copy, pixel_mix, pixel_copy };
+
+// A pixel mixed 50 % with the page: half of each channel of both, bit 15 dropped.
+VT_INLINE u32 mixed(u32 source, u32 page) { return ((source & 0x7bde) >> 1) + ((page & 0x7bde) >> 1); }
+
+// The body `body` from its first line (stepped) through its closing branch on host values, when
+// its rows lie in one RAM each for the source and the page, the two share no byte, its loads are
+// aligned and none of its service checks would fire; the registers, cycles and pixels of its
+// lines, the epilogue copy left to them. False, with nothing done, otherwise.
+bool body_on_host(kit::Cpu& cpu, Body body) {
+  const bool doublewords = body == Body::doubleword_mix || body == Body::doubleword_copy;
+  const bool mix = body == Body::doubleword_mix || body == Body::pixel_mix;
+  const s32 rows = cpu.s(s4);
+  const s32 width = doublewords ? 44 : cpu.s(t4);
+  if (rows < 1 || rows > 240 || width < 1 || width > 320) return false;
+  const u32 row_bytes = 2 * static_cast<u32>(width);
+  const u32 source_step = row_bytes + (doublewords ? 0 : cpu.r(t6));
+  const u32 page_step = row_bytes + (doublewords ? 552 : cpu.r(t5));
+  if (source_step < row_bytes || source_step > 4096 || page_step < row_bytes || page_step > 4096) return false;
+  const u32 n = static_cast<u32>(rows);
+  const u64 cycles = doublewords ? (mix ? 5 + 158 * u64{n} : 1 + 81 * u64{n})
+                                 : 1 + (5 + (mix ? 12 : 6) * u64{row_bytes / 2}) * n;
+  if (!cpu.quiet_for(cycles)) return false;
+  const u32 source_bytes = source_step * (n - 1) + row_bytes;
+  const u32 page_bytes = page_step * (n - 1) + row_bytes;
+  const u8* source = cpu.host_span(cpu.r(v1), source_bytes, doublewords ? 8 : 2);
+  u8* page = cpu.host_span(cpu.r(v0), page_bytes, doublewords ? 1 : 2);
+  if (source == nullptr || page == nullptr || kit::share_bytes(page, page_bytes, source, source_bytes)) return false;
+
+  u64 last = 0;
+  u64 last_page = 0;
+  for (u32 row = 0; row < n; ++row) {
+    const u8* from = source + source_step * row;
+    u8* to = page + page_step * row;
+    if (doublewords) {
+      constexpr u64 kHalves = 0x7bde7bde7bde7bdeu;
+      for (u32 i = 0; i < 11; ++i) {
+        last = read_le<u64>(from + 8 * i);
+        if (mix) {
+          last_page = (read_le<u64>(to + 8 * i) & kHalves) >> 1;
+          last = ((last & kHalves) >> 1) + last_page;
+        }
+        write_le<u64>(to + 8 * i, last);
+      }
+    } else {
+      for (u32 i = 0; i < row_bytes; i += 2) {
+        last = static_cast<u64>(sx32(sx16(read_le<u16>(from + i))));
+        if (mix) {
+          const u32 under = read_le<u16>(to + i);
+          last_page = (static_cast<u32>(sx16(under)) >> 1) & 0x3def;
+          last = mixed(static_cast<u32>(last), under);
+        }
+        write_le<u16>(to + i, static_cast<u16>(last));
+      }
+    }
+  }
+  cpu.set64(t2, last);
+  if (mix) cpu.set64(t3, last_page);
+  if (body == Body::doubleword_mix) {
+    cpu.set(t5, 0x7bde7bde);
+    cpu.set64(t4, 0x7bde7bde7bde7bdeu);
+  }
+  cpu.set(a2, 0);
+  cpu.set(a3, 0);
+  cpu.set(v1, cpu.r(v1) + source_step * n);
+  cpu.set(v0, cpu.r(v0) + page_step * n);
+  cpu.charge(static_cast<u32>(cycles) - 1);
+  return true;
+}
+
+}  // namespace
+
 VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_BEGIN
   // Save every register in the frame, fp in the slot of the branch on the mode.
@@ -111,7 +188,8 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_E2D_EPILOGUE(8802524c)
 
   // Doubleword mix body: four pixels at a time, halves of source and page added under M.
-  VT_I(880252cc) lui(t5, 0x7bde);
+  VT_I(880252cc) if (body_on_host(*this, Body::doubleword_mix)) goto L_88025328;
+  lui(t5, 0x7bde);
   VT_I(880252d0) ori(t5, t5, 0x7bde);
   VT_I(880252d4) dsll32(t4, t5, 0);
   VT_I(880252d8) or_(t4, t4, t5);
@@ -137,7 +215,8 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_E2D_EPILOGUE(88025328)
 
   // Doubleword copy body: aligned source doublewords stored unaligned into the page.
-  VT_I(880253a8) move(a3, s4);
+  VT_I(880253a8) if (body_on_host(*this, Body::doubleword_copy)) goto L_880253d8;
+  move(a3, s4);
   VT_L(880253ac) addiu(a2, zero, 11);
   VT_L(880253b0) ld(t2, 0, v1);
   VT_I(880253b4) addiu(a2, a2, -1);
@@ -195,7 +274,8 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_JR(880254f8, gp, addu(v0, v0, a2))
 
   // Pixel mix body: t4 pixels a row, each half the source plus half the page.
-  VT_I(88025500) move(a3, s4);
+  VT_I(88025500) if (body_on_host(*this, Body::pixel_mix)) goto L_88025548;
+  move(a3, s4);
   VT_L(88025504) move(a2, t4);
   VT_L(88025508) lh(t2, 0, v1);
   VT_I(8802550c) lh(t3, 0, v0);
@@ -215,7 +295,8 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_E2D_EPILOGUE(88025548)
 
   // Pixel copy body: t4 pixels a row copied as they are.
-  VT_I(880255c8) move(a3, s4);
+  VT_I(880255c8) if (body_on_host(*this, Body::pixel_copy)) goto L_880255f8;
+  move(a3, s4);
   VT_L(880255cc) move(a2, t4);
   VT_L(880255d0) lh(t2, 0, v1);
   VT_I(880255d4) addiu(a2, a2, -1);

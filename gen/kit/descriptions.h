@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -111,6 +112,14 @@ void modify_at(Context& ctx, u32 pc, u32 dst, u32 count, Op op) {
 }
 
 }  // namespace detail
+
+// Whether the host ranges [a, a + a_bytes) and [b, b + b_bytes) share a byte: a loop on host
+// values whose stores could reach what it reads later runs as lines, in the guest's order.
+inline bool share_bytes(const u8* a, u32 a_bytes, const u8* b, u32 b_bytes) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  return x < y + b_bytes && y < x + a_bytes;
+}
 
 template <u32 Held>
 class Descriptions : public Instructions<Held> {
@@ -300,8 +309,14 @@ class Descriptions : public Instructions<Held> {
   // checks, the first `until_check` cycles from now (the cycles charged so far included), would
   // find no event due; none while a test's seam has the loops spin (skips_idle_turns).
   VT_INLINE u64 quiet_turns(u32 cost, u32 until_check) const {
+    return skips_idle_turns() ? turns_unchecked(cost, until_check) : 0;
+  }
+  // The count of turns of `cost` cycles whose back-edge checks, the first `until_check` cycles
+  // from now (the cycles charged so far included), would all find no event due: a loop run on
+  // host values may do that many turns at once.
+  VT_INLINE u64 turns_unchecked(u32 cost, u32 until_check) const {
     const u64 first_check = now() + this->pending() + until_check;
-    if (first_check >= next_event() || !skips_idle_turns()) return 0;
+    if (first_check >= next_event()) return 0;
     return (next_event() - 1 - first_check) / cost + 1;
   }
 

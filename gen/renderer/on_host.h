@@ -6,19 +6,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 
 #include "gen/guest.h"
 
 namespace vt::gen::renderer {
 
-// Whether the host ranges [a, a + a_bytes) and [b, b + b_bytes) share a byte: a loop whose
-// stores could reach what it reads later runs as lines, in the guest's order.
-inline bool share_bytes(const u8* a, u32 a_bytes, const u8* b, u32 b_bytes) {
-  const auto x = reinterpret_cast<std::uintptr_t>(a);
-  const auto y = reinterpret_cast<std::uintptr_t>(b);
-  return x < y + b_bytes && y < x + a_bytes;
-}
+using kit::share_bytes;
 
 // The colour tables that a pixel byte indexes: the first 256 bytes of the first user page.
 inline constexpr u32 kColourBytes = 256;

@@ -1,6 +1,8 @@
 // The shadow-box renderer: a rectangle of the page recoloured in place through a series of
 // component tables whose number rises from the box's edges towards its inside, except for the
 // part that a picture will cover.
+#include <algorithm>
+
 #include "gen/guest.h"
 
 namespace vt::gen {
@@ -49,6 +51,20 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     }
     charge(4);
   };
+  // A pixel's colour through the table's host bytes, each component looked up.
+  const auto shade = [&](u32 v) {
+    return table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+  };
+  // `n` turns of `cost` cycles of a row's columns at once: t1, t2 and t4 moved on by n columns,
+  // the clock flushed at the last turn's check, `after_check` cycles before its end.
+  const auto columns_at_once = [&](u32 n, u32 cost, u32 after_check) {
+    set(t4, r(t4) - n);
+    set(t2, r(t2) + n);
+    set(t1, r(t1) + 2 * n);
+    charge(cost * n - after_check);
+    flush();
+    charge(after_check);
+  };
   // The pixel at t1 (column t2) through the table at t9, unless it lies in the untouched part.
   const auto pixel = [&](bool untouched_row) {
     charge(2);
@@ -56,7 +72,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     const u32 at = r(t1) - row_first;
     if (row != nullptr && table_bytes != nullptr && at < row_bytes) {
       const u32 v = read_le<u16>(row + at);
-      const u32 colour = table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+      const u32 colour = shade(v);
       write_le<u16>(row + at, static_cast<u16>(colour));
       set(t6, v);
       set(t7, colour);
@@ -95,13 +111,35 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     if (turns <= 0) return;
     turns = std::min<s64>(turns, static_cast<s64>(quiet_turns(8, 6)));
     if (turns <= 0) return;
+    columns_at_once(static_cast<u32>(turns), 8, 2);
+  };
+
+  // The centre's turns on host values, each the step to the next column, its check and its pixel
+  // (26 cycles, the check 6 cycles in): as many as end neither the centre nor the row, lie in the
+  // row's host bytes past the untouched part and whose checks would not fire; the registers,
+  // cycles and pixels of those turns, the clock flushed where their last check flushed it.
+  const auto centre_on_host = [&](bool untouched_row) {
+    const s64 left = s64_(t4);
+    if (row == nullptr || table_bytes == nullptr || left <= 1) return;
+    if (untouched_row && s(t2) + 1 < s(s0)) return;
+    s64 turns = left - 1;
+    if (s64_(s2) <= left) turns = std::min(turns, left - s64_(s2));
+    const u32 first = r(t1) + 2 - row_first;
+    if (first >= row_bytes) return;
+    turns = std::min<s64>(turns, (row_bytes - first) / 2);
+    turns = std::min<s64>(turns, static_cast<s64>(std::min<u64>(turns_unchecked(26, 6), row_bytes)));
+    if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
-    set(t4, r(t4) - n);
-    set(t2, r(t2) + n);
-    set(t1, r(t1) + 2 * n);
-    charge(8 * n - 2);
-    flush();
-    charge(2);
+    u32 v = 0;
+    u32 colour = 0;
+    for (u32 at = first; at < first + 2 * n; at += 2) {
+      v = read_le<u16>(row + at);
+      colour = shade(v);
+      write_le<u16>(row + at, static_cast<u16>(colour));
+    }
+    set(t6, v);
+    set(t7, colour);
+    columns_at_once(n, 26, 20);
   };
 
   // Set-up: W and H by trapping subtractions, the first pixel's address, the counters.
@@ -135,6 +173,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     }
     while (!row_done) {
       if (untouched_row) skip_untouched_centre();
+      centre_on_host(untouched_row);
       charge(2);
       if (beq(t4, s2)) break;
       if ((row_done = next_column())) break;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "gen/engine2d/frame.h"
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 
@@ -265,6 +267,78 @@ TEST_F(PictureRoutine, AMisalignedStackFaultsAtTheFirstFrameStore) {
   EXPECT_EQ(r.fault->kind, Fault::AddressStore);
   EXPECT_EQ(r.fault->pc, 0x880250f8u);
   EXPECT_EQ(r.fault->address, kStack + 2 - 120);
+}
+
+// The bodies run on host values where their rows lie in one RAM: with service events at their
+// loops' checks (every later check firing) and with none, the same checks at the same clocks,
+// registers, cycles and page as with every check firing, where every body takes its lines.
+class PictureOnHost : public ServiceSweep<PictureRoutine> {};
+
+TEST_F(PictureOnHost, ServiceEventsInsideTheBodies) {
+  const std::vector<u8> original = read_bytes(kPage, 320 * 240 * 2);
+  struct Case {
+    s32 x, y;
+  };
+  // Both doubleword bodies at even and odd x, cut at the top and bottom; both pixel bodies at
+  // the left and right edges.
+  const Case cases[] = {{2, 50}, {3, -7}, {276, 200}, {-20, 10}, {300, 0}};
+  for (const Case& c : cases) {
+    for (u32 mode : {0u, 1u}) {
+      SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " mode " << mode);
+      sweep(
+          [&] {
+            write_bytes(kPage, original);
+            return draw(kPatternPicture, mode, c.x, c.y);
+          },
+          [&] { return std::vector<u8>(read_bytes(kPage, 320 * 240 * 2)); }, 41);
+    }
+  }
+}
+
+// A picture whose rows run past the end of the 8 MiB RAM, and a page whose rows run past the
+// end of the 512 KiB RAM: the rows there reach the board access by access, in the guest's order,
+// with every check firing and with none alike.
+TEST_F(PictureRoutine, RowsPastTheRamReachTheBoardInTheGuestsOrder) {
+  struct Case {
+    u32 picture, page;
+    s32 x;
+  };
+  const Case cases[] = {{0x807ffa00, kPage, 8}, {0x807ffa00, kPage, -5}, {picture_address(kPatternPicture), 0x8007c000, 10},
+                        {picture_address(kPatternPicture), 0x8007c000, 290}};
+  // The board's part of an access: what it was and where, not the clock it came at.
+  const auto seen = [](const Result& r) {
+    std::vector<std::tuple<char, u32, int, u64>> out;
+    for (const Access& a : r.accesses) out.emplace_back(a.kind, a.address, a.size, a.value);
+    return out;
+  };
+  for (const Case& c : cases) {
+    for (u32 mode : {0u, 1u}) {
+      SCOPED_TRACE(::testing::Message() << std::hex << c.picture << " " << c.page << std::dec << " x " << c.x << " mode " << mode);
+      poke32(kShellPictureBuffer + 4 * 7, c.picture);
+      poke32(kDrawPage, c.page);
+      const u32 page_bytes = std::min<u32>(0x8000, 0x80080000 - c.page);
+      std::vector<Result> results;
+      std::vector<std::vector<u8>> pages;
+      for (bool every : {true, false}) {
+        write_bytes(c.page, std::vector<u8>(page_bytes, 0x5a));
+        if (every) {
+          service_everywhere();
+        } else {
+          board.next = ~u64{0};
+          ctx.next_event_cycle = ~u64{0};
+        }
+        results.push_back(draw(7, mode, c.x, 0));
+        pages.push_back(read_bytes(c.page, page_bytes));
+      }
+      ASSERT_FALSE(results[0].fault);
+      ASSERT_FALSE(results[1].fault);
+      EXPECT_FALSE(results[0].accesses.empty());
+      EXPECT_EQ(seen(results[0]), seen(results[1]));
+      EXPECT_EQ(results[0].cycles, results[1].cycles);
+      EXPECT_TRUE(results[1].service_pcs.empty());
+      EXPECT_TRUE(pages[0] == pages[1]);
+    }
+  }
 }
 
 // The bodies and the epilogue entered through their own functions, with a frame built by hand.

@@ -2,8 +2,8 @@
 // with every service check firing, then once for each of those checks (or each `stride`-th, for
 // code with thousands of them) with the first event due at that check's clock, and once with no
 // event. From the first due check on, the same checks must
-// fire at the same clocks; cycles, registers, HI, LO and the memory the code writes must come out
-// the same in every run.
+// fire at the same clocks with the same registers; cycles, registers, HI, LO and the memory the
+// code writes must come out the same in every run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ class ServiceSweep : public Base {
  protected:
   void service_point(Context& c, u32 pc) override {
     clocks_.push_back(c.cycles - start_);
+    seen_.emplace_back(std::begin(c.gpr), std::end(c.gpr));
     Base::service_point(c, pc);
   }
 
@@ -39,12 +40,14 @@ class ServiceSweep : public Base {
       this->board.next = due == kNever ? kNever : 0;
       this->ctx.next_event_cycle = due == kNever ? kNever : start_ + due;
       clocks_.clear();
+      seen_.clear();
       Outcome o;
       const Result r = call();
       EXPECT_FALSE(r.fault.has_value()) << (r.fault ? r.fault->pc.value() : 0u);
       o.cycles = r.cycles;
       o.pcs = r.service_pcs;
       o.clocks = clocks_;
+      o.seen = seen_;
       o.gpr.assign(std::begin(this->ctx.gpr), std::end(this->ctx.gpr));
       o.hi = this->ctx.hi;
       o.lo = this->ctx.lo;
@@ -66,6 +69,7 @@ class ServiceSweep : public Base {
       const auto first = std::lower_bound(all.clocks.begin(), all.clocks.end(), all.clocks[k]) - all.clocks.begin();
       EXPECT_EQ(o.pcs, std::vector<u32>(all.pcs.begin() + first, all.pcs.end()));
       EXPECT_EQ(o.clocks, std::vector<u64>(all.clocks.begin() + first, all.clocks.end()));
+      EXPECT_TRUE(o.seen == std::vector<std::vector<u64>>(all.seen.begin() + first, all.seen.end()));
       expect_same(o);
     }
     const Outcome none = once(kNever);
@@ -79,12 +83,14 @@ class ServiceSweep : public Base {
     u64 cycles = 0;
     std::vector<u32> pcs;
     std::vector<u64> clocks;
+    std::vector<std::vector<u64>> seen;  // the registers at each service point
     std::vector<u64> gpr;
     u64 hi = 0, lo = 0;
     std::vector<u8> bytes;
   };
   u64 start_ = 0;
   std::vector<u64> clocks_;
+  std::vector<std::vector<u64>> seen_;
 };
 
 }  // namespace vt::harness

@@ -8,6 +8,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/shell.h"
 
 namespace shell_shadow_box_test {
@@ -177,6 +178,38 @@ TEST_F(ShellShadowBox, UntouchedColumnsGiveTheSameRunCountedOrSkipped) {
           },
           func_880294d0);
     }
+  }
+}
+
+// The centre's pixels run on host values between service events: with events at the rows'
+// checks (every later check firing) and with none, the same checks at the same clocks,
+// registers, cycles and page as with every check firing, where every pixel takes its lines.
+class ShadowBoxOnHost : public ServiceSweep<ShellShadowBox> {};
+
+TEST_F(ShadowBoxOnHost, ServiceEventsInsideTheCentre) {
+  struct Case {
+    Box box;
+    std::size_t stride;
+  };
+  const Case cases[] = {
+      {{52, 296, 40, 222, 244 - 24, 182 - 16, 6, -6}, 997},  // the picture window's shadow
+      {{17, 46, 185, 222, 0, 0, 8, -8}, 7},                  // no untouched part
+      {{10, 40, 10, 30, 24, 5, 6, -6}, 3},                   // the edge at the right ramp
+      {{10, 40, 10, 30, 19, 5, 6, -6}, 3},                   // the edge inside the centre
+      {{10, 12, 10, 14, 5, 4, 6, -6}, 1},                    // rows narrower than the ramps
+  };
+  for (const Case& c : cases) {
+    const Box& b = c.box;
+    SCOPED_TRACE(testing::Message() << b.x0 << " " << b.x1 << " " << b.untouched_x);
+    const u32 first = kPage + 640 * static_cast<u32>(b.y0);
+    const u32 bytes = 640 * static_cast<u32>(b.y1 - b.y0);
+    sweep(
+        [&] {
+          for (u32 p = 0; p < bytes; p += 2) poke16(first + p, static_cast<u16>(p * 0x9e37u >> 1));
+          arguments(b);
+          return run(func_880294d0);
+        },
+        [&] { return std::vector<u8>(read_bytes(first, bytes)); }, c.stride);
   }
 }
 
