@@ -46,14 +46,21 @@ struct StackReset {
 inline constexpr u32 kMaxDepth = 20000;
 inline constexpr u32 kDepthFaultAddress = 0xdeeedeee;
 
+// The record of an entry into `pc` in the ring of the last 64 entries.
+inline void record_entry(Context& ctx, u32 pc) {
+  ctx.recent_entries[ctx.entry_count % 64] = pc;
+  ctx.entry_count += 1;
+}
+// Whether the save-state watch is on `pc`.
+inline bool watched(const Context& ctx, u32 pc) { return pc == ctx.watch_pc[0] || pc == ctx.watch_pc[1]; }
+
 // Constructed first by every translated function: records the entry, fires the save-state
 // watch and counts the nesting depth.
 class FrameGuard {
  public:
   FrameGuard(Context& ctx, u32 pc) : ctx_(ctx) {
-    ctx.recent_entries[ctx.entry_count % 64] = pc;
-    ctx.entry_count += 1;
-    if ((pc == ctx.watch_pc[0] || pc == ctx.watch_pc[1]) && ctx.watch_hook != nullptr) {
+    record_entry(ctx, pc);
+    if (watched(ctx, pc) && ctx.watch_hook != nullptr) {
       ctx.watch_hook(ctx, pc);
     }
     ctx.depth += 1;

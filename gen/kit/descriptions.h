@@ -224,6 +224,35 @@ class Descriptions : public Instructions<Held> {
     return (address & (align - 1)) != 0 ? nullptr : ram_span(context(), address, bytes);
   }
 
+  // Host bytes of the first user page (guest 0x000 to 0xfff, which the 8 MiB RAM holds at
+  // kPage0Base), or null when that RAM has no storage: for loops that look a byte up in a table
+  // there (the colour tables the sprite renderer's loads index by a pixel byte).
+  VT_INLINE const u8* host_page0() { return kDram.host(context(), kPage0Base); }
+
+  // Whether a service check `cycles` from now (the cycles charged so far included) would not
+  // fire: a loop run on host values whose checks all come before then needs none of them.
+  VT_INLINE bool quiet_for(u64 cycles) const { return now() + this->pending() + cycles < next_event(); }
+
+  // ---- Calls run as host code --------------------------------------------------------------
+  // The call, linked to `return_address`, of entry `pc` (function `fn`) of a routine that only
+  // computes on registers (no memory, no calls, no service point after its entry check), run by
+  // its caller as host code: when no seam replaces `fn`, the save-state watch is not on `pc`, the
+  // nesting depth has room and the entry check, `until_check` cycles from now (the cycles charged
+  // so far included), would not fire, the entry's record is made as its frame guard makes it,
+  // `body()` does the routine's work with its cycles, and the return is recorded; true then.
+  // Otherwise nothing is done and false tells the caller to make the call itself.
+  template <class Body>
+  VT_INLINE bool call_on_host(u32 pc, GuestFn fn, u32 until_check, u32 return_address, Body body) {
+    Context& ctx = context();
+    if (!quiet_for(until_check) || seam_replaces(fn) || watched(ctx, pc) || ctx.depth >= kMaxDepth) {
+      return false;
+    }
+    record_entry(ctx, pc);
+    body();
+    ctx.returned_to = return_address;
+    return true;
+  }
+
   // ---- Board registers at known addresses --------------------------------------------------
   VT_INLINE u64 io_load(u32 address, int size) { return this->io_read(address, size); }
   VT_INLINE void io_store(u32 address, int size, u64 value) { this->io_write(address, size, value); }

@@ -14,6 +14,9 @@ class Seam {
   virtual ~Seam() = default;
   // Returns true when it has handled the call of `fn` itself.
   virtual bool replace(Context& ctx, GuestFn fn) = 0;
+  // Whether replace() may handle calls of `fn` itself: a call that the seam never replaces may
+  // be run by its caller as host code (Descriptions::call_on_host).
+  virtual bool replaces(GuestFn) { return true; }
   // A service check that found the counter at the next event, before the service runs.
   virtual void service_point(Context& ctx, u32 pc) = 0;
   // Whether polling loops add their idle turns at once (Cpu::idle) rather than spin through
@@ -31,6 +34,9 @@ inline Seam* seam = nullptr;
 }  // namespace detail
 
 inline void install_seam(Seam* seam) { detail::seam = seam; }
+
+// Whether the installed seam, if any, may replace calls of `fn`.
+inline bool seam_replaces(GuestFn fn) { return detail::seam != nullptr && detail::seam->replaces(fn); }
 
 // Whether loops add the turns that would find nothing new at once (always, unless a test's seam
 // asks them to spin through those turns).

@@ -8,6 +8,43 @@
 #include "gen/picture/transform.h"
 
 namespace vt::gen {
+namespace {
+
+// The bytes the column passes touch from a3: the block's rows and the scratch rows 256 on.
+constexpr u32 kPassBytes = 256 + 7 * 32 + 16;
+
+// Column pass `column` (the block's columns 0 to 7, then the scratch columns) with its transform
+// on host values over `block`, the host bytes of those rows: the seven loads, the call with the
+// eighth in its slot, the transform and the eight stores, with the registers, cycles and entry
+// record that the lines leave. False, with nothing done, when the transform's call has to be
+// made (its entry check fires, a seam replaces it).
+bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column) {
+  const u32 line = 0x88031d20 + 0x44 * column;
+  const u32 from = (column < 8 ? 0 : 256) + 2 * (column % 8);
+  const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
+  return cpu.call_on_host(0x88032330, &func_88032330, 9, line + 36, [&] {
+    s32 x[8];
+    for (u32 k = 0; k < 8; ++k) x[k] = static_cast<s16>(read_le<u16>(block + from + 32 * k));
+    const TransformOnHost pass = transform_on_host(x);
+    constexpr Reg kOutputs[8] = {s4, t2, s5, s6, s7, t8, t1, t9};
+    for (u32 k = 0; k < 8; ++k) {
+      cpu.set(kOutputs[k], static_cast<u32>(pass.y[k]));
+      write_le<u16>(block + to + 2 * k, static_cast<u16>(pass.y[k]));
+    }
+    cpu.set(t3, static_cast<u32>(pass.t3));
+    cpu.set(t4, static_cast<u32>(pass.t4));
+    cpu.set(t5, static_cast<u32>(pass.t5));
+    cpu.set(t6, static_cast<u32>(pass.t6));
+    cpu.set(t7, static_cast<u32>(pass.t7));
+    cpu.set(s3, static_cast<u32>(pass.s3));
+    cpu.set(at, static_cast<u32>(pass.at));
+    cpu.link(ra, line + 36);
+    cpu.charge(9 + pass.cycles + 8);
+    cpu.at_pc(line + 64);
+  });
+}
+
+}  // namespace
 
 VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_BEGIN
@@ -67,9 +104,12 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   // The inverse transform: pass 1 over the block's columns into the scratch rows, pass 2 over the
   // scratch columns into the block's rows. The guest code is 17 lines a column (seven sample
   // loads, the JAL of the transform with the eighth in its slot, the eight outputs stored),
-  // written here once as the loop over the 16 columns, each line with its own pc.
+  // written here once as the loop over the 16 columns, each line with its own pc. When the rows
+  // lie in one RAM, a pass whose transform call need not be made runs on host values.
   VT_L(88031d1c) nop();
   for (u32 column = 0; column < 16; ++column) {
+    u8* const block = host_span(r(a3), kPassBytes, 2);
+    if (block != nullptr && pass_on_host(*this, block, column)) continue;
     const u32 line = 0x88031d20 + 0x44 * column;
     const u32 from = (column < 8 ? 0 : 256) + 2 * (column % 8);
     const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);

@@ -29,11 +29,49 @@ constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319
                             0x880319f8};
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
-// NOT((x >> 16) OR -256); `cost` is the clamp's instructions.
-u32 clamp(kit::Cpu& cpu, u32 x, u32 cost) {
+// NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
+u32 clamp(u32 x, u32 cost, u32& cycles) {
   if ((x & 0xff00) == 0) return x;
-  cpu.charge(cost);
+  cycles += cost;
   return ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+}
+
+// What one 2 by 2 group computes from its four luma samples and the colour differences Dr and
+// Db: the four pixels and their green and blue components, and the group's cycles.
+struct Group {
+  u32 pixel[4];  // into t1 to t4, in store order
+  u32 green[4];  // t5, t6, t7, a2
+  u32 blue[4];   // v0, v1, a0, a1
+  u32 cycles;
+};
+constexpr Reg kPixelRegs[4] = {t1, t2, t3, t4};
+constexpr Reg kGreenRegs[4] = {t5, t6, t7, a2};
+constexpr Reg kBlueRegs[4] = {v0, v1, a0, a1};
+// The pixels' offsets from k0, as stored and mirrored, and k0's step.
+constexpr s32 kPixelOffsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
+constexpr s32 kPairStep[2] = {4, -4};
+
+Group convert(const u32 (&y)[4], u32 dr, u32 db) {
+  Group g;
+  g.cycles = 86;
+  const u32 red_add = 2 * dr;
+  const u32 green_sub = (red_add >> 1) + db;
+  const u32 blue_add = 4 * db;
+  for (int i = 0; i < 4; ++i) {
+    const u32 r = clamp(y[i] + red_add, 2, g.cycles);
+    g.green[i] = clamp(y[i] - green_sub, 2, g.cycles);
+    g.blue[i] = clamp(y[i] + blue_add, 1, g.cycles);
+    g.pixel[i] = (r >> 3) | ((g.green[i] >> 3) << 5) | ((g.blue[i] >> 3) << 10);
+  }
+  return g;
+}
+
+void set_group(kit::Cpu& cpu, const Group& g) {
+  for (int i = 0; i < 4; ++i) {
+    cpu.set(kGreenRegs[i], g.green[i]);
+    cpu.set(kBlueRegs[i], g.blue[i]);
+    cpu.set(kPixelRegs[i], g.pixel[i]);
+  }
 }
 
 // One 2 by 2 group: four luma samples at a3, the colour differences at s3 + 512 (Db) and
@@ -49,25 +87,12 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   };
   const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528));
   const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512));
-  const u32 red_add = 2 * dr;
-  const u32 green_sub = (red_add >> 1) + db;
-  const u32 blue_add = 4 * db;
-  const Reg red[4] = {t1, t2, t3, t4};
-  const Reg green[4] = {t5, t6, t7, a2};
-  const Reg blue[4] = {v0, v1, a0, a1};
-  cpu.charge(86);
-  for (int i = 0; i < 4; ++i) {
-    const u32 r = clamp(cpu, y[i] + red_add, 2);
-    const u32 g = clamp(cpu, y[i] - green_sub, 2);
-    const u32 b = clamp(cpu, y[i] + blue_add, 1);
-    cpu.set(green[i], g);
-    cpu.set(blue[i], b);
-    cpu.set(red[i], (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
-  }
+  const Group g = convert(y, dr, db);
+  cpu.charge(g.cycles);
+  set_group(cpu, g);
   const u32 out = cpu.r(k0);
-  const s32 offsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
   for (int i = 0; i < 4; ++i) {
-    cpu.store16(out + static_cast<u32>(offsets[twin.mirrored][i]), static_cast<u16>(cpu.r(red[i])));
+    cpu.store16(out + static_cast<u32>(kPixelOffsets[twin.mirrored][i]), static_cast<u16>(g.pixel[i]));
   }
   if (twin.mirrored) {
     cpu.addiu(k0, k0, -4);
@@ -76,6 +101,58 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   }
   cpu.addi(a3, a3, 4);
   cpu.addi(s3, s3, 2);
+}
+
+// The span's eight groups on host values, when the luma rows at a3, the colour differences at
+// s3 + 512 and the two output rows at k0 each lie in one RAM (k0 then lies in kseg, so none of
+// the pointer steps traps): the pixels, registers and cycles of convert_pair, the registers
+// handed over at the end. True when the span is done; false, with the registers handed over,
+// where the pair loop's check after a group fires (the checked loop goes on after it), or with
+// nothing done when the rows do not lie so.
+bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
+  constexpr u32 kPairs = 8;
+  const s32 step = kPairStep[twin.mirrored];
+  const u32 k0_at = cpu.r(k0);
+  const u32 a3_at = cpu.r(a3);
+  const u32 s3_at = cpu.r(s3);
+  if (cpu.r64(s5) != sx32(k0_at + static_cast<u32>(step) * kPairs)) return false;
+  const u8* luma = cpu.host_span(a3_at, 4 * kPairs + 32, 2);
+  const u8* colour = cpu.host_span(s3_at + 512, 2 * kPairs + 16, 2);
+  const u32 out_first = twin.mirrored ? k0_at - 4 * kPairs : k0_at;
+  u8* out = cpu.host_span(out_first, 4 * kPairs + 640, 2);
+  if (luma == nullptr || colour == nullptr || out == nullptr) return false;
+  u8* const pixels_at = out + (k0_at - out_first);
+  const auto hand_over = [&](const Group& g, u32 pairs) {
+    set_group(cpu, g);
+    cpu.set(k0, k0_at + static_cast<u32>(step) * pairs);
+    cpu.set(a3, a3_at + 4 * pairs);
+    cpu.set(s3, s3_at + 2 * pairs);
+  };
+  for (u32 i = 0;; ++i) {
+    const u8* y_at = luma + 4 * i;
+    const u32 y[4] = {
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 2))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 32))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 34))),
+    };
+    const u32 dr = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i + 16)));
+    const u32 db = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i)));
+    const Group g = convert(y, dr, db);
+    u8* const group_at = pixels_at + static_cast<s32>(i) * step;
+    for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
+    cpu.charge(g.cycles);
+    cpu.flush();
+    if (i + 1 == kPairs) {
+      hand_over(g, kPairs);
+      return true;
+    }
+    if (cpu.now() >= cpu.next_event()) {
+      hand_over(g, i + 1);
+      cpu.check(back_edge);
+      return false;
+    }
+  }
 }
 
 // From 16 rows below the macroblock's first pixel to the next macroblock's (32 bytes on, or back).
@@ -135,11 +212,13 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
       cpu.addi(s5, k0, 32);
     }
     if (!twin.mirrored || span != 0) cpu.charge(1);
-    for (;;) {
-      convert_pair(cpu, twin);
-      cpu.flush();
-      if (cpu.r64(k0) == cpu.r64(s5)) break;
-      cpu.check(twin.pair_back_edge);
+    if (!convert_span_on_host(cpu, twin, twin.pair_back_edge)) {
+      for (;;) {
+        convert_pair(cpu, twin);
+        cpu.flush();
+        if (cpu.r64(k0) == cpu.r64(s5)) break;
+        cpu.check(twin.pair_back_edge);
+      }
     }
     cpu.addi(a3, a3, 32);
     if (twin.mirrored) {

@@ -21,20 +21,20 @@ constexpr Reg block_register(u32 k) { return static_cast<Reg>(a0 + k); }
 // The ldr/ldl pair of one doubleword at `p` (any alignment): the 8 bytes from there.
 VT_INLINE u64 unaligned64(const u8* p) { return read_le<u64>(p); }
 
-// The plain load: the block's 16 doublewords from t8 into a0 .. s3.
+// The plain load: the block's 16 doublewords from t8 into a0 .. s3, from `from`, its host bytes.
+VT_INLINE void plain_load_from(kit::Cpu& cpu, const u8* from) {
+  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(from + block_offset(k)));
+}
 VT_INLINE bool plain_load(kit::Cpu& cpu) {
   const u8* from = cpu.host_span(cpu.r(t8), kBlockBytes);
   if (from == nullptr) return false;
-  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(from + block_offset(k)));
+  plain_load_from(cpu, from);
   return true;
 }
 
 // The mix load up to its last halving: each doubleword ((A + fp) & s6) + (B & s6) of A from t8
-// and B from t9, all but s3 halved; s4 and s5 keep row 7's masked B.
-VT_INLINE bool mix_load(kit::Cpu& cpu) {
-  const u8* a = cpu.host_span(cpu.r(t8), kBlockBytes);
-  const u8* b = a != nullptr ? cpu.host_span(cpu.r(t9), kBlockBytes) : nullptr;
-  if (b == nullptr) return false;
+// and B from t9 (host bytes `a` and `b`), all but s3 halved; s4 and s5 keep row 7's masked B.
+VT_INLINE void mix_load_from(kit::Cpu& cpu, const u8* a, const u8* b) {
   const u64 bias = cpu.r64(fp);
   const u64 mask = cpu.r64(s6);
   u64 masked_b = 0;
@@ -45,14 +45,24 @@ VT_INLINE bool mix_load(kit::Cpu& cpu) {
     if (k == 14) cpu.set64(s4, masked_b);
   }
   cpu.set64(s5, masked_b);
+}
+VT_INLINE bool mix_load(kit::Cpu& cpu) {
+  const u8* a = cpu.host_span(cpu.r(t8), kBlockBytes);
+  const u8* b = a != nullptr ? cpu.host_span(cpu.r(t9), kBlockBytes) : nullptr;
+  if (b == nullptr) return false;
+  mix_load_from(cpu, a, b);
   return true;
 }
 
-// The store of the block's first 15 doublewords from a0 .. s2 to k0 (the last is its own line).
+// The store of the block's first `count` doublewords from a0 .. to k0 (host bytes `to`).
+VT_INLINE void store_block_to(kit::Cpu& cpu, u8* to, u32 count) {
+  for (u32 k = 0; k < count; ++k) write_le<u64>(to + block_offset(k), cpu.r64(block_register(k)));
+}
+// The store of the first 15 (the last is its own line).
 VT_INLINE bool store_block(kit::Cpu& cpu) {
   u8* to = cpu.host_span(cpu.r(k0), kBlockBytes, 8);
   if (to == nullptr) return false;
-  for (u32 k = 0; k < 15; ++k) write_le<u64>(to + block_offset(k), cpu.r64(block_register(k)));
+  store_block_to(cpu, to, 15);
   return true;
 }
 
@@ -71,7 +81,86 @@ VT_INLINE bool code_rows(kit::Cpu& cpu) {
   return true;
 }
 
+// The block loop's computed jump lands n additions of the rate before 0x88030c68 (n 0 to 8).
+inline constexpr u32 kShiftLine = 0x88030c68;
+inline constexpr u32 kMostAdditions = 8;
+
+// The 32-bit sum of two registers' low words as a trapping ADD or ADDI forms it, false when it
+// would trap.
+VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
+  s32 result;
+  if (__builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
+  sum = static_cast<u32>(result);
+  return true;
+}
+
+// One whole block of the block loop on host values, from its head 0x88030c3c (whose first line
+// has taken its step) through the back edge's delay slot at 0x88030ca4: the rate at s7 added n
+// times, the shift, the plain or the mix load, the store and the block and band steps, with the
+// registers, cycles and flushes of the lines; true when done. False, with nothing done, when a
+// line would do anything else: a service check inside the block would fire, the jump to k1 would
+// not land on an addition (or return), an addition would trap, or a load or the store reaches
+// outside one RAM; the lines then run the block.
+VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra) {
+  const u32 jump = cpu.r(k1);
+  const u32 back = kShiftLine - jump;
+  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return false;
+  const u32 additions = back / 4;
+  const u8* rate_at = cpu.host_span(cpu.r(s7), 1);
+  if (rate_at == nullptr) return false;
+  // The rate's n additions cannot trap: n times a byte stays far inside 32 bits.
+  const s32 rate = static_cast<s8>(*rate_at);
+  const u32 shift = static_cast<u32>(rate * static_cast<s32>(additions) >> 3);
+  const u32 even = static_cast<u32>(static_cast<s32>(shift) >> 1) << 1;
+  u32 source = 0, neighbour = 0, next_k0 = 0, next_gp = 0, next_s7 = 0;
+  if (!add_without_trap(cpu.r(gp), even, source) || !add_without_trap(source, 2, neighbour) ||
+      !add_without_trap(cpu.r(k0), 16, next_k0) || !add_without_trap(cpu.r(gp), 16, next_gp) ||
+      !add_without_trap(cpu.r(s7), 1, next_s7)) {
+    return false;
+  }
+  const bool mixed = (shift & 1) != 0;
+  // The lines' cycles: the rate and the jump with its slot (the first already charged), the
+  // additions, the shift and the first call's branch, the plain load, the second call's branch,
+  // the mix load, the store's call, the store, the steps and the back edge.
+  const u32 cycles = 3 + additions + 7 + (mixed ? 0 : 33) + 2 + (mixed ? 145 : 0) + 2 + 17 + 5;
+  if (!cpu.quiet_for(cycles - 1)) return false;
+  const u8* a = cpu.host_span(source, kBlockBytes);
+  const u8* b = mixed ? cpu.host_span(neighbour, kBlockBytes) : a;
+  u8* to = cpu.host_span(cpu.r(k0), kBlockBytes, 8);
+  if (a == nullptr || b == nullptr || to == nullptr) return false;
+  VT_HELD_ENTRY_IN(cpu, 0x88030c68);
+  cpu.set(t8, source);
+  cpu.set(t9, neighbour);
+  cpu.set(s4, shift);
+  cpu.set64(s5, static_cast<u64>(shift) << 63);
+  if (mixed) {
+    mix_load_from(cpu, a, b);
+    cpu.set64(s3, cpu.r64(s3) >> 1);
+  } else {
+    plain_load_from(cpu, a);
+  }
+  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+  store_block_to(cpu, to, 16);
+  cpu.link(ra, 0x88030c94);
+  cpu.set(k0, next_k0);
+  cpu.slt(at, k0, v0);
+  cpu.set(gp, next_gp);
+  cpu.set(s7, next_s7);
+  cpu.charge(cycles - 1);
+  cpu.flush();
+  return true;
+}
+
 }  // namespace vt::gen::picture_runs
+
+// The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
+// values does, each going on to the next block's head (its first line stepped) or, at the band's
+// end, to `band_end`, the label in front of the band step's first line.
+#define VT_PICTURE_BLOCKS(band_end)                                                  \
+  while (::vt::gen::picture_runs::block_on_host(*this, entry_ra())) {                \
+    if (r64(at) == 0) goto band_end;                                                 \
+    step(0x88030c3cu);                                                               \
+  }
 
 // The first line of a run: when `run` did the whole run up to its last line, the lines skipped
 // are charged (`skipped` of them after this one) and the body goes on at `last`, the label in

@@ -127,4 +127,37 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_END
 }
 
+// The transform of eight 16-bit samples on host values: what the lines above leave in their
+// registers, and their cycles. Every multiple of such an input and every sum of them stays far
+// inside 32 bits, so no addition traps and each output is the weighted sum shifted right by 6:
+// output k and output 7 - k share the sum of the even inputs and differ in the odd inputs' sign.
+struct TransformOnHost {
+  s32 y[8];  // s4, t2, s5, s6, s7, t8, t1, t9
+  s32 t3, t4, t5, t6, t7, s3, at;
+  u32 cycles;
+};
+VT_INLINE TransformOnHost transform_on_host(const s32 (&x)[8]) {
+  constexpr s32 kEven[4][3] = {{29, 24, 14}, {12, -24, -28}, {-12, -24, 28}, {-29, 24, -14}};
+  constexpr s32 kOdd[4][4] = {{32, 26, 16, 4}, {26, -6, -32, -16}, {16, -32, 4, 28}, {6, -16, 28, -32}};
+  TransformOnHost out;
+  for (int k = 0; k < 4; ++k) {
+    const s32 even = 23 * x[0] + kEven[k][0] * x[2] + kEven[k][1] * x[4] + kEven[k][2] * x[6];
+    const s32 odd = kOdd[k][0] * x[1] + kOdd[k][1] * x[3] + kOdd[k][2] * x[5] + kOdd[k][3] * x[7];
+    out.y[k] = (even + odd) >> 6;
+    out.y[7 - k] = (even - odd) >> 6;
+  }
+  // The stage of an input from X2 on leaves its multiple behind (0 for a zero input, whose stage
+  // is skipped); at holds X7's last multiple.
+  out.t3 = 29 * x[2];
+  out.t4 = 26 * x[3];
+  out.t5 = 8 * x[4];
+  out.t6 = 32 * x[5];
+  out.t7 = 28 * x[6];
+  out.s3 = 32 * x[7];
+  out.at = 28 * x[7];
+  out.cycles = 38 + (x[2] != 0 ? 13 : 0) + (x[3] != 0 ? 13 : 0) + (x[4] != 0 ? 10 : 0) + (x[5] != 0 ? 11 : 0) +
+               (x[6] != 0 ? 11 : 0) + (x[7] != 0 ? 11 : 0);
+  return out;
+}
+
 }  // namespace vt::gen

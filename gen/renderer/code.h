@@ -20,6 +20,7 @@
 #include <initializer_list>
 
 #include "gen/guest.h"
+#include "gen/renderer/on_host.h"
 
 namespace vt::gen::renderer {
 
@@ -339,3 +340,38 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
   } else {                                                 \
     return tail(&::vt::gen::func_##hex);                   \
   }
+
+// ---- Loops on host values (gen/renderer/on_host.h) ------------------------------------------
+
+// At the first line of a chunk (stepped): the whole chunk on host values where it can be, then on
+// at `chunk_end`, the label in front of its closing branch.
+#define VT_R_CHUNK(mirrored, chunk_end) \
+  if (::vt::gen::renderer::chunk_on_host<mirrored>(*this, 0, 1)) goto chunk_end;
+
+// The computed jump into a chunk, JR rs at `hex`: VT_JR, with the chunk from the group it lands
+// on run on host values where it can be, then on at `chunk_end`.
+#define VT_R_CHUNK_JR(hex, rs, slot, mirrored, chunk_end)                                        \
+  VT_DELAYED_AT(VT_PC(hex), take_to(r(rs)), slot)                                               \
+  flush();                                                                                      \
+  if (taken()) {                                                                                \
+    check(VT_PC(hex));                                                                          \
+    if (target() == entry_ra()) return ret_to(target());                                        \
+    if constexpr (holds(::vt::gen::renderer::kChunkFirst[mirrored])) {                          \
+      const ::vt::u32 vt_group = ::vt::gen::renderer::chunk_group<mirrored>(target());          \
+      if (vt_group < ::vt::gen::renderer::kChunkGroups &&                                       \
+          ::vt::gen::renderer::chunk_on_host<mirrored>(*this, vt_group, 0)) {                   \
+        take(false);                                                                            \
+        goto chunk_end;                                                                         \
+      }                                                                                         \
+    }                                                                                           \
+    if (index_of(target()) < kCount) {                                                          \
+      at_pc(VT_PC(hex));                                                                        \
+      goto vt_dispatch;                                                                         \
+    }                                                                                           \
+    return jr(target(), VT_PC(hex));                                                            \
+  }
+
+// At the fetch line of the plotter of scale class 1 (stepped): the rest of the run on host values
+// where it can be, then on at `run_end`, the label in front of the line after its closing branch.
+#define VT_R_PLOT1(run_end) \
+  if (::vt::gen::renderer::plot_class1_on_host(*this)) goto run_end;

@@ -18,29 +18,58 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
                    s2, s3) {
   enum class Band { top, middle, bottom };
 
+  // The host bytes of the row's pixels, [row_first, row_first + row_bytes), and of the table in
+  // use, when each lies in one RAM (else null): a pixel inside both is done on them, any other
+  // through the checked accesses, which fault where the guest would.
+  u8* row = nullptr;
+  u32 row_first = 0;
+  u32 row_bytes = 0;
+  const u8* table_bytes = nullptr;
+  const auto take_row = [&](u32 columns) {
+    row_first = r(t1);
+    row_bytes = 2 * columns;
+    row = columns != 0 && columns <= kRowBytes / 2 ? host_span(row_first, row_bytes, 2) : nullptr;
+  };
+  const auto take_table = [&] { table_bytes = host_span(r(t9), kTableBytes); };
+
   // The level and the table move together: table max(t0, 0).
   const auto level_up = [&] {
-    if (s64_(t0) >= 0) addiu(t9, t9, kTableBytes);
+    if (s64_(t0) >= 0) {
+      addiu(t9, t9, kTableBytes);
+      take_table();
+    }
     addi(t0, t0, 1);
     charge(4);
   };
   const auto level_down = [&] {
     addi(t0, t0, -1);
-    if (s64_(t0) >= 0) addiu(t9, t9, -static_cast<s32>(kTableBytes));
+    if (s64_(t0) >= 0) {
+      addiu(t9, t9, -static_cast<s32>(kTableBytes));
+      take_table();
+    }
     charge(4);
   };
   // The pixel at t1 (column t2) through the table at t9, unless it lies in the untouched part.
   const auto pixel = [&](bool untouched_row) {
     charge(2);
     if (untouched_row && s(t2) < s(s0)) return;
-    const u32 v = load16(r(t1), 0x88029520);
-    const u32 table = r(t9);
-    const u32 blue = load8(table + (v & 31));
-    const u32 red = load8(table + ((v >> 10) & 31));
-    const u32 green = load8(table + ((v >> 5) & 31));
-    set(t6, v);
-    set(t7, blue | red << 10 | green << 5);
-    store16(r(t1), static_cast<u16>(r(t7)));
+    const u32 at = r(t1) - row_first;
+    if (row != nullptr && table_bytes != nullptr && at < row_bytes) {
+      const u32 v = read_le<u16>(row + at);
+      const u32 colour = table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
+      write_le<u16>(row + at, static_cast<u16>(colour));
+      set(t6, v);
+      set(t7, colour);
+    } else {
+      const u32 v = load16(r(t1), 0x88029520);
+      const u32 table = r(t9);
+      const u32 blue = load8(table + (v & 31));
+      const u32 red = load8(table + ((v >> 10) & 31));
+      const u32 green = load8(table + ((v >> 5) & 31));
+      set(t6, v);
+      set(t7, blue | red << 10 | green << 5);
+      store16(r(t1), static_cast<u16>(r(t7)));
+    }
     charge(18);
   };
   // The next column: t4 counts down the columns left, t2 up the column.
@@ -87,9 +116,11 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   set(t2, 0);
   set(t3, 0);
   charge(16);
+  take_table();
 
   Band band = Band::top;
   for (;;) {
+    take_row(width);
     const bool untouched_row = s(t3) < s(s1);
     charge(2);
     // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.

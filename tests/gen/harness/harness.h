@@ -115,6 +115,7 @@ class GuestTest : public ::testing::Test, public kit::Seam {
 
   // kit::Seam
   bool replace(Context& ctx, GuestFn fn) override;
+  bool replaces(GuestFn fn) override { return stubs_.count(fn) != 0; }
   void service_point(Context& ctx, u32 pc) override;
   bool skips_idle_turns() override { return skip_idle_turns_; }
 

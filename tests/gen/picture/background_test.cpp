@@ -10,6 +10,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/picture.h"
 
@@ -631,6 +632,23 @@ TEST_F(Background, RowsPastTheRamReachTheBoard) {
   }
   EXPECT_EQ(writes, (kPage1 + 20 * 640 + kPictureBytes - 0x80080000u) / 8);
   EXPECT_EQ(peek16(0x8007fffe), peek16(picture(0) + (0x8007fffeu - kPage1 - 20 * 640)));
+}
+
+// The blocks run on host values between service events: with events at checks spread over the
+// frame (every check from there on firing) and with none, the same checks at the same clocks,
+// registers, cycles and page as with every check firing, where every block takes its lines.
+class BackgroundOnHost : public ServiceSweep<Background> {};
+
+TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
+  absolute_directory();
+  const u32 step = 1;
+  shift_maps(kSteps, 0);
+  std::mt19937 random(5);
+  for (u32 b = 0; b < 1200; ++b) poke8(kMaps + 1200 * step + b, static_cast<u8>(random() % 256));
+  random_picture(1, 1);
+  random_picture(2, 2);
+  sweep([&] { return blit(static_cast<s32>(8 * step + 5), kPage0); },
+        [&] { return std::vector<u8>(read_bytes(kPage0, kPictureBytes)); }, 97);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "tests/gen/picture/transform_model.h"
 #include "gen/vars/picture.h"
 
@@ -184,6 +185,94 @@ TEST_F(PictureBlock, CallsAndCycles) {
   EXPECT_EQ(result.cycles, 315u + 18 * 2);
   EXPECT_EQ(std::count(result.service_pcs.begin(), result.service_pcs.end(), 0x88031d14u), 2);
   EXPECT_EQ(result.service_pcs.front(), 0x88031c58u);
+}
+
+// The column passes run their transform on host values where no seam replaces it and its entry
+// check would not fire; made as calls (the transform replaced by a recorder that runs it), the
+// same decode leaves the same registers, samples, cycles, entry records and service points.
+class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
+ protected:
+  std::vector<s16> coefficients() {
+    std::vector<s16> symbols = {-5};
+    std::mt19937 random(7);
+    for (int i = 0; i < 24; ++i) {
+      symbols.push_back(static_cast<s16>((static_cast<s32>(random() % 200) - 100) * 64 + 1 + static_cast<s32>(random() % 2)));
+    }
+    symbols.push_back(0);
+    return symbols;
+  }
+  void calls_made() {
+    stub(&func_88032330, [](Context& c) { func_88032330(c); });
+  }
+  struct Outcome {
+    Result result;
+    std::vector<u64> gpr;
+    HexList<u8> block;
+    std::vector<u32> ring;
+    u32 entries;
+  };
+  Outcome decode_at(u32 block, bool made_as_calls) {
+    feed(coefficients());
+    if (made_as_calls) calls_made();
+    set32(R::t0, kTrees);
+    set32(R::a2, kQuant);
+    set32(R::a3, block);
+    set(R::t3, 991);
+    const u32 entries_before = ctx.entry_count;
+    Outcome o{run(&func_88031c58), {}, {}, {}, 0};
+    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
+    o.block = read_bytes(block, std::min<u32>(512, 0x88800000 - block));
+    o.ring.assign(std::begin(ctx.recent_entries), std::end(ctx.recent_entries));
+    o.entries = ctx.entry_count - entries_before;
+    return o;
+  }
+};
+
+TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
+  const std::vector<u8> stale(1024, 0x5a);
+  write_bytes(kBlock, stale);
+  const Outcome host = decode_at(kBlock, false);
+  write_bytes(kBlock, stale);
+  ctx.entry_count = 0;
+  std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
+  const Outcome host_again = decode_at(kBlock, false);
+  write_bytes(kBlock, stale);
+  ctx.entry_count = 0;
+  std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
+  const Outcome calls = decode_at(kBlock, true);
+  ASSERT_FALSE(host.result.fault);
+  ASSERT_FALSE(calls.result.fault);
+  EXPECT_EQ(calls_of(&func_88032330).size(), 16u);
+  EXPECT_EQ(host.result.cycles, calls.result.cycles);
+  EXPECT_EQ(host_again.gpr, calls.gpr);
+  EXPECT_EQ(host_again.block, calls.block);
+  EXPECT_EQ(host_again.ring, calls.ring);
+  EXPECT_EQ(host_again.entries, calls.entries);
+  EXPECT_EQ(host.result.returned_to, calls.result.returned_to);
+}
+
+// A block whose scratch rows run past the end of the 8 MiB RAM: the passes take their lines, and
+// their stores past it reach the board, as when the transform's calls are made.
+TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamReachTheBoardAsCalls) {
+  const u32 block = 0x88800000 - 320;
+  ctx.cycles = 0;
+  const Outcome host = decode_at(block, false);
+  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
+  const Outcome calls = decode_at(block, true);
+  ASSERT_FALSE(host.result.fault);
+  ASSERT_FALSE(calls.result.fault);
+  ASSERT_FALSE(host.result.accesses.empty());
+  EXPECT_EQ(host.result.accesses.front().address, 0x08800000u);  // scratch row 2's first sample
+  EXPECT_EQ(host.result.accesses, calls.result.accesses);
+  EXPECT_EQ(host.result.cycles, calls.result.cycles);
+  EXPECT_EQ(host.gpr, calls.gpr);
+  EXPECT_EQ(host.block, calls.block);
+}
+
+// Service events anywhere in the decode: the passes before the first one on host values, the
+// same checks at the same clocks, the same registers and samples.
+TEST_F(PictureBlockOnHost, ServiceEventsInsideThePasses) {
+  sweep([&] { return decode_at(kBlock, false).result; }, [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/picture.h"
 
 namespace picture_macroblock_test {
@@ -162,6 +163,51 @@ TEST_F(PictureMacroblock, ChannelBMirrors) {
   const auto& calls = calls_of(&func_88031c58);
   EXPECT_EQ(static_cast<u32>(calls.back().reg(R::a2)), kPictureQuantBChroma);
   EXPECT_EQ(static_cast<u32>(calls[calls.size() - 6].reg(R::a2)), kPictureQuantB);
+}
+
+// The colour conversion runs a span's pairs on host values up to a service event: with events at
+// its checks (every later check firing) and with none, the same checks at the same clocks,
+// registers, cycles and page as with every check firing, where each pair takes its checked path.
+class PictureMacroblockOnHost : public ServiceSweep<PictureMacroblock> {};
+
+TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheConversion) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    blocks({[](u32 x, u32 y) { return static_cast<s32>(19 * x + 23 * y) % 300 - 20; }, -30, 45});
+    const u32 k0 = kPage + 640 * 20 + 96;
+    sweep(
+        [&] {
+          flag_next(1);
+          set32(R::k0, k0);
+          return run(mirrored ? &func_88031974 : &func_88031690);
+        },
+        [&] { return std::vector<u8>(read_bytes(kPage + 640 * 20, 640 * 16)); }, 5);
+  }
+}
+
+// Output rows past the end of the 512 KiB RAM: the span there takes its checked path, and the
+// stores past the end reach the board, in the guest's order, the ones before it in RAM.
+TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
+  blocks({[](u32, u32) { return 128; }, 0, 0});
+  flag_next(1);
+  const u32 k0 = 0x80080000 - 640 * 14 - 64;
+  set32(R::k0, k0);
+  const Result result = run(&func_88031690);
+  ASSERT_FALSE(result.fault);
+  // Row 15 lies past the end: each pair of span 7 stores two pixels in row 14, then two there.
+  std::vector<u32> stores;
+  for (const Access& a : result.accesses) {
+    EXPECT_EQ(a.kind, 'w');
+    stores.push_back(a.address);
+  }
+  std::vector<u32> expected;
+  for (u32 pair = 0; pair < 8; ++pair) {
+    expected.push_back(0x00080000 + 576 + 4 * pair);
+    expected.push_back(0x00080000 + 578 + 4 * pair);
+  }
+  EXPECT_EQ(stores, expected);
+  for (u32 y = 0; y < 15; ++y) EXPECT_EQ(pixel(k0 + 640 * y + 30), 0x4210) << y;
+  EXPECT_EQ(reg32(R::k0), k0 + 32);
 }
 
 }  // namespace

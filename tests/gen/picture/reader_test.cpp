@@ -9,6 +9,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "gen/picture/transform.h"
 #include "tests/gen/picture/transform_model.h"
 #include "gen/vars/picture.h"
 
@@ -438,6 +439,27 @@ TEST_F(PictureTransform, RandomVectorsAndScratchRegisters) {
     ASSERT_EQ(ctx.hi, 0x55u);
     ASSERT_EQ(ctx.lo, 0x66u);
     ASSERT_EQ(reg(R::v0), 0x99u);
+  }
+}
+
+// The host form that the block decoder runs for 16-bit samples: every register the lines leave
+// and their cycles, for random samples with zeros among them and at the extremes.
+TEST_F(PictureTransform, HostFormLeavesWhatTheLinesLeave) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 400; ++i) {
+    s32 x[8];
+    for (s32& v : x) {
+      const u32 pick = random() % 8;
+      v = pick < 3 ? 0 : pick == 3 ? -32768 : pick == 4 ? 32767 : static_cast<s32>(random() % 65536) - 32768;
+    }
+    const Result result = transform({x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]});
+    ASSERT_FALSE(result.fault);
+    const gen::TransformOnHost host = gen::transform_on_host(x);
+    for (int k = 0; k < 8; ++k) ASSERT_EQ(reg(kOutputs[k]), kit::sx32(static_cast<u32>(host.y[k]))) << i << " y" << k;
+    const s32 scratch[7] = {host.t3, host.t4, host.t5, host.t6, host.t7, host.s3, host.at};
+    const R::Reg names[7] = {R::t3, R::t4, R::t5, R::t6, R::t7, R::s3, R::at};
+    for (int n = 0; n < 7; ++n) ASSERT_EQ(reg(names[n]), kit::sx32(static_cast<u32>(scratch[n]))) << i << " " << n;
+    ASSERT_EQ(result.cycles, host.cycles) << i;
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
-#include "tests/gen/raster/service_sweep.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/raster.h"
 
 namespace raster_flat_test {

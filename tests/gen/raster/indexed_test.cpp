@@ -12,7 +12,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/raster/general_walker.h"
-#include "tests/gen/raster/service_sweep.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "gen/vars/raster.h"
 
 namespace raster_indexed_test {

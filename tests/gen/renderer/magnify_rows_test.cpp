@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "tests/gen/renderer/rows_model.h"
 
 namespace renderer_magnify_rows_test {
@@ -205,6 +206,28 @@ TEST_F(MagnifyRows, DrawsMagnifiedRowsByEveryPlotterClippedOrNot) {
     EXPECT_EQ(r.returned_to, kCallerRa);
     EXPECT_EQ(r.cycles, e.cycles);
     EXPECT_TRUE(same_page(e));
+  }
+}
+
+// The plotter of scale class 1 runs a record's source pixels on host values up to a service
+// event: with events at its checks (every later check firing) and with none, the same checks at
+// the same clocks, registers, cycles and page as with every check firing, where it takes its
+// lines; in both directions, at the fight's scale of 4224 / 4096.
+class MagnifyRowsOnHost : public ServiceSweep<MagnifyRows> {};
+
+TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
+  const Sprite s = magnify_sprite();
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    const Geometry g{mirrored, false, 1, 17, 4096, 4096, 4224, 1000, mirrored ? 300 : 10};
+    put_sprite(s);
+    sweep(
+        [&] {
+          pattern();
+          load(g);
+          return run(&gen::func_88011a98, Mode::Trampoline);
+        },
+        [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 7);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gen/functions.h"
+#include "tests/gen/harness/service_sweep.h"
 #include "tests/gen/renderer/fixture.h"
 #include "tests/gen/renderer/plain_model.h"
 
@@ -197,6 +198,21 @@ TEST_F(PlainDraw, EveryPixelAndCycleAsTheModel) {
     EXPECT_EQ(r.continuation, nullptr);
     EXPECT_TRUE(same_page(m.page));
     EXPECT_EQ(r.cycles, m.cycles);
+  }
+}
+
+// The unrolled chunks run on host values from the pixel they are entered at: with service events
+// at the rows' checks (every later check firing) and with none, the same checks at the same
+// clocks, registers, cycles and page as with every check firing, where they take their lines.
+class PlainDrawOnHost : public ServiceSweep<PlainDraw> {};
+
+TEST_F(PlainDrawOnHost, ServiceEventsBetweenChunks) {
+  for (const DrawCase& c : draw_cases()) {
+    const std::string name = c.name;
+    if (name.rfind("plain", 0) != 0 && name.rfind("longest", 0) != 0) continue;
+    SCOPED_TRACE(c.name);
+    sweep([&] { return draw_from_handler(c.sprite, c.geometry); },
+          [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 3);
   }
 }
 

@@ -180,4 +180,33 @@ TEST_F(ShellShadowBox, UntouchedColumnsGiveTheSameRunCountedOrSkipped) {
   }
 }
 
+// A box whose rows run past the end of the 512 KiB RAM: a row that lies in it recolours its
+// pixels there, a row that straddles the end or lies past it reaches the board for the pixels
+// past the end, each one read and written back in the guest's order.
+TEST_F(ShellShadowBox, RowsPastTheRamReachTheBoard) {
+  const Box b{0, 8, 0, 4, 0, 0, 1, 0};
+  arguments(b);
+  const u32 first = 0x80080000 - 2 * 640 - 8;
+  for (u32 p = first; p < 0x80080000; p += 2) poke16(p, kUntouched);
+  set32(R::t1, first);
+  const Result result = run(func_880294d0);
+  ASSERT_FALSE(result.fault);
+  std::vector<std::pair<char, u32>> accesses;
+  for (const Access& a : result.accesses) accesses.push_back({a.kind, a.address});
+  std::vector<std::pair<char, u32>> expected;
+  for (u32 c = 4; c < 8; ++c) {
+    expected.push_back({'r', 0x00080000 + 2 * (c - 4)});
+    expected.push_back({'w', 0x00080000 + 2 * (c - 4)});
+  }
+  for (u32 c = 0; c < 8; ++c) {
+    expected.push_back({'r', 0x00080000 + 632 + 2 * c});
+    expected.push_back({'w', 0x00080000 + 632 + 2 * c});
+  }
+  EXPECT_EQ(accesses, expected);
+  for (u32 r = 0; r < 2; ++r) {
+    for (u32 c = 0; c < 8; ++c) EXPECT_NE(peek16(first + 640 * r + 2 * c), kUntouched) << r << " " << c;
+  }
+  for (u32 c = 0; c < 4; ++c) EXPECT_NE(peek16(first + 1280 + 2 * c), kUntouched) << c;
+}
+
 }  // namespace

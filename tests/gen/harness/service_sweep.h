@@ -1,6 +1,7 @@
 // A check for loops that run on host locals between service points: the code under test is run
-// with every service check firing, then once for each of those checks with the first event due
-// at that check's clock, and once with no event. From the first due check on, the same checks must
+// with every service check firing, then once for each of those checks (or each `stride`-th, for
+// code with thousands of them) with the first event due at that check's clock, and once with no
+// event. From the first due check on, the same checks must
 // fire at the same clocks; cycles, registers, HI, LO and the memory the code writes must come out
 // the same in every run.
 #pragma once
@@ -26,7 +27,8 @@ class ServiceSweep : public Base {
 
   // `call` sets up what it needs and runs the code (through run()); `written` reads the memory
   // that the code writes.
-  void sweep(const std::function<Result()>& call, const std::function<std::vector<u8>()>& written) {
+  void sweep(const std::function<Result()>& call, const std::function<std::vector<u8>()>& written,
+             std::size_t stride = 1) {
     std::vector<u64> gpr(std::begin(this->ctx.gpr), std::end(this->ctx.gpr));
     const u64 hi = this->ctx.hi, lo = this->ctx.lo;
     auto once = [&](u64 due) {
@@ -39,7 +41,7 @@ class ServiceSweep : public Base {
       clocks_.clear();
       Outcome o;
       const Result r = call();
-      EXPECT_FALSE(r.fault.has_value());
+      EXPECT_FALSE(r.fault.has_value()) << (r.fault ? r.fault->pc.value() : 0u);
       o.cycles = r.cycles;
       o.pcs = r.service_pcs;
       o.clocks = clocks_;
@@ -58,7 +60,7 @@ class ServiceSweep : public Base {
       EXPECT_EQ(o.lo, all.lo);
       EXPECT_TRUE(o.bytes == all.bytes);
     };
-    for (std::size_t k = 0; k < all.clocks.size(); ++k) {
+    for (std::size_t k = 0; k < all.clocks.size(); k += stride) {
       SCOPED_TRACE(k);
       const Outcome o = once(all.clocks[k]);
       const auto first = std::lower_bound(all.clocks.begin(), all.clocks.end(), all.clocks[k]) - all.clocks.begin();

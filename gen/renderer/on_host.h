@@ -1,0 +1,176 @@
+// The sprite renderer's hottest loops on host values, where every byte they touch lies in one RAM:
+// the plain rows' unrolled 32-pixel chunks and the x-magnified plotter of scale class 1. Each
+// leaves exactly the registers, cycles and pixels of its lines, or does nothing and says so, and
+// the lines then run as they stand (faulting where the guest would). The colours are looked up
+// in the first user page by the pixel byte, which the guest's 16-bit load needs even.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "gen/guest.h"
+
+namespace vt::gen::renderer {
+
+// Whether the host ranges [a, a + a_bytes) and [b, b + b_bytes) share a byte: a loop whose
+// stores could reach what it reads later runs as lines, in the guest's order.
+inline bool share_bytes(const u8* a, u32 a_bytes, const u8* b, u32 b_bytes) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  return x < y + b_bytes && y < x + a_bytes;
+}
+
+// The colour tables that a pixel byte indexes: the first 256 bytes of the first user page.
+inline constexpr u32 kColourBytes = 256;
+
+// Whether every pixel byte of [bytes, bytes + count) is even (its look-up aligned).
+inline bool even_bytes(const u8* bytes, u32 count) {
+  u8 odd = 0;
+  for (u32 i = 0; i < count; ++i) odd |= bytes[i];
+  return (odd & 1) == 0;
+}
+
+// ---- The plain rows' chunks -----------------------------------------------------------------
+// A chunk is 32 groups of three lines, each a pixel byte loaded into X, the store of the colour
+// in Y (looked up by the group before) and the look-up of X, X and Y being t9 and s6 in turn:
+// group g loads the byte at v1 + 34 - g and stores at v0 + 64 - 2g (mirrored v0 - 64 + 2g). Its
+// closing branch stores the last colour.
+inline constexpr u32 kChunkFirst[2] = {0x88010e4c, 0x8801111c};  // left to right, mirrored
+inline constexpr u32 kChunkGroups = 32;
+inline constexpr u32 kGroupBytes = 12;
+
+// The chunk from group `group` up to its closing branch on host values, `stepped` cycles of it
+// charged already; false, with nothing done, where its bytes do not lie so.
+template <bool kMirrored>
+VT_INLINE bool chunk_on_host(kit::Cpu& cpu, u32 group, u32 stepped) {
+  const u32 count = kChunkGroups - group;
+  const u32 source = cpu.r(v1) + 3;
+  const u32 lowest_store = kMirrored ? cpu.r(v0) - 64 + 2 * group : cpu.r(v0) + 2;
+  const u8* from = cpu.host_span(source, count);
+  u8* to = cpu.host_span(lowest_store, 2 * count, 2);
+  const u8* colours = cpu.host_page0();
+  if (from == nullptr || to == nullptr || colours == nullptr || share_bytes(to, 2 * count, from, count) ||
+      share_bytes(to, 2 * count, colours, kColourBytes) || !even_bytes(from, count)) {
+    return false;
+  }
+  u64 xy[2] = {cpu.r64(t9), cpu.r64(s6)};
+  for (u32 g = group; g < kChunkGroups; ++g) {
+    const u32 x = g % 2;
+    const u32 byte = from[31 - g];
+    write_le<u16>(to + (kMirrored ? 2 * (g - group) : 62 - 2 * g), static_cast<u16>(xy[1 - x]));
+    xy[x] = sx32(sx16(read_le<u16>(colours + byte)));
+  }
+  cpu.set64(t9, xy[0]);
+  cpu.set64(s6, xy[1]);
+  cpu.charge(3 * count - stepped);
+  cpu.at_pc(kChunkFirst[kMirrored] + kGroupBytes * (kChunkGroups - 1) + 8);
+  return true;
+}
+
+// The chunk's group that a computed jump to `target` lands on, kChunkGroups for any other.
+template <bool kMirrored>
+VT_INLINE u32 chunk_group(u32 target) {
+  const u32 offset = target - kChunkFirst[kMirrored];
+  return offset % kGroupBytes == 0 && offset / kGroupBytes < kChunkGroups ? offset / kGroupBytes : kChunkGroups;
+}
+
+// ---- The x-magnified plotter of scale class 1 ------------------------------------------------
+// From its fetch line (stepped) to its closing branch, per source pixel: the byte at v1 (v1 +=
+// t5), its colour into t9, t0 += t1, the pixel at v0 (v0 += t4), and another one (v0 += t4 again)
+// when t0 - 8192 in s6 is not negative; s2 -= t5, t0 &= k0, and again while s2 is not 0, with the
+// service check there. 11 cycles a source pixel, 13 with the second pixel. At most kMostPixels
+// source pixels run on host values.
+inline constexpr u32 kMostPixels = 640;
+
+VT_INLINE bool sub_without_trap(u32 a, u32 b, u32& difference) {
+  s32 result;
+  if (__builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
+  difference = static_cast<u32>(result);
+  return true;
+}
+VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
+  s32 result;
+  if (__builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
+  sum = static_cast<u32>(result);
+  return true;
+}
+
+// The plotter's source pixels up to its closing branch's delay slot on host values; false, with
+// nothing done, where a step would trap, a service check would fire, the run is longer than
+// kMostPixels, or its bytes do not lie in one RAM apart from the ones it stores.
+VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
+  const u32 step = cpu.r(t5);
+  const u32 scale = cpu.r(t1);
+  const u32 pixel_step = cpu.r(t4);
+  const u64 mask = cpu.r64(k0);
+  // The run's turns, its fractions and the bounds of what it reads and stores, without memory.
+  u32 source = cpu.r(v1);
+  u32 dest = cpu.r(v0);
+  u32 left = cpu.r(s2);
+  u64 fraction = cpu.r64(t0);
+  u32 low_source = source, high_source = source, low_dest = dest, high_dest = dest;
+  u32 pixels = 0;
+  u64 cycles = 0;
+  for (;;) {
+    u32 next_source = 0;
+    if (++pixels > kMostPixels || !add_without_trap(source, step, next_source)) return false;
+    low_source = std::min(low_source, source);
+    high_source = std::max(high_source, source);
+    const u32 sum = static_cast<u32>(fraction) + scale;
+    const bool twice = static_cast<s32>(sum - 8192) >= 0;
+    for (int p = 0; p < (twice ? 2 : 1); ++p) {
+      low_dest = std::min(low_dest, dest);
+      high_dest = std::max(high_dest, dest);
+      dest += pixel_step;
+    }
+    cycles += twice ? 13 : 11;
+    source = next_source;
+    if (!sub_without_trap(left, step, left)) return false;
+    fraction = sx32(sum) & mask;
+    if (left == 0) break;
+  }
+  if (!cpu.quiet_for(cycles)) return false;
+  const u32 source_bytes = high_source - low_source + 1;
+  const u32 dest_bytes = high_dest - low_dest + 2;
+  const u8* from = cpu.host_span(low_source, source_bytes);
+  u8* to = cpu.host_span(low_dest, dest_bytes, 2);
+  const u8* colours = cpu.host_page0();
+  if (from == nullptr || to == nullptr || colours == nullptr || (pixel_step & 1) != 0 ||
+      share_bytes(to, dest_bytes, from, source_bytes) || share_bytes(to, dest_bytes, colours, kColourBytes)) {
+    return false;
+  }
+  // The reads first: a run whose bytes include an odd one leaves it to the lines.
+  source = cpu.r(v1);
+  for (u32 i = 0; i < pixels; ++i) {
+    if ((from[source - low_source] & 1) != 0) return false;
+    source += step;
+  }
+  source = cpu.r(v1);
+  dest = cpu.r(v0);
+  fraction = cpu.r64(t0);
+  u32 colour = 0;
+  u32 below = 0;
+  for (u32 i = 0; i < pixels; ++i) {
+    colour = sx16(read_le<u16>(colours + from[source - low_source]));
+    source += step;
+    const u32 sum = static_cast<u32>(fraction) + scale;
+    below = sum - 8192;
+    write_le<u16>(to + (dest - low_dest), static_cast<u16>(colour));
+    dest += pixel_step;
+    if (static_cast<s32>(below) >= 0) {
+      write_le<u16>(to + (dest - low_dest), static_cast<u16>(colour));
+      dest += pixel_step;
+    }
+    fraction = sx32(sum) & mask;
+  }
+  cpu.set(t9, colour);
+  cpu.set(v1, source);
+  cpu.set(s6, below);
+  cpu.set(v0, dest);
+  cpu.set(s2, 0);
+  cpu.set64(t0, fraction);
+  cpu.charge(static_cast<u32>(cycles) - 1);
+  return true;
+}
+
+}  // namespace vt::gen::renderer
