@@ -8,6 +8,10 @@
 
 #include <string>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 #include "gen/kit.h"
 #include "runtime/runtime.h"
 
@@ -30,6 +34,15 @@ inline double thread_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Switches callgrind's collection on or off (nothing outside callgrind): a case run with
+// `valgrind --tool=callgrind --collect-atstart=no` counts only the host instructions between two
+// calls, its timed part.
+inline void toggle_collect() {
+#ifdef CALLGRIND_TOGGLE_COLLECT
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
 }
 
 // Runs one translated function and its continuations; a guest fault ends the benchmark with an

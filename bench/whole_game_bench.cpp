@@ -56,8 +56,11 @@ void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u
     if (first == 0) {
       first = frame;
       began = vt::bench::thread_seconds();
+      vt::bench::toggle_collect();
     }
-    return state.KeepRunning();
+    if (state.KeepRunning()) return true;
+    vt::bench::toggle_collect();
+    return false;
   };
   const WholeRun::End end = run.run(std::numeric_limits<u64>::max());
   const double seconds = vt::bench::thread_seconds() - began;
