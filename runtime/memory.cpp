@@ -31,25 +31,16 @@ void write_physical(Context& ctx, u32 phys, u64 value) {
   }
 }
 
-// Mask of the low `bits` bits, for bits 0 to 63.
-u64 low_mask(unsigned bits) { return (u64{1} << bits) - 1; }
-
 }  // namespace
 
 u64 lwl(Context& ctx, u32 address, u64 rt, u32 pc) {
-  const u32 word_address = address & ~3u;
-  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, word_address, pc), 4));
-  const unsigned shift = 8 * (3 - (address & 3));
-  const u32 merged = (word << shift) | (static_cast<u32>(rt) & static_cast<u32>(low_mask(shift)));
-  return sx32(merged);
+  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, address & ~3u, pc), 4));
+  return merge_lwl(word, address, rt);
 }
 
 u64 lwr(Context& ctx, u32 address, u64 rt, u32 pc) {
-  const u32 word_address = address & ~3u;
-  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, word_address, pc), 4));
-  const unsigned shift = 8 * (address & 3);
-  const u32 merged = (word >> shift) | (static_cast<u32>(rt) & ~(0xffffffffu >> shift));
-  return sx32(merged);
+  const u32 word = static_cast<u32>(read_physical(ctx, translate(ctx, address & ~3u, pc), 4));
+  return merge_lwr(word, address, rt);
 }
 
 u64 ldl(Context& ctx, u32 address, u64 rt, u32 pc) {

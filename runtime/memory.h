@@ -44,6 +44,18 @@ __attribute__((always_inline)) inline void write_le(u8* bytes, T value) {
   std::memcpy(bytes, &value, sizeof(T));
 }
 
+// The unaligned word halves: `mem` is the aligned word that holds `address`, `rt` the register.
+// LWL and LWR give the register's new value, the merged word sign-extended.
+constexpr u64 merge_lwl(u32 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (3 - (address & 3));
+  const u32 kept = static_cast<u32>(rt) & static_cast<u32>((u64{1} << shift) - 1);
+  return sx32((mem << shift) | kept);
+}
+constexpr u64 merge_lwr(u32 mem, u32 address, u64 rt) {
+  const unsigned shift = 8 * (address & 3);
+  return sx32((mem >> shift) | (static_cast<u32>(rt) & ~(0xffffffffu >> shift)));
+}
+
 // The unaligned doubleword halves: `mem` is the aligned doubleword that holds `address`, `rt` the
 // register. LDL and LDR give the register's new value, SDL and SDR the doubleword's.
 constexpr u64 merge_ldl(u64 mem, u32 address, u64 rt) {

@@ -18,12 +18,12 @@ namespace vt::kit {
 template <class C>
 class LoopClock;
 
-// `Held` names the general registers that live in host locals while the function runs, with the
-// guest clock and the next event's cycle: they are handed to the Context wherever anything else
-// can see it (calls, continuations, service points, slow paths and faults, every way out) and
-// taken back after. Every other register is read and written in the Context in place. All
-// helpers are inline and keep no state beyond the few locals below, which the compiler holds in
-// host registers.
+// `Held` names the general registers that live in host locals while the function runs. Every
+// function holds the guest clock and the next event's cycle there too: they are handed to the
+// Context wherever anything else can see it (calls, continuations, service points, slow paths
+// and faults, every way out) and taken back after, with the RAMs' storage. Every other register
+// is read and written in the Context in place. All helpers are inline and keep no state beyond
+// the few locals below, which the compiler holds in host registers.
 template <u32 Held>
 class Core : public CpuBase {
  public:
@@ -38,8 +38,9 @@ class Core : public CpuBase {
   Core& operator=(const Core&) = delete;
 
   // ---- The register file -----------------------------------------------------------------
-  // Register 0 is never held (it is read from the Context); a write to it is dropped.
+  // Register 0 reads as 0 and a write to it is dropped.
   VT_INLINE u64 r64(Reg x) const {
+    if (x == zero) return 0;
     if constexpr (kHolds) {
       if (held(x)) return local_.gpr[x];
     }
@@ -83,36 +84,25 @@ class Core : public CpuBase {
   VT_INLINE u32 pc() const { return pc_; }
   // Cycles of instructions that a description implies, added at the block's end.
   VT_INLINE void charge(u32 cycles) { pending_ += cycles; }
-  // Adds the cycles counted so far to the guest clock.
+  // Adds the cycles counted so far to the guest clock. A function that holds no registers also
+  // stores the clock in the Context (a store, never a load back), so that the Context's clock is
+  // up to date after every flush, also for a Cpu left without a way out (the kit's tests of
+  // single instructions).
   VT_INLINE void flush() {
-    if constexpr (kHolds) {
-      local_.cycles += pending_;
-    } else {
-      ctx_.cycles += pending_;
-    }
+    advance(pending_);
     pending_ = 0;
   }
   // The guest clock as flushed, and the cycle of the board's next event.
-  VT_INLINE u64 now() const {
-    if constexpr (kHolds) return local_.cycles;
-    return ctx_.cycles;
-  }
-  VT_INLINE u64 next_event() const {
-    if constexpr (kHolds) return local_.next_event;
-    return ctx_.next_event_cycle;
-  }
+  VT_INLINE u64 now() const { return clock_.cycles; }
+  VT_INLINE u64 next_event() const { return clock_.next_event; }
   // The service check of a loop back-edge, a dispatched register jump or a local call. The cycles
   // charged so far go on the clock first: the check always sees the block that ends at it.
   VT_INLINE void check(u32 pc) {
     flush();
-    if constexpr (kHolds) {
-      if (local_.cycles >= local_.next_event) [[unlikely]] {
-        hand_over();
-        detail::service_slow(ctx_, pc);
-        take_back();
-      }
-    } else {
-      service_check(ctx_, pc);
+    if (clock_.cycles >= clock_.next_event) [[unlikely]] {
+      hand_over();
+      detail::service_slow(ctx_, pc);
+      take_back();
     }
   }
 
@@ -139,11 +129,8 @@ class Core : public CpuBase {
   // The cycles charged and not yet on the clock.
   VT_INLINE u32 pending() const { return pending_; }
   VT_INLINE void advance(u64 cycles) {
-    if constexpr (kHolds) {
-      local_.cycles += cycles;
-    } else {
-      ctx_.cycles += cycles;
-    }
+    clock_.cycles += cycles;
+    if constexpr (!kHolds) ctx_.cycles = clock_.cycles;
   }
 
   VT_INLINE void set_hi_lo(u64 hi, u64 lo) {
@@ -194,22 +181,23 @@ class Core : public CpuBase {
   // ---- Held locals ---------------------------------------------------------------------------
   // Hands the held registers and the clock to the Context, before anything else can see it.
   VT_INLINE void hand_over() {
-    if constexpr (kHolds) {
-      ctx_.cycles = local_.cycles;
-      each_held([&](auto x) { ctx_.gpr[x] = local_.gpr[x]; });
-    }
+    ctx_.cycles = clock_.cycles;
+    if constexpr (kHolds) each_held([&](auto x) { ctx_.gpr[x] = local_.gpr[x]; });
   }
   // Takes them back afterwards, with the next event's cycle and the RAMs' storage.
   VT_INLINE void take_back() {
-    if constexpr (kHolds) {
-      each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
-      local_.dram = ctx_.dram.data();
-      local_.sram = ctx_.sram.data();
-      local_.dram_match = local_.dram != nullptr ? Locals::kDramMatch : Locals::kUnmatched;
-      local_.sram_match = local_.sram != nullptr ? Locals::kSramMatch : Locals::kUnmatched;
-      local_.cycles = ctx_.cycles;
-      local_.next_event = ctx_.next_event_cycle;
-    }
+    if constexpr (kHolds) each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
+    clock_.cycles = ctx_.cycles;
+    clock_.next_event = ctx_.next_event_cycle;
+    take_ram();
+  }
+  // The RAMs' storage from the Context: their host bytes and the patterns that the fast path's
+  // test matches, one that no address matches for a RAM without storage (the board owns it).
+  VT_INLINE void take_ram() {
+    ram_.dram = ctx_.dram.data();
+    ram_.sram = ctx_.sram.data();
+    ram_.dram_match = ram_.dram != nullptr ? RamLocals::kDramMatch : RamLocals::kUnmatched;
+    ram_.sram_match = ram_.sram != nullptr ? RamLocals::kSramMatch : RamLocals::kUnmatched;
   }
   // An out-of-line step that sees the Context (a board access, a slow path that may fault, a
   // coprocessor operation): the held state goes over first and comes back after (the board may
@@ -267,21 +255,26 @@ class Core : public CpuBase {
   // The host bytes of a proven constant address.
   template <u32 N>
   VT_INLINE u8* host(Ram<N> a) {
-    if constexpr (kHolds) return (a.dram ? local_.dram : local_.sram) + a.offset;
-    return (a.dram ? ctx_.dram.data() : ctx_.sram.data()) + a.offset;
+    return (a.dram ? ram_.dram : ram_.sram) + a.offset;
   }
 
-  // LWL and LWR at `address` with the register's value `rt`: its new value, out of line.
-  template <u64 (*kHalf)(Context&, u32, u64, u32)>
+  // LWL and LWR at `address` with the register's value `rt`: its new value, the aligned word read
+  // inline when it lies in a RAM.
+  template <u64 (*kMerge)(u32, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
   VT_INLINE u64 load_word_half(u32 address, u64 rt) {
-    return outside([&] { return kHalf(ctx_, address, rt, pc_); });
+    if (const u8* ram; in_ram<4>(address & ~3u, ram)) [[likely]] return kMerge(get_le<u32>(ram), address, rt);
+    hand_over();
+    const u64 value = kSlow(ctx_, address, rt, pc_);
+    take_back();
+    return value;
   }
   // LDL and LDR, SDL and SDR: the aligned doubleword read and written inline when it lies in a
-  // RAM. Their slow path hands over and takes back directly rather than through outside(): the
-  // lambda made the files with many of them compile a fifth slower.
+  // RAM. Their slow paths, as every slow path of an access, hand over and take back directly
+  // rather than through outside(): the lambda made the files with many of them compile a fifth
+  // slower.
   template <u64 (*kMerge)(u64, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
   VT_INLINE u64 load_doubleword_half(u32 address, u64 rt) {
-    if (const u8* ram = ram_fast<8>(address & ~7u)) [[likely]] return kMerge(get_le<u64>(ram), address, rt);
+    if (const u8* ram; in_ram<8>(address & ~7u, ram)) [[likely]] return kMerge(get_le<u64>(ram), address, rt);
     hand_over();
     const u64 value = kSlow(ctx_, address, rt, pc_);
     take_back();
@@ -289,7 +282,7 @@ class Core : public CpuBase {
   }
   template <u64 (*kMerge)(u64, u32, u64), void (*kSlow)(Context&, u32, u64, u32)>
   VT_INLINE void store_doubleword_half(u32 address, u64 rt) {
-    if (u8* ram = ram_fast<8>(address & ~7u)) [[likely]] {
+    if (u8* ram; in_ram<8, true>(address & ~7u, ram)) [[likely]] {
       put_le<u64>(ram, kMerge(get_le<u64>(ram), address, rt));
       return;
     }
@@ -330,35 +323,26 @@ class Core : public CpuBase {
   template <class C>
   friend class LoopClock;
 
-  // RAM inline, everything else out of line. ram_fast gives the host bytes of an aligned access
-  // of N bytes that lies in RAM, else null.
-  template <u32 N>
-  VT_INLINE u8* ram_fast(u32 address) {
-    if constexpr (kHolds) {
-      return on_ram<N>(address, [](u8* ram) { return ram; }, []() -> u8* { return nullptr; });
-    } else {
-      return vt::detail::ram_fast<N>(ctx_, address);
-    }
-  }
+  // RAM inline, everything else out of line: the slow path hands the held state over and takes
+  // it back. No lambda here captures the Cpu: an object whose address is held in another could
+  // not stay in host registers in the largest bodies.
   template <typename T>
   VT_INLINE T load(u32 address) {
-    if constexpr (kHolds) {
-      return on_ram<sizeof(T)>(
-          address, [](const u8* ram) { return get_le<T>(ram); },
-          [&] { return outside([&] { return vt::detail::load_slow<T>(ctx_, address, pc_); }); });
-    } else {
-      return vt::load<T>(ctx_, address, pc_);
-    }
+    if (const u8* ram; in_ram<sizeof(T)>(address, ram)) [[likely]] return get_le<T>(ram);
+    hand_over();
+    const T value = vt::detail::load_slow<T>(ctx_, address, pc_);
+    take_back();
+    return value;
   }
   template <typename T>
   VT_INLINE void store(u32 address, T value) {
-    if constexpr (kHolds) {
-      auto hit = [&](u8* ram) { put_le<T>(ram, value); };
-      auto miss = [&] { outside([&] { vt::detail::store_slow<T>(ctx_, address, value, pc_); }); };
-      on_ram<sizeof(T), decltype(hit), decltype(miss), true>(address, hit, miss);
-    } else {
-      vt::store<T>(ctx_, address, value, pc_);
+    if (u8* ram; in_ram<sizeof(T), true>(address, ram)) [[likely]] {
+      put_le<T>(ram, value);
+      return;
     }
+    hand_over();
+    vt::detail::store_slow<T>(ctx_, address, value, pc_);
+    take_back();
   }
 
   // A result as the register holds it: 32-bit values sign-extended, 64-bit ones as they are.
@@ -371,29 +355,38 @@ class Core : public CpuBase {
     }
   }
 
-  // Holding: hit(host bytes) for an aligned access of N bytes that lies in RAM, else miss(). One
-  // mask and compare per RAM, on the map of guest RAM (kseg_mask). The RAM tested first is the
-  // 8 MiB one, or for stores (kStore) the 512 KiB one, where the frame pages that the drawing
-  // loops write lie.
-  template <u32 N, class Hit, class Miss, bool kStore = false>
-  VT_INLINE auto on_ram(u32 address, Hit hit, Miss miss) {
-    static_assert(kHolds);
+  // Whether an aligned access of N bytes at `address` lies in RAM, and then its host bytes in
+  // `host`: one mask and compare per RAM, on the map of guest RAM (kseg_mask), against the pattern
+  // held for it. The RAM tested first is the 8 MiB one, or for stores (kStore) of a function that
+  // holds registers (the drawing loops) the 512 KiB one, where the frame pages lie. The answer is
+  // the compare itself, so the compiler has no pointer to test for null.
+  template <u32 N, bool kStore = false, typename Byte>
+  VT_INLINE bool in_ram(u32 address, Byte*& host) {
+    constexpr bool kSramFirst = kStore && kHolds;
     constexpr u32 kAlign = N - 1;
     constexpr u32 kSramMask = kseg_mask(kSram) | kAlign;
     constexpr u32 kDramMask = kseg_mask(kDram) | kAlign;
     constexpr u32 kSramOffset = kSram.size - 1;
     constexpr u32 kDramOffset = kDram.size - 1;
     constexpr u32 kPage0Offset = kPage0Base - kDram.base;
-    const bool in_sram = (address & kSramMask) == local_.sram_match;
-    if (kStore && in_sram) [[likely]] return hit(local_.sram + (address & kSramOffset));
-    if ((address & kDramMask) == local_.dram_match) [[likely]] {
-      return hit(local_.dram + (address & kDramOffset));
+    const bool in_sram = (address & kSramMask) == ram_.sram_match;
+    if (kSramFirst && in_sram) [[likely]] {
+      host = ram_.sram + (address & kSramOffset);
+      return true;
     }
-    if (!kStore && in_sram) [[likely]] return hit(local_.sram + (address & kSramOffset));
-    if ((address & (kPage0Mask | kAlign)) == 0 && local_.dram != nullptr) {
-      return hit(local_.dram + kPage0Offset + address);
+    if ((address & kDramMask) == ram_.dram_match) [[likely]] {
+      host = ram_.dram + (address & kDramOffset);
+      return true;
     }
-    return miss();
+    if (!kSramFirst && in_sram) [[likely]] {
+      host = ram_.sram + (address & kSramOffset);
+      return true;
+    }
+    if ((address & (kPage0Mask | kAlign)) == 0 && ram_.dram_match == RamLocals::kDramMatch) {
+      host = ram_.dram + kPage0Offset + address;
+      return true;
+    }
+    return false;
   }
 
   static constexpr bool held(Reg x) { return ((Held >> x) & 1u) != 0; }
@@ -405,21 +398,28 @@ class Core : public CpuBase {
     }(std::make_integer_sequence<unsigned, 32>{});
   }
 
-  // The held state: registers, the clock, the next event and the RAMs' storage.
+  // The held registers.
   struct Locals {
+    u64 gpr[32];
+  };
+  struct NoLocals {};
+  // What every function holds in host locals, its registers held or not: the guest clock and the
+  // next event's cycle, and the RAMs' storage. The compiler keeps them in host registers across
+  // the function, where a guest store could not change them.
+  struct Clock {
+    u64 cycles;
+    u64 next_event;
+  };
+  struct RamLocals {
     // The pattern of a RAM without storage: no masked address has bit 29.
     static constexpr u32 kUnmatched = kKseg1Bit;
     static constexpr u32 kDramMatch = kseg_match(kDram);
     static constexpr u32 kSramMatch = kseg_match(kSram);
-    u64 gpr[32];
-    u64 cycles;
-    u64 next_event;
     u8* dram;
     u8* sram;
     u32 dram_match;
     u32 sram_match;
   };
-  struct NoLocals {};
 
   Context& ctx_;
   u32 entry_ra_;
@@ -428,6 +428,8 @@ class Core : public CpuBase {
   u32 target_;
   bool taken_ = false;
   [[no_unique_address]] std::conditional_t<kHolds, Locals, NoLocals> local_;
+  Clock clock_;
+  RamLocals ram_;
 };
 
 }  // namespace vt::kit

@@ -45,10 +45,10 @@ class Instructions : public Core<Held> {
   VT_INLINE void lhu(Reg rt, Simm16 off, Reg base) { set64(rt, load16(ea(off, base))); }
   VT_INLINE void lw(Reg rt, Simm16 off, Reg base) { set(rt, load32(ea(off, base))); }
   VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_word_half<vt::lwl>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_word_half<merge_lwl, vt::lwl>(ea(off, base), r64(rt)));
   }
   VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_word_half<vt::lwr>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_word_half<merge_lwr, vt::lwr>(ea(off, base), r64(rt)));
   }
   VT_INLINE void sb(Reg rt, Simm16 off, Reg base) { store8(ea(off, base), static_cast<u8>(r64(rt))); }
   VT_INLINE void sh(Reg rt, Simm16 off, Reg base) { store16(ea(off, base), static_cast<u16>(r64(rt))); }

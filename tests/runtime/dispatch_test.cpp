@@ -26,6 +26,7 @@ TEST_F(Dispatch, LookupIsExactInGameTable) {
       {0x88000000, guest::func_88000000}, {0x88000004, nullptr},
       {0x880266c8, guest::func_880266c8}, {0x880266f0, guest::func_880266f0},
       {0x880266f4, nullptr},              {0x87fffffc, nullptr},
+      {0x88000102, nullptr},              {0x880266c9, nullptr},
       {0x00000000, nullptr},              {0xffffffff, nullptr},
       {0xbfc00000, nullptr},  // no boot table registered
   };

@@ -25,6 +25,13 @@ TEST(Entries, TablesHoldEveryListedEntrySortedWithItsOwnFunction) {
     EXPECT_EQ(vt::lookup_function(row.guest_pc), row.fn);
     EXPECT_EQ(listed.count(row.guest_pc), 1u);
   }
+  // Every other word of the table's range, and the bytes between, find no function.
+  const u32 first = vt::kFunctionTable[0].guest_pc;
+  const u32 last = vt::kFunctionTable[vt::kFunctionTableSize - 1].guest_pc;
+  for (u32 pc = first - 4; pc <= last + 4; ++pc) {
+    if (pc % 4 == 0 && listed.count(pc) != 0) continue;
+    ASSERT_EQ(vt::lookup_function(pc), nullptr) << std::hex << pc;
+  }
   for (std::size_t i = 0; i < vt::kBootFunctionTableSize; ++i) {
     const vt::FuncEntry& row = vt::kBootFunctionTable[i];
     EXPECT_EQ(row.guest_pc >> 12, 0xbfc00u);
