@@ -88,8 +88,10 @@ static_assert(kseg_spot(0x88000000).area == &kDram && kseg_spot(0xa87ffffc).offs
               "the RAMs' first and last words through kseg0 and kseg1, and nothing past them");
 
 // Host byte backing physical address `phys`, or null when the board owns it (no RAM there, or
-// the RAM vector has no storage). An aligned access never crosses the end of a RAM.
-inline u8* ram_pointer(Context& ctx, u32 phys) {
+// the RAM vector has no storage). An aligned access never crosses the end of a RAM. Always
+// inline: the slow paths that call it are compiled for size, and the board's data-port reads
+// (one a halfword of a disk transfer) would otherwise pay a call for it.
+inline __attribute__((always_inline)) u8* ram_pointer(Context& ctx, u32 phys) {
   if (kSram.holds(phys)) return kSram.host(ctx, phys);
   if (kDram.holds(phys)) return kDram.host(ctx, phys);
   return nullptr;
