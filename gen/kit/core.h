@@ -84,12 +84,9 @@ class Core : public CpuBase {
   VT_INLINE u32 pc() const { return pc_; }
   // Cycles of instructions that a description implies, added at the block's end.
   VT_INLINE void charge(u32 cycles) { pending_ += cycles; }
-  // Adds the cycles counted so far to the guest clock. A function that holds no registers also
-  // stores the clock in the Context (a store, never a load back), so that the Context's clock is
-  // up to date after every flush, also for a Cpu left without a way out (the kit's tests of
-  // single instructions).
+  // Adds the cycles counted so far to the guest clock.
   VT_INLINE void flush() {
-    advance(pending_);
+    clock_.cycles += pending_;
     pending_ = 0;
   }
   // The guest clock as flushed, and the cycle of the board's next event.
@@ -128,10 +125,7 @@ class Core : public CpuBase {
   VT_INLINE u32 entry_ra() const { return entry_ra_; }
   // The cycles charged and not yet on the clock.
   VT_INLINE u32 pending() const { return pending_; }
-  VT_INLINE void advance(u64 cycles) {
-    clock_.cycles += cycles;
-    if constexpr (!kHolds) ctx_.cycles = clock_.cycles;
-  }
+  VT_INLINE void advance(u64 cycles) { clock_.cycles += cycles; }
 
   VT_INLINE void set_hi_lo(u64 hi, u64 lo) {
     ctx_.lo = lo;
