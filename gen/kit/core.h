@@ -33,6 +33,7 @@ class Core : public CpuBase {
   VT_INLINE Core(Context& c, u32 entry_ra, u32 entry_pc)
       : ctx_(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {
     take_back();
+    take_ram();
   }
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
@@ -115,7 +116,6 @@ class Core : public CpuBase {
     } else {
       if (ctx_.cycles >= ctx_.next_event_cycle) [[unlikely]] {
         detail::service_slow(ctx_, pc);
-        take_ram();
       }
     }
   }
@@ -203,18 +203,19 @@ class Core : public CpuBase {
       each_held([&](auto x) { ctx_.gpr[x] = local_.gpr[x]; });
     }
   }
-  // Takes them back afterwards, with the next event's cycle and the RAMs' storage (which every
-  // function holds, held registers or not).
+  // Takes them back afterwards, with the next event's cycle.
   VT_INLINE void take_back() {
     if constexpr (kHolds) {
       each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
       local_.cycles = ctx_.cycles;
       local_.next_event = ctx_.next_event_cycle;
     }
-    take_ram();
   }
-  // The RAMs' storage from the Context: their host bytes and the patterns that the fast path's
-  // test matches, one that no address matches for a RAM without storage (the board owns it).
+  // The RAMs' storage from the Context, taken once as the function starts: their host bytes and
+  // the patterns that the fast path's test matches, one that no address matches for a RAM without
+  // storage (the board owns it). Nothing replaces a Context's RAMs while translated code runs
+  // (only a set-up, or a state's restore once every translated function has been left), so no
+  // call, board access or service point has to take them again.
   VT_INLINE void take_ram() {
     ram_.dram = ctx_.dram.data();
     ram_.sram = ctx_.sram.data();
