@@ -102,6 +102,25 @@ VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
   return true;
 }
 
+// The host bytes of a guest range, taken once for a run of accesses: a part of it needs no
+// translation of its own (the same host bytes as host_span finds), any other part takes
+// host_span. Empty when the range does not lie in one RAM.
+struct HostWindow {
+  VT_INLINE void take(kit::Cpu& cpu, u32 address, u32 length, u32 align) {
+    host = cpu.host_span(address, length, align);
+    base = address;
+    bytes = host != nullptr ? length : 0;
+  }
+  VT_INLINE u8* find(kit::Cpu& cpu, u32 address, u32 length, u32 align) const {
+    const u32 offset = address - base;
+    if (length <= bytes && offset <= bytes - length && (address & (align - 1)) == 0) return host + offset;
+    return cpu.host_span(address, length, align);
+  }
+
+  u8* host = nullptr;
+  u32 base = 0, bytes = 0;
+};
+
 // The registers that whole blocks on host values change, held in host values over a run of
 // blocks and set once after its last block (set_registers), and the registers a block reads
 // that no block changes.
@@ -113,7 +132,16 @@ struct BlockRun {
         k1(cpu.r(kit::CpuBase::k1)),
         fp(cpu.r64(kit::CpuBase::fp)),
         s6(cpu.r64(kit::CpuBase::s6)),
-        v0(cpu.s64_(kit::CpuBase::v0)) {}
+        v0(cpu.s64_(kit::CpuBase::v0)) {
+    // The blocks left in the band: those at k0 + 16 i below v0. A shift is at most 128 bytes
+    // either way, and the neighbour 2 bytes on.
+    const s64 left = v0 - static_cast<s64>(sx32(k0));
+    if (left <= 0 || left > 640) return;
+    const u32 blocks = static_cast<u32>(left + 15) / 16;
+    rates.take(cpu, s7, blocks, 1);
+    sources.take(cpu, gp - 128, 16 * (blocks - 1) + 256 + 2 + kBlockBytes, 1);
+    destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
+  }
 
   // The registers the last block left: a0 .. s3, t8, t9, s4, s5, ra, k0, at, gp and s7.
   VT_INLINE void set_registers(kit::Cpu& cpu) const {
@@ -137,6 +165,9 @@ struct BlockRun {
   const u32 k1;
   const u64 fp, s6;
   const s64 v0;
+  // The host bytes of the rates, sources and destination of the band's blocks left, where they
+  // lie in one RAM.
+  HostWindow rates, sources, destination;
 };
 
 // One whole block of the block loop on host values, from its head 0x88030c3c (whose first line
@@ -151,7 +182,7 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   const u32 back = kShiftLine - jump;
   if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return false;
   const u32 additions = back / 4;
-  const u8* rate_at = cpu.host_span(run.s7, 1);
+  const u8* rate_at = run.rates.find(cpu, run.s7, 1, 1);
   if (rate_at == nullptr) return false;
   // The rate's n additions cannot trap: n times a byte stays far inside 32 bits.
   const s32 rate = static_cast<s8>(*rate_at);
@@ -169,9 +200,9 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   // the mix load, the store's call, the store, the steps and the back edge.
   const u32 cycles = 3 + additions + 7 + (mixed ? 0 : 33) + 2 + (mixed ? 145 : 0) + 2 + 17 + 5;
   if (!cpu.quiet_for(cycles - 1)) return false;
-  const u8* a = cpu.host_span(source, kBlockBytes);
-  const u8* b = mixed ? cpu.host_span(neighbour, kBlockBytes) : a;
-  u8* to = cpu.host_span(run.k0, kBlockBytes, 8);
+  const u8* a = run.sources.find(cpu, source, kBlockBytes, 1);
+  const u8* b = mixed ? run.sources.find(cpu, neighbour, kBlockBytes, 1) : a;
+  u8* to = run.destination.find(cpu, run.k0, kBlockBytes, 8);
   if (a == nullptr || b == nullptr || to == nullptr) return false;
   VT_HELD_ENTRY_IN(cpu, 0x88030c68);
   run.t8 = source;
