@@ -18,12 +18,12 @@ namespace vt::kit {
 template <class C>
 class LoopClock;
 
-// `Held` names the general registers that live in host locals while the function runs. Every
-// function holds the guest clock and the next event's cycle there too: they are handed to the
-// Context wherever anything else can see it (calls, continuations, service points, slow paths
-// and faults, every way out) and taken back after, with the RAMs' storage. Every other register
-// is read and written in the Context in place. All helpers are inline and keep no state beyond
-// the few locals below, which the compiler holds in host registers.
+// `Held` names the general registers that live in host locals while the function runs, with the
+// guest clock and the next event's cycle: they are handed to the Context wherever anything else
+// can see it (calls, continuations, service points, slow paths and faults, every way out) and
+// taken back after. Every other register is read and written in the Context in place. All
+// helpers are inline and keep no state beyond the few locals below, which the compiler holds in
+// host registers.
 template <u32 Held>
 class Core : public CpuBase {
  public:
@@ -33,6 +33,7 @@ class Core : public CpuBase {
   VT_INLINE Core(Context& c, u32 entry_ra, u32 entry_pc)
       : ctx_(c), entry_ra_(entry_ra), pc_(entry_pc), target_(entry_pc) {
     take_back();
+    take_ram();
   }
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
@@ -84,25 +85,38 @@ class Core : public CpuBase {
   VT_INLINE u32 pc() const { return pc_; }
   // Cycles of instructions that a description implies, added at the block's end.
   VT_INLINE void charge(u32 cycles) { pending_ += cycles; }
-  // Adds the cycles counted so far to the guest clock. A function that holds no registers also
-  // stores the clock in the Context (a store, never a load back), so that the Context's clock is
-  // up to date after every flush, also for a Cpu left without a way out (the kit's tests of
-  // single instructions).
+  // Adds the cycles counted so far to the guest clock.
   VT_INLINE void flush() {
-    advance(pending_);
+    if constexpr (kHolds) {
+      local_.cycles += pending_;
+    } else {
+      ctx_.cycles += pending_;
+    }
     pending_ = 0;
   }
   // The guest clock as flushed, and the cycle of the board's next event.
-  VT_INLINE u64 now() const { return clock_.cycles; }
-  VT_INLINE u64 next_event() const { return clock_.next_event; }
+  VT_INLINE u64 now() const {
+    if constexpr (kHolds) return local_.cycles;
+    return ctx_.cycles;
+  }
+  VT_INLINE u64 next_event() const {
+    if constexpr (kHolds) return local_.next_event;
+    return ctx_.next_event_cycle;
+  }
   // The service check of a loop back-edge, a dispatched register jump or a local call. The cycles
   // charged so far go on the clock first: the check always sees the block that ends at it.
   VT_INLINE void check(u32 pc) {
     flush();
-    if (clock_.cycles >= clock_.next_event) [[unlikely]] {
-      hand_over();
-      detail::service_slow(ctx_, pc);
-      take_back();
+    if constexpr (kHolds) {
+      if (local_.cycles >= local_.next_event) [[unlikely]] {
+        hand_over();
+        detail::service_slow(ctx_, pc);
+        take_back();
+      }
+    } else {
+      if (ctx_.cycles >= ctx_.next_event_cycle) [[unlikely]] {
+        detail::service_slow(ctx_, pc);
+      }
     }
   }
 
@@ -129,8 +143,11 @@ class Core : public CpuBase {
   // The cycles charged and not yet on the clock.
   VT_INLINE u32 pending() const { return pending_; }
   VT_INLINE void advance(u64 cycles) {
-    clock_.cycles += cycles;
-    if constexpr (!kHolds) ctx_.cycles = clock_.cycles;
+    if constexpr (kHolds) {
+      local_.cycles += cycles;
+    } else {
+      ctx_.cycles += cycles;
+    }
   }
 
   VT_INLINE void set_hi_lo(u64 hi, u64 lo) {
@@ -181,18 +198,24 @@ class Core : public CpuBase {
   // ---- Held locals ---------------------------------------------------------------------------
   // Hands the held registers and the clock to the Context, before anything else can see it.
   VT_INLINE void hand_over() {
-    ctx_.cycles = clock_.cycles;
-    if constexpr (kHolds) each_held([&](auto x) { ctx_.gpr[x] = local_.gpr[x]; });
+    if constexpr (kHolds) {
+      ctx_.cycles = local_.cycles;
+      each_held([&](auto x) { ctx_.gpr[x] = local_.gpr[x]; });
+    }
   }
-  // Takes them back afterwards, with the next event's cycle and the RAMs' storage.
+  // Takes them back afterwards, with the next event's cycle.
   VT_INLINE void take_back() {
-    if constexpr (kHolds) each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
-    clock_.cycles = ctx_.cycles;
-    clock_.next_event = ctx_.next_event_cycle;
-    take_ram();
+    if constexpr (kHolds) {
+      each_held([&](auto x) { local_.gpr[x] = ctx_.gpr[x]; });
+      local_.cycles = ctx_.cycles;
+      local_.next_event = ctx_.next_event_cycle;
+    }
   }
-  // The RAMs' storage from the Context: their host bytes and the patterns that the fast path's
-  // test matches, one that no address matches for a RAM without storage (the board owns it).
+  // The RAMs' storage from the Context, taken once as the function starts: their host bytes and
+  // the patterns that the fast path's test matches, one that no address matches for a RAM without
+  // storage (the board owns it). Nothing replaces a Context's RAMs while translated code runs
+  // (only a set-up, or a state's restore once every translated function has been left), so no
+  // call, board access or service point has to take them again.
   VT_INLINE void take_ram() {
     ram_.dram = ctx_.dram.data();
     ram_.sram = ctx_.sram.data();
@@ -398,18 +421,15 @@ class Core : public CpuBase {
     }(std::make_integer_sequence<unsigned, 32>{});
   }
 
-  // The held registers.
+  // The held state: registers, the clock and the next event.
   struct Locals {
     u64 gpr[32];
-  };
-  struct NoLocals {};
-  // What every function holds in host locals, its registers held or not: the guest clock and the
-  // next event's cycle, and the RAMs' storage. The compiler keeps them in host registers across
-  // the function, where a guest store could not change them.
-  struct Clock {
     u64 cycles;
     u64 next_event;
   };
+  struct NoLocals {};
+  // The RAMs' storage as every function holds it in host locals: the compiler keeps them in host
+  // registers across the function, where a guest store could not change them.
   struct RamLocals {
     // The pattern of a RAM without storage: no masked address has bit 29.
     static constexpr u32 kUnmatched = kKseg1Bit;
@@ -428,7 +448,6 @@ class Core : public CpuBase {
   u32 target_;
   bool taken_ = false;
   [[no_unique_address]] std::conditional_t<kHolds, Locals, NoLocals> local_;
-  Clock clock_;
   RamLocals ram_;
 };
 
