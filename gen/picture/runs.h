@@ -21,48 +21,56 @@ constexpr Reg block_register(u32 k) { return static_cast<Reg>(a0 + k); }
 // The ldr/ldl pair of one doubleword at `p` (any alignment): the 8 bytes from there.
 VT_INLINE u64 unaligned64(const u8* p) { return read_le<u64>(p); }
 
-// The plain load: the block's 16 doublewords from t8 into a0 .. s3, from `from`, its host bytes.
-VT_INLINE void plain_load_from(kit::Cpu& cpu, const u8* from) {
-  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(from + block_offset(k)));
+// The plain load: the block's 16 doublewords from t8 into a0 .. s3, from `from`, its host bytes;
+// into `d` for a caller that sets the registers later.
+VT_INLINE void plain_load_into(u64* d, const u8* from) {
+  for (u32 k = 0; k < 16; ++k) d[k] = unaligned64(from + block_offset(k));
 }
 VT_INLINE bool plain_load(kit::Cpu& cpu) {
   const u8* from = cpu.host_span(cpu.r(t8), kBlockBytes);
   if (from == nullptr) return false;
-  plain_load_from(cpu, from);
+  u64 d[16];
+  plain_load_into(d, from);
+  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), d[k]);
   return true;
 }
 
 // The mix load up to its last halving: each doubleword ((A + fp) & s6) + (B & s6) of A from t8
-// and B from t9 (host bytes `a` and `b`), all but s3 halved; s4 and s5 keep row 7's masked B.
-VT_INLINE void mix_load_from(kit::Cpu& cpu, const u8* a, const u8* b) {
-  const u64 bias = cpu.r64(fp);
-  const u64 mask = cpu.r64(s6);
-  u64 masked_b = 0;
+// and B from t9 (host bytes `a` and `b`, fp and s6 as `bias` and `mask`), all but s3 halved, into
+// `d`; s4 and s5 keep row 7's masked B.
+VT_INLINE void mix_load_into(u64* d, u64& s4_value, u64& s5_value, const u8* a, const u8* b, u64 bias,
+                             u64 mask) {
   for (u32 k = 0; k < 16; ++k) {
-    masked_b = unaligned64(b + block_offset(k)) & mask;
+    const u64 masked_b = unaligned64(b + block_offset(k)) & mask;
     const u64 sum = ((unaligned64(a + block_offset(k)) + bias) & mask) + masked_b;
-    cpu.set64(block_register(k), k < 15 ? sum >> 1 : sum);
-    if (k == 14) cpu.set64(s4, masked_b);
+    d[k] = k < 15 ? sum >> 1 : sum;
   }
-  cpu.set64(s5, masked_b);
+  s4_value = unaligned64(b + block_offset(14)) & mask;
+  s5_value = unaligned64(b + block_offset(15)) & mask;
 }
 VT_INLINE bool mix_load(kit::Cpu& cpu) {
   const u8* a = cpu.host_span(cpu.r(t8), kBlockBytes);
   const u8* b = a != nullptr ? cpu.host_span(cpu.r(t9), kBlockBytes) : nullptr;
   if (b == nullptr) return false;
-  mix_load_from(cpu, a, b);
+  u64 d[16], s4_value = 0, s5_value = 0;
+  mix_load_into(d, s4_value, s5_value, a, b, cpu.r64(fp), cpu.r64(s6));
+  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), d[k]);
+  cpu.set64(s4, s4_value);
+  cpu.set64(s5, s5_value);
   return true;
 }
 
-// The store of the block's first `count` doublewords from a0 .. to k0 (host bytes `to`).
-VT_INLINE void store_block_to(kit::Cpu& cpu, u8* to, u32 count) {
-  for (u32 k = 0; k < count; ++k) write_le<u64>(to + block_offset(k), cpu.r64(block_register(k)));
+// The store of the block's first `count` doublewords `d` to k0 (host bytes `to`).
+VT_INLINE void store_block_to(u8* to, const u64* d, u32 count) {
+  for (u32 k = 0; k < count; ++k) write_le<u64>(to + block_offset(k), d[k]);
 }
-// The store of the first 15 (the last is its own line).
+// The store of the first 15 from a0 .. (the last is its own line).
 VT_INLINE bool store_block(kit::Cpu& cpu) {
   u8* to = cpu.host_span(cpu.r(k0), kBlockBytes, 8);
   if (to == nullptr) return false;
-  store_block_to(cpu, to, 15);
+  u64 d[15];
+  for (u32 k = 0; k < 15; ++k) d[k] = cpu.r64(block_register(k));
+  store_block_to(to, d, 15);
   return true;
 }
 
@@ -94,28 +102,96 @@ VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
   return true;
 }
 
+// The host bytes of a guest range, taken once for a run of accesses: a part of it needs no
+// translation of its own (the same host bytes as host_span finds), any other part takes
+// host_span. Empty when the range does not lie in one RAM.
+struct HostWindow {
+  VT_INLINE void take(kit::Cpu& cpu, u32 address, u32 length, u32 align) {
+    host = cpu.host_span(address, length, align);
+    base = address;
+    bytes = host != nullptr ? length : 0;
+  }
+  VT_INLINE u8* find(kit::Cpu& cpu, u32 address, u32 length, u32 align) const {
+    const u32 offset = address - base;
+    if (length <= bytes && offset <= bytes - length && (address & (align - 1)) == 0) return host + offset;
+    return cpu.host_span(address, length, align);
+  }
+
+  u8* host = nullptr;
+  u32 base = 0, bytes = 0;
+};
+
+// The registers that whole blocks on host values change, held in host values over a run of
+// blocks and set once after its last block (set_registers), and the registers a block reads
+// that no block changes.
+struct BlockRun {
+  VT_INLINE explicit BlockRun(kit::Cpu& cpu)
+      : k0(cpu.r(kit::CpuBase::k0)),
+        gp(cpu.r(kit::CpuBase::gp)),
+        s7(cpu.r(kit::CpuBase::s7)),
+        k1(cpu.r(kit::CpuBase::k1)),
+        fp(cpu.r64(kit::CpuBase::fp)),
+        s6(cpu.r64(kit::CpuBase::s6)),
+        v0(cpu.s64_(kit::CpuBase::v0)) {
+    // The blocks left in the band: those at k0 + 16 i below v0. A shift is at most 128 bytes
+    // either way, and the neighbour 2 bytes on.
+    const s64 left = v0 - static_cast<s64>(sx32(k0));
+    if (left <= 0 || left > 640) return;
+    const u32 blocks = static_cast<u32>(left + 15) / 16;
+    rates.take(cpu, s7, blocks, 1);
+    sources.take(cpu, gp - 128, 16 * (blocks - 1) + 256 + 2 + kBlockBytes, 1);
+    destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
+  }
+
+  // The registers the last block left: a0 .. s3, t8, t9, s4, s5, ra, k0, at, gp and s7.
+  VT_INLINE void set_registers(kit::Cpu& cpu) const {
+    for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), d[k]);
+    cpu.set(kit::CpuBase::t8, t8);
+    cpu.set(kit::CpuBase::t9, t9);
+    cpu.set64(kit::CpuBase::s4, s4);
+    cpu.set64(kit::CpuBase::s5, s5);
+    cpu.link(kit::CpuBase::ra, 0x88030c94);
+    cpu.set(kit::CpuBase::k0, k0);
+    cpu.set64(kit::CpuBase::at, at);
+    cpu.set(kit::CpuBase::gp, gp);
+    cpu.set(kit::CpuBase::s7, s7);
+  }
+
+  u64 d[16] = {};
+  u32 t8 = 0, t9 = 0;
+  u64 s4 = 0, s5 = 0;
+  u32 k0, gp, s7;
+  u64 at = 1;
+  const u32 k1;
+  const u64 fp, s6;
+  const s64 v0;
+  // The host bytes of the rates, sources and destination of the band's blocks left, where they
+  // lie in one RAM.
+  HostWindow rates, sources, destination;
+};
+
 // One whole block of the block loop on host values, from its head 0x88030c3c (whose first line
 // has taken its step) through the back edge's delay slot at 0x88030ca4: the rate at s7 added n
 // times, the shift, the plain or the mix load, the store and the block and band steps, with the
-// registers, cycles and flushes of the lines; true when done. False, with nothing done, when a
-// line would do anything else: a service check inside the block would fire, the jump to k1 would
-// not land on an addition (or return), an addition would trap, or a load or the store reaches
-// outside one RAM; the lines then run the block.
-VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra) {
-  const u32 jump = cpu.r(k1);
+// cycles and flushes of the lines and their registers left in `run`; true when done. False, with
+// nothing done, when a line would do anything else: a service check inside the block would fire,
+// the jump to k1 would not land on an addition (or return), an addition would trap, or a load or
+// the store reaches outside one RAM; the lines then run the block.
+VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
+  const u32 jump = run.k1;
   const u32 back = kShiftLine - jump;
   if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return false;
   const u32 additions = back / 4;
-  const u8* rate_at = cpu.host_span(cpu.r(s7), 1);
+  const u8* rate_at = run.rates.find(cpu, run.s7, 1, 1);
   if (rate_at == nullptr) return false;
   // The rate's n additions cannot trap: n times a byte stays far inside 32 bits.
   const s32 rate = static_cast<s8>(*rate_at);
   const u32 shift = static_cast<u32>(rate * static_cast<s32>(additions) >> 3);
   const u32 even = static_cast<u32>(static_cast<s32>(shift) >> 1) << 1;
   u32 source = 0, neighbour = 0, next_k0 = 0, next_gp = 0, next_s7 = 0;
-  if (!add_without_trap(cpu.r(gp), even, source) || !add_without_trap(source, 2, neighbour) ||
-      !add_without_trap(cpu.r(k0), 16, next_k0) || !add_without_trap(cpu.r(gp), 16, next_gp) ||
-      !add_without_trap(cpu.r(s7), 1, next_s7)) {
+  if (!add_without_trap(run.gp, even, source) || !add_without_trap(source, 2, neighbour) ||
+      !add_without_trap(run.k0, 16, next_k0) || !add_without_trap(run.gp, 16, next_gp) ||
+      !add_without_trap(run.s7, 1, next_s7)) {
     return false;
   }
   const bool mixed = (shift & 1) != 0;
@@ -124,43 +200,54 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra) {
   // the mix load, the store's call, the store, the steps and the back edge.
   const u32 cycles = 3 + additions + 7 + (mixed ? 0 : 33) + 2 + (mixed ? 145 : 0) + 2 + 17 + 5;
   if (!cpu.quiet_for(cycles - 1)) return false;
-  const u8* a = cpu.host_span(source, kBlockBytes);
-  const u8* b = mixed ? cpu.host_span(neighbour, kBlockBytes) : a;
-  u8* to = cpu.host_span(cpu.r(k0), kBlockBytes, 8);
+  const u8* a = run.sources.find(cpu, source, kBlockBytes, 1);
+  const u8* b = mixed ? run.sources.find(cpu, neighbour, kBlockBytes, 1) : a;
+  u8* to = run.destination.find(cpu, run.k0, kBlockBytes, 8);
   if (a == nullptr || b == nullptr || to == nullptr) return false;
   VT_HELD_ENTRY_IN(cpu, 0x88030c68);
-  cpu.set(t8, source);
-  cpu.set(t9, neighbour);
-  cpu.set(s4, shift);
-  cpu.set64(s5, static_cast<u64>(shift) << 63);
+  run.t8 = source;
+  run.t9 = neighbour;
   if (mixed) {
-    mix_load_from(cpu, a, b);
-    cpu.set64(s3, cpu.r64(s3) >> 1);
+    mix_load_into(run.d, run.s4, run.s5, a, b, run.fp, run.s6);
+    run.d[15] >>= 1;
   } else {
-    plain_load_from(cpu, a);
+    plain_load_into(run.d, a);
+    run.s4 = sx32(shift);
+    run.s5 = static_cast<u64>(shift) << 63;
   }
   VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
-  store_block_to(cpu, to, 16);
-  cpu.link(ra, 0x88030c94);
-  cpu.set(k0, next_k0);
-  cpu.slt(at, k0, v0);
-  cpu.set(gp, next_gp);
-  cpu.set(s7, next_s7);
+  store_block_to(to, run.d, 16);
+  run.k0 = next_k0;
+  run.at = static_cast<s64>(sx32(next_k0)) < run.v0 ? 1 : 0;
+  run.gp = next_gp;
+  run.s7 = next_s7;
   cpu.charge(cycles - 1);
   cpu.flush();
   return true;
 }
 
+// The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
+// values does, each going on to the next block's head (its first line stepped); the registers
+// of the run are set once, after its last block. True when the run ended the band (at is 0),
+// false when the next block takes its lines (or none ran).
+VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
+  BlockRun run(cpu);
+  if (!block_on_host(cpu, entry_ra, run)) return false;
+  while (run.at != 0) {
+    cpu.step(0x88030c3cu);
+    if (!block_on_host(cpu, entry_ra, run)) break;
+  }
+  run.set_registers(cpu);
+  return run.at == 0;
+}
+
 }  // namespace vt::gen::picture_runs
 
 // The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
-// values does, each going on to the next block's head (its first line stepped) or, at the band's
-// end, to `band_end`, the label in front of the band step's first line.
-#define VT_PICTURE_BLOCKS(band_end)                                                  \
-  while (::vt::gen::picture_runs::block_on_host(*this, entry_ra())) {                \
-    if (r64(at) == 0) goto band_end;                                                 \
-    step(0x88030c3cu);                                                               \
-  }
+// values does (blocks_on_host), the run going on to the head of the next block that takes its
+// lines or, at the band's end, to `band_end`, the label in front of the band step's first line.
+#define VT_PICTURE_BLOCKS(band_end) \
+  if (::vt::gen::picture_runs::blocks_on_host(*this, entry_ra())) goto band_end;
 
 // The first line of a run: when `run` did the whole run up to its last line, the lines skipped
 // are charged (`skipped` of them after this one) and the body goes on at `last`, the label in

@@ -101,27 +101,30 @@ VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
   u32 dest = cpu.r(v0);
   u32 left = cpu.r(s2);
   u64 fraction = cpu.r64(t0);
-  u32 low_source = source, high_source = source, low_dest = dest, high_dest = dest;
-  u32 pixels = 0;
+  u32 last_source = source;
+  u32 pixels = 0, dest_pixels = 0;
   u64 cycles = 0;
   for (;;) {
     u32 next_source = 0;
     if (++pixels > kMostPixels || !add_without_trap(source, step, next_source)) return false;
-    low_source = std::min(low_source, source);
-    high_source = std::max(high_source, source);
+    last_source = source;
     const u32 sum = static_cast<u32>(fraction) + scale;
     const bool twice = static_cast<s32>(sum - 8192) >= 0;
-    for (int p = 0; p < (twice ? 2 : 1); ++p) {
-      low_dest = std::min(low_dest, dest);
-      high_dest = std::max(high_dest, dest);
-      dest += pixel_step;
-    }
+    dest_pixels += twice ? 2 : 1;
     cycles += twice ? 13 : 11;
     source = next_source;
     if (!sub_without_trap(left, step, left)) return false;
     fraction = sx32(sum) & mask;
     if (left == 0) break;
   }
+  // The sources step without a trap and the pixels by the same step, so the lowest and highest
+  // of each are the first and the last; pixels that wrap past the end of the address space do not
+  // lie in one RAM.
+  const s64 last_dest = static_cast<s64>(dest) + static_cast<s64>(static_cast<s32>(pixel_step)) * (dest_pixels - 1);
+  if (last_dest < 0 || last_dest > 0xffffffffll) return false;
+  const u32 low_source = std::min(cpu.r(v1), last_source), high_source = std::max(cpu.r(v1), last_source);
+  const u32 low_dest = std::min(dest, static_cast<u32>(last_dest));
+  const u32 high_dest = std::max(dest, static_cast<u32>(last_dest));
   if (!cpu.quiet_for(cycles)) return false;
   const u32 source_bytes = high_source - low_source + 1;
   const u32 dest_bytes = high_dest - low_dest + 2;

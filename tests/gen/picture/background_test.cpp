@@ -4,6 +4,7 @@
 // lives in guest RAM: a directory, stored and coded screen entries, pictures and shift maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -636,7 +637,9 @@ TEST_F(Background, RowsPastTheRamReachTheBoard) {
 
 // The blocks run on host values between service events: with events at checks spread over the
 // frame (every check from there on firing) and with none, the same checks at the same clocks,
-// registers, cycles and page as with every check firing, where every block takes its lines.
+// registers, cycles and page as with every check firing, where every block takes its lines. In
+// the second page the RAM ends 320 bytes into the last row: the last band's first 20 blocks run
+// on host values, the other 20 take their lines after them.
 class BackgroundOnHost : public ServiceSweep<Background> {};
 
 TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
@@ -647,8 +650,13 @@ TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
   for (u32 b = 0; b < 1200; ++b) poke8(kMaps + 1200 * step + b, static_cast<u8>(random() % 256));
   random_picture(1, 1);
   random_picture(2, 2);
-  sweep([&] { return blit(static_cast<s32>(8 * step + 5), kPage0); },
-        [&] { return std::vector<u8>(read_bytes(kPage0, kPictureBytes)); }, 97);
+  constexpr u32 kSmallRamEnd = 0x80080000;
+  for (const u32 page : {kPage0, kSmallRamEnd - (kPictureBytes - 320)}) {
+    SCOPED_TRACE(page);
+    const u32 bytes = std::min(kPictureBytes, kSmallRamEnd - page);
+    sweep([&] { return blit(static_cast<s32>(8 * step + 5), page); },
+          [&] { return std::vector<u8>(read_bytes(page, bytes)); }, 97);
+  }
 }
 
 }  // namespace
