@@ -114,9 +114,7 @@ class Core : public CpuBase {
         take_back();
       }
     } else {
-      if (ctx_.cycles >= ctx_.next_event_cycle) [[unlikely]] {
-        detail::service_slow(ctx_, pc);
-      }
+      service_check(ctx_, pc);
     }
   }
 

@@ -121,6 +121,21 @@ inline bool share_bytes(const u8* a, u32 a_bytes, const u8* b, u32 b_bytes) {
   return x < y + b_bytes && y < x + a_bytes;
 }
 
+// The 32-bit sum and difference of two registers' low words as a trapping ADD, ADDI or SUB forms
+// them, false where it would trap: a loop on host values leaves such a step to its lines.
+VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
+  s32 result;
+  if (__builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
+  sum = static_cast<u32>(result);
+  return true;
+}
+VT_INLINE bool sub_without_trap(u32 a, u32 b, u32& difference) {
+  s32 result;
+  if (__builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
+  difference = static_cast<u32>(result);
+  return true;
+}
+
 template <u32 Held>
 class Descriptions : public Instructions<Held> {
   using Base = Instructions<Held>;

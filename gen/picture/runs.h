@@ -9,6 +9,8 @@
 
 namespace vt::gen::picture_runs {
 
+using kit::add_without_trap;
+
 // Bytes of the 8 by 8 block of RGB555 pixels a run covers: 8 rows of 640 bytes, 16 bytes each.
 inline constexpr u32 kBlockBytes = 7 * 640 + 16;
 inline constexpr u32 kRowBytes = 640;
@@ -92,15 +94,6 @@ VT_INLINE bool code_rows(kit::Cpu& cpu) {
 // The block loop's computed jump lands n additions of the rate before 0x88030c68 (n 0 to 8).
 inline constexpr u32 kShiftLine = 0x88030c68;
 inline constexpr u32 kMostAdditions = 8;
-
-// The 32-bit sum of two registers' low words as a trapping ADD or ADDI forms it, false when it
-// would trap.
-VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
-  s32 result;
-  if (__builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
-  sum = static_cast<u32>(result);
-  return true;
-}
 
 // The host bytes of a guest range, taken once for a run of accesses: a part of it needs no
 // translation of its own (the same host bytes as host_span finds), any other part takes

@@ -11,7 +11,9 @@
 
 namespace vt::gen::renderer {
 
+using kit::add_without_trap;
 using kit::share_bytes;
+using kit::sub_without_trap;
 
 // The colour tables that a pixel byte indexes: the first 256 bytes of the first user page.
 inline constexpr u32 kColourBytes = 256;
@@ -74,19 +76,6 @@ VT_INLINE u32 chunk_group(u32 target) {
 // service check there. 11 cycles a source pixel, 13 with the second pixel. At most kMostPixels
 // source pixels run on host values.
 inline constexpr u32 kMostPixels = 640;
-
-VT_INLINE bool sub_without_trap(u32 a, u32 b, u32& difference) {
-  s32 result;
-  if (__builtin_sub_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
-  difference = static_cast<u32>(result);
-  return true;
-}
-VT_INLINE bool add_without_trap(u32 a, u32 b, u32& sum) {
-  s32 result;
-  if (__builtin_add_overflow(static_cast<s32>(a), static_cast<s32>(b), &result)) return false;
-  sum = static_cast<u32>(result);
-  return true;
-}
 
 // The plotter's source pixels up to its closing branch's delay slot on host values; false, with
 // nothing done, where a step would trap, a service check would fire, the run is longer than
