@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "gen/guest.h"
 
@@ -18,11 +19,13 @@ using kit::sub_without_trap;
 // The colour tables that a pixel byte indexes: the first 256 bytes of the first user page.
 inline constexpr u32 kColourBytes = 256;
 
-// Whether every pixel byte of [bytes, bytes + count) is even (its look-up aligned).
+// Whether every pixel byte of [bytes, bytes + count) is even (its look-up aligned), eight at a time.
 inline bool even_bytes(const u8* bytes, u32 count) {
-  u8 odd = 0;
-  for (u32 i = 0; i < count; ++i) odd |= bytes[i];
-  return (odd & 1) == 0;
+  u64 odd = 0;
+  u32 i = 0;
+  for (; i + 8 <= count; i += 8) odd |= read_le<u64>(bytes + i);
+  for (; i < count; ++i) odd |= bytes[i];
+  return (odd & 0x0101010101010101ull) == 0;
 }
 
 // ---- The plain rows' chunks -----------------------------------------------------------------
@@ -48,15 +51,17 @@ VT_INLINE bool chunk_on_host(kit::Cpu& cpu, u32 group, u32 stepped) {
       share_bytes(to, 2 * count, colours, kColourBytes) || !even_bytes(from, count)) {
     return false;
   }
-  u64 xy[2] = {cpu.r64(t9), cpu.r64(s6)};
-  for (u32 g = group; g < kChunkGroups; ++g) {
-    const u32 x = g % 2;
-    const u32 byte = from[31 - g];
-    write_le<u16>(to + (kMirrored ? 2 * (g - group) : 62 - 2 * g), static_cast<u16>(xy[1 - x]));
-    xy[x] = sx32(sx16(read_le<u16>(colours + byte)));
+  // Group g stores the colour that group g - 1 looked up (the first one the register's), so the
+  // byte at from[k] (k > 0, loaded by group 32 - k) lands one pixel on from where the group
+  // stores: at to + 2(k - 1) left to right, to + 2(count - k) mirrored.
+  const u64 first = group % 2 == 0 ? cpu.r64(s6) : cpu.r64(t9);
+  write_le<u16>(to + (kMirrored ? 0 : 2 * (count - 1)), static_cast<u16>(first));
+  for (u32 k = 1; k < count; ++k) {
+    std::memcpy(to + (kMirrored ? 2 * (count - k) : 2 * (k - 1)), colours + from[k], 2);
   }
-  cpu.set64(t9, xy[0]);
-  cpu.set64(s6, xy[1]);
+  // The last group (31) loads s6 from from[0], the one before it t9 from from[1].
+  cpu.set64(s6, sx32(sx16(read_le<u16>(colours + from[0]))));
+  if (count >= 2) cpu.set64(t9, sx32(sx16(read_le<u16>(colours + from[1]))));
   cpu.charge(3 * count - stepped);
   cpu.at_pc(kChunkFirst[kMirrored] + kGroupBytes * (kChunkGroups - 1) + 8);
   return true;
@@ -85,57 +90,64 @@ VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
   const u32 scale = cpu.r(t1);
   const u32 pixel_step = cpu.r(t4);
   const u64 mask = cpu.r64(k0);
-  // The run's turns, its fractions and the bounds of what it reads and stores, without memory.
-  u32 source = cpu.r(v1);
-  u32 dest = cpu.r(v0);
-  u32 left = cpu.r(s2);
-  u64 fraction = cpu.r64(t0);
-  u32 last_source = source;
-  u32 pixels = 0, dest_pixels = 0;
-  u64 cycles = 0;
-  for (;;) {
-    u32 next_source = 0;
-    if (++pixels > kMostPixels || !add_without_trap(source, step, next_source)) return false;
-    last_source = source;
-    const u32 sum = static_cast<u32>(fraction) + scale;
-    const bool twice = static_cast<s32>(sum - 8192) >= 0;
-    dest_pixels += twice ? 2 : 1;
-    cycles += twice ? 13 : 11;
-    source = next_source;
-    if (!sub_without_trap(left, step, left)) return false;
-    fraction = sx32(sum) & mask;
-    if (left == 0) break;
+  // The run's source pixels: s2 counts down by t5 without a trap to 0, so their number n is s2 / t5
+  // where that divides exactly (1 where both are 0); any other run traps, or is longer than
+  // kMostPixels. The sources v1 + i t5 step without a trap up to v1 + n t5 (after the last one).
+  const s64 left = static_cast<s32>(cpu.r(s2));
+  const s64 signed_step = static_cast<s32>(step);
+  s64 pixels = 0;
+  if (signed_step == 0) {
+    pixels = left == 0 ? 1 : 0;
+  } else if (left % signed_step == 0) {
+    pixels = left / signed_step;
   }
-  // The sources step without a trap and the pixels by the same step, so the lowest and highest
-  // of each are the first and the last; pixels that wrap past the end of the address space do not
-  // lie in one RAM.
+  if (pixels < 1 || pixels > kMostPixels) return false;
+  const s64 after_last = static_cast<s64>(static_cast<s32>(cpu.r(v1))) + signed_step * pixels;
+  if (after_last < -0x80000000ll || after_last > 0x7fffffffll) return false;
+  const u32 count = static_cast<u32>(pixels);
+  const u32 first_source = cpu.r(v1);
+  const u32 last_source = first_source + step * (count - 1);
+  const u32 low_source = std::min(first_source, last_source), high_source = std::max(first_source, last_source);
+  const u32 source_bytes = high_source - low_source + 1;
+  const u8* from = cpu.host_span(low_source, source_bytes);
+  if (from == nullptr) return false;
+  // One pass over the sources: whether a byte is odd (the lines then take the run) and how many
+  // source pixels store a second pixel (13 cycles, else 11).
+  u8 odd = 0;
+  u32 twice = 0;
+  u64 fraction = cpu.r64(t0);
+  u32 source = first_source;
+  for (u32 i = 0; i < count; ++i) {
+    odd |= from[source - low_source];
+    source += step;
+    const u32 sum = static_cast<u32>(fraction) + scale;
+    twice += static_cast<s32>(sum - 8192) >= 0 ? 1 : 0;
+    fraction = sx32(sum) & mask;
+  }
+  if ((odd & 1) != 0) return false;
+  const u32 dest_pixels = count + twice;
+  const u64 cycles = 11 * static_cast<u64>(count) + 2 * static_cast<u64>(twice);
+  // The pixels step by t4, so the lowest and highest are the first and the last; pixels that wrap
+  // past the end of the address space do not lie in one RAM.
+  u32 dest = cpu.r(v0);
   const s64 last_dest = static_cast<s64>(dest) + static_cast<s64>(static_cast<s32>(pixel_step)) * (dest_pixels - 1);
   if (last_dest < 0 || last_dest > 0xffffffffll) return false;
-  const u32 low_source = std::min(cpu.r(v1), last_source), high_source = std::max(cpu.r(v1), last_source);
   const u32 low_dest = std::min(dest, static_cast<u32>(last_dest));
   const u32 high_dest = std::max(dest, static_cast<u32>(last_dest));
   if (!cpu.quiet_for(cycles)) return false;
-  const u32 source_bytes = high_source - low_source + 1;
   const u32 dest_bytes = high_dest - low_dest + 2;
-  const u8* from = cpu.host_span(low_source, source_bytes);
   u8* to = cpu.host_span(low_dest, dest_bytes, 2);
   const u8* colours = cpu.host_page0();
-  if (from == nullptr || to == nullptr || colours == nullptr || (pixel_step & 1) != 0 ||
-      share_bytes(to, dest_bytes, from, source_bytes) || share_bytes(to, dest_bytes, colours, kColourBytes)) {
+  if (to == nullptr || colours == nullptr || (pixel_step & 1) != 0 || share_bytes(to, dest_bytes, from, source_bytes) ||
+      share_bytes(to, dest_bytes, colours, kColourBytes)) {
     return false;
-  }
-  // The reads first: a run whose bytes include an odd one leaves it to the lines.
-  source = cpu.r(v1);
-  for (u32 i = 0; i < pixels; ++i) {
-    if ((from[source - low_source] & 1) != 0) return false;
-    source += step;
   }
   source = cpu.r(v1);
   dest = cpu.r(v0);
   fraction = cpu.r64(t0);
   u32 colour = 0;
   u32 below = 0;
-  for (u32 i = 0; i < pixels; ++i) {
+  for (u32 i = 0; i < count; ++i) {
     colour = sx16(read_le<u16>(colours + from[source - low_source]));
     source += step;
     const u32 sum = static_cast<u32>(fraction) + scale;

@@ -5,6 +5,8 @@
 // family's description; the row step's paths, service points and faults with their pcs.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "gen/functions.h"
@@ -228,6 +230,72 @@ TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
           return run(&gen::func_88011a98, Mode::Trampoline);
         },
         [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 7);
+  }
+}
+
+// The class-1 plotter alone, from its fetch line to the trailing-edge dispatch, with no service
+// event (on host values where it can be) and with every check firing (its lines): the same fault
+// and pc, cycles, registers and pages, for source steps up, down, by two and of zero, a count that
+// traps, an odd pixel byte late in the run, and runs whose pixels or sources leave their RAM.
+TEST_F(MagnifyRowsOnHost, TheClassOnePlotterAsItsLines) {
+  struct Case {
+    const char* name;
+    u32 v1;
+    s32 t5, s2;
+    u32 v0;
+    s32 t4;
+    u32 t0, t1;
+  };
+  const u32 dram_end = 0x88800000, sram_end = 0x80080000;
+  const Case cases[] = {
+      {"left to right", kSpriteArea + 3, 1, 17, pixel_address(0, 10, kFirstRow), 2, 1000, 4224},
+      {"mirrored", kSpriteArea + 3, 1, 23, pixel_address(0, 300, kFirstRow), -2, 4000, 6144},
+      {"sources downwards", kSpriteArea + 40, -1, -20, pixel_address(0, 10, kFirstRow), 2, 0, 8191},
+      {"every second source", kSpriteArea + 3, 2, 30, pixel_address(0, 10, kFirstRow), 2, 0, 5000},
+      {"one pixel, no source step", kSpriteArea + 3, 0, 0, pixel_address(0, 10, kFirstRow), 2, 4095, 4096},
+      {"the longest run", kSpriteArea, 1, 640, pixel_address(0, 0, kFirstRow - 8), 2, 0, 4100},
+      {"longer than that", kSpriteArea, 1, 641, pixel_address(0, 0, kFirstRow - 8), 2, 0, 4100},
+      {"a count that traps", kSpriteArea + 3, 2, static_cast<s32>(0x80000001u), pixel_address(0, 10, kFirstRow), 2,
+       0, 4224},
+      {"an odd byte late in the run", kSpriteArea + 1000, 1, 12, pixel_address(0, 10, kFirstRow), 2, 0, 4224},
+      {"pixels past the frame RAM", kSpriteArea + 3, 1, 20, sram_end - 16, 2, 0, 6144},
+      {"sources past the 8 MiB RAM", dram_end - 8, 1, 20, pixel_address(0, 10, kFirstRow), 2, 0, 6144},
+  };
+  std::vector<u8> sources(1100);
+  for (std::size_t i = 0; i < sources.size(); ++i) sources[i] = static_cast<u8>((i * 6) % 250);
+  sources[1000 + 9] = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto once = [&](bool lines) {
+      write_bytes(kSpriteArea, sources);
+      write_bytes(dram_end - 8, std::vector<u8>(8, 4));
+      write_bytes(sram_end - 64, std::vector<u8>(64, 0x55));
+      pattern();
+      load({});
+      set32(Reg::v1, c.v1);
+      set32(Reg::t5, static_cast<u32>(c.t5));
+      set32(Reg::s2, static_cast<u32>(c.s2));
+      set32(Reg::v0, c.v0);
+      set32(Reg::t4, static_cast<u32>(c.t4));
+      set32(Reg::t0, c.t0);
+      set32(Reg::t1, c.t1);
+      set32(Reg::k0, 0xfff);
+      constexpr u64 kNoEvent = ~u64{0};
+      board.next = lines ? 0 : kNoEvent;
+      ctx.next_event_cycle = lines ? ctx.cycles : kNoEvent;
+      const Result r = run(&gen::func_88011bd8);
+      std::vector<u8> page = read_bytes(kPage[0], 0x2c000);
+      const std::vector<u8> tail = read_bytes(sram_end - 64, 64);
+      page.insert(page.end(), tail.begin(), tail.end());
+      return std::tuple(r.fault ? std::optional(std::pair(r.fault->kind, r.fault->pc.value())) : std::nullopt,
+                        r.cycles, std::vector<u64>(std::begin(ctx.gpr), std::end(ctx.gpr)), page);
+    };
+    const auto host = once(false);
+    const auto lines = once(true);
+    EXPECT_EQ(std::get<0>(host), std::get<0>(lines));
+    EXPECT_EQ(std::get<1>(host), std::get<1>(lines));
+    EXPECT_EQ(std::get<2>(host), std::get<2>(lines));
+    EXPECT_TRUE(std::get<3>(host) == std::get<3>(lines));
   }
 }
 
