@@ -12,9 +12,7 @@
 
 namespace vt::gen::renderer {
 
-using kit::add_without_trap;
 using kit::share_bytes;
-using kit::sub_without_trap;
 
 // The colour tables that a pixel byte indexes: the first 256 bytes of the first user page.
 inline constexpr u32 kColourBytes = 256;
