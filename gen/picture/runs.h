@@ -5,6 +5,9 @@
 // run one by one, so each access behaves as the guest's.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "gen/guest.h"
 
 namespace vt::gen::picture_runs {
@@ -130,7 +133,7 @@ struct BlockRun {
     // either way, and the neighbour 2 bytes on.
     const s64 left = v0 - static_cast<s64>(sx32(k0));
     if (left <= 0 || left > 640) return;
-    const u32 blocks = static_cast<u32>(left + 15) / 16;
+    blocks = static_cast<u32>(left + 15) / 16;
     rates.take(cpu, s7, blocks, 1);
     sources.take(cpu, gp - 128, 16 * (blocks - 1) + 256 + 2 + kBlockBytes, 1);
     destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
@@ -158,6 +161,7 @@ struct BlockRun {
   const u32 k1;
   const u64 fp, s6;
   const s64 v0;
+  u32 blocks = 0;
   // The host bytes of the rates, sources and destination of the band's blocks left, where they
   // lie in one RAM.
   HostWindow rates, sources, destination;
@@ -219,12 +223,108 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   return true;
 }
 
+// The copy of one block on host bytes, all its loads before its stores as the lines make them:
+// plain, the 8 rows of 16 bytes from `a`; mixed, each doubleword ((A + bias) & mask) +
+// (B & mask) of A from `a` and B from `b`, halved. Row 7's masked B into `s4_value` and
+// `s5_value` when mixed.
+VT_INLINE void copy_block(u8* to, const u8* a, const u8* b, bool mixed, u64 bias, u64 mask, u64& s4_value,
+                          u64& s5_value) {
+  u8 rows[8][16];
+  if (mixed) {
+    for (u32 k = 0; k < 16; ++k) {
+      const u64 masked_b = unaligned64(b + block_offset(k)) & mask;
+      const u64 sum = ((unaligned64(a + block_offset(k)) + bias) & mask) + masked_b;
+      write_le<u64>(rows[k / 2] + 8 * (k % 2), sum >> 1);
+    }
+    s4_value = unaligned64(b + block_offset(14)) & mask;
+    s5_value = unaligned64(b + block_offset(15)) & mask;
+  } else {
+    for (u32 r = 0; r < 8; ++r) std::memcpy(rows[r], a + kRowBytes * r, 16);
+  }
+  for (u32 r = 0; r < 8; ++r) std::memcpy(to + kRowBytes * r, rows[r], 16);
+}
+
+// The rest of the band from the block loop's head (0x88030c3c, its first line stepped) as one run
+// of whole blocks on host values, when the rates, sources and destination of every block left lie
+// in one RAM each and none of the run's additions can trap (checked once from the run's ends:
+// each address steps by a constant, the shift stays within 128 bytes of gp). The blocks go on
+// while no service check inside them would fire, with the cycles and registers of their lines:
+// each block's cycles follow from its rate, the look-ahead is made once for the run's most
+// cycles and block by block only when that one fails, the cycles go on the clock and the
+// registers are set once after the last block (those of a block are the doublewords it stored).
+// The number of blocks done, or -1, with nothing done, when the run cannot take this path.
+VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, const BlockRun& run) {
+  const u32 jump = run.k1;
+  const u32 back = kShiftLine - jump;
+  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return -1;
+  if (run.rates.host == nullptr || run.sources.host == nullptr || run.destination.host == nullptr) return -1;
+  const u32 blocks = run.blocks;
+  const auto low = [](u32 value) { return s64{static_cast<s32>(value)}; };
+  const s64 last_step = 16 * s64{blocks};
+  constexpr s64 kLeast = INT32_MIN, kMost = INT32_MAX;
+  if (low(run.gp) - 128 < kLeast || low(run.gp) + last_step + 130 > kMost || low(run.k0) + last_step > kMost ||
+      low(run.s7) + s64{blocks} > kMost) {
+    return -1;
+  }
+  const s32 additions = static_cast<s32>(back / 4);
+  // The lines' cycles of a block, its first line included (see block_on_host).
+  const u32 even_cycles = 3 + back / 4 + 7 + 33 + 2 + 2 + 17 + 5;
+  const u32 odd_cycles = even_cycles - 33 + 145;
+  const bool all_quiet = cpu.quiet_for(u64{blocks} * odd_cycles - 1);
+  const u8* rates = run.rates.host;
+  const u8* sources = run.sources.host + (run.gp - run.sources.base);  // gp's host byte
+  u8* to = run.destination.host;
+  u64 cycles = 0, s4_value = 0, s5_value = 0;
+  u32 shift = 0, done = 0;
+  for (; done < blocks; ++done) {
+    const s32 rate = static_cast<s8>(rates[done]);
+    const u32 block_shift = static_cast<u32>(rate * additions >> 3);
+    const bool mixed = (block_shift & 1) != 0;
+    const u64 after = cycles + (mixed ? odd_cycles : even_cycles);
+    if (!all_quiet && !cpu.quiet_for(after - 1)) break;
+    VT_HELD_ENTRY_IN(cpu, 0x88030c68);
+    const u8* a = sources + 16 * done + static_cast<s32>(block_shift & ~1u);
+    VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+    copy_block(to + 16 * done, a, a + 2, mixed, run.fp, run.s6, s4_value, s5_value);
+    cycles = after;
+    shift = block_shift;
+  }
+  if (done == 0) return 0;
+  // The last block's registers.
+  const u32 last = done - 1;
+  const u8* stored = to + 16 * last;
+  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(stored + block_offset(k)));
+  const u32 source = run.gp + 16 * last + (static_cast<u32>(static_cast<s32>(shift) >> 1) << 1);
+  cpu.set(kit::CpuBase::t8, source);
+  cpu.set(kit::CpuBase::t9, source + 2);
+  if ((shift & 1) == 0) {
+    s4_value = sx32(shift);
+    s5_value = static_cast<u64>(shift) << 63;
+  }
+  cpu.set64(kit::CpuBase::s4, s4_value);
+  cpu.set64(kit::CpuBase::s5, s5_value);
+  cpu.link(kit::CpuBase::ra, 0x88030c94);
+  const u32 k0 = run.k0 + 16 * done;
+  const bool more = static_cast<s64>(sx32(k0)) < run.v0;
+  cpu.set(kit::CpuBase::k0, k0);
+  cpu.set64(kit::CpuBase::at, more ? 1 : 0);
+  cpu.set(kit::CpuBase::gp, run.gp + 16 * done);
+  cpu.set(kit::CpuBase::s7, run.s7 + done);
+  cpu.charge(static_cast<u32>(cycles - 1));
+  cpu.flush();
+  if (more) cpu.step(0x88030c3cu);
+  return static_cast<int>(done);
+}
+
 // The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
-// values does, each going on to the next block's head (its first line stepped); the registers
-// of the run are set once, after its last block. True when the run ended the band (at is 0),
-// false when the next block takes its lines (or none ran).
+// values does, as one run of whole blocks (whole_blocks) or else each going on to the next
+// block's head (its first line stepped); the registers of the run are set once, after its last
+// block. True when the run ended the band (at is 0), false when the next block takes its lines
+// (or none ran).
 VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
   BlockRun run(cpu);
+  const int whole = whole_blocks(cpu, entry_ra, run);
+  if (whole >= 0) return whole > 0 && cpu.r64(kit::CpuBase::at) == 0;
   if (!block_on_host(cpu, entry_ra, run)) return false;
   while (run.at != 0) {
     cpu.step(0x88030c3cu);
