@@ -98,6 +98,24 @@ VT_INLINE bool code_rows(kit::Cpu& cpu) {
 inline constexpr u32 kShiftLine = 0x88030c68;
 inline constexpr u32 kMostAdditions = 8;
 
+// The copy of one block on host bytes, all its loads before its stores as the lines make them:
+// plain, the 8 rows of 16 bytes from `a`; mixed, each doubleword ((A + bias) & mask) +
+// (B & mask) of A from `a` and B from `b`, halved, and row 7's masked B into `s4_value` and
+// `s5_value`. The block's registers are then the doublewords it stored.
+VT_INLINE void copy_block(u8* to, const u8* a, const u8* b, bool mixed, u64 bias, u64 mask, u64& s4_value,
+                          u64& s5_value) {
+  if (mixed) {
+    u64 d[16];
+    mix_load_into(d, s4_value, s5_value, a, b, bias, mask);
+    d[15] >>= 1;
+    store_block_to(to, d, 16);
+    return;
+  }
+  u8 rows[8][16];
+  for (u32 r = 0; r < 8; ++r) std::memcpy(rows[r], a + kRowBytes * r, 16);
+  for (u32 r = 0; r < 8; ++r) std::memcpy(to + kRowBytes * r, rows[r], 16);
+}
+
 // The host bytes of a guest range, taken once for a run of accesses: a part of it needs no
 // translation of its own (the same host bytes as host_span finds), any other part takes
 // host_span. Empty when the range does not lie in one RAM.
@@ -139,9 +157,10 @@ struct BlockRun {
     destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
   }
 
-  // The registers the last block left: a0 .. s3, t8, t9, s4, s5, ra, k0, at, gp and s7.
+  // The registers the last block left: a0 .. s3 (the doublewords it stored), t8, t9, s4, s5, ra,
+  // k0, at, gp and s7.
   VT_INLINE void set_registers(kit::Cpu& cpu) const {
-    for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), d[k]);
+    for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(stored + block_offset(k)));
     cpu.set(kit::CpuBase::t8, t8);
     cpu.set(kit::CpuBase::t9, t9);
     cpu.set64(kit::CpuBase::s4, s4);
@@ -153,7 +172,7 @@ struct BlockRun {
     cpu.set(kit::CpuBase::s7, s7);
   }
 
-  u64 d[16] = {};
+  const u8* stored = nullptr;  // the last block's host bytes
   u32 t8 = 0, t9 = 0;
   u64 s4 = 0, s5 = 0;
   u32 k0, gp, s7;
@@ -204,16 +223,13 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   VT_HELD_ENTRY_IN(cpu, 0x88030c68);
   run.t8 = source;
   run.t9 = neighbour;
-  if (mixed) {
-    mix_load_into(run.d, run.s4, run.s5, a, b, run.fp, run.s6);
-    run.d[15] >>= 1;
-  } else {
-    plain_load_into(run.d, a);
+  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+  copy_block(to, a, b, mixed, run.fp, run.s6, run.s4, run.s5);
+  if (!mixed) {
     run.s4 = sx32(shift);
     run.s5 = static_cast<u64>(shift) << 63;
   }
-  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
-  store_block_to(to, run.d, 16);
+  run.stored = to;
   run.k0 = next_k0;
   run.at = static_cast<s64>(sx32(next_k0)) < run.v0 ? 1 : 0;
   run.gp = next_gp;
@@ -221,27 +237,6 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   cpu.charge(cycles - 1);
   cpu.flush();
   return true;
-}
-
-// The copy of one block on host bytes, all its loads before its stores as the lines make them:
-// plain, the 8 rows of 16 bytes from `a`; mixed, each doubleword ((A + bias) & mask) +
-// (B & mask) of A from `a` and B from `b`, halved. Row 7's masked B into `s4_value` and
-// `s5_value` when mixed.
-VT_INLINE void copy_block(u8* to, const u8* a, const u8* b, bool mixed, u64 bias, u64 mask, u64& s4_value,
-                          u64& s5_value) {
-  u8 rows[8][16];
-  if (mixed) {
-    for (u32 k = 0; k < 16; ++k) {
-      const u64 masked_b = unaligned64(b + block_offset(k)) & mask;
-      const u64 sum = ((unaligned64(a + block_offset(k)) + bias) & mask) + masked_b;
-      write_le<u64>(rows[k / 2] + 8 * (k % 2), sum >> 1);
-    }
-    s4_value = unaligned64(b + block_offset(14)) & mask;
-    s5_value = unaligned64(b + block_offset(15)) & mask;
-  } else {
-    for (u32 r = 0; r < 8; ++r) std::memcpy(rows[r], a + kRowBytes * r, 16);
-  }
-  for (u32 r = 0; r < 8; ++r) std::memcpy(to + kRowBytes * r, rows[r], 16);
 }
 
 // The rest of the band from the block loop's head (0x88030c3c, its first line stepped) as one run
@@ -253,7 +248,7 @@ VT_INLINE void copy_block(u8* to, const u8* a, const u8* b, bool mixed, u64 bias
 // cycles and block by block only when that one fails, the cycles go on the clock and the
 // registers are set once after the last block (those of a block are the doublewords it stored).
 // The number of blocks done, or -1, with nothing done, when the run cannot take this path.
-VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, const BlockRun& run) {
+VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   const u32 jump = run.k1;
   const u32 back = kShiftLine - jump;
   if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return -1;
@@ -270,49 +265,50 @@ VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, const BlockRun& run) {
   // The lines' cycles of a block, its first line included (see block_on_host).
   const u32 even_cycles = 3 + back / 4 + 7 + 33 + 2 + 2 + 17 + 5;
   const u32 odd_cycles = even_cycles - 33 + 145;
-  const bool all_quiet = cpu.quiet_for(u64{blocks} * odd_cycles - 1);
   const u8* rates = run.rates.host;
   const u8* sources = run.sources.host + (run.gp - run.sources.base);  // gp's host byte
   u8* to = run.destination.host;
-  u64 cycles = 0, s4_value = 0, s5_value = 0;
-  u32 shift = 0, done = 0;
-  for (; done < blocks; ++done) {
-    const s32 rate = static_cast<s8>(rates[done]);
-    const u32 block_shift = static_cast<u32>(rate * additions >> 3);
-    const bool mixed = (block_shift & 1) != 0;
-    const u64 after = cycles + (mixed ? odd_cycles : even_cycles);
-    if (!all_quiet && !cpu.quiet_for(after - 1)) break;
+  const auto shift_of = [&](u32 block) { return static_cast<u32>(static_cast<s8>(rates[block]) * additions >> 3); };
+  const auto copy = [&](u32 block, u32 shift) {
     VT_HELD_ENTRY_IN(cpu, 0x88030c68);
-    const u8* a = sources + 16 * done + static_cast<s32>(block_shift & ~1u);
+    const u8* a = sources + 16 * block + static_cast<s32>(shift & ~1u);
     VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
-    copy_block(to + 16 * done, a, a + 2, mixed, run.fp, run.s6, s4_value, s5_value);
-    cycles = after;
-    shift = block_shift;
+    copy_block(to + 16 * block, a, a + 2, (shift & 1) != 0, run.fp, run.s6, run.s4, run.s5);
+  };
+  u32 done = 0, mixes = 0, shift = 0;
+  if (cpu.quiet_for(u64{blocks} * odd_cycles - 1)) {
+    for (; done < blocks; ++done) {
+      shift = shift_of(done);
+      mixes += shift & 1;
+      copy(done, shift);
+    }
+  } else {
+    for (u64 cycles = 0; done < blocks; ++done) {
+      const u32 block_shift = shift_of(done);
+      cycles += (block_shift & 1) != 0 ? odd_cycles : even_cycles;
+      if (!cpu.quiet_for(cycles - 1)) break;
+      shift = block_shift;
+      mixes += shift & 1;
+      copy(done, shift);
+    }
   }
   if (done == 0) return 0;
-  // The last block's registers.
   const u32 last = done - 1;
-  const u8* stored = to + 16 * last;
-  for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(stored + block_offset(k)));
-  const u32 source = run.gp + 16 * last + (static_cast<u32>(static_cast<s32>(shift) >> 1) << 1);
-  cpu.set(kit::CpuBase::t8, source);
-  cpu.set(kit::CpuBase::t9, source + 2);
+  run.stored = to + 16 * last;
+  run.t8 = run.gp + 16 * last + (static_cast<u32>(static_cast<s32>(shift) >> 1) << 1);
+  run.t9 = run.t8 + 2;
   if ((shift & 1) == 0) {
-    s4_value = sx32(shift);
-    s5_value = static_cast<u64>(shift) << 63;
+    run.s4 = sx32(shift);
+    run.s5 = static_cast<u64>(shift) << 63;
   }
-  cpu.set64(kit::CpuBase::s4, s4_value);
-  cpu.set64(kit::CpuBase::s5, s5_value);
-  cpu.link(kit::CpuBase::ra, 0x88030c94);
-  const u32 k0 = run.k0 + 16 * done;
-  const bool more = static_cast<s64>(sx32(k0)) < run.v0;
-  cpu.set(kit::CpuBase::k0, k0);
-  cpu.set64(kit::CpuBase::at, more ? 1 : 0);
-  cpu.set(kit::CpuBase::gp, run.gp + 16 * done);
-  cpu.set(kit::CpuBase::s7, run.s7 + done);
-  cpu.charge(static_cast<u32>(cycles - 1));
+  run.k0 += 16 * done;
+  run.at = static_cast<s64>(sx32(run.k0)) < run.v0 ? 1 : 0;
+  run.gp += 16 * done;
+  run.s7 += done;
+  run.set_registers(cpu);
+  cpu.charge(done * even_cycles + mixes * (odd_cycles - even_cycles) - 1);
   cpu.flush();
-  if (more) cpu.step(0x88030c3cu);
+  if (run.at != 0) cpu.step(0x88030c3cu);
   return static_cast<int>(done);
 }
 
@@ -324,7 +320,7 @@ VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, const BlockRun& run) {
 VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
   BlockRun run(cpu);
   const int whole = whole_blocks(cpu, entry_ra, run);
-  if (whole >= 0) return whole > 0 && cpu.r64(kit::CpuBase::at) == 0;
+  if (whole >= 0) return whole > 0 && run.at == 0;
   if (!block_on_host(cpu, entry_ra, run)) return false;
   while (run.at != 0) {
     cpu.step(0x88030c3cu);
