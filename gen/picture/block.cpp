@@ -49,6 +49,85 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
   });
 }
 
+// The symbol decode's call, linked to `return_address`: its walk on host values where it can be
+// done so and no seam, save-state watch or entry check stands in the way; else made in place.
+void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
+  cpu.set64(v0, walk.v0);
+  cpu.set64(a0, walk.a0);
+  cpu.set64(a1, walk.a1);
+  cpu.set64(at, walk.at);
+  cpu.set64(s0, walk.s0);
+  cpu.set64(s1, walk.s1);
+  cpu.set64(s2, walk.s2);
+  cpu.charge(walk.cycles);
+}
+
+VT_INLINE bool decode_symbol_call(kit::Cpu& cpu, u32 return_address) {
+  SymbolOnHost walk;
+  if (symbol_on_host(cpu, cpu.r(v0), 0, walk) &&
+      cpu.call_on_host(0x8803228c, &func_8803228c, walk.last_check, return_address, [&] { set_walk(cpu, walk); })) {
+    return true;
+  }
+  return cpu.call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, return_address);
+}
+
+// The AC symbols from the loop's head (0x88031cd4, its check made) on host values, a whole symbol
+// at a time: the JAL with the AC tree's load in its slot, the decode's walk as its call on host
+// values, the symbol's value, step and level, the dequantiser and scan-order bytes and the
+// coefficient's store, each load and the store in a RAM and each addition clear of its trap,
+// then the back edge's check. True at the terminating 0 (the lines go on at 0x88031d1c, after the
+// branch); false, with nothing of that symbol done, at the head of a symbol that takes its lines.
+bool coefficients_on_host(kit::Cpu& cpu) {
+  for (;;) {
+    const u8* tree = cpu.host_span(cpu.r(t0) + 4, 4, 4);
+    if (tree == nullptr) return false;
+    SymbolOnHost walk;
+    if (!symbol_on_host(cpu, read_le<u32>(tree), 2, walk)) return false;
+    const u8* leaf = cpu.host_span(static_cast<u32>(walk.v0) - 2, 4);
+    if (leaf == nullptr) return false;
+    const s32 value = static_cast<s32>(read_le<u32>(leaf)) >> 16;
+    const u32 step = static_cast<u32>(value) & 63;
+    u32 a2_next = 0, t2_next = 0, t1_next = 0, at_next = 0;
+    const u8* quant = nullptr;
+    u8* coefficient = nullptr;
+    if (value != 0) {
+      if (!kit::add_without_trap(cpu.r(a2), step, a2_next) || !kit::add_without_trap(cpu.r(t2), step, t2_next) ||
+          !kit::add_without_trap(cpu.r(t1), step, t1_next)) {
+        return false;
+      }
+      quant = cpu.host_span(a2_next, 1);
+      const u8* scan = cpu.host_span(t2_next, 1);
+      if (quant == nullptr || scan == nullptr || !kit::add_without_trap(cpu.r(a3), *scan, at_next)) return false;
+      coefficient = cpu.host_span(at_next, 2, 2);
+      if (coefficient == nullptr) return false;
+    }
+    if (!cpu.call_on_host(0x8803228c, &func_8803228c, 2 + walk.last_check, 0x88031cdc, [&] {
+          cpu.link(ra, 0x88031cdc);
+          cpu.charge(2);
+          set_walk(cpu, walk);
+        })) {
+      return false;
+    }
+    // LWL, LWR, SRA, BEQ with the step in its slot.
+    cpu.set(a1, static_cast<u32>(value));
+    cpu.set64(v0, step);
+    cpu.charge(5);
+    if (value == 0) return true;
+    // The level times the dequantiser entry, stored at the scan position; J back.
+    cpu.set(a2, a2_next);
+    cpu.set64(at, *quant);
+    cpu.set(a1, static_cast<u32>(value >> 6));
+    cpu.mult(at, a1);
+    cpu.set(t2, t2_next);
+    cpu.set(t1, t1_next);
+    cpu.set(at, at_next);
+    cpu.mflo(a1);
+    write_le<u16>(coefficient, static_cast<u16>(cpu.r(a1)));
+    cpu.charge(11);
+    cpu.check(0x88031d14);
+  }
+}
+
 }  // namespace
 
 VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
@@ -78,7 +157,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
   VT_I(88031cac) link(ra, 0x88031cb4);
   VT_I(88031cb0) lw(v0, 0, t0);
-  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cb4)) return in_turn();
+  if (!decode_symbol_call(*this, 0x88031cb4)) return in_turn();
   VT_I(88031cb4) lwl(a1, 1, v0);
   VT_I(88031cb8) lwr(a1, -2, v0);
   VT_I(88031cbc) sra(a1, a1, 16);
@@ -89,9 +168,11 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031cd0) sh(a1, 0, a3);
   // One AC symbol: 0 ends the block; else the index advances by its low 6 bits and the rest is
   // the level.
-  VT_L(88031cd4) link(ra, 0x88031cdc);
+  VT_LABEL(88031cd4)
+  if (coefficients_on_host(*this)) goto L_88031d1c;
+  VT_I(88031cd4) link(ra, 0x88031cdc);
   VT_I(88031cd8) lw(v0, 4, t0);
-  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cdc)) return in_turn();
+  if (!decode_symbol_call(*this, 0x88031cdc)) return in_turn();
   VT_I(88031cdc) lwl(a1, 1, v0);
   VT_I(88031ce0) lwr(a1, -2, v0);
   VT_I(88031ce4) sra(a1, a1, 16);

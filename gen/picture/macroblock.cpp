@@ -30,10 +30,12 @@ constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
-u32 clamp(u32 x, u32 cost, u32& cycles) {
-  if ((x & 0xff00) == 0) return x;
-  cycles += cost;
-  return ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+// Chosen without a branch: the sums fall on either side at random.
+VT_INLINE u32 clamp(u32 x, u32 cost, u32& cycles) {
+  const bool outside = (x & 0xff00) != 0;
+  cycles += outside ? cost : 0;
+  const u32 clamped = ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+  return outside ? clamped : x;
 }
 
 // What one 2 by 2 group computes from its four luma samples and the colour differences Dr and
@@ -51,7 +53,7 @@ constexpr Reg kBlueRegs[4] = {v0, v1, a0, a1};
 constexpr s32 kPixelOffsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
 constexpr s32 kPairStep[2] = {4, -4};
 
-Group convert(const u32 (&y)[4], u32 dr, u32 db) {
+VT_INLINE Group convert(const u32 (&y)[4], u32 dr, u32 db) {
   Group g;
   g.cycles = 86;
   const u32 red_add = 2 * dr;
