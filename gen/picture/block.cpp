@@ -51,6 +51,94 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
 
 // The symbol decode's call, linked to `return_address`: its walk on host values where it can be
 // done so and no seam, save-state watch or entry check stands in the way; else made in place.
+// Eight columns side by side, one in each lane: 32-bit sums on unsigned lanes (the shifts and
+// sums of multiples then wrap as the guest's do, and never need to), their 16-bit inputs.
+using Lanes = u32 __attribute__((vector_size(32)));
+using SignedLanes = s32 __attribute__((vector_size(32)));
+using Samples = s16 __attribute__((vector_size(16)));
+
+// Input k of the eight columns from the eight halfwords at `at` (a row, one column a halfword).
+VT_INLINE void row_lanes(const u8* at, Lanes& lanes) {
+  Samples v;
+  for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(read_le<u16>(at + 2 * c));
+  lanes = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
+}
+
+// The transform of the eight columns whose input k is x[k], as transform_on_host works it out:
+// column c's output i (the 16 bits its store keeps) into rows[c][i], its pass's cycles (the 9 up
+// to the call, the transform's and the 8 stores) into cycles[c].
+VT_INLINE void transform_columns(const Lanes (&x)[8], u16 (*rows)[8], u32* cycles) {
+  const Lanes base = x[0] * 23u;
+  const Lanes even[4] = {
+      base + x[2] * 29u + x[4] * 24u + x[6] * 14u,
+      base + x[2] * 12u - x[4] * 24u - x[6] * 28u,
+      base - x[2] * 12u - x[4] * 24u + x[6] * 28u,
+      base - x[2] * 29u + x[4] * 24u - x[6] * 14u,
+  };
+  const Lanes odd[4] = {
+      x[1] * 32u + x[3] * 26u + x[5] * 16u + x[7] * 4u,
+      x[1] * 26u - x[3] * 6u - x[5] * 32u - x[7] * 16u,
+      x[1] * 16u - x[3] * 32u + x[5] * 4u + x[7] * 28u,
+      x[1] * 6u - x[3] * 16u + x[5] * 28u - x[7] * 32u,
+  };
+  for (int k = 0; k < 4; ++k) {
+    const SignedLanes high = reinterpret_cast<SignedLanes>(even[k] + odd[k]) >> 6;
+    const SignedLanes low = reinterpret_cast<SignedLanes>(even[k] - odd[k]) >> 6;
+    for (int c = 0; c < 8; ++c) {
+      rows[c][k] = static_cast<u16>(high[c]);
+      rows[c][7 - k] = static_cast<u16>(low[c]);
+    }
+  }
+  const Lanes zero = {};
+  const Lanes spent = 9 + 38 + 8 + (reinterpret_cast<Lanes>(x[2] != zero) & 13) + (reinterpret_cast<Lanes>(x[3] != zero) & 13) +
+                      (reinterpret_cast<Lanes>(x[4] != zero) & 10) + (reinterpret_cast<Lanes>(x[5] != zero) & 11) +
+                      (reinterpret_cast<Lanes>(x[6] != zero) & 11) + (reinterpret_cast<Lanes>(x[7] != zero) & 11);
+  for (int c = 0; c < 8; ++c) cycles[c] = spent[c];
+}
+
+// The sixteen column passes on host values over `block` (the host bytes of the rows they touch),
+// worked out at once: the second pass's inputs are the first's outputs as its stores leave them
+// (scratch row k holds input k of every scratch column), and neither pass's stores reach what it
+// loads. Then each pass in turn as its call on host values, its stores and cycles, while no seam,
+// save-state watch or entry check stands in the way (none fires when the last pass's does not).
+// Returns the passes done, from the first (0 when the last pass's entry check would fire), and in
+// `last` the transform of the last one done.
+u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
+  Lanes x[2][8];
+  u16 rows[16][8];  // the stores of each pass
+  u32 cycles[16];
+  for (u32 k = 0; k < 8; ++k) row_lanes(block + 32 * k, x[0][k]);
+  transform_columns(x[0], rows, cycles);
+  for (u32 k = 0; k < 8; ++k) {
+    Samples v;
+    for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(rows[k][c]);
+    x[1][k] = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
+  }
+  transform_columns(x[1], rows + 8, cycles + 8);
+  u32 until_last_check = 9;
+  for (u32 column = 0; column < 15; ++column) until_last_check += cycles[column];
+  if (!cpu.quiet_for(until_last_check)) return 0;
+  const auto transform_of = [&](u32 column) {
+    s32 in[8];
+    for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s32>(x[column / 8][k][column % 8]);
+    return transform_on_host(in);
+  };
+  for (u32 column = 0; column < 16; ++column) {
+    const u32 line = 0x88031d20 + 0x44 * column;
+    const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
+    const bool done = cpu.call_on_host(0x88032330, &func_88032330, 9, line + 36, [&] {
+      for (u32 i = 0; i < 8; ++i) write_le<u16>(block + to + 2 * i, rows[column][i]);
+      cpu.charge(cycles[column]);
+    });
+    if (!done) {
+      if (column != 0) last = transform_of(column - 1);
+      return column;
+    }
+  }
+  last = transform_of(15);
+  return 16;
+}
+
 void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
   cpu.set64(v0, walk.v0);
   cpu.set64(a0, walk.a0);
@@ -199,7 +287,9 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     u8* block = host_span(r(a3), kPassBytes, 2);
     TransformOnHost pass{};
     u32 pass_column = 16;  // the last pass run on host values whose registers are not set yet
-    for (u32 column = 0; column < 16; ++column) {
+    u32 column = block != nullptr ? passes_on_host(*this, block, pass) : 0;
+    if (column != 0) pass_column = column - 1;
+    for (; column < 16; ++column) {
       if (block != nullptr && pass_on_host(*this, block, column, pass)) {
         pass_column = column;
         continue;

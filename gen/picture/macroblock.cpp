@@ -130,6 +130,41 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     cpu.set(a3, a3_at + 4 * pairs);
     cpu.set(s3, s3_at + 2 * pairs);
   };
+  const auto group_of = [&](u32 i) {
+    const u8* y_at = luma + 4 * i;
+    const u32 y[4] = {
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 2))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 32))),
+        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 34))),
+    };
+    const u32 dr = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i + 16)));
+    const u32 db = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i)));
+    return convert(y, dr, db);
+  };
+  // When the pixels' rows share no byte with the samples and no check after a group would fire,
+  // the eight groups are worked out first and their pixels stored after.
+  constexpr u32 kOutBytes = 4 * kPairs + 640;
+  if (!kit::share_bytes(out, kOutBytes, luma, 4 * kPairs + 32) && !kit::share_bytes(out, kOutBytes, colour, 2 * kPairs + 16)) {
+    Group groups[kPairs];
+    u32 until_last_check = 0;
+    for (u32 i = 0; i < kPairs; ++i) {
+      groups[i] = group_of(i);
+      if (i + 1 < kPairs) until_last_check += groups[i].cycles;
+    }
+    if (cpu.quiet_for(until_last_check)) {
+      for (u32 i = 0; i < kPairs; ++i) {
+        u8* const group_at = pixels_at + static_cast<s32>(i) * step;
+        for (int p = 0; p < 4; ++p) {
+          write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(groups[i].pixel[p]));
+        }
+      }
+      cpu.charge(until_last_check + groups[kPairs - 1].cycles);
+      cpu.flush();
+      hand_over(groups[kPairs - 1], kPairs);
+      return true;
+    }
+  }
   for (u32 i = 0;; ++i) {
     const u8* y_at = luma + 4 * i;
     const u32 y[4] = {
