@@ -50,7 +50,9 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
 }
 
 // The symbol decode's call, linked to `return_address`: its walk on host values where it can be
-// done so and no seam, save-state watch or entry check stands in the way; else made in place.
+// done so and no seam, save-state watch or service check stands in the way; else made in place.
+// Its loads came from host bytes of a RAM, so the call on host values is its registers and
+// cycles alone, and its last back-edge check (`last_check` cycles into it) is the one to clear.
 // Eight columns side by side, one in each lane: 32-bit sums on unsigned lanes (the shifts and
 // sums of multiples then wrap as the guest's do, and never need to), their 16-bit inputs.
 using Lanes = u32 __attribute__((vector_size(32)));

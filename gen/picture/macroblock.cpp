@@ -166,16 +166,7 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     }
   }
   for (u32 i = 0;; ++i) {
-    const u8* y_at = luma + 4 * i;
-    const u32 y[4] = {
-        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at))),
-        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 2))),
-        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 32))),
-        static_cast<u32>(static_cast<s16>(read_le<u16>(y_at + 34))),
-    };
-    const u32 dr = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i + 16)));
-    const u32 db = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i)));
-    const Group g = convert(y, dr, db);
+    const Group g = group_of(i);
     u8* const group_at = pixels_at + static_cast<s32>(i) * step;
     for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
     cpu.charge(g.cycles);
