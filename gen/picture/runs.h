@@ -5,6 +5,9 @@
 // run one by one, so each access behaves as the guest's.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "gen/guest.h"
 
 namespace vt::gen::picture_runs {
@@ -95,6 +98,24 @@ VT_INLINE bool code_rows(kit::Cpu& cpu) {
 inline constexpr u32 kShiftLine = 0x88030c68;
 inline constexpr u32 kMostAdditions = 8;
 
+// The copy of one block on host bytes, all its loads before its stores as the lines make them:
+// plain, the 8 rows of 16 bytes from `a`; mixed, each doubleword ((A + bias) & mask) +
+// (B & mask) of A from `a` and B from `b`, halved, and row 7's masked B into `s4_value` and
+// `s5_value`. The block's registers are then the doublewords it stored.
+VT_INLINE void copy_block(u8* to, const u8* a, const u8* b, bool mixed, u64 bias, u64 mask, u64& s4_value,
+                          u64& s5_value) {
+  if (mixed) {
+    u64 d[16];
+    mix_load_into(d, s4_value, s5_value, a, b, bias, mask);
+    d[15] >>= 1;
+    store_block_to(to, d, 16);
+    return;
+  }
+  u8 rows[8][16];
+  for (u32 r = 0; r < 8; ++r) std::memcpy(rows[r], a + kRowBytes * r, 16);
+  for (u32 r = 0; r < 8; ++r) std::memcpy(to + kRowBytes * r, rows[r], 16);
+}
+
 // The host bytes of a guest range, taken once for a run of accesses: a part of it needs no
 // translation of its own (the same host bytes as host_span finds), any other part takes
 // host_span. Empty when the range does not lie in one RAM.
@@ -130,15 +151,16 @@ struct BlockRun {
     // either way, and the neighbour 2 bytes on.
     const s64 left = v0 - static_cast<s64>(sx32(k0));
     if (left <= 0 || left > 640) return;
-    const u32 blocks = static_cast<u32>(left + 15) / 16;
+    blocks = static_cast<u32>(left + 15) / 16;
     rates.take(cpu, s7, blocks, 1);
     sources.take(cpu, gp - 128, 16 * (blocks - 1) + 256 + 2 + kBlockBytes, 1);
     destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
   }
 
-  // The registers the last block left: a0 .. s3, t8, t9, s4, s5, ra, k0, at, gp and s7.
+  // The registers the last block left: a0 .. s3 (the doublewords it stored), t8, t9, s4, s5, ra,
+  // k0, at, gp and s7.
   VT_INLINE void set_registers(kit::Cpu& cpu) const {
-    for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), d[k]);
+    for (u32 k = 0; k < 16; ++k) cpu.set64(block_register(k), unaligned64(stored + block_offset(k)));
     cpu.set(kit::CpuBase::t8, t8);
     cpu.set(kit::CpuBase::t9, t9);
     cpu.set64(kit::CpuBase::s4, s4);
@@ -150,7 +172,7 @@ struct BlockRun {
     cpu.set(kit::CpuBase::s7, s7);
   }
 
-  u64 d[16] = {};
+  const u8* stored = nullptr;  // the last block's host bytes
   u32 t8 = 0, t9 = 0;
   u64 s4 = 0, s5 = 0;
   u32 k0, gp, s7;
@@ -158,6 +180,7 @@ struct BlockRun {
   const u32 k1;
   const u64 fp, s6;
   const s64 v0;
+  u32 blocks = 0;
   // The host bytes of the rates, sources and destination of the band's blocks left, where they
   // lie in one RAM.
   HostWindow rates, sources, destination;
@@ -200,16 +223,13 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   VT_HELD_ENTRY_IN(cpu, 0x88030c68);
   run.t8 = source;
   run.t9 = neighbour;
-  if (mixed) {
-    mix_load_into(run.d, run.s4, run.s5, a, b, run.fp, run.s6);
-    run.d[15] >>= 1;
-  } else {
-    plain_load_into(run.d, a);
+  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+  copy_block(to, a, b, mixed, run.fp, run.s6, run.s4, run.s5);
+  if (!mixed) {
     run.s4 = sx32(shift);
     run.s5 = static_cast<u64>(shift) << 63;
   }
-  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
-  store_block_to(to, run.d, 16);
+  run.stored = to;
   run.k0 = next_k0;
   run.at = static_cast<s64>(sx32(next_k0)) < run.v0 ? 1 : 0;
   run.gp = next_gp;
@@ -219,12 +239,88 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   return true;
 }
 
+// The rest of the band from the block loop's head (0x88030c3c, its first line stepped) as one run
+// of whole blocks on host values, when the rates, sources and destination of every block left lie
+// in one RAM each and none of the run's additions can trap (checked once from the run's ends:
+// each address steps by a constant, the shift stays within 128 bytes of gp). The blocks go on
+// while no service check inside them would fire, with the cycles and registers of their lines:
+// each block's cycles follow from its rate, the look-ahead is made once for the run's most
+// cycles and block by block only when that one fails, the cycles go on the clock and the
+// registers are set once after the last block (those of a block are the doublewords it stored).
+// The number of blocks done, or -1, with nothing done, when the run cannot take this path.
+VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
+  const u32 jump = run.k1;
+  const u32 back = kShiftLine - jump;
+  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return -1;
+  if (run.rates.host == nullptr || run.sources.host == nullptr || run.destination.host == nullptr) return -1;
+  const u32 blocks = run.blocks;
+  const auto low = [](u32 value) { return s64{static_cast<s32>(value)}; };
+  const s64 last_step = 16 * s64{blocks};
+  constexpr s64 kLeast = INT32_MIN, kMost = INT32_MAX;
+  if (low(run.gp) - 128 < kLeast || low(run.gp) + last_step + 130 > kMost || low(run.k0) + last_step > kMost ||
+      low(run.s7) + s64{blocks} > kMost) {
+    return -1;
+  }
+  const s32 additions = static_cast<s32>(back / 4);
+  // The lines' cycles of a block, its first line included (see block_on_host).
+  const u32 even_cycles = 3 + back / 4 + 7 + 33 + 2 + 2 + 17 + 5;
+  const u32 odd_cycles = even_cycles - 33 + 145;
+  const u8* rates = run.rates.host;
+  const u8* sources = run.sources.host + (run.gp - run.sources.base);  // gp's host byte
+  u8* to = run.destination.host;
+  const auto shift_of = [&](u32 block) { return static_cast<u32>(static_cast<s8>(rates[block]) * additions >> 3); };
+  const auto copy = [&](u32 block, u32 shift) {
+    VT_HELD_ENTRY_IN(cpu, 0x88030c68);
+    const u8* a = sources + 16 * block + static_cast<s32>(shift & ~1u);
+    VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+    copy_block(to + 16 * block, a, a + 2, (shift & 1) != 0, run.fp, run.s6, run.s4, run.s5);
+  };
+  u32 done = 0, mixes = 0, shift = 0;
+  if (cpu.quiet_for(u64{blocks} * odd_cycles - 1)) {
+    for (; done < blocks; ++done) {
+      shift = shift_of(done);
+      mixes += shift & 1;
+      copy(done, shift);
+    }
+  } else {
+    for (u64 cycles = 0; done < blocks; ++done) {
+      const u32 block_shift = shift_of(done);
+      cycles += (block_shift & 1) != 0 ? odd_cycles : even_cycles;
+      if (!cpu.quiet_for(cycles - 1)) break;
+      shift = block_shift;
+      mixes += shift & 1;
+      copy(done, shift);
+    }
+  }
+  if (done == 0) return 0;
+  const u32 last = done - 1;
+  run.stored = to + 16 * last;
+  run.t8 = run.gp + 16 * last + (static_cast<u32>(static_cast<s32>(shift) >> 1) << 1);
+  run.t9 = run.t8 + 2;
+  if ((shift & 1) == 0) {
+    run.s4 = sx32(shift);
+    run.s5 = static_cast<u64>(shift) << 63;
+  }
+  run.k0 += 16 * done;
+  run.at = static_cast<s64>(sx32(run.k0)) < run.v0 ? 1 : 0;
+  run.gp += 16 * done;
+  run.s7 += done;
+  run.set_registers(cpu);
+  cpu.charge(done * even_cycles + mixes * (odd_cycles - even_cycles) - 1);
+  cpu.flush();
+  if (run.at != 0) cpu.step(0x88030c3cu);
+  return static_cast<int>(done);
+}
+
 // The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
-// values does, each going on to the next block's head (its first line stepped); the registers
-// of the run are set once, after its last block. True when the run ended the band (at is 0),
-// false when the next block takes its lines (or none ran).
+// values does, as one run of whole blocks (whole_blocks) or else each going on to the next
+// block's head (its first line stepped); the registers of the run are set once, after its last
+// block. True when the run ended the band (at is 0), false when the next block takes its lines
+// (or none ran).
 VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
   BlockRun run(cpu);
+  const int whole = whole_blocks(cpu, entry_ra, run);
+  if (whole >= 0) return whole > 0 && run.at == 0;
   if (!block_on_host(cpu, entry_ra, run)) return false;
   while (run.at != 0) {
     cpu.step(0x88030c3cu);

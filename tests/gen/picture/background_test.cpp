@@ -124,6 +124,22 @@ class Background : public GuestTest {
     return run(&func_88030ac0);
   }
   u32 fw(Fpr f) const { return static_cast<u32>(ctx.fpr[f]); }
+  // One band from the block loop's head: the blocks at k0 up to k0 + 640, their rates at s7 and
+  // sources at gp, fine offset n; after the band the loop returns to kCallerRa (v1 is k0).
+  Result band(u32 k0, u32 gp, u32 s7, u32 n) {
+    set32(R::k0, k0);
+    set32(R::v0, k0 + 640);
+    set32(R::v1, k0);
+    set32(R::gp, gp);
+    set32(R::s7, s7);
+    set32(R::k1, 0x88030c68 - 4 * n);
+    set(R::s6, 0x7bde7bde7bde7bdeu);
+    set(R::fp, 0x0421042104210421u);
+    set32(R::sp, kStack);
+    poke32(kStack, kCallerRa);
+    set32(R::ra, 0x88030c38);
+    return run(&func_88030c3c);
+  }
 
   // The last `bytes` of the 8 MiB RAM hold random pixels; the board answers kBoardValue there.
   static constexpr u32 kRamEnd = 0x88800000;
@@ -657,6 +673,69 @@ TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
     sweep([&] { return blit(static_cast<s32>(8 * step + 5), page); },
           [&] { return std::vector<u8>(read_bytes(page, bytes)); }, 97);
   }
+}
+
+// One band with random rates, every service point of its blocks swept: a run of whole blocks on
+// host values stops before the first block whose checks would fire. Where the band's rates,
+// sources or destination cross the end of a RAM, the blocks take their lines from the first that
+// reaches past it.
+TEST_F(BackgroundOnHost, ServiceEventsInsideABand) {
+  end_of_ram_pixels(16384);
+  random_picture(1, 7);
+  constexpr u32 kSmallRamEnd = 0x80080000;
+  struct Case {
+    const char* name;
+    u32 k0, gp, s7, n;
+  };
+  // The last block's rate 8 makes it a mix at n = 7, a plain copy at n = 8.
+  const Case cases[] = {
+      {"in RAM, the last block mixed", kPage0, picture(1) + 640 * 80, kMaps, 7},
+      {"in RAM, the last block plain", kPage0, picture(1) + 640 * 80, kMaps, 8},
+      {"sources past the RAM's end", kPage0, kRamEnd - (16 * 39 + 7 * 640 + 16) - 48, kMaps, 7},
+      {"destination past the RAM's end", kSmallRamEnd - 4480 - 320, picture(1), kMaps, 7},
+      {"rates past the RAM's end", kPage0, picture(1), kRamEnd - 20, 7},
+  };
+  std::mt19937 random(11);
+  for (u32 b = 0; b < 39; ++b) poke8(kMaps + b, static_cast<u8>(random() % 256));
+  poke8(kMaps + 39, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const u32 bytes = std::min(8u * 640, kSmallRamEnd - c.k0);
+    sweep([&] { return band(c.k0, c.gp, c.s7, c.n); }, [&] { return std::vector<u8>(read_bytes(c.k0, bytes)); });
+  }
+}
+
+// A negative shift that takes a block's source below 0x80000000 traps at its addition, after
+// blocks that can run on host values: the same fault, cycles, registers and page as when every
+// block takes its lines.
+TEST_F(Background, OverflowTrapInsideABand) {
+  for (u32 b = 0; b < 40; ++b) poke8(kMaps + b, 0);
+  poke8(kMaps + 3, static_cast<u8>(-64));  // n = 8: a shift of -64 bytes from 0x80000030
+  struct Outcome {
+    Result result;
+    std::vector<u64> gpr;
+    std::vector<u8> page;
+  };
+  const auto once = [&] {
+    for (u32 a = kPage0; a < kPage0 + 8 * 640; a += 8) poke64(a, 0x5555555555555555u);
+    Outcome o{band(kPage0, 0x80000000, kMaps, 8), {}, {}};
+    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
+    o.page = std::vector<u8>(read_bytes(kPage0, 8 * 640));
+    return o;
+  };
+  const Outcome host = once();
+  service_everywhere();
+  const Outcome lines = once();
+  for (const Outcome* o : {&host, &lines}) {
+    ASSERT_TRUE(o->result.fault);
+    EXPECT_EQ(o->result.fault->kind, Fault::Overflow);
+    EXPECT_EQ(o->result.fault->pc, 0x88030c74u);
+  }
+  EXPECT_EQ(host.result.cycles, lines.result.cycles);
+  EXPECT_EQ(host.gpr, lines.gpr);
+  EXPECT_TRUE(host.page == lines.page);
+  EXPECT_EQ(host.page[16 * 2], peek8(0x80000020));  // block 2 was stored
+  EXPECT_EQ(host.page[16 * 3], 0x55);  // block 3 was not
 }
 
 }  // namespace
