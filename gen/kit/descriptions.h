@@ -258,11 +258,12 @@ class Descriptions : public Instructions<Held> {
   VT_INLINE bool quiet_for(u64 cycles) const { return now() + this->pending() + cycles < next_event(); }
 
   // ---- Calls run as host code --------------------------------------------------------------
-  // The call, linked to `return_address`, of entry `pc` (function `fn`) of a routine that only
-  // computes on registers (no memory, no calls, no service point after its entry check), run by
-  // its caller as host code: when no seam replaces `fn`, the save-state watch is not on `pc`, the
-  // nesting depth has room and the entry check, `until_check` cycles from now (the cycles charged
-  // so far included), would not fire, the entry's record is made as its frame guard makes it,
+  // The call, linked to `return_address`, of entry `pc` (function `fn`) of a routine that makes
+  // no calls and no board access (what memory it touches is RAM host bytes its caller has proven
+  // in range), run by its caller as host code: when no seam replaces `fn`, the save-state watch is
+  // not on `pc`, the nesting depth has room and no check up to `until_check` cycles from now (the
+  // cycles charged so far included; its entry check, and its last one where it has more) would
+  // fire, the entry's record is made as its frame guard makes it,
   // `body()` does the routine's work with its cycles, and the return is recorded; true then.
   // Otherwise nothing is done and false tells the caller to make the call itself.
   template <class Body>

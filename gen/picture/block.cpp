@@ -49,6 +49,175 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
   });
 }
 
+// The symbol decode's call, linked to `return_address`: its walk on host values where it can be
+// done so and no seam, save-state watch or service check stands in the way; else made in place.
+// Its loads came from host bytes of a RAM, so the call on host values is its registers and
+// cycles alone, and its last back-edge check (`last_check` cycles into it) is the one to clear.
+// Eight columns side by side, one in each lane: 32-bit sums on unsigned lanes (the shifts and
+// sums of multiples then wrap as the guest's do, and never need to), their 16-bit inputs.
+using Lanes = u32 __attribute__((vector_size(32)));
+using SignedLanes = s32 __attribute__((vector_size(32)));
+using Samples = s16 __attribute__((vector_size(16)));
+
+// Input k of the eight columns from the eight halfwords at `at` (a row, one column a halfword).
+VT_INLINE void row_lanes(const u8* at, Lanes& lanes) {
+  Samples v;
+  for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(read_le<u16>(at + 2 * c));
+  lanes = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
+}
+
+// The transform of the eight columns whose input k is x[k], as transform_on_host works it out:
+// column c's output i (the 16 bits its store keeps) into rows[c][i], its pass's cycles (the 9 up
+// to the call, the transform's and the 8 stores) into cycles[c].
+VT_INLINE void transform_columns(const Lanes (&x)[8], u16 (*rows)[8], u32* cycles) {
+  const Lanes base = x[0] * 23u;
+  const Lanes even[4] = {
+      base + x[2] * 29u + x[4] * 24u + x[6] * 14u,
+      base + x[2] * 12u - x[4] * 24u - x[6] * 28u,
+      base - x[2] * 12u - x[4] * 24u + x[6] * 28u,
+      base - x[2] * 29u + x[4] * 24u - x[6] * 14u,
+  };
+  const Lanes odd[4] = {
+      x[1] * 32u + x[3] * 26u + x[5] * 16u + x[7] * 4u,
+      x[1] * 26u - x[3] * 6u - x[5] * 32u - x[7] * 16u,
+      x[1] * 16u - x[3] * 32u + x[5] * 4u + x[7] * 28u,
+      x[1] * 6u - x[3] * 16u + x[5] * 28u - x[7] * 32u,
+  };
+  for (int k = 0; k < 4; ++k) {
+    const SignedLanes high = reinterpret_cast<SignedLanes>(even[k] + odd[k]) >> 6;
+    const SignedLanes low = reinterpret_cast<SignedLanes>(even[k] - odd[k]) >> 6;
+    for (int c = 0; c < 8; ++c) {
+      rows[c][k] = static_cast<u16>(high[c]);
+      rows[c][7 - k] = static_cast<u16>(low[c]);
+    }
+  }
+  const Lanes zero = {};
+  const Lanes spent = 9 + 38 + 8 + (reinterpret_cast<Lanes>(x[2] != zero) & 13) + (reinterpret_cast<Lanes>(x[3] != zero) & 13) +
+                      (reinterpret_cast<Lanes>(x[4] != zero) & 10) + (reinterpret_cast<Lanes>(x[5] != zero) & 11) +
+                      (reinterpret_cast<Lanes>(x[6] != zero) & 11) + (reinterpret_cast<Lanes>(x[7] != zero) & 11);
+  for (int c = 0; c < 8; ++c) cycles[c] = spent[c];
+}
+
+// The sixteen column passes on host values over `block` (the host bytes of the rows they touch),
+// worked out at once: the second pass's inputs are the first's outputs as its stores leave them
+// (scratch row k holds input k of every scratch column), and neither pass's stores reach what it
+// loads. Then each pass in turn as its call on host values, its stores and cycles, while no seam,
+// save-state watch or entry check stands in the way (none fires when the last pass's does not).
+// Returns the passes done, from the first (0 when the last pass's entry check would fire), and in
+// `last` the transform of the last one done.
+u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
+  Lanes x[2][8];
+  u16 rows[16][8];  // the stores of each pass
+  u32 cycles[16];
+  for (u32 k = 0; k < 8; ++k) row_lanes(block + 32 * k, x[0][k]);
+  transform_columns(x[0], rows, cycles);
+  for (u32 k = 0; k < 8; ++k) {
+    Samples v;
+    for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(rows[k][c]);
+    x[1][k] = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
+  }
+  transform_columns(x[1], rows + 8, cycles + 8);
+  u32 until_last_check = 9;
+  for (u32 column = 0; column < 15; ++column) until_last_check += cycles[column];
+  if (!cpu.quiet_for(until_last_check)) return 0;
+  const auto transform_of = [&](u32 column) {
+    s32 in[8];
+    for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s32>(x[column / 8][k][column % 8]);
+    return transform_on_host(in);
+  };
+  for (u32 column = 0; column < 16; ++column) {
+    const u32 line = 0x88031d20 + 0x44 * column;
+    const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
+    const bool done = cpu.call_on_host(0x88032330, &func_88032330, 9, line + 36, [&] {
+      for (u32 i = 0; i < 8; ++i) write_le<u16>(block + to + 2 * i, rows[column][i]);
+      cpu.charge(cycles[column]);
+    });
+    if (!done) {
+      if (column != 0) last = transform_of(column - 1);
+      return column;
+    }
+  }
+  last = transform_of(15);
+  return 16;
+}
+
+void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
+  cpu.set64(v0, walk.v0);
+  cpu.set64(a0, walk.a0);
+  cpu.set64(a1, walk.a1);
+  cpu.set64(at, walk.at);
+  cpu.set64(s0, walk.s0);
+  cpu.set64(s1, walk.s1);
+  cpu.set64(s2, walk.s2);
+  cpu.charge(walk.cycles);
+}
+
+VT_INLINE bool decode_symbol_call(kit::Cpu& cpu, u32 return_address) {
+  SymbolOnHost walk;
+  if (symbol_on_host(cpu, cpu.r(v0), 0, walk) &&
+      cpu.call_on_host(0x8803228c, &func_8803228c, walk.last_check, return_address, [&] { set_walk(cpu, walk); })) {
+    return true;
+  }
+  return cpu.call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, return_address);
+}
+
+// The AC symbols from the loop's head (0x88031cd4, its check made) on host values, a whole symbol
+// at a time: the JAL with the AC tree's load in its slot, the decode's walk as its call on host
+// values, the symbol's value, step and level, the dequantiser and scan-order bytes and the
+// coefficient's store, each load and the store in a RAM and each addition clear of its trap,
+// then the back edge's check. True at the terminating 0 (the lines go on at 0x88031d1c, after the
+// branch); false, with nothing of that symbol done, at the head of a symbol that takes its lines.
+bool coefficients_on_host(kit::Cpu& cpu) {
+  for (;;) {
+    const u8* tree = cpu.host_span(cpu.r(t0) + 4, 4, 4);
+    if (tree == nullptr) return false;
+    SymbolOnHost walk;
+    if (!symbol_on_host(cpu, read_le<u32>(tree), 2, walk)) return false;
+    const u8* leaf = cpu.host_span(static_cast<u32>(walk.v0) - 2, 4);
+    if (leaf == nullptr) return false;
+    const s32 value = static_cast<s32>(read_le<u32>(leaf)) >> 16;
+    const u32 step = static_cast<u32>(value) & 63;
+    u32 a2_next = 0, t2_next = 0, t1_next = 0, at_next = 0;
+    const u8* quant = nullptr;
+    u8* coefficient = nullptr;
+    if (value != 0) {
+      if (!kit::add_without_trap(cpu.r(a2), step, a2_next) || !kit::add_without_trap(cpu.r(t2), step, t2_next) ||
+          !kit::add_without_trap(cpu.r(t1), step, t1_next)) {
+        return false;
+      }
+      quant = cpu.host_span(a2_next, 1);
+      const u8* scan = cpu.host_span(t2_next, 1);
+      if (quant == nullptr || scan == nullptr || !kit::add_without_trap(cpu.r(a3), *scan, at_next)) return false;
+      coefficient = cpu.host_span(at_next, 2, 2);
+      if (coefficient == nullptr) return false;
+    }
+    if (!cpu.call_on_host(0x8803228c, &func_8803228c, 2 + walk.last_check, 0x88031cdc, [&] {
+          cpu.link(ra, 0x88031cdc);
+          cpu.charge(2);
+          set_walk(cpu, walk);
+        })) {
+      return false;
+    }
+    // LWL, LWR, SRA, BEQ with the step in its slot.
+    cpu.set(a1, static_cast<u32>(value));
+    cpu.set64(v0, step);
+    cpu.charge(5);
+    if (value == 0) return true;
+    // The level times the dequantiser entry, stored at the scan position; J back.
+    cpu.set(a2, a2_next);
+    cpu.set64(at, *quant);
+    cpu.set(a1, static_cast<u32>(value >> 6));
+    cpu.mult(at, a1);
+    cpu.set(t2, t2_next);
+    cpu.set(t1, t1_next);
+    cpu.set(at, at_next);
+    cpu.mflo(a1);
+    write_le<u16>(coefficient, static_cast<u16>(cpu.r(a1)));
+    cpu.charge(11);
+    cpu.check(0x88031d14);
+  }
+}
+
 }  // namespace
 
 VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
@@ -78,7 +247,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
   VT_I(88031cac) link(ra, 0x88031cb4);
   VT_I(88031cb0) lw(v0, 0, t0);
-  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cb4)) return in_turn();
+  if (!decode_symbol_call(*this, 0x88031cb4)) return in_turn();
   VT_I(88031cb4) lwl(a1, 1, v0);
   VT_I(88031cb8) lwr(a1, -2, v0);
   VT_I(88031cbc) sra(a1, a1, 16);
@@ -89,9 +258,11 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031cd0) sh(a1, 0, a3);
   // One AC symbol: 0 ends the block; else the index advances by its low 6 bits and the rest is
   // the level.
-  VT_L(88031cd4) link(ra, 0x88031cdc);
+  VT_LABEL(88031cd4)
+  if (coefficients_on_host(*this)) goto L_88031d1c;
+  VT_I(88031cd4) link(ra, 0x88031cdc);
   VT_I(88031cd8) lw(v0, 4, t0);
-  if (!call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, 0x88031cdc)) return in_turn();
+  if (!decode_symbol_call(*this, 0x88031cdc)) return in_turn();
   VT_I(88031cdc) lwl(a1, 1, v0);
   VT_I(88031ce0) lwr(a1, -2, v0);
   VT_I(88031ce4) sra(a1, a1, 16);
@@ -118,7 +289,9 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     u8* block = host_span(r(a3), kPassBytes, 2);
     TransformOnHost pass{};
     u32 pass_column = 16;  // the last pass run on host values whose registers are not set yet
-    for (u32 column = 0; column < 16; ++column) {
+    u32 column = block != nullptr ? passes_on_host(*this, block, pass) : 0;
+    if (column != 0) pass_column = column - 1;
+    for (; column < 16; ++column) {
       if (block != nullptr && pass_on_host(*this, block, column, pass)) {
         pass_column = column;
         continue;

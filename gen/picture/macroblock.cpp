@@ -30,10 +30,12 @@ constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
-u32 clamp(u32 x, u32 cost, u32& cycles) {
-  if ((x & 0xff00) == 0) return x;
-  cycles += cost;
-  return ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+// Chosen without a branch: the sums fall on either side at random.
+VT_INLINE u32 clamp(u32 x, u32 cost, u32& cycles) {
+  const bool outside = (x & 0xff00) != 0;
+  cycles += outside ? cost : 0;
+  const u32 clamped = ~(static_cast<u32>(static_cast<s32>(x) >> 16) | static_cast<u32>(-256));
+  return outside ? clamped : x;
 }
 
 // What one 2 by 2 group computes from its four luma samples and the colour differences Dr and
@@ -51,7 +53,7 @@ constexpr Reg kBlueRegs[4] = {v0, v1, a0, a1};
 constexpr s32 kPixelOffsets[2][4] = {{0, 2, 640, 642}, {-2, -4, 638, 636}};
 constexpr s32 kPairStep[2] = {4, -4};
 
-Group convert(const u32 (&y)[4], u32 dr, u32 db) {
+VT_INLINE Group convert(const u32 (&y)[4], u32 dr, u32 db) {
   Group g;
   g.cycles = 86;
   const u32 red_add = 2 * dr;
@@ -128,7 +130,7 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     cpu.set(a3, a3_at + 4 * pairs);
     cpu.set(s3, s3_at + 2 * pairs);
   };
-  for (u32 i = 0;; ++i) {
+  const auto group_of = [&](u32 i) {
     const u8* y_at = luma + 4 * i;
     const u32 y[4] = {
         static_cast<u32>(static_cast<s16>(read_le<u16>(y_at))),
@@ -138,7 +140,33 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     };
     const u32 dr = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i + 16)));
     const u32 db = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i)));
-    const Group g = convert(y, dr, db);
+    return convert(y, dr, db);
+  };
+  // When the pixels' rows share no byte with the samples and no check after a group would fire,
+  // the eight groups are worked out first and their pixels stored after.
+  constexpr u32 kOutBytes = 4 * kPairs + 640;
+  if (!kit::share_bytes(out, kOutBytes, luma, 4 * kPairs + 32) && !kit::share_bytes(out, kOutBytes, colour, 2 * kPairs + 16)) {
+    Group groups[kPairs];
+    u32 until_last_check = 0;
+    for (u32 i = 0; i < kPairs; ++i) {
+      groups[i] = group_of(i);
+      if (i + 1 < kPairs) until_last_check += groups[i].cycles;
+    }
+    if (cpu.quiet_for(until_last_check)) {
+      for (u32 i = 0; i < kPairs; ++i) {
+        u8* const group_at = pixels_at + static_cast<s32>(i) * step;
+        for (int p = 0; p < 4; ++p) {
+          write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(groups[i].pixel[p]));
+        }
+      }
+      cpu.charge(until_last_check + groups[kPairs - 1].cycles);
+      cpu.flush();
+      hand_over(groups[kPairs - 1], kPairs);
+      return true;
+    }
+  }
+  for (u32 i = 0;; ++i) {
+    const Group g = group_of(i);
     u8* const group_at = pixels_at + static_cast<s32>(i) * step;
     for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
     cpu.charge(g.cycles);

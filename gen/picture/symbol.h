@@ -32,3 +32,76 @@ VT_ROUTINE(decode_symbol, 0x8803228c, 0x88032330) {
 }
 
 }  // namespace vt::gen
+
+namespace vt::gen {
+
+// What the symbol decode's lines leave, worked out on host values: its registers, its cycles
+// (the return included) and the cycles from its entry to its last back-edge check.
+struct SymbolOnHost {
+  u64 v0, a0, a1, at, s0, s1, s2;
+  u32 cycles;
+  u32 last_check;
+};
+
+// The decode's walk on host values from the tree at `tree` and the reader's registers as they
+// stand, for a call whose entry comes `ahead` cycles after those charged so far: every node byte
+// and every refill's 8 stream bytes from the host bytes of a RAM, each addition checked as its
+// line traps. Nothing is stored, so a walk that cannot be done so is simply dropped: false where
+// a byte lies outside the RAMs, an addition would trap, or a back-edge check would fire
+// (`cpu.quiet_for`), and the call is then made.
+VT_INLINE bool symbol_on_host(kit::Cpu& cpu, u32 tree, u32 ahead, SymbolOnHost& out) {
+  using R = kit::Cpu;
+  u32 node = tree;
+  u64 s0 = cpu.r64(R::s0);
+  u32 s1 = cpu.r(R::s1);
+  u32 s2 = cpu.r(R::s2);
+  u64 at = cpu.r64(R::at);
+  u32 cycles = 0;
+  u32 last_check = 0;
+  for (;;) {
+    // LB a0, ADDI v0, BGTZ with a1 = s0 & 1 in its slot.
+    const u8* byte = cpu.host_span(node, 1);
+    if (byte == nullptr) return false;
+    const s32 head = static_cast<s8>(*byte);
+    if (!kit::add_without_trap(node, 1, node)) return false;
+    const u64 a1 = s0 & 1;
+    cycles += 4;
+    u32 offset = static_cast<u32>(head);
+    if (head <= 0) {
+      // BEQ with a0 & 127 in its slot: a leaf, or a long offset whose low byte follows.
+      cycles += 2;
+      if (head == 0) {
+        out = {sx32(node), 0, a1, at, s0, sx32(s1), sx32(s2), cycles + 2, last_check};
+        return true;
+      }
+      const u8* low = cpu.host_span(node, 1);
+      if (low == nullptr) return false;
+      at = *low;
+      offset = ((offset & 127) << 8) + *low;
+      if (!kit::add_without_trap(node, 1, node)) return false;
+      cycles += 4;
+    }
+    // The one-bit take: ADDI s2, BLEZ with the shift in its slot, the refill when s2 passed 0.
+    if (!kit::add_without_trap(s2, 1, s2)) return false;
+    s0 >>= 1;
+    cycles += 3;
+    if (static_cast<s32>(s2) > 0) {
+      const u8* bytes = cpu.host_span(s1, 8);
+      if (bytes == nullptr || !kit::add_without_trap(s1, 7, s1)) return false;
+      s0 = read_le<u64>(bytes) >> (s2 & 63);
+      if (!kit::sub_without_trap(s2, 56, s2)) return false;
+      cycles += 5;
+    }
+    // BNE back to the next node right after (bit 1), or J there with the offset added (bit 0).
+    if (a1 != 0) {
+      cycles += 2;
+    } else {
+      if (!kit::add_without_trap(node, offset, node)) return false;
+      cycles += 4;
+    }
+    last_check = cycles;
+    if (!cpu.quiet_for(ahead + last_check)) return false;
+  }
+}
+
+}  // namespace vt::gen

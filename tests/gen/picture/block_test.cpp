@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -273,6 +274,186 @@ TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamReachTheBoardAsCalls) {
 // same checks at the same clocks, the same registers and samples.
 TEST_F(PictureBlockOnHost, ServiceEventsInsideThePasses) {
   sweep([&] { return decode_at(kBlock, false).result; }, [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
+}
+
+// Blocks decoded through the real symbol decode from code trees with short and long offsets: its
+// walks on host values leave what its calls leave (the decode replaced by a recorder that runs
+// it), under service events anywhere and with the stream running past the end of the RAM.
+class PictureBlockSymbols : public ServiceSweep<PictureBlock> {
+ protected:
+  struct Leaf {
+    s16 value;
+    std::vector<u8> path;  // the stream bits that reach it, first bit first
+  };
+  // A tree of `depth` levels at most, its leaves' values from `value`: a node's bit 1 leads to
+  // the subtree right after it, bit 0 to the one its offset further on.
+  static std::vector<u8> tree(u32 depth, std::mt19937& random, const std::function<s16()>& value,
+                              std::vector<Leaf>& leaves, std::vector<u8> path = {}) {
+    if (depth == 0 || (path.size() > 3 && random() % 4 == 0)) {
+      const s16 v = value();
+      leaves.push_back({v, path});
+      return {0, static_cast<u8>(v), static_cast<u8>(static_cast<u16>(v) >> 8)};
+    }
+    path.push_back(1);
+    const std::vector<u8> one = tree(depth - 1, random, value, leaves, path);
+    path.back() = 0;
+    const std::vector<u8> zero = tree(depth - 1, random, value, leaves, path);
+    const u32 offset = static_cast<u32>(one.size());
+    std::vector<u8> node;
+    if (offset < 128) {
+      node = {static_cast<u8>(offset)};
+    } else {
+      node = {static_cast<u8>(0x80 | offset >> 8), static_cast<u8>(offset)};
+    }
+    node.insert(node.end(), one.begin(), one.end());
+    node.insert(node.end(), zero.begin(), zero.end());
+    return node;
+  }
+
+  std::vector<Leaf> dc_leaves, ac_leaves, ac_ends;
+  std::vector<u8> bits;
+
+  // The DC and AC trees (nine levels, long offsets near the root) and a stream of `blocks`
+  // blocks' codes, each a DC symbol and `coefficients` AC symbols of step 1 or 2, then the 0.
+  void code(u32 blocks, u32 coefficients) {
+    std::mt19937 random(11);
+    dc_leaves.clear();
+    ac_leaves.clear();
+    ac_ends.clear();
+    const std::vector<u8> dc = tree(9, random, [&] { return static_cast<s16>(static_cast<s32>(random() % 400) - 200); }, dc_leaves);
+    const std::vector<u8> ac = tree(9, random, [&] {
+      if (random() % 8 == 0) return s16{0};
+      return static_cast<s16>((static_cast<s32>(random() % 100) - 50) * 64 + 1 + static_cast<s32>(random() % 2));
+    }, ac_leaves);
+    for (const Leaf& leaf : ac_leaves) {
+      if (leaf.value == 0) ac_ends.push_back(leaf);
+    }
+    std::erase_if(ac_leaves, [](const Leaf& leaf) { return leaf.value == 0; });
+    ASSERT_GT(dc.size(), 600u);
+    ASSERT_GE(dc[0], 0x80);  // a long offset at the root
+    ASSERT_FALSE(ac_ends.empty());
+    write_bytes(kDcTree, dc);
+    write_bytes(kDcTree + static_cast<u32>(dc.size()), ac);
+    write_words(kTrees, {kDcTree, kDcTree + static_cast<u32>(dc.size())});
+    bits.clear();
+    const auto put = [&](const Leaf& leaf) { bits.insert(bits.end(), leaf.path.begin(), leaf.path.end()); };
+    for (u32 b = 0; b < blocks; ++b) {
+      put(dc_leaves[random() % dc_leaves.size()]);
+      for (u32 k = 0; k < coefficients; ++k) put(ac_leaves[random() % ac_leaves.size()]);
+      put(ac_ends[random() % ac_ends.size()]);
+    }
+  }
+  // The stream at `stream` (cut at the end of the RAM), the reader's registers at its first bit.
+  void place_stream(u32 stream) {
+    std::vector<u8> bytes((bits.size() + 7) / 8 + 8, 0);
+    for (std::size_t i = 0; i < bits.size(); ++i) bytes[i / 8] |= static_cast<u8>(bits[i] << (i % 8));
+    bytes.resize(std::min<u32>(static_cast<u32>(bytes.size()), 0x88800000 - stream));
+    write_bytes(stream, bytes);
+    set(R::s0, peek64(stream));
+    set32(R::s1, stream + 7);
+    set(R::s2, kit::sx32(static_cast<u32>(-56)));
+  }
+  void calls_made() {
+    stub(&func_8803228c, [](Context& c) { func_8803228c(c); });
+  }
+  struct Outcome {
+    Result result;
+    std::vector<u64> gpr;
+    u64 hi, lo;
+    std::vector<u8> blocks;
+    std::vector<u32> ring;
+    u32 entries;
+  };
+  void block_registers() {
+    set32(R::t0, kTrees);
+    set32(R::a2, kQuant);
+    set32(R::a3, kBlock);
+    set(R::t3, 991);
+  }
+  // `blocks` blocks one after the other from the stream at `stream`, up to a fault.
+  Outcome decode_blocks(u32 blocks, u32 stream, bool made_as_calls) {
+    write_bytes(kBlock, std::vector<u8>(512, 0x5a));
+    set32(R::sp, kStack);
+    place_stream(stream);
+    if (made_as_calls) calls_made();
+    ctx.entry_count = 0;
+    std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
+    Outcome o{};
+    for (u32 b = 0; b < blocks && !o.result.fault; ++b) {
+      block_registers();
+      const Result r = run(&func_88031c58);
+      o.result.cycles += r.cycles;
+      o.result.service_pcs.insert(o.result.service_pcs.end(), r.service_pcs.begin(), r.service_pcs.end());
+      o.result.accesses.insert(o.result.accesses.end(), r.accesses.begin(), r.accesses.end());
+      o.result.fault = r.fault;
+      const std::vector<u8> block = read_bytes(kBlock, 512);
+      o.blocks.insert(o.blocks.end(), block.begin(), block.end());
+    }
+    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
+    o.hi = ctx.hi;
+    o.lo = ctx.lo;
+    o.ring.assign(std::begin(ctx.recent_entries), std::end(ctx.recent_entries));
+    o.entries = ctx.entry_count;
+    return o;
+  }
+  static void expect_same(const Outcome& host, const Outcome& calls) {
+    ASSERT_EQ(host.result.fault.has_value(), calls.result.fault.has_value());
+    if (host.result.fault) {
+      EXPECT_EQ(host.result.fault->pc, calls.result.fault->pc);
+      EXPECT_EQ(host.result.fault->address, calls.result.fault->address);
+    }
+    EXPECT_EQ(host.result.cycles, calls.result.cycles);
+    EXPECT_EQ(host.result.service_pcs, calls.result.service_pcs);
+    EXPECT_EQ(host.result.accesses, calls.result.accesses);
+    EXPECT_EQ(host.gpr, calls.gpr);
+    EXPECT_EQ(host.hi, calls.hi);
+    EXPECT_EQ(host.lo, calls.lo);
+    EXPECT_TRUE(host.blocks == calls.blocks);
+    EXPECT_EQ(host.ring, calls.ring);
+    EXPECT_EQ(host.entries, calls.entries);
+  }
+};
+
+TEST_F(PictureBlockSymbols, WalksOnHostOrAsCallsAgree) {
+  const u32 counts[] = {0, 3, 20};
+  std::vector<Outcome> host;
+  for (const u32 coefficients : counts) {
+    code(6, coefficients);
+    host.push_back(decode_blocks(6, kStream, false));
+  }
+  for (std::size_t i = 0; i < std::size(counts); ++i) {
+    SCOPED_TRACE(counts[i]);
+    code(6, counts[i]);
+    const std::size_t calls_before = calls_of(&func_8803228c).size();
+    const Outcome calls = decode_blocks(6, kStream, true);
+    ASSERT_FALSE(host[i].result.fault);
+    EXPECT_EQ(calls_of(&func_8803228c).size() - calls_before, 6 * (counts[i] + 2));
+    expect_same(host[i], calls);
+  }
+}
+
+// The refills' stream bytes past the end of the 8 MiB RAM: those walks take their lines, and their
+// loads reach the board as the calls' do.
+TEST_F(PictureBlockSymbols, StreamPastTheRamAsCalls) {
+  code(4, 12);
+  const u32 stream = 0x88800000 - static_cast<u32>(bits.size() / 8) + 24;
+  ctx.cycles = 0;
+  const Outcome host = decode_blocks(4, stream, false);
+  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
+  const Outcome calls = decode_blocks(4, stream, true);
+  ASSERT_FALSE(host.result.accesses.empty());
+  expect_same(host, calls);
+}
+
+TEST_F(PictureBlockSymbols, ServiceEventsInsideTheWalks) {
+  code(1, 10);
+  sweep(
+      [&] {
+        place_stream(kStream);
+        block_registers();
+        return run(&func_88031c58);
+      },
+      [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
 }
 
 }  // namespace

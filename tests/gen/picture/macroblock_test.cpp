@@ -168,20 +168,27 @@ TEST_F(PictureMacroblock, ChannelBMirrors) {
 // The colour conversion runs a span's pairs on host values up to a service event: with events at
 // its checks (every later check firing) and with none, the same checks at the same clocks,
 // registers, cycles and page as with every check firing, where each pair takes its checked path.
+// Rows whose pixels overwrite samples that later pairs of the span load (k0 a pair into the
+// block buffer) keep the guest's order.
 class PictureMacroblockOnHost : public ServiceSweep<PictureMacroblock> {};
 
 TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheConversion) {
-  for (const bool mirrored : {false, true}) {
-    SCOPED_TRACE(mirrored);
+  struct Case {
+    bool mirrored;
+    u32 k0;
+  };
+  for (const Case c : {Case{false, kPage + 640 * 20 + 96}, Case{true, kPage + 640 * 20 + 96},
+                       Case{false, kPictureBlockBuffer + 4}}) {
+    SCOPED_TRACE(testing::Message() << c.mirrored << " " << std::hex << c.k0);
     blocks({[](u32 x, u32 y) { return static_cast<s32>(19 * x + 23 * y) % 300 - 20; }, -30, 45});
-    const u32 k0 = kPage + 640 * 20 + 96;
+    const u32 rows = c.k0 - 96;
     sweep(
         [&] {
           flag_next(1);
-          set32(R::k0, k0);
-          return run(mirrored ? &func_88031974 : &func_88031690);
+          set32(R::k0, c.k0);
+          return run(c.mirrored ? &func_88031974 : &func_88031690);
         },
-        [&] { return std::vector<u8>(read_bytes(kPage + 640 * 20, 640 * 16)); }, 5);
+        [&] { return std::vector<u8>(read_bytes(rows, 640 * 16)); }, 5);
   }
 }
 
