@@ -49,10 +49,6 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
   });
 }
 
-// The symbol decode's call, linked to `return_address`: its walk on host values where it can be
-// done so and no seam, save-state watch or service check stands in the way; else made in place.
-// Its loads came from host bytes of a RAM, so the call on host values is its registers and
-// cycles alone, and its last back-edge check (`last_check` cycles into it) is the one to clear.
 // Eight columns side by side, one in each lane: 32-bit sums on unsigned lanes (the shifts and
 // sums of multiples then wrap as the guest's do, and never need to), their 16-bit inputs.
 using Lanes = u32 __attribute__((vector_size(32)));
@@ -141,6 +137,7 @@ u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
   return 16;
 }
 
+// The registers and cycles that a symbol decode's walk leaves.
 void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
   cpu.set64(v0, walk.v0);
   cpu.set64(a0, walk.a0);
@@ -152,6 +149,10 @@ void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
   cpu.charge(walk.cycles);
 }
 
+// The symbol decode's call, linked to `return_address`: its walk on host values where it can be
+// done so and no seam, save-state watch or service check stands in the way; else made in place.
+// Its loads came from host bytes of a RAM, so the call on host values is its registers and
+// cycles alone, and its last back-edge check (`last_check` cycles into it) is the one to clear.
 VT_INLINE bool decode_symbol_call(kit::Cpu& cpu, u32 return_address) {
   SymbolOnHost walk;
   if (symbol_on_host(cpu, cpu.r(v0), 0, walk) &&
