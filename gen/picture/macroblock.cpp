@@ -118,10 +118,13 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
   const u32 a3_at = cpu.r(a3);
   const u32 s3_at = cpu.r(s3);
   if (cpu.r64(s5) != sx32(k0_at + static_cast<u32>(step) * kPairs)) return false;
-  const u8* luma = cpu.host_span(a3_at, 4 * kPairs + 32, 2);
-  const u8* colour = cpu.host_span(s3_at + 512, 2 * kPairs + 16, 2);
+  constexpr u32 kLumaBytes = 4 * kPairs + 32;
+  constexpr u32 kColourBytes = 2 * kPairs + 16;
+  constexpr u32 kOutBytes = 4 * kPairs + 640;
+  const u8* luma = cpu.host_span(a3_at, kLumaBytes, 2);
+  const u8* colour = cpu.host_span(s3_at + 512, kColourBytes, 2);
   const u32 out_first = twin.mirrored ? k0_at - 4 * kPairs : k0_at;
-  u8* out = cpu.host_span(out_first, 4 * kPairs + 640, 2);
+  u8* out = cpu.host_span(out_first, kOutBytes, 2);
   if (luma == nullptr || colour == nullptr || out == nullptr) return false;
   u8* const pixels_at = out + (k0_at - out_first);
   const auto hand_over = [&](const Group& g, u32 pairs) {
@@ -142,10 +145,13 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     const u32 db = static_cast<u32>(static_cast<s16>(read_le<u16>(colour + 2 * i)));
     return convert(y, dr, db);
   };
+  const auto store = [&](u32 i, const Group& g) {
+    u8* const group_at = pixels_at + static_cast<s32>(i) * step;
+    for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
+  };
   // When the pixels' rows share no byte with the samples and no check after a group would fire,
   // the eight groups are worked out first and their pixels stored after.
-  constexpr u32 kOutBytes = 4 * kPairs + 640;
-  if (!kit::share_bytes(out, kOutBytes, luma, 4 * kPairs + 32) && !kit::share_bytes(out, kOutBytes, colour, 2 * kPairs + 16)) {
+  if (!kit::share_bytes(out, kOutBytes, luma, kLumaBytes) && !kit::share_bytes(out, kOutBytes, colour, kColourBytes)) {
     Group groups[kPairs];
     u32 until_last_check = 0;
     for (u32 i = 0; i < kPairs; ++i) {
@@ -153,12 +159,7 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
       if (i + 1 < kPairs) until_last_check += groups[i].cycles;
     }
     if (cpu.quiet_for(until_last_check)) {
-      for (u32 i = 0; i < kPairs; ++i) {
-        u8* const group_at = pixels_at + static_cast<s32>(i) * step;
-        for (int p = 0; p < 4; ++p) {
-          write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(groups[i].pixel[p]));
-        }
-      }
+      for (u32 i = 0; i < kPairs; ++i) store(i, groups[i]);
       cpu.charge(until_last_check + groups[kPairs - 1].cycles);
       cpu.flush();
       hand_over(groups[kPairs - 1], kPairs);
@@ -167,8 +168,7 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
   }
   for (u32 i = 0;; ++i) {
     const Group g = group_of(i);
-    u8* const group_at = pixels_at + static_cast<s32>(i) * step;
-    for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
+    store(i, g);
     cpu.charge(g.cycles);
     cpu.flush();
     if (i + 1 == kPairs) {

@@ -31,10 +31,6 @@ VT_ROUTINE(decode_symbol, 0x8803228c, 0x88032330) {
   VT_END
 }
 
-}  // namespace vt::gen
-
-namespace vt::gen {
-
 // What the symbol decode's lines leave, worked out on host values: its registers, its cycles
 // (the return included) and the cycles from its entry to its last back-edge check.
 struct SymbolOnHost {
