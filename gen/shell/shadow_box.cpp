@@ -2,6 +2,8 @@
 // component tables whose number rises from the box's edges towards its inside, except for the
 // part that a picture will cover.
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "gen/guest.h"
 
@@ -10,6 +12,38 @@ namespace {
 
 constexpr u32 kRowBytes = 640;
 constexpr u32 kTableBytes = 32;
+// The centre turns of a row from which a lookup of two components at once (built for the table
+// in use unless it is the last one built) repays its building.
+constexpr u32 kTurnsForPairs = 48;
+
+// A pixel's colour through a table's bytes, each component looked up.
+VT_INLINE u32 shade(const u8* table, u32 v) {
+  return table[v & 31] | table[(v >> 10) & 31] << 10 | table[(v >> 5) & 31] << 5;
+}
+
+// A table's 32 bytes as they were when `pairs` was built from them, and the colours of every
+// pixel's low ten bits (blue and green) and high six bits (red, the top bit dropped) through them.
+struct Pairs {
+  u8 table[kTableBytes];
+  u16 low[1024];
+  u32 high[64];
+  bool built = false;
+
+  // Built anew unless `table` holds the bytes it was last built from.
+  void take(const u8 (&bytes)[kTableBytes]) {
+    if (built && std::memcmp(bytes, table, kTableBytes) == 0) return;
+    std::memcpy(table, bytes, kTableBytes);
+    u16 blue[32];
+    for (u32 b = 0; b < 32; ++b) blue[b] = table[b];
+    for (u32 g = 0; g < 32; ++g) {
+      const u16 green = static_cast<u16>(table[g] << 5);
+      for (u32 b = 0; b < 32; ++b) low[g * 32 + b] = blue[b] | green;
+    }
+    for (u32 x = 0; x < 64; ++x) high[x] = u32{table[x & 31]} << 10;
+    built = true;
+  }
+  VT_INLINE u32 colour(u32 v) const { return low[v & 1023] | high[v >> 10]; }
+};
 
 }  // namespace
 
@@ -27,6 +61,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   u32 row_first = 0;
   u32 row_bytes = 0;
   const u8* table_bytes = nullptr;
+  Pairs pairs;
   const auto take_row = [&](u32 columns) {
     row_first = r(t1);
     row_bytes = 2 * columns;
@@ -51,10 +86,6 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     }
     charge(4);
   };
-  // A pixel's colour through the table's host bytes, each component looked up.
-  const auto shade = [&](u32 v) {
-    return table_bytes[v & 31] | table_bytes[(v >> 10) & 31] << 10 | table_bytes[(v >> 5) & 31] << 5;
-  };
   // `n` turns of `cost` cycles of a row's columns at once: t1, t2 and t4 moved on by n columns,
   // the clock flushed at the last turn's check, `after_check` cycles before its end.
   const auto columns_at_once = [&](u32 n, u32 cost, u32 after_check) {
@@ -72,7 +103,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     const u32 at = r(t1) - row_first;
     if (row != nullptr && table_bytes != nullptr && at < row_bytes) {
       const u32 v = read_le<u16>(row + at);
-      const u32 colour = shade(v);
+      const u32 colour = shade(table_bytes, v);
       write_le<u16>(row + at, static_cast<u16>(colour));
       set(t6, v);
       set(t7, colour);
@@ -117,7 +148,9 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   // The centre's turns on host values, each the step to the next column, its check and its pixel
   // (26 cycles, the check 6 cycles in): as many as end neither the centre nor the row, lie in the
   // row's host bytes past the untouched part and whose checks would not fire; the registers,
-  // cycles and pixels of those turns, the clock flushed where their last check flushed it.
+  // cycles and pixels of those turns, the clock flushed where their last check flushed it. Where
+  // the table shares no byte with the pixels, it cannot change under them: they look it up from
+  // a copy, a long run two components at once.
   const auto centre_on_host = [&](bool untouched_row) {
     const s64 left = s64_(t4);
     if (row == nullptr || table_bytes == nullptr || left <= 1) return;
@@ -130,16 +163,94 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     turns = std::min<s64>(turns, static_cast<s64>(std::min<u64>(turns_unchecked(26, 6), row_bytes)));
     if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
+    u8* const pixels = row + first;
+    const u8* const table = table_bytes;
     u32 v = 0;
     u32 colour = 0;
-    for (u32 at = first; at < first + 2 * n; at += 2) {
-      v = read_le<u16>(row + at);
-      colour = shade(v);
-      write_le<u16>(row + at, static_cast<u16>(colour));
+    const auto recolour = [&](auto look) {
+      for (u32 at = 0; at < 2 * n; at += 2) {
+        v = read_le<u16>(pixels + at);
+        colour = look(v);
+        write_le<u16>(pixels + at, static_cast<u16>(colour));
+      }
+    };
+    if (kit::share_bytes(pixels, 2 * n, table, kTableBytes)) {
+      recolour([&](u32 x) { return shade(table, x); });
+    } else {
+      u8 copy[kTableBytes];
+      std::memcpy(copy, table, kTableBytes);
+      if (n >= kTurnsForPairs) {
+        pairs.take(copy);
+        const Pairs& lookup = pairs;
+        recolour([&](u32 x) { return lookup.colour(x); });
+      } else {
+        recolour([&](u32 x) { return shade(copy, x); });
+      }
     }
     set(t6, v);
     set(t7, colour);
     columns_at_once(n, 26, 20);
+  };
+
+  // A ramp's turns on host values, the level moving by one a column: the left ramp's (up: the
+  // pixel, the level up and the step, its check at its end: 30 cycles) or the right ramp's (the
+  // level down and the step, its check, the pixel: 28 cycles, the check 8 in); 18 fewer each where
+  // the pixel lies in the untouched part. As many as end neither the ramp nor the row, are all in
+  // the untouched part or all past it, move the level without a trap, lie in the row's host bytes
+  // with their tables in one RAM and whose checks would not fire: the registers, cycles and
+  // pixels of those turns, each pixel read through its table after the pixels before it are
+  // stored, as the guest does.
+  const auto ramp_on_host = [&](bool up, bool untouched_row) {
+    const s64 left = s64_(t4);
+    if (row == nullptr || left <= 1 || r64(t0) != sx32(r(t0))) return;
+    s64 turns = left - 1;
+    const s64 column = s64_(t2) + (up ? 0 : 1);
+    if (up && s64_(s2) >= s64_(t2)) turns = std::min(turns, s64_(s2) - s64_(t2));
+    const bool skipped = untouched_row && column < s(s0);
+    if (skipped) turns = std::min(turns, s(s0) - column);
+    const s64 level = s(t0);
+    turns = std::min(turns, up ? s64{std::numeric_limits<s32>::max()} - level
+                               : level - std::numeric_limits<s32>::min());
+    const u32 cost = (up ? 30 : 28) - (skipped ? 18 : 0);
+    turns = std::min<s64>(turns, static_cast<s64>(std::min<u64>(turns_unchecked(cost, up ? cost : 8), row_bytes)));
+    const u32 first = r(t1) + (up ? 0 : 2) - row_first;
+    if (!skipped) {
+      if (first >= row_bytes) return;
+      turns = std::min<s64>(turns, (row_bytes - first) / 2);
+    }
+    if (turns <= 0) return;
+    const u32 n = static_cast<u32>(turns);
+    // The turns that move t9: up, those from level 0 on; down, those that leave it at 0 or more.
+    const u32 moves = up ? static_cast<u32>(std::max<s64>(0, n - std::max<s64>(0, -level)))
+                         : static_cast<u32>(std::min<s64>(n, std::max<s64>(0, level)));
+    if (!skipped) {
+      // The tables of the pixels, from the lowest: up, t9 and the moves before the last pixel on;
+      // down, the moves' tables below t9 (t9 itself where none moves).
+      const u32 steps = up ? static_cast<u32>(std::max<s64>(0, n - 1 - std::max<s64>(0, -level)))
+                           : moves - std::min(moves, 1u);
+      const u32 lowest = up ? r(t9) : r(t9) - kTableBytes * moves;
+      const u8* const tables = host_span(lowest, kTableBytes * (steps + 1));
+      if (tables == nullptr) return;
+      u8* const pixels = row + first;
+      u32 table = up ? 0 : kTableBytes * steps;
+      u32 v = 0;
+      u32 colour = 0;
+      for (u32 j = 0; j < n; ++j) {
+        if (!up && j != 0 && level - j - 1 >= 0) table -= kTableBytes;
+        v = read_le<u16>(pixels + 2 * j);
+        colour = shade(tables + table, v);
+        write_le<u16>(pixels + 2 * j, static_cast<u16>(colour));
+        if (up && level + j >= 0) table += kTableBytes;
+      }
+      set(t6, v);
+      set(t7, colour);
+    }
+    set(t0, static_cast<u32>(up ? level + n : level - n));
+    if (moves != 0) {
+      set(t9, up ? r(t9) + kTableBytes * moves : r(t9) - kTableBytes * moves);
+      take_table();
+    }
+    columns_at_once(n, cost, up ? 0 : cost - 8);
   };
 
   // Set-up: W and H by trapping subtractions, the first pixel's address, the counters.
@@ -164,6 +275,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.
     bool row_done = false;
     for (;;) {
+      ramp_on_host(true, untouched_row);
       pixel(untouched_row);
       charge(2);
       if (beq(t2, s2)) break;
@@ -182,6 +294,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       pixel(untouched_row);
     }
     while (!row_done) {
+      ramp_on_host(false, untouched_row);
       level_down();
       if ((row_done = next_column())) break;
       check(0x88029600);
