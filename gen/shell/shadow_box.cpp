@@ -13,25 +13,47 @@ namespace {
 constexpr u32 kRowBytes = 640;
 constexpr u32 kTableBytes = 32;
 // The centre turns of a row from which a lookup of two components at once (built for the table
-// in use unless it is the last one built) repays its building.
+// in use unless it is the last one built) repays its building on its own.
 constexpr u32 kTurnsForPairs = 48;
+
+// Host bytes of the guest range [first, first + bytes) when it lies in one RAM (else null), and
+// of any range inside it.
+struct Span {
+  u32 first = 0;
+  u32 bytes = 0;
+  u8* host = nullptr;
+
+  VT_INLINE u8* inside(u32 address, u32 n) const {
+    const u32 at = address - first;
+    return host != nullptr && at <= bytes && n <= bytes - at ? host + at : nullptr;
+  }
+};
 
 // A pixel's colour through a table's bytes, each component looked up.
 VT_INLINE u32 shade(const u8* table, u32 v) {
   return table[v & 31] | table[(v >> 10) & 31] << 10 | table[(v >> 5) & 31] << 5;
 }
 
-// A table's 32 bytes as they were when `pairs` was built from them, and the colours of every
+// A table's 32 bytes as they were when the lookup was built from them, and the colours of every
 // pixel's low ten bits (blue and green) and high six bits (red, the top bit dropped) through them.
 struct Pairs {
   u8 table[kTableBytes];
   u16 low[1024];
   u32 high[64];
   bool built = false;
+  // The bytes of the table of the last short run that did without the lookup.
+  u8 passed[kTableBytes];
+  bool passed_one = false;
 
-  // Built anew unless `table` holds the bytes it was last built from.
-  void take(const u8 (&bytes)[kTableBytes]) {
-    if (built && std::memcmp(bytes, table, kTableBytes) == 0) return;
+  // Whether the lookup holds the colours of `bytes`: it is built anew for a long run, or for a
+  // short one whose table the short run before used too (a band of rows through one table).
+  bool take(const u8 (&bytes)[kTableBytes], bool long_run) {
+    if (built && std::memcmp(bytes, table, kTableBytes) == 0) return true;
+    if (!long_run && !(passed_one && std::memcmp(bytes, passed, kTableBytes) == 0)) {
+      std::memcpy(passed, bytes, kTableBytes);
+      passed_one = true;
+      return false;
+    }
     std::memcpy(table, bytes, kTableBytes);
     u16 blue[32];
     for (u32 b = 0; b < 32; ++b) blue[b] = table[b];
@@ -41,6 +63,7 @@ struct Pairs {
     }
     for (u32 x = 0; x < 64; ++x) high[x] = u32{table[x & 31]} << 10;
     built = true;
+    return true;
   }
   VT_INLINE u32 colour(u32 v) const { return low[v & 1023] | high[v >> 10]; }
 };
@@ -56,18 +79,35 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
 
   // The host bytes of the row's pixels, [row_first, row_first + row_bytes), and of the table in
   // use, when each lies in one RAM (else null): a pixel inside both is done on them, any other
-  // through the checked accesses, which fault where the guest would.
+  // through the checked accesses, which fault where the guest would. Each is found in the
+  // box's rows or the tables of a ramp's last run, where they lie in one RAM, else on its own.
   u8* row = nullptr;
   u32 row_first = 0;
   u32 row_bytes = 0;
   const u8* table_bytes = nullptr;
+  Span rows;
+  Span tables;
   Pairs pairs;
   const auto take_row = [&](u32 columns) {
     row_first = r(t1);
     row_bytes = 2 * columns;
-    row = columns != 0 && columns <= kRowBytes / 2 ? host_span(row_first, row_bytes, 2) : nullptr;
+    row = nullptr;
+    if (columns == 0 || columns > kRowBytes / 2 || (row_first & 1) != 0) return;
+    row = rows.inside(row_first, row_bytes);
+    if (row == nullptr) row = host_span(row_first, row_bytes, 2);
   };
-  const auto take_table = [&] { table_bytes = host_span(r(t9), kTableBytes); };
+  const auto take_table = [&] {
+    table_bytes = tables.inside(r(t9), kTableBytes);
+    if (table_bytes == nullptr) table_bytes = host_span(r(t9), kTableBytes);
+  };
+  // Of `wanted` turns of `cost` cycles, the first one's check `until_check` cycles from now, as
+  // many from the first on as find no event due at their checks.
+  const auto unchecked_of = [&](s64 wanted, u32 cost, u32 until_check) -> s64 {
+    wanted = std::min<s64>(wanted, kRowBytes);
+    if (wanted <= 0) return 0;
+    if (quiet_for(until_check + u64{cost} * static_cast<u64>(wanted - 1))) return wanted;
+    return std::min(wanted, static_cast<s64>(turns_unchecked(cost, until_check)));
+  };
 
   // The level and the table move together: table max(t0, 0).
   const auto level_up = [&] {
@@ -140,7 +180,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     s64 turns = std::min(left - 1, s64{s(s0)} - s(t2) - 1);
     if (s64_(s2) <= left) turns = std::min(turns, left - s64_(s2));
     if (turns <= 0) return;
-    turns = std::min<s64>(turns, static_cast<s64>(quiet_turns(8, 6)));
+    turns = kit::skips_idle_turns() ? unchecked_of(turns, 8, 6) : 0;
     if (turns <= 0) return;
     columns_at_once(static_cast<u32>(turns), 8, 2);
   };
@@ -160,7 +200,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     const u32 first = r(t1) + 2 - row_first;
     if (first >= row_bytes) return;
     turns = std::min<s64>(turns, (row_bytes - first) / 2);
-    turns = std::min<s64>(turns, static_cast<s64>(std::min<u64>(turns_unchecked(26, 6), row_bytes)));
+    turns = unchecked_of(turns, 26, 6);
     if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
     u8* const pixels = row + first;
@@ -179,8 +219,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     } else {
       u8 copy[kTableBytes];
       std::memcpy(copy, table, kTableBytes);
-      if (n >= kTurnsForPairs) {
-        pairs.take(copy);
+      if (pairs.take(copy, n >= kTurnsForPairs)) {
         const Pairs& lookup = pairs;
         recolour([&](u32 x) { return lookup.colour(x); });
       } else {
@@ -212,25 +251,26 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     turns = std::min(turns, up ? s64{std::numeric_limits<s32>::max()} - level
                                : level - std::numeric_limits<s32>::min());
     const u32 cost = (up ? 30 : 28) - (skipped ? 18 : 0);
-    turns = std::min<s64>(turns, static_cast<s64>(std::min<u64>(turns_unchecked(cost, up ? cost : 8), row_bytes)));
     const u32 first = r(t1) + (up ? 0 : 2) - row_first;
     if (!skipped) {
       if (first >= row_bytes) return;
       turns = std::min<s64>(turns, (row_bytes - first) / 2);
     }
+    turns = unchecked_of(turns, cost, up ? cost : 8);
     if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
     // The turns that move t9: up, those from level 0 on; down, those that leave it at 0 or more.
     const u32 moves = up ? static_cast<u32>(std::max<s64>(0, n - std::max<s64>(0, -level)))
                          : static_cast<u32>(std::min<s64>(n, std::max<s64>(0, level)));
     if (!skipped) {
-      // The tables of the pixels, from the lowest: up, t9 and the moves before the last pixel on;
-      // down, the moves' tables below t9 (t9 itself where none moves).
-      const u32 steps = up ? static_cast<u32>(std::max<s64>(0, n - 1 - std::max<s64>(0, -level)))
-                           : moves - std::min(moves, 1u);
+      // The tables of the pixels and the last one, from the lowest: up, t9 and the moves' tables
+      // above it; down, the moves' tables below t9 (t9 itself where none moves), the pixels'
+      // from the second lowest up.
+      const u32 steps = up ? moves : moves - std::min(moves, 1u);
       const u32 lowest = up ? r(t9) : r(t9) - kTableBytes * moves;
-      const u8* const tables = host_span(lowest, kTableBytes * (steps + 1));
-      if (tables == nullptr) return;
+      const Span span{lowest, kTableBytes * (steps + 1), host_span(lowest, kTableBytes * (steps + 1))};
+      if (span.host == nullptr) return;
+      tables = span;
       u8* const pixels = row + first;
       u32 table = up ? 0 : kTableBytes * steps;
       u32 v = 0;
@@ -238,7 +278,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       for (u32 j = 0; j < n; ++j) {
         if (!up && j != 0 && level - j - 1 >= 0) table -= kTableBytes;
         v = read_le<u16>(pixels + 2 * j);
-        colour = shade(tables + table, v);
+        colour = shade(span.host + table, v);
         write_le<u16>(pixels + 2 * j, static_cast<u16>(colour));
         if (up && level + j >= 0) table += kTableBytes;
       }
@@ -265,6 +305,11 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   set(t2, 0);
   set(t3, 0);
   charge(16);
+  const s64 height = s64_(t5);
+  if (width != 0 && width <= kRowBytes / 2 && height > 0 && height <= 2048) {
+    const u32 bytes = kRowBytes * static_cast<u32>(height - 1) + 2 * width;
+    rows = Span{r(t1), bytes, host_span(r(t1), bytes)};
+  }
   take_table();
 
   Band band = Band::top;
