@@ -181,36 +181,84 @@ TEST_F(ShellShadowBox, UntouchedColumnsGiveTheSameRunCountedOrSkipped) {
   }
 }
 
-// The centre's pixels run on host values between service events: with events at the rows'
-// checks (every later check firing) and with none, the same checks at the same clocks,
-// registers, cycles and page as with every check firing, where every pixel takes its lines.
+// The centre's and ramps' pixels run on host values between service events: with events at the
+// rows' checks (every later check firing) and with none, the same checks at the same clocks,
+// registers, cycles and page as with every check firing, where every pixel takes its lines. The
+// tables are the fixture's, or copied into the box's fourth row (each pixel stored there changes
+// the tables the later pixels are looked up in), or copied up to the end of the 512 KiB RAM so
+// that the higher levels' tables lie across it or past it (their bytes read from the board).
 class ShadowBoxOnHost : public ServiceSweep<ShellShadowBox> {};
 
-TEST_F(ShadowBoxOnHost, ServiceEventsInsideTheCentre) {
+TEST_F(ShadowBoxOnHost, ServiceEventsInsideTheBox) {
+  enum class Tables { fixture, in_rows, at_ram_end };
   struct Case {
     Box box;
     std::size_t stride;
+    Tables tables = Tables::fixture;
   };
   const Case cases[] = {
       {{52, 296, 40, 222, 244 - 24, 182 - 16, 6, -6}, 997},  // the picture window's shadow
+      {{92, 256, 80, 182, 140, 86, 6, -6}, 997},             // the attract's box
       {{17, 46, 185, 222, 0, 0, 8, -8}, 7},                  // no untouched part
+      {{17, 46, 185, 222, 0, 0, 8, 2}, 7},                   // the tables moving from the first column
+      {{10, 40, 10, 30, 3, 5, 6, -2}, 3},                    // the edge inside the left ramp
       {{10, 40, 10, 30, 24, 5, 6, -6}, 3},                   // the edge at the right ramp
       {{10, 40, 10, 30, 19, 5, 6, -6}, 3},                   // the edge inside the centre
+      {{10, 40, 10, 30, 37, 5, 6, -6}, 3},                   // the edge inside the right ramp
+      {{100, 110, 50, 60, 0, 0, 6, 0}, 2},                   // ramps wider than half the box
       {{10, 12, 10, 14, 5, 4, 6, -6}, 1},                    // rows narrower than the ramps
+      {{17, 46, 185, 222, 0, 0, 8, -8}, 7, Tables::in_rows},
+      {{10, 40, 10, 30, 19, 5, 6, -6}, 3, Tables::in_rows},
+      {{17, 46, 185, 222, 0, 0, 8, -8}, 7, Tables::at_ram_end},
+      {{10, 40, 10, 30, 24, 5, 6, 1}, 3, Tables::at_ram_end},
   };
+  std::vector<u8> levels(12 * 32);
+  for (u32 i = 0; i < levels.size(); ++i) levels[i] = peek8(kShadeMapTables + i);
   for (const Case& c : cases) {
     const Box& b = c.box;
-    SCOPED_TRACE(testing::Message() << b.x0 << " " << b.x1 << " " << b.untouched_x);
+    SCOPED_TRACE(testing::Message() << b.x0 << " " << b.x1 << " " << b.untouched_x << " " << b.level << " tables "
+                                    << static_cast<int>(c.tables));
     const u32 first = kPage + 640 * static_cast<u32>(b.y0);
     const u32 bytes = 640 * static_cast<u32>(b.y1 - b.y0);
+    const u32 in_rows = first + 640 * 3 + 2 * static_cast<u32>(b.x0);
+    const u32 at_ram_end = 0x80080000 - 3 * 32 - 8;  // tables 0 to 2 in the RAM, 3 across its end
     sweep(
         [&] {
           for (u32 p = 0; p < bytes; p += 2) poke16(first + p, static_cast<u16>(p * 0x9e37u >> 1));
           arguments(b);
+          if (c.tables == Tables::in_rows) {
+            for (u32 i = 0; i < levels.size(); ++i) poke8(in_rows + i, levels[i]);
+            set32(R::t9, in_rows);
+          } else if (c.tables == Tables::at_ram_end) {
+            for (u32 i = 0; at_ram_end + i < 0x80080000; ++i) poke8(at_ram_end + i, levels[i]);
+            set32(R::t9, at_ram_end);
+          }
           return run(func_880294d0);
         },
         [&] { return std::vector<u8>(read_bytes(first, bytes)); }, c.stride);
   }
+}
+
+// A table across the end of the 512 KiB RAM: its entries past the end are read from the board,
+// each pixel's in the guest's order (blue, red, green), and the pixel takes what the board answers.
+TEST_F(ShellShadowBox, ATableAcrossTheRamEndIsReadFromTheBoard) {
+  const Box b{0, 2, 0, 1, 0, 0, 0, 0};
+  arguments(b);
+  const u32 table = 0x80080000 - 16;
+  for (u32 i = 0; i < 16; ++i) poke8(table + i, static_cast<u8>(i + 1));
+  set32(R::t9, table);
+  board.read_value = 3;
+  const u16 pixels[] = {20 | 5 << 10 | 17 << 5, 2 | 31 << 10 | 9 << 5};
+  poke16(kPage, pixels[0]);
+  poke16(kPage + 2, pixels[1]);
+  const Result result = run(func_880294d0);
+  ASSERT_FALSE(result.fault);
+  std::vector<std::pair<char, u32>> accesses;
+  for (const Access& a : result.accesses) accesses.push_back({a.kind, a.address});
+  const std::vector<std::pair<char, u32>> expected = {{'r', 0x00080000 + 4}, {'r', 0x00080000 + 1}, {'r', 0x00080000 + 15}};
+  EXPECT_EQ(accesses, expected);
+  EXPECT_EQ(peek16(kPage), static_cast<u16>(3 | 6 << 10 | 3 << 5));
+  EXPECT_EQ(peek16(kPage + 2), static_cast<u16>(3 | 3 << 10 | 10 << 5));
 }
 
 // A box whose rows run past the end of the 512 KiB RAM: a row that lies in it recolours its
