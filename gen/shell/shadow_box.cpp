@@ -65,7 +65,7 @@ struct Pairs {
     built = true;
     return true;
   }
-  VT_INLINE u32 colour(u32 v) const { return low[v & 1023] | high[v >> 10]; }
+  VT_INLINE u32 colour(u16 v) const { return low[v & 1023] | high[v >> 10]; }
 };
 
 }  // namespace
@@ -208,22 +208,23 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     u32 v = 0;
     u32 colour = 0;
     const auto recolour = [&](auto look) {
-      for (u32 at = 0; at < 2 * n; at += 2) {
-        v = read_le<u16>(pixels + at);
-        colour = look(v);
-        write_le<u16>(pixels + at, static_cast<u16>(colour));
+      u8* const end = pixels + 2 * n;
+      for (u8* at = pixels; at != end; at += 2) {
+        v = read_le<u16>(at);
+        colour = look(static_cast<u16>(v));
+        write_le<u16>(at, static_cast<u16>(colour));
       }
     };
     if (kit::share_bytes(pixels, 2 * n, table, kTableBytes)) {
-      recolour([&](u32 x) { return shade(table, x); });
+      recolour([&](u16 x) { return shade(table, x); });
     } else {
       u8 copy[kTableBytes];
       std::memcpy(copy, table, kTableBytes);
       if (pairs.take(copy, n >= kTurnsForPairs)) {
         const Pairs& lookup = pairs;
-        recolour([&](u32 x) { return lookup.colour(x); });
+        recolour([&](u16 x) { return lookup.colour(x); });
       } else {
-        recolour([&](u32 x) { return shade(copy, x); });
+        recolour([&](u16 x) { return shade(copy, x); });
       }
     }
     set(t6, v);
@@ -239,7 +240,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   // with their tables in one RAM and whose checks would not fire: the registers, cycles and
   // pixels of those turns, each pixel read through its table after the pixels before it are
   // stored, as the guest does.
-  const auto ramp_on_host = [&](bool up, bool untouched_row) {
+  const auto ramp_on_host = [&](bool up, bool untouched_row) __attribute__((always_inline)) {
     const s64 left = s64_(t4);
     if (row == nullptr || left <= 1 || r64(t0) != sx32(r(t0))) return;
     s64 turns = left - 1;
