@@ -68,6 +68,45 @@ struct Pairs {
   VT_INLINE u32 colour(u16 v) const { return low[v & 1023] | high[v >> 10]; }
 };
 
+// A row's pixels in the order it recoloured them, as runs of neighbouring pixels through one
+// table each (offsets into the row, host bytes of the table), with the registers its columns
+// start from and end with and its cycles: a row that starts from the same registers goes through
+// the same columns, tables and cycles, so where none of its checks would fire it is done again
+// from this, each run's pixels looked up in its table as they are then.
+struct Row {
+  struct Run {
+    u32 at;
+    u32 count;
+    const u8* table;
+  };
+  static constexpr u32 kRuns = 64;
+  Run runs[kRuns];
+  u32 size = 0;
+  bool whole = false;  // every pixel is in the runs: none took the checked accesses
+  bool valid = false;
+  bool untouched = false;
+  u64 t0 = 0, t2 = 0, t4 = 0, t9 = 0, s0 = 0, s2 = 0;  // at the start
+  u64 end_t0 = 0, end_t2 = 0, end_t4 = 0, end_t9 = 0;
+  u32 end_t1 = 0;  // from the row's first pixel
+  const u8* end_table = nullptr;
+  u64 cycles = 0;
+
+  VT_INLINE void add(u32 at, u32 count, const u8* table) {
+    if (size != 0) {
+      Run& last = runs[size - 1];
+      if (last.table == table && last.at + 2 * last.count == at) {
+        last.count += count;
+        return;
+      }
+    }
+    if (size == kRuns) {
+      whole = false;
+      return;
+    }
+    runs[size++] = Run{at, count, table};
+  }
+};
+
 }  // namespace
 
 // In: the box [a0, a1) x [a2, a3) of the page at t1, the tables at t9 (table max(t0, 0) in use),
@@ -88,6 +127,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   Span rows;
   Span tables;
   Pairs pairs;
+  Row done;
   const auto take_row = [&](u32 columns) {
     row_first = r(t1);
     row_bytes = 2 * columns;
@@ -147,7 +187,9 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       write_le<u16>(row + at, static_cast<u16>(colour));
       set(t6, v);
       set(t7, colour);
+      done.add(at, 1, table_bytes);
     } else {
+      done.whole = false;
       const u32 v = load16(r(t1), 0x88029520);
       const u32 table = r(t9);
       const u32 blue = load8(table + (v & 31));
@@ -185,12 +227,36 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     columns_at_once(static_cast<u32>(turns), 8, 2);
   };
 
+  // `n` neighbouring pixels recoloured through one table in the guest's order, the last one's
+  // value and colour in `v` and `colour`. Where the table shares no byte with the pixels, it
+  // cannot change under them: they look it up from a copy, a long run two components at once.
+  const auto recolour = [&](u8* const pixels, const u32 n, const u8* const table, u32& v, u32& colour) {
+    const auto each = [&](auto look) {
+      u8* const end = pixels + 2 * n;
+      for (u8* at = pixels; at != end; at += 2) {
+        v = read_le<u16>(at);
+        colour = look(static_cast<u16>(v));
+        write_le<u16>(at, static_cast<u16>(colour));
+      }
+    };
+    if (n < 4 || kit::share_bytes(pixels, 2 * n, table, kTableBytes)) {
+      each([&](u16 x) { return shade(table, x); });
+      return;
+    }
+    u8 copy[kTableBytes];
+    std::memcpy(copy, table, kTableBytes);
+    if (pairs.take(copy, n >= kTurnsForPairs)) {
+      const Pairs& lookup = pairs;
+      each([&](u16 x) { return lookup.colour(x); });
+    } else {
+      each([&](u16 x) { return shade(copy, x); });
+    }
+  };
+
   // The centre's turns on host values, each the step to the next column, its check and its pixel
   // (26 cycles, the check 6 cycles in): as many as end neither the centre nor the row, lie in the
   // row's host bytes past the untouched part and whose checks would not fire; the registers,
-  // cycles and pixels of those turns, the clock flushed where their last check flushed it. Where
-  // the table shares no byte with the pixels, it cannot change under them: they look it up from
-  // a copy, a long run two components at once.
+  // cycles and pixels of those turns, the clock flushed where their last check flushed it.
   const auto centre_on_host = [&](bool untouched_row) {
     const s64 left = s64_(t4);
     if (row == nullptr || table_bytes == nullptr || left <= 1) return;
@@ -203,30 +269,10 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
     turns = unchecked_of(turns, 26, 6);
     if (turns <= 0) return;
     const u32 n = static_cast<u32>(turns);
-    u8* const pixels = row + first;
-    const u8* const table = table_bytes;
     u32 v = 0;
     u32 colour = 0;
-    const auto recolour = [&](auto look) {
-      u8* const end = pixels + 2 * n;
-      for (u8* at = pixels; at != end; at += 2) {
-        v = read_le<u16>(at);
-        colour = look(static_cast<u16>(v));
-        write_le<u16>(at, static_cast<u16>(colour));
-      }
-    };
-    if (kit::share_bytes(pixels, 2 * n, table, kTableBytes)) {
-      recolour([&](u16 x) { return shade(table, x); });
-    } else {
-      u8 copy[kTableBytes];
-      std::memcpy(copy, table, kTableBytes);
-      if (pairs.take(copy, n >= kTurnsForPairs)) {
-        const Pairs& lookup = pairs;
-        recolour([&](u16 x) { return lookup.colour(x); });
-      } else {
-        recolour([&](u16 x) { return shade(copy, x); });
-      }
-    }
+    recolour(row + first, n, table_bytes, v, colour);
+    done.add(first, n, table_bytes);
     set(t6, v);
     set(t7, colour);
     columns_at_once(n, 26, 20);
@@ -281,6 +327,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
         v = read_le<u16>(pixels + 2 * j);
         colour = shade(span.host + table, v);
         write_le<u16>(pixels + 2 * j, static_cast<u16>(colour));
+        done.add(first + 2 * j, 1, span.host + table);
         if (up && level + j >= 0) table += kTableBytes;
       }
       set(t6, v);
@@ -313,38 +360,94 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   }
   take_table();
 
+  // The row done again from the last one where it starts from the same registers, lies in one
+  // RAM and none of its checks would fire: its pixels, registers and cycles, the clock flushed at
+  // its last step.
+  const auto row_again = [&](bool untouched_row) {
+    if (!done.valid || row == nullptr || untouched_row != done.untouched || r64(t0) != done.t0 ||
+        r64(t9) != done.t9 || r64(t2) != done.t2 || r64(t4) != done.t4 || r64(s0) != done.s0 ||
+        r64(s2) != done.s2 || !quiet_for(done.cycles)) {
+      return false;
+    }
+    u32 v = 0;
+    u32 colour = 0;
+    for (u32 k = 0; k < done.size; ++k) {
+      const Row::Run& run = done.runs[k];
+      recolour(row + run.at, run.count, run.table, v, colour);
+    }
+    if (done.size != 0) {
+      set(t6, v);
+      set(t7, colour);
+    }
+    set64(t0, done.end_t0);
+    set64(t2, done.end_t2);
+    set64(t4, done.end_t4);
+    set64(t9, done.end_t9);
+    set(t1, row_first + done.end_t1);
+    table_bytes = done.end_table;
+    charge(static_cast<u32>(done.cycles));
+    flush();
+    return true;
+  };
+
   Band band = Band::top;
   for (;;) {
     take_row(width);
     const bool untouched_row = s(t3) < s(s1);
-    charge(2);
-    // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.
-    bool row_done = false;
-    for (;;) {
-      ramp_on_host(true, untouched_row);
-      pixel(untouched_row);
+    if (!row_again(untouched_row)) {
+      // The row's start, to do it again from its record where the next one starts the same.
+      const u64 started = now() + pending();
+      const u64 due = next_event();
+      done.size = 0;
+      done.whole = row != nullptr;
+      done.untouched = untouched_row;
+      done.t0 = r64(t0);
+      done.t2 = r64(t2);
+      done.t4 = r64(t4);
+      done.t9 = r64(t9);
+      done.s0 = r64(s0);
+      done.s2 = r64(s2);
       charge(2);
-      if (beq(t2, s2)) break;
-      level_up();
-      if ((row_done = next_column())) break;
-      check(0x88029580);
-    }
-    while (!row_done) {
-      if (untouched_row) skip_untouched_centre();
-      centre_on_host(untouched_row);
-      charge(2);
-      if (beq(t4, s2)) break;
-      if ((row_done = next_column())) break;
-      // The back-edge follows the step; the next column's pixel comes after its check.
-      check(0x880295c0);
-      pixel(untouched_row);
-    }
-    while (!row_done) {
-      ramp_on_host(false, untouched_row);
-      level_down();
-      if ((row_done = next_column())) break;
-      check(0x88029600);
-      pixel(untouched_row);
+      // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.
+      bool row_done = false;
+      for (;;) {
+        ramp_on_host(true, untouched_row);
+        pixel(untouched_row);
+        charge(2);
+        if (beq(t2, s2)) break;
+        level_up();
+        if ((row_done = next_column())) break;
+        check(0x88029580);
+      }
+      while (!row_done) {
+        if (untouched_row) skip_untouched_centre();
+        centre_on_host(untouched_row);
+        charge(2);
+        if (beq(t4, s2)) break;
+        if ((row_done = next_column())) break;
+        // The back-edge follows the step; the next column's pixel comes after its check.
+        check(0x880295c0);
+        pixel(untouched_row);
+      }
+      while (!row_done) {
+        ramp_on_host(false, untouched_row);
+        level_down();
+        if ((row_done = next_column())) break;
+        check(0x88029600);
+        pixel(untouched_row);
+      }
+
+      // A row none of whose checks fired (they all came before the event due at its start).
+      done.valid = done.whole && now() < due && now() - started < (u64{1} << 31);
+      if (done.valid) {
+        done.end_t0 = r64(t0);
+        done.end_t2 = r64(t2);
+        done.end_t4 = r64(t4);
+        done.end_t9 = r64(t9);
+        done.end_t1 = r(t1) - row_first;
+        done.end_table = table_bytes;
+        done.cycles = now() - started;
+      }
     }
 
     // Row end: the next row's first pixel; the level by the vertical band.
