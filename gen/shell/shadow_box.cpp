@@ -79,14 +79,19 @@ struct Row {
     u32 count;
     const u8* table;
   };
+  // The registers that steer a row's columns, and whether it has an untouched part.
+  struct Flow {
+    u64 t0, t2, t4, t9, s0, s2;
+    bool untouched;
+    bool operator==(const Flow&) const = default;
+  };
   static constexpr u32 kRuns = 64;
   Run runs[kRuns];
   u32 size = 0;
   bool whole = false;  // every pixel is in the runs: none took the checked accesses
   bool valid = false;
-  bool untouched = false;
-  u64 t0 = 0, t2 = 0, t4 = 0, t9 = 0, s0 = 0, s2 = 0;  // at the start
-  u64 end_t0 = 0, end_t2 = 0, end_t4 = 0, end_t9 = 0;
+  Flow start{};
+  Flow end{};
   u32 end_t1 = 0;  // from the row's first pixel
   const u8* end_table = nullptr;
   u64 cycles = 0;
@@ -363,12 +368,11 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
   // The row done again from the last one where it starts from the same registers, lies in one
   // RAM and none of its checks would fire: its pixels, registers and cycles, the clock flushed at
   // its last step.
+  const auto flow = [&](bool untouched_row) {
+    return Row::Flow{r64(t0), r64(t2), r64(t4), r64(t9), r64(s0), r64(s2), untouched_row};
+  };
   const auto row_again = [&](bool untouched_row) {
-    if (!done.valid || row == nullptr || untouched_row != done.untouched || r64(t0) != done.t0 ||
-        r64(t9) != done.t9 || r64(t2) != done.t2 || r64(t4) != done.t4 || r64(s0) != done.s0 ||
-        r64(s2) != done.s2 || !quiet_for(done.cycles)) {
-      return false;
-    }
+    if (!done.valid || row == nullptr || !(flow(untouched_row) == done.start) || !quiet_for(done.cycles)) return false;
     u32 v = 0;
     u32 colour = 0;
     for (u32 k = 0; k < done.size; ++k) {
@@ -379,10 +383,10 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       set(t6, v);
       set(t7, colour);
     }
-    set64(t0, done.end_t0);
-    set64(t2, done.end_t2);
-    set64(t4, done.end_t4);
-    set64(t9, done.end_t9);
+    set64(t0, done.end.t0);
+    set64(t2, done.end.t2);
+    set64(t4, done.end.t4);
+    set64(t9, done.end.t9);
     set(t1, row_first + done.end_t1);
     table_bytes = done.end_table;
     charge(static_cast<u32>(done.cycles));
@@ -400,13 +404,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       const u64 due = next_event();
       done.size = 0;
       done.whole = row != nullptr;
-      done.untouched = untouched_row;
-      done.t0 = r64(t0);
-      done.t2 = r64(t2);
-      done.t4 = r64(t4);
-      done.t9 = r64(t9);
-      done.s0 = r64(s0);
-      done.s2 = r64(s2);
+      done.start = flow(untouched_row);
       charge(2);
       // Left ramp, centre and right ramp; the right ramp starts when the columns left equal s2.
       bool row_done = false;
@@ -440,10 +438,7 @@ VT_ROUTINE_HOLDING(shadow_box, 0x880294d0, 0x88029e04, a0, a1, a2, a3, t0, t1, t
       // A row none of whose checks fired (they all came before the event due at its start).
       done.valid = done.whole && now() < due && now() - started < (u64{1} << 31);
       if (done.valid) {
-        done.end_t0 = r64(t0);
-        done.end_t2 = r64(t2);
-        done.end_t4 = r64(t4);
-        done.end_t9 = r64(t9);
+        done.end = flow(untouched_row);
         done.end_t1 = r(t1) - row_first;
         done.end_table = table_bytes;
         done.cycles = now() - started;
