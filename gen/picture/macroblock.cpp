@@ -328,13 +328,25 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
     cpu.addiu(a2, k0, 10240);
     cpu.charge(1);
     const s32 first = twin.mirrored ? -32 : 0;
-    for (;;) {
-      for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
-      cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
-      cpu.charge(7);
+    // On host bytes when the 16 rows lie in one RAM and none of the checks after the first 15
+    // would fire.
+    constexpr u32 kRows = 16;
+    const u32 k0_at = cpu.r(k0);
+    u8* const rows = cpu.host_span(k0_at + static_cast<u32>(first), (kRows - 1) * kRowBytes + 32, 8);
+    if (rows != nullptr && cpu.quiet_for((kRows - 1) * 7)) {
+      for (u32 row = 0; row < kRows; ++row) std::memset(rows + kRowBytes * row, 0, 32);
+      cpu.set(k0, k0_at + kRows * kRowBytes);
+      cpu.charge(kRows * 7);
       cpu.flush();
-      if (cpu.r64(k0) == cpu.r64(a2)) break;
-      cpu.check(twin.black_back_edge);
+    } else {
+      for (;;) {
+        for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
+        cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
+        cpu.charge(7);
+        cpu.flush();
+        if (cpu.r64(k0) == cpu.r64(a2)) break;
+        cpu.check(twin.black_back_edge);
+      }
     }
     cpu.ld(ra, 0, sp);
     cpu.addiu(sp, sp, 8);

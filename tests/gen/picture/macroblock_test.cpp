@@ -248,29 +248,70 @@ TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheConversion) {
   }
 }
 
-// Output rows past the end of the 512 KiB RAM: the span there takes its checked path, and the
-// stores past the end reach the board, in the guest's order, the ones before it in RAM.
+// A blank macroblock's rows painted on host bytes up to a service event, for both twins, as with
+// every check firing.
+TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheBlackRows) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    const u32 k0 = kPage + 640 * 20 + 96;
+    sweep(
+        [&] {
+          flag_next(0);
+          set32(R::k0, k0);
+          return run(mirrored ? &func_88031974 : &func_88031690);
+        },
+        [&] { return std::vector<u8>(read_bytes(k0 - 64, 640 * 16)); });
+  }
+}
+
+// Output rows past the end of the 512 KiB RAM: the span or the black rows there take their
+// checked path, and the stores past the end reach the board, in the guest's order, the ones
+// before it in RAM. Row 15 lies past the end: each pair of span 7 stores two pixels in row 14,
+// then two there; the black row there is four doublewords.
 TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
   blocks({flat(128), flat(0), flat(0)});
-  flag_next(1);
-  const u32 k0 = 0x80080000 - 640 * 14 - 64;
-  set32(R::k0, k0);
-  const Result result = run(&func_88031690);
-  ASSERT_FALSE(result.fault);
-  // Row 15 lies past the end: each pair of span 7 stores two pixels in row 14, then two there.
-  std::vector<u32> stores;
-  for (const Access& a : result.accesses) {
-    EXPECT_EQ(a.kind, 'w');
-    stores.push_back(a.address);
+  for (const u32 flag : {1u, 0u}) {
+    SCOPED_TRACE(flag);
+    flag_next(flag);
+    const u32 k0 = 0x80080000 - 640 * 14 - 64;
+    set32(R::k0, k0);
+    const Result result = run(&func_88031690);
+    ASSERT_FALSE(result.fault);
+    std::vector<u32> stores;
+    for (const Access& a : result.accesses) {
+      EXPECT_EQ(a.kind, 'w');
+      stores.push_back(a.address);
+    }
+    std::vector<u32> expected;
+    for (u32 i = 0; i < (flag ? 8u : 4u); ++i) {
+      if (flag) {
+        expected.push_back(0x00080000 + 576 + 4 * i);
+        expected.push_back(0x00080000 + 578 + 4 * i);
+      } else {
+        expected.push_back(0x00080000 + 576 + 8 * i);
+      }
+    }
+    EXPECT_EQ(stores, expected);
+    for (u32 y = 0; y < 15; ++y) EXPECT_EQ(pixel(k0 + 640 * y + 30), flag ? 0x4210 : 0) << y;
+    EXPECT_EQ(reg32(R::k0), k0 + 32);
   }
-  std::vector<u32> expected;
-  for (u32 pair = 0; pair < 8; ++pair) {
-    expected.push_back(0x00080000 + 576 + 4 * pair);
-    expected.push_back(0x00080000 + 578 + 4 * pair);
+}
+
+// A blank macroblock's rows from a k0 that is not a doubleword's: the first store faults, on the
+// checked path, with nothing written.
+TEST_F(PictureMacroblock, MisalignedBlackRowsFault) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    flag_next(0);
+    const u32 k0 = kPage + 640 * 20 + 100;
+    set32(R::k0, k0);
+    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    ASSERT_TRUE(result.fault);
+    EXPECT_EQ(result.fault->kind, Fault::AddressStore);
+    EXPECT_EQ(result.fault->address, mirrored ? k0 - 32 : k0);
+    EXPECT_EQ(reg32(R::k0), k0);
+    for (u32 x = 0; x < 40; x += 8) EXPECT_EQ(peek64(k0 - 36 + x), 0x5555555555555555u) << x;
   }
-  EXPECT_EQ(stores, expected);
-  for (u32 y = 0; y < 15; ++y) EXPECT_EQ(pixel(k0 + 640 * y + 30), 0x4210) << y;
-  EXPECT_EQ(reg32(R::k0), k0 + 32);
 }
 
 }  // namespace
