@@ -110,7 +110,7 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
 
 // Eight halfwords side by side, one a lane: half of a span's row of 16 luma samples or output
 // pixels, or its eight groups' colour differences. Arithmetic in 16 bits; the shuffles stay within
-// 16 bytes, which every SIMD unit does in one or two instructions.
+// 16 bytes (GCC builds wider ones on SSE2 lane by lane).
 using Lanes = s16 __attribute__((vector_size(16)));
 using PixelLanes = u16 __attribute__((vector_size(16)));
 using WordLanes = u32 __attribute__((vector_size(16)));
@@ -183,7 +183,7 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
   // The clamp cycles each lane saves, of its pixels' 5 each (2, 2 and 1): those of each sum
   // left as it is (a mask of -1).
   Lanes saved[2] = {};
-  const u32 last_group = 3;  // of the second half
+  constexpr u32 kLastGroup = 3;  // of the second half
   for (int half = 0; half < 2; ++half) {
     const Lanes red_add = dr[half] * 2;
     const Lanes green_sub = dr[half] + db[half];
@@ -198,7 +198,7 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       if (half == 1) {
         const Lanes green_bit_31 = (g == green) & (dr[half] < 0) & static_cast<s16>(0x8000);
         for (u32 j = 0; j < 2; ++j) {
-          const u32 lane = 2 * last_group + j;
+          const u32 lane = 2 * kLastGroup + j;
           last.pixel[2 * row + j] = pixels[lane];
           last.green[2 * row + j] = static_cast<u32>(g[lane]) | static_cast<u32>(static_cast<u16>(green_bit_31[lane])) << 16;
           last.blue[2 * row + j] = static_cast<u32>(b[lane]);
@@ -213,7 +213,7 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
   std::memcpy(words, &all_saved, sizeof words);
   const u32 sum = static_cast<u32>(((words[0] + words[1]) * 0x0001000100010001u) >> 48);
   span.cycles = 8 * (86 + 4 * 5) - sum;
-  last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * last_group] + saved[1][2 * last_group + 1]);
+  last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
   return true;
 }
 
