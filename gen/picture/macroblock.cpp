@@ -2,6 +2,9 @@
 // (channel B): the coded flag; a blank macroblock painted black; a coded one decoded as four luma
 // and two colour-difference blocks into picture_block_buffer and converted 2 by 2 pixels at a
 // time into RGB555 in 640-byte rows at k0.
+#include <bit>
+#include <cstring>
+
 #include "gen/guest.h"
 #include "gen/picture/reader.h"
 #include "gen/vars/picture.h"
@@ -105,6 +108,115 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   cpu.addi(s3, s3, 2);
 }
 
+// Eight halfwords side by side, one a lane: half of a span's row of 16 luma samples or output
+// pixels, or its eight groups' colour differences. Arithmetic in 16 bits; the shuffles stay within
+// 16 bytes (GCC builds wider ones on SSE2 lane by lane).
+using Lanes = s16 __attribute__((vector_size(16)));
+using PixelLanes = u16 __attribute__((vector_size(16)));
+using WordLanes = u32 __attribute__((vector_size(16)));
+
+// The eight halfwords at `at` as little-endian lanes, and lanes written so.
+VT_INLINE void read_lanes(const u8* at, Lanes& v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    for (u32 i = 0; i < 8; ++i) v[i] = static_cast<s16>(read_le<u16>(at + 2 * i));
+  }
+}
+VT_INLINE void write_lanes(u8* at, PixelLanes v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &v, sizeof v);
+  } else {
+    for (u32 i = 0; i < 8; ++i) write_le<u16>(at + 2 * i, v[i]);
+  }
+}
+
+// The lanes in reverse order: the words reversed, then the halfwords of each word swapped.
+VT_INLINE void reverse_lanes(PixelLanes& v) {
+  WordLanes w = reinterpret_cast<WordLanes>(v);
+  w = __builtin_shufflevector(w, w, 3, 2, 1, 0);
+  v = reinterpret_cast<PixelLanes>(w << 16 | w >> 16);
+}
+
+// The sums `x` clamped to 0..255.
+VT_INLINE Lanes clamp_lanes(Lanes x) {
+  const Lanes at_least_0 = x < 0 ? 0 : x;
+  return at_least_0 > 255 ? 255 : at_least_0;
+}
+
+// A span's two output rows, each as two halves from its lowest address up, and its eight
+// groups' cycles.
+struct SpanPixels {
+  PixelLanes rows[2][2];
+  u32 cycles;
+};
+
+// The span's pixels and cycles worked out in 16-bit lanes, as convert works them out, and the
+// last group as convert leaves it, when every luma sample lies in -16384..16383 and every colour
+// difference in -4096..4095: each sum then fits in 16 bits with its sign, so one outside 0..255
+// lies below 0 or above 255 (clamp's bit test) and clamps to 0 or 255 (its NOT of the high half),
+// and the pixel keeps only the components' low 8 bits. A green sum left as it is has bit 31 set
+// where Dr is negative (the guest halves 2 Dr with a logical shift). False, with nothing worked
+// out, for samples outside those ranges.
+VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, SpanPixels& span, Group& last) {
+  Lanes y[2][2];  // by row and half
+  for (int row = 0; row < 2; ++row) {
+    for (int half = 0; half < 2; ++half) read_lanes(luma + 32 * row + 16 * half, y[row][half]);
+  }
+  Lanes db_of_group, dr_of_group;
+  read_lanes(colour, db_of_group);
+  read_lanes(colour + 16, dr_of_group);
+  const PixelLanes outside_ranges =
+      (((reinterpret_cast<PixelLanes>(y[0][0]) + 0x4000) | (reinterpret_cast<PixelLanes>(y[0][1]) + 0x4000) |
+        (reinterpret_cast<PixelLanes>(y[1][0]) + 0x4000) | (reinterpret_cast<PixelLanes>(y[1][1]) + 0x4000)) &
+       0x8000) |
+      (((reinterpret_cast<PixelLanes>(db_of_group) + 0x1000) | (reinterpret_cast<PixelLanes>(dr_of_group) + 0x1000)) &
+       0xe000);
+  u64 words[2];
+  std::memcpy(words, &outside_ranges, sizeof words);
+  if ((words[0] | words[1]) != 0) return false;
+  // Each group's colour differences in its two lanes, for the groups of each half.
+  const Lanes db[2] = {__builtin_shufflevector(db_of_group, db_of_group, 0, 0, 1, 1, 2, 2, 3, 3),
+                       __builtin_shufflevector(db_of_group, db_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
+  const Lanes dr[2] = {__builtin_shufflevector(dr_of_group, dr_of_group, 0, 0, 1, 1, 2, 2, 3, 3),
+                       __builtin_shufflevector(dr_of_group, dr_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
+  // The clamp cycles each lane saves, of its pixels' 5 each (2, 2 and 1): those of each sum
+  // left as it is (a mask of -1).
+  Lanes saved[2] = {};
+  constexpr u32 kLastGroup = 3;  // of the second half
+  for (int half = 0; half < 2; ++half) {
+    const Lanes red_add = dr[half] * 2;
+    const Lanes green_sub = dr[half] + db[half];
+    const Lanes blue_add = db[half] * 4;
+    for (int row = 0; row < 2; ++row) {
+      const Lanes red = y[row][half] + red_add;
+      const Lanes green = y[row][half] - green_sub;
+      const Lanes blue = y[row][half] + blue_add;
+      const Lanes r = clamp_lanes(red), g = clamp_lanes(green), b = clamp_lanes(blue);
+      saved[half] -= ((r == red) + (g == green)) * 2 + (b == blue);
+      PixelLanes pixels = reinterpret_cast<PixelLanes>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10);
+      if (half == 1) {
+        const Lanes green_bit_31 = (g == green) & (dr[half] < 0) & static_cast<s16>(0x8000);
+        for (u32 j = 0; j < 2; ++j) {
+          const u32 lane = 2 * kLastGroup + j;
+          last.pixel[2 * row + j] = pixels[lane];
+          last.green[2 * row + j] = static_cast<u32>(g[lane]) | static_cast<u32>(static_cast<u16>(green_bit_31[lane])) << 16;
+          last.blue[2 * row + j] = static_cast<u32>(b[lane]);
+        }
+      }
+      if (mirrored) reverse_lanes(pixels);
+      span.rows[row][mirrored ? 1 - half : half] = pixels;
+    }
+  }
+  // The lanes' sum (each at most 20) as the sum of the four halfwords of two doublewords.
+  const Lanes all_saved = saved[0] + saved[1];
+  std::memcpy(words, &all_saved, sizeof words);
+  const u32 sum = static_cast<u32>(((words[0] + words[1]) * 0x0001000100010001u) >> 48);
+  span.cycles = 8 * (86 + 4 * 5) - sum;
+  last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
+  return true;
+}
+
 // The span's eight groups on host values, when the luma rows at a3, the colour differences at
 // s3 + 512 and the two output rows at k0 each lie in one RAM (k0 then lies in kseg, so none of
 // the pointer steps traps): the pixels, registers and cycles of convert_pair, the registers
@@ -150,20 +262,35 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     for (int p = 0; p < 4; ++p) write_le<u16>(group_at + kPixelOffsets[twin.mirrored][p], static_cast<u16>(g.pixel[p]));
   };
   // When the pixels' rows share no byte with the samples and no check after a group would fire,
-  // the eight groups are worked out first and their pixels stored after.
+  // the eight groups are worked out first (in lanes, or one by one for samples too wide for
+  // them) and their pixels stored after.
   if (!kit::share_bytes(out, kOutBytes, luma, kLumaBytes) && !kit::share_bytes(out, kOutBytes, colour, kColourBytes)) {
-    Group groups[kPairs];
-    u32 until_last_check = 0;
-    for (u32 i = 0; i < kPairs; ++i) {
-      groups[i] = group_of(i);
-      if (i + 1 < kPairs) until_last_check += groups[i].cycles;
-    }
-    if (cpu.quiet_for(until_last_check)) {
-      for (u32 i = 0; i < kPairs; ++i) store(i, groups[i]);
-      cpu.charge(until_last_check + groups[kPairs - 1].cycles);
-      cpu.flush();
-      hand_over(groups[kPairs - 1], kPairs);
-      return true;
+    SpanPixels span;
+    Group last;
+    if (span_in_lanes(luma, colour, twin.mirrored, span, last)) {
+      if (cpu.quiet_for(span.cycles - last.cycles)) {
+        for (u32 row = 0; row < 2; ++row) {
+          for (u32 half = 0; half < 2; ++half) write_lanes(out + kRowBytes * row + 16 * half, span.rows[row][half]);
+        }
+        cpu.charge(span.cycles);
+        cpu.flush();
+        hand_over(last, kPairs);
+        return true;
+      }
+    } else {
+      Group groups[kPairs];
+      u32 until_last_check = 0;
+      for (u32 i = 0; i < kPairs; ++i) {
+        groups[i] = group_of(i);
+        if (i + 1 < kPairs) until_last_check += groups[i].cycles;
+      }
+      if (cpu.quiet_for(until_last_check)) {
+        for (u32 i = 0; i < kPairs; ++i) store(i, groups[i]);
+        cpu.charge(until_last_check + groups[kPairs - 1].cycles);
+        cpu.flush();
+        hand_over(groups[kPairs - 1], kPairs);
+        return true;
+      }
     }
   }
   for (u32 i = 0;; ++i) {
@@ -201,13 +328,25 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
     cpu.addiu(a2, k0, 10240);
     cpu.charge(1);
     const s32 first = twin.mirrored ? -32 : 0;
-    for (;;) {
-      for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
-      cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
-      cpu.charge(7);
+    // On host bytes when the 16 rows lie in one RAM and none of the checks after the first 15
+    // would fire.
+    constexpr u32 kRows = 16;
+    const u32 k0_at = cpu.r(k0);
+    u8* const rows = cpu.host_span(k0_at + static_cast<u32>(first), (kRows - 1) * kRowBytes + 32, 8);
+    if (rows != nullptr && cpu.quiet_for((kRows - 1) * 7)) {
+      for (u32 row = 0; row < kRows; ++row) std::memset(rows + kRowBytes * row, 0, 32);
+      cpu.set(k0, k0_at + kRows * kRowBytes);
+      cpu.charge(kRows * 7);
       cpu.flush();
-      if (cpu.r64(k0) == cpu.r64(a2)) break;
-      cpu.check(twin.black_back_edge);
+    } else {
+      for (;;) {
+        for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
+        cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
+        cpu.charge(7);
+        cpu.flush();
+        if (cpu.r64(k0) == cpu.r64(a2)) break;
+        cpu.check(twin.black_back_edge);
+      }
     }
     cpu.ld(ra, 0, sp);
     cpu.addiu(sp, sp, 8);

@@ -22,10 +22,15 @@ constexpr u32 kCallerRa = 0x88031290;
 constexpr u32 kPage = 0x80030000;
 constexpr u32 kStream = 0x88100000;
 
+using Sample = std::function<s32(u32 x, u32 y)>;
 struct Samples {
-  std::function<s32(u32 x, u32 y)> luma;  // 16 by 16
-  s32 db, dr;
+  Sample luma;    // 16 by 16
+  Sample db, dr;  // 8 by 8
 };
+// The same value everywhere.
+Sample flat(s32 value) {
+  return [value](u32, u32) { return value; };
+}
 
 class PictureMacroblock : public GuestTest {
  protected:
@@ -50,9 +55,9 @@ class PictureMacroblock : public GuestTest {
         for (u32 i = 0; i < 8; ++i) {
           s32 value;
           if (offset == 512) {
-            value = samples.db;
+            value = samples.db(i, j);
           } else if (offset == 528) {
-            value = samples.dr;
+            value = samples.dr(i, j);
           } else {
             value = samples.luma(i + (offset % 32) / 2, j + offset / 32);
           }
@@ -107,7 +112,7 @@ TEST_F(PictureMacroblock, ColourConversionAndClamps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.luma);
-    blocks({[&](u32, u32) { return c.luma; }, c.db, c.dr});
+    blocks({flat(c.luma), flat(c.db), flat(c.dr)});
     flag_next(1);
     const u32 k0 = kPage + 64;
     set32(R::k0, k0);
@@ -139,7 +144,7 @@ TEST_F(PictureMacroblock, ColourConversionAndClamps) {
 // Channel B writes the mirror image of channel A's macroblock to the left of its k0.
 TEST_F(PictureMacroblock, ChannelBMirrors) {
   const auto luma = [](u32 x, u32 y) { return static_cast<s32>(8 * x + 128 * (y % 2) + 3 * y); };
-  blocks({luma, 3, -2});
+  blocks({luma, flat(3), flat(-2)});
   flag_next(1);
   const u32 a = kPage + 640 * 20 + 96;
   set32(R::k0, a);
@@ -168,53 +173,145 @@ TEST_F(PictureMacroblock, ChannelBMirrors) {
 // The colour conversion runs a span's pairs on host values up to a service event: with events at
 // its checks (every later check firing) and with none, the same checks at the same clocks,
 // registers, cycles and page as with every check firing, where each pair takes its checked path.
-// Rows whose pixels overwrite samples that later pairs of the span load (k0 a pair into the
-// block buffer) keep the guest's order.
+// The samples: sums that clamp below and above in each component, with colour differences that
+// differ from group to group; samples at the edges of the ranges whose sums fit in 16 bits and
+// just past them; and wide ones, some whose sums wrap past 16 bits. Rows whose
+// pixels overwrite samples that later pairs of the span load (k0 a pair into the block buffer, or
+// for channel B its last pair there) keep the guest's order.
 class PictureMacroblockOnHost : public ServiceSweep<PictureMacroblock> {};
 
 TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheConversion) {
+  // A value of wide s16 samples: every bit pattern alike.
+  const auto wide = [](u32 seed) {
+    return [seed](u32 x, u32 y) { return static_cast<s32>(static_cast<s16>((x * 40503u + y * 9973u + seed) * 2654435761u >> 16)); };
+  };
   struct Case {
+    const char* name;
+    Samples samples;
+  };
+  const Case cases[] = {
+      {"flat colour", {[](u32 x, u32 y) { return static_cast<s32>(19 * x + 23 * y) % 300 - 20; }, flat(-30), flat(45)}},
+      {"clamping",
+       {[](u32 x, u32 y) { return static_cast<s32>(37 * x + 53 * y) % 700 - 200; },
+        [](u32 x, u32 y) { return static_cast<s32>(11 * x + 7 * y) % 160 - 80; },
+        [](u32 x, u32 y) { return static_cast<s32>(13 * x + 3 * y) % 200 - 100; }}},
+      // Luma 16383 and -16384, colour differences 4095 and -4096 in turn; past them, in one span
+      // each, a colour difference of 4097 and of -4097 (spans 1 and 2), luma 16388 and -16385
+      // (spans 3 and 4), each where a blue sum would overflow 16 bits; and span 5 with wider Dr.
+      {"range edges",
+       {[](u32 x, u32 y) {
+          if (y / 2 == 3 && x == 3) return 16388;
+          if (y / 2 == 4 && x == 0) return -16385;
+          return x % 2 ? -16384 : 16383;
+        },
+        [](u32 x, u32 y) {
+          if (y == 1 && x == 2) return 4097;
+          if (y == 2 && x == 3) return -4097;
+          return x % 2 ? 4095 : -4096;
+        },
+        [](u32 x, u32 y) {
+          if (y == 5) return x % 2 ? 4097 : -4097;
+          return x % 2 ? -4096 : 4095;
+        }}},
+      // Greens left as they are, with Dr -1, 0 and 1 by span (a negative Dr sets bit 31 of them).
+      {"green kept", {flat(100), flat(0), [](u32, u32 y) { return static_cast<s32>(y % 3) - 1; }}},
+      {"wide", {wide(1), wide(2), wide(3)}},
+      // Sums past 16 bits whose low 16 bits lie in 0..255 (left unclamped, their high bits kept).
+      {"wrapping",
+       {[](u32 x, u32) { return x % 2 ? 32767 : -32768; }, flat(8193),
+        [](u32 x, u32) { return x % 2 ? -16384 : 16387; }}},
+  };
+  struct Placement {
     bool mirrored;
     u32 k0;
   };
-  for (const Case c : {Case{false, kPage + 640 * 20 + 96}, Case{true, kPage + 640 * 20 + 96},
-                       Case{false, kPictureBlockBuffer + 4}}) {
-    SCOPED_TRACE(testing::Message() << c.mirrored << " " << std::hex << c.k0);
-    blocks({[](u32 x, u32 y) { return static_cast<s32>(19 * x + 23 * y) % 300 - 20; }, -30, 45});
-    const u32 rows = c.k0 - 96;
-    sweep(
-        [&] {
-          flag_next(1);
-          set32(R::k0, c.k0);
-          return run(c.mirrored ? &func_88031974 : &func_88031690);
-        },
-        [&] { return std::vector<u8>(read_bytes(rows, 640 * 16)); }, 5);
+  const Placement placements[] = {
+      {false, kPage + 640 * 20 + 96},
+      {true, kPage + 640 * 20 + 96},
+      {false, kPictureBlockBuffer + 4},
+      {true, kPictureBlockBuffer + 36},
+  };
+  for (const Case& c : cases) {
+    for (const Placement p : placements) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << p.mirrored << " " << std::hex << p.k0);
+      blocks(c.samples);
+      const u32 rows = p.k0 - 96;
+      sweep(
+          [&] {
+            flag_next(1);
+            set32(R::k0, p.k0);
+            set32(R::t0, p.mirrored ? kPictureCodeTreesB : kPictureCodeTreesA);
+            return run(p.mirrored ? &func_88031974 : &func_88031690);
+          },
+          [&] { return std::vector<u8>(read_bytes(rows, 640 * 16)); });
+    }
   }
 }
 
-// Output rows past the end of the 512 KiB RAM: the span there takes its checked path, and the
-// stores past the end reach the board, in the guest's order, the ones before it in RAM.
+// A blank macroblock's rows painted on host bytes up to a service event, for both twins, as with
+// every check firing.
+TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheBlackRows) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    const u32 k0 = kPage + 640 * 20 + 96;
+    sweep(
+        [&] {
+          flag_next(0);
+          set32(R::k0, k0);
+          return run(mirrored ? &func_88031974 : &func_88031690);
+        },
+        [&] { return std::vector<u8>(read_bytes(k0 - 64, 640 * 16)); });
+  }
+}
+
+// Output rows past the end of the 512 KiB RAM: the span or the black rows there take their
+// checked path, and the stores past the end reach the board, in the guest's order, the ones
+// before it in RAM. Row 15 lies past the end: each pair of span 7 stores two pixels in row 14,
+// then two there; the black row there is four doublewords.
 TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
-  blocks({[](u32, u32) { return 128; }, 0, 0});
-  flag_next(1);
-  const u32 k0 = 0x80080000 - 640 * 14 - 64;
-  set32(R::k0, k0);
-  const Result result = run(&func_88031690);
-  ASSERT_FALSE(result.fault);
-  // Row 15 lies past the end: each pair of span 7 stores two pixels in row 14, then two there.
-  std::vector<u32> stores;
-  for (const Access& a : result.accesses) {
-    EXPECT_EQ(a.kind, 'w');
-    stores.push_back(a.address);
+  blocks({flat(128), flat(0), flat(0)});
+  for (const u32 flag : {1u, 0u}) {
+    SCOPED_TRACE(flag);
+    flag_next(flag);
+    const u32 k0 = 0x80080000 - 640 * 14 - 64;
+    set32(R::k0, k0);
+    const Result result = run(&func_88031690);
+    ASSERT_FALSE(result.fault);
+    std::vector<u32> stores;
+    for (const Access& a : result.accesses) {
+      EXPECT_EQ(a.kind, 'w');
+      stores.push_back(a.address);
+    }
+    std::vector<u32> expected;
+    for (u32 i = 0; i < (flag ? 8u : 4u); ++i) {
+      if (flag) {
+        expected.push_back(0x00080000 + 576 + 4 * i);
+        expected.push_back(0x00080000 + 578 + 4 * i);
+      } else {
+        expected.push_back(0x00080000 + 576 + 8 * i);
+      }
+    }
+    EXPECT_EQ(stores, expected);
+    for (u32 y = 0; y < 15; ++y) EXPECT_EQ(pixel(k0 + 640 * y + 30), flag ? 0x4210 : 0) << y;
+    EXPECT_EQ(reg32(R::k0), k0 + 32);
   }
-  std::vector<u32> expected;
-  for (u32 pair = 0; pair < 8; ++pair) {
-    expected.push_back(0x00080000 + 576 + 4 * pair);
-    expected.push_back(0x00080000 + 578 + 4 * pair);
+}
+
+// A blank macroblock's rows from a k0 that is not a doubleword's: the first store faults, on the
+// checked path, with nothing written.
+TEST_F(PictureMacroblock, MisalignedBlackRowsFault) {
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    flag_next(0);
+    const u32 k0 = kPage + 640 * 20 + 100;
+    set32(R::k0, k0);
+    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    ASSERT_TRUE(result.fault);
+    EXPECT_EQ(result.fault->kind, Fault::AddressStore);
+    EXPECT_EQ(result.fault->address, mirrored ? k0 - 32 : k0);
+    EXPECT_EQ(reg32(R::k0), k0);
+    for (u32 x = 0; x < 40; x += 8) EXPECT_EQ(peek64(k0 - 36 + x), 0x5555555555555555u) << x;
   }
-  EXPECT_EQ(stores, expected);
-  for (u32 y = 0; y < 15; ++y) EXPECT_EQ(pixel(k0 + 640 * y + 30), 0x4210) << y;
-  EXPECT_EQ(reg32(R::k0), k0 + 32);
 }
 
 }  // namespace
