@@ -284,7 +284,13 @@ class Descriptions : public Instructions<Held> {
     if (!quiet_for(until_last_check) || seam_replaces(fn) || watched(ctx, pc) || ctx.depth >= kMaxDepth) {
       return false;
     }
-    for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
+    const u32 first = ctx.entry_count % 64;
+    if (first + calls <= 64) {  // the records fill a run of the ring's slots
+      std::fill_n(ctx.recent_entries + first, calls, pc);
+      ctx.entry_count += calls;
+    } else {
+      for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
+    }
     body();
     ctx.returned_to = last_return_address;
     return true;

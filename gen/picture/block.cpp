@@ -123,12 +123,13 @@ VT_INLINE Row stage_cycles(const Row (&x)[8]) {
 // the block's rows; neither pass's stores reach what it loads. The sixteen calls of the transform
 // are made on host values together (the block's lines between them touch only these rows)
 // unless a seam, the save-state watch or the last pass's entry check stands in the way, when
-// none is. Returns the passes done (16 or 0), and in `last` the transform of the last one.
-u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
+// none is. True when they are done, with the registers that the last pass leaves.
+bool passes_on_host(kit::Cpu& cpu, u8* block) {
   Row rows[8], scratch[8], y[8];
   for (u32 k = 0; k < 8; ++k) rows[k] = load_row(block + 32 * k);
   transform_rows(rows, y);
   transpose(y, scratch);
+  const Row last = y[7];  // the inputs of the last pass (scratch column 7)
   const Row first = stage_cycles(rows), second = stage_cycles(scratch);
   Row spent = first + second;
   spent += __builtin_shufflevector(spent, spent, 4, 5, 6, 7, 0, 1, 2, 3);
@@ -143,11 +144,11 @@ u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
     for (u32 j = 0; j < 8; ++j) store_row(block + 32 * j, rows[j]);
     cpu.charge(cycles);
   });
-  if (!done) return 0;
+  if (!done) return false;
   s32 in[8];
-  for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s16>(scratch[k][7]);
-  last = transform_on_host(in);
-  return 16;
+  for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s16>(last[k]);
+  pass_registers(cpu, transform_on_host(in), 15);
+  return true;
 }
 
 // The registers and cycles that a symbol decode's walk leaves.
@@ -232,6 +233,18 @@ bool coefficients_on_host(kit::Cpu& cpu) {
   }
 }
 
+// The sixteen SDs of zero that clear the block's 8 rows of 8 samples, on host values where the
+// rows lie in one RAM and a3 is 8-aligned (none of them faults): their stores and cycles, the pc
+// at the last. False, with nothing done, otherwise.
+VT_INLINE bool clear_on_host(kit::Cpu& cpu) {
+  u8* rows = cpu.host_span(cpu.r(a3), 7 * 32 + 16, 8);
+  if (rows == nullptr) return false;
+  for (u32 k = 0; k < 8; ++k) std::memset(rows + 32 * k, 0, 16);
+  cpu.charge(16);
+  cpu.at_pc(0x88031ca8);
+  return true;
+}
+
 }  // namespace
 
 VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
@@ -242,22 +255,25 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031c60) move(t1, zero);
   VT_I(88031c64) lui(t2, 0x8803);  // picture_scan_order
   VT_I(88031c68) ori(t2, t2, 0x38c0);
-  VT_I(88031c6c) sd(zero, 0, a3);
-  VT_I(88031c70) sd(zero, 8, a3);
-  VT_I(88031c74) sd(zero, 32, a3);
-  VT_I(88031c78) sd(zero, 40, a3);
-  VT_I(88031c7c) sd(zero, 64, a3);
-  VT_I(88031c80) sd(zero, 72, a3);
-  VT_I(88031c84) sd(zero, 96, a3);
-  VT_I(88031c88) sd(zero, 104, a3);
-  VT_I(88031c8c) sd(zero, 128, a3);
-  VT_I(88031c90) sd(zero, 136, a3);
-  VT_I(88031c94) sd(zero, 192, a3);
-  VT_I(88031c98) sd(zero, 200, a3);
-  VT_I(88031c9c) sd(zero, 224, a3);
-  VT_I(88031ca0) sd(zero, 232, a3);
-  VT_I(88031ca4) sd(zero, 168, a3);
-  VT_I(88031ca8) sd(zero, 160, a3);
+  // The rows' SDs on host values where they lie in one RAM and a3 is 8-aligned (no SD faults).
+  if (!clear_on_host(*this)) {
+    VT_I(88031c6c) sd(zero, 0, a3);
+    VT_I(88031c70) sd(zero, 8, a3);
+    VT_I(88031c74) sd(zero, 32, a3);
+    VT_I(88031c78) sd(zero, 40, a3);
+    VT_I(88031c7c) sd(zero, 64, a3);
+    VT_I(88031c80) sd(zero, 72, a3);
+    VT_I(88031c84) sd(zero, 96, a3);
+    VT_I(88031c88) sd(zero, 104, a3);
+    VT_I(88031c8c) sd(zero, 128, a3);
+    VT_I(88031c90) sd(zero, 136, a3);
+    VT_I(88031c94) sd(zero, 192, a3);
+    VT_I(88031c98) sd(zero, 200, a3);
+    VT_I(88031c9c) sd(zero, 224, a3);
+    VT_I(88031ca0) sd(zero, 232, a3);
+    VT_I(88031ca4) sd(zero, 168, a3);
+    VT_I(88031ca8) sd(zero, 160, a3);
+  }
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
   VT_I(88031cac) link(ra, 0x88031cb4);
   VT_I(88031cb0) lw(v0, 0, t0);
@@ -303,8 +319,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     u8* block = host_span(r(a3), kPassBytes, 2);
     TransformOnHost pass{};
     u32 pass_column = 16;  // the last pass run on host values whose registers are not set yet
-    u32 column = block != nullptr ? passes_on_host(*this, block, pass) : 0;
-    if (column != 0) pass_column = column - 1;
+    u32 column = block != nullptr && passes_on_host(*this, block) ? 16 : 0;
     for (; column < 16; ++column) {
       if (block != nullptr && pass_on_host(*this, block, column, pass)) {
         pass_column = column;

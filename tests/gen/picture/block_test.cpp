@@ -218,6 +218,7 @@ class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
   Outcome decode_at(u32 block, bool made_as_calls, const std::vector<s16>& symbols = coefficients()) {
     feed(symbols);
     if (made_as_calls) calls_made();
+    set32(R::sp, kStack);  // a fault leaves the frame behind
     set32(R::t0, kTrees);
     set32(R::a2, kQuant);
     set32(R::a3, block);
@@ -317,22 +318,48 @@ TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
   }
 }
 
-// A block whose scratch rows run past the end of the 8 MiB RAM: the passes take their lines, and
-// their stores past it reach the board, as when the transform's calls are made.
-TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamReachTheBoardAsCalls) {
-  const u32 block = 0x88800000 - 320;
-  ctx.cycles = 0;
-  const Outcome host = decode_at(block, false);
-  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
-  const Outcome calls = decode_at(block, true);
-  ASSERT_FALSE(host.result.fault);
-  ASSERT_FALSE(calls.result.fault);
-  ASSERT_FALSE(host.result.accesses.empty());
-  EXPECT_EQ(host.result.accesses.front().address, 0x08800000u);  // scratch row 2's first sample
-  EXPECT_EQ(host.result.accesses, calls.result.accesses);
-  EXPECT_EQ(host.result.cycles, calls.result.cycles);
-  EXPECT_EQ(host.gpr, calls.gpr);
-  EXPECT_EQ(host.block, calls.block);
+// Blocks whose scratch rows or own rows run past the end of the 8 MiB RAM, or whose a3 is not
+// 8-aligned: the clears and the passes take their lines, their stores past the RAM reach the
+// board and a misaligned SD faults, as when the transform's calls are made.
+TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
+  struct Case {
+    const char* name;
+    u32 block;
+    u32 first_access;  // the first board access's address, 0 for none
+    u32 fault_pc;      // 0 for none
+  };
+  const Case cases[] = {
+      {"scratch rows past the RAM", 0x88800000 - 320, 0x08800000, 0},  // scratch row 2's first sample
+      {"the block's rows past the RAM", 0x88800000 - 200, 0x08800000, 0},  // the SD at 200
+      {"a3 4-aligned", kBlock + 4, 0, 0x88031c6c},
+  };
+  // Every case on host values first: once made as calls, the transform stays replaced. The
+  // board's log shows the clock: every run from 0.
+  std::vector<Outcome> host;
+  for (const Case& c : cases) {
+    ctx.cycles = 0;
+    host.push_back(decode_at(c.block, false));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ctx.cycles = 0;
+    const Outcome calls = decode_at(c.block, true);
+    ASSERT_EQ(host[i].result.fault.has_value(), c.fault_pc != 0);
+    ASSERT_EQ(calls.result.fault.has_value(), c.fault_pc != 0);
+    if (c.fault_pc != 0) {
+      EXPECT_EQ(host[i].result.fault->pc, c.fault_pc);
+      EXPECT_EQ(host[i].result.fault->address, c.block);
+      EXPECT_EQ(calls.result.fault->pc, c.fault_pc);
+    } else {
+      ASSERT_FALSE(host[i].result.accesses.empty());
+      EXPECT_EQ(host[i].result.accesses.front().address, c.first_access);
+    }
+    EXPECT_EQ(host[i].result.accesses, calls.result.accesses);
+    EXPECT_EQ(host[i].result.cycles, calls.result.cycles);
+    EXPECT_EQ(host[i].gpr, calls.gpr);
+    EXPECT_EQ(host[i].block, calls.block);
+  }
 }
 
 // Service events anywhere in the decode: the passes before the first one on host values, the
