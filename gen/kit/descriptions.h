@@ -286,7 +286,7 @@ class Descriptions : public Instructions<Held> {
     }
     const u32 first = ctx.entry_count % 64;
     if (first + calls <= 64) {  // the records fill a run of the ring's slots
-      std::fill_n(ctx.recent_entries + first, calls, pc);
+      for (u32 k = 0; k < calls; ++k) ctx.recent_entries[first + k] = pc;
       ctx.entry_count += calls;
     } else {
       for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
