@@ -121,9 +121,9 @@ VT_INLINE Row stage_cycles(const Row (&x)[8]) {
 // worked out at once: pass 1 over the block's rows, whose outputs, turned from columns into rows,
 // are the scratch rows its stores leave and so the inputs of pass 2, whose outputs turned so are
 // the block's rows; neither pass's stores reach what it loads. The sixteen calls of the transform
-// are made on host values together (the block's lines between them touch only these rows)
-// unless a seam, the save-state watch or the last pass's entry check stands in the way, when
-// none is. True when they are done, with the registers that the last pass leaves.
+// are made on host values together (the block's lines between them touch only these rows); where
+// a seam, the save-state watch or the last pass's entry check stands in the way, none of them is.
+// True when they are done, with the registers that the last pass leaves.
 bool passes_on_host(kit::Cpu& cpu, u8* block) {
   Row rows[8], scratch[8], y[8];
   for (u32 k = 0; k < 8; ++k) rows[k] = load_row(block + 32 * k);
