@@ -278,7 +278,7 @@ TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
       {"every other position", coefficients(5, 31, 300, 2), 1, 40, false, 7},
       {"one AC coefficient", {-5, static_cast<s16>(-9 * 64 + 9), 0}, 1, 40, false, 50},
       {"dense, whole 16 bits", coefficients(9, 63, 512, 1), 128, 128, true, 63},
-      {"dense, whole 16 bits, steps of 1 to 3", coefficients(13, 20, 512, 3), 100, 156, true, 20},
+      {"dense, whole 16 bits, other levels", coefficients(13, 63, 512, 1), 100, 156, true, 20},
       {"every coefficient 32767", all_at(151), 217, 1, true, 33},
       {"every coefficient -32768", all_at(-512), 64, 1, true, 0},
   };
