@@ -268,13 +268,31 @@ class Descriptions : public Instructions<Held> {
   // Otherwise nothing is done and false tells the caller to make the call itself.
   template <class Body>
   VT_INLINE bool call_on_host(u32 pc, GuestFn fn, u32 until_check, u32 return_address, Body body) {
+    return calls_on_host(pc, fn, 1, until_check, return_address, body);
+  }
+  // `calls` such calls of the same entry one after the other, with only host code between them
+  // (no board access, no other call, no service check), as call_on_host would make each: the
+  // seam, the save-state watch and the depth cannot change between them and every check of an
+  // earlier call comes before the last call's last check (`until_last_check` cycles from now),
+  // so the one test stands for all of theirs. Then their entry records in order, `body()` doing
+  // the work of all of them with their cycles and that between them, and the last return (each
+  // earlier one is overwritten by the next call before anything reads it); true then.
+  template <class Body>
+  VT_INLINE bool calls_on_host(u32 pc, GuestFn fn, u32 calls, u64 until_last_check, u32 last_return_address,
+                               Body body) {
     Context& ctx = context();
-    if (!quiet_for(until_check) || seam_replaces(fn) || watched(ctx, pc) || ctx.depth >= kMaxDepth) {
+    if (!quiet_for(until_last_check) || seam_replaces(fn) || watched(ctx, pc) || ctx.depth >= kMaxDepth) {
       return false;
     }
-    record_entry(ctx, pc);
+    const u32 first = ctx.entry_count % 64;
+    if (first + calls <= 64) {  // the records fill a run of the ring's slots
+      for (u32 k = 0; k < calls; ++k) ctx.recent_entries[first + k] = pc;
+      ctx.entry_count += calls;
+    } else {
+      for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
+    }
     body();
-    ctx.returned_to = return_address;
+    ctx.returned_to = last_return_address;
     return true;
   }
 

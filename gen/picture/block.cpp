@@ -3,6 +3,9 @@
 // and placed at a3 + picture_scan_order[k]; then the inverse transform over the columns into the
 // scratch area 256 bytes on and over the scratch columns back into the block. Its calls of the
 // symbol decode and of the transform (the JAL and its slot, then the call) run them in place.
+#include <bit>
+#include <cstring>
+
 #include "gen/guest.h"
 #include "gen/picture/symbol.h"
 #include "gen/picture/transform.h"
@@ -49,92 +52,103 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
   });
 }
 
-// Eight columns side by side, one in each lane: 32-bit sums on unsigned lanes (the shifts and
-// sums of multiples then wrap as the guest's do, and never need to), their 16-bit inputs.
-using Lanes = u32 __attribute__((vector_size(32)));
-using SignedLanes = s32 __attribute__((vector_size(32)));
-using Samples = s16 __attribute__((vector_size(16)));
+// Eight columns side by side, one halfword in each lane: a row of the block or of the scratch
+// area, as its 16 bytes hold it.
+using Row = u16 __attribute__((vector_size(16)));
+using SignedRow = s16 __attribute__((vector_size(16)));
 
-// Input k of the eight columns from the eight halfwords at `at` (a row, one column a halfword).
-VT_INLINE void row_lanes(const u8* at, Lanes& lanes) {
-  Samples v;
-  for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(read_le<u16>(at + 2 * c));
-  lanes = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
+VT_INLINE Row load_row(const u8* at) {
+  Row row;
+  std::memcpy(&row, at, sizeof row);
+  if constexpr (std::endian::native == std::endian::big) row = static_cast<Row>(row << 8 | row >> 8);
+  return row;
+}
+VT_INLINE void store_row(u8* at, Row row) {
+  if constexpr (std::endian::native == std::endian::big) row = static_cast<Row>(row << 8 | row >> 8);
+  std::memcpy(at, &row, sizeof row);
 }
 
-// The transform of the eight columns whose input k is x[k], as transform_on_host works it out:
-// column c's output i (the 16 bits its store keeps) into rows[c][i], its pass's cycles (the 9 up
-// to the call, the transform's and the 8 stores) into cycles[c].
-VT_INLINE void transform_columns(const Lanes (&x)[8], u16 (*rows)[8], u32* cycles) {
-  const Lanes base = x[0] * 23u;
-  const Lanes even[4] = {
-      base + x[2] * 29u + x[4] * 24u + x[6] * 14u,
-      base + x[2] * 12u - x[4] * 24u - x[6] * 28u,
-      base - x[2] * 12u - x[4] * 24u + x[6] * 28u,
-      base - x[2] * 29u + x[4] * 24u - x[6] * 14u,
-  };
-  const Lanes odd[4] = {
-      x[1] * 32u + x[3] * 26u + x[5] * 16u + x[7] * 4u,
-      x[1] * 26u - x[3] * 6u - x[5] * 32u - x[7] * 16u,
-      x[1] * 16u - x[3] * 32u + x[5] * 4u + x[7] * 28u,
-      x[1] * 6u - x[3] * 16u + x[5] * 28u - x[7] * 32u,
-  };
-  for (int k = 0; k < 4; ++k) {
-    const SignedLanes high = reinterpret_cast<SignedLanes>(even[k] + odd[k]) >> 6;
-    const SignedLanes low = reinterpret_cast<SignedLanes>(even[k] - odd[k]) >> 6;
-    for (int c = 0; c < 8; ++c) {
-      rows[c][k] = static_cast<u16>(high[c]);
-      rows[c][7 - k] = static_cast<u16>(low[c]);
-    }
+// Rows to columns: out[c] lane k is in[k] lane c.
+VT_INLINE void transpose(const Row (&in)[8], Row (&out)[8]) {
+  using Pairs = u32 __attribute__((vector_size(16)));
+  using Quads = u64 __attribute__((vector_size(16)));
+  Pairs low[4], high[4];  // rows 2m and 2m + 1 interleaved: columns 0 to 3, 4 to 7
+  for (int m = 0; m < 4; ++m) {
+    low[m] = reinterpret_cast<Pairs>(__builtin_shufflevector(in[2 * m], in[2 * m + 1], 0, 8, 1, 9, 2, 10, 3, 11));
+    high[m] = reinterpret_cast<Pairs>(__builtin_shufflevector(in[2 * m], in[2 * m + 1], 4, 12, 5, 13, 6, 14, 7, 15));
   }
-  const Lanes zero = {};
-  const Lanes spent = 9 + 38 + 8 + (reinterpret_cast<Lanes>(x[2] != zero) & 13) + (reinterpret_cast<Lanes>(x[3] != zero) & 13) +
-                      (reinterpret_cast<Lanes>(x[4] != zero) & 10) + (reinterpret_cast<Lanes>(x[5] != zero) & 11) +
-                      (reinterpret_cast<Lanes>(x[6] != zero) & 11) + (reinterpret_cast<Lanes>(x[7] != zero) & 11);
-  for (int c = 0; c < 8; ++c) cycles[c] = spent[c];
+  Quads four[8];  // rows 4h to 4h + 3 of columns 2j and 2j + 1: four[2j + h]
+  for (int h = 0; h < 2; ++h) {
+    four[0 + h] = reinterpret_cast<Quads>(__builtin_shufflevector(low[2 * h], low[2 * h + 1], 0, 4, 1, 5));
+    four[2 + h] = reinterpret_cast<Quads>(__builtin_shufflevector(low[2 * h], low[2 * h + 1], 2, 6, 3, 7));
+    four[4 + h] = reinterpret_cast<Quads>(__builtin_shufflevector(high[2 * h], high[2 * h + 1], 0, 4, 1, 5));
+    four[6 + h] = reinterpret_cast<Quads>(__builtin_shufflevector(high[2 * h], high[2 * h + 1], 2, 6, 3, 7));
+  }
+  for (int j = 0; j < 4; ++j) {
+    out[2 * j] = reinterpret_cast<Row>(__builtin_shufflevector(four[2 * j], four[2 * j + 1], 0, 2));
+    out[2 * j + 1] = reinterpret_cast<Row>(__builtin_shufflevector(four[2 * j], four[2 * j + 1], 1, 3));
+  }
+}
+
+// The transform of eight columns (input k of column c in x[k] lane c): output i of column c, the
+// 16 bits its store keeps, in y[i] lane c. Exact in 16-bit lanes: with each input split as
+// 64 h + l (h the input shifted right by 6, l its low 6 bits), a sum is 64 times that of the h
+// plus that of the l, so its shift by 6 is the first (kept to 16 bits, as the store keeps it)
+// plus the second's shift; the l's sum lies within 168 * 63 of 0, exact in a lane.
+VT_INLINE void transform_rows(const Row (&x)[8], Row (&y)[8]) {
+  Row high[8], low[8];
+  for (int k = 0; k < 8; ++k) {
+    high[k] = reinterpret_cast<Row>(reinterpret_cast<SignedRow>(x[k]) >> 6);
+    low[k] = x[k] & 63;
+  }
+  const WeightedSums<Row> high_sums = weighted_sums(high), low_sums = weighted_sums(low);
+  for (int i = 0; i < 8; ++i) {
+    y[i] = high_sums.sums[i] + reinterpret_cast<Row>(reinterpret_cast<SignedRow>(low_sums.sums[i]) >> 6);
+  }
+}
+
+// The cycles of each column's pass beyond the 55 that every one takes (the 9 up to the call, the
+// transform's 38 and the 8 stores), lane c that of column c: the transform's stage of each
+// nonzero input from X2 on.
+VT_INLINE Row stage_cycles(const Row (&x)[8]) {
+  constexpr u16 kStage[8] = {0, 0, 13, 13, 10, 11, 11, 11};
+  Row spent = {};
+  for (int k = 2; k < 8; ++k) spent += reinterpret_cast<Row>(x[k] != 0) & kStage[k];
+  return spent;
 }
 
 // The sixteen column passes on host values over `block` (the host bytes of the rows they touch),
-// worked out at once: the second pass's inputs are the first's outputs as its stores leave them
-// (scratch row k holds input k of every scratch column), and neither pass's stores reach what it
-// loads. Then each pass in turn as its call on host values, its stores and cycles, while no seam,
-// save-state watch or entry check stands in the way (none fires when the last pass's does not).
-// Returns the passes done, from the first (0 when the last pass's entry check would fire), and in
-// `last` the transform of the last one done.
-u32 passes_on_host(kit::Cpu& cpu, u8* block, TransformOnHost& last) {
-  Lanes x[2][8];
-  u16 rows[16][8];  // the stores of each pass
-  u32 cycles[16];
-  for (u32 k = 0; k < 8; ++k) row_lanes(block + 32 * k, x[0][k]);
-  transform_columns(x[0], rows, cycles);
-  for (u32 k = 0; k < 8; ++k) {
-    Samples v;
-    for (int c = 0; c < 8; ++c) v[c] = static_cast<s16>(rows[k][c]);
-    x[1][k] = reinterpret_cast<Lanes>(__builtin_convertvector(v, SignedLanes));
-  }
-  transform_columns(x[1], rows + 8, cycles + 8);
-  u32 until_last_check = 9;
-  for (u32 column = 0; column < 15; ++column) until_last_check += cycles[column];
-  if (!cpu.quiet_for(until_last_check)) return 0;
-  const auto transform_of = [&](u32 column) {
-    s32 in[8];
-    for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s32>(x[column / 8][k][column % 8]);
-    return transform_on_host(in);
-  };
-  for (u32 column = 0; column < 16; ++column) {
-    const u32 line = 0x88031d20 + 0x44 * column;
-    const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
-    const bool done = cpu.call_on_host(0x88032330, &func_88032330, 9, line + 36, [&] {
-      for (u32 i = 0; i < 8; ++i) write_le<u16>(block + to + 2 * i, rows[column][i]);
-      cpu.charge(cycles[column]);
-    });
-    if (!done) {
-      if (column != 0) last = transform_of(column - 1);
-      return column;
-    }
-  }
-  last = transform_of(15);
-  return 16;
+// worked out at once: pass 1 over the block's rows, whose outputs, turned from columns into rows,
+// are the scratch rows its stores leave and so the inputs of pass 2, whose outputs turned so are
+// the block's rows; neither pass's stores reach what it loads. The sixteen calls of the transform
+// are made on host values together (the block's lines between them touch only these rows); where
+// a seam, the save-state watch or the last pass's entry check stands in the way, none of them is.
+// True when they are done, with the registers that the last pass leaves.
+bool passes_on_host(kit::Cpu& cpu, u8* block) {
+  Row rows[8], scratch[8], y[8];
+  for (u32 k = 0; k < 8; ++k) rows[k] = load_row(block + 32 * k);
+  transform_rows(rows, y);
+  transpose(y, scratch);
+  const Row last = y[7];  // the inputs of the last pass (scratch column 7)
+  const Row first = stage_cycles(rows), second = stage_cycles(scratch);
+  Row spent = first + second;
+  spent += __builtin_shufflevector(spent, spent, 4, 5, 6, 7, 0, 1, 2, 3);
+  spent += __builtin_shufflevector(spent, spent, 2, 3, 0, 1, 4, 5, 6, 7);
+  spent += __builtin_shufflevector(spent, spent, 1, 0, 2, 3, 4, 5, 6, 7);
+  const u32 cycles = 16 * 55 + spent[0];
+  const u32 until_last_check = cycles - (55 + second[7]) + 9;
+  const bool done = cpu.calls_on_host(0x88032330, &func_88032330, 16, until_last_check, 0x88031d20 + 0x44 * 15 + 36, [&] {
+    for (u32 c = 0; c < 8; ++c) store_row(block + 256 + 32 * c, scratch[c]);
+    transform_rows(scratch, y);
+    transpose(y, rows);
+    for (u32 j = 0; j < 8; ++j) store_row(block + 32 * j, rows[j]);
+    cpu.charge(cycles);
+  });
+  if (!done) return false;
+  s32 in[8];
+  for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s16>(last[k]);
+  pass_registers(cpu, transform_on_host(in), 15);
+  return true;
 }
 
 // The registers and cycles that a symbol decode's walk leaves.
@@ -219,6 +233,18 @@ bool coefficients_on_host(kit::Cpu& cpu) {
   }
 }
 
+// The sixteen SDs of zero that clear the block's 8 rows of 8 samples, on host values where the
+// rows lie in one RAM and a3 is 8-aligned (none of them faults): their stores and cycles, the pc
+// at the last. False, with nothing done, otherwise.
+VT_INLINE bool clear_on_host(kit::Cpu& cpu) {
+  u8* rows = cpu.host_span(cpu.r(a3), 7 * 32 + 16, 8);
+  if (rows == nullptr) return false;
+  for (u32 k = 0; k < 8; ++k) std::memset(rows + 32 * k, 0, 16);
+  cpu.charge(16);
+  cpu.at_pc(0x88031ca8);
+  return true;
+}
+
 }  // namespace
 
 VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
@@ -229,22 +255,25 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031c60) move(t1, zero);
   VT_I(88031c64) lui(t2, 0x8803);  // picture_scan_order
   VT_I(88031c68) ori(t2, t2, 0x38c0);
-  VT_I(88031c6c) sd(zero, 0, a3);
-  VT_I(88031c70) sd(zero, 8, a3);
-  VT_I(88031c74) sd(zero, 32, a3);
-  VT_I(88031c78) sd(zero, 40, a3);
-  VT_I(88031c7c) sd(zero, 64, a3);
-  VT_I(88031c80) sd(zero, 72, a3);
-  VT_I(88031c84) sd(zero, 96, a3);
-  VT_I(88031c88) sd(zero, 104, a3);
-  VT_I(88031c8c) sd(zero, 128, a3);
-  VT_I(88031c90) sd(zero, 136, a3);
-  VT_I(88031c94) sd(zero, 192, a3);
-  VT_I(88031c98) sd(zero, 200, a3);
-  VT_I(88031c9c) sd(zero, 224, a3);
-  VT_I(88031ca0) sd(zero, 232, a3);
-  VT_I(88031ca4) sd(zero, 168, a3);
-  VT_I(88031ca8) sd(zero, 160, a3);
+  // The rows' SDs on host values where they lie in one RAM and a3 is 8-aligned (no SD faults).
+  if (!clear_on_host(*this)) {
+    VT_I(88031c6c) sd(zero, 0, a3);
+    VT_I(88031c70) sd(zero, 8, a3);
+    VT_I(88031c74) sd(zero, 32, a3);
+    VT_I(88031c78) sd(zero, 40, a3);
+    VT_I(88031c7c) sd(zero, 64, a3);
+    VT_I(88031c80) sd(zero, 72, a3);
+    VT_I(88031c84) sd(zero, 96, a3);
+    VT_I(88031c88) sd(zero, 104, a3);
+    VT_I(88031c8c) sd(zero, 128, a3);
+    VT_I(88031c90) sd(zero, 136, a3);
+    VT_I(88031c94) sd(zero, 192, a3);
+    VT_I(88031c98) sd(zero, 200, a3);
+    VT_I(88031c9c) sd(zero, 224, a3);
+    VT_I(88031ca0) sd(zero, 232, a3);
+    VT_I(88031ca4) sd(zero, 168, a3);
+    VT_I(88031ca8) sd(zero, 160, a3);
+  }
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
   VT_I(88031cac) link(ra, 0x88031cb4);
   VT_I(88031cb0) lw(v0, 0, t0);
@@ -290,8 +319,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     u8* block = host_span(r(a3), kPassBytes, 2);
     TransformOnHost pass{};
     u32 pass_column = 16;  // the last pass run on host values whose registers are not set yet
-    u32 column = block != nullptr ? passes_on_host(*this, block, pass) : 0;
-    if (column != 0) pass_column = column - 1;
+    u32 column = block != nullptr && passes_on_host(*this, block) ? 16 : 0;
     for (; column < 16; ++column) {
       if (block != nullptr && pass_on_host(*this, block, column, pass)) {
         pass_column = column;

@@ -127,34 +127,85 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_END
 }
 
+// The transform's weighted sums of inputs x (X0 to X7), unshifted, on unsigned values or lanes
+// of them that wrap as the sums' bits do: sums[i] is output i's, and output i and output 7 - i
+// share the sum of the even inputs and differ in the odd inputs' sign. An input's multiples
+// share their shifts, as the lines above make them; those that a stage leaves in its input's
+// register, and at, come with them.
+template <typename T>
+struct WeightedSums {
+  T sums[8];
+  T t3, t4, t5, t6, t7, s3, at;  // 29 X2, 26 X3, 8 X4, 32 X5, 28 X6, 32 X7, 28 X7
+};
+template <typename T>
+VT_INLINE WeightedSums<T> weighted_sums(const T (&x)[8]) {
+  WeightedSums<T> out;
+  const T x0_8 = x[0] << 3, x4_8 = x[4] << 3;
+  const T x0_23 = (x0_8 << 1) + x0_8 - x[0], x4_24 = (x4_8 << 1) + x4_8;
+  const T x2_3 = (x[2] << 1) + x[2], x6_14 = (x[6] << 4) - (x[6] << 1);
+  const T x2_12 = x2_3 << 2, x2_29 = (x[2] << 5) - x2_3, x6_28 = x6_14 << 1;
+  const T whole = x0_23 + x4_24, part = x0_23 - x4_24;
+  const T outer = x2_29 + x6_14, inner = x2_12 - x6_28;
+  const T even[4] = {whole + outer, part + inner, part - inner, whole - outer};
+  // X1 and X3 by 32, 26, 16 and 6; X5 and X7 by 32, 28, 16 and 4.
+  T by6[2], by16[2], by32[2], by26[2];
+  for (int n = 0; n < 2; ++n) {
+    const T twice = x[1 + 2 * n] << 1;
+    by6[n] = (twice << 1) + twice;
+    by16[n] = x[1 + 2 * n] << 4;
+    by32[n] = by16[n] << 1;
+    by26[n] = by32[n] - by6[n];
+  }
+  T by4[2], by28[2], and16[2], and32[2];
+  for (int n = 0; n < 2; ++n) {
+    by4[n] = x[5 + 2 * n] << 2;
+    and16[n] = by4[n] << 2;
+    and32[n] = and16[n] << 1;
+    by28[n] = and32[n] - by4[n];
+  }
+  const T odd[4] = {
+      by32[0] + by26[1] + and16[0] + by4[1],
+      by26[0] - by6[1] - and32[0] - and16[1],
+      by16[0] - by32[1] + by4[0] + by28[1],
+      by6[0] - by16[1] + by28[0] - and32[1],
+  };
+  for (int k = 0; k < 4; ++k) {
+    out.sums[k] = even[k] + odd[k];
+    out.sums[7 - k] = even[k] - odd[k];
+  }
+  out.t3 = x2_29;
+  out.t4 = by26[1];
+  out.t5 = x4_8;
+  out.t6 = and32[0];
+  out.t7 = x6_28;
+  out.s3 = and32[1];
+  out.at = by28[1];
+  return out;
+}
+
 // The transform of eight 16-bit samples on host values: what the lines above leave in their
 // registers, and their cycles. Every multiple of such an input and every sum of them stays far
-// inside 32 bits, so no addition traps and each output is the weighted sum shifted right by 6:
-// output k and output 7 - k share the sum of the even inputs and differ in the odd inputs' sign.
+// inside 32 bits, so no addition traps and each output is the weighted sum shifted right by 6.
 struct TransformOnHost {
   s32 y[8];  // s4, t2, s5, s6, s7, t8, t1, t9
   s32 t3, t4, t5, t6, t7, s3, at;
   u32 cycles;
 };
 VT_INLINE TransformOnHost transform_on_host(const s32 (&x)[8]) {
-  constexpr s32 kEven[4][3] = {{29, 24, 14}, {12, -24, -28}, {-12, -24, 28}, {-29, 24, -14}};
-  constexpr s32 kOdd[4][4] = {{32, 26, 16, 4}, {26, -6, -32, -16}, {16, -32, 4, 28}, {6, -16, 28, -32}};
+  u32 in[8];
+  for (int k = 0; k < 8; ++k) in[k] = static_cast<u32>(x[k]);
+  const WeightedSums<u32> sums = weighted_sums(in);
   TransformOnHost out;
-  for (int k = 0; k < 4; ++k) {
-    const s32 even = 23 * x[0] + kEven[k][0] * x[2] + kEven[k][1] * x[4] + kEven[k][2] * x[6];
-    const s32 odd = kOdd[k][0] * x[1] + kOdd[k][1] * x[3] + kOdd[k][2] * x[5] + kOdd[k][3] * x[7];
-    out.y[k] = (even + odd) >> 6;
-    out.y[7 - k] = (even - odd) >> 6;
-  }
+  for (int k = 0; k < 8; ++k) out.y[k] = static_cast<s32>(sums.sums[k]) >> 6;
   // The stage of an input from X2 on leaves its multiple behind (0 for a zero input, whose stage
   // is skipped); at holds X7's last multiple.
-  out.t3 = 29 * x[2];
-  out.t4 = 26 * x[3];
-  out.t5 = 8 * x[4];
-  out.t6 = 32 * x[5];
-  out.t7 = 28 * x[6];
-  out.s3 = 32 * x[7];
-  out.at = 28 * x[7];
+  out.t3 = static_cast<s32>(sums.t3);
+  out.t4 = static_cast<s32>(sums.t4);
+  out.t5 = static_cast<s32>(sums.t5);
+  out.t6 = static_cast<s32>(sums.t6);
+  out.t7 = static_cast<s32>(sums.t7);
+  out.s3 = static_cast<s32>(sums.s3);
+  out.at = static_cast<s32>(sums.at);
   out.cycles = 38 + (x[2] != 0 ? 13 : 0) + (x[3] != 0 ? 13 : 0) + (x[4] != 0 ? 10 : 0) + (x[5] != 0 ? 11 : 0) +
                (x[6] != 0 ? 11 : 0) + (x[7] != 0 ? 11 : 0);
   return out;

@@ -209,4 +209,59 @@ TEST_F(KitVocabulary, ALoopClockHandsBackTheClockAsTheGuestLoopFlushedIt) {
   EXPECT_TRUE(due.flush_due());  // 1033 is past the next event
 }
 
+// Calls of one routine run together as host code: each one's entry record in the ring, in order
+// (wrapping at its 64 slots), the last return and the body's cycles; or, where one test of the
+// last call's check, the seam, the save-state watch or the depth refuses them, nothing at all.
+void routine(vt::Context&) {}
+
+TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
+  struct Case {
+    const char* name;
+    u32 entries_before;
+    u64 next_event;  // from a clock of 1000 with 5 cycles pending
+    bool replaced, watched, deep;
+    bool made;
+  };
+  const Case cases[] = {
+      {"made", 10, 1000 + 5 + 40 + 1, false, false, false, true},
+      {"the ring wraps", 62, ~u64{0}, false, false, false, true},
+      {"the last call's check would fire", 10, 1000 + 5 + 40, false, false, false, false},
+      {"the save-state watch is on it", 10, ~u64{0}, false, true, false, false},
+      {"no depth left", 10, ~u64{0}, false, false, true, false},
+      {"a seam replaces the routine", 10, ~u64{0}, true, false, false, false},  // from here on
+  };
+  const u32 depth = ctx.depth;
+  constexpr u32 kEntry = 0x80005000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.replaced) stub(&routine);
+    for (u32 k = 0; k < 64; ++k) ctx.recent_entries[k] = k;
+    ctx.entry_count = c.entries_before;
+    ctx.returned_to = 0x80001111;
+    ctx.watch_pc[0] = c.watched ? kEntry : 0;
+    ctx.depth = c.deep ? vt::kMaxDepth : depth;
+    ctx.cycles = 1000;
+    ctx.next_event_cycle = c.next_event;
+    Cpu cpu(ctx, 0, 0x80004000);
+    cpu.charge(5);
+    u32 bodies = 0;
+    const bool made = cpu.calls_on_host(kEntry, &routine, 3, 40, 0x80004444, [&] {
+      ++bodies;
+      cpu.charge(60);
+    });
+    cpu.flush();
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(bodies, c.made ? 1u : 0u);
+    EXPECT_EQ(ctx.entry_count, c.entries_before + (c.made ? 3 : 0));
+    for (u32 k = 0; k < 64; ++k) {
+      const bool recorded = c.made && (k + 64 - c.entries_before % 64) % 64 < 3;
+      EXPECT_EQ(ctx.recent_entries[k], recorded ? kEntry : k) << k;
+    }
+    EXPECT_EQ(ctx.returned_to, c.made ? 0x80004444u : 0x80001111u);
+    EXPECT_EQ(ctx.cycles, 1005u + (c.made ? 60 : 0));
+    ctx.watch_pc[0] = 0;
+    ctx.depth = depth;
+  }
+}
+
 }  // namespace kit_vocabulary_test

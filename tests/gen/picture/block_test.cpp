@@ -193,11 +193,14 @@ TEST_F(PictureBlock, CallsAndCycles) {
 // same decode leaves the same registers, samples, cycles, entry records and service points.
 class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
  protected:
-  std::vector<s16> coefficients() {
+  // A DC symbol and `count` AC symbols of levels in [-range, range) and steps 1 to `step`, then
+  // the terminating 0.
+  static std::vector<s16> coefficients(u32 seed = 7, u32 count = 24, s32 range = 100, u32 step = 2) {
     std::vector<s16> symbols = {-5};
-    std::mt19937 random(7);
-    for (int i = 0; i < 24; ++i) {
-      symbols.push_back(static_cast<s16>((static_cast<s32>(random() % 200) - 100) * 64 + 1 + static_cast<s32>(random() % 2)));
+    std::mt19937 random(seed);
+    for (u32 i = 0; i < count; ++i) {
+      const s32 level = static_cast<s32>(random() % static_cast<u32>(2 * range)) - range;
+      symbols.push_back(static_cast<s16>(level * 64 + 1 + static_cast<s32>(random() % step)));
     }
     symbols.push_back(0);
     return symbols;
@@ -212,9 +215,10 @@ class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
     std::vector<u32> ring;
     u32 entries;
   };
-  Outcome decode_at(u32 block, bool made_as_calls) {
-    feed(coefficients());
+  Outcome decode_at(u32 block, bool made_as_calls, const std::vector<s16>& symbols = coefficients()) {
+    feed(symbols);
     if (made_as_calls) calls_made();
+    set32(R::sp, kStack);  // a fault leaves the frame behind
     set32(R::t0, kTrees);
     set32(R::a2, kQuant);
     set32(R::a3, block);
@@ -227,53 +231,143 @@ class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
     o.entries = ctx.entry_count - entries_before;
     return o;
   }
+  // The coefficients that `symbols` place, as the model has them.
+  std::array<std::array<s32, 8>, 8> placed(const std::vector<s16>& symbols) const {
+    std::array<std::array<s32, 8>, 8> f{};
+    f[0][0] = t16(symbols[0] * quant[0] + 991);
+    u32 k = 0;
+    for (std::size_t i = 1; symbols[i] != 0; ++i) {
+      k += static_cast<u32>(symbols[i] & 63);
+      f[scan[k] / 32][(scan[k] % 32) / 2] = t16((symbols[i] >> 6) * quant[k]);
+    }
+    return f;
+  }
+  // Whether some output of the columns' pass over `f` lies outside 16 bits.
+  static bool first_pass_wraps(const std::array<std::array<s32, 8>, 8>& f) {
+    for (int c = 0; c < 8; ++c) {
+      std::array<s32, 8> column{};
+      for (int r = 0; r < 8; ++r) column[r] = f[r][c];
+      for (int i = 0; i < 8; ++i) {
+        if (transform_output(column, i) != t16(transform_output(column, i))) return true;
+      }
+    }
+    return false;
+  }
 };
 
+// Blocks of every kind of input: sparse ones (zero inputs, whose transform stages are skipped, in
+// varied places of both passes), coefficients over the whole 16 bits and first-pass outputs that
+// the scratch stores cut to 16 bits; the entry ring part full before, so its records wrap.
 TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
+  const auto all_at = [](s16 level) {
+    std::vector<s16> symbols(64, static_cast<s16>(level * 64 + 1));  // the DC symbol, 63 AC ones
+    symbols[0] = -5;
+    symbols.push_back(0);
+    return symbols;
+  };
+  struct Case {
+    const char* name;
+    std::vector<s16> symbols;
+    u8 quant_low, quant_span;  // dequantiser entries quant_low + (k * 37) % quant_span
+    bool wraps;                // some first-pass output lies outside 16 bits
+    u32 entries_before;
+  };
+  const Case cases[] = {
+      {"sparse, small levels", coefficients(), 1, 40, false, 0},
+      {"a few far apart", coefficients(3, 5, 200, 12), 1, 40, false, 61},
+      {"every other position", coefficients(5, 31, 300, 2), 1, 40, false, 7},
+      {"one AC coefficient", {-5, static_cast<s16>(-9 * 64 + 9), 0}, 1, 40, false, 50},
+      {"dense, whole 16 bits", coefficients(9, 63, 512, 1), 128, 128, true, 63},
+      {"dense, whole 16 bits, other levels", coefficients(13, 63, 512, 1), 100, 156, true, 20},
+      {"every coefficient 32767", all_at(151), 217, 1, true, 33},
+      {"every coefficient -32768", all_at(-512), 64, 1, true, 0},
+  };
   const std::vector<u8> stale(1024, 0x5a);
-  write_bytes(kBlock, stale);
-  const Outcome host = decode_at(kBlock, false);
-  write_bytes(kBlock, stale);
-  ctx.entry_count = 0;
-  std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
-  const Outcome host_again = decode_at(kBlock, false);
-  write_bytes(kBlock, stale);
-  ctx.entry_count = 0;
-  std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
-  const Outcome calls = decode_at(kBlock, true);
-  ASSERT_FALSE(host.result.fault);
-  ASSERT_FALSE(calls.result.fault);
-  EXPECT_EQ(calls_of(&func_88032330).size(), 16u);
-  EXPECT_EQ(host.result.cycles, calls.result.cycles);
-  EXPECT_EQ(host_again.gpr, calls.gpr);
-  EXPECT_EQ(host_again.block, calls.block);
-  EXPECT_EQ(host_again.ring, calls.ring);
-  EXPECT_EQ(host_again.entries, calls.entries);
-  EXPECT_EQ(host.result.returned_to, calls.result.returned_to);
+  // Every case on host values first: once made as calls, the transform stays replaced.
+  const auto decode_case = [&](const Case& c, bool made_as_calls) {
+    for (u32 k = 0; k < 64; ++k) quant[k] = static_cast<u8>(c.quant_low + (k * 37) % c.quant_span);
+    for (u32 k = 0; k < 64; ++k) poke8(kQuant + k, quant[k]);
+    write_bytes(kBlock, stale);
+    for (u32 k = 0; k < 64; ++k) ctx.recent_entries[k] = 0x100 + k;
+    ctx.entry_count = c.entries_before;
+    return decode_at(kBlock, made_as_calls, c.symbols);
+  };
+  std::vector<Outcome> host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.push_back(decode_case(c, false));
+    ASSERT_FALSE(host.back().result.fault);
+    ASSERT_EQ(first_pass_wraps(placed(c.symbols)), c.wraps);
+    const auto s = samples_of(placed(c.symbols));
+    for (u32 r = 0; r < 8; ++r) {
+      for (u32 col = 0; col < 8; ++col) ASSERT_EQ(sample(r, col), s[r][col]) << r << " " << col;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::size_t calls_before = calls_of(&func_88032330).size();
+    const Outcome calls = decode_case(cases[i], true);
+    ASSERT_FALSE(calls.result.fault);
+    EXPECT_EQ(calls_of(&func_88032330).size() - calls_before, 16u);
+    EXPECT_EQ(host[i].result.cycles, calls.result.cycles);
+    EXPECT_EQ(host[i].gpr, calls.gpr);
+    EXPECT_EQ(host[i].block, calls.block);
+    EXPECT_EQ(host[i].ring, calls.ring);
+    EXPECT_EQ(host[i].entries, calls.entries);
+    EXPECT_EQ(host[i].result.returned_to, calls.result.returned_to);
+  }
 }
 
-// A block whose scratch rows run past the end of the 8 MiB RAM: the passes take their lines, and
-// their stores past it reach the board, as when the transform's calls are made.
-TEST_F(PictureBlockOnHost, ScratchRowsPastTheRamReachTheBoardAsCalls) {
-  const u32 block = 0x88800000 - 320;
-  ctx.cycles = 0;
-  const Outcome host = decode_at(block, false);
-  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
-  const Outcome calls = decode_at(block, true);
-  ASSERT_FALSE(host.result.fault);
-  ASSERT_FALSE(calls.result.fault);
-  ASSERT_FALSE(host.result.accesses.empty());
-  EXPECT_EQ(host.result.accesses.front().address, 0x08800000u);  // scratch row 2's first sample
-  EXPECT_EQ(host.result.accesses, calls.result.accesses);
-  EXPECT_EQ(host.result.cycles, calls.result.cycles);
-  EXPECT_EQ(host.gpr, calls.gpr);
-  EXPECT_EQ(host.block, calls.block);
+// Blocks whose scratch rows or own rows run past the end of the 8 MiB RAM, or whose a3 is not
+// 8-aligned: the clears and the passes take their lines, their stores past the RAM reach the
+// board and a misaligned SD faults, as when the transform's calls are made.
+TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
+  struct Case {
+    const char* name;
+    u32 block;
+    u32 first_access;  // the first board access's address, 0 for none
+    u32 fault_pc;      // 0 for none
+  };
+  const Case cases[] = {
+      {"scratch rows past the RAM", 0x88800000 - 320, 0x08800000, 0},  // scratch row 2's first sample
+      {"the block's rows past the RAM", 0x88800000 - 200, 0x08800000, 0},  // the SD at 200
+      {"a3 4-aligned", kBlock + 4, 0, 0x88031c6c},
+  };
+  // Every case on host values first: once made as calls, the transform stays replaced. The
+  // board's log shows the clock: every run from 0.
+  std::vector<Outcome> host;
+  for (const Case& c : cases) {
+    ctx.cycles = 0;
+    host.push_back(decode_at(c.block, false));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ctx.cycles = 0;
+    const Outcome calls = decode_at(c.block, true);
+    ASSERT_EQ(host[i].result.fault.has_value(), c.fault_pc != 0);
+    ASSERT_EQ(calls.result.fault.has_value(), c.fault_pc != 0);
+    if (c.fault_pc != 0) {
+      EXPECT_EQ(host[i].result.fault->pc, c.fault_pc);
+      EXPECT_EQ(host[i].result.fault->address, c.block);
+      EXPECT_EQ(calls.result.fault->pc, c.fault_pc);
+    } else {
+      ASSERT_FALSE(host[i].result.accesses.empty());
+      EXPECT_EQ(host[i].result.accesses.front().address, c.first_access);
+    }
+    EXPECT_EQ(host[i].result.accesses, calls.result.accesses);
+    EXPECT_EQ(host[i].result.cycles, calls.result.cycles);
+    EXPECT_EQ(host[i].gpr, calls.gpr);
+    EXPECT_EQ(host[i].block, calls.block);
+  }
 }
 
 // Service events anywhere in the decode: the passes before the first one on host values, the
 // same checks at the same clocks, the same registers and samples.
 TEST_F(PictureBlockOnHost, ServiceEventsInsideThePasses) {
-  sweep([&] { return decode_at(kBlock, false).result; }, [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
+  for (const auto& symbols : {coefficients(), coefficients(9, 63, 512, 1)}) {
+    sweep([&] { return decode_at(kBlock, false, symbols).result; }, [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
+  }
 }
 
 // Blocks decoded through the real symbol decode from code trees with short and long offsets: its
