@@ -3,10 +3,10 @@
 // and placed at a3 + picture_scan_order[k]; then the inverse transform over the columns into the
 // scratch area 256 bytes on and over the scratch columns back into the block. Its calls of the
 // symbol decode and of the transform (the JAL and its slot, then the call) run them in place.
-#include <bit>
 #include <cstring>
 
 #include "gen/guest.h"
+#include "gen/picture/lanes.h"
 #include "gen/picture/symbol.h"
 #include "gen/picture/transform.h"
 
@@ -54,19 +54,8 @@ VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHos
 
 // Eight columns side by side, one halfword in each lane: a row of the block or of the scratch
 // area, as its 16 bytes hold it.
-using Row = u16 __attribute__((vector_size(16)));
-using SignedRow = s16 __attribute__((vector_size(16)));
-
-VT_INLINE Row load_row(const u8* at) {
-  Row row;
-  std::memcpy(&row, at, sizeof row);
-  if constexpr (std::endian::native == std::endian::big) row = static_cast<Row>(row << 8 | row >> 8);
-  return row;
-}
-VT_INLINE void store_row(u8* at, Row row) {
-  if constexpr (std::endian::native == std::endian::big) row = static_cast<Row>(row << 8 | row >> 8);
-  std::memcpy(at, &row, sizeof row);
-}
+using Row = Halfwords;
+using SignedRow = SignedHalfwords;
 
 // Rows to columns: out[c] lane k is in[k] lane c.
 VT_INLINE void transpose(const Row (&in)[8], Row (&out)[8]) {
@@ -126,22 +115,18 @@ VT_INLINE Row stage_cycles(const Row (&x)[8]) {
 // True when they are done, with the registers that the last pass leaves.
 bool passes_on_host(kit::Cpu& cpu, u8* block) {
   Row rows[8], scratch[8], y[8];
-  for (u32 k = 0; k < 8; ++k) rows[k] = load_row(block + 32 * k);
+  for (u32 k = 0; k < 8; ++k) rows[k] = load_halfwords(block + 32 * k);
   transform_rows(rows, y);
   transpose(y, scratch);
   const Row last = y[7];  // the inputs of the last pass (scratch column 7)
   const Row first = stage_cycles(rows), second = stage_cycles(scratch);
-  Row spent = first + second;
-  spent += __builtin_shufflevector(spent, spent, 4, 5, 6, 7, 0, 1, 2, 3);
-  spent += __builtin_shufflevector(spent, spent, 2, 3, 0, 1, 4, 5, 6, 7);
-  spent += __builtin_shufflevector(spent, spent, 1, 0, 2, 3, 4, 5, 6, 7);
-  const u32 cycles = 16 * 55 + spent[0];
+  const u32 cycles = 16 * 55 + sum_of_lanes(first + second);
   const u32 until_last_check = cycles - (55 + second[7]) + 9;
   const bool done = cpu.calls_on_host(0x88032330, &func_88032330, 16, until_last_check, 0x88031d20 + 0x44 * 15 + 36, [&] {
-    for (u32 c = 0; c < 8; ++c) store_row(block + 256 + 32 * c, scratch[c]);
+    for (u32 c = 0; c < 8; ++c) store_halfwords(block + 256 + 32 * c, scratch[c]);
     transform_rows(scratch, y);
     transpose(y, rows);
-    for (u32 j = 0; j < 8; ++j) store_row(block + 32 * j, rows[j]);
+    for (u32 j = 0; j < 8; ++j) store_halfwords(block + 32 * j, rows[j]);
     cpu.charge(cycles);
   });
   if (!done) return false;

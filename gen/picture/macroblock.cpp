@@ -2,10 +2,10 @@
 // (channel B): the coded flag; a blank macroblock painted black; a coded one decoded as four luma
 // and two colour-difference blocks into picture_block_buffer and converted 2 by 2 pixels at a
 // time into RGB555 in 640-byte rows at k0.
-#include <bit>
 #include <cstring>
 
 #include "gen/guest.h"
+#include "gen/picture/lanes.h"
 #include "gen/picture/reader.h"
 #include "gen/vars/picture.h"
 
@@ -111,25 +111,9 @@ void convert_pair(kit::Cpu& cpu, const Twin& twin) {
 // Eight halfwords side by side, one a lane: half of a span's row of 16 luma samples or output
 // pixels, or its eight groups' colour differences. Arithmetic in 16 bits; the shuffles stay within
 // 16 bytes (GCC builds wider ones on SSE2 lane by lane).
-using Lanes = s16 __attribute__((vector_size(16)));
-using PixelLanes = u16 __attribute__((vector_size(16)));
+using Lanes = SignedHalfwords;
+using PixelLanes = Halfwords;
 using WordLanes = u32 __attribute__((vector_size(16)));
-
-// The eight halfwords at `at` as little-endian lanes, and lanes written so.
-VT_INLINE void read_lanes(const u8* at, Lanes& v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, at, sizeof v);
-  } else {
-    for (u32 i = 0; i < 8; ++i) v[i] = static_cast<s16>(read_le<u16>(at + 2 * i));
-  }
-}
-VT_INLINE void write_lanes(u8* at, PixelLanes v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(at, &v, sizeof v);
-  } else {
-    for (u32 i = 0; i < 8; ++i) write_le<u16>(at + 2 * i, v[i]);
-  }
-}
 
 // The lanes in reverse order: the words reversed, then the halfwords of each word swapped.
 VT_INLINE void reverse_lanes(PixelLanes& v) {
@@ -161,11 +145,10 @@ struct SpanPixels {
 VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, SpanPixels& span, Group& last) {
   Lanes y[2][2];  // by row and half
   for (int row = 0; row < 2; ++row) {
-    for (int half = 0; half < 2; ++half) read_lanes(luma + 32 * row + 16 * half, y[row][half]);
+    for (int half = 0; half < 2; ++half) y[row][half] = reinterpret_cast<Lanes>(load_halfwords(luma + 32 * row + 16 * half));
   }
-  Lanes db_of_group, dr_of_group;
-  read_lanes(colour, db_of_group);
-  read_lanes(colour + 16, dr_of_group);
+  const Lanes db_of_group = reinterpret_cast<Lanes>(load_halfwords(colour));
+  const Lanes dr_of_group = reinterpret_cast<Lanes>(load_halfwords(colour + 16));
   const PixelLanes outside_ranges =
       (((reinterpret_cast<PixelLanes>(y[0][0]) + 0x4000) | (reinterpret_cast<PixelLanes>(y[0][1]) + 0x4000) |
         (reinterpret_cast<PixelLanes>(y[1][0]) + 0x4000) | (reinterpret_cast<PixelLanes>(y[1][1]) + 0x4000)) &
@@ -208,11 +191,8 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       span.rows[row][mirrored ? 1 - half : half] = pixels;
     }
   }
-  // The lanes' sum (each at most 20) as the sum of the four halfwords of two doublewords.
-  const Lanes all_saved = saved[0] + saved[1];
-  std::memcpy(words, &all_saved, sizeof words);
-  const u32 sum = static_cast<u32>(((words[0] + words[1]) * 0x0001000100010001u) >> 48);
-  span.cycles = 8 * (86 + 4 * 5) - sum;
+  // Each lane saves at most 20.
+  span.cycles = 8 * (86 + 4 * 5) - sum_of_lanes(reinterpret_cast<PixelLanes>(saved[0] + saved[1]));
   last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
   return true;
 }
@@ -270,7 +250,7 @@ bool convert_span_on_host(kit::Cpu& cpu, const Twin& twin, u32 back_edge) {
     if (span_in_lanes(luma, colour, twin.mirrored, span, last)) {
       if (cpu.quiet_for(span.cycles - last.cycles)) {
         for (u32 row = 0; row < 2; ++row) {
-          for (u32 half = 0; half < 2; ++half) write_lanes(out + kRowBytes * row + 16 * half, span.rows[row][half]);
+          for (u32 half = 0; half < 2; ++half) store_halfwords(out + kRowBytes * row + 16 * half, span.rows[row][half]);
         }
         cpu.charge(span.cycles);
         cpu.flush();
