@@ -173,6 +173,9 @@ ChdError parse_header(ChdFile& chd) {
   if (h.hunk_bytes > kChdMaxHunkBytes) return ChdError::HunkTooLarge;
   const std::uint64_t hunks = (h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes;
   if (hunks > kChdMaxHunks) return ChdError::TooManyHunks;
+  // A hunk holds whole units (sectors): one of 4097 bytes is no size a writer makes, and a map
+  // read with it fails only later, for a reason that hides this one.
+  if (h.hunk_bytes % h.unit_bytes != 0) return ChdError::InvalidHeader;
   h.total_hunks = static_cast<std::uint32_t>(hunks);
   if (std::any_of(std::begin(h.parent_sha1), std::end(h.parent_sha1), [](std::uint8_t b) { return b != 0; })) {
     return ChdError::RequiresParent;

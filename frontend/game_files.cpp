@@ -148,6 +148,10 @@ struct DiskSource {
   bool cache_reused = false;
 };
 
+// The copy of the disk in the preferences folder is the program's own, not a file of the user's.
+constexpr const char* kCacheCopyFailed =
+    " cannot be copied into the preferences folder, where the program keeps its own copy of the disk: ";
+
 // Streams the member into cache + ".part" (created exclusively) and renames it over the cache:
 // a disk of any size is never held whole in memory on its way.
 bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::string& cache, const std::string& member,
@@ -155,7 +159,7 @@ bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::stri
   std::string why;
   ReplacingFile file;
   if (!file.open(cache, ".part", why)) {
-    cause.note(member + " cannot be copied into the preferences folder: " + why + ".");
+    cause.note(member + kCacheCopyFailed + why + ".");
     return false;
   }
   const bool copied = zip.extract_to(index, [&](const u8* data, std::size_t size) { return file.write(data, size, why); });
@@ -164,7 +168,7 @@ bool extract_to_cache(const ZipArchive& zip, std::int64_t index, const std::stri
     return false;
   }
   if (copied && file.commit(why)) return true;
-  cause.note(member + " cannot be copied into the preferences folder: " + why + ".");
+  cause.note(member + kCacheCopyFailed + why + ".");
   return false;
 }
 
@@ -323,6 +327,10 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
   }
   if (!std::filesystem::is_directory(status)) {
     error = folder + " is not a folder.";
+    return false;
+  }
+  if (const std::string why = folder_refusal(folder); !why.empty()) {
+    error = "The folder " + folder + " cannot be used: " + why + ".";
     return false;
   }
   const std::vector<std::string> folders = {folder, join_path(folder, "vorth")};

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/printable.h"
+
 namespace vt {
 
 namespace {
@@ -30,7 +32,12 @@ ReadStatus open_checked(const std::string& path, u64 max_bytes, int& fd, u64& si
   if (fd < 0) {
     const int error = errno;
     if (open_errno != nullptr) *open_errno = error;
-    return error == ENOENT || error == ENOTDIR ? ReadStatus::CannotOpen : ReadStatus::Unopenable;
+    if (error == ENOENT || error == ENOTDIR) return ReadStatus::CannotOpen;
+    // A socket, or a device without its driver, cannot be opened at all: what it is says more
+    // than the error of opening it ("No such device or address").
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+    return ReadStatus::Unopenable;
   }
   struct stat st;
   ReadStatus status = ReadStatus::Ok;
@@ -83,6 +90,13 @@ int open_regular_file(const std::string& path) {
   return fd;
 }
 
+std::string folder_refusal(const std::string& folder) {
+  // Its "." is reached only through the folder itself.
+  struct stat st;
+  if (::stat((folder + "/.").c_str(), &st) == 0) return "";
+  return std::strerror(errno);
+}
+
 std::size_t read_fully(int fd, void* data, std::size_t size) {
   auto* p = static_cast<u8*>(data);
   std::size_t done = 0;
@@ -123,9 +137,9 @@ std::vector<u8> read_file_or_die(const std::string& path, u64 max_bytes) {
 
 void exit_refusing_file(const std::string& path, ReadStatus status, u64 max_bytes) {
   if (status == ReadStatus::CannotOpen || status == ReadStatus::Unopenable) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    print_line("cannot open " + path);
   } else {
-    std::fprintf(stderr, "%s cannot be used: %s.\n", path.c_str(), refusal_reason(status, max_bytes, 0).c_str());
+    print_line(path + " cannot be used: " + refusal_reason(status, max_bytes, 0) + ".");
   }
   std::exit(2);
 }

@@ -14,7 +14,7 @@ enum class ReadStatus {
   Ok,
   CannotOpen,  // missing
   Unopenable,  // there, but opening it failed (no permission, a loop of links, ...)
-  NotRegular,  // a directory, FIFO, device or socket
+  NotRegular,  // a directory, FIFO, device or socket (also one that cannot be opened)
   TooLarge,    // larger than the caller's limit
   ReadError,
 };
@@ -33,6 +33,10 @@ ReadStatus check_regular_file(const std::string& path, u64 max_bytes, u64& size,
 // Opens `path` for reading when it is a regular file, without blocking on a FIFO: the
 // descriptor, or -1. The caller closes it.
 int open_regular_file(const std::string& path);
+
+// Why the files in `folder`, a folder that is there, cannot be reached (the system's text, such
+// as "Permission denied" for one the user may not search), or empty when they can.
+std::string folder_refusal(const std::string& folder);
 
 // Reads up to `size` bytes, retrying short reads; returns the count read (less only at the end
 // of the file or on an error).

@@ -12,9 +12,11 @@
 #include "frontend/boot_folder.h"
 #include "frontend/dev_files.h"
 #include "frontend/journal.h"
+#include "frontend/printable.h"
 #include "frontend/safe_file.h"
 #include "frontend/save_state.h"
 #include "frontend/sdl/frame.h"
+#include "frontend/sdl/library_noise.h"
 #include "frontend/sdl/options.h"
 #include "frontend/sdl/signals.h"
 #include "frontend/sdl/window.h"
@@ -42,13 +44,6 @@ struct LongLived {
 };
 LongLived g_program;
 
-// A failure the user must see: one line on standard error always, and a box where a desktop
-// display can show one.
-void report(const MessageBox& show, Uint32 flags, const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  if (desktop_video_driver()) show(flags, text);
-}
-
 // The game files for normal mode, or nothing with the exit code in `code`: 0 when the window was
 // closed while waiting for them, 1 when no folder can be dropped (said in one line). A folder
 // that loaded but cannot be remembered is reported and sets `settings_lost`.
@@ -74,17 +69,17 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
     return std::nullopt;
   }
   // Said once, for the files of the folder that loaded.
-  for (const std::string& line : files.unverified) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : files.unverified) print_line(line);
   std::string error;
   if (!remember_game_folder(pref, step.folder, error)) {
     settings_lost = true;
-    report(show, SDL_MESSAGEBOX_WARNING,
-           "The game folder cannot be remembered for the next start: " + error +
-               ".\n\nThe game runs; next time, give the folder with --data or drop it onto the window again.");
+    show(SDL_MESSAGEBOX_WARNING,
+         "The game folder cannot be remembered for the next start: " + error +
+             ".\n\nThe game runs; next time, give the folder with --data or drop it onto the window again.");
   }
   journal.path = journal_path(pref);
   journal.disk_sha1 = !files.disk_sha1.empty() ? files.disk_sha1 : sha1_hex(files.disk_image);
-  for (const std::string& line : open_journal(journal, files.disk_image)) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : open_journal(journal, files.disk_image)) print_line(line);
   return files;
 }
 
@@ -221,8 +216,14 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   }
 
   install_signal_handlers();
-  // Sound is optional: its own start comes later, when a sound board needs it.
-  if (SDL_Init(kSdlSubsystems) != 0) {
+  // Sound is optional: its own start comes later, when a sound board needs it. The drivers SDL
+  // tries on its way keep their noise: the program's line about the outcome comes first.
+  int started;
+  {
+    const HeldLibraryNoise held;
+    started = SDL_Init(kSdlSubsystems);
+  }
+  if (started != 0) {
     if (!video_driver_asked()) {
       std::fprintf(stderr, "no display: SDL cannot start its video (%s)\n", SDL_GetError());
     } else {
@@ -241,9 +242,9 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     return 1;
   }
   install_x11_error_handler(on_display_lost);
-  const MessageBox show_unattached = hooks.show_message ? hooks.show_message : MessageBox([](Uint32 flags, const std::string& text) {
-    show_message_box(flags, text, nullptr);
-  });
+  const MessageBox show_unattached = [&hooks](Uint32 flags, const std::string& text) {
+    show_message_box(flags, text, nullptr, hooks.show_message);
+  };
 
   // One copy of the program at a time on a preferences folder: a second one touches nothing.
   std::string pref;
@@ -252,11 +253,11 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     std::string lock_error;
     const FolderLock lock = lock_folder(pref, lock_error);
     if (lock == FolderLock::Busy) {
-      report(show_unattached, SDL_MESSAGEBOX_ERROR, "The program is already running: " + lock_error + ".");
+      show_unattached(SDL_MESSAGEBOX_ERROR, "The program is already running: " + lock_error + ".");
       SDL_Quit();
       return 1;
     }
-    if (lock == FolderLock::Failed) std::fprintf(stderr, "%s: going on without the lock\n", lock_error.c_str());
+    if (lock == FolderLock::Failed) print_line(lock_error + ": going on without the lock");
   }
 
   Video video;
@@ -264,9 +265,9 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     SDL_Quit();
     return 1;
   }
-  const MessageBox show = hooks.show_message ? hooks.show_message : MessageBox([&video](Uint32 flags, const std::string& text) {
-    show_message_box(flags, text, video.window);
-  });
+  const MessageBox show = [&video, &hooks](Uint32 flags, const std::string& text) {
+    show_message_box(flags, text, video.window, hooks.show_message);
+  };
 
   GameFiles files;
   JournalState journal;

@@ -14,7 +14,8 @@ namespace vt {
 struct ProgramHooks {
   // In place of vt::load_game_files (folder, files, error, preferences folder).
   std::function<bool(const std::string&, GameFiles&, std::string&, const std::string&)> load_game_files;
-  // In place of SDL's simple message box attached to the window.
+  // In place of SDL's simple message box attached to the window (its text goes to standard error
+  // all the same).
   MessageBox show_message;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "frontend/sdl/small_font.h"
 #include "frontend/sdl/window.h"
 
 namespace vt {
@@ -52,11 +53,26 @@ std::optional<std::string> load_path(const std::string& path, bool any_parent, c
   return std::nullopt;
 }
 
+constexpr const char* kAskForFolder = "Drag the folder with your 'vorth' ROM set onto this window.";
+constexpr const char* kFolderContents =
+    "The folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).";
+
+// The drop window's picture: the information box's request, which is gone once the box is, on
+// black, in lines that fit the picture's width with a margin.
+void draw_drop_request(SDL_Renderer* renderer) {
+  constexpr std::size_t kLineChars = 48;
+  constexpr SDL_Color kTextColour{0xd0, 0xd0, 0xd0, 0xff};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0xff);
+  SDL_RenderClear(renderer);
+  const std::string request = std::string(kAskForFolder) + "\n\n" + kFolderContents;
+  draw_centred_text(renderer, wrap_box_text(request, kLineChars), kTextColour);
+  SDL_RenderPresent(renderer);
+}
+
 // Waits for dropped files until one loads (its folder is returned) or the window is closed.
 FolderStep drop_loop(const FolderLoader& load, const MessageBox& show, SDL_Window* window, SDL_Renderer* renderer) {
   for (;;) {
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+    draw_drop_request(renderer);
     SDL_Event event;
     if (SDL_WaitEvent(&event) == 0) continue;
     if (event.type == SDL_QUIT) return {FolderStep::End::Closed, ""};
@@ -88,9 +104,9 @@ FolderStep find_game_folder(const std::string& first_try, const FolderLoader& lo
   if (!first_try.empty()) {
     message = "The game files in " + first_try + " cannot be used:\n" + error + "\n\nDrag another folder onto this window.";
   } else {
-    message = "Drag the folder with your 'vorth' ROM set onto this window.";
+    message = kAskForFolder;
   }
-  message += "\n\nThe folder must contain vorth.zip (BIOS v1.5d) and vorth.chd (or a .zip with it).";
+  message += std::string("\n\n") + kFolderContents;
   show(SDL_MESSAGEBOX_INFORMATION, message);
   // Waiting would never end where no drop can arrive.
   if (!drops_arrive) return {FolderStep::End::NoDrops, ""};

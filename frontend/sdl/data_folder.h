@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "frontend/sdl/window.h"
+
 namespace vt {
 
 // Tries the game files in a folder: true when they loaded, else the reason in `error`.
 using FolderLoader = std::function<bool(const std::string& folder, std::string& error)>;
-// Shows a message box of the given SDL kind (information, warning, error) and waits for it.
-using MessageBox = std::function<void(Uint32 flags, const std::string& text)>;
 
 // The environment variable that names a preferences folder in place of SDL's.
 inline constexpr const char* kPrefDirVariable = "VT_PREF_DIR";

@@ -192,6 +192,8 @@ void update_title(RunState& state, u64 frame) {
     SDL_SetWindowTitle(state.window, title);
     state.title_reset_frame = reset_frame;
   };
+  const char* const at_rest = state.turbo ? kTitleFastForward : kTitle;
+  const bool turbo_toggled = std::exchange(state.title_turbo, state.turbo) != state.turbo;
   const Note note = std::exchange(state.title_note, Note::None);
   if (state.save_state->just_saved) {
     state.save_state->just_saved = false;
@@ -203,8 +205,8 @@ void update_title(RunState& state, u64 frame) {
     show(kTitleNoState, frame + kSavedTitleFrames);
   } else if (note == Note::Loaded) {
     state.title_reset_frame = frame + kSavedTitleFrames;
-  } else if (state.title_reset_frame != 0 && frame >= state.title_reset_frame) {
-    show(kTitle, 0);
+  } else if (turbo_toggled || (state.title_reset_frame != 0 && frame >= state.title_reset_frame)) {
+    show(at_rest, 0);
   }
 }
 

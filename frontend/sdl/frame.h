@@ -35,6 +35,7 @@ struct RunState {
   // Title messages the events and a load leave for the next frame's title step.
   enum class TitleNote { None, SaveRequested, NoState, Loaded };
   TitleNote title_note = TitleNote::None;
+  bool title_turbo = false;  // the title step has shown the last change of `turbo`
   std::int64_t next_deadline = 0;
   JournalState journal;
   MessageBox show;             // a box for the user; SDL's, attached to the window, when empty
@@ -85,7 +86,8 @@ void shut_down(RunState& state);
 
 // The title step: "state saved" for 120 frames after a snapshot; after F5, until the snapshot,
 // that the state is saved when a fight runs; after F9 without a state, that there is none, and
-// after a load, "state loaded", both for 120 frames; then the plain title again.
+// after a load, "state loaded", both for 120 frames; then the title at rest again: the plain one,
+// or while fast-forward runs its sign, which Tab shows at once in place of any other.
 void update_title(RunState& state, u64 frame);
 
 // The board's frame callback.

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/printable.h"
+#include "frontend/sdl/library_noise.h"
+
 namespace vt {
 
 namespace {
@@ -48,15 +51,17 @@ bool open_video(int scale, Video& video) {
     std::fprintf(stderr, "a window of %d x %d does not fit the screen's usable area of %d x %d: it opens at %d x %d\n",
                  kWidth * scale, kHeight * scale, usable.w, usable.h, place.w, place.h);
   }
-  video.window = SDL_CreateWindow(kTitle, place.x, place.y, place.w, place.h, SDL_WINDOW_RESIZABLE);
-  if (video.window == nullptr) {
-    std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
-    return false;
+  bool attached = false;
+  {
+    // A graphics driver that fails says so in lines of its own; the program's line is the one.
+    const HeldLibraryNoise held;
+    video.window = SDL_CreateWindow(kTitle, place.x, place.y, place.w, place.h, SDL_WINDOW_RESIZABLE);
+    // No accelerated renderer (or it cannot make the texture): SDL's software renderer always can.
+    attached = video.window != nullptr &&
+               (attach_renderer(video, SDL_RENDERER_ACCELERATED) || attach_renderer(video, SDL_RENDERER_SOFTWARE));
   }
-  if (attach_renderer(video, SDL_RENDERER_ACCELERATED)) return true;
-  // No accelerated renderer (or it cannot make the texture): SDL's software renderer always can.
-  if (attach_renderer(video, SDL_RENDERER_SOFTWARE)) return true;
-  std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+  if (attached) return true;
+  std::fprintf(stderr, "%s: %s\n", video.window == nullptr ? "SDL_CreateWindow" : "SDL_CreateRenderer", SDL_GetError());
   close_video(video);
   return false;
 }
@@ -69,20 +74,31 @@ void close_video(Video& video) {
 }
 
 SDL_AudioDeviceID open_audio() {
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
-    return 0;
+  std::string error;
+  SDL_AudioDeviceID device = 0;
+  {
+    const HeldLibraryNoise held;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = kAudioRate;
+      want.format = AUDIO_S16LSB;
+      want.channels = 1;
+      want.samples = 1024;
+      want.callback = nullptr;
+      SDL_AudioSpec have{};
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      // Without a device the audio subsystem stops too: its driver's threads would go on
+      // looking for devices, and saying so.
+      if (device == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    } else {
+      error = SDL_GetError();
+    }
   }
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16LSB;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = nullptr;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+    std::fprintf(stderr, "no audio: %s\n", error.c_str());
     return 0;
   }
   SDL_PauseAudioDevice(device, 0);
@@ -106,30 +122,8 @@ constexpr std::string_view kEllipsis = "...";
 
 // The bytes of the character at `at`: a well-formed UTF-8 sequence, else a single byte.
 std::size_t char_bytes(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(at);
-  std::size_t length;
-  unsigned low = 0x80, high = 0xbf;  // the range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;   // no overlong forms
-    if (lead == 0xed) high = 0x9f;  // no surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
-  } else {
-    return 1;
-  }
-  if (at + length > text.size()) return 1;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 1;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return 1;
-  }
-  return length;
+  const std::size_t length = utf8_sequence_bytes(text, at);
+  return length != 0 ? length : 1;
 }
 
 std::size_t char_count(std::string_view text) {
@@ -261,22 +255,25 @@ SDL_Window* box_parent(SDL_Window* window) {
   return inside ? window : nullptr;
 }
 
-void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window) {
+void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window, const MessageBox& box) {
+  // The line comes first: it stays when the box is dismissed, and is there while the box is up.
+  print_line(text);
+  const std::string shown = printable(text);
+  if (box) {
+    box(flags, shown);
+    return;
+  }
   // SDL's boxes belong to a desktop window system: with video up on another driver (dummy,
   // offscreen) its fallback box reads that driver's state as its own and crashes.
   const bool video_up = SDL_GetCurrentVideoDriver() != nullptr;
-  if (video_up && !desktop_video_driver()) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return;
-  }
+  if (video_up && !desktop_video_driver()) return;
   SDL_Window* parent = box_parent(window);
   const int display = parent != nullptr ? SDL_GetWindowDisplayIndex(parent) : 0;
   SDL_Rect usable{0, 0, 0, 0};
   if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-  const std::string fitted = fit_box_text(text, box_limits(usable));
-  if (SDL_ShowSimpleMessageBox(flags, kTitle, fitted.c_str(), parent) != 0) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
+  const std::string fitted = fit_box_text(shown, box_limits(usable));
+  // A box that cannot be shown leaves the line, which is there already.
+  SDL_ShowSimpleMessageBox(flags, kTitle, fitted.c_str(), parent);
 }
 
 bool desktop_video_driver() {

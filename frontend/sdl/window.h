@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace vt {
@@ -14,6 +15,7 @@ inline constexpr const char* kTitleSaved = "Vorthane (recompiled): state saved (
 inline constexpr const char* kTitleLoaded = "Vorthane (recompiled): state loaded";
 inline constexpr const char* kTitleSavePending = "Vorthane (recompiled): the state will be saved when a fight runs";
 inline constexpr const char* kTitleNoState = "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)";
+inline constexpr const char* kTitleFastForward = "Vorthane (recompiled): fast-forward (Tab ends it)";
 
 inline constexpr int kAudioRate = 31'250;
 // What the program starts SDL with; audio starts apart, only for a sound board, so that a run
@@ -81,11 +83,16 @@ std::string fit_box_text(const std::string& text, const BoxLimits& limits);
 // all: SDL's box there is placed off its parent by the parent's own offset.
 SDL_Window* box_parent(SDL_Window* window);
 
-// A simple message box titled kTitle with the text fitted to the screen it is shown on, attached
-// to `window` (see box_parent).
-// When no box can be shown (no display, or video up on a driver that is not a desktop's window
-// system), the text goes to standard error instead.
-void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window);
+// Shows a message box of the given SDL kind (information, warning, error) and waits for it.
+using MessageBox = std::function<void(Uint32 flags, const std::string& text)>;
+
+// Tells the user `text`, the one way every message box of the program goes: first as lines on
+// standard error, so that it stays once the box is dismissed, then in a box where one can be
+// shown: `box` when given (a test's), else SDL's simple box titled kTitle, fitted to the screen it
+// is shown on and attached to `window` (see box_parent). Where no box can be shown (no display,
+// or video up on a driver that is not a desktop's window system), the lines are all. Both get
+// the text made printable (names that are not UTF-8 keep their bytes as \x escapes).
+void show_message_box(Uint32 flags, const std::string& text, SDL_Window* window, const MessageBox& box = {});
 
 // True when the video driver is a desktop's window system, the only kind that delivers files
 // dropped onto the window and shows message boxes; SDL's dummy and offscreen drivers, for one,

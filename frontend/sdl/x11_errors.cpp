@@ -9,6 +9,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>) && __has_include(<dlfcn.h>)
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -25,8 +26,12 @@ using GetErrorDatabaseTextFn = int (*)(Display*, const char*, const char*, const
 GetErrorTextFn g_error_text = nullptr;
 GetErrorDatabaseTextFn g_database_text = nullptr;
 void (*g_connection_lost)() = nullptr;
+pid_t g_program_pid = 0;
 
 int connection_lost(Display*) {
+  // A child that lost its own connection (SDL shows its X11 boxes in one, which inherits this
+  // handler): the program itself reports the loss, once, when it meets it.
+  if (::getpid() != g_program_pid) ::_exit(1);
   if (g_connection_lost != nullptr) g_connection_lost();
   return 0;
 }
@@ -72,6 +77,7 @@ bool install_x11_error_handler(void (*on_connection_lost)()) {
   const auto set_io_handler = reinterpret_cast<SetIOErrorHandlerFn>(::dlsym(x11, "XSetIOErrorHandler"));
   if (on_connection_lost != nullptr && set_io_handler != nullptr) {
     g_connection_lost = on_connection_lost;
+    g_program_pid = ::getpid();
     set_io_handler(connection_lost);
   }
   return true;

@@ -17,6 +17,17 @@
 #include "runtime/runtime.h"
 #include "tests/common/recording_board.h"
 
+namespace vt {
+
+// This test program's function table: the one translated entry its boot states start at.
+namespace {
+void boot_state_entry(Context&) {}
+}  // namespace
+const FuncEntry kFunctionTable[] = {{0x88000600, boot_state_entry}};
+const std::size_t kFunctionTableSize = std::size(kFunctionTable);
+
+}  // namespace vt
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,12 +68,14 @@ class BootFolder {
     std::erase_if(pairs, [&](const auto& p) { return p.first == name; });
   }
   void write() const {
+    write_regs();
+    write_file("entry_sram.bin", sram);
+    write_file("entry_dram.bin", dram);
+  }
+  void write_regs() const {
     std::ofstream regs(dir + "/entry_regs.txt");
     for (const auto& [name, value] : pairs) regs << name << ' ' << value << '\n';
     regs << tail;
-    regs.close();
-    write_file("entry_sram.bin", sram);
-    write_file("entry_dram.bin", dram);
   }
   void write_file(const std::string& name, const std::vector<u8>& bytes) const {
     std::ofstream out(dir + "/" + name, std::ios::binary);
@@ -70,6 +83,7 @@ class BootFolder {
   }
 
   std::string dir;
+  std::string given;  // the path given for the folder, when it is not `dir`
   std::vector<std::pair<std::string, std::string>> pairs;
   std::string tail;  // text after the pairs
   std::vector<u8> sram, dram;
@@ -164,6 +178,16 @@ const BadFolderCase kBadFolders[] = {
     {"seventeen_digits", [](BootFolder& f) { f.set("hi", "0x10000000000000000"); f.write(); },
      "DIR/entry_regs.txt: hi is not a 64-bit hexadecimal number\n"},
     {"nonzero_zero", [](BootFolder& f) { f.set("zero", "1"); f.write(); }, "DIR/entry_regs.txt: zero is not 0\n"},
+    // The run could not start: checked before anything else is read.
+    {"pc_zero", [](BootFolder& f) { f.set("pc", "0"); fs::remove(f.dir + "/entry_sram.bin"); f.write_regs(); },
+     "DIR/entry_regs.txt: pc 00000000 is no translated entry\n"},
+    {"pc_inside_a_function", [](BootFolder& f) { f.set("pc", "ffffffff88000602"); f.write(); },
+     "DIR/entry_regs.txt: pc 88000602 is no translated entry\n"},
+    {"pc_outside_the_game", [](BootFolder& f) { f.set("pc", "12345678"); f.write(); },
+     "DIR/entry_regs.txt: pc 12345678 is no translated entry\n"},
+    // The folder given as one of its files.
+    {"folder_is_a_file", [](BootFolder& f) { f.given = f.dir + "/entry_regs.txt"; },
+     "--boot takes a boot-state folder or the word rom: DIR/entry_regs.txt is not a folder\n"},
     {"no_sram_image", [](BootFolder& f) { fs::remove(f.dir + "/entry_sram.bin"); },
      "cannot open DIR/entry_sram.bin\n"},
     {"sram_image_is_folder",
@@ -206,7 +230,8 @@ TEST_P(BadBootFolder, EndsWithOneLineAndExitCode2) {
   std::string message = GetParam().message;
   message.replace(message.find("DIR"), 3, folder.dir);
   vt::Context ctx;
-  EXPECT_EXIT(vt::load_boot_state(ctx, folder.dir), testing::ExitedWithCode(2), testing::Eq(message));
+  EXPECT_EXIT(vt::load_boot_state(ctx, folder.given.empty() ? folder.dir : folder.given), testing::ExitedWithCode(2),
+              testing::Eq(message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBootFolder, testing::ValuesIn(kBadFolders),

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "frontend/sdl/data_folder.h"
+#include "frontend/sdl/small_font.h"
 #include "frontend/sdl/window.h"
 #include "tests/frontend/frontend_sdl_support.h"
 
@@ -151,6 +152,39 @@ TEST_F(DataFolderTest, ClosingTheWindowWhileWaitingEndsTheStep) {
   EXPECT_EQ(end, FolderStep::End::Closed);
   EXPECT_EQ(boxes.size(), 2u);  // the information box, then the warning for the drop
   EXPECT_EQ(title(), "Vorthane (recompiled): drop the vorth folder here");
+}
+
+// The box's request stays in the window while it waits: its lines of text, centred, light on
+// black, within the picture.
+TEST_F(DataFolderTest, TheDropWindowShowsTheRequest) {
+  test::push_drop("/nothing");  // a warning box, then the request again
+  test::push_quit();
+  EXPECT_EQ(run(""), std::nullopt);
+  std::vector<Uint8> rgb(320 * 240 * 3);
+  ASSERT_EQ(SDL_RenderReadPixels(video.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), 320 * 3), 0)
+      << SDL_GetError();
+  int left = 320, right = -1, lines = 0, lit = 0;
+  bool in_line = false;
+  for (int y = 0; y < 240; ++y) {
+    bool row_lit = false;
+    for (int x = 0; x < 320; ++x) {
+      const Uint8* p = &rgb[(y * 320 + x) * 3];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && p[0] > 0x80) << x << "," << y;
+      row_lit = true;
+      ++lit;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (row_lit && !in_line) ++lines;
+    in_line = row_lit;
+  }
+  // Blank rows part the lines, and the gap of the empty line parts the two sentences.
+  EXPECT_GE(lines, 3);
+  EXPECT_GT(lit, 500);
+  EXPECT_GE(left, 8);
+  EXPECT_LE(right, 320 - 8);
+  EXPECT_LE(std::abs(left - (319 - right)), kFontCellWidth) << left << " " << right;
 }
 
 TEST_F(DataFolderTest, WhereNoDropCanArriveTheStepEndsAfterTheBox) {

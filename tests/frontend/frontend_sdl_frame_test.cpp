@@ -303,6 +303,35 @@ TEST_F(FrameTest, EveryTitleMessageSaysWhatHappensAndGoesAfterItsTime) {
   EXPECT_EQ(title(), "Vorthane (recompiled)");
 }
 
+// Tab's fast-forward has its sign in the title while it runs, shown at once, and it is the
+// title that a timed message gives way to.
+TEST_F(FrameTest, FastForwardHasItsSignInTheTitle) {
+  const auto title = [this] { return std::string(SDL_GetWindowTitle(video.window)); };
+  constexpr const char* kFast = "Vorthane (recompiled): fast-forward (Tab ends it)";
+  push_key(SDL_SCANCODE_TAB);
+  frame_callback(state, ctx, 1);
+  EXPECT_EQ(title(), kFast);
+  frame_callback(state, ctx, 2);
+  EXPECT_EQ(title(), kFast);
+  // A save meanwhile says so for its time, then fast-forward's sign is back.
+  save.just_saved = true;
+  frame_callback(state, ctx, 3);
+  EXPECT_EQ(title(), "Vorthane (recompiled): state saved (F9 loads it)");
+  frame_callback(state, ctx, 123);
+  EXPECT_EQ(title(), kFast);
+  // Tab again: the plain title, at once even while a message shows.
+  save.valid = false;
+  push_key(SDL_SCANCODE_F9);
+  frame_callback(state, ctx, 200);
+  EXPECT_EQ(title(), "Vorthane (recompiled): no state saved yet (F5 in a fight saves one)");
+  push_key(SDL_SCANCODE_TAB);
+  frame_callback(state, ctx, 201);
+  EXPECT_FALSE(state.turbo);
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+  frame_callback(state, ctx, 400);
+  EXPECT_EQ(title(), "Vorthane (recompiled)");
+}
+
 TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
   test::TempDir dir;
   state.journal.path = dir.file("disk_writes.bin");

@@ -240,24 +240,33 @@ TEST_F(ProgramTest, GuestFaultsEndWithTheDumpAndCodeOne) {
   EXPECT_EQ(r.out.rfind("guest fault 4 at pc=880007e8 addr=88001234 ", 0), 0u) << r.out;
 }
 
-TEST_F(ProgramTest, AnEntryWithoutTranslationEndsWithCodeOne) {
+// A boot state must start where a translation does: checked before the run, which could not
+// start at all.
+TEST_F(ProgramTest, ABootStateWhosePcIsNoTranslatedEntryEndsWithCodeTwo) {
   const std::string state = dir.file("state");
   std::filesystem::create_directories(state);
-  std::ofstream regs(state + "/entry_regs.txt");
-  for (const char* name : kGpr) regs << name << " 0\n";
-  for (int i = 0; i < 32; ++i) regs << "fpr" << i << " 0\n";
-  regs << "hi 0\nlo 0\nccr31 0\nsr 0\ncause 0\nepc 0\ncompare 0\ncount 0\npc 88123456\n";
-  regs.close();
   write_file(state + "/entry_sram.bin", std::vector<u8>(kSramSize, 0));
   write_file(state + "/entry_dram.bin", std::vector<u8>(kDramSize, 0));
   write_file(dir.file("rom.bin"), stub::boot_rom(End::Return, 1));
   write_file(dir.file("disk.img"), std::vector<u8>(512, 0));
-  const Result r = program.run({"--boot", state, "--disk", dir.file("disk.img"), "--rom", dir.file("rom.bin")});
-  EXPECT_EQ(r.exit_code, 1);
-  // Without a display the error box's text follows on standard error.
-  EXPECT_EQ(r.err,
-            "entry 88123456 not recompiled\n"
-            "The recompiled program stopped on an unexpected guest fault (details on the terminal).\n");
+  for (const char* pc : {"0", "88000002", "12345678", "ffffffff88123456"}) {
+    std::ofstream regs(state + "/entry_regs.txt");
+    for (const char* name : kGpr) regs << name << " 0\n";
+    for (int i = 0; i < 32; ++i) regs << "fpr" << i << " 0\n";
+    regs << "hi 0\nlo 0\nccr31 0\nsr 0\ncause 0\nepc 0\ncompare 0\ncount 0\npc " << pc << "\n";
+    regs.close();
+    const Result r = program.run({"--boot", state, "--disk", dir.file("disk.img"), "--rom", dir.file("rom.bin")});
+    char shown[9];
+    std::snprintf(shown, sizeof shown, "%08x", static_cast<u32>(std::stoull(pc, nullptr, 16)));
+    EXPECT_EQ(r.exit_code, 2) << pc;
+    EXPECT_EQ(r.err, state + "/entry_regs.txt: pc " + shown + " is no translated entry\n");
+    EXPECT_EQ(r.out, "");
+  }
+  // A file given for the folder says that a folder is needed.
+  const Result r = program.run({"--boot", state + "/entry_regs.txt", "--disk", dir.file("disk.img"), "--rom",
+                                dir.file("rom.bin")});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "--boot takes a boot-state folder or the word rom: " + state + "/entry_regs.txt is not a folder\n");
 }
 
 TEST_F(ProgramTest, AnyOtherExceptionEndsTheRunWithCodeOne) {
@@ -301,14 +310,13 @@ TEST_F(ProgramTest, AWindowAskedLargerThanTheDisplayIsMadeSmallerInOneLine) {
 }
 
 TEST_F(ProgramTest, WithoutADesktopDisplayTheProgramSaysSoAndLoadsNothing) {
-  // No SDL_VIDEODRIVER and no display: SDL would fall back to a driver no one sees.
-  // (Wayland's library, which SDL tries first, may say a line of its own before.)
-  const Result r = program.run_with({"--data", dir.path()}, {"SDL_VIDEODRIVER"});
+  // No SDL_VIDEODRIVER and no display: SDL would fall back to a driver no one sees. Wayland's
+  // library, which SDL tries on its way, complains of the missing XDG_RUNTIME_DIR: held back, so
+  // that the program's line is the one.
+  const Result r = program.run_with({"--data", dir.path()}, {"SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
   EXPECT_EQ(r.exit_code, 1);
-  const std::size_t line = r.err.find("no display: ");
-  ASSERT_NE(line, std::string::npos) << r.err;
-  EXPECT_TRUE(line == 0 || r.err[line - 1] == '\n') << r.err;
-  EXPECT_EQ(r.err.find('\n', line), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.err.rfind("no display: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("prefs")));
 }
 
@@ -321,6 +329,34 @@ TEST_F(ProgramTest, SoundThatCannotStartLeavesTheRunSilent) {
   EXPECT_EQ(r.err.rfind("no audio: ", 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(r.out, "entry function returned (unexpected)\n");
+  // ALSA without a configuration says so in lines of its own (where SDL has ALSA at all): held
+  // back, so that the program's line is the one.
+  write_file(dir.file("asound.conf"), {});
+  const Result alsa = program.run_with(developer(End::Return, 3),
+                                       {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + dir.file("asound.conf")});
+  EXPECT_EQ(alsa.exit_code, 0);
+  EXPECT_EQ(alsa.err.rfind("no audio: ", 0), 0u) << alsa.err;
+  EXPECT_EQ(std::count(alsa.err.begin(), alsa.err.end(), '\n'), 1) << alsa.err;
+}
+
+// A name from the file system that is not UTF-8 keeps its bytes, escaped, in every line (and in
+// the box, whose text is the same).
+TEST_F(ProgramTest, NamesThatAreNotUtf8AreShownWithTheirBytesEscaped) {
+  const std::string folder = dir.file("caf\xe9_\xff\xfe");
+  const std::string shown = dir.file("caf\\xe9_\\xff\\xfe");
+  std::filesystem::create_directories(folder);
+  Result r = program.run({"--data", folder});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("The game files in " + shown + " cannot be used:\nvt-l15d.u98 not found in " + shown +
+                            " (as a file or inside vorth.zip).\n",
+                        0),
+            0u)
+      << r.err;
+  write_file(dir.file("disk.img"), std::vector<u8>(512, 0));
+  write_file(dir.file("rom.bin"), stub::boot_rom(End::Return, 1));
+  r = program.run({"--boot", folder, "--disk", dir.file("disk.img"), "--rom", dir.file("rom.bin")});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "cannot open " + shown + "/entry_regs.txt\n");
 }
 
 TEST_F(ProgramTest, ASecondCopyOnThePreferencesFolderTouchesNothing) {
@@ -338,6 +374,30 @@ TEST_F(ProgramTest, ASecondCopyOnThePreferencesFolderTouchesNothing) {
   EXPECT_EQ(read_text(dir.file("prefs/data_dir.txt")), "/x\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("prefs")), {}), 1);
 }
+
+#ifdef __linux__
+// On a desktop the first box's text is on standard error too, before the box; the display lost
+// while that box is up (SDL shows it in a child process of its own) is said once.
+TEST_F(ProgramTest, OnADesktopABoxIsSaidOnStandardErrorAndALostDisplayOnce) {
+  test::Xvfb server;
+  if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const std::string reason =
+      "The game files in /nonexistent/folder cannot be used:\nThe folder /nonexistent/folder does not exist.\n";
+  const std::string err = dir.file("stderr.txt");
+  const Result r = program.run_with(
+      {"--data", "/nonexistent/folder", "--scale", "1"},
+      {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy"},
+      [&err] { return read_text(err).find("does not exist.") != std::string::npos; },
+      [&server](pid_t) { server.stop(); });
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err.rfind(reason, 0), 0u) << r.err;
+  const std::string lost = "the connection to the display was lost: the program ends\n";
+  const std::size_t first = r.err.find(lost);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(lost, first + 1), std::string::npos) << r.err;
+}
+#endif
 
 // Normal mode on files the tests make: the stub's script as the boot ROM, eight sound ROMs in
 // vorth.zip and a CHD of the test data as vorth.chd.

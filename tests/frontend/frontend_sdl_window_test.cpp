@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "frontend/sdl/window.h"
 #include "tests/frontend/frontend_sdl_support.h"
@@ -195,6 +198,26 @@ TEST_F(WindowTest, ABoxThatCannotBeShownGoesToStandardErrorUnwrapped) {
   ::testing::internal::CaptureStderr();
   show_message_box(SDL_MESSAGEBOX_WARNING, text, video.window);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
+}
+
+// Every box is also said on standard error, first, and both show a name that is not UTF-8 with
+// its bytes escaped.
+TEST_F(WindowTest, ABoxIsSaidOnStandardErrorTooWithItsNamesPrintable) {
+  ASSERT_TRUE(open_video(1, video));
+  std::vector<std::pair<Uint32, std::string>> boxes;
+  const MessageBox box = [&](Uint32 flags, const std::string& text) {
+    boxes.emplace_back(flags, text);
+    std::fputs("[box]\n", stderr);
+  };
+  ::testing::internal::CaptureStderr();
+  show_message_box(SDL_MESSAGEBOX_INFORMATION, "The game files in /m/caf\xe9_\xff\xfe cannot be used:\nmissing", nullptr,
+                   box);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string shown = "The game files in /m/caf\\xe9_\\xff\\xfe cannot be used:\nmissing";
+  EXPECT_EQ(err, shown + "\n[box]\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, static_cast<Uint32>(SDL_MESSAGEBOX_INFORMATION));
+  EXPECT_EQ(boxes[0].second, shown);
 }
 
 }  // namespace

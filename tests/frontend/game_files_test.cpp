@@ -1,7 +1,9 @@
 #include "frontend/game_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,18 @@ std::vector<u8> file_bytes(const std::string& path) {
   auto bytes = test::read_file(path);
   EXPECT_FALSE(bytes.empty()) << path;
   return bytes;
+}
+
+// A socket that no one listens on at `path`.
+void make_socket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
 }
 
 ino_t inode_of(const std::string& path) {
@@ -438,6 +452,9 @@ TEST_F(GameFilesTest, FilesThatAreNotRegularOrTooLargeCannotBeUsed) {
        },
        "it is larger than 16 MiB"},
       {"vorth.chd", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      // A socket cannot even be opened.
+      {"vorth.chd", make_socket, "it is not a regular file"},
+      {"u34-l1", make_socket, "it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -579,7 +596,9 @@ TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
          disk_only_in_zip(g);
          test::write_file(dir.str() + "/a_file", {0});
          pref_dir = dir.str() + "/a_file/";
-         return "vorth.chd in " + g + "/disk.zip cannot be copied into the preferences folder: cannot remove " +
+         return "vorth.chd in " + g +
+                "/disk.zip cannot be copied into the preferences folder, where the program keeps its own copy of "
+                "the disk: cannot remove " +
                 pref_dir + "vorth.chd.part: Not a directory.";
        }},
       {"a folder given with a separator at its end",
@@ -621,6 +640,39 @@ TEST_F(GameFilesTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
         std::_Exit(failed && error == expected ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A game folder the user may not search is named itself, not the first file looked for in it;
+// one that may be searched but not listed holds its plain files all the same.
+TEST_F(GameFilesTest, AFolderWithoutPermissionIsNamedAsTheFolder) {
+  write_plain_roms(game);
+  fs::copy_file(kDiskChd, game + "/vorth.chd");
+  fs::permissions(dir.str(), fs::perms::owner_all | fs::perms::others_exec);
+  for (const auto& [name, bytes] : roms()) fs::permissions(game + "/" + name, fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(game + "/vorth.chd", fs::perms::owner_read | fs::perms::others_read);
+  const struct {
+    fs::perms mode;
+    std::string expected;  // empty: the files load
+  } cases[] = {
+      {fs::perms::none, "The folder " + game + " cannot be used: Permission denied."},
+      {fs::perms::owner_read | fs::perms::others_read, "The folder " + game + " cannot be used: Permission denied."},
+      {fs::perms::owner_all | fs::perms::others_exec, ""},
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const auto& c : cases) {
+    fs::permissions(game, c.mode);
+    // The superuser searches every folder: the load runs in a child without those rights.
+    EXPECT_EXIT(
+        {
+          if (::geteuid() == 0 && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) std::_Exit(3);
+          const bool loaded = load(game, "");
+          std::fprintf(stderr, "%s\n", error.c_str());
+          std::_Exit(c.expected.empty() ? (loaded ? 0 : 1) : (!loaded && error == c.expected ? 0 : 1));
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.expected;
+  }
+  fs::permissions(game, fs::perms::owner_all);
 }
 
 // Which digest decides: the table's where it knows the file; for the disk the one its CHD header
