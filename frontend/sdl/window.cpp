@@ -85,7 +85,7 @@ SDL_AudioDeviceID open_audio() {
     std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
     return 0;
   }
-  SDL_PauseAudioDevice(device, 0);
+  // It stays paused: the frame callback starts it once its queue holds a cushion.
   return device;
 }
 
