@@ -340,8 +340,9 @@ void journal_frame(JournalState& journal, FileWriter& writer, std::span<const u8
   if (sectors_written != journal.seen_writes) {
     journal.seen_writes = sectors_written;
     journal.quiet_since = frame;
-    journal.retry_frame = 0;  // new writes are tried at once, failure or not
-    if (!journal.due_since) journal.due_since = frame;
+    // After a failure, new writes start the wait afresh rather than wait out the retry.
+    if (!journal.due_since || journal.retry_frame != 0) journal.due_since = frame;
+    journal.retry_frame = 0;
   }
   if (journal.just_failed) {
     journal.just_failed = false;
