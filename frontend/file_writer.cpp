@@ -50,6 +50,7 @@ void FileWriter::run() {
     queued_.pop_front();
     item.error = std::move(error);
     done_.push_back(std::move(item));
+    any_done_.store(true, std::memory_order_release);
     finished_.notify_all();
   }
 }
@@ -61,10 +62,13 @@ void FileWriter::finish(std::deque<Item>& finished) {
 }
 
 void FileWriter::poll() {
+  // Nearly every frame finds nothing: no lock then.
+  if (!any_done_.load(std::memory_order_acquire)) return;
   std::deque<Item> finished;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished.swap(done_);
+    any_done_.store(false, std::memory_order_relaxed);
   }
   finish(finished);
 }
@@ -75,6 +79,7 @@ void FileWriter::wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return queued_.empty(); });
     finished.swap(done_);
+    any_done_.store(false, std::memory_order_relaxed);
   }
   finish(finished);
 }

@@ -8,6 +8,7 @@
 // writer's lock, to the main thread, which acts on it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -60,6 +61,7 @@ class FileWriter {
   std::condition_variable finished_;  // a task finished
   std::deque<Item> queued_;           // waiting for the thread, the first one perhaps running
   std::deque<Item> done_;             // finished, their `done` not yet run
+  std::atomic<bool> any_done_{false};  // done_ is not empty: poll() takes the lock only then
   bool stopping_ = false;
   std::thread thread_;
 };
