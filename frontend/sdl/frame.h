@@ -55,8 +55,8 @@ struct RunState {
   SaveState* save_state = nullptr;
   Clock* clock = nullptr;
   std::vector<u8> rgb = std::vector<u8>(kRgbFrameBytes);
-  // Writes the journal and data_dir.txt off the frame (last, so that it ends first: the tasks
-  // it runs refer to the fields above).
+  // Writes the journal and data_dir.txt off the frame. Last, so that its thread ends before the
+  // fields that its results are for.
   FileWriter writer;
 };
 
