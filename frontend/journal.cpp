@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "board/board.h"
+#include "frontend/file_writer.h"
+#include "frontend/printable.h"
 #include "frontend/safe_file.h"
 
 namespace vt {
@@ -25,14 +29,66 @@ u32 read_le32(const u8* p) {
   return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24;
 }
 
-void apply_record(const u8* record, std::vector<u8>& disk, std::vector<u32>& applied, ReplayDamage* damage) {
-  const u32 lba = read_le32(record);
-  if (!sector_inside(lba, disk.size())) {
-    if (damage != nullptr) damage->beyond_disk += 1;
-    return;
+// Calls `each` with every whole record of `journal` in order; returns the bytes after the last.
+template <typename Each>
+u64 each_record(std::span<const u8> journal, const Each& each) {
+  std::size_t at = 0;
+  for (; journal.size() - at >= kJournalRecordBytes; at += kJournalRecordBytes) each(journal.data() + at);
+  return journal.size() - at;
+}
+
+// The same for the open file `fd`, read from its start a batch at a time, so that a long journal
+// costs no memory; the bytes after the last whole record, or nothing when the file cannot be read
+// from its start.
+template <typename Each>
+std::optional<u64> each_record(int fd, const Each& each) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+  constexpr std::size_t kBatch = 64;
+  std::vector<u8> buffer(kBatch * kJournalRecordBytes);
+  for (;;) {
+    const std::size_t got = read_fully(fd, buffer.data(), buffer.size());
+    const std::size_t records = got / kJournalRecordBytes;
+    for (std::size_t i = 0; i < records; ++i) each(buffer.data() + i * kJournalRecordBytes);
+    if (got < buffer.size()) return got - records * kJournalRecordBytes;
   }
-  std::memcpy(disk.data() + std::size_t{lba} * kJournalSectorBytes, record + 4, kJournalSectorBytes);
-  applied.push_back(lba);
+}
+
+// The replay in two passes over the records (`for_each` runs one): the first counts each sector's
+// records, the second applies those of sectors that occur once.
+template <typename ForEach>
+std::vector<u32> replay_records(const ForEach& for_each, std::vector<u8>& disk, ReplayDamage* damage) {
+  ReplayDamage found;
+  // 0, 1, or 2 for a sector with more than one record.
+  std::vector<u8> seen(disk.size() / kJournalSectorBytes, 0);
+  const std::optional<u64> trailing = for_each([&](const u8* record) {
+    const u32 lba = read_le32(record);
+    if (!sector_inside(lba, disk.size())) {
+      found.beyond_disk += 1;
+      return;
+    }
+    if (seen[lba] == 1) found.repeated_sectors += 1;
+    if (seen[lba] < 2) seen[lba] += 1;
+  });
+  std::vector<u32> applied;
+  if (!trailing) return applied;
+  found.trailing_bytes = *trailing;
+  for_each([&](const u8* record) {
+    const u32 lba = read_le32(record);
+    if (!sector_inside(lba, disk.size())) return;
+    if (seen[lba] != 1) {
+      found.repeated_records += 1;
+      return;
+    }
+    std::memcpy(disk.data() + std::size_t{lba} * kJournalSectorBytes, record + 4, kJournalSectorBytes);
+    applied.push_back(lba);
+  });
+  if (damage != nullptr) {
+    damage->beyond_disk += found.beyond_disk;
+    damage->trailing_bytes += found.trailing_bytes;
+    damage->repeated_records += found.repeated_records;
+    damage->repeated_sectors += found.repeated_sectors;
+  }
+  return applied;
 }
 
 }  // namespace
@@ -40,33 +96,15 @@ void apply_record(const u8* record, std::vector<u8>& disk, std::vector<u32>& app
 std::string journal_path(const std::string& pref_dir) { return pref_dir + kJournalFileName; }
 
 std::vector<u32> replay_journal_bytes(std::span<const u8> journal, std::vector<u8>& disk, ReplayDamage* damage) {
-  std::vector<u32> applied;
-  std::size_t at = 0;
-  for (; journal.size() - at >= kJournalRecordBytes; at += kJournalRecordBytes) {
-    apply_record(journal.data() + at, disk, applied, damage);
-  }
-  if (damage != nullptr) damage->trailing_bytes += journal.size() - at;
-  return applied;
+  const auto for_each = [journal](const auto& each) -> std::optional<u64> { return each_record(journal, each); };
+  return replay_records(for_each, disk, damage);
 }
 
 std::vector<u32> replay_journal(const std::string& path, std::vector<u8>& disk, ReplayDamage* damage) {
-  std::vector<u32> applied;
   const int fd = open_regular_file(path);
-  if (fd < 0) return applied;
-  // Records are streamed a batch at a time, so a journal full of repeats costs no memory.
-  constexpr std::size_t kBatch = 64;
-  std::vector<u8> buffer(kBatch * kJournalRecordBytes);
-  for (;;) {
-    const std::size_t got = read_fully(fd, buffer.data(), buffer.size());
-    const std::size_t records = got / kJournalRecordBytes;
-    for (std::size_t i = 0; i < records; ++i) {
-      apply_record(buffer.data() + i * kJournalRecordBytes, disk, applied, damage);
-    }
-    if (got < buffer.size()) {
-      if (damage != nullptr) damage->trailing_bytes += got - records * kJournalRecordBytes;
-      break;
-    }
-  }
+  if (fd < 0) return {};
+  const auto for_each = [fd](const auto& each) { return each_record(fd, each); };
+  std::vector<u32> applied = replay_records(for_each, disk, damage);
   ::close(fd);
   return applied;
 }
@@ -151,28 +189,47 @@ std::vector<std::string> open_journal(JournalState& journal, std::vector<u8>& di
     }
     journal.disk_named = true;
   }
+  // A journal without the file that names its disk was written before the program named it (or
+  // that file was lost): it is taken as this disk's, which is what the user most likely has, and
+  // tied to it at the first flush; its file as it was is kept, so that nothing is lost if not.
+  const bool untied = has_journal && !has_disk_file && !journal.disk_sha1.empty() && regular_file_size(journal.path) > 0;
   ReplayDamage damage;
   journal.journal_lbas = replay_journal(journal.path, disk, &damage);
-  if (!damage.any()) return lines;
-  std::string what;
-  if (damage.trailing_bytes != 0) {
-    what = std::to_string(damage.trailing_bytes) + " bytes after its last whole record";
-  }
-  if (damage.beyond_disk != 0) {
-    if (!what.empty()) what += " and ";
-    what += std::to_string(damage.beyond_disk) + " records for sectors past the end of the disk (" +
-            std::to_string(disk.size() / kJournalSectorBytes) + " sectors)";
-  }
-  // The next rewrite keeps only the good records: the file as it was stays under another name.
-  const std::string kept = free_names(journal.path, "damaged").first;
-  const bool linked = ::link(journal.path.c_str(), kept.c_str()) == 0;
-  // The first flush rewrites it with the good records, so the next start finds it whole.
+  if (!untied && !damage.any()) return lines;
+  // The first flush rewrites it (with the good records alone) beside the file that names this
+  // disk, so the next start finds it whole; the file as it was stays under another name.
   journal.rewrite_required = true;
+  const std::string kept = free_names(journal.path, damage.any() ? "damaged" : "untied").first;
+  const bool linked = ::link(journal.path.c_str(), kept.c_str()) == 0;
+  const std::string kept_clause = linked ? "; the file as it was is kept as " + file_name(kept)
+                                         : "; the file as it was cannot be kept (" + std::string(std::strerror(errno)) + ")";
   const std::size_t good = journal.journal_lbas.size();
-  lines.push_back(std::string(kJournalFileName) + " holds " + what + ": they are ignored, its " + std::to_string(good) +
-                  (good == 1 ? " good record applied" : " good records applied") +
-                  (linked ? "; the file as it was is kept as " + file_name(kept)
-                          : "; the file as it was cannot be kept (" + std::string(std::strerror(errno)) + ")"));
+  const std::string good_records = std::to_string(good) + (good == 1 ? " good record" : " good records");
+  if (untied) {
+    lines.push_back(std::string(kJournalFileName) + " has no " + kJournalDiskFileName +
+                    " beside it to name the disk it was written for: its " + good_records +
+                    " applied to this disk (SHA1 " + journal.disk_sha1 + "), to which it is now tied" +
+                    (damage.any() ? "" : kept_clause));
+  }
+  if (!damage.any()) return lines;
+  std::vector<std::string> what;
+  if (damage.trailing_bytes != 0) what.push_back(std::to_string(damage.trailing_bytes) + " bytes after its last whole record");
+  if (damage.beyond_disk != 0) {
+    what.push_back(std::to_string(damage.beyond_disk) + " records for sectors past the end of the disk (" +
+                   std::to_string(disk.size() / kJournalSectorBytes) + " sectors)");
+  }
+  if (damage.repeated_records != 0) {
+    what.push_back(std::to_string(damage.repeated_records) + " records of " + std::to_string(damage.repeated_sectors) +
+                   (damage.repeated_sectors == 1 ? " sector" : " sectors") +
+                   " that occur more than once, where the program writes each sector once (none of them applied)");
+  }
+  std::string listed;
+  for (std::size_t i = 0; i < what.size(); ++i) {
+    if (i != 0) listed += i + 1 == what.size() ? " and " : ", ";
+    listed += what[i];
+  }
+  lines.push_back(std::string(kJournalFileName) + " holds " + listed + ": they are ignored, its " + good_records +
+                  " applied" + kept_clause);
   return lines;
 }
 
@@ -197,39 +254,133 @@ std::vector<u8> build_journal(std::span<const u32> journal_lbas, std::span<const
   return out;
 }
 
-FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
-                          std::span<const u32> written_lbas, u64 sectors_written) {
-  if (journal.path.empty()) return FlushResult::Skipped;
-  if (!journal.rewrite_required && sectors_written == journal.last_flushed_writes) {
-    return FlushResult::Skipped;
-  }
-  const std::vector<u8> bytes = build_journal(journal.journal_lbas, written_lbas, disk);
-  std::string error;
+JournalWriteResult write_journal_files(const JournalSnapshot& snapshot) {
+  JournalWriteResult result;
   // The file that names the disk comes first: a journal in place always has it beside it.
-  if (!journal.disk_sha1.empty() && !journal.disk_named) {
-    const std::string line = journal.disk_sha1 + "\n";
+  if (!snapshot.disk_line.empty()) {
     ReplacingFile named;
-    if (named.open(journal_disk_path(journal.path), ".tmp", error) && named.write(line.data(), line.size(), error) &&
-        named.commit(error)) {
-      journal.disk_named = true;
+    if (!named.open(journal_disk_path(snapshot.path), ".tmp", result.error) ||
+        !named.write(snapshot.disk_line.data(), snapshot.disk_line.size(), result.error) ||
+        !named.commit(result.error)) {
+      return result;
     }
+    result.disk_named = true;
   }
   ReplacingFile file;
-  if (!error.empty() || !file.open(journal.path, ".tmp", error) || !file.write(bytes.data(), bytes.size(), error) ||
-      !file.commit(error)) {
-    // Not counted as done: the next periodic flush, or the one at quit, tries again.
-    std::fprintf(stderr, "journal: disk writes not saved: %s\n", error.c_str());
-    journal.last_error = error;
+  if (file.open(snapshot.path, ".tmp", result.error) &&
+      file.write(snapshot.bytes.data(), snapshot.bytes.size(), result.error)) {
+    file.commit(result.error);
+  }
+  return result;
+}
+
+std::optional<JournalSnapshot> take_journal_snapshot(JournalState& journal, std::span<const u8> disk,
+                                                     std::span<const u32> written_lbas, u64 sectors_written) {
+  if (journal.path.empty()) return std::nullopt;
+  if (!journal.rewrite_required && sectors_written == journal.last_flushed_writes) return std::nullopt;
+  JournalSnapshot snapshot;
+  snapshot.path = journal.path;
+  if (!journal.disk_sha1.empty() && !journal.disk_named) snapshot.disk_line = journal.disk_sha1 + "\n";
+  snapshot.bytes = build_journal(journal.journal_lbas, written_lbas, disk);
+  snapshot.sectors_written = sectors_written;
+  snapshot.rewrite = std::exchange(journal.rewrite_required, false);
+  return snapshot;
+}
+
+FlushResult finish_journal_flush(JournalState& journal, const JournalSnapshot& snapshot,
+                                 const JournalWriteResult& result) {
+  if (result.disk_named) journal.disk_named = true;
+  if (!result.error.empty()) {
+    // Not counted as done: the next try, or the one at the end, writes it again.
+    print_line("journal: disk writes not saved: " + result.error);
+    journal.last_error = result.error;
+    journal.failures += 1;
+    if (snapshot.rewrite) journal.rewrite_required = true;
     return FlushResult::Failed;
   }
   journal.last_error.clear();
-  journal.last_flushed_writes = sectors_written;
-  journal.rewrite_required = false;
+  journal.last_flushed_writes = snapshot.sectors_written;
   return FlushResult::Written;
+}
+
+FlushResult flush_journal(JournalState& journal, std::span<const u8> disk,
+                          std::span<const u32> written_lbas, u64 sectors_written) {
+  const std::optional<JournalSnapshot> snapshot = take_journal_snapshot(journal, disk, written_lbas, sectors_written);
+  if (!snapshot) return FlushResult::Skipped;
+  return finish_journal_flush(journal, *snapshot, journal.write_files(*snapshot));
 }
 
 FlushResult flush_journal(JournalState& journal, const VorthBoard& board) {
   return flush_journal(journal, board.ide.image, board.ide.written_lbas, board.ide.sectors_written);
+}
+
+namespace {
+
+// Hands `snapshot` to the writer; its result comes back to `journal` on the main thread.
+void submit_snapshot(JournalState& journal, FileWriter& writer, JournalSnapshot snapshot) {
+  const auto shared = std::make_shared<const JournalSnapshot>(std::move(snapshot));
+  const auto result = std::make_shared<JournalWriteResult>();
+  journal.in_flight = true;
+  writer.submit(
+      [write = journal.write_files, shared, result] {
+        *result = write(*shared);
+        return result->error;
+      },
+      [&journal, shared, result](const std::string&) {
+        journal.in_flight = false;
+        if (finish_journal_flush(journal, *shared, *result) == FlushResult::Failed) journal.just_failed = true;
+      });
+}
+
+}  // namespace
+
+void journal_frame(JournalState& journal, FileWriter& writer, std::span<const u8> disk,
+                   std::span<const u32> written_lbas, u64 sectors_written, u64 frame) {
+  writer.poll();
+  if (journal.path.empty()) return;
+  if (sectors_written != journal.seen_writes) {
+    journal.seen_writes = sectors_written;
+    journal.quiet_since = frame;
+    // After a failure, new writes start the wait afresh rather than wait out the retry.
+    if (!journal.due_since || journal.retry_frame != 0) journal.due_since = frame;
+    journal.retry_frame = 0;
+  }
+  if (journal.just_failed) {
+    journal.just_failed = false;
+    if (!journal.due_since) journal.due_since = frame;
+    if (journal.retry_frame == 0) journal.retry_frame = frame + kJournalRetryFrames;
+  }
+  if (journal.rewrite_required && !journal.due_since) journal.due_since = frame;
+  if (!journal.due_since || journal.in_flight || frame < journal.retry_frame) return;
+  const bool quiet = frame - journal.quiet_since >= kJournalQuietFrames;
+  const bool waited = frame - *journal.due_since >= kJournalLongestWaitFrames;
+  if (!quiet && !waited) return;
+  journal.due_since.reset();
+  journal.retry_frame = 0;
+  if (std::optional<JournalSnapshot> snapshot = take_journal_snapshot(journal, disk, written_lbas, sectors_written)) {
+    submit_snapshot(journal, writer, std::move(*snapshot));
+  }
+}
+
+void journal_frame(JournalState& journal, FileWriter& writer, const VorthBoard& board, u64 frame) {
+  journal_frame(journal, writer, board.ide.image, board.ide.written_lbas, board.ide.sectors_written, frame);
+}
+
+bool journal_final_flush(JournalState& journal, FileWriter& writer, std::span<const u8> disk,
+                         std::span<const u32> written_lbas, u64 sectors_written) {
+  // A snapshot with the writer comes back first: the last one must not race it for the file.
+  writer.wait();
+  journal.just_failed = false;
+  if (std::optional<JournalSnapshot> snapshot = take_journal_snapshot(journal, disk, written_lbas, sectors_written)) {
+    submit_snapshot(journal, writer, std::move(*snapshot));
+    writer.wait();
+  }
+  // A failure stays due, so whatever failed was tried once more just now.
+  return journal.last_error.empty();
+}
+
+bool journal_final_flush(JournalState& journal, FileWriter& writer, const VorthBoard& board) {
+  return journal_final_flush(journal, writer, board.ide.image, board.ide.written_lbas, board.ide.sectors_written);
 }
 
 }  // namespace vt

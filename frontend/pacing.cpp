@@ -13,9 +13,10 @@ std::int64_t SteadyClock::now_ns() {
 
 void SteadyClock::sleep_ns(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
-void pace_frame(Clock& clock, std::int64_t& next_deadline, bool audio_open, std::uint32_t queued_bytes) {
+void pace_frame(Clock& clock, std::int64_t& next_deadline, bool audio_playing, std::uint32_t queued_bytes) {
   next_deadline += kFrameNs;
-  if (audio_open && queued_bytes > kAudioBacklogBytes) next_deadline += kAudioBacklogNs;
+  if (audio_playing && queued_bytes > kAudioBacklogBytes) next_deadline += kAudioBacklogNs;
+  if (audio_playing && queued_bytes < kAudioCushionBytes) next_deadline -= kAudioBacklogNs;
   const std::int64_t now = clock.now_ns();
   if (next_deadline > now) {
     // A fresh reading: time has passed since the first one.
@@ -24,6 +25,11 @@ void pace_frame(Clock& clock, std::int64_t& next_deadline, bool audio_open, std:
   } else if (now - next_deadline > kCatchUpLimitNs) {
     next_deadline = now;
   }
+}
+
+PlaybackChange playback_change(bool playing, std::uint32_t before, std::uint32_t after) {
+  if (playing) return before == 0 && after < kAudioCushionBytes ? PlaybackChange::Pause : PlaybackChange::Keep;
+  return after >= kAudioCushionBytes ? PlaybackChange::Start : PlaybackChange::Keep;
 }
 
 }  // namespace vt

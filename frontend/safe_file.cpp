@@ -17,9 +17,10 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
-// The temporaries being written, where a signal handler can read them: a slot's path is written
-// before it is armed and only while it is not.
+// The temporaries being written, where a signal handler can read them: a slot is claimed by one
+// thread (the main thread or the file writer's), its path written, and only then armed.
 struct TempSlot {
+  std::atomic<bool> claimed{false};
   std::atomic<bool> armed{false};
   char path[4096];
 };
@@ -30,7 +31,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads th
 int arm_temp_slot(const std::string& path) {
   for (int i = 0; i < static_cast<int>(std::size(g_temp_slots)); ++i) {
     TempSlot& slot = g_temp_slots[i];
-    if (slot.armed.load() || path.size() >= sizeof slot.path) continue;
+    if (path.size() >= sizeof slot.path) return -1;
+    bool free = false;
+    if (!slot.claimed.compare_exchange_strong(free, true)) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     slot.armed.store(true);
     return i;
@@ -39,7 +42,10 @@ int arm_temp_slot(const std::string& path) {
 }
 
 void disarm_temp_slot(int& index) {
-  if (index >= 0) g_temp_slots[index].armed.store(false);
+  if (index >= 0) {
+    g_temp_slots[index].armed.store(false);
+    g_temp_slots[index].claimed.store(false);
+  }
   index = -1;
 }
 

@@ -22,7 +22,8 @@ long long regular_file_size(const std::string& path);
 // (an older temporary of that name, or a link planted there, is removed first and never
 // followed), and only a completely written and synced temporary is renamed over `path`. An
 // unfinished temporary is removed when the object is destroyed, and by
-// remove_unfinished_temporaries when the program ends on a signal. Main thread only.
+// remove_unfinished_temporaries when the program ends on a signal. An object is used by one
+// thread at a time; objects on different threads (the file writer's) do not meet.
 class ReplacingFile {
  public:
   ReplacingFile() = default;

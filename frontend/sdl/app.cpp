@@ -45,11 +45,11 @@ struct LongLived {
 LongLived g_program;
 
 // The game files for normal mode, or nothing with the exit code in `code`: 0 when the window was
-// closed while waiting for them, 1 when no folder can be dropped (said in one line). A folder
-// that loaded but cannot be remembered is reported and sets `settings_lost`.
+// closed while waiting for them, 1 when no folder can be dropped (said in one line). The folder
+// they came from goes to `folder`, to be remembered once the game runs.
 std::optional<GameFiles> normal_mode_files(const Options& options, const ProgramHooks& hooks, const MessageBox& show,
                                            const Video& video, const std::string& pref, JournalState& journal,
-                                           bool& settings_lost, int& code) {
+                                           std::string& folder, int& code) {
   const std::string first = options.data.empty() ? remembered_game_folder(pref) : options.data;
   GameFiles files;
   const FolderLoader load = [&](const std::string& folder, std::string& error) {
@@ -70,22 +70,43 @@ std::optional<GameFiles> normal_mode_files(const Options& options, const Program
   }
   // Said once, for the files of the folder that loaded.
   for (const std::string& line : files.unverified) print_line(line);
-  std::string error;
-  if (!remember_game_folder(pref, step.folder, error)) {
-    settings_lost = true;
-    show(SDL_MESSAGEBOX_WARNING,
-         "The game folder cannot be remembered for the next start: " + error +
-             ".\n\nThe game runs; next time, give the folder with --data or drop it onto the window again.");
-  }
+  folder = step.folder;
   journal.path = journal_path(pref);
   journal.disk_sha1 = !files.disk_sha1.empty() ? files.disk_sha1 : sha1_hex(files.disk_image);
   for (const std::string& line : open_journal(journal, files.disk_image)) print_line(line);
   return files;
 }
 
+// Remembers `folder` in the preferences folder `pref` through the run's file writer, once the
+// game runs: a folder whose files do not get the game going (a boot ROM that faults) is not
+// offered again at the next start. One that cannot be remembered is reported and makes the run
+// end with code 1.
+void remember_once_game_runs(RunState& run, const std::string& pref, const std::string& folder,
+                             const MessageBox& show) {
+  run.once_game_runs = [pref, folder, show](RunState& state) {
+    state.writer.submit(
+        [pref, folder] {
+          std::string error;
+          return remember_game_folder(pref, folder, error) ? std::string() : error;
+        },
+        [&state, show](const std::string& error) {
+          if (error.empty()) return;
+          state.settings_lost = true;
+          const std::string text = "The game folder cannot be remembered for the next start: " + error +
+                                   ".\n\nThe game runs; next time, give the folder with --data or drop it onto the "
+                                   "window again.";
+          if (state.quiet_end) {
+            print_line(text);
+          } else {
+            show(SDL_MESSAGEBOX_WARNING, text);
+          }
+        });
+  };
+}
+
 // Builds the long-lived objects in start-up order and returns the guest's entry address.
 u32 build_objects(const Options& options, GameFiles& files, JournalState& journal, const Video& video,
-                  const MessageBox& show, bool settings_lost) {
+                  const MessageBox& show, const std::string& pref, const std::string& folder) {
   LongLived& p = g_program;
   p.context = new Context;
   Context& ctx = *p.context;
@@ -118,7 +139,7 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
   run.audio = audio;
   run.journal = std::move(journal);
   run.show = show;
-  run.settings_lost = settings_lost;
+  if (!folder.empty()) remember_once_game_runs(run, pref, folder, show);
   run.board = &board;
   run.sound_board = p.sound_board;
   run.save_state = p.save_state;
@@ -135,10 +156,10 @@ u32 build_objects(const Options& options, GameFiles& files, JournalState& journa
 // Builds the objects, runs the guest until it ends and returns the exit code. Any exception
 // that is not part of the run's own control flow ends the run like a fault, with its reason.
 int start_and_run(const Options& options, GameFiles& files, JournalState& journal, Video& video,
-                  const MessageBox& show, bool settings_lost) {
+                  const MessageBox& show, const std::string& pref, const std::string& folder) {
   RunEnd end = RunEnd::Stopped;
   try {
-    const u32 entry = build_objects(options, files, journal, video, show, settings_lost);
+    const u32 entry = build_objects(options, files, journal, video, show, pref, folder);
     end = run_guest(*g_program.context, entry, *g_program.run);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stopped on an error: %s\n", error.what());
@@ -187,7 +208,10 @@ int start_and_run(const Options& options, GameFiles& files, JournalState& journa
 // program ends at once (Xlib ends it anyway when this returns).
 void on_display_lost() {
   std::fprintf(stderr, "the connection to the display was lost: the program ends\n");
-  if (g_program.run != nullptr) flush_journal(g_program.run->journal, *g_program.run->board);
+  if (g_program.run != nullptr) {
+    g_program.run->quiet_end = true;
+    save_files(*g_program.run);
+  }
   remove_unfinished_temporaries();
   ::_exit(1);
 }
@@ -271,13 +295,13 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
 
   GameFiles files;
   JournalState journal;
-  bool settings_lost = false;
+  std::string folder;
   std::optional<GameFiles> found;
   int code = 0;
   try {
     // Reading the files can fail on the host too (memory for a large disk image, say).
     found = options.boot.empty()
-                ? normal_mode_files(options, hooks, show, video, pref, journal, settings_lost, code)
+                ? normal_mode_files(options, hooks, show, video, pref, journal, folder, code)
                 : load_developer_files(options.disk, options.rom, options.sound_roms);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stopped on an error: %s\n", error.what());
@@ -292,7 +316,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     return code;
   }
   files = std::move(*found);
-  return start_and_run(options, files, journal, video, show, settings_lost);
+  return start_and_run(options, files, journal, video, show, pref, folder);
 }
 
 }  // namespace vt

@@ -122,9 +122,24 @@ void update_inputs(RunState& state) {
 void queue_audio(RunState& state) {
   Sbd* const sbd = state.sound_board;
   if (sbd == nullptr) return;
-  if (state.audio != 0 && !state.turbo && SDL_GetQueuedAudioSize(state.audio) < kAudioQueueLimitBytes &&
-      !sbd->samples.empty()) {
-    SDL_QueueAudio(state.audio, sbd->samples.data(), static_cast<Uint32>(sbd->samples.size() * sizeof(s16)));
+  if (state.audio != 0) {
+    const Uint32 before = SDL_GetQueuedAudioSize(state.audio);
+    if (!state.turbo && before < kAudioQueueLimitBytes && !sbd->samples.empty()) {
+      SDL_QueueAudio(state.audio, sbd->samples.data(), static_cast<Uint32>(sbd->samples.size() * sizeof(s16)));
+    }
+    const Uint32 after = SDL_GetQueuedAudioSize(state.audio);
+    switch (playback_change(state.audio_playing, before, after)) {
+      case PlaybackChange::Pause:
+        SDL_PauseAudioDevice(state.audio, 1);
+        state.audio_playing = false;
+        break;
+      case PlaybackChange::Start:
+        SDL_PauseAudioDevice(state.audio, 0);
+        state.audio_playing = true;
+        break;
+      case PlaybackChange::Keep:
+        break;
+    }
   }
   sbd->samples.clear();
 }
@@ -154,17 +169,24 @@ std::string journal_failure(const RunState& state, bool at_end) {
 
 }  // namespace
 
-bool flush_journal(RunState& state) {
-  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
-  if (!state.save_failure_shown) {
+bool game_code_entered(const Context& ctx) {
+  if (ctx.entry_count == 0) return false;
+  const u32 pc = ctx.recent_entries[(ctx.entry_count - 1) % 64];
+  return pc < kBootEntry;
+}
+
+void journal_step(RunState& state, u64 frame) {
+  journal_frame(state.journal, state.writer, *state.board, frame);
+  if (state.journal.failures != 0 && !state.save_failure_shown) {
     state.save_failure_shown = true;
     show_box(state, SDL_MESSAGEBOX_WARNING, journal_failure(state, false));
   }
-  return false;
 }
 
+bool save_files(RunState& state) { return journal_final_flush(state.journal, state.writer, *state.board); }
+
 bool final_flush(RunState& state) {
-  if (flush_journal(state.journal, *state.board) != FlushResult::Failed) return true;
+  if (save_files(state)) return true;
   // The flush's own line is on standard error already.
   if (desktop_video_driver()) show_box(state, SDL_MESSAGEBOX_ERROR, journal_failure(state, true));
   return false;
@@ -213,13 +235,15 @@ void update_title(RunState& state, u64 frame) {
 void frame_callback(RunState& state, Context& ctx, u64 frame) {
   // A signal ends the run as quitting does (the journal flushed), then as the signal would.
   if (const int signal_number = deferred_signal()) {
-    flush_journal(state.journal, *state.board);
+    state.quiet_end = true;
+    save_files(state);
     shut_down(state);
     end_by_signal(signal_number);
   }
   if (drain_events(state, ctx) == EventOutcome::Quit) end_process(state, 0);
 
-  if (frame % kJournalFlushFrames == 0) flush_journal(state);
+  if (state.once_game_runs && game_code_entered(ctx)) std::exchange(state.once_game_runs, nullptr)(state);
+  journal_step(state, frame);
 
   update_title(state, frame);
 
@@ -230,8 +254,8 @@ void frame_callback(RunState& state, Context& ctx, u64 frame) {
   present_frame(state, ctx);
   if (state.turbo) return;
 
-  pace_frame(*state.clock, state.next_deadline, state.audio != 0,
-             state.audio != 0 ? SDL_GetQueuedAudioSize(state.audio) : 0);
+  pace_frame(*state.clock, state.next_deadline, state.audio_playing,
+             state.audio_playing ? SDL_GetQueuedAudioSize(state.audio) : 0);
 }
 
 }  // namespace vt
@@ -247,7 +271,12 @@ RunEnd run_guest(Context& ctx, u32 entry, RunState& state) {
     } catch (const LoadStateRequest&) {
       entry = state.save_state->restore(ctx);
       note_state_loaded(state.journal);
-      if (state.audio != 0) SDL_ClearQueuedAudio(state.audio);
+      if (state.audio != 0) {
+        // Played again once the restored run has queued its band.
+        SDL_PauseAudioDevice(state.audio, 1);
+        state.audio_playing = false;
+        SDL_ClearQueuedAudio(state.audio);
+      }
       state.next_deadline = state.clock->now_ns();
       SDL_SetWindowTitle(state.window, kTitleLoaded);
       state.title_note = RunState::TitleNote::Loaded;  // timed from the next frame

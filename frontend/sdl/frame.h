@@ -4,9 +4,11 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "board/board.h"
+#include "frontend/file_writer.h"
 #include "frontend/input_map.h"
 #include "frontend/journal.h"
 #include "frontend/pacing.h"
@@ -19,7 +21,6 @@ namespace vt {
 
 // Samples are queued only while less than this many bytes (0.2 s) wait in the device.
 inline constexpr Uint32 kAudioQueueLimitBytes = 12'500;
-inline constexpr u64 kJournalFlushFrames = 600;
 inline constexpr u64 kSavedTitleFrames = 120;
 inline constexpr u64 kTurboPresentEvery = 8;
 
@@ -29,6 +30,9 @@ struct RunState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   SDL_AudioDeviceID audio = 0;
+  // The device plays: opened paused, it starts once the queue holds its band and pauses when the
+  // queue has run dry (start-up, fast-forward, a load, a stall).
+  bool audio_playing = false;
   std::vector<SDL_GameController*> controllers;  // in the order they were opened
   bool turbo = false;
   u64 title_reset_frame = 0;
@@ -41,11 +45,20 @@ struct RunState {
   MessageBox show;             // a box for the user; SDL's, attached to the window, when empty
   bool settings_lost = false;  // the game folder could not be remembered: the run ends with code 1
   bool save_failure_shown = false;
+  // The run ends where no box can be shown or waited for (a signal, a lost display): failures
+  // that come back from the writer then are said on standard error only.
+  bool quiet_end = false;
+  // Called once, in the first frame in which the guest runs the game's code (the boot ROM has
+  // handed over to it): start-up remembers the game folder from there.
+  std::function<void(RunState&)> once_game_runs;
   VorthBoard* board = nullptr;
   Sbd* sound_board = nullptr;
   SaveState* save_state = nullptr;
   Clock* clock = nullptr;
   std::vector<u8> rgb = std::vector<u8>(kRgbFrameBytes);
+  // Writes the journal and data_dir.txt off the frame. Last, so that its thread ends before the
+  // fields that its results are for.
+  FileWriter writer;
 };
 
 enum class EventOutcome { Continue, Quit };
@@ -64,17 +77,27 @@ void open_present_controllers(RunState& state);
 void update_inputs(RunState& state);
 
 // Queues the sound board's new samples (unless muted, fast-forwarding or the queue is full) and
-// empties them.
+// empties them; pauses the device when its queue ran dry and starts it once the queue holds its
+// band (playback_change).
 void queue_audio(RunState& state);
 
 // Converts the displayed page and presents it.
 void present_frame(RunState& state, const Context& ctx);
 
-// Rewrites the disk-write journal when the board wrote sectors since the last flush; false when
-// that failed, which the first time in a run is also shown in a box.
-bool flush_journal(RunState& state);
+// True once the guest runs the game's code: the last function it entered lies outside the boot
+// ROM.
+bool game_code_entered(const Context& ctx);
 
-// The flush at the end of a run: false when it failed, said in a box and on standard error.
+// The journal's part of a frame (journal_frame): hands the game's writes to the file writer once
+// the disk is quiet, never waiting for it; a failure that comes back is shown in a box the first
+// time in a run.
+void journal_step(RunState& state, u64 frame);
+
+// Waits for the file writer and writes what the journal still lacks (journal_final_flush), for
+// every end of the run: false when the journal could not be saved.
+bool save_files(RunState& state);
+
+// The same at an end that can show a box: a failure is said in one, and on standard error.
 bool final_flush(RunState& state);
 
 // Releases the window with its renderer and texture and shuts SDL down.

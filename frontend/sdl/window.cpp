@@ -101,7 +101,7 @@ SDL_AudioDeviceID open_audio() {
     std::fprintf(stderr, "no audio: %s\n", error.c_str());
     return 0;
   }
-  SDL_PauseAudioDevice(device, 0);
+  // It stays paused: the frame callback starts it once its queue holds a cushion.
   return device;
 }
 

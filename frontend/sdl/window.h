@@ -51,8 +51,8 @@ bool open_video(int scale, Video& video);
 void close_video(Video& video);
 
 // Starts SDL's audio and opens the default playback device for queued signed 16-bit mono samples
-// at 31,250 Hz and starts it; when either fails prints "no audio: ..." and returns 0: the run goes
-// on silent.
+// at 31,250 Hz, paused (queue_audio starts it); when either fails prints "no audio: ..." and
+// returns 0: the run goes on silent.
 SDL_AudioDeviceID open_audio();
 
 // Box texts are wrapped at this many characters a line, fewer on a narrow screen.

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "frontend/sdl/frame.h"
 #include "frontend/sdl/window.h"
@@ -211,7 +214,10 @@ TEST_F(FrameTest, AudioIsQueuedOnlyBelowTheLimitAndOutsideFastForward) {
   state.sound_board = &sbd;
   state.audio = open_audio();
   ASSERT_NE(state.audio, 0u) << SDL_GetError();
-  SDL_PauseAudioDevice(state.audio, 1);  // keep what is queued where the test can see it
+  // Kept paused, so that what is queued stays where the test can see it, while the callback takes
+  // it for playing.
+  SDL_PauseAudioDevice(state.audio, 1);
+  state.audio_playing = true;
 
   const auto produce = [&sbd](std::size_t n) { sbd.samples.assign(n, s16{0x1234}); };
   produce(6000);
@@ -240,6 +246,38 @@ TEST_F(FrameTest, AudioIsQueuedOnlyBelowTheLimitAndOutsideFastForward) {
   produce(100);
   queue_audio(state);
   EXPECT_TRUE(sbd.samples.empty());
+}
+
+// The device opens paused and plays once its queue holds a cushion; when the queue has run dry
+// (here: fast-forward drops the samples) it pauses until the cushion is back.
+TEST_F(FrameTest, PlaybackStartsOnceTheQueueHoldsItsCushion) {
+  Sbd sbd({});
+  state.sound_board = &sbd;
+  state.audio = open_audio();
+  ASSERT_NE(state.audio, 0u) << SDL_GetError();
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(state.audio), SDL_AUDIO_PAUSED);
+  const auto produce = [&sbd](std::size_t n) { sbd.samples.assign(n, s16{0x1234}); };
+  produce(1'000);
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(state.audio), SDL_AUDIO_PAUSED);
+  EXPECT_FALSE(state.audio_playing);
+  produce(500);  // 3,000 bytes: the cushion
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(state.audio), SDL_AUDIO_PLAYING);
+  EXPECT_TRUE(state.audio_playing);
+
+  SDL_ClearQueuedAudio(state.audio);
+  state.turbo = true;
+  produce(530);
+  queue_audio(state);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(state.audio), SDL_AUDIO_PAUSED);
+  EXPECT_FALSE(state.audio_playing);
+  // Paced frames while paused take their plain length: nothing to steer.
+  state.turbo = false;
+  frame_callback(state, ctx, 8);
+  EXPECT_EQ(clock.sleeps.back(), kFrameNs);
+  SDL_CloseAudioDevice(state.audio);
+  state.audio = 0;
 }
 
 TEST_F(FrameTest, PresentsTheDisplayedPage) {
@@ -332,15 +370,17 @@ TEST_F(FrameTest, FastForwardHasItsSignInTheTitle) {
   EXPECT_EQ(title(), "Vorthane (recompiled)");
 }
 
-TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
+TEST_F(FrameTest, JournalIsSavedOnceTheDiskIsQuietAfterAWrite) {
   test::TempDir dir;
   state.journal.path = dir.file("disk_writes.bin");
+  frame_callback(state, ctx, 1);
   board.ide.image[3 * 512] = 0xab;
   board.ide.written_lbas = {3};
   board.ide.sectors_written = 1;
-  frame_callback(state, ctx, 599);
-  EXPECT_FALSE(std::filesystem::exists(state.journal.path));
-  frame_callback(state, ctx, 600);
+  for (u64 frame = 2; frame < 2 + kJournalQuietFrames; ++frame) frame_callback(state, ctx, frame);
+  EXPECT_EQ(state.writer.outstanding(), 0u);
+  frame_callback(state, ctx, 2 + kJournalQuietFrames);
+  state.writer.wait();
   ASSERT_TRUE(std::filesystem::exists(state.journal.path));
   EXPECT_EQ(std::filesystem::file_size(state.journal.path), 516u);
   std::ifstream file(state.journal.path, std::ios::binary);
@@ -348,6 +388,29 @@ TEST_F(FrameTest, JournalIsFlushedEvery600FramesWhenSectorsWereWritten) {
   file.read(record, 5);
   EXPECT_EQ(record[0], 3);
   EXPECT_EQ(static_cast<u8>(record[4]), 0xab);
+}
+
+// A save that takes as long as the test holds it (half a second at most) holds up no frame, and
+// the end of the run waits for it.
+TEST_F(FrameTest, NoFrameWaitsForTheJournalsWrite) {
+  test::TempDir dir;
+  state.journal.path = dir.file("disk_writes.bin");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> held{true};
+  state.journal.write_files = [&](const JournalSnapshot& snapshot) {
+    if (released.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) held = false;
+    return write_journal_files(snapshot);
+  };
+  board.ide.written_lbas = {3};
+  board.ide.sectors_written = 1;
+  for (u64 frame = 1; frame <= 60; ++frame) frame_callback(state, ctx, frame);
+  EXPECT_EQ(state.writer.outstanding(), 1u);
+  EXPECT_EQ(clock.sleeps.size(), 60u);  // every frame paced on
+  release.set_value();
+  EXPECT_TRUE(save_files(state));
+  EXPECT_TRUE(held) << "a frame waited for the writer";
+  EXPECT_EQ(std::filesystem::file_size(state.journal.path), 516u);
 }
 
 // Writes that cannot be saved are shown once in a run, and a quit then ends with code 1; once a
@@ -358,12 +421,18 @@ TEST_F(FrameTest, AFailedFlushIsShownOnceAndTheQuitEndsWithCodeOne) {
   state.journal.path = dir.file("gone/disk_writes.bin");
   std::vector<std::string> boxes;
   state.show = [&boxes](Uint32, const std::string& text) { boxes.push_back(text); };
+  ::testing::internal::CaptureStderr();
+  const auto frames = [this](u64 from, u64 to) {
+    for (u64 frame = from; frame <= to; ++frame) {
+      frame_callback(state, ctx, frame);
+      state.writer.wait();
+    }
+  };
   board.ide.written_lbas = {3};
   board.ide.sectors_written = 1;
-  ::testing::internal::CaptureStderr();
-  frame_callback(state, ctx, 0);
+  frames(1, 10);
   board.ide.sectors_written = 2;
-  frame_callback(state, ctx, 600);
+  frames(11, 30);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
   ASSERT_EQ(boxes.size(), 1u);
@@ -374,16 +443,33 @@ TEST_F(FrameTest, AFailedFlushIsShownOnceAndTheQuitEndsWithCodeOne) {
   EXPECT_EXIT(
       {
         push_quit();
-        frame_callback(state, ctx, 601);
+        frame_callback(state, ctx, 31);
       },
       ::testing::ExitedWithCode(1), "journal: disk writes not saved");
   std::filesystem::create_directories(dir.file("gone"));
   EXPECT_EXIT(
       {
         push_quit();
-        frame_callback(state, ctx, 601);
+        frame_callback(state, ctx, 31);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// What start-up leaves to be done once the game runs waits while the boot ROM still runs, and is
+// done once.
+TEST_F(FrameTest, TheGameFolderIsRememberedOnceTheGameRuns) {
+  int calls = 0;
+  state.once_game_runs = [&calls](RunState&) { calls += 1; };
+  record_entry(ctx, kBootEntry);
+  record_entry(ctx, 0xbfc006f0);
+  frame_callback(state, ctx, 1);
+  frame_callback(state, ctx, 2);
+  EXPECT_EQ(calls, 0);
+  record_entry(ctx, 0x88000000);  // the boot ROM hands over to the game
+  frame_callback(state, ctx, 3);
+  record_entry(ctx, 0x880007e8);
+  frame_callback(state, ctx, 4);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(FrameTest, FastForwardPresentsEveryEighthFrameAndDoesNotPace) {

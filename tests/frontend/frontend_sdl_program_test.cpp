@@ -462,6 +462,24 @@ TEST_F(RealFilesTest, APreferencesFolderThatCannotBeWrittenEndsWithCodeOne) {
       << r.err;
 }
 
+// A hard kill (SIGKILL, as a crash or a power loss ends a run) within a second of the game's
+// write: the journal on disk holds it all the same.
+TEST_F(RealFilesTest, AHardKillWithinASecondOfAWriteFindsItInTheJournal) {
+  write_game("hd_zlib.chd", End::Never, 0);
+  // The board's disk trace shows the stub's write of sector 5 in its second frame; the kill comes
+  // half a second after the trace is seen.
+  const std::string err = dir.file("stderr.txt");
+  const Result r = program.run_with(
+      {"--data", game}, {"VT_TRACE_IDE=1"}, [&err] { return read_text(err).find("[ide] cmd 30 ") != std::string::npos; },
+      [](pid_t pid) { kill(pid, SIGKILL); });
+  EXPECT_EQ(r.signal, SIGKILL);
+  const std::string journal = read_text(prefs + "disk_writes.bin");
+  ASSERT_EQ(journal.size(), 516u) << r.err;
+  EXPECT_EQ(journal.substr(0, 4), std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(journal.substr(4), std::string(512, static_cast<char>(stub::sector_fill(5))));
+  EXPECT_FALSE(std::filesystem::exists(prefs + "disk_writes.bin.tmp"));
+}
+
 #ifdef __linux__
 // The display goes away in the middle of a run (the server ends, as when the X connection
 // breaks): what the game wrote is in the journal, and the program ends with code 1.
@@ -470,8 +488,9 @@ TEST_F(RealFilesTest, ALostDisplayFlushesTheJournalFirst) {
   if (!server.found()) GTEST_SKIP() << "Xvfb is missing";
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   write_game("hd_zlib.chd", End::Never, 0);
-  // The board's disk trace shows the stub's write of sector 5 in its second frame; no flush of
-  // the run's own comes before frame 600.
+  // The board's disk trace shows the stub's write of sector 5 in its second frame, which the run
+  // saves on its own a few frames later; the display goes half a second after that, and what the
+  // run wrote must be in the journal when it has ended.
   const std::string err = dir.file("stderr.txt");
   const Result r = program.run_with(
       {"--data", game, "--scale", "1"}, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display(), "VT_TRACE_IDE=1"},
@@ -544,6 +563,20 @@ TEST_F(NormalModeTest, RemembersTheFolderAndJournalsTheWrittenSectors) {
   EXPECT_EQ(read_text(pref + "disk_writes.bin"), journal);
 }
 
+// A folder whose boot ROM never gets the game going (a fault inside the boot ROM, frames after
+// the start) is not remembered, and the one remembered before stays; one whose game runs is.
+TEST_F(NormalModeTest, TheFolderIsRememberedOnlyOnceTheGameRuns) {
+  const std::string pref = dir.file("prefs/");
+  std::filesystem::create_directories(pref);
+  write_file(pref + "data_dir.txt", {'/', 'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'});
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::BootFault, 5)),
+              ::testing::ExitedWithCode(1), "guest fault");
+  EXPECT_EQ(read_text(pref + "data_dir.txt"), "/earlier\n");
+  EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Return, 1)),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_text(pref + "data_dir.txt"), "/games/vorth\n");
+}
+
 TEST_F(NormalModeTest, FilesTakenUnverifiedAreNamedOnceOnStandardError) {
   const std::vector<std::string> lines = {"u10-l1: SHA1 0123 is not in this build's table; running it unverified.",
                                           "vorth.chd: SHA1 4567 is not in this build's table; running it unverified."};
@@ -573,7 +606,8 @@ TEST_F(NormalModeTest, ASignalWhileTheFirstBoxIsUpEndsTheProgramAsTheSignalDoes)
 
 TEST_F(NormalModeTest, ASignalDuringARunFlushesThePendingDiskWritesFirst) {
   // The stub writes sector 5 in its second frame and gets SIGTERM in its fourth; the journal's
-  // own flushes come at frames 0 and 600, so only the signal's flush can have written it.
+  // own save would come kJournalQuietFrames after the write, so only the signal's can have
+  // written it.
   const std::string pref = dir.file("prefs/");
   EXPECT_EXIT(run_normal(dir.file("prefs"), {"--data", "/games/vorth"}, stub::boot_rom(End::Signal, 3, 5)),
               ::testing::KilledBySignal(SIGTERM), "");

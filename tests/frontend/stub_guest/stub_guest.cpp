@@ -78,6 +78,8 @@ void func_880007e8(Context& ctx) {
         set_ram_word(ctx, kEnd, static_cast<u32>(End::Never));
         ::raise(SIGTERM);
         break;
+      case End::BootFault:
+        break;
     }
   }
   ctx.gpr[31] = 0x880009a4;
@@ -110,6 +112,14 @@ void func_bfc00000(Context& ctx) {
   set_ram_word(ctx, kEnd, vt::load<u32>(ctx, 0xbfc00000, 0xbfc00000));
   set_ram_word(ctx, kEndFrame, vt::load<u32>(ctx, 0xbfc00004, 0xbfc00000));
   set_ram_word(ctx, kSector, vt::load<u32>(ctx, 0xbfc00008, 0xbfc00000));
+  if (static_cast<End>(ram_word(ctx, kEnd)) == End::BootFault) {
+    auto& board = static_cast<vt::VorthBoard&>(*ctx.io);
+    while (board.frame_count < ram_word(ctx, kEndFrame)) {
+      ctx.cycles += 10'000;
+      if (ctx.cycles >= ctx.next_event_cycle) vt::service(ctx, 0xbfc00000);
+    }
+    vt::raise_fault(ctx, vt::Fault::Break, 0xbfc00000, 0);
+  }
   ctx.continuation = func_880007e8;
 }
 

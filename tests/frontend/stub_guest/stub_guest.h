@@ -22,6 +22,7 @@ enum class End : u32 {
   BadAlloc = 3,       // a host allocation failure
   MissingTarget = 4,  // an indirect jump to an address without translation
   Signal = 5,         // the process gets SIGTERM once, from inside the run, which then goes on
+  BootFault = 6,      // a guest fault in the boot ROM after `frames` frames there: the game never runs
 };
 
 inline constexpr u32 kNoSector = 0xffffffff;
