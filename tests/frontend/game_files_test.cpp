@@ -537,6 +537,19 @@ TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
          fs::create_directories(g + "/vorth/vorth.zip");
          return g + "/vorth/vorth.zip cannot be used: it is not a regular file.";
        }},
+      {"vorth.zip whose member states sizes of 0xffffffff without their 64-bit field",
+       [&](const std::string& g, std::string&) {
+         roms_only_in_zip(g);
+         // The sizes in the central directory's first entry (offsets 20 and 24 of the entry).
+         std::vector<u8> zip = test::read_file(g + "/vorth.zip");
+         const u8 entry[] = {'P', 'K', 1, 2};
+         const auto at = std::search(zip.begin(), zip.end(), std::begin(entry), std::end(entry));
+         EXPECT_NE(at, zip.end());
+         if (at != zip.end()) std::fill(at + 20, at + 28, u8{0xff});
+         test::write_file(g + "/vorth.zip", zip);
+         return g + "/vorth.zip cannot be used: Zip archive damaged: an entry lacks the 64-bit sizes or offset it "
+                    "announces.";
+       }},
       {"ROM member whose CRC fails",
        [&](const std::string& g, std::string&) {
          roms_only_in_zip(g);
