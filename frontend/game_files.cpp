@@ -222,7 +222,7 @@ Found cache_from_archive(const std::string& archive, const std::string& cache, b
 }
 
 // The disk image: folder/vorth.chd as a plain file, else a vorth.chd member (any case) of an
-// archive in a search folder other than vorth.zip, extracted to the preferences folder.
+// archive in a search folder (vorth.zip as well as any other), extracted to the preferences folder.
 bool find_disk(const std::vector<std::string>& folders, const std::string& tried, const std::string& pref_dir,
                DiskSource& source, std::string& error) {
   Cause cause;
@@ -251,7 +251,7 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
       std::filesystem::directory_iterator it(folder, ec);
       for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::filesystem::path& entry = it->path();
-        if (entry.extension() != ".zip" || entry.filename() == kRomArchive) continue;
+        if (entry.extension() != ".zip") continue;
         if (cache_from_archive(entry.string(), cache, true, source, cause) == Found::Yes) return true;
       }
     }

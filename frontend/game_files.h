@@ -50,7 +50,7 @@ std::string rom_size_refusal(RomSlot slot, const std::string& what, std::size_t 
 // (rom_size_refusal); a ROM, or a disk whose header states none, is taken after every other check
 // and adds its line to `files.unverified`. On failure returns false with the reason in `error`,
 // and `files` may be partly filled; on success `error` is untouched. `pref_dir` holds the disk
-// image extracted from an archive; when it is empty, archives are not
+// image extracted from an archive (vorth.zip included); when it is empty, archives are not
 // searched for the disk image. Nothing is printed.
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests);

@@ -204,15 +204,9 @@ TEST_F(GameFilesTest, FirstMissingFileNamesTheMessage) {
 TEST_F(GameFilesTest, DiskNotFound) {
   write_rom_zip(game);
   const std::string expected = "vorth.chd (the hard disk image) not found in " + game + " (as a file or inside a .zip).";
-  // Only in vorth.zip, which is never searched for the disk image.
-  write_zip(game + "/vorth.zip", [&] {
-    auto m = roms();
-    m.emplace_back("vorth.chd", file_bytes(kDiskChd));
-    return m;
-  }());
   EXPECT_FALSE(load());
   EXPECT_EQ(error, expected);
-  // An archive whose extension is not exactly ".zip" is not searched either.
+  // An archive whose extension is not exactly ".zip" is not searched.
   write_disk_zip(game + "/disk.ZIP");
   EXPECT_FALSE(load());
   EXPECT_EQ(error, expected);
@@ -221,6 +215,20 @@ TEST_F(GameFilesTest, DiskNotFound) {
   EXPECT_FALSE(load(game, ""));
   EXPECT_EQ(error, expected);
   EXPECT_TRUE(load()) << error;
+}
+
+// The whole set in one archive: vorth.zip holds the disk image too, under any case of its name.
+TEST_F(GameFilesTest, TheDiskInsideVorthZipIsTaken) {
+  for (const char* member : {"vorth.chd", "VORTH.CHD"}) {
+    SCOPED_TRACE(member);
+    auto members = roms();
+    members.emplace_back(member, file_bytes(kDiskChd));
+    write_zip(game + "/vorth.zip", members);
+    fs::remove(cache);
+    ASSERT_TRUE(load()) << error;
+    expect_loaded();
+    EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+  }
 }
 
 TEST_F(GameFilesTest, ArchiveNamedLikeVorthZipInAnotherCaseIsSearched) {
