@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "frontend/safe_file.h"
-#include "sound/sbd.h"
 
 namespace vt {
 
@@ -42,24 +41,15 @@ void refuse_container(const std::string& path, const std::vector<u8>& bytes, con
 
 }  // namespace
 
-std::string sound_rom_size_problem(std::size_t size) {
-  if (size == 0) return "it is empty";
-  if (size > Sbd::kRomSlotSize) return "it is larger than the sound board's 1 MiB a ROM";
-  if (size % Sbd::kBankSize != 0) return "it is no whole number of the sound board's 4 KiB banks";
-  return "";
-}
-
 std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
   std::vector<std::vector<u8>> roms;
   roms.reserve(kSoundRoms.size());
   for (const Expected& e : kSoundRoms) {
     const std::string path = join_path(folder, std::string(e.name));
     roms.push_back(read_file_or_die(path, kMaxRomBytes));
-    const std::string problem = sound_rom_size_problem(roms.back().size());
-    if (!problem.empty()) {
-      std::fprintf(stderr, "%s has %zu bytes, a size the sound board cannot use (%s): taken as it is\n", path.c_str(),
-                   roms.back().size(), problem.c_str());
-    }
+    // Developer mode runs what it is given: a size the sound board cannot use is only named.
+    const std::string refusal = rom_size_refusal(RomSlot::Sound, path, roms.back().size());
+    if (!refusal.empty()) std::fprintf(stderr, "%s: taken as it is\n", refusal.c_str());
   }
   return roms;
 }

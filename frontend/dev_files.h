@@ -19,15 +19,11 @@ std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder);
 // path (the text before its last "/"), or "." when that path has no "/".
 std::string sound_rom_folder(const std::string& sound_roms, const std::string& rom_path);
 
-// Why the sound board cannot use a sound ROM of `size` bytes (empty, past its 1 MiB slot, or no
-// whole number of 4 KiB banks), or empty when it can.
-std::string sound_rom_size_problem(std::size_t size);
-
 // Reads the disk image, then the boot ROM, then the sound ROMs when the folder holds u10-l1 (none
 // otherwise: the run is silent). A disk image or boot ROM that starts with the signature of a CHD
 // or a ZIP ends the process with exit code 2 and a line that says what it is; an explicit sound
 // ROM folder that is missing or no folder, and each sound ROM of a size the sound board cannot
-// use, get one line on standard error.
+// use (rom_size_refusal, game_files.h), get one line on standard error.
 GameFiles load_developer_files(const std::string& disk_path, const std::string& rom_path,
                                const std::string& sound_roms);
 

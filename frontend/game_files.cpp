@@ -8,6 +8,7 @@
 #include "frontend/safe_file.h"
 #include "frontend/sha1.h"
 #include "frontend/zip_archive.h"
+#include "sound/sbd.h"
 
 namespace vt {
 
@@ -18,6 +19,7 @@ static_assert(kMaxDiskBytes == kChdMaxLogicalBytes, "the disk limit is the CHD r
 constexpr const char* kRomArchive = "vorth.zip";
 constexpr const char* kDiskName = "vorth.chd";
 constexpr const char* kDataDirFile = "data_dir.txt";
+constexpr const char* kNeedsTheSet = "This program needs the 'vorth' ROM set, BIOS v1.5d.";
 
 // Where a file was looked for: found (read into the image), not there (look further), or there
 // but failed (the error text is set and nothing else is tried).
@@ -80,6 +82,11 @@ bool open_archive(ZipArchive& zip, const std::string& path, Cause& cause) {
   return false;
 }
 
+// How messages name a member of an archive.
+std::string member_name(std::string_view name, const std::string& archive) {
+  return std::string(name) + " in " + archive;
+}
+
 // A ROM inside folder/vorth.zip, by its exact (case-sensitive) member name.
 Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<u8>& image, std::string& error,
                       Cause& cause) {
@@ -89,7 +96,7 @@ Found read_zipped_rom(const std::string& folder, const Expected& e, std::vector<
   const std::int64_t index = zip.locate(e.name, true);
   u64 size = 0;
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
-  const std::string member = std::string(e.name) + " in " + path;
+  const std::string member = member_name(e.name, path);
   if (size > kMaxRomBytes) return refuse(member, refusal_reason(ReadStatus::TooLarge, kMaxRomBytes, 0), error);
   if (zip.extract(index, image)) return Found::Yes;
   cause.note(member, zip.error());
@@ -101,35 +108,42 @@ std::string unverified_line(std::string_view name, const std::string& digest) {
   return std::string(name) + ": SHA1 " + digest + " is not in this build's table; running it unverified.";
 }
 
-// A ROM whose digest the table knows must match it; any other is taken as it is, and noted.
-bool verify_rom(const Expected& e, const std::vector<u8>& image, std::vector<std::string>& unverified,
-                std::string& error) {
-  const std::string digest = sha1_hex(image);
+// A ROM whose digest the table knows must match it. Any other must have a size the board can use
+// (no dump of the board's ROMs has another), and is then taken as it is, and noted. `what` names
+// where it was found.
+bool verify_rom(const Expected& e, RomSlot slot, const std::string& what, const std::vector<u8>& image,
+                std::vector<std::string>& unverified, std::string& error) {
   if (e.sha1 == kUnknownDigest) {
-    unverified.push_back(unverified_line(e.name, digest));
+    if (const std::string refusal = rom_size_refusal(slot, what, image.size()); !refusal.empty()) {
+      error = refusal + ". " + kNeedsTheSet;
+      return false;
+    }
+    unverified.push_back(unverified_line(e.name, sha1_hex(image)));
     return true;
   }
+  const std::string digest = sha1_hex(image);
   if (digest == e.sha1) return true;
-  error = std::string(e.name) + " has SHA1 " + digest + ", expected " + std::string(e.sha1) +
-          ". This program needs the 'vorth' ROM set, BIOS v1.5d.";
+  error = std::string(e.name) + " has SHA1 " + digest + ", expected " + std::string(e.sha1) + ". " + kNeedsTheSet;
   return false;
 }
 
 // One ROM: the plain file in the first search folder that has it, else the member of the first
-// vorth.zip that has it. The first place where it is found decides; its digest must match.
-bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e,
+// vorth.zip that has it. The first place where it is found decides; it must pass verify_rom.
+bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e, RomSlot slot,
               std::vector<u8>& image, std::vector<std::string>& unverified, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
-    switch (read_plain(join_path(folder, std::string(e.name)), kMaxRomBytes, image, error, cause)) {
-      case Found::Yes: return verify_rom(e, image, unverified, error);
+    const std::string path = join_path(folder, std::string(e.name));
+    switch (read_plain(path, kMaxRomBytes, image, error, cause)) {
+      case Found::Yes: return verify_rom(e, slot, path, image, unverified, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
   }
   for (const std::string& folder : folders) {
     switch (read_zipped_rom(folder, e, image, error, cause)) {
-      case Found::Yes: return verify_rom(e, image, unverified, error);
+      case Found::Yes:
+        return verify_rom(e, slot, member_name(e.name, join_path(folder, kRomArchive)), image, unverified, error);
       case Found::Failed: return false;
       case Found::No: break;
     }
@@ -196,7 +210,7 @@ Found cache_from_archive(const std::string& archive, const std::string& cache, b
   const std::int64_t index = zip.locate(kDiskName, false);
   u64 size = 0;
   if (index < 0 || !zip.member_size(index, size)) return Found::No;
-  const std::string member = std::string(kDiskName) + " in " + archive;
+  const std::string member = member_name(kDiskName, archive);
   if (size > kMaxDiskBytes) {
     cause.note(member, refusal_reason(ReadStatus::TooLarge, kMaxDiskBytes, 0));
     return Found::No;
@@ -212,7 +226,7 @@ Found cache_from_archive(const std::string& archive, const std::string& cache, b
 }
 
 // The disk image: folder/vorth.chd as a plain file, else a vorth.chd member (any case) of an
-// archive in a search folder other than vorth.zip, extracted to the preferences folder.
+// archive in a search folder (vorth.zip as well as any other), extracted to the preferences folder.
 bool find_disk(const std::vector<std::string>& folders, const std::string& tried, const std::string& pref_dir,
                DiskSource& source, std::string& error) {
   Cause cause;
@@ -241,7 +255,7 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
       std::filesystem::directory_iterator it(folder, ec);
       for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::filesystem::path& entry = it->path();
-        if (entry.extension() != ".zip" || entry.filename() == kRomArchive) continue;
+        if (entry.extension() != ".zip") continue;
         if (cache_from_archive(entry.string(), cache, true, source, cause) == Found::Yes) return true;
       }
     }
@@ -312,6 +326,28 @@ bool read_disk(const DiskSource& source, const std::string_view expected, std::v
 
 }  // namespace
 
+std::string boot_rom_size_problem(std::size_t size) {
+  if (size == 0) return "it is empty";
+  if (size > kBootRomWindowBytes) return "it is larger than the board's 4 MiB boot ROM window";
+  if (size % 4 != 0) return "it is no whole number of the 32-bit words the board reads it in";
+  return "";
+}
+
+std::string sound_rom_size_problem(std::size_t size) {
+  if (size == 0) return "it is empty";
+  if (size > Sbd::kRomSlotSize) return "it is larger than the sound board's 1 MiB a ROM";
+  if (size % Sbd::kBankSize != 0) return "it is no whole number of the sound board's 4 KiB banks";
+  return "";
+}
+
+std::string rom_size_refusal(RomSlot slot, const std::string& what, std::size_t size) {
+  const bool boot = slot == RomSlot::Boot;
+  const std::string problem = boot ? boot_rom_size_problem(size) : sound_rom_size_problem(size);
+  if (problem.empty()) return "";
+  return what + " has " + std::to_string(size) + " bytes, a size the " +
+         (boot ? "board cannot use as its boot ROM" : "sound board cannot use") + " (" + problem + ")";
+}
+
 bool load_game_files(const std::string& folder, GameFiles& files, std::string& error, const std::string& pref_dir,
                      const GameDigests& digests) {
   // A folder that is not there says so, before any file is looked for in it.
@@ -335,11 +371,11 @@ bool load_game_files(const std::string& folder, GameFiles& files, std::string& e
   }
   const std::vector<std::string> folders = {folder, join_path(folder, "vorth")};
   files.unverified.clear();
-  if (!find_rom(folders, folder, digests.boot_rom, files.boot_rom, files.unverified, error)) return false;
+  if (!find_rom(folders, folder, digests.boot_rom, RomSlot::Boot, files.boot_rom, files.unverified, error)) return false;
   files.sound_roms.clear();
   for (const Expected& e : digests.sound_roms) {
     files.sound_roms.emplace_back();
-    if (!find_rom(folders, folder, e, files.sound_roms.back(), files.unverified, error)) return false;
+    if (!find_rom(folders, folder, e, RomSlot::Sound, files.sound_roms.back(), files.unverified, error)) return false;
   }
 
   DiskSource source;

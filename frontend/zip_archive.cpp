@@ -1,9 +1,13 @@
 #include "frontend/zip_archive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -15,11 +19,23 @@ namespace {
 constexpr std::size_t kChunkBytes = 1 << 16;
 constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
 
-// libzip's text for one of its error codes.
+// The text for one of libzip's errors. libzip words two kinds of damage to the archive itself as
+// if something were missing or misused: an entry whose sizes or offset announce a 64-bit field
+// that it does not hold ("No such file"), and a member's entry that leads nowhere into the file
+// ("Invalid argument"). Both say here what they are. The archive's file is opened before libzip
+// sees it, so "No such file" never means a missing archive.
+std::string text_of(zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOENT: return "Zip archive damaged: an entry lacks the 64-bit sizes or offset it announces";
+    case ZIP_ER_INVAL: return "Zip archive damaged: a member's entry does not lead to its data";
+    default: return zip_error_strerror(error);
+  }
+}
+
 std::string code_text(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
+  std::string text = text_of(&error);
   zip_error_fini(&error);
   return text;
 }
@@ -37,12 +53,12 @@ class MemberStream {
   // Opens member `index` of `archive`; false with libzip's text in `why` when it cannot.
   bool open(::zip* archive, std::int64_t index, std::string& why) {
     file_ = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-    if (file_ == nullptr) why = zip_error_strerror(zip_get_error(archive));
+    if (file_ == nullptr) why = text_of(zip_get_error(archive));
     return file_ != nullptr;
   }
 
   // libzip's text for the stream's last error.
-  std::string error_text() const { return zip_error_strerror(zip_file_get_error(file_)); }
+  std::string error_text() const { return text_of(zip_file_get_error(file_)); }
 
   // Reads up to size bytes; 0 at the end of the member, -1 on an error (a CRC mismatch at the
   // end included).
@@ -76,10 +92,22 @@ ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
 
 bool ZipArchive::open(const std::filesystem::path& path) {
   close();
+  // Opened here, so that the system says why a file cannot be opened and libzip's codes speak
+  // only of the archive's contents.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
   int error = 0;
-  archive_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  error_ = archive_ != nullptr ? "" : code_text(error);
-  return archive_ != nullptr;
+  archive_ = zip_fdopen(fd, ZIP_RDONLY, &error);
+  if (archive_ == nullptr) {
+    ::close(fd);  // libzip takes the descriptor only when it opens the archive
+    error_ = code_text(error);
+    return false;
+  }
+  error_.clear();
+  return true;
 }
 
 void ZipArchive::close() {

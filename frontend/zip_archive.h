@@ -48,8 +48,9 @@ class ZipArchive {
   // Writes the member's bytes to `path` (created or truncated); false on any failure.
   bool extract_to_file(std::int64_t index, const std::filesystem::path& path) const;
 
-  // Why the last open or extraction failed, as libzip words it ("Not a zip archive", "CRC
-  // error", ...).
+  // Why the last open or extraction failed: the system's text when the file cannot be opened,
+  // else libzip's ("Not a zip archive", "CRC error", ...), with damage to the archive's entries
+  // said as damage ("Zip archive damaged: ..."), never as a missing file.
   const std::string& error() const { return error_; }
 
  private:

@@ -4,10 +4,13 @@
 // stack is what the system gives the main thread: on macOS the size the linker wrote into the
 // program (CMakeLists.txt), elsewhere the stack limit, raised here before the program re-executes.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #if defined(__APPLE__)
 #include <pthread.h>
@@ -40,6 +43,22 @@ constexpr u64 kFrameBytes = u64{4} << 10;
 #if !defined(__APPLE__)
 // The limit asked for: well above the need, for frames larger than the allowance.
 constexpr rlim_t kWantedBytes = rlim_t{1} << 30;
+
+// The path of the running program's file, for its re-execution: the kernel names a process after
+// the last part of the path it was executed by, so executing /proc/self/exe itself would call
+// the program "exe" in ps, top and every system monitor. Empty when the link cannot be read or
+// no longer leads to the file that runs (the file was replaced or removed since).
+std::string own_program_path() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+  const std::string text(path, static_cast<std::size_t>(length));
+  struct stat running {};
+  struct stat named {};
+  if (stat("/proc/self/exe", &running) != 0 || stat(text.c_str(), &named) != 0) return {};
+  if (running.st_dev != named.st_dev || running.st_ino != named.st_ino) return {};
+  return text;
+}
 #endif
 
 // The host stack of the main thread, in bytes; UINT64_MAX when it is unlimited.
@@ -86,6 +105,7 @@ std::string ensure_guest_stack(char** argv) {
       // judges the raised limit.
       if (setrlimit(RLIMIT_STACK, &limit) == 0 && argv != nullptr) {
         std::fflush(nullptr);
+        if (const std::string path = own_program_path(); !path.empty()) execv(path.c_str(), argv);
         execv("/proc/self/exe", argv);
         if (argv[0] != nullptr) execv(argv[0], argv);
       }

@@ -45,3 +45,39 @@ install_debian_packages() {
   $sudo_cmd apt-get update
   $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# The program's options with each relative path in them taken from `caller`, the folder a script
+# was started in (the scripts change to the checkout before they start the program): the values
+# of --data, --disk, --rom, --sound-roms and --boot (but for its word "rom") become absolute;
+# every other argument stays as it is, in its place. The arguments are read as the program reads
+# them: --mute, --help and -h stand alone, any other option takes the next argument as its value.
+# Sets the array program_args (expand it as ${program_args[@]+"${program_args[@]}"}: bash 3.2
+# takes an empty array for an unset variable).
+absolute_program_args() {
+  local caller=$1 option value
+  shift
+  program_args=()
+  while [ $# -gt 0 ]; do
+    option=$1
+    shift
+    program_args+=("$option")
+    case "$option" in
+      --mute | --help | -h) continue ;;
+    esac
+    [ $# -gt 0 ] || break
+    value=$1
+    shift
+    case "$option" in
+      --data | --disk | --rom | --sound-roms | --boot)
+        if [ -n "$value" ] && [ "${value#/}" = "$value" ] && ! { [ "$option" = --boot ] && [ "$value" = rom ]; }; then
+          while [ "${value#./}" != "$value" ]; do value=${value#./}; done
+          case "$value" in
+            . | '') value=$caller ;;
+            *) value=$caller/$value ;;
+          esac
+        fi
+        ;;
+    esac
+    program_args+=("$value")
+  done
+}

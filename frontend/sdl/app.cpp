@@ -273,7 +273,14 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
   // One copy of the program at a time on a preferences folder: a second one touches nothing.
   std::string pref;
   if (options.boot.empty()) {
-    pref = preferences_folder();
+    std::string pref_error;
+    const std::optional<std::string> found_pref = preferences_folder(pref_error);
+    if (!found_pref) {
+      report(show_unattached, SDL_MESSAGEBOX_ERROR, pref_error);
+      SDL_Quit();
+      return 1;
+    }
+    pref = *found_pref;
     std::string lock_error;
     const FolderLock lock = lock_folder(pref, lock_error);
     if (lock == FolderLock::Busy) {

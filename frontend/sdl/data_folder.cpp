@@ -9,19 +9,42 @@
 
 namespace vt {
 
-std::string preferences_folder() {
+std::optional<std::string> preferences_folder(std::string& error) {
   // A folder of the caller's choice (the tests' own, on every system) in place of SDL's.
-  if (const char* chosen = std::getenv(kPrefDirVariable); chosen != nullptr && chosen[0] != '\0') {
-    std::string folder = chosen;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder.back() == '/' ? folder : folder + "/";
+  const char* chosen = std::getenv(kPrefDirVariable);
+  const bool named = chosen != nullptr && chosen[0] != '\0';
+  std::string folder;
+  std::error_code made;
+  if (named) {
+    folder = chosen;
+    std::filesystem::create_directories(folder, made);
+  } else {
+    char* path = SDL_GetPrefPath("morvid", "DEZerorezare");
+    if (path == nullptr) {
+      error = std::string("No preferences folder for the settings, the journal and the disk cache: ") + SDL_GetError() +
+              ". Set HOME, or name a folder in " + kPrefDirVariable + ".";
+      return std::nullopt;
+    }
+    folder = path;
+    SDL_free(path);
   }
-  char* path = SDL_GetPrefPath("morvid", "DEZerorezare");
-  if (path == nullptr) return "./";
-  std::string folder = path;
-  SDL_free(path);
-  return folder;
+  // SDL takes a file that stands in the folder's place for the folder, and so would the lock and
+  // every file in it. The separator at the end is left out of the test: with it, a file there
+  // looks missing.
+  std::string bare = folder;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(bare, ec);
+  if (std::filesystem::is_directory(status)) return bare == "/" ? bare : bare + "/";
+  const std::string name = "The preferences folder " + folder + (named ? std::string(" (") + kPrefDirVariable + ")" : "");
+  if (std::filesystem::exists(status)) {
+    error = name + " is not a folder.";
+  } else if (status.type() == std::filesystem::file_type::not_found) {
+    error = name + " cannot be made: " + (made ? made.message() : "it is not there") + ".";
+  } else {
+    error = name + " cannot be used: " + ec.message() + ".";
+  }
+  return std::nullopt;
 }
 
 std::string parent_of_drop(const std::string& path) {

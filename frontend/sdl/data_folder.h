@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "frontend/sdl/window.h"
@@ -18,8 +19,12 @@ using FolderLoader = std::function<bool(const std::string& folder, std::string& 
 inline constexpr const char* kPrefDirVariable = "VT_PREF_DIR";
 
 // The per-user preferences folder (ending in a separator): the folder VT_PREF_DIR names (made
-// when missing) when it is set and not empty, else SDL's, or "./" when SDL gives none.
-std::string preferences_folder();
+// when missing) when it is set and not empty, else SDL's. Nothing, with a sentence that names the
+// folder and the cause in `error`, when it is no folder or cannot be made, and when SDL gives
+// none (neither HOME nor XDG_DATA_HOME set): the settings, the journal and the disk cache are
+// then kept nowhere, rather than in whatever folder the program was started in, where the cache
+// could take the place of a file of the user's.
+std::optional<std::string> preferences_folder(std::string& error);
 
 // The text before the last "/" of a dropped path, or the whole path when it has none.
 std::string parent_of_drop(const std::string& path);

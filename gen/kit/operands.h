@@ -109,10 +109,13 @@ struct Ram {
   consteval Ram(u64 a) : address(static_cast<u32>(a)), offset(0), dram(false) {
     if (a > 0xffffffffu) throw "not a 32-bit guest address";
     if ((a & (N - 1)) != 0) throw "misaligned constant RAM address";
-    const RamSpot spot = kseg_spot(static_cast<u32>(a));
-    if (spot.area == nullptr) throw "constant address outside both RAMs";
-    dram = spot.area == &kDram;
-    offset = spot.offset;
+    // Which RAM, by the map's mask and compare of each: GCC's null-pointer checks (part of
+    // -fsanitize=undefined) leave a comparison of a RAM's address, as kseg_spot gives it, no
+    // constant in a consteval function.
+    const u32 address32 = static_cast<u32>(a);
+    dram = (address32 & kseg_mask(kDram)) == kseg_match(kDram);
+    if (!dram && (address32 & kseg_mask(kSram)) != kseg_match(kSram)) throw "constant address outside both RAMs";
+    offset = address32 & ((dram ? kDram : kSram).size - 1);
   }
 };
 

@@ -3,8 +3,13 @@
 // SDL; the loader and the message boxes are the test's own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "frontend/sdl/data_folder.h"
 #include "frontend/sdl/small_font.h"
@@ -208,6 +213,84 @@ TEST_F(DataFolderTest, WhereNoDropCanArriveTheStepEndsAfterTheBox) {
   EXPECT_EQ(run("/games/vorth", false), "/games/vorth");
   // SDL's dummy driver, which these tests run on, delivers no drops.
   EXPECT_FALSE(desktop_video_driver());
+}
+
+// The environment variables the preferences folder comes from, set for one case and put back.
+class PrefEnvironment {
+ public:
+  PrefEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~PrefEnvironment() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  static constexpr const char* kNames[] = {"VT_PREF_DIR", "HOME", "XDG_DATA_HOME"};
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The folder named in VT_PREF_DIR or given by SDL, made where it is missing; a file in its place,
+// a folder that cannot be made and no folder from SDL at all are each refused with the folder and
+// the cause. A file in the folder's place is left as it was.
+TEST(PreferencesFolder, TheFolderOrWhyThereIsNone) {
+  test::TempDir dir;
+  const std::string file = dir.file("a_file");
+  std::ofstream(file) << "the user's";
+  std::filesystem::create_directories(dir.file("prefs"));
+  std::filesystem::create_directories(dir.file("xdg/morvid"));
+  std::ofstream(dir.file("xdg/morvid/DEZerorezare")) << "the user's";
+  using Env = std::optional<std::string>;
+  struct Case {
+    Env pref_dir, home, xdg;
+    std::string folder;  // empty: refused, with `error`
+    std::string error;
+    bool linux_only;     // SDL's folder, where it lies on Linux
+  };
+  const std::string named = " (VT_PREF_DIR)";
+  const Case cases[] = {
+      {dir.file("new/sub"), {}, {}, dir.file("new/sub/"), "", false},
+      {dir.file("prefs/"), {}, {}, dir.file("prefs/"), "", false},
+      {file, dir.path(), {}, "", "The preferences folder " + file + named + " is not a folder.", false},
+      {file + "/sub", dir.path(), {}, "", "The preferences folder " + file + "/sub" + named + " cannot be made: Not a directory.", false},
+      {"", {}, {}, "",
+       "No preferences folder for the settings, the journal and the disk cache: neither XDG_DATA_HOME nor HOME "
+       "environment is set. Set HOME, or name a folder in VT_PREF_DIR.",
+       true},
+      {{}, dir.path(), {}, dir.file(".local/share/morvid/DEZerorezare/"), "", true},
+      {{}, {}, dir.file("xdg"), "", "The preferences folder " + dir.file("xdg/morvid/DEZerorezare/") + " is not a folder.",
+       true},
+  };
+  for (const Case& c : cases) {
+#if !defined(__linux__)
+    if (c.linux_only) continue;
+#endif
+    SCOPED_TRACE(c.pref_dir.value_or("(VT_PREF_DIR unset)") + ", HOME " + c.home.value_or("unset") + ", XDG_DATA_HOME " +
+                 c.xdg.value_or("unset"));
+    const PrefEnvironment restore;
+    PrefEnvironment::set("VT_PREF_DIR", c.pref_dir);
+    PrefEnvironment::set("HOME", c.home);
+    PrefEnvironment::set("XDG_DATA_HOME", c.xdg);
+    std::string error;
+    const std::optional<std::string> folder = preferences_folder(error);
+    EXPECT_EQ(folder.value_or(""), c.folder);
+    EXPECT_EQ(error, c.error);
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    }
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
 }
 
 TEST(DropParent, TextBeforeTheLastSlash) {

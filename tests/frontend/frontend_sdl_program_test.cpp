@@ -399,6 +399,36 @@ TEST_F(ProgramTest, OnADesktopABoxIsSaidOnStandardErrorAndALostDisplayOnce) {
 }
 #endif
 
+// Normal mode needs a preferences folder: without one from SDL, or with a file in its place, it
+// says why in one line and ends with code 1 before it writes anything; developer mode needs none.
+TEST_F(ProgramTest, WithoutAPreferencesFolderNormalModeSaysWhyAndEndsWithCodeOne) {
+  const std::string file = dir.file("prefs.txt");
+  write_file(file, {'k', 'e', 'e', 'p'});
+  const auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> here = listing();
+  Result r = program.run_with({"--data", dir.path()}, {"VT_PREF_DIR", "HOME", "XDG_DATA_HOME"});
+  EXPECT_EQ(r.exit_code, 1);
+#if defined(__linux__)
+  EXPECT_EQ(r.err,
+            "No preferences folder for the settings, the journal and the disk cache: neither XDG_DATA_HOME nor HOME "
+            "environment is set. Set HOME, or name a folder in VT_PREF_DIR.\n");
+#endif
+  EXPECT_EQ(listing(), here);  // nothing in the folder the program was started in
+
+  r = program.run_with({"--data", dir.path()}, {"VT_PREF_DIR=" + file});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "The preferences folder " + file + " (VT_PREF_DIR) is not a folder.\n");
+  EXPECT_EQ(read_text(file), "keep");
+
+  r = program.run_with(developer(End::Return, 1), {"VT_PREF_DIR", "HOME", "XDG_DATA_HOME"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Normal mode on files the tests make: the stub's script as the boot ROM, eight sound ROMs in
 // vorth.zip and a CHD of the test data as vorth.chd.
 class RealFilesTest : public ProgramTest {

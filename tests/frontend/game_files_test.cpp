@@ -65,10 +65,11 @@ ino_t inode_of(const std::string& path) {
 class GameFilesTest : public ::testing::Test {
  protected:
   GameFilesTest() {
+    // Sizes the board can use (whole 32-bit words; whole 4 KiB banks), each ROM its own.
     boot = test::pattern_bytes(1000, 1);
     boot_digest = sha1_hex(boot);
     for (int i = 0; i < 8; ++i) {
-      sound[i] = test::pattern_bytes(300 + i, 20 + i);
+      sound[i] = test::pattern_bytes(4096 * (1 + i % 2), 20 + i);
       sound_digest[i] = sha1_hex(sound[i]);
     }
     reset_digests();
@@ -217,15 +218,9 @@ TEST_F(GameFilesTest, FirstMissingFileNamesTheMessage) {
 TEST_F(GameFilesTest, DiskNotFound) {
   write_rom_zip(game);
   const std::string expected = "vorth.chd (the hard disk image) not found in " + game + " (as a file or inside a .zip).";
-  // Only in vorth.zip, which is never searched for the disk image.
-  write_zip(game + "/vorth.zip", [&] {
-    auto m = roms();
-    m.emplace_back("vorth.chd", file_bytes(kDiskChd));
-    return m;
-  }());
   EXPECT_FALSE(load());
   EXPECT_EQ(error, expected);
-  // An archive whose extension is not exactly ".zip" is not searched either.
+  // An archive whose extension is not exactly ".zip" is not searched.
   write_disk_zip(game + "/disk.ZIP");
   EXPECT_FALSE(load());
   EXPECT_EQ(error, expected);
@@ -234,6 +229,20 @@ TEST_F(GameFilesTest, DiskNotFound) {
   EXPECT_FALSE(load(game, ""));
   EXPECT_EQ(error, expected);
   EXPECT_TRUE(load()) << error;
+}
+
+// The whole set in one archive: vorth.zip holds the disk image too, under any case of its name.
+TEST_F(GameFilesTest, TheDiskInsideVorthZipIsTaken) {
+  for (const char* member : {"vorth.chd", "VORTH.CHD"}) {
+    SCOPED_TRACE(member);
+    auto members = roms();
+    members.emplace_back(member, file_bytes(kDiskChd));
+    write_zip(game + "/vorth.zip", members);
+    fs::remove(cache);
+    ASSERT_TRUE(load()) << error;
+    expect_loaded();
+    EXPECT_EQ(test::read_file(cache), file_bytes(kDiskChd));
+  }
 }
 
 TEST_F(GameFilesTest, ArchiveNamedLikeVorthZipInAnotherCaseIsSearched) {
@@ -554,6 +563,19 @@ TEST_F(GameFilesTest, BadFoldersAndFilesNameTheRealCause) {
          fs::create_directories(g + "/vorth/vorth.zip");
          return g + "/vorth/vorth.zip cannot be used: it is not a regular file.";
        }},
+      {"vorth.zip whose member states sizes of 0xffffffff without their 64-bit field",
+       [&](const std::string& g, std::string&) {
+         roms_only_in_zip(g);
+         // The sizes in the central directory's first entry (offsets 20 and 24 of the entry).
+         std::vector<u8> zip = test::read_file(g + "/vorth.zip");
+         const u8 entry[] = {'P', 'K', 1, 2};
+         const auto at = std::search(zip.begin(), zip.end(), std::begin(entry), std::end(entry));
+         EXPECT_NE(at, zip.end());
+         if (at != zip.end()) std::fill(at + 20, at + 28, u8{0xff});
+         test::write_file(g + "/vorth.zip", zip);
+         return g + "/vorth.zip cannot be used: Zip archive damaged: an entry lacks the 64-bit sizes or offset it "
+                    "announces.";
+       }},
       {"ROM member whose CRC fails",
        [&](const std::string& g, std::string&) {
          roms_only_in_zip(g);
@@ -736,6 +758,60 @@ TEST_F(GameFilesTest, TheDigestThatDecides) {
       EXPECT_EQ(files.unverified, c.lines);
     }
     reset_digests();
+  }
+}
+
+// Where no digest decides, a ROM of a size the board cannot have is refused with its place and
+// size, before anything runs; sizes at the limits are taken. A digest that decides needs no size.
+TEST_F(GameFilesTest, RomsOfSizesTheBoardCannotUseAreRefusedWhereNoDigestDecides) {
+  const std::string board = "a size the board cannot use as its boot ROM";
+  const std::string sound_board = "a size the sound board cannot use";
+  struct Case {
+    int rom;  // -1 the boot ROM, else the sound ROM of that slot
+    std::size_t size;
+    bool zipped;
+    bool known;        // the table holds the file's digest
+    std::string why;   // empty: the set loads
+  };
+  const Case cases[] = {
+      {-1, 0, false, false, board + " (it is empty)"},
+      {-1, 1001, true, false, board + " (it is no whole number of the 32-bit words the board reads it in)"},
+      {-1, (4 << 20) + 4, false, false, board + " (it is larger than the board's 4 MiB boot ROM window)"},
+      {-1, 4 << 20, true, false, ""},
+      {-1, 1001, false, true, ""},
+      {2, 0, true, false, sound_board + " (it is empty)"},
+      {4, 1000, true, false, sound_board + " (it is no whole number of the sound board's 4 KiB banks)"},
+      {7, (1 << 20) + 4096, false, false, sound_board + " (it is larger than the sound board's 1 MiB a ROM)"},
+      {7, 1 << 20, false, false, ""},
+      {4, 1000, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.rom < 0 ? "vt-l15d.u98" : kSoundNames[c.rom];
+    SCOPED_TRACE(name + " of " + std::to_string(c.size) + (c.zipped ? " bytes in vorth.zip" : " bytes"));
+    TempDir other;
+    const std::string folder = other.str() + "/g";
+    auto members = roms();
+    members[c.rom + 1].second = test::pattern_bytes(c.size, 99);
+    for (const auto& [member, bytes] : members) {
+      if (!c.zipped || member != name) test::write_file(folder + "/" + member, bytes);
+    }
+    if (c.zipped) write_zip(folder + "/vorth.zip", {members[c.rom + 1]});
+    fs::copy_file(kDiskChd, folder + "/vorth.chd");
+    Expected& entry = c.rom < 0 ? digests.boot_rom : digests.sound_roms[c.rom];
+    entry.sha1 = kUnknownDigest;
+    const std::string digest = sha1_hex(members[c.rom + 1].second);
+    if (c.known) entry.sha1 = digest;
+    const bool loaded = load(folder, prefs);
+    reset_digests();
+    if (c.why.empty()) {
+      EXPECT_TRUE(loaded) << error;
+      EXPECT_EQ(files.unverified.size(), c.known ? 0u : 1u);
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    const std::string what = c.zipped ? name + " in " + folder + "/vorth.zip" : folder + "/" + name;
+    EXPECT_EQ(error, what + " has " + std::to_string(c.size) + " bytes, " + c.why +
+                         ". This program needs the 'vorth' ROM set, BIOS v1.5d.");
   }
 }
 

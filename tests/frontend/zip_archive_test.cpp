@@ -190,6 +190,87 @@ TEST_F(ZipArchiveTest, DamagedMemberDataFailsTheExtraction) {
   EXPECT_TRUE(archive.extract(archive.locate("u10-l1", true), out));
 }
 
+// An archive of one stored member "a" holding "hello", written field by field, with the sizes and
+// the local header's offset its central directory states.
+Bytes hand_made_zip(std::uint32_t stated_size, std::uint32_t offset) {
+  Bytes z;
+  const auto u16 = [&z](unsigned v) {
+    z.push_back(static_cast<std::uint8_t>(v));
+    z.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto u32 = [&z](std::uint32_t v) {
+    for (int i = 0; i < 32; i += 8) z.push_back(static_cast<std::uint8_t>(v >> i));
+  };
+  constexpr std::uint32_t kCrc = 0x3610a686;  // of "hello"
+  // Local header: version, flags, method (stored), time, date, CRC, both sizes, name and extra lengths.
+  u32(0x04034b50);
+  for (unsigned v : {20u, 0u, 0u, 0u, 0u}) u16(v);
+  for (std::uint32_t v : {kCrc, 5u, 5u}) u32(v);
+  u16(1);
+  u16(0);
+  for (char c : std::string("ahello")) z.push_back(static_cast<std::uint8_t>(c));
+  const auto directory = static_cast<std::uint32_t>(z.size());
+  // Central directory entry: versions, flags, method, time, date, CRC, sizes, lengths, disk,
+  // attributes, the local header's offset, the name.
+  u32(0x02014b50);
+  for (unsigned v : {20u, 20u, 0u, 0u, 0u, 0u}) u16(v);
+  for (std::uint32_t v : {kCrc, stated_size, stated_size}) u32(v);
+  for (unsigned v : {1u, 0u, 0u, 0u, 0u}) u16(v);
+  u32(0);
+  u32(offset);
+  z.push_back('a');
+  const auto directory_size = static_cast<std::uint32_t>(z.size()) - directory;
+  // End of central directory: disks, entries, its size and offset, no comment.
+  u32(0x06054b50);
+  for (unsigned v : {0u, 0u, 1u, 1u}) u16(v);
+  u32(directory_size);
+  u32(directory);
+  u16(0);
+  return z;
+}
+
+// An archive whose own entries are damaged says so, whether libzip finds it when it opens the
+// archive or when it reads the member; only a file that is not there is said to be missing.
+TEST_F(ZipArchiveTest, DamagedEntriesAreReportedAsDamage) {
+  constexpr const char* k64 = "Zip archive damaged: an entry lacks the 64-bit sizes or offset it announces";
+  constexpr const char* kNowhere = "Zip archive damaged: a member's entry does not lead to its data";
+  struct Case {
+    const char* what;
+    std::uint32_t stated_size, offset;
+    const char* open_error;     // null: the archive opens
+    const char* extract_error;  // when it opens: null, the member extracts
+  };
+  const Case cases[] = {
+      {"as written", 5, 0, nullptr, nullptr},
+      {"sizes of 0xffffffff without their 64-bit field", 0xffffffff, 0, k64, nullptr},
+      {"an offset of 0xffffffff without its 64-bit field", 5, 0xffffffff, k64, nullptr},
+      {"a local header past the end of the file", 5, 4000, nullptr, kNowhere},
+      {"a local header inside the member's data", 5, 3, nullptr, kNowhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir_ / "hand.zip", hand_made_zip(c.stated_size, c.offset));
+    ZipArchive archive;
+    ASSERT_EQ(archive.open(dir_ / "hand.zip"), c.open_error == nullptr);
+    if (c.open_error != nullptr) {
+      EXPECT_EQ(archive.error(), c.open_error);
+      continue;
+    }
+    Bytes out;
+    EXPECT_EQ(archive.extract(archive.locate("a", true), out), c.extract_error == nullptr);
+    if (c.extract_error == nullptr) {
+      EXPECT_TRUE(out == Bytes({'h', 'e', 'l', 'l', 'o'}));
+    } else {
+      EXPECT_EQ(archive.error(), c.extract_error);
+      EXPECT_FALSE(archive.extract_to(archive.locate("a", true), [](const std::uint8_t*, std::size_t) { return true; }));
+      EXPECT_EQ(archive.error(), c.extract_error);
+    }
+  }
+  ZipArchive archive;
+  EXPECT_FALSE(archive.open(dir_ / "missing.zip"));
+  EXPECT_EQ(archive.error(), "No such file or directory");
+}
+
 // A member handed over a piece at a time: never more than one piece of 64 KiB held, the pieces
 // together the member; a sink that fails ends the extraction.
 TEST_F(ZipArchiveTest, ExtractsAMemberPieceByPiece) {

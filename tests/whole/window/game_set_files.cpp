@@ -5,8 +5,10 @@
 //   <folder>/title-N.ppm    every picture it shows on the title screen after a coin
 //   <folder>/start-up-writes  the sectors the game has written before the attract cycle, one a line
 // The pictures come from a headless run of the same files, the displayed page converted as the
-// front-end presents it.
+// front-end presents it. `--help` prints the usage; any other argument that starts with "-" is
+// refused (exit code 2), so no option is ever taken for the folder.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -99,8 +101,22 @@ void write_headless_run(const fs::path& folder, GameFiles files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto usage = [argv](std::FILE* out) {
+    std::fprintf(out, "usage: %s <folder>\nWrites the synthetic game set, as files, and the pictures of its run into <folder>.\n",
+                 argv[0]);
+  };
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    usage(stdout);
+    return 0;
+  }
+  // An option is never taken for the folder (a folder whose name starts with "-" is given as ./-name).
+  if (argc == 2 && argv[1][0] == '-') {
+    std::fprintf(stderr, "unknown option '%s'\n", argv[1]);
+    usage(stderr);
+    return 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    usage(stderr);
     return 2;
   }
   try {
