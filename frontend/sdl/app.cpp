@@ -276,7 +276,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     std::string pref_error;
     const std::optional<std::string> found_pref = preferences_folder(pref_error);
     if (!found_pref) {
-      report(show_unattached, SDL_MESSAGEBOX_ERROR, pref_error);
+      show_unattached(SDL_MESSAGEBOX_ERROR, pref_error);
       SDL_Quit();
       return 1;
     }
