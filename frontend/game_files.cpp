@@ -330,6 +330,9 @@ std::string boot_rom_size_problem(std::size_t size) {
   if (size == 0) return "it is empty";
   if (size > kBootRomWindowBytes) return "it is larger than the board's 4 MiB boot ROM window";
   if (size % 4 != 0) return "it is no whole number of the 32-bit words the board reads it in";
+  if (size <= kBootStreamOffset) {
+    return "it ends before byte " + std::to_string(kBootStreamOffset) + ", where the packed game program starts";
+  }
   return "";
 }
 

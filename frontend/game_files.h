@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/game_digests.h"
+#include "gen/vars/boot.h"
 #include "runtime/context.h"
 
 namespace vt {
@@ -27,6 +28,10 @@ inline constexpr u64 kMaxDiskBytes = u64{1} << 30;
 // The board's boot ROM window: from physical 0x1fc00000 to the end of the 512 MiB that kseg0 and
 // kseg1 reach, so no guest address reaches a byte of a larger image.
 inline constexpr u64 kBootRomWindowBytes = u64{4} << 20;
+
+// Where the packed game program starts in the boot ROM image: the boot code unpacks it from there,
+// so an image that ends before it cannot start the game.
+inline constexpr u64 kBootStreamOffset = gen::kBootStream - kBootEntry;
 
 // Which of the board's ROMs a file is meant for, and so which sizes it can have.
 enum class RomSlot { Boot, Sound };

@@ -65,8 +65,9 @@ ino_t inode_of(const std::string& path) {
 class GameFilesTest : public ::testing::Test {
  protected:
   GameFilesTest() {
-    // Sizes the board can use (whole 32-bit words; whole 4 KiB banks), each ROM its own.
-    boot = test::pattern_bytes(1000, 1);
+    // Sizes the board can use (whole 32-bit words past the packed program's start; whole 4 KiB
+    // banks), each ROM its own.
+    boot = test::pattern_bytes(4096, 1);
     boot_digest = sha1_hex(boot);
     for (int i = 0; i < 8; ++i) {
       sound[i] = test::pattern_bytes(4096 * (1 + i % 2), 20 + i);
@@ -778,6 +779,9 @@ TEST_F(GameFilesTest, RomsOfSizesTheBoardCannotUseAreRefusedWhereNoDigestDecides
       {-1, 1001, true, false, board + " (it is no whole number of the 32-bit words the board reads it in)"},
       {-1, (4 << 20) + 4, false, false, board + " (it is larger than the board's 4 MiB boot ROM window)"},
       {-1, 4 << 20, true, false, ""},
+      {-1, 1000, true, false, board + " (it ends before byte 4048, where the packed game program starts)"},
+      {-1, 4048, false, false, board + " (it ends before byte 4048, where the packed game program starts)"},
+      {-1, 4052, false, false, ""},
       {-1, 1001, false, true, ""},
       {2, 0, true, false, sound_board + " (it is empty)"},
       {4, 1000, true, false, sound_board + " (it is no whole number of the sound board's 4 KiB banks)"},

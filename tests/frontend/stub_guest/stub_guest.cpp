@@ -129,7 +129,9 @@ void func_unused(Context& ctx) { vt::raise_fault(ctx, vt::Fault::Unsupported, 0,
 }  // namespace
 
 std::vector<u8> boot_rom(End end, u32 frames, u32 sector) {
-  std::vector<u8> rom(16, 0);
+  // As long as a boot ROM that holds a packed game program must be: normal mode refuses a
+  // shorter one.
+  std::vector<u8> rom(4096, 0);
   const u32 words[3] = {static_cast<u32>(end), frames, sector};
   for (int w = 0; w < 3; ++w) {
     for (int b = 0; b < 4; ++b) rom[4 * w + b] = static_cast<u8>(words[w] >> (8 * b));
