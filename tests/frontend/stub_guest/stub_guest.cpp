@@ -5,6 +5,7 @@
 #include <new>
 
 #include "board/board.h"
+#include "gen/vars/board.h"
 #include "runtime/runtime.h"
 
 namespace stub {
@@ -15,15 +16,14 @@ using vt::Context;
 using vt::FrameGuard;
 
 constexpr u32 kPage0 = 0x30000;  // displayed page with bit 2 of video control clear
-constexpr u32 kInputPort0 = 0xb0000080;
-constexpr u32 kInputPort1 = 0xb0000088;
-constexpr u32 kIdeBase = 0xb0000100;
 constexpr u32 kMissing = 0x88001234;
 
 u32 ram_word(Context& ctx, u32 address) { return vt::load<u32>(ctx, address, 0); }
 void set_ram_word(Context& ctx, u32 address, u32 value) { vt::store<u32>(ctx, address, value, 0); }
 
-void ide_reg(Context& ctx, int r, u32 value) { vt::store<u8>(ctx, kIdeBase + 8 * r, static_cast<u8>(value), 0); }
+void ide_reg(Context& ctx, u32 r, u32 value) {
+  vt::store<u8>(ctx, vt::kKseg1 | vt::board_map::ide_reg(r), static_cast<u8>(value), 0);
+}
 
 // WRITE SECTORS of one sector in LBA mode, filled with sector_fill(lba).
 void write_sector(Context& ctx, u32 lba) {
@@ -34,7 +34,7 @@ void write_sector(Context& ctx, u32 lba) {
   ide_reg(ctx, 6, 0xe0 | ((lba >> 24) & 0x0f));
   ide_reg(ctx, 7, 0x30);
   const u16 fill = static_cast<u16>(sector_fill(lba) * 0x0101);
-  for (int i = 0; i < 256; ++i) vt::store<u16>(ctx, kIdeBase, fill, 0);
+  for (int i = 0; i < 256; ++i) vt::store<u16>(ctx, vt::gen::kIdeRegs, fill, 0);
 }
 
 void draw(Context& ctx, u32 input0) {
@@ -89,8 +89,8 @@ void func_880007e8(Context& ctx) {
 // waits for the next frame event; then back to the top of the loop.
 void func_880009a4(Context& ctx) {
   FrameGuard guard(ctx, 0x880009a4);
-  const u32 input0 = vt::load<u32>(ctx, kInputPort0, 0x880009a4);
-  const u32 input1 = vt::load<u32>(ctx, kInputPort1, 0x880009a4);
+  const u32 input0 = vt::load<u32>(ctx, vt::gen::kRegInput0Video, 0x880009a4);
+  const u32 input1 = vt::load<u32>(ctx, vt::gen::kRegInput1SoundReset, 0x880009a4);
   set_ram_word(ctx, kInput0, input0);
   set_ram_word(ctx, kInput1, input1);
   draw(ctx, input0);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "board/board.h"
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "tests/gen/boot/golden.h"
 #include "tests/synthetic/boot_packer.h"
@@ -29,7 +30,7 @@ class RomBoard : public VorthBoard {
   explicit RomBoard(std::vector<u8> rom) : VorthBoard({}, std::move(rom)) {}
   u64 rom_words = 0;
   u64 read(Context& ctx, u32 address, int size) override {
-    if (size < 8 && address >= 0x1fc00000 && address - 0x1fc00000 < boot_rom.size()) ++rom_words;
+    if (size < 8 && address >= board_map::kBootRomBase && address - board_map::kBootRomBase < boot_rom.size()) ++rom_words;
     return VorthBoard::read(ctx, address, size);
   }
 };

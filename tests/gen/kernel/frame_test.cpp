@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
@@ -108,7 +109,7 @@ TEST_F(FrameLoop, LoopTopShowsOnePageWhileTheOtherIsDrawnAndReloadsTheStack) {
     EXPECT_EQ(r.continuation, &func_880009a4) << "bit " << int(c.bit);
     ASSERT_FALSE(r.accesses.empty());
     EXPECT_EQ(r.accesses[0].kind, 'w');
-    EXPECT_EQ(r.accesses[0].address, 0x10000080u);
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegInput0Video);
     EXPECT_EQ(r.accesses[0].size, 1);
     EXPECT_EQ(r.accesses[0].value, c.video) << "bit " << int(c.bit);
     EXPECT_EQ(peek32(kDrawPage), c.page) << "bit " << int(c.bit);

@@ -148,7 +148,7 @@ TEST_F(ShellStream, DecodeFillsOneFrameAfterAnotherAndReadsTheSwitchesOncePerFra
   EXPECT_EQ(reg32(R::ra), kCaller);
   EXPECT_EQ(reg32(R::sp), kStack);
   ASSERT_EQ(r.accesses.size(), 3u);
-  for (const Access& a : r.accesses) EXPECT_EQ(a.address, kRegDipSwitches & 0x1fffffff);
+  for (const Access& a : r.accesses) EXPECT_EQ(a.address, board_map::kRegDipSwitches);
 }
 
 TEST_F(ShellStream, ShowingAFrameCopiesItToTheDrawPage) {

@@ -73,8 +73,8 @@ TEST_F(Pages, TheStartClearAndThePageFlipsAlternateThePages) {
     EXPECT_EQ(peek32(kTestPageToggle), f.toggle);
     ASSERT_EQ(r.accesses.size(), 2u);
     EXPECT_EQ(r.accesses[0].kind, 'r');
-    EXPECT_EQ(r.accesses[0].address, kRegDipSwitches & 0x1fffffff);
-    EXPECT_EQ(r.accesses[1], (Access{'w', kRegInput0Video & 0x1fffffff, 4, f.shown, r.accesses[1].cycles}));
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegDipSwitches);
+    EXPECT_EQ(r.accesses[1], (Access{'w', board_map::kRegInput0Video, 4, f.shown, r.accesses[1].cycles}));
   }
 }
 
