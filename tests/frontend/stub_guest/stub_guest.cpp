@@ -6,7 +6,9 @@
 
 #include "board/board.h"
 #include "gen/vars/board.h"
+#include "gen/vars/shell.h"
 #include "runtime/runtime.h"
+#include "tests/common/guest_memory.h"
 
 namespace stub {
 
@@ -15,7 +17,6 @@ namespace {
 using vt::Context;
 using vt::FrameGuard;
 
-constexpr u32 kPage0 = 0x30000;  // displayed page with bit 2 of video control clear
 constexpr u32 kMissing = 0x88001234;
 
 u32 ram_word(Context& ctx, u32 address) { return vt::load<u32>(ctx, address, 0); }
@@ -37,13 +38,12 @@ void write_sector(Context& ctx, u32 lba) {
   for (int i = 0; i < 256; ++i) vt::store<u16>(ctx, vt::gen::kIdeRegs, fill, 0);
 }
 
+// Into frame page 0, the page shown while bit 2 of video control is clear.
 void draw(Context& ctx, u32 input0) {
+  u8* page = vt::test::guest_bytes(ctx, vt::gen::kFramePage0, 320 * 240 * 2);
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const u16 p = pattern_pixel(x, y, input0);
-      const std::size_t at = kPage0 + static_cast<std::size_t>(y) * 640 + 2 * static_cast<std::size_t>(x);
-      ctx.sram[at] = static_cast<u8>(p);
-      ctx.sram[at + 1] = static_cast<u8>(p >> 8);
+      vt::write_le<u16>(page + y * 640 + 2 * x, pattern_pixel(x, y, input0));
     }
   }
 }

@@ -84,11 +84,11 @@ class BootTest : public GuestTest {
       for (std::size_t i = 0; i < s.words.size(); ++i) {
         const u32 address = s.load_address + 4 * static_cast<u32>(i);
         if ((address & 0x1f) == 0) ++steps;
-        put32(dram, address - 0x88000000, s.words[i]);
+        put32(dram, kseg_spot(address).offset, s.words[i]);
       }
     }
     // The work area: the reader's start record, both lists and the tree table.
-    const u32 w = kWorkArea - 0x88000000;
+    const u32 w = kseg_spot(kWorkArea).offset;
     std::copy(stream.begin(), stream.begin() + 8, dram.begin() + w);
     put32(dram, w + 8, 0xbfc00fd7);
     dram[w + 12] = 0xc8;

@@ -50,7 +50,7 @@ class QuietBoard : public IoHandler {
   u64 switch_reads = 0;
   std::vector<Write> writes;
   std::map<u32, std::deque<u64>> replies;  // answered first, by physical address
-  void reply(u32 address, u64 v) { replies[address & 0x1fffffff].push_back(v); }
+  void reply(u32 address, u64 v) { replies[kseg_physical(address)].push_back(v); }
   u64 read(Context&, u32 address, int size) override {
     if (address == board_map::kRegDipSwitches) switch_reads += 1;
     u64 answer = value;

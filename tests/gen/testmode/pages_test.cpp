@@ -223,7 +223,7 @@ TEST_F(Pages, ThePlottersLeaveTheirRegistersAndDoNotClip) {
   set32(R::a2, 300);
   const Result r = run_keeping(func_8801e4d8, {R::a3, R::t0, R::t1});
   ASSERT_EQ(r.accesses.size(), 1u);
-  EXPECT_EQ(r.accesses[0], (Access{'w', (kPage1 + 640 * 300) & 0x1fffffff, 2, 0x7fff, r.accesses[0].cycles}));
+  EXPECT_EQ(r.accesses[0], (Access{'w', kseg_physical(kPage1 + 640 * 300), 2, 0x7fff, r.accesses[0].cycles}));
 }
 
 TEST_F(Pages, TheBannerStripFillsRows18To52) {
