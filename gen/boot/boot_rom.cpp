@@ -120,55 +120,52 @@ void board_init(kit::Cpu& c) {
   c.charge(7);
 }
 
-// Cache init 1: TagLo cleared, then per line of both 8 KiB halves an index store of the tag, a
-// load and another index store. The loads read RAM; the cache operations cost time only.
-void cache_init_1(kit::Cpu& c) {
+// The walk of both cache inits: TagLo cleared, then for each of the 256 lines of both 8 KiB halves
+// (v0 from 0x80000000 up a line at a time, v1 counting down from 255) `line` and the loop's
+// `cost`; the loop starts at `top_pc` and branches back at `branch_pc`.
+template <typename Line>
+void cache_lines(kit::Cpu& c, u32 top_pc, u32 branch_pc, u32 cost, Line line) {
   c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
   c.charge(3);
   c.flush();
   for (;;) {
-    c.at_pc(0xbfc003f4);
+    c.at_pc(top_pc);
+    line();
+    c.set(v0, c.r(v0) + 32);
+    c.set(v1, c.r(v1) - 1);
+    c.charge(cost);
+    c.flush();
+    if (c.s(v1) < 0) break;
+    c.check(branch_pc);
+  }
+  c.charge(2);
+}
+
+// Cache init 1: per line an index store of the tag, a load and another index store on both
+// halves. The loads read RAM; the cache operations cost time only.
+void cache_init_1(kit::Cpu& c) {
+  cache_lines(c, 0xbfc003f4, 0xbfc00420, 13, [&] {
     c.cache(9, 0, v0);
     c.cache(9, 0x2000, v0);
     c.lw(zero, 0, v0);
     c.lw(zero, 0x2000, v0);
     c.cache(9, 0, v0);
     c.cache(9, 0x2000, v0);
-    c.set(v0, c.r(v0) + 32);
-    c.set(v1, c.r(v1) - 1);
-    c.charge(13);
-    c.flush();
-    if (c.s(v1) < 0) break;
-    c.check(0xbfc00420);
-  }
-  c.charge(2);
+  });
 }
 
-// Cache init 2: TagLo cleared, then per line index and hit operations on both halves.
+// Cache init 2: per line index and hit operations on both halves.
 void cache_init_2(kit::Cpu& c) {
-  c.mtc0(zero, kit::TagLo);
-  c.set(v0, 0x80000000);
-  c.set(v1, 255);
-  c.charge(3);
-  c.flush();
-  for (;;) {
-    c.at_pc(0xbfc0043c);
+  cache_lines(c, 0xbfc0043c, 0xbfc0045c, 10, [&] {
     c.cache(8, 0, v0);
     c.cache(8, 0x2000, v0);
     c.cache(20, 0, v0);
     c.cache(20, 0x2000, v0);
     c.cache(8, 0, v0);
     c.cache(8, 0x2000, v0);
-    c.set(v0, c.r(v0) + 32);
-    c.set(v1, c.r(v1) - 1);
-    c.charge(10);
-    c.flush();
-    if (c.s(v1) < 0) break;
-    c.check(0xbfc0045c);
-  }
-  c.charge(2);
+  });
 }
 
 // The return address moves to the cached alias (kseg0) of the boot ROM.
