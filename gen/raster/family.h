@@ -1,4 +1,4 @@
-// Pieces shared by the polygon rasteriser families: the routine of a family's entries (its entry
+// What the polygon rasteriser families share: the routine of a family's entries (its entry
 // blocks, walkers and restore), the register frame of their entries (register n at 4n, ra at 0,
 // the lowered sp at 0x74), the outcodes of the trivial rejection and the page address of a row.
 #pragma once
