@@ -12,6 +12,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ constexpr u32 kPictureBase = 0x88400000;
 constexpr u32 kWidth = 960;
 constexpr u32 kList = 0x88300000;
 
-void poke32(Context& ctx, u32 address, u32 value) { vt::write_le<u32>(ctx.dram.data() + (address - 0x88000000u), value); }
-void poke16(Context& ctx, u32 address, u16 value) { vt::write_le<u16>(ctx.dram.data() + (address - 0x88000000u), value); }
+void poke32(Context& ctx, u32 address, u32 value) { vt::test::guest_write<u32>(ctx, address, value); }
+void poke16(Context& ctx, u32 address, u16 value) { vt::test::guest_write<u16>(ctx, address, value); }
 
 // The scene's layers: a band over the whole screen, a strip of rows 0 to 139 scrolled to wrap,
 // one of rows 100 to 239 scrolled not to; pictures of 960 + 4 pixels by 240 rows.

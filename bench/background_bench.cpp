@@ -11,6 +11,7 @@
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "gen/vars/picture.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ constexpr u32 kShiftBlock = 0x885b1800;
 constexpr u32 kMap = kShiftBlock + 0x100;
 constexpr u32 kPage = 0x80030000;
 
-void poke8(Context& ctx, u32 address, u32 value) { ctx.dram[address - 0x88000000u] = static_cast<vt::u8>(value); }
-void poke32(Context& ctx, u32 address, u32 value) {
-  vt::write_le<u32>(ctx.dram.data() + (address - 0x88000000u), value);
+void poke8(Context& ctx, u32 address, u32 value) {
+  vt::test::guest_write<vt::u8>(ctx, address, static_cast<vt::u8>(value));
 }
+void poke32(Context& ctx, u32 address, u32 value) { vt::test::guest_write<u32>(ctx, address, value); }
 void big_endian(Context& ctx, u32 address, u32 value) {
   for (u32 i = 0; i < 4; ++i) poke8(ctx, address + i, value >> (24 - 8 * i));
 }

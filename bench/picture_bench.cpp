@@ -11,6 +11,7 @@
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "gen/vars/picture.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/pictures.h"
 
 namespace {
@@ -63,8 +64,9 @@ void BM_PictureStream(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const std::vector<u8> bytes = stream();
-  std::copy(bytes.begin(), bytes.end(), ctx.dram.begin() + (kStream - 0x88000000u));
-  for (u32 i = 0; i < 128; ++i) ctx.dram[vt::gen::kPictureQuantBase - 0x88000000u + i] = static_cast<u8>(8 + i % 24);
+  std::copy(bytes.begin(), bytes.end(), vt::test::guest_bytes(ctx, kStream, static_cast<u32>(bytes.size())));
+  u8* quant = vt::test::guest_bytes(ctx, vt::gen::kPictureQuantBase, 128);
+  for (u32 i = 0; i < 128; ++i) quant[i] = static_cast<u8>(8 + i % 24);
   const u64 start = ctx.cycles;
   const double began = vt::bench::thread_seconds();
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void run_frames(benchmark::State& state, const std::vector<vt::GuestFn>& entries
   FrameBoard board;
   ctx.io = &board;
   vt::schedule(ctx);
-  vt::write_le<u64>(ctx.dram.data() + (0x88035e78u - 0x88000000u), 0x739c739c739c739cu);
+  vt::test::guest_write<u64>(ctx, 0x88035e78u, 0x739c739c739c739cu);
   const std::vector<Triangle> triangles = frame(entries);
   const u64 start = ctx.cycles;
   const double began = thread_seconds();

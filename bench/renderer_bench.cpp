@@ -9,6 +9,7 @@
 #include "bench/guest_bench.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -124,10 +125,10 @@ class Renderer {
     return {50, 0, 0, 0, static_cast<u8>(width), 0, static_cast<u8>(height), 0};
   }
   void set(int r, u32 value) { ctx.gpr[r] = vt::kit::sx32(value); }
-  void word(u32 a, u32 v) { vt::write_le<u32>(ctx.dram.data() + (a - 0x88000000u), v); }
-  void half(u32 a, u16 v) { vt::write_le<u16>(ctx.dram.data() + (a - 0x88000000u), v); }
+  void word(u32 a, u32 v) { vt::test::guest_write<u32>(ctx, a, v); }
+  void half(u32 a, u16 v) { vt::test::guest_write<u16>(ctx, a, v); }
   void bytes(u32 a, const std::vector<u8>& b) {
-    std::copy(b.begin(), b.end(), ctx.dram.begin() + (a - 0x88000000u));
+    std::copy(b.begin(), b.end(), vt::test::guest_bytes(ctx, a, static_cast<u32>(b.size())));
   }
 
   FrameBoard board;

@@ -13,6 +13,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/raster.h"
 #include "gen/vars/scene.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ constexpr u32 kTextures = 0x88440000;  // 8200-byte blocks
 constexpr u32 kColours = 0x88460000;  // indexed colour tables
 constexpr u32 kColumns = 16, kRows = 12;
 
-u8* at(Context& ctx, u32 address) { return ctx.dram.data() + (address - 0x88000000u); }
-void poke32(Context& ctx, u32 address, u32 value) { vt::write_le<u32>(at(ctx, address), value); }
-void poke16(Context& ctx, u32 address, u16 value) { vt::write_le<u16>(at(ctx, address), value); }
+void poke32(Context& ctx, u32 address, u32 value) { vt::test::guest_write<u32>(ctx, address, value); }
+void poke16(Context& ctx, u32 address, u16 value) { vt::test::guest_write<u16>(ctx, address, value); }
 
 u32 point(u32 column, u32 row) { return kPoints + 12 * (row * (kColumns + 1) + column); }
 
@@ -46,7 +46,7 @@ constexpr u32 kEdgeCount = (kRows + 1) * kColumns + kRows * (kColumns + 1);
 
 void model(Context& ctx) {
   poke32(ctx, vt::gen::kDrawPage, kPage);
-  vt::write_le<u64>(at(ctx, vt::gen::kShadowMask), 0x739c739c739c739cu);
+  vt::test::guest_write<u64>(ctx, vt::gen::kShadowMask, 0x739c739c739c739cu);
   for (u32 r = 0; r <= kRows; ++r) {
     for (u32 c = 0; c <= kColumns; ++c) {
       const u32 x = 20 * c - 3 + (r * 7 + c * 3) % 5, y = 20 * r + (r * 3 + c * 7) % 5;

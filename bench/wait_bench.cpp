@@ -10,6 +10,7 @@
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ void BM_StopwatchWait(benchmark::State& state) {
   board.set_cycles_to_vblank(0);
   vt::schedule(ctx);
   constexpr u32 kPeriod = 1'666'666;  // Count ticks of a 30 Hz frame
-  vt::write_le<u32>(ctx.dram.data() + (vt::gen::kStopwatchPeriod - 0x88000000u), kPeriod);
+  vt::test::guest_write<u32>(ctx, vt::gen::kStopwatchPeriod, kPeriod);
   const u64 start = ctx.cycles;
   const double began = vt::bench::thread_seconds();
   for (auto _ : state) {
-    vt::write_le<u32>(ctx.dram.data() + (vt::gen::kStopwatchStart - 0x88000000u), vt::count_now(ctx));
+    vt::test::guest_write<u32>(ctx, vt::gen::kStopwatchStart, vt::count_now(ctx));
     ctx.gpr[31] = vt::kit::sx32(kCallerRa);
     if (!vt::bench::run_guest(state, ctx, &vt::gen::func_88029f84)) return;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "board/registers.h"
 #include "runtime/memory.h"
 #include "sound/sbd.h"
 
@@ -12,16 +13,7 @@ namespace vt {
 
 namespace {
 
-// Physical addresses of the registers.
-constexpr u32 kRegInput0Video = 0x10000080;
-constexpr u32 kRegInput1SoundReset = 0x10000088;
-constexpr u32 kRegSoundControl = 0x10000090;
-constexpr u32 kRegSoundData = 0x10000098;
-constexpr u32 kRegDipSwitches = 0x100000a0;
-constexpr u32 kIdeRegsBase = 0x10000100;
-constexpr u32 kIdeRegsEnd = 0x10000140;
-constexpr u32 kIdeAltStatus = 0x10000170;
-constexpr u32 kBootRomBase = 0x1fc00000;
+using namespace board_map;
 
 // Bit 1 of the sound control latch strobes the sound data latch into the sound board.
 constexpr u32 kSoundStrobe = 0x2;
@@ -88,8 +80,8 @@ u32 VorthBoard::reg32_read(Context& ctx, u32 address) {
     default:
       break;
   }
-  if (address >= kIdeRegsBase && address < kIdeRegsEnd) {  // ide_regs
-    return ide.read(static_cast<int>((address - kIdeRegsBase) >> 3), true);
+  if (address >= kIdeRegs && address < kIdeRegsEnd) {  // ide_regs
+    return ide.read(static_cast<int>((address - kIdeRegs) / kIdeRegStride), true);
   }
   if (address >= kBootRomBase && address - kBootRomBase < boot_rom.size()) {  // boot ROM
     // A word at the end of an image whose size is not a multiple of four is padded with 0xff.
@@ -140,8 +132,8 @@ void VorthBoard::reg32_write(Context& ctx, u32 address, u32 value, u32 mask) {
     default:
       break;
   }
-  if (address >= kIdeRegsBase && address < kIdeRegsEnd) {  // ide_regs
-    ide.write(static_cast<int>((address - kIdeRegsBase) >> 3), static_cast<u16>(value), trace, frame_count);
+  if (address >= kIdeRegs && address < kIdeRegsEnd) {  // ide_regs
+    ide.write(static_cast<int>((address - kIdeRegs) / kIdeRegStride), static_cast<u16>(value), trace, frame_count);
   }
   // The switches, the boot ROM and every unmapped address ignore writes.
 }

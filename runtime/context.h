@@ -3,19 +3,11 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
-namespace vt {
+#include "runtime/integers.h"
 
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
-using s8 = std::int8_t;
-using s16 = std::int16_t;
-using s32 = std::int32_t;
-using s64 = std::int64_t;
+namespace vt {
 
 // Sign extension of a 32-bit value to the 64-bit register, as every 32-bit result is stored.
 constexpr u64 sx32(u32 value) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(value))); }

@@ -52,6 +52,9 @@ static_assert(kDram.base + kDram.size <= kKsegSize, "both RAMs lie below 512 MiB
 static_assert(kDram.holds(kPage0Base) && kDram.holds(kPage0Base + kPage0Size - 1),
               "the first user page lies in the 8 MiB RAM");
 
+// The physical address of a kseg0 or kseg1 address: what a RAM or the board sees of it.
+__attribute__((always_inline)) constexpr u32 kseg_physical(u32 address) { return address & kPhysicalMask; }
+
 // kseg0 and kseg1 together, [0x80000000, 0xc0000000): the signed values below 0xc0000000.
 __attribute__((always_inline)) constexpr bool in_kseg(u32 address) {
   return static_cast<s32>(address) < static_cast<s32>(kKseg1 + kKsegSize);

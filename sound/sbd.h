@@ -2,19 +2,13 @@
 // guest processor, the boot loader, the processor timer and the DAC fed by serial port 1.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "runtime/integers.h"
 #include "sound/adsp2105.h"
 
 namespace vt {
-
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
-using s16 = std::int16_t;
 
 // Every changing field of the sound board besides the core: RAMs, registers, latches, DAC and
 // timer state, in one plain value that the save state copies whole, so that no field can be left

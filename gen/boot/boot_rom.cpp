@@ -120,55 +120,52 @@ void board_init(kit::Cpu& c) {
   c.charge(7);
 }
 
-// Cache init 1: TagLo cleared, then per line of both 8 KiB halves an index store of the tag, a
-// load and another index store. The loads read RAM; the cache operations cost time only.
-void cache_init_1(kit::Cpu& c) {
+// The walk of both cache inits: TagLo cleared, then for each of the 256 lines of both 8 KiB halves
+// (v0 from 0x80000000 up a line at a time, v1 counting down from 255) `line` and the loop's
+// `cost`; the loop starts at `top_pc` and branches back at `branch_pc`.
+template <typename Line>
+void cache_lines(kit::Cpu& c, u32 top_pc, u32 branch_pc, u32 cost, Line line) {
   c.mtc0(zero, kit::TagLo);
   c.set(v0, 0x80000000);
   c.set(v1, 255);
   c.charge(3);
   c.flush();
   for (;;) {
-    c.at_pc(0xbfc003f4);
+    c.at_pc(top_pc);
+    line();
+    c.set(v0, c.r(v0) + 32);
+    c.set(v1, c.r(v1) - 1);
+    c.charge(cost);
+    c.flush();
+    if (c.s(v1) < 0) break;
+    c.check(branch_pc);
+  }
+  c.charge(2);
+}
+
+// Cache init 1: per line an index store of the tag, a load and another index store on both
+// halves. The loads read RAM; the cache operations cost time only.
+void cache_init_1(kit::Cpu& c) {
+  cache_lines(c, 0xbfc003f4, 0xbfc00420, 13, [&] {
     c.cache(9, 0, v0);
     c.cache(9, 0x2000, v0);
     c.lw(zero, 0, v0);
     c.lw(zero, 0x2000, v0);
     c.cache(9, 0, v0);
     c.cache(9, 0x2000, v0);
-    c.set(v0, c.r(v0) + 32);
-    c.set(v1, c.r(v1) - 1);
-    c.charge(13);
-    c.flush();
-    if (c.s(v1) < 0) break;
-    c.check(0xbfc00420);
-  }
-  c.charge(2);
+  });
 }
 
-// Cache init 2: TagLo cleared, then per line index and hit operations on both halves.
+// Cache init 2: per line index and hit operations on both halves.
 void cache_init_2(kit::Cpu& c) {
-  c.mtc0(zero, kit::TagLo);
-  c.set(v0, 0x80000000);
-  c.set(v1, 255);
-  c.charge(3);
-  c.flush();
-  for (;;) {
-    c.at_pc(0xbfc0043c);
+  cache_lines(c, 0xbfc0043c, 0xbfc0045c, 10, [&] {
     c.cache(8, 0, v0);
     c.cache(8, 0x2000, v0);
     c.cache(20, 0, v0);
     c.cache(20, 0x2000, v0);
     c.cache(8, 0, v0);
     c.cache(8, 0x2000, v0);
-    c.set(v0, c.r(v0) + 32);
-    c.set(v1, c.r(v1) - 1);
-    c.charge(10);
-    c.flush();
-    if (c.s(v1) < 0) break;
-    c.check(0xbfc0045c);
-  }
-  c.charge(2);
+  });
 }
 
 // The return address moves to the cached alias (kseg0) of the boot ROM.
@@ -486,6 +483,38 @@ bool decode_word(kit::Cpu& c) {
 // The recency lists' reset, the list update, and the reader routines are called routines; the
 // reset entry runs the rest of the unpacker inline.
 
+// An initialisation routine that the reset entry calls locally and runs inline: its entry, its
+// body and the pc of its JR ra.
+struct InlineCall {
+  u32 entry;
+  void (*body)(kit::Cpu&);
+  u32 jr;
+};
+constexpr InlineCall kCop0Init{0xbfc004bc, cop0_init, kCop0InitReturn};
+constexpr InlineCall kBoardInit{0xbfc003cc, board_init, kBoardInitReturn};
+constexpr InlineCall kCacheInit1{0xbfc003e8, cache_init_1, kCacheInit1Return};
+constexpr InlineCall kCacheInit2{0xbfc00430, cache_init_2, kCacheInit2Return};
+constexpr InlineCall kAliasSwitch{0xbfc0046c, alias_switch, kAliasSwitchReturn};
+constexpr InlineCall kVideoClear{0xbfc00480, video_clear, kVideoClearReturn};
+constexpr InlineCall kCacheReads{0xbfc0049c, cache_reads, kReadsReturn};
+static_assert(is_listed(kCop0Init.entry) && is_listed(kBoardInit.entry) && is_listed(kCacheInit1.entry) &&
+                  is_listed(kCacheInit2.entry) && is_listed(kAliasSwitch.entry) && is_listed(kVideoClear.entry) &&
+                  is_listed(kCacheReads.entry),
+              "the inline routines are entries of their own");
+
+// The local call of `routine` by the JAL before `after` (ra := after): the JAL and its slot, its
+// service check in place of the routine's entry check, then the routine inline. The pc of the
+// routine's JR ra, whose return lands on the step that ra names.
+u32 call_inline(kit::Cpu& c, const InlineCall& routine, u32 after) {
+  c.link(ra, after);
+  c.charge(2);
+  c.flush();
+  c.check(after - 8);
+  VT_HELD_ENTRY_IN(c, routine.entry);
+  routine.body(c);
+  return routine.jr;
+}
+
 }  // namespace
 
 // ---- Reset entry: the whole boot program ---------------------------------------------------
@@ -495,69 +524,26 @@ VT_ROUTINE(boot_reset, 0xbfc00000, 0xbfc00cb0) {
   charge(2);
   flush();
 
-  // Each step is a local call: ra, the JAL and its slot, the service check of the JAL, then the
-  // routine inline; its return lands on the step that ra names.
-  link(ra, kAfterCop0Init);
-  charge(2);
-  flush();
-  check(0xbfc00388);
-  VT_HELD_ENTRY(bfc004bc);
-  cop0_init(*this);
-  jr_pc = kCop0InitReturn;
+  // Each step is a local call of a routine run inline; its return lands on the step that ra names.
+  jr_pc = call_inline(*this, kCop0Init, kAfterCop0Init);
   goto returned;
 step_board_init:
-  link(ra, kAfterBoardInit);
-  charge(2);
-  flush();
-  check(0xbfc00390);
-  VT_HELD_ENTRY(bfc003cc);
-  board_init(*this);
-  jr_pc = kBoardInitReturn;
+  jr_pc = call_inline(*this, kBoardInit, kAfterBoardInit);
   goto returned;
 step_cache_init_1:
-  link(ra, kAfterCacheInit1);
-  charge(2);
-  flush();
-  check(0xbfc00398);
-  VT_HELD_ENTRY(bfc003e8);
-  cache_init_1(*this);
-  jr_pc = kCacheInit1Return;
+  jr_pc = call_inline(*this, kCacheInit1, kAfterCacheInit1);
   goto returned;
 step_cache_init_2:
-  link(ra, kAfterCacheInit2);
-  charge(2);
-  flush();
-  check(0xbfc003a0);
-  VT_HELD_ENTRY(bfc00430);
-  cache_init_2(*this);
-  jr_pc = kCacheInit2Return;
+  jr_pc = call_inline(*this, kCacheInit2, kAfterCacheInit2);
   goto returned;
 step_alias_switch:
-  link(ra, kAfterAliasSwitch);
-  charge(2);
-  flush();
-  check(0xbfc003a8);
-  VT_HELD_ENTRY(bfc0046c);
-  alias_switch(*this);
-  jr_pc = kAliasSwitchReturn;
+  jr_pc = call_inline(*this, kAliasSwitch, kAfterAliasSwitch);
   goto returned;
 step_video_clear:
-  link(ra, kAfterVideoClear);
-  charge(2);
-  flush();
-  check(0xbfc003b0);
-  VT_HELD_ENTRY(bfc00480);
-  video_clear(*this);
-  jr_pc = kVideoClearReturn;
+  jr_pc = call_inline(*this, kVideoClear, kAfterVideoClear);
   goto returned;
 step_reads:
-  link(ra, kAfterReads);
-  charge(2);
-  flush();
-  check(0xbfc003b8);
-  VT_HELD_ENTRY(bfc0049c);
-  cache_reads(*this);
-  jr_pc = kReadsReturn;
+  jr_pc = call_inline(*this, kCacheReads, kAfterReads);
   goto returned;
 
 step_unpack: {
@@ -680,22 +666,10 @@ step_unpack: {
 }
 
   // The unpacker ends by repeating the cache reads and cache init 2.
-  link(ra, kAfterFinalReads);
-  charge(2);
-  flush();
-  check(0xbfc00c98);
-  VT_HELD_ENTRY(bfc0049c);
-  cache_reads(*this);
-  jr_pc = kReadsReturn;
+  jr_pc = call_inline(*this, kCacheReads, kAfterFinalReads);
   goto returned;
 step_final_cache_init_2:
-  link(ra, kAfterFinalCacheInit2);
-  charge(2);
-  flush();
-  check(0xbfc00ca0);
-  VT_HELD_ENTRY(bfc00430);
-  cache_init_2(*this);
-  jr_pc = kCacheInit2Return;
+  jr_pc = call_inline(*this, kCacheInit2, kAfterFinalCacheInit2);
   goto returned;
 
 step_enter_game:
@@ -737,47 +711,36 @@ returned:
 VT_ENTRY(bfc00000, boot_reset)
 
 // ---- Stand-alone copies of the inline routines ----------------------------------------------
-VT_ROUTINE(board_init_alone, 0xbfc003cc, 0xbfc003e8) {
-  board_init(*this);
-  return ret();
-}
-VT_ENTRY(bfc003cc, board_init_alone)
 
-VT_ROUTINE(cache_init_1_alone, 0xbfc003e8, 0xbfc00430) {
-  cache_init_1(*this);
-  return ret();
-}
-VT_ENTRY(bfc003e8, cache_init_1_alone)
+namespace {
 
-VT_ROUTINE(cache_init_2_alone, 0xbfc00430, 0xbfc0046c) {
-  cache_init_2(*this);
-  return ret();
-}
-VT_ENTRY(bfc00430, cache_init_2_alone)
+// An inline routine of the reset code entered at its own address: its body, then JR ra.
+template <const InlineCall& Call, u32 End>
+struct Alone final : kit::Routine<Call.entry, End> {
+  using kit::Routine<Call.entry, End>::Routine;
+  VT_INLINE kit::Exit run() {
+    Call.body(*this);
+    return this->ret();
+  }
+};
 
-VT_ROUTINE(alias_switch_alone, 0xbfc0046c, 0xbfc00480) {
-  alias_switch(*this);
-  return ret();
-}
-VT_ENTRY(bfc0046c, alias_switch_alone)
+using BoardInitAlone = Alone<kBoardInit, 0xbfc003e8>;
+using CacheInit1Alone = Alone<kCacheInit1, 0xbfc00430>;
+using CacheInit2Alone = Alone<kCacheInit2, 0xbfc0046c>;
+using AliasSwitchAlone = Alone<kAliasSwitch, 0xbfc00480>;
+using VideoClearAlone = Alone<kVideoClear, 0xbfc0049c>;
+using CacheReadsAlone = Alone<kCacheReads, 0xbfc004bc>;
+using Cop0InitAlone = Alone<kCop0Init, 0xbfc005ac>;
 
-VT_ROUTINE(video_clear_alone, 0xbfc00480, 0xbfc0049c) {
-  video_clear(*this);
-  return ret();
-}
-VT_ENTRY(bfc00480, video_clear_alone)
+}  // namespace
 
-VT_ROUTINE(cache_reads_alone, 0xbfc0049c, 0xbfc004bc) {
-  cache_reads(*this);
-  return ret();
-}
-VT_ENTRY(bfc0049c, cache_reads_alone)
-
-VT_ROUTINE(cop0_init_alone, 0xbfc004bc, 0xbfc005ac) {
-  cop0_init(*this);
-  return ret();
-}
-VT_ENTRY(bfc004bc, cop0_init_alone)
+VT_ENTRY(bfc003cc, BoardInitAlone)
+VT_ENTRY(bfc003e8, CacheInit1Alone)
+VT_ENTRY(bfc00430, CacheInit2Alone)
+VT_ENTRY(bfc0046c, AliasSwitchAlone)
+VT_ENTRY(bfc00480, VideoClearAlone)
+VT_ENTRY(bfc0049c, CacheReadsAlone)
+VT_ENTRY(bfc004bc, Cop0InitAlone)
 
 // ---- Recency lists --------------------------------------------------------------------------
 

@@ -32,12 +32,12 @@ kit::Transfer ResolutionCode::entry() {
   set(v0, kAttackTable);
   set(t3, kAttackTable + kAttackEntrySize * kAttackCount);
   charge(7);
-  return {kCount};
+  return {kFrameCount};
 }
 
 // A free entry is passed over; a live one loses a frame unless it lives until a hit.
-kit::Transfer ResolutionCode::count() {
-  set(a0, load8(r(v0) + kAttackFrames, kCount));
+kit::Transfer ResolutionCode::frame_count() {
+  set(a0, load8(r(v0) + kAttackFrames, kFrameCount));
   charge(3);
   if (r64(a0) == 0) return {kNextEntry, 0x88008cdc};
   set(at, kLiveUntilHit);
@@ -402,7 +402,7 @@ kit::Transfer ResolutionCode::next_target() {
 kit::Transfer ResolutionCode::next_entry() {
   set(v0, r(v0) + kAttackEntrySize);
   charge(3);
-  if (r64(v0) != r64(t3)) return {kCount, 0x8800a71c};
+  if (r64(v0) != r64(t3)) return {kFrameCount, 0x8800a71c};
   return {kExit, 0x8800a71c};
 }
 

@@ -19,7 +19,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
 
   // The blocks, by their first pc; a block that a call returns to begins at the return address.
   static constexpr u32 kEntry = 0x88008cbc;  // ra saved, last hit cleared, the walk set up
-  static constexpr u32 kCount = 0x88008cd8;  // the entry's frame count read and counted down
+  static constexpr u32 kFrameCount = 0x88008cd8;  // the entry's frame count read and counted down
   static constexpr u32 kFrameStore = 0x88008cf0;  // the count stored, attacker, owner, first target
   static constexpr u32 kTarget = 0x88008d1c;  // the target's skips
   static constexpr u32 kLastFrame = 0x88008d40;  // the attack's last frame, the forced contact
@@ -85,7 +85,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
   // Each block returns where the code goes on: the next block, a branch to one, or a call that
   // returns to one.
   Transfer entry();
-  Transfer count();
+  Transfer frame_count();
   Transfer frame_store();
   Transfer target();
   Transfer last_frame();
@@ -152,7 +152,7 @@ class ResolutionCode : public kit::Routine<0x88008bb0, 0x8800a740> {
 
   static constexpr kit::Block<ResolutionCode> kBlocks[] = {
       {kEntry, &ResolutionCode::entry, "entry"},
-      {kCount, &ResolutionCode::count, "count"},
+      {kFrameCount, &ResolutionCode::frame_count, "frame count"},
       {kFrameStore, &ResolutionCode::frame_store, "frame store"},
       {kTarget, &ResolutionCode::target, "target"},
       {kLastFrame, &ResolutionCode::last_frame, "last frame"},

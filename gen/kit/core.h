@@ -279,23 +279,17 @@ class Core : public CpuBase {
     return (a.dram ? ram_.dram : ram_.sram) + a.offset;
   }
 
-  // LWL and LWR at `address` with the register's value `rt`: its new value, the aligned word read
-  // inline when it lies in a RAM.
-  template <u64 (*kMerge)(u32, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
-  VT_INLINE u64 load_word_half(u32 address, u64 rt) {
-    if (const u8* ram; in_ram<4>(address & ~3u, ram)) [[likely]] return kMerge(get_le<u32>(ram), address, rt);
-    hand_over();
-    const u64 value = kSlow(ctx_, address, rt, pc_);
-    take_back();
-    return value;
-  }
-  // LDL and LDR, SDL and SDR: the aligned doubleword read and written inline when it lies in a
-  // RAM. Their slow paths, as every slow path of an access, hand over and take back directly
-  // rather than through outside(): the lambda made the files with many of them compile a fifth
-  // slower.
-  template <u64 (*kMerge)(u64, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
-  VT_INLINE u64 load_doubleword_half(u32 address, u64 rt) {
-    if (const u8* ram; in_ram<8>(address & ~7u, ram)) [[likely]] return kMerge(get_le<u64>(ram), address, rt);
+  // LWL and LWR (W = u32), LDL and LDR (W = u64) at `address` with the register's value `rt`:
+  // its new value, the aligned word or doubleword read inline when it lies in a RAM; SDL and SDR
+  // below write theirs the same way. Their slow paths, as every slow path of an access, hand over
+  // and take back directly rather than through outside(): the lambda made the files with many of
+  // them compile a fifth slower.
+  template <typename W, u64 (*kMerge)(W, u32, u64), u64 (*kSlow)(Context&, u32, u64, u32)>
+  VT_INLINE u64 load_half(u32 address, u64 rt) {
+    constexpr u32 kAligned = ~static_cast<u32>(sizeof(W) - 1);
+    if (const u8* ram; in_ram<sizeof(W)>(address & kAligned, ram)) [[likely]] {
+      return kMerge(get_le<W>(ram), address, rt);
+    }
     hand_over();
     const u64 value = kSlow(ctx_, address, rt, pc_);
     take_back();

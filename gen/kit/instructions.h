@@ -45,20 +45,20 @@ class Instructions : public Core<Held> {
   VT_INLINE void lhu(Reg rt, Simm16 off, Reg base) { set64(rt, load16(ea(off, base))); }
   VT_INLINE void lw(Reg rt, Simm16 off, Reg base) { set(rt, load32(ea(off, base))); }
   VT_INLINE void lwl(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_word_half<merge_lwl, vt::lwl>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_half<u32, merge_lwl, vt::lwl>(ea(off, base), r64(rt)));
   }
   VT_INLINE void lwr(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_word_half<merge_lwr, vt::lwr>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_half<u32, merge_lwr, vt::lwr>(ea(off, base), r64(rt)));
   }
   VT_INLINE void sb(Reg rt, Simm16 off, Reg base) { store8(ea(off, base), static_cast<u8>(r64(rt))); }
   VT_INLINE void sh(Reg rt, Simm16 off, Reg base) { store16(ea(off, base), static_cast<u16>(r64(rt))); }
   VT_INLINE void sw(Reg rt, Simm16 off, Reg base) { store32(ea(off, base), r(rt)); }
   VT_INLINE void ld(Reg rt, Simm16 off, Reg base) { set64(rt, load64(ea(off, base))); }
   VT_INLINE void ldl(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_doubleword_half<merge_ldl, vt::ldl>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_half<u64, merge_ldl, vt::ldl>(ea(off, base), r64(rt)));
   }
   VT_INLINE void ldr(Reg rt, Simm16 off, Reg base) {
-    set64(rt, this->template load_doubleword_half<merge_ldr, vt::ldr>(ea(off, base), r64(rt)));
+    set64(rt, this->template load_half<u64, merge_ldr, vt::ldr>(ea(off, base), r64(rt)));
   }
   VT_INLINE void lwu(Reg rt, Simm16 off, Reg base) { set64(rt, load32(ea(off, base))); }
   VT_INLINE void sd(Reg rt, Simm16 off, Reg base) { store64(ea(off, base), r64(rt)); }

@@ -46,12 +46,12 @@ struct SymbolOnHost {
 // a byte lies outside the RAMs, an addition would trap, or a back-edge check would fire
 // (`cpu.quiet_for`), and the call is then made.
 VT_INLINE bool symbol_on_host(kit::Cpu& cpu, u32 tree, u32 ahead, SymbolOnHost& out) {
-  using R = kit::Cpu;
+  // The walk keeps four registers in host locals of their names: the registers are named by type.
   u32 node = tree;
-  u64 s0 = cpu.r64(R::s0);
-  u32 s1 = cpu.r(R::s1);
-  u32 s2 = cpu.r(R::s2);
-  u64 at = cpu.r64(R::at);
+  u64 s0 = cpu.r64(Reg::s0);
+  u32 s1 = cpu.r(Reg::s1);
+  u32 s2 = cpu.r(Reg::s2);
+  u64 at = cpu.r64(Reg::at);
   u32 cycles = 0;
   u32 last_check = 0;
   for (;;) {

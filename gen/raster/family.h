@@ -1,8 +1,9 @@
-// Pieces shared by the polygon rasteriser families: the register frame of their entries (register
-// n at 4n, ra at 0, the lowered sp at 0x74), the outcodes of the trivial rejection and the page
-// address of a row.
+// What the polygon rasteriser families share: the routine of a family's entries (its entry
+// blocks, walkers and restore), the register frame of their entries (register n at 4n, ra at 0,
+// the lowered sp at 0x74), the outcodes of the trivial rejection and the page address of a row.
 #pragma once
 
+#include <iterator>
 #include <utility>
 
 #include "gen/guest.h"
@@ -38,24 +39,6 @@ inline void store_registers(kit::Cpu& cpu, u32 pc, bool with_k1) {
   for (u32 reg = Reg::v0; reg < Reg::ra; ++reg) {
     if (with_k1 || reg != Reg::k1) cpu.store32(frame + 4 * reg, cpu.r(static_cast<Reg>(reg)), pc);
   }
-}
-
-// The entry block of a family that stores a span-routine pair: sp lowered by `frame`, k1 and at
-// saved first, the pair's two addresses passed through k1 into `first_word` and `second_word`
-// (the second in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
-inline void pair_prologue(kit::Cpu& cpu, u32 entry, u32 frame, u32 first_word, u32 second_word, u32 first,
-                          u32 second) {
-  cpu.set(sp, cpu.r(sp) - frame);
-  cpu.sw(k1, 0x6c, sp, entry + 4);
-  cpu.sw(at, 4, sp);
-  cpu.set(k1, first);
-  cpu.lui(at, 0x8803);
-  cpu.store32(first_word, cpu.r(k1));
-  cpu.set(k1, second);
-  cpu.sw(ra, 0, sp);
-  store_registers(cpu, entry + 4, false);
-  cpu.store32(second_word, cpu.r(k1));
-  cpu.charge(41);
 }
 
 // Every register back from the frame with 32-bit loads (sp from its own slot, then fp), sp raised
@@ -125,20 +108,6 @@ inline bool span_call(kit::Cpu& cpu, u32 member_word, u32 jalr_pc, Reg via = t9)
   cpu.set(via, cpu.load32(member_word));
   cpu.link(ra, jalr_pc + 8);
   return cpu.call_indirect(cpu.r(via), jalr_pc, jalr_pc + 8);
-}
-
-// A walker's jr ra: on at the return point that ra names (the two that branch to the restore
-// cost 2 cycles, the restore itself none), else an ordinary return; `restore` runs the restore.
-template <class Restore>
-kit::Exit after_walker(kit::Cpu& cpu, bool came_back, u32 branch1, u32 branch2, u32 restore_pc, Restore restore) {
-  if (!came_back) return cpu.in_turn();
-  const u32 target = cpu.r(ra);
-  if (target == branch1 || target == branch2) {
-    cpu.charge(2);
-    return restore();
-  }
-  if (target == restore_pc) return restore();
-  return cpu.ret_to(target);
 }
 
 // The start of a span routine: sp lowered by `frame` and ra stored (the instruction after the
@@ -224,50 +193,140 @@ inline void swap_vertices(kit::Cpu& cpu, const Reg (&vertex)[3][N], u32 i, u32 j
   cpu.charge(3 * N);
 }
 
-// The shared body of the families whose vertices carry texture coordinates or an index (2 and 3),
-// after the entry block: the trivial rejection, the sort by y exchanging whole vertices, then
-// flat top (all three on one row: the zero-height code), flat bottom or general, each walker
-// reached by its local call, whose service check is at `top_call`, `bottom_call` or
-// `general_call`.
-template <class Code>
-kit::Exit sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call) {
-  if (common_outcode(code) != 0) {
-    code.charge(4);
-    return code.restore();
-  }
-  // The sort by y, vertices whole.
-  code.charge(6);
-  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
-  code.charge(3);
-  if (!(code.s64_(a3) < code.s64_(t1))) code.swap_vertices(1, 2);
-  code.charge(3);
-  if (!(code.s64_(a1) < code.s64_(a3))) code.swap_vertices(0, 1);
+// An entry of a family's routine and the pair of span routines that its entry block stores.
+struct PairEntry {
+  u32 entry;
+  u32 first, second;
+};
 
-  if (code.r64(a1) == code.r64(a3)) {
-    // Flat top: vertex 1 the left one.
-    if (code.s64_(a2) < code.s64_(a0)) code.swap_vertices(0, 1);
-    code.charge(7);
-    if (code.r64(a3) == code.r64(t1)) return code.zero_height();
-    code.link(ra, Code::kRestore);
-    code.charge(2);
-    code.flush();
-    code.check(top_call);
-    return code.after_walker(code.flat_top_walker());
+// Where the code of a family's routine lies: the walkers' own entries, the return points that a
+// walker's ra can name (after the general and the flat-bottom walker's calls, or the restore
+// itself), the service points of the local calls of the walkers, the register frame's size and
+// the family's state words.
+struct FamilyLayout {
+  u32 flat_bottom_walker, flat_top_walker, general_walker;
+  u32 general_return, flat_bottom_return, restore;
+  u32 top_call, bottom_call, general_call;
+  u32 frame;
+  StateWords state;
+};
+
+// The routine of a family's entries, written once for the three families. An entry's block
+// stores its pair of span routines and runs on into the family's body (the rejection, the sort
+// and the choice of walker); a walker entered at its own address runs, then goes on where its ra
+// says; the restore brings every register back as the routine returns. `Family`, derived from
+// this, gives kLayout, kEntries and its blocks: body() and the three walkers (each false when the
+// guest did not come back from a span routine), entry_block() where it is not the pair prologue
+// below, and kVertex, the registers of its vertices, for sort_and_walk().
+template <class Family, u32 Base, u32 End>
+class FamilyRoutine : public kit::Routine<Base, End> {
+ public:
+  using kit::Routine<Base, End>::Routine;
+
+  VT_INLINE kit::Exit run() {
+    Family& family = static_cast<Family&>(*this);
+    switch (this->pc()) {
+      case Family::kLayout.flat_bottom_walker:
+        return after_walker(family.flat_bottom_walker());
+      case Family::kLayout.flat_top_walker:
+        return after_walker(family.flat_top_walker());
+      case Family::kLayout.general_walker:
+        return after_walker(family.general_walker());
+      default:
+        family.entry_block(entry_at(this->pc()));
+        return family.body();
+    }
   }
-  if (code.r64(a3) == code.r64(t1)) {
-    // Flat bottom: vertex 3 the left one.
-    if (code.s64_(a2) < code.s64_(t0)) code.swap_vertices(1, 2);
-    code.link(ra, Code::kFlatBottomReturn);
-    code.charge(9);
-    code.flush();
-    code.check(bottom_call);
-    return code.after_walker(code.flat_bottom_walker());
+
+ protected:
+  // The entry block that stores a span-routine pair: sp lowered by the frame, k1 and at saved
+  // first, the pair's two addresses passed through k1 into the state's member words (the second
+  // in the jump's delay slot), ra and v0..fp into the frame; 41 cycles.
+  void entry_block(const PairEntry& e) {
+    this->set(sp, this->r(sp) - Family::kLayout.frame);
+    this->sw(k1, 0x6c, sp, e.entry + 4);
+    this->sw(at, 4, sp);
+    this->set(k1, e.first);
+    this->lui(at, 0x8803);
+    this->store32(Family::kLayout.state.first_member, this->r(k1));
+    this->set(k1, e.second);
+    this->sw(ra, 0, sp);
+    store_registers(*this, e.entry + 4, false);
+    this->store32(Family::kLayout.state.second_member, this->r(k1));
+    this->charge(41);
   }
-  code.link(ra, Code::kGeneralReturn);
-  code.charge(6);
-  code.flush();
-  code.check(general_call);
-  return code.after_walker(code.general_walker());
-}
+
+  // Every register back from the frame, sp raised as the routine returns.
+  kit::Exit restore() { return restore_and_return(*this, Family::kLayout.restore, Family::kLayout.frame); }
+
+  // A walker's jr ra: on at the return point that ra names (the two that branch to the restore
+  // cost 2 cycles, the restore itself none), else an ordinary return.
+  kit::Exit after_walker(bool came_back) {
+    if (!came_back) return this->in_turn();
+    const u32 target = this->r(ra);
+    if (target == Family::kLayout.general_return || target == Family::kLayout.flat_bottom_return) {
+      this->charge(2);
+      return restore();
+    }
+    if (target == Family::kLayout.restore) return restore();
+    return this->ret_to(target);
+  }
+
+  // The local call of walker `Walk` with ra := `back`: the block's `cost` cycles, the call's
+  // service check at `call` in place of the walker's entry check, then on where its ra says.
+  template <bool (Family::*Walk)()>
+  kit::Exit call_walker(u32 back, u32 cost, u32 call) {
+    this->link(ra, back);
+    this->charge(cost);
+    this->flush();
+    this->check(call);
+    return after_walker((static_cast<Family&>(*this).*Walk)());
+  }
+
+  // Vertices i and j (0, 1, 2) exchange their registers.
+  void swap_vertices(u32 i, u32 j) { raster::swap_vertices(*this, Family::kVertex, i, j); }
+
+  // The body of the families whose vertices carry texture coordinates or an index (2 and 3),
+  // after the entry block: the trivial rejection, the sort by y exchanging whole vertices, then
+  // flat top (all three on one row: the family's zero_height()), flat bottom or general.
+  kit::Exit sort_and_walk() {
+    Family& family = static_cast<Family&>(*this);
+    if (common_outcode(*this) != 0) {
+      this->charge(4);
+      return restore();
+    }
+    // The sort by y, vertices whole.
+    this->charge(6);
+    if (!(this->s64_(a1) < this->s64_(a3))) swap_vertices(0, 1);
+    this->charge(3);
+    if (!(this->s64_(a3) < this->s64_(t1))) swap_vertices(1, 2);
+    this->charge(3);
+    if (!(this->s64_(a1) < this->s64_(a3))) swap_vertices(0, 1);
+
+    if (this->r64(a1) == this->r64(a3)) {
+      // Flat top: vertex 1 the left one.
+      if (this->s64_(a2) < this->s64_(a0)) swap_vertices(0, 1);
+      this->charge(7);
+      if (this->r64(a3) == this->r64(t1)) return family.zero_height();
+      return call_walker<&Family::flat_top_walker>(Family::kLayout.restore, 2, Family::kLayout.top_call);
+    }
+    if (this->r64(a3) == this->r64(t1)) {
+      // Flat bottom: vertex 3 the left one.
+      if (this->s64_(a2) < this->s64_(t0)) swap_vertices(1, 2);
+      return call_walker<&Family::flat_bottom_walker>(Family::kLayout.flat_bottom_return, 9,
+                                                      Family::kLayout.bottom_call);
+    }
+    return call_walker<&Family::general_walker>(Family::kLayout.general_return, 6, Family::kLayout.general_call);
+  }
+
+ private:
+  // The entry block of entry `pc`: the last entry's for any other (the routine has no other).
+  static constexpr const PairEntry& entry_at(u32 pc) {
+    for (const PairEntry& e : Family::kEntries) {
+      if (e.entry == pc) return e;
+    }
+    return std::end(Family::kEntries)[-1];
+  }
+};
 
 }  // namespace vt::gen::raster

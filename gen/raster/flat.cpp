@@ -204,30 +204,33 @@ kit::Exit span_rows(kit::Cpu& cpu, const SpanMember& m) {
 
 namespace {
 
-// The entries' routine, with the shared body, the one-row case, the walkers and the exit. The
-// walkers are also entries of their own (at their addresses), holding the same code.
-struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
-  using Routine::Routine;
-  VT_INLINE kit::Exit run();
+// The entries' routine, with the shared body, the one-row case, the walkers and the exit (the
+// restore). The walkers are also entries of their own (at their addresses), holding the same code.
+struct FlatRaster final : raster::FamilyRoutine<FlatRaster, 0x8801a280, 0x8801aa00> {
+  using FamilyRoutine::FamilyRoutine;
 
  private:
-  // Return points of the three walker calls.
-  static constexpr u32 kGeneralReturn = 0x8801a5e8;
-  static constexpr u32 kFlatBottomReturn = 0x8801a61c;
-  static constexpr u32 kExit = 0x8801a658;
+  friend FamilyRoutine;
 
-  void prologue(u32 entry, u32 first, u32 second);
+  // Every register but ra goes into the 0x80-byte frame (ra at 0, register n at 4n).
+  static constexpr raster::FamilyLayout kLayout{
+      .flat_bottom_walker = 0x8801a6dc, .flat_top_walker = 0x8801a750, .general_walker = 0x8801a7cc,
+      .general_return = 0x8801a5e8, .flat_bottom_return = 0x8801a61c, .restore = 0x8801a658,
+      .top_call = 0x8801a650, .bottom_call = 0x8801a614, .general_call = 0x8801a5e0,
+      .frame = 0x80, .state = kState};
+  // The three entries and the span routines each stores: flat, darkened, darkened without the
+  // left end pixel.
+  static constexpr raster::PairEntry kEntries[] = {
+      {0x8801a280, 0x8801aa00, 0x8801aaf0}, {0x8801a324, 0x8801abe0, 0x8801ad14}, {0x8801a3c8, 0x8801ae48, 0x8801af80}};
+
+  kit::Exit body();
   void outcodes_and_sort(bool& rejected);
-  kit::Exit exit_path();
   kit::Exit one_row();
   // The walkers end with their jr ra; false when a span routine did not come back.
   bool flat_bottom_walker();
   bool flat_top_walker();
   bool general_walker();
   bool span_call(u32 member_word, u32 jalr_pc) { return raster::span_call(*this, member_word, jalr_pc); }
-  kit::Exit after_walker(bool came_back) {
-    return raster::after_walker(*this, came_back, kGeneralReturn, kFlatBottomReturn, kExit, [this] { return exit_path(); });
-  }
 
   void exchange(Reg x0, Reg y0, Reg x1, Reg y1) {
     const u64 x = r64(x0), y = r64(y0);
@@ -245,12 +248,6 @@ struct FlatRaster final : kit::Routine<0x8801a280, 0x8801aa00> {
   }
   void row_address() { raster::row_address(*this, t3, t2); }
 };
-
-// Every register but ra into the 0x80-byte frame (ra at 0, register n at 4n), the pair into
-// flat_raster_state.
-void FlatRaster::prologue(u32 entry, u32 first, u32 second) {
-  raster::pair_prologue(*this, entry, 0x80, kState.first_member, kState.second_member, first, second);
-}
 
 // The outcodes of the three vertices (8 x < 0, else 4 x >= 320; 2 y < 0, else 1 y >= 240) and the
 // test that all three lie beyond one edge; then the sort by y with three compare-exchanges.
@@ -276,13 +273,10 @@ void FlatRaster::outcodes_and_sort(bool& rejected) {
   }
 }
 
-// Every register back from the frame; sp += 0x80 as it returns.
-kit::Exit FlatRaster::exit_path() { return raster::restore_and_return(*this, kExit, 0x80); }
-
 // All three vertices on row y0: a line from the smallest to the largest x in the colour s7,
 // clamped to the page, one halfword a pixel; rows off the page draw nothing.
 kit::Exit FlatRaster::one_row() {
-  if (!raster::one_row_extent(*this, 0x8801a998, 0x8801a9a4)) return exit_path();
+  if (!raster::one_row_extent(*this, 0x8801a998, 0x8801a9a4)) return restore();
   charge(5);
   if (s64_(a0) < 0) {
     move(a0, zero);
@@ -310,7 +304,7 @@ kit::Exit FlatRaster::one_row() {
   charge(2);
   flush();
   check(0x8801a9f8);
-  return exit_path();
+  return restore();
 }
 
 // Flat bottom (y1 = y2, x2 <= x1): edges from V0 toward V2 (a0) and toward V1 (a2), rows y0..y1,
@@ -387,27 +381,11 @@ bool FlatRaster::general_walker() {
   return true;
 }
 
-kit::Exit FlatRaster::run() {
-  switch (pc()) {
-    case 0x8801a6dc:
-      return after_walker(flat_bottom_walker());
-    case 0x8801a750:
-      return after_walker(flat_top_walker());
-    case 0x8801a7cc:
-      return after_walker(general_walker());
-    case 0x8801a280:
-      prologue(0x8801a280, 0x8801aa00, 0x8801aaf0);
-      break;
-    case 0x8801a324:
-      prologue(0x8801a324, 0x8801abe0, 0x8801ad14);
-      break;
-    default:
-      prologue(0x8801a3c8, 0x8801ae48, 0x8801af80);
-      break;
-  }
+// After the entry block: the rejection and the sort, the colour, then the one-row case or a walker.
+kit::Exit FlatRaster::body() {
   bool rejected;
   outcodes_and_sort(rejected);
-  if (rejected) return exit_path();
+  if (rejected) return restore();
 
   // The colour v1 in s7, and as four pixels in s4 (on the whole 64-bit v1).
   move(s7, v1);
@@ -428,11 +406,7 @@ kit::Exit FlatRaster::run() {
     }
     charge(2);
     if (r64(a3) == r64(t1)) return one_row();
-    link(ra, kExit);
-    charge(2);
-    flush();
-    check(0x8801a650);
-    return after_walker(flat_top_walker());
+    return call_walker<&FlatRaster::flat_top_walker>(kLayout.restore, 2, kLayout.top_call);
   }
   charge(2);
   if (r64(a3) == r64(t1)) {
@@ -442,17 +416,9 @@ kit::Exit FlatRaster::run() {
       exchange(a2, a3, t0, t1);
       charge(6);
     }
-    link(ra, kFlatBottomReturn);
-    charge(2);
-    flush();
-    check(0x8801a614);
-    return after_walker(flat_bottom_walker());
+    return call_walker<&FlatRaster::flat_bottom_walker>(kLayout.flat_bottom_return, 2, kLayout.bottom_call);
   }
-  link(ra, kGeneralReturn);
-  charge(2);
-  flush();
-  check(0x8801a5e0);
-  return after_walker(general_walker());
+  return call_walker<&FlatRaster::general_walker>(kLayout.general_return, 2, kLayout.general_call);
 }
 
 }  // namespace

@@ -260,17 +260,22 @@ namespace {
 
 // The entries' routine with the shared body, the zero-height code, the walkers and the restore;
 // the walkers are also entries of their own.
-struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
-  using Routine::Routine;
-  VT_INLINE kit::Exit run();
+struct IndexedRaster final : raster::FamilyRoutine<IndexedRaster, 0x8801beb0, 0x8801c740> {
+  using FamilyRoutine::FamilyRoutine;
 
  private:
-  template <class Code>
-  friend kit::Exit raster::sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call);
+  friend FamilyRoutine;
 
-  static constexpr u32 kGeneralReturn = 0x8801c210;
-  static constexpr u32 kFlatBottomReturn = 0x8801c250;
-  static constexpr u32 kRestore = 0x8801c298;
+  static constexpr raster::FamilyLayout kLayout{
+      .flat_bottom_walker = 0x8801c31c, .flat_top_walker = 0x8801c3cc, .general_walker = 0x8801c484,
+      .general_return = 0x8801c210, .flat_bottom_return = 0x8801c250, .restore = 0x8801c298,
+      .top_call = 0x8801c290, .bottom_call = 0x8801c248, .general_call = 0x8801c208,
+      .frame = 124, .state = kState};
+  // The three entries and the span routines each stores: copied, keyed, keyed without the left pixel.
+  static constexpr raster::PairEntry kEntries[] = {
+      {0x8801beb0, 0x8801c740, 0x8801c820}, {0x8801bf54, 0x8801c900, 0x8801ca10}, {0x8801bff8, 0x8801cb1c, 0x8801cc30}};
+  // The vertices' x, y and index.
+  static constexpr Reg kVertex[3][3] = {{a0, a1, t2}, {a2, a3, t3}, {t0, t1, t4}};
 
   // The general walker's code after the member choice, one copy per member: the pcs of its two
   // span calls and of its return.
@@ -282,20 +287,12 @@ struct IndexedRaster final : kit::Routine<0x8801beb0, 0x8801c740> {
   static constexpr GeneralTail kLongLeft{kState.first_member, 17, 0x8801c594, 0x8801c5f4};
   static constexpr GeneralTail kLongRight{kState.second_member, 15, 0x8801c640, 0x8801c6a0};
 
+  kit::Exit body() { return sort_and_walk(); }
   bool flat_bottom_walker();
   bool flat_top_walker();
   bool general_walker();
   kit::Exit zero_height();
-  kit::Exit after_walker(bool came_back) {
-    return raster::after_walker(*this, came_back, kGeneralReturn, kFlatBottomReturn, kRestore, [this] { return restore(); });
-  }
-  kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
-  // Vertices i and j (0, 1, 2) exchange x, y and index.
-  void swap_vertices(u32 i, u32 j) {
-    static constexpr Reg kVertex[3][3] = {{a0, a1, t2}, {a2, a3, t3}, {t0, t1, t4}};
-    raster::swap_vertices(*this, kVertex, i, j);
-  }
   // (x << 16) + 0x8000: an edge's start, half a pixel right of its vertex.
   void edge_start(Reg edge, Reg x) {
     sll(edge, x, 16);
@@ -457,27 +454,6 @@ kit::Exit IndexedRaster::zero_height() {
   flush();
   check(0x8801c738);
   return restore();
-}
-
-kit::Exit IndexedRaster::run() {
-  switch (pc()) {
-    case 0x8801c31c:
-      return after_walker(flat_bottom_walker());
-    case 0x8801c3cc:
-      return after_walker(flat_top_walker());
-    case 0x8801c484:
-      return after_walker(general_walker());
-    case 0x8801beb0:
-      raster::pair_prologue(*this, 0x8801beb0, 124, kState.first_member, kState.second_member, 0x8801c740, 0x8801c820);
-      break;
-    case 0x8801bf54:
-      raster::pair_prologue(*this, 0x8801bf54, 124, kState.first_member, kState.second_member, 0x8801c900, 0x8801ca10);
-      break;
-    default:
-      raster::pair_prologue(*this, 0x8801bff8, 124, kState.first_member, kState.second_member, 0x8801cb1c, 0x8801cc30);
-      break;
-  }
-  return raster::sort_and_walk(*this, 0x8801c290, 0x8801c248, 0x8801c208);
 }
 
 }  // namespace

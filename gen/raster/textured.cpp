@@ -223,33 +223,30 @@ namespace {
 
 // The entries' routine with the shared body, the zero-height code, the walkers and the restore;
 // the walkers are also entries of their own.
-struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
-  using Routine::Routine;
-  VT_INLINE kit::Exit run();
+struct TexturedRaster final : raster::FamilyRoutine<TexturedRaster, 0x8801b0c0, 0x8801b9ac> {
+  using FamilyRoutine::FamilyRoutine;
 
  private:
-  template <class Code>
-  friend kit::Exit raster::sort_and_walk(Code& code, u32 top_call, u32 bottom_call, u32 general_call);
+  friend FamilyRoutine;
 
-  static constexpr u32 kGeneralReturn = 0x8801b3a0;
-  static constexpr u32 kFlatBottomReturn = 0x8801b3ec;
-  static constexpr u32 kRestore = 0x8801b440;
+  static constexpr raster::FamilyLayout kLayout{
+      .flat_bottom_walker = 0x8801b4c4, .flat_top_walker = 0x8801b5ac, .general_walker = 0x8801b69c,
+      .general_return = 0x8801b3a0, .flat_bottom_return = 0x8801b3ec, .restore = 0x8801b440,
+      .top_call = 0x8801b438, .bottom_call = 0x8801b3e4, .general_call = 0x8801b398,
+      .frame = 124, .state = kState};
+  // The two entries and the span routines each stores: a 64 by 64 tile, 512 by 256 texels.
+  static constexpr raster::PairEntry kEntries[] = {{0x8801b0c0, 0x8801b9ac, 0x8801baec},
+                                                   {0x8801b164, 0x8801bc28, 0x8801bd68}};
+  // The vertices' x, y, u and v.
+  static constexpr Reg kVertex[3][4] = {{a0, a1, t2, t3}, {a2, a3, t4, t5}, {t0, t1, t6, t7}};
 
-  void entry_block(u32 entry, u32 left, u32 right);
+  void entry_block(const raster::PairEntry& e);
+  kit::Exit body() { return sort_and_walk(); }
   bool flat_bottom_walker();
   bool flat_top_walker();
   bool general_walker();
   kit::Exit zero_height();
-  kit::Exit after_walker(bool came_back) {
-    return raster::after_walker(*this, came_back, kGeneralReturn, kFlatBottomReturn, kRestore, [this] { return restore(); });
-  }
-  kit::Exit restore() { return raster::restore_and_return(*this, kRestore, 124); }
 
-  // Vertices i and j (0, 1, 2) exchange x, y, u and v.
-  void swap_vertices(u32 i, u32 j) {
-    static constexpr Reg kVertex[3][4] = {{a0, a1, t2, t3}, {a2, a3, t4, t5}, {t0, t1, t6, t7}};
-    raster::swap_vertices(*this, kVertex, i, j);
-  }
   // The carrying edge and texture coordinates on the top row: a0 = (x1 << 16) + 0x8000,
   // s4 = u1 << 20, s5 = v1 << 20, v1 = the page address of row y1.
   void top_of_walk() {
@@ -274,15 +271,15 @@ struct TexturedRaster final : kit::Routine<0x8801b0c0, 0x8801b9ac> {
 
 // sp -= 124; ra and at, the left-to-right member into the state, v0..fp into the frame, the
 // right-to-left member into the state from ra.
-void TexturedRaster::entry_block(u32 entry, u32 left, u32 right) {
+void TexturedRaster::entry_block(const raster::PairEntry& e) {
   addiu(sp, sp, -124);
-  sw(ra, 0, sp, entry + 4);
+  sw(ra, 0, sp, e.entry + 4);
   sw(at, 4, sp);
-  set(at, left);
+  set(at, e.first);
   sw(at, kState.first_member);
-  set(ra, right);
+  set(ra, e.second);
   lui(at, 0x8803);
-  raster::store_registers(*this, entry + 4, true);
+  raster::store_registers(*this, e.entry + 4, true);
   sw(ra, kState.second_member);
   charge(41);
 }
@@ -435,24 +432,6 @@ kit::Exit TexturedRaster::zero_height() {
   flush();
   check(0x8801b9a0);
   return restore();
-}
-
-kit::Exit TexturedRaster::run() {
-  switch (pc()) {
-    case 0x8801b4c4:
-      return after_walker(flat_bottom_walker());
-    case 0x8801b5ac:
-      return after_walker(flat_top_walker());
-    case 0x8801b69c:
-      return after_walker(general_walker());
-    case 0x8801b0c0:
-      entry_block(0x8801b0c0, 0x8801b9ac, 0x8801baec);
-      break;
-    default:
-      entry_block(0x8801b164, 0x8801bc28, 0x8801bd68);
-      break;
-  }
-  return raster::sort_and_walk(*this, 0x8801b438, 0x8801b3e4, 0x8801b398);
 }
 
 }  // namespace

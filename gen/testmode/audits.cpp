@@ -11,8 +11,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::clear_words;
-using testmode::copy_words;
+using namespace testmode;
 
 constexpr u32 kBufferTable = kStoreArena + kAuditTableOffset;
 

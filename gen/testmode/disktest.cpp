@@ -11,11 +11,8 @@
 namespace vt::gen {
 namespace {
 
-using testmode::switch_wait;
+using namespace testmode;
 
-constexpr u32 kWhite = 0xffff;
-constexpr u32 kGreen = 0x03e0;
-constexpr u32 kRed = 0x001f;
 constexpr u32 kSectorText = 0x7def;
 constexpr u32 kPromptDelay = 1'000'000;
 constexpr u32 kRows = 8;

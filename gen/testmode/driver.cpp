@@ -14,10 +14,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::case_chain_cost;
-using testmode::change_page;
-using testmode::console_colours;
-using testmode::settings_word;
+using namespace testmode;
 
 constexpr u32 kSwitchBit8 = 0x100;
 

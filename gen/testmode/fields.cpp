@@ -9,7 +9,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::menu_colour;
+using namespace testmode;
 
 constexpr u32 kRowBytes = 640;
 

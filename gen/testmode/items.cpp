@@ -11,11 +11,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::console_decimal;
-using testmode::console_print;
-using testmode::menu_colour;
+using namespace testmode;
 
 // The item types in the order the drawer tests them.
 constexpr u32 kTypeOrder[] = {8, 0, 9, 5, 7, 6, 1, 22, 3, 4};

@@ -12,9 +12,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::switch_wait;
+using namespace testmode;
 
 constexpr u32 kSeed = 0x12343214;
 constexpr u32 kSeedStep = 20;

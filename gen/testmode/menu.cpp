@@ -12,17 +12,9 @@
 namespace vt::gen {
 namespace {
 
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::console_decimal;
-using testmode::console_print;
-using testmode::menu_colour;
-using testmode::settings_word;
+using namespace testmode;
 
 // The colours of the preset page, each on background 0.
-constexpr u32 kGreen = 0x03e0;
-constexpr u32 kRed = 0x001f;
-constexpr u32 kWhite = 0xffff;
 constexpr u32 kDescription = 0x7def;
 constexpr u32 kLines = 0x3fef;
 

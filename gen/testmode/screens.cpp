@@ -14,14 +14,8 @@ namespace vt::gen {
 namespace {
 
 using kit::Exit;
-using testmode::change_page;
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::console_decimal;
-using testmode::console_print;
+using namespace testmode;
 
-constexpr u32 kWhite = 0xffff;
-constexpr u32 kWhite15 = 0x7fff;
 constexpr u32 kHeading = 0x7c00;
 constexpr u32 kFirstRow = 7;
 constexpr u32 kLastIndex = kAuditBlocks - 1;

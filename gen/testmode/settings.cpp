@@ -13,8 +13,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::copy_words;
-using testmode::settings_word;
+using namespace testmode;
 
 // The valid range of each checked word, in the order the load tests them (word 21 is not
 // checked).

@@ -10,12 +10,7 @@
 namespace vt::gen {
 namespace {
 
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::console_print;
-using testmode::countdown;
-using testmode::settings_word;
-using testmode::switch_wait;
+using namespace testmode;
 
 constexpr u32 kVolumeLead = 0x55aa;
 constexpr u32 kResetHold = 10'000'000;

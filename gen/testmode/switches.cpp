@@ -10,15 +10,8 @@
 namespace vt::gen {
 namespace {
 
-using testmode::console_colours;
-using testmode::console_cursor;
-using testmode::console_decimal;
-using testmode::console_print;
-using testmode::settings_word;
+using namespace testmode;
 
-constexpr u32 kWhite = 0xffff;
-constexpr u32 kGreen = 0x03e0;
-constexpr u32 kRed = 0x001f;
 constexpr u32 kLineColumn = 12;
 
 // The input flags in address order: the word (0, 1 or 2 for W0, W1, W2) and the bit.

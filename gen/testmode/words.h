@@ -1,6 +1,7 @@
-// What the test mode's routines share: the menu's console calls and colours, the cost of a
-// chain of case tests, the address of a settings word, word copies and clears written as the
-// guest's loops, and the delay loops that read the switch word. Their frames are the kit's.
+// What the test mode's routines share: the console's colour words, the menu's console calls and
+// colours, the cost of a chain of case tests, the address of a settings word, word copies and
+// clears written as the guest's loops, and the delay loops that read the switch word. Their
+// frames are the kit's.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,13 @@
 #include "gen/vars/testmode.h"
 
 namespace vt::gen::testmode {
+
+// The console's colour words the screens pass to console_colours: white with and without the
+// top bit, green and red.
+constexpr u32 kWhite = 0xffff;
+constexpr u32 kWhite15 = 0x7fff;
+constexpr u32 kGreen = 0x03e0;
+constexpr u32 kRed = 0x001f;
 
 // The cycles of a chain of tests of `value` against the cases in `order`, two instructions each:
 // up to the matching case, or all of them when none matches.

@@ -7,27 +7,22 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/registers.h"
 #include "runtime/context.h"
 #include "tests/common/guest_value.h"
 
 namespace vt::test {
 
-// Physical addresses of the registers the tests use.
-inline constexpr u32 kInput0Video = 0x10000080;
-inline constexpr u32 kInput1SoundReset = 0x10000088;
-inline constexpr u32 kSoundControl = 0x10000090;
-inline constexpr u32 kSoundData = 0x10000098;
-inline constexpr u32 kDipSwitches = 0x100000a0;
-inline constexpr u32 kIdeData = 0x10000100;
-inline constexpr u32 kIdeError = 0x10000108;
-inline constexpr u32 kIdeSectorCount = 0x10000110;
-inline constexpr u32 kIdeSector = 0x10000118;
-inline constexpr u32 kIdeCylinderLow = 0x10000120;
-inline constexpr u32 kIdeCylinderHigh = 0x10000128;
-inline constexpr u32 kIdeDriveHead = 0x10000130;
-inline constexpr u32 kIdeStatusCommand = 0x10000138;
-inline constexpr u32 kIdeAltStatus = 0x10000170;
-inline constexpr u32 kBootRom = 0x1fc00000;
+// The registers at the physical addresses the board decodes, and the task-file registers by name.
+using namespace board_map;
+inline constexpr u32 kIdeData = ide_reg(0);
+inline constexpr u32 kIdeError = ide_reg(1);
+inline constexpr u32 kIdeSectorCount = ide_reg(2);
+inline constexpr u32 kIdeSector = ide_reg(3);
+inline constexpr u32 kIdeCylinderLow = ide_reg(4);
+inline constexpr u32 kIdeCylinderHigh = ide_reg(5);
+inline constexpr u32 kIdeDriveHead = ide_reg(6);
+inline constexpr u32 kIdeStatusCommand = ide_reg(7);
 
 // A disk image of `sectors` sectors whose word i of sector n is disk_word(n, i).
 inline u16 disk_word(u32 sector, u32 i) { return static_cast<u16>(sector * 0x9e37u + i * 0x0101u + 1); }

@@ -39,7 +39,7 @@ TEST(RegisterMap, ReadsBySizeAndLane) {
         << std::hex << c.address << " size " << c.size;
   }
   rig.board.dip_switches = 0x12345678;
-  EXPECT_EQ(rig.r32(kDipSwitches), 0x12345678u);
+  EXPECT_EQ(rig.r32(kRegDipSwitches), 0x12345678u);
   EXPECT_EQ(rig.board.read(rig.ctx, 0x10000088, 8), 0xffffffff88776655u) << "0x1000008c is unmapped";
 }
 
@@ -137,14 +137,14 @@ TEST(RegisterMap, EveryAccessCatchesUpTheDisk) {
 TEST(RegisterMap, BootRomWordsCostCyclesAndEndAtTheImage) {
   BoardRig rig({}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
   rig.ctx.cycles = 1000;
-  EXPECT_EQ(rig.r32(kBootRom), 0x44332211u);
+  EXPECT_EQ(rig.r32(kBootRomBase), 0x44332211u);
   EXPECT_EQ(rig.ctx.cycles, 1128u);
-  EXPECT_EQ(rig.board.read(rig.ctx, kBootRom, 8), 0x8877665544332211u);
+  EXPECT_EQ(rig.board.read(rig.ctx, kBootRomBase, 8), 0x8877665544332211u);
   EXPECT_EQ(rig.ctx.cycles, 1384u);
-  EXPECT_EQ(rig.board.read(rig.ctx, kBootRom + 6, 2), 0x8877u);
-  EXPECT_EQ(rig.board.read(rig.ctx, kBootRom + 5, 1), 0x66u);
+  EXPECT_EQ(rig.board.read(rig.ctx, kBootRomBase + 6, 2), 0x8877u);
+  EXPECT_EQ(rig.board.read(rig.ctx, kBootRomBase + 5, 1), 0x66u);
   EXPECT_EQ(rig.ctx.cycles, 1640u);
-  EXPECT_EQ(rig.r32(kBootRom + 8), 0xffffffffu);
+  EXPECT_EQ(rig.r32(kBootRomBase + 8), 0xffffffffu);
   EXPECT_EQ(rig.ctx.cycles, 1640u) << "beyond the image is unmapped and free";
 }
 
@@ -156,11 +156,11 @@ TEST(RegisterMap, BootRomTailIsPaddedWithOnes) {
     u32 expected;
     u64 cycles;
   } kCases[] = {
-      {5, kBootRom + 4, 0xffffff05, 128}, {6, kBootRom + 4, 0xffff0605, 128},
-      {7, kBootRom + 4, 0xff070605, 128}, {8, kBootRom + 4, 0x08070605, 128},
-      {7, kBootRom + 7, 0xff070605, 128},  // a byte read of the missing last byte
-      {1, kBootRom, 0xffffff01, 128},     {4, kBootRom + 4, 0xffffffff, 0},
-      {0, kBootRom, 0xffffffff, 0},
+      {5, kBootRomBase + 4, 0xffffff05, 128}, {6, kBootRomBase + 4, 0xffff0605, 128},
+      {7, kBootRomBase + 4, 0xff070605, 128}, {8, kBootRomBase + 4, 0x08070605, 128},
+      {7, kBootRomBase + 7, 0xff070605, 128},  // a byte read of the missing last byte
+      {1, kBootRomBase, 0xffffff01, 128},     {4, kBootRomBase + 4, 0xffffffff, 0},
+      {0, kBootRomBase, 0xffffffff, 0},
   };
   for (const auto& c : kCases) {
     // An exactly sized heap block: reading past it is caught by the address sanitizer.
@@ -179,10 +179,10 @@ TEST(RegisterMap, VideoTraceLine) {
   traced.ctx.cycles = 123;
   quiet.ctx.cycles = 123;
   testing::internal::CaptureStderr();
-  traced.w16(kInput0Video + 2, 0x4);
-  traced.w32(kInput0Video, 0xdeadbeef);
-  traced.w32(kInput1SoundReset, 1);
-  quiet.w32(kInput0Video, 4);
+  traced.w16(kRegInput0Video + 2, 0x4);
+  traced.w32(kRegInput0Video, 0xdeadbeef);
+  traced.w32(kRegInput1SoundReset, 1);
+  quiet.w32(kRegInput0Video, 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[vram] 1230 40000\n[vram] 1230 deadbeef\n");
 }
 

@@ -28,7 +28,7 @@ void func_880266c8(Context& ctx) {
   FrameGuard guard(ctx, kHandler);
   const u32 cause = static_cast<u32>(mfc0(ctx, 13, kHandler));
   g_entries.push_back({ctx.cycles, cause & 0xfc00, ctx.cop0[14]});
-  if (cause & 0x800) load<u32>(ctx, 0xb0000138, kHandler);
+  if (cause & 0x800) load<u32>(ctx, kKseg1 | kIdeStatusCommand, kHandler);
   ctx.gpr[29] = load<u64>(ctx, 0x1f0, kHandler);
   eret(ctx);
 }
@@ -67,7 +67,7 @@ TEST(BoardWithRuntime, DiskAndVerticalBlankLinesEnterTheHandler) {
   rig.ctx.gpr[29] = 0xffffffff80401000;
   schedule(rig.ctx);
   rig.ctx.cycles = 10;
-  store<u32>(rig.ctx, 0xb0000138, 0xec, kServicePc);  // IDENTIFY: done 1,000 cycles later
+  store<u32>(rig.ctx, kKseg1 | kIdeStatusCommand, 0xec, kServicePc);  // IDENTIFY: done 1,000 cycles later
   schedule(rig.ctx);
   run_cycles(rig.ctx, 1'600'000);
 

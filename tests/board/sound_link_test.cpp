@@ -20,11 +20,11 @@ struct SoundRig : BoardRig {
 
 TEST(SoundRegisters, WithoutASoundBoardOnlyTheLatchesChange) {
   BoardRig rig;
-  rig.w32(kSoundData, 0x1234);
-  rig.w32(kSoundControl, 1);
-  rig.w32(kSoundControl, 3);
-  rig.w32(kInput1SoundReset, 1);
-  EXPECT_EQ(rig.r32(kSoundControl), 0xffffffffu);
+  rig.w32(kRegSoundData, 0x1234);
+  rig.w32(kRegSoundControl, 1);
+  rig.w32(kRegSoundControl, 3);
+  rig.w32(kRegInput1SoundReset, 1);
+  EXPECT_EQ(rig.r32(kRegSoundControl), 0xffffffffu);
   EXPECT_EQ(rig.board.sound_data, 0x1234u);
   EXPECT_EQ(rig.board.sound_control, 3u);
   EXPECT_EQ(rig.board.sound_reset, 1u);
@@ -39,13 +39,13 @@ TEST(SoundRegisters, OnlyARisingStrobeSendsTheDataLatch) {
     u64 value;
     bool sends;
   } kSteps[] = {
-      {kSoundControl, 4, 1, false},     {kSoundControl, 4, 3, true},
-      {kSoundControl, 4, 3, false},     {kSoundControl, 4, 2, false},
-      {kSoundControl, 4, 0, false},     {kSoundControl, 1, 2, true},
-      {kSoundControl + 1, 1, 0, false},  // another lane: bit 1 stays set
-      {kSoundControl + 2, 2, 0, false},  {kSoundControl, 1, 0, false},
-      {kSoundControl + 2, 2, 0xffff, false}, {kSoundControl, 4, 0x00010002, true},
-      {kSoundControl, 8, 0, false},      {kSoundControl, 8, 0xffffffff00000002, true},
+      {kRegSoundControl, 4, 1, false},     {kRegSoundControl, 4, 3, true},
+      {kRegSoundControl, 4, 3, false},     {kRegSoundControl, 4, 2, false},
+      {kRegSoundControl, 4, 0, false},     {kRegSoundControl, 1, 2, true},
+      {kRegSoundControl + 1, 1, 0, false},  // another lane: bit 1 stays set
+      {kRegSoundControl + 2, 2, 0, false},  {kRegSoundControl, 1, 0, false},
+      {kRegSoundControl + 2, 2, 0xffff, false}, {kRegSoundControl, 4, 0x00010002, true},
+      {kRegSoundControl, 8, 0, false},      {kRegSoundControl, 8, 0xffffffff00000002, true},
   };
   SoundRig rig;
   u16 latched = rig.sbd.command_latch;
@@ -55,15 +55,15 @@ TEST(SoundRegisters, OnlyARisingStrobeSendsTheDataLatch) {
     const u16 data = static_cast<u16>(0x5a00 + i);
     cycles += 12'345;
     rig.ctx.cycles = cycles;
-    rig.w32(kSoundData, 0xabcd0000u | data);  // only the low 16 bits are sent
+    rig.w32(kRegSoundData, 0xabcd0000u | data);  // only the low 16 bits are sent
     rig.sbd.latch_flags |= Sbd::kCommandTaken;
     rig.board.write(rig.ctx, s.address, s.size, s.value);
     if (s.sends) {
       latched = data;
       EXPECT_GE(rig.sbd.dsp_cycle(), cycles / 10) << "step " << i << ": the DSP reached the present";
-      EXPECT_EQ(rig.r32(kSoundControl), 0xfffffffdu) << "step " << i << ": command pending";
+      EXPECT_EQ(rig.r32(kRegSoundControl), 0xfffffffdu) << "step " << i << ": command pending";
     } else {
-      EXPECT_EQ(rig.r32(kSoundControl), 0xffffffffu) << "step " << i;
+      EXPECT_EQ(rig.r32(kRegSoundControl), 0xffffffffu) << "step " << i;
     }
     EXPECT_EQ(rig.sbd.command_latch, latched) << "step " << i;
   }
@@ -71,40 +71,40 @@ TEST(SoundRegisters, OnlyARisingStrobeSendsTheDataLatch) {
 
 TEST(SoundRegisters, StatusReadBringsTheDspToTheGuestsTime) {
   SoundRig rig;
-  rig.w32(kSoundData, 0x55aa);
-  rig.w32(kSoundControl, 1);
-  rig.w32(kSoundControl, 3);
-  EXPECT_EQ(rig.r32(kSoundControl), 0xfffffffdu);
+  rig.w32(kRegSoundData, 0x55aa);
+  rig.w32(kRegSoundControl, 1);
+  rig.w32(kRegSoundControl, 3);
+  EXPECT_EQ(rig.r32(kRegSoundControl), 0xfffffffdu);
   rig.ctx.cycles = 555'555;
-  EXPECT_EQ(rig.r32(kSoundControl), 0xfffffffdu) << "the NOP program never reads the latch";
+  EXPECT_EQ(rig.r32(kRegSoundControl), 0xfffffffdu) << "the NOP program never reads the latch";
   EXPECT_GE(rig.sbd.dsp_cycle(), 55'555u);
   EXPECT_LE(rig.sbd.dsp_cycle(), 55'556u);
   rig.sbd.latch_flags |= Sbd::kCommandTaken;
-  EXPECT_EQ(rig.r32(kSoundControl), 0xffffffffu);
-  EXPECT_EQ(rig.board.read(rig.ctx, kSoundControl, 1), 0xffu);
+  EXPECT_EQ(rig.r32(kRegSoundControl), 0xffffffffu);
+  EXPECT_EQ(rig.board.read(rig.ctx, kRegSoundControl, 1), 0xffu);
 }
 
 TEST(SoundRegisters, EveryResetWriteDrivesTheRunLine) {
   SoundRig rig;
   rig.ctx.cycles = 40'000;
-  rig.w32(kInput1SoundReset, 0);
+  rig.w32(kRegInput1SoundReset, 0);
   EXPECT_TRUE(rig.sbd.core->state.in_reset);
   EXPECT_GE(rig.sbd.dsp_cycle(), 4'000u);
 
   // A command clears the taken bit; a second write of 0 resets the sound board again.
-  rig.w32(kSoundControl, 2);
+  rig.w32(kRegSoundControl, 2);
   EXPECT_FALSE(rig.sbd.latch_flags & Sbd::kCommandTaken);
-  rig.w32(kInput1SoundReset, 0);
+  rig.w32(kRegInput1SoundReset, 0);
   EXPECT_TRUE(rig.sbd.latch_flags & Sbd::kCommandTaken);
 
-  rig.w32(kInput1SoundReset, 1);
+  rig.w32(kRegInput1SoundReset, 1);
   EXPECT_FALSE(rig.sbd.core->state.in_reset);
   // Another lane keeps bit 0, so the line stays released.
-  rig.board.write(rig.ctx, kInput1SoundReset + 1, 1, 0);
+  rig.board.write(rig.ctx, kRegInput1SoundReset + 1, 1, 0);
   EXPECT_FALSE(rig.sbd.core->state.in_reset);
   EXPECT_EQ(rig.board.sound_reset, 1u);
   rig.ctx.cycles = 80'000;
-  rig.board.write(rig.ctx, kInput1SoundReset, 1, 0xfe);
+  rig.board.write(rig.ctx, kRegInput1SoundReset, 1, 0xfe);
   EXPECT_TRUE(rig.sbd.core->state.in_reset);
   EXPECT_GE(rig.sbd.dsp_cycle(), 8'000u);
 }
@@ -112,7 +112,7 @@ TEST(SoundRegisters, EveryResetWriteDrivesTheRunLine) {
 TEST(SoundRegisters, UpdateRunsTheDspOnlyOnceItLags) {
   SoundRig rig;
   rig.ctx.cycles = 50'000;
-  rig.r32(kSoundControl);
+  rig.r32(kRegSoundControl);
   const u64 d = rig.sbd.dsp_cycle();
   rig.ctx.cycles = (d + 999) * 10 + 9;
   rig.board.update(rig.ctx);
@@ -127,11 +127,11 @@ TEST(SoundRegisters, ACopiedBoardDrivesTheSameSoundBoard) {
   SoundRig rig;
   VorthBoard copy = rig.board;
   ASSERT_EQ(copy.sound_board, &rig.sbd);
-  copy.write(rig.ctx, kSoundData, 4, 0x0777);
-  copy.write(rig.ctx, kSoundControl, 4, 2);
+  copy.write(rig.ctx, kRegSoundData, 4, 0x0777);
+  copy.write(rig.ctx, kRegSoundControl, 4, 2);
   EXPECT_EQ(rig.sbd.command_latch, 0x0777);
   EXPECT_EQ(rig.board.sound_data, 0u) << "the latches themselves are the copy's own";
-  EXPECT_EQ(rig.r32(kSoundControl), 0xfffffffdu);
+  EXPECT_EQ(rig.r32(kRegSoundControl), 0xfffffffdu);
 }
 
 }  // namespace

@@ -53,25 +53,25 @@ struct SoundPathRig : BoardRig {
 
   // The reset pulse of the game's recovery path: the DSP reboots bank 0 and runs its program.
   void reset_pulse() {
-    w8(kInput1SoundReset, 0);
+    w8(kRegInput1SoundReset, 0);
     delay(9999);
-    w8(kInput1SoundReset, 1);
+    w8(kRegInput1SoundReset, 1);
     delay(20'000);
   }
 
   // One byte as the game's send routine hands it over; returns the polls it needed.
   int send_byte(u32 byte, bool low) {
     int polls = 0;
-    while ((r8(kSoundControl) & 2) == 0) {
+    while ((r8(kRegSoundControl) & 2) == 0) {
       ++polls;
       advance(7);
       if (polls > 1'500'000) return -1;
     }
     if (low) delay(199);
-    w8(kSoundData, byte);
-    w8(kSoundControl, 1);
+    w8(kRegSoundData, byte);
+    w8(kRegSoundControl, 1);
     delay(1399);
-    w8(kSoundControl, 3);
+    w8(kRegSoundControl, 3);
     delay(199);
     return polls;
   }
@@ -84,30 +84,30 @@ struct SoundPathRig : BoardRig {
 TEST(SoundPath, CommandThroughTheRegistersComesOutAsSamples) {
   SoundPathRig rig;
   rig.reset_pulse();
-  EXPECT_EQ(rig.r8(kSoundControl) & 2, 2u);  // nothing pending after the reset
+  EXPECT_EQ(rig.r8(kRegSoundControl) & 2, 2u);  // nothing pending after the reset
   ASSERT_TRUE(rig.sbd.dac_running);          // the status read brought the DSP to the present
 
   // The command 0x1234, high byte first; each byte has been taken by the next poll.
   EXPECT_EQ(rig.send_byte(0x12, false), 0);
   rig.sbd.samples.clear();
   rig.delay(10'000);
-  rig.r8(kSoundControl);
+  rig.r8(kRegSoundControl);
   const std::size_t after_high = rig.sbd.samples.size();
   EXPECT_EQ(rig.send_byte(0x34, true), 0);
   rig.delay(10'000);  // longer than one pass through the buffer
 
   // A third word: right after its strobe the DSP has not seen it yet, and bit 1 reads clear.
-  rig.w8(kSoundControl, 1);
-  rig.w8(kSoundData, 0x99);
-  rig.w8(kSoundControl, 3);
-  EXPECT_EQ(rig.r8(kSoundControl) & 2, 0u);
+  rig.w8(kRegSoundControl, 1);
+  rig.w8(kRegSoundData, 0x99);
+  rig.w8(kRegSoundControl, 3);
+  EXPECT_EQ(rig.r8(kRegSoundControl) & 2, 0u);
   EXPECT_EQ(rig.sbd.command_latch, 0x0099);
   rig.advance(30);  // a few DSP cycles later the DSP has taken it
-  EXPECT_EQ(rig.r8(kSoundControl) & 2, 2u);
+  EXPECT_EQ(rig.r8(kRegSoundControl) & 2, 2u);
 
   // Let guest time run past a frame event, whose update catches the DSP up, and read the status.
   for (int k = 0; k < 200; ++k) rig.advance(10'000);
-  rig.r8(kSoundControl);
+  rig.r8(kRegSoundControl);
   // IDLE ends a slice one cycle beyond its length, so the DSP may be one cycle ahead.
   EXPECT_GE(rig.sbd.dsp_cycle(), rig.ctx.cycles / 10);
   EXPECT_LE(rig.sbd.dsp_cycle(), rig.ctx.cycles / 10 + 1);
@@ -128,11 +128,11 @@ TEST(SoundPath, CommandThroughTheRegistersComesOutAsSamples) {
 
 TEST(SoundPath, SamplesKeepPaceWithATenthOfTheGuestClock) {
   SoundPathRig rig;
-  rig.w8(kInput1SoundReset, 0);
-  rig.w8(kInput1SoundReset, 1);
+  rig.w8(kRegInput1SoundReset, 0);
+  rig.w8(kRegInput1SoundReset, 1);
   // One video frame's worth of guest time, as the frame callback sees it.
   for (int k = 0; k < 1000; ++k) rig.advance(kFrameCycles / 1000);
-  rig.r8(kSoundControl);  // a status read brings the DSP to the present
+  rig.r8(kRegSoundControl);  // a status read brings the DSP to the present
   const u64 dsp = rig.ctx.cycles / 10;
   EXPECT_GE(rig.sbd.dsp_cycle(), dsp);
   EXPECT_LE(rig.sbd.dsp_cycle(), dsp + 1);
@@ -148,13 +148,13 @@ TEST(SoundPath, TheSyntheticSoundRomsTakeEveryWordAndKeepTheDacPlaying) {
   rig.reset_pulse();  // the words taken so far stay
   ASSERT_TRUE(rig.send(0x0fa1));
   rig.delay(1000);
-  rig.r8(kSoundControl);  // the status read brings the DSP to the present: it took the last word
+  rig.r8(kRegSoundControl);  // the status read brings the DSP to the present: it took the last word
   EXPECT_EQ(synthetic::sound_commands_taken(rig.sbd), (std::vector<u16>{0x55, 0xaa, 0x0f, 0xa1}));
 
   // More words than the ring keeps: the last 256, oldest first.
   for (u32 k = 0; k < 300; k += 2) ASSERT_TRUE(rig.send(((k & 0xff) << 8) | ((k + 1) & 0xff))) << k;
   rig.delay(1000);
-  rig.r8(kSoundControl);
+  rig.r8(kRegSoundControl);
   std::vector<u16> last;
   for (u32 k = 300 - 256; k < 300; ++k) last.push_back(u16(k & 0xff));
   EXPECT_EQ(synthetic::sound_commands_taken(rig.sbd), last);

@@ -1,10 +1,12 @@
-# Writes OUTPUT, a C++ table of the guest-variable map (the headers of VARS): every address that a
-# header writes out, and the fields of an object record (kRec... of record.h), each with its name
-# and the start of its trailing comment, which gives its width. Aliases (a name set to another
-# name) are left out: the first name of an address is the one a failure prints.
-# Run as: cmake -DVARS=<gen/vars> -DOUTPUT=<file> -P guest_names.cmake
+# Writes OUTPUT, a C++ table of the guest-variable map (the headers of VARS) and the board's
+# register map (BOARD, at physical addresses): every address that a header writes out, and the
+# fields of an object record (kRec... of record.h), each with its name and the start of its
+# trailing comment, which gives its width. Aliases (a name set to another name) are left out: the
+# first name of an address is the one a failure prints.
+# Run as: cmake -DVARS=<gen/vars> -DBOARD=<board/registers.h> -DOUTPUT=<file> -P guest_names.cmake
 file(GLOB headers ${VARS}/*.h)
 list(SORT headers)
+list(APPEND headers ${BOARD})
 set(addresses "")
 set(fields "")
 foreach(header IN LISTS headers)
@@ -36,7 +38,8 @@ foreach(header IN LISTS headers)
     string(REPLACE "\"" "\\\"" note "${note}")
     if(name STREQUAL "record.h" AND var MATCHES "^kRec")
       string(APPEND fields "    {${value}, \"${var}\", \"${note}\"},\n")
-    elseif(value MATCHES "^0x[89abAB][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$")
+    elseif(value MATCHES "^0x[89abAB][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$"
+           OR (header STREQUAL BOARD AND value MATCHES "^0x1[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$"))
       string(APPEND addresses "    {${value}, \"${var}\", \"${note}\"},\n")
     endif()
   endforeach()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/ram_map.h"
 #include "tests/common/guest_names_table.h"
 
 namespace vt::test {
@@ -16,7 +17,6 @@ constexpr u32 kRecordCount = 32;
 // How far past a named address an unnamed one is still told as that name plus an offset.
 constexpr u32 kNearby = 0x400;
 
-u32 physical(u32 address) { return address & 0x1fffffff; }
 
 // The bytes of one element as the map's comment gives them ("u16", "s32[7]", "u8, u16"), the
 // first that the comment names; 0 where it names no width.
@@ -81,21 +81,21 @@ std::string record_field(u32 record, u32 offset, int size) {
 }  // namespace
 
 std::string guest_name(u32 address, int size) {
-  const u32 at = physical(address);
-  if (at >= physical(kObjectRecords) && at < physical(kObjectRecords) + kRecordSize * kRecordCount) {
-    const u32 offset = at - physical(kObjectRecords);
+  const u32 at = kseg_physical(address);
+  if (at >= kseg_physical(kObjectRecords) && at < kseg_physical(kObjectRecords) + kRecordSize * kRecordCount) {
+    const u32 offset = at - kseg_physical(kObjectRecords);
     return record_field(offset / kRecordSize, offset % kRecordSize, size);
   }
   // The nearest name at or below the address.
   const NameEntry* best = nullptr;
   for (std::size_t i = 0; i < kGuestAddressCount; ++i) {
     const NameEntry& e = kGuestAddresses[i];
-    const u32 base = physical(e.value);
+    const u32 base = kseg_physical(e.value);
     if (base > at || at - base >= kNearby) continue;
-    if (best == nullptr || base > physical(best->value)) best = &e;
+    if (best == nullptr || base > kseg_physical(best->value)) best = &e;
   }
   if (best == nullptr) return "";
-  const u32 offset = at - physical(best->value);
+  const u32 offset = at - kseg_physical(best->value);
   if (offset == 0) return best->name;
   const u32 bytes = array_bytes(best->note);
   const int element = width_of(best->note);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/context.h"
+#include "runtime/ram_map.h"
 
 namespace vt::test {
 
@@ -37,7 +38,7 @@ class RecordingBoard : public IoHandler {
   u64 every = 0;
   int updates = 0;
 
-  void reply(u32 address, u64 value) { replies[address & 0x1fffffff].push_back(value); }
+  void reply(u32 address, u64 value) { replies[kseg_physical(address)].push_back(value); }
 
   u64 read(Context& ctx, u32 address, int size) override;
   void write(Context& ctx, u32 address, int size, u64 value) override;

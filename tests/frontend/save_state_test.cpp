@@ -6,16 +6,14 @@
 #include "frontend/sdl/frame.h"
 #include "frontend/sdl/window.h"
 #include "runtime/runtime.h"
+#include "tests/common/guest_memory.h"
 #include "tests/frontend/frontend_sdl_support.h"
 #include "tests/frontend/stub_guest/stub_guest.h"
 
 namespace vt {
 namespace {
 
-u32 guest_word(const Context& ctx, u32 address) {
-  const std::size_t at = stub::dram_offset(address);
-  return ctx.dram[at] | (ctx.dram[at + 1] << 8) | (ctx.dram[at + 2] << 16) | (u32{ctx.dram[at + 3]} << 24);
-}
+u32 guest_word(const Context& ctx, u32 address) { return test::guest_read<u32>(ctx, address); }
 
 std::vector<std::vector<u8>> sound_roms() { return std::vector<std::vector<u8>>(8, std::vector<u8>(4096, 0)); }
 

@@ -36,7 +36,7 @@ TEST(ColdReset, GivesPowerOnState) {
   ctx.watch_pc[1] = 0x88000100;
   ctx.watch_hook = [](vt::Context&, u32) {};
   ctx.sram[0x100] = 1;
-  ctx.dram[0x7fffff] = 2;
+  ctx.dram[vt::kDramSize - 1] = 2;
   ctx.io = &board;
 
   EXPECT_EQ(vt::cold_reset(ctx), 0xbfc00000u);
@@ -126,7 +126,7 @@ TEST(BootState, WrongSizedImageLeavesTheContextAsItWas) {
   ctx.gpr[29] = 5;
   ctx.count_base = 9;
   ctx.sram[0x100] = 1;
-  ctx.dram[0x7fffff] = 2;
+  ctx.dram[vt::kDramSize - 1] = 2;
   const std::vector<u8> sram(vt::kSramSize, 0x5a), dram(vt::kDramSize, 0xa5);
   const std::vector<u8> short_sram(vt::kSramSize - 1), long_dram(vt::kDramSize + 1);
 
@@ -141,7 +141,7 @@ TEST(BootState, WrongSizedImageLeavesTheContextAsItWas) {
   EXPECT_EQ(ctx.gpr[29], 5u);
   EXPECT_EQ(ctx.count_base, 9u);
   EXPECT_EQ(ctx.sram[0x100], 1);
-  EXPECT_EQ(ctx.dram[0x7fffff], 2);
+  EXPECT_EQ(ctx.dram[vt::kDramSize - 1], 2);
 
   const vt::BootStart good = vt::apply_boot_state(ctx, parsed.regs, sram, dram);
   EXPECT_FALSE(good.problem);

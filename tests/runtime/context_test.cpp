@@ -18,12 +18,12 @@ TEST(Context, StartsIdleWithZeroedRams) {
 TEST(Context, CopyDuplicatesBothRams) {
   vt::Context a;
   a.sram[0x1234] = 0x56;
-  a.dram[0x7fffff] = 0x9a;
+  a.dram[vt::kDramSize - 1] = 0x9a;
   vt::Context b = a;
   a.sram[0x1234] = 0;
-  a.dram[0x7fffff] = 0;
+  a.dram[vt::kDramSize - 1] = 0;
   EXPECT_EQ(b.sram[0x1234], 0x56);
-  EXPECT_EQ(b.dram[0x7fffff], 0x9a);
+  EXPECT_EQ(b.dram[vt::kDramSize - 1], 0x9a);
 }
 
 // The test programs' allocator hands a freed guest RAM to the next Context, which keeps a fresh

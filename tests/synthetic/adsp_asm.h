@@ -5,15 +5,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
+
+#include "runtime/integers.h"
 
 namespace adsp_asm {
 
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
+using namespace vt::integers;
 
 enum G0 : u32 {
   rAX0,

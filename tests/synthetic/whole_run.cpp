@@ -5,6 +5,7 @@
 
 #include "frontend/input_map.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/sound_roms.h"
 
 namespace vt::synthetic {
@@ -79,9 +80,9 @@ void WholeRun::watch_hook(Context& ctx, u32 pc) {
 }
 
 std::vector<u16> WholeRun::page(int page) const {
-  const u32 base = (page == 0 ? gen::kFramePage0 : gen::kFramePage1) & 0x1fffffff;
   std::vector<u16> out(kScreenWidth * kScreenHeight);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(ctx.sram.data() + base + 2 * i);
+  const u8* bytes = test::guest_bytes(ctx, page == 0 ? gen::kFramePage0 : gen::kFramePage1, 2 * kScreenWidth * kScreenHeight);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_le<u16>(bytes + 2 * i);
   return out;
 }
 

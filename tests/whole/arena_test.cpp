@@ -14,6 +14,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/record.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/mode5_set.h"
@@ -30,8 +31,8 @@ using synthetic::kButton2Key;
 using synthetic::kCoin2Key;
 using synthetic::kStart2Key;
 
-u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
 
 // Both players pay and start, player 2 joining on the selection screen; each chooses with its
 // button.
@@ -53,7 +54,7 @@ TEST(Arena, APlayersFightDrawsAnArenaOtherThanTheLastOne) {
     run.keys = both_players();
     run.watch(synthetic::kFightFrameLoop);
     run.on_frame = [&](WholeRun& r, u64 frame) {
-      if (frame == 450) r.ctx.dram[(kDipFlags + 8) & 0x7fffff] = last;
+      if (frame == 450) test::guest_write<u8>(r.ctx, kDipFlags + 8, last);
       const auto start = r.entered(synthetic::kFightFrameLoop);
       return !start || frame < *start + 100;
     };

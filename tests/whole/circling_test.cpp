@@ -18,6 +18,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/record.h"
 #include "gen/vars/script.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_objects.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
@@ -97,11 +98,11 @@ class CirclingRun {
 
   static Frame see(WholeRun& r) {
     Frame s;
-    const auto records = r.ctx.dram.begin() + (kObjectRecords & 0x7fffff);
+    const u8* records = test::guest_bytes(r.ctx, kObjectRecords, 32 * kObjectRecordSize);
     s.records.assign(records, records + 32 * kObjectRecordSize);
-    const auto effects = r.ctx.dram.begin() + (kEffectTable & 0x7fffff);
+    const u8* effects = test::guest_bytes(r.ctx, kEffectTable, kEffectCount * kEffectEntrySize);
     s.effects.assign(effects, effects + kEffectCount * kEffectEntrySize);
-    s.counter = read_le<u32>(r.ctx.dram.data() + (kFrameCounter & 0x7fffff));
+    s.counter = test::guest_read<u32>(r.ctx, kFrameCounter);
     s.sound = r.sound_words();
     const u16 orb = block_colour(s.b(0, kRecColourTable), kOrbColour);
     const u16 circling[2] = {block_colour(s.b(0, kRecColourTable), kCirclingColour),

@@ -10,6 +10,7 @@
 
 #include "gen/vars/fighter.h"
 #include "gen/vars/record.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
@@ -83,7 +84,7 @@ TEST(DrawModes, FightersFacingEachOtherBlendTheirEdgesOnOppositeSides) {
     const auto start = r.entered(kFrameLoop);
     if (!start || frame - *start < kStanding) return true;
     page = r.displayed_page();
-    const auto record = [&r](u32 i, u32 field) { return r.ctx.dram.data() + ((kObjectRecords + 256 * i + field) & 0x7fffff); };
+    const auto record = [&r](u32 i, u32 field) { return test::guest_bytes(r.ctx, kObjectRecords + 256 * i + field, 4); };
     for (u32 i = 0; i < 2; ++i) {
       facing[i] = static_cast<s8>(*record(i, kRecFacing));
       frames[i] = *record(i, kRecFrame);

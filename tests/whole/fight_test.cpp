@@ -16,6 +16,7 @@
 #include "gen/vars/raster.h"
 #include "gen/vars/record.h"
 #include "gen/vars/scene.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
@@ -44,8 +45,8 @@ constexpr u64 kBackOnItsFeet = 240;
 // 1.0 of equal vitality and the combo scale 1.0, kept in whole units of 256.
 constexpr u32 kHitLoss = ((synthetic::kHitDamage * 256 * 5 / 4) * 256 >> 16) * 256;
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
-u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
+u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
 u32 fighter(const WholeRun& run, u32 index, u32 field) { return word(run, kObjectRecords + 256 * index + field); }
 u16 vitality(const WholeRun& run, u32 index) { return static_cast<u16>(fighter(run, index, kRecVitality)); }
 u8 frame_of(const WholeRun& run, u32 index) { return byte(run, kObjectRecords + 256 * index + kRecFrame); }

@@ -12,6 +12,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/record.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/after_fight.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
@@ -44,9 +45,9 @@ using synthetic::kCoin2Key;
 using synthetic::kStart2Key;
 inline constexpr u32 kLeft2Key = 13;  // J
 
-inline u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
-inline u16 half(const WholeRun& run, u32 address) { return read_le<u16>(run.ctx.dram.data() + (address & 0x7fffff)); }
-inline u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+inline u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
+inline u16 half(const WholeRun& run, u32 address) { return test::guest_read<u16>(run.ctx, address); }
+inline u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
 inline u32 shell_block(u32 player, u32 field) { return kPlayerShellBlocks + kPlayerShellBlockSize * player + field; }
 inline s16 shell_half(const WholeRun& run, u32 player, u32 field) { return static_cast<s16>(half(run, shell_block(player, field))); }
 inline u16 vitality(const WholeRun& run, u32 player) { return half(run, kObjectRecords + 256 * player + kRecVitality); }

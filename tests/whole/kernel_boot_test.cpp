@@ -9,6 +9,7 @@
 
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/boot_packer.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
@@ -25,7 +26,7 @@ constexpr u32 kListB = 0x887fff30;
 
 std::array<u8, 32> list_at(const WholeRun& run, u32 address) {
   std::array<u8, 32> list{};
-  std::copy_n(run.ctx.dram.begin() + (address & 0x7fffff), list.size(), list.begin());
+  std::copy_n(test::guest_bytes(run.ctx, address, list.size()), list.size(), list.begin());
   return list;
 }
 
@@ -52,7 +53,7 @@ TEST(WholeGame, TheBootUnpacksTheProgramThroughBothRecencyLists) {
   u32 listed_words = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const u32 at = synthetic::ProgramImage::kBase + 4 * static_cast<u32>(i);
-    ASSERT_EQ(read_le<u32>(run.ctx.dram.data() + (at & 0x7fffff)), words[i]) << std::hex << at;
+    ASSERT_EQ(test::guest_read<u32>(run.ctx, at), words[i]) << std::hex << at;
     listed_words += words[i] >> 26 == synthetic::kListedOp;
   }
   EXPECT_GE(listed_words, 4u);
@@ -85,7 +86,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   std::optional<u64> coded_from;
   u8 last = 0;
   run.on_frame = [&](WholeRun& r, u64 frame) {
-    const u8 holdoff = r.ctx.dram[gen::kSoundResetHoldoff & 0x7fffff];
+    const u8 holdoff = test::guest_read<u8>(r.ctx, gen::kSoundResetHoldoff);
     if (holdoff > last) resets.push_back(frame);
     if (holdoff == 0 && last != 0) spans.push_back(frame - resets.back());
     if (holdoff != 0) latch_other += (r.board->sound_data & 0xff) != 1;
@@ -125,7 +126,7 @@ TEST(WholeGame, TheGameGoesOnWhenTheSoundBoardStopsTakingCommands) {
   ASSERT_TRUE(coded_from);
   ASSERT_LT(*coded_from, kCoinAt);
   EXPECT_GE(coded, kCoinAt - *coded_from);
-  EXPECT_EQ(read_le<u32>(run.ctx.dram.data() + (gen::kCreditCount & 0x7fffff)), 1u);
+  EXPECT_EQ(test::guest_read<u32>(run.ctx, gen::kCreditCount), 1u);
 }
 
 }  // namespace

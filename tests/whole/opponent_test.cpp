@@ -13,6 +13,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/opponent.h"
 #include "gen/vars/record.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/opponent_programs.h"
@@ -28,8 +29,8 @@ constexpr u32 kFrameLoop = synthetic::kFightFrameLoop;
 constexpr u32 kComputer = 1;  // player 2
 constexpr u32 kState = kOpponentStateBlocks + kOpponentStateSize * kComputer;
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
-u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
+u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
 
 // One frame of the computer's play.
 struct Frame {
@@ -58,7 +59,8 @@ std::vector<Frame> play(u64 frames, std::vector<u8>& stats) {
   };
   const WholeRun::End end = run.run(~u64{0});
   EXPECT_FALSE(end.fault) << std::hex << end.fault->pc << " " << end.fault->address;
-  stats.assign(run.ctx.dram.begin() + (kReactionStats & 0x7fffff), run.ctx.dram.begin() + (kReactionStats & 0x7fffff) + 32 * 51);
+  const u8* bytes = test::guest_bytes(run.ctx, kReactionStats, 32 * 51);
+  stats.assign(bytes, bytes + 32 * 51);
   return seen;
 }
 

@@ -11,21 +11,22 @@
 
 #include "board/board.h"
 #include "gen/vars/shell.h"
+#include "tests/common/guest_memory.h"
 
 namespace vt::whole {
 
 namespace {
 
 constexpr std::size_t kPagePixels = std::size_t{kScreenWidth} * kScreenHeight;
-constexpr u32 kPageBases[2] = {gen::kFramePage0 & 0x1fffffff, gen::kFramePage1 & 0x1fffffff};
+constexpr u32 kPages[2] = {gen::kFramePage0, gen::kFramePage1};
 constexpr char kMagic[8] = {'V', 'T', 'P', 'A', 'G', 'E', 'S', '1'};
 
 // The frame digest of the trail: FNV-1a over the pages' bytes eight at a time, cheap enough for
 // every frame of a run (it is compared only with the expected run's trail).
 u64 frame_digest(const Context& ctx) {
   u64 h = 14695981039346656037u;
-  for (const u32 base : kPageBases) {
-    const u8* bytes = ctx.sram.data() + base;
+  for (const u32 base : kPages) {
+    const u8* bytes = test::guest_bytes(ctx, base, 2 * kPagePixels);
     for (std::size_t i = 0; i < 2 * kPagePixels; i += 8) {
       u64 word;
       std::memcpy(&word, bytes + i, 8);

@@ -15,6 +15,7 @@
 #include "gen/vars/shell.h"
 #include "gen/vars/store.h"
 #include "gen/vars/testmode.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
@@ -30,7 +31,7 @@ constexpr u32 kDownKey = 81;
 // "ABC" in the record rows' three-letter format: the letters' 5-bit values 1, 2 and 3.
 constexpr u32 kPackedName = 1 | 2 << 5 | 3 << 10;
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
 
 // The record-list screens that the record-list key (up) shows in the attract cycle of a run on
 // `files`: the lit pixels of the first list's rows and the letters of its first row; with
@@ -59,11 +60,10 @@ ListSeen record_list(GameFiles files, bool to_pairs = false) {
   };
   ListSeen seen;
   run.on_frame = [&seen, to_pairs](WholeRun& r, u64 frame) {
-    const u8* dram = r.ctx.dram.data();
     if (frame == 300) {
       const std::vector<u16> page = r.displayed_page();
       seen.lit = static_cast<u32>(std::count(page.begin() + 320 * 51, page.begin() + 320 * 220, 0x7fff));
-      seen.first_name = read_le<u16>(dram + (kRecordListBuffer & 0x7fffff));
+      seen.first_name = test::guest_read<u16>(r.ctx, kRecordListBuffer);
       return to_pairs;
     }
     seen.pairs_from = r.entered(kPairScreens);
@@ -76,10 +76,10 @@ ListSeen record_list(GameFiles files, bool to_pairs = false) {
       seen.corner = page[0];
       seen.first_lit = static_cast<u32>(std::count(page.begin() + 320 * 44, page.begin() + 320 * 150, 0x7fff));
       seen.second_lit = static_cast<u32>(std::count(page.begin() + 320 * 152, page.end(), 0x7fff));
-      for (u32 i = 0; i < 3 * 10; ++i) seen.second_rows.push_back(read_le<u32>(dram + (kRecordListBuffer2 & 0x7fffff) + 4 * i));
+      for (u32 i = 0; i < 3 * 10; ++i) seen.second_rows.push_back(test::guest_read<u32>(r.ctx, kRecordListBuffer2 + 4 * i));
     }
     if (since == 50) {
-      seen.lock_out = static_cast<s16>(read_le<u16>(dram + (kListInputGuard & 0x7fffff)));
+      seen.lock_out = static_cast<s16>(test::guest_read<u16>(r.ctx, kListInputGuard));
       return false;
     }
     return true;

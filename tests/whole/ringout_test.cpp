@@ -14,6 +14,7 @@
 #include "gen/vars/motion.h"
 #include "gen/vars/record.h"
 #include "gen/vars/scene.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
@@ -27,8 +28,8 @@ using namespace vt;
 using namespace vt::gen;
 using synthetic::WholeRun;
 
-u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
-u16 half(const WholeRun& run, u32 address) { return read_le<u16>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
+u16 half(const WholeRun& run, u32 address) { return test::guest_read<u16>(run.ctx, address); }
 
 constexpr u32 kFallen = 1;  // the computer's fighter, record 1
 constexpr u32 kFallenRecord = kObjectRecords + 256 * kFallen;

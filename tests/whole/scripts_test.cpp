@@ -17,6 +17,7 @@
 #include "gen/vars/opponent.h"
 #include "gen/vars/record.h"
 #include "gen/vars/script.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_script.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/fighter_moves.h"
@@ -38,9 +39,9 @@ constexpr u64 kHoldAwayFrames = 12;
 // A pixel of the sky, away from the fighters and the displays.
 constexpr u32 kSkyX = 3, kSkyY = 100;
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
-u16 half(const WholeRun& run, u32 address) { return read_le<u16>(run.ctx.dram.data() + (address & 0x7fffff)); }
-u8 byte(const WholeRun& run, u32 address) { return run.ctx.dram[address & 0x7fffff]; }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
+u16 half(const WholeRun& run, u32 address) { return test::guest_read<u16>(run.ctx, address); }
+u8 byte(const WholeRun& run, u32 address) { return test::guest_read<u8>(run.ctx, address); }
 
 // What one frame of the fight held: both fighters' records and the game-wide bytes the moves
 // write.
@@ -89,7 +90,7 @@ class MovesRun {
 
   static Frame see(WholeRun& r) {
     Frame s;
-    const auto records = r.ctx.dram.begin() + (kObjectRecords & 0x7fffff);
+    const u8* records = test::guest_bytes(r.ctx, kObjectRecords, 2 * kObjectRecordSize);
     s.records.assign(records, records + 2 * kObjectRecordSize);
     s.stand = word(r, word(r, kDefaultScriptLists + 4 * kFightCharacter) + 4);
     s.shake_list = byte(r, kShakeList);

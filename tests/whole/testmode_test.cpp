@@ -16,6 +16,7 @@
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/record_store.h"
 #include "tests/synthetic/test_menu.h"
@@ -33,7 +34,7 @@ constexpr u32 kTestMode = 0x8801f250;
 constexpr u64 kTestKeyAt = 200;  // in the attract cycle
 constexpr u32 kButton = synthetic::kButtonKey;
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
 u32 disk_word(const WholeRun& run, u32 lba, u32 offset) {
   return read_le<u32>(run.board->ide.image.data() + std::size_t{lba} * 512 + offset);
 }
@@ -450,7 +451,7 @@ TEST(TestMode, TheServicePageRunsItsActionsWhereTheyStand) {
   std::vector<u64> in_reset;               // frames at which the sound board's run line was low
   const TestModeRun t(open_entry(e, more), {at + 10, at + parameter_at - 5, at + parameter_at + 15, at + back_at - 10, at + end},
                       at + end, [&](WholeRun& r, u64 frame) {
-                        flags[frame] = {r.ctx.dram[kTestModeFlags & 0x7fffff], r.ctx.dram[kPresetGuard & 0x7fffff]};
+                        flags[frame] = {test::guest_read<u8>(r.ctx, kTestModeFlags), test::guest_read<u8>(r.ctx, kPresetGuard)};
                         if ((r.board->sound_reset & 1) == 0) in_reset.push_back(frame);
                       });
   ASSERT_RAN(t);
@@ -465,7 +466,7 @@ TEST(TestMode, TheServicePageRunsItsActionsWhereTheyStand) {
   EXPECT_NE(page.page[320 * 18 + 1], page.page[320 * 60 + 1]);  // the strip is not the cleared page
   for (u32 y = 18; y < 53; ++y) {
     for (u32 x = 0; x < 320; x += 7) {
-      ASSERT_EQ(page.page[320 * y + x], read_le<u16>(t.run.ctx.dram.data() + ((banner + 640 * (y - 18) + 2 * x) & 0x7fffff))) << x << " " << y;
+      ASSERT_EQ(page.page[320 * y + x], test::guest_read<u16>(t.run.ctx, banner + 640 * (y - 18) + 2 * x)) << x << " " << y;
     }
   }
   const auto [left, top, right, bottom] = synthetic::kServiceFrame;

@@ -15,6 +15,7 @@
 #include "gen/vars/record.h"
 #include "gen/vars/shell.h"
 #include "gen/vars/testmode.h"
+#include "tests/common/guest_memory.h"
 #include "tests/synthetic/fight_set.h"
 #include "tests/synthetic/game_set.h"
 #include "tests/synthetic/pictures.h"
@@ -108,7 +109,7 @@ std::vector<Sound> sounds_to_title() {
   return sounds;
 }
 
-u32 word(const WholeRun& run, u32 address) { return read_le<u32>(run.ctx.dram.data() + (address & 0x7fffff)); }
+u32 word(const WholeRun& run, u32 address) { return test::guest_read<u32>(run.ctx, address); }
 
 // Pixels of `colour` in rows [y0, y1) of a page.
 u32 count_in_rows(const std::vector<u16>& page, u16 colour, u32 y0, u32 y1) {
@@ -284,7 +285,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // fight_sound_table's entry of the game mode.
   sounds.take(run, end.frames);
   const auto slide_out = [&run](u32 choice) {
-    return static_cast<u16>(read_le<u16>(run.ctx.dram.data() + ((kSelectionSounds + 2 * choice) & 0x7fffff)));
+    return test::guest_read<u16>(run.ctx, kSelectionSounds + 2 * choice);
   };
   std::vector<Sound> expected = sounds_to_title();
   const std::vector<Sound> game_sounds = {

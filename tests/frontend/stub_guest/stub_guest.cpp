@@ -5,7 +5,10 @@
 #include <new>
 
 #include "board/board.h"
+#include "gen/vars/board.h"
+#include "gen/vars/shell.h"
 #include "runtime/runtime.h"
+#include "tests/common/guest_memory.h"
 
 namespace stub {
 
@@ -14,16 +17,14 @@ namespace {
 using vt::Context;
 using vt::FrameGuard;
 
-constexpr u32 kPage0 = 0x30000;  // displayed page with bit 2 of video control clear
-constexpr u32 kInputPort0 = 0xb0000080;
-constexpr u32 kInputPort1 = 0xb0000088;
-constexpr u32 kIdeBase = 0xb0000100;
 constexpr u32 kMissing = 0x88001234;
 
 u32 ram_word(Context& ctx, u32 address) { return vt::load<u32>(ctx, address, 0); }
 void set_ram_word(Context& ctx, u32 address, u32 value) { vt::store<u32>(ctx, address, value, 0); }
 
-void ide_reg(Context& ctx, int r, u32 value) { vt::store<u8>(ctx, kIdeBase + 8 * r, static_cast<u8>(value), 0); }
+void ide_reg(Context& ctx, u32 r, u32 value) {
+  vt::store<u8>(ctx, vt::kKseg1 | vt::board_map::ide_reg(r), static_cast<u8>(value), 0);
+}
 
 // WRITE SECTORS of one sector in LBA mode, filled with sector_fill(lba).
 void write_sector(Context& ctx, u32 lba) {
@@ -34,16 +35,15 @@ void write_sector(Context& ctx, u32 lba) {
   ide_reg(ctx, 6, 0xe0 | ((lba >> 24) & 0x0f));
   ide_reg(ctx, 7, 0x30);
   const u16 fill = static_cast<u16>(sector_fill(lba) * 0x0101);
-  for (int i = 0; i < 256; ++i) vt::store<u16>(ctx, kIdeBase, fill, 0);
+  for (int i = 0; i < 256; ++i) vt::store<u16>(ctx, vt::gen::kIdeRegs, fill, 0);
 }
 
+// Into frame page 0, the page shown while bit 2 of video control is clear.
 void draw(Context& ctx, u32 input0) {
+  u8* page = vt::test::guest_bytes(ctx, vt::gen::kFramePage0, 320 * 240 * 2);
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const u16 p = pattern_pixel(x, y, input0);
-      const std::size_t at = kPage0 + static_cast<std::size_t>(y) * 640 + 2 * static_cast<std::size_t>(x);
-      ctx.sram[at] = static_cast<u8>(p);
-      ctx.sram[at + 1] = static_cast<u8>(p >> 8);
+      vt::write_le<u16>(page + y * 640 + 2 * x, pattern_pixel(x, y, input0));
     }
   }
 }
@@ -91,8 +91,8 @@ void func_880007e8(Context& ctx) {
 // waits for the next frame event; then back to the top of the loop.
 void func_880009a4(Context& ctx) {
   FrameGuard guard(ctx, 0x880009a4);
-  const u32 input0 = vt::load<u32>(ctx, kInputPort0, 0x880009a4);
-  const u32 input1 = vt::load<u32>(ctx, kInputPort1, 0x880009a4);
+  const u32 input0 = vt::load<u32>(ctx, vt::gen::kRegInput0Video, 0x880009a4);
+  const u32 input1 = vt::load<u32>(ctx, vt::gen::kRegInput1SoundReset, 0x880009a4);
   set_ram_word(ctx, kInput0, input0);
   set_ram_word(ctx, kInput1, input1);
   draw(ctx, input0);

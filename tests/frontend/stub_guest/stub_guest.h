@@ -47,7 +47,4 @@ std::vector<u8> boot_rom(End end, u32 frames, u32 sector = kNoSector);
 // white otherwise.
 u16 pattern_pixel(int x, int y, u32 input0);
 
-// Offset in the 8 MiB RAM of a guest address of the stub.
-inline std::size_t dram_offset(u32 address) { return address & 0x7fffff; }
-
 }  // namespace stub

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "board/board.h"
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "tests/gen/boot/golden.h"
 #include "tests/synthetic/boot_packer.h"
@@ -29,7 +30,7 @@ class RomBoard : public VorthBoard {
   explicit RomBoard(std::vector<u8> rom) : VorthBoard({}, std::move(rom)) {}
   u64 rom_words = 0;
   u64 read(Context& ctx, u32 address, int size) override {
-    if (size < 8 && address >= 0x1fc00000 && address - 0x1fc00000 < boot_rom.size()) ++rom_words;
+    if (size < 8 && address >= board_map::kBootRomBase && address - board_map::kBootRomBase < boot_rom.size()) ++rom_words;
     return VorthBoard::read(ctx, address, size);
   }
 };
@@ -83,11 +84,11 @@ class BootTest : public GuestTest {
       for (std::size_t i = 0; i < s.words.size(); ++i) {
         const u32 address = s.load_address + 4 * static_cast<u32>(i);
         if ((address & 0x1f) == 0) ++steps;
-        put32(dram, address - 0x88000000, s.words[i]);
+        put32(dram, kseg_spot(address).offset, s.words[i]);
       }
     }
     // The work area: the reader's start record, both lists and the tree table.
-    const u32 w = kWorkArea - 0x88000000;
+    const u32 w = kseg_spot(kWorkArea).offset;
     std::copy(stream.begin(), stream.begin() + 8, dram.begin() + w);
     put32(dram, w + 8, 0xbfc00fd7);
     dram[w + 12] = 0xc8;

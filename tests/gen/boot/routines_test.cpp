@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
+#include "gen/vars/board.h"
 #include "tests/gen/boot/golden.h"
 #include "tests/synthetic/boot_packer.h"
 #include "tests/gen/harness/harness.h"
@@ -56,7 +57,7 @@ TEST_P(BootInit, CyclesRegistersAndServicePoints) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, BootInit,
     ::testing::Values(
-        InitCase{"BoardInit", gen::func_bfc003cc, 0xbfc003cc, 7, {{Reg::gp, sx(0xb0000000)}, {Reg::v0, 1}, {Reg::v1, sx(0xb0000080)}}, 0, 0},
+        InitCase{"BoardInit", gen::func_bfc003cc, 0xbfc003cc, 7, {{Reg::gp, sx(gen::kBoardRegBase)}, {Reg::v0, 1}, {Reg::v1, sx(gen::kRegInput0Video)}}, 0, 0},
         InitCase{"CacheInit1", gen::func_bfc003e8, 0xbfc003e8, 3 + 13 * 256 + 2, {{Reg::v0, sx(0x80002000)}, {Reg::v1, sx(0xffffffff)}}, 0xbfc00420, 255},
         InitCase{"CacheInit2", gen::func_bfc00430, 0xbfc00430, 3 + 10 * 256 + 2, {{Reg::v0, sx(0x80002000)}, {Reg::v1, sx(0xffffffff)}}, 0xbfc0045c, 255},
         InitCase{"AliasSwitch", gen::func_bfc0046c, 0xbfc0046c, 5, {{Reg::ra, sx(0x9fc01234)}, {Reg::v1, sx(0xdfffffff)}}, 0, 0},
@@ -70,7 +71,7 @@ class BootInitEffects : public GuestTest {};
 TEST_F(BootInitEffects, BoardInitWritesBothRegistersAtItsStart) {
   ctx.cycles = 1000;
   const Result result = run(gen::func_bfc003cc);
-  const std::vector<Access> expected = {{'w', 0x10000000, 4, 1, 1000}, {'w', 0x10000080, 4, 0, 1000}};
+  const std::vector<Access> expected = {{'w', board_map::kBoardRegBase, 4, 1, 1000}, {'w', board_map::kRegInput0Video, 4, 0, 1000}};
   EXPECT_EQ(result.accesses, expected);
 }
 
@@ -105,7 +106,7 @@ class RomBoard : public VorthBoard {
   bool service_always = false;
   u64 event_at = ~u64{0};  // an extra event of the test's own
   u64 read(Context& ctx, u32 address, int size) override {
-    if (size < 8 && address >= 0x1fc00000 && address - 0x1fc00000 < boot_rom.size()) ++rom_words;
+    if (size < 8 && address >= board_map::kBootRomBase && address - board_map::kBootRomBase < boot_rom.size()) ++rom_words;
     return VorthBoard::read(ctx, address, size);
   }
   u64 next_event(Context& ctx) override {
@@ -147,7 +148,7 @@ TEST_F(BootSequence, StepsRunInOrderUpToTheReaderStart) {
   EXPECT_EQ(start.reg(Reg::t8), sx(0xa0030000));
   EXPECT_EQ(start.reg(Reg::s6), 0u);
   EXPECT_EQ(start.reg(Reg::ra), sx(0xbfc006d4));
-  EXPECT_EQ(start.reg(Reg::gp), sx(0xb0000000));
+  EXPECT_EQ(start.reg(Reg::gp), sx(gen::kBoardRegBase));
   EXPECT_EQ(start.reg(Reg::v1), 0u);  // as the reads left it
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
@@ -78,7 +79,7 @@ TEST_F(FightSetup, SwitchBytesBecomeOptionFlags) {
     ASSERT_GE(r.accesses.size(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(r.accesses[i].kind, 'r');
-      EXPECT_EQ(r.accesses[i].address, 0x100000a0u);
+      EXPECT_EQ(r.accesses[i].address, board_map::kRegDipSwitches);
       EXPECT_EQ(r.accesses[i].size, 1);
     }
     EXPECT_EQ(peek8(kDipFlags + 0), switches != 0 ? 3 : 0);

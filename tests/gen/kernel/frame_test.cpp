@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/registers.h"
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
 
@@ -108,7 +110,7 @@ TEST_F(FrameLoop, LoopTopShowsOnePageWhileTheOtherIsDrawnAndReloadsTheStack) {
     EXPECT_EQ(r.continuation, &func_880009a4) << "bit " << int(c.bit);
     ASSERT_FALSE(r.accesses.empty());
     EXPECT_EQ(r.accesses[0].kind, 'w');
-    EXPECT_EQ(r.accesses[0].address, 0x10000080u);
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegInput0Video);
     EXPECT_EQ(r.accesses[0].size, 1);
     EXPECT_EQ(r.accesses[0].value, c.video) << "bit " << int(c.bit);
     EXPECT_EQ(peek32(kDrawPage), c.page) << "bit " << int(c.bit);
@@ -263,7 +265,7 @@ TEST_F(FrameLoop, FreezeCountdownLoadsARequestAndCountsDown) {
 TEST_F(FrameLoop, DrawnFrameCallsTheOtherModulesInOrderAndContinuesAtTheLoopTop) {
   prepare_body(0);
   std::vector<u8> flag_at_update;
-  record(func_88001434, [&](Context& c) { flag_at_update.push_back(c.dram[kDisplayFlag - 0x88000000]); });
+  record(func_88001434, [&](Context& c) { flag_at_update.push_back(test::guest_read<u8>(c, kDisplayFlag)); });
   u16 count_in_transform = 0;
   record(func_88019f44, [&](Context& c) { count_in_transform = read_le<u16>(c.dram.data() + 0x861f0); });
   poke16(kPointCount, 45);
@@ -296,7 +298,7 @@ TEST_F(FrameLoop, DrawnFrameCallsTheOtherModulesInOrderAndContinuesAtTheLoopTop)
 TEST_F(FrameLoop, ShortFrameAddsACatchUpStepWithTheDisplayFlagSet) {
   prepare_body(6);
   std::vector<u8> flag_at_update;
-  record(func_88001434, [&](Context& c) { flag_at_update.push_back(c.dram[kDisplayFlag - 0x88000000]); });
+  record(func_88001434, [&](Context& c) { flag_at_update.push_back(test::guest_read<u8>(c, kDisplayFlag)); });
   poke8(kDrawPageBit, 2);
   ctx.cycles = 10'000;
   poke32(kFrameStart, 5000);  // a few thousand ticks ago

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
+#include "gen/vars/board.h"
 #include "tests/gen/harness/harness.h"
 
 namespace kernel_ide_test {
@@ -172,7 +173,7 @@ TEST_F(IdeDriver, ADifferenceOnReadBackPrintsTheMessageAndStops) {
   disk.write(ctx, 0x10000138, 4, 0x20);
   for (u32 i = 0; i < 256; ++i) poke16(kBuffer + 2 * i, disk_word(9, i));
   poke16(kBuffer + 2 * 77, 0x5555);
-  set32(R::v1, 0xb0000000);
+  set32(R::v1, kBoardRegBase);
   set32(R::a0, kCaller);
   run(func_8802dbc0);
   set32(R::t0, kBuffer);
@@ -187,7 +188,7 @@ TEST_F(IdeDriver, ADifferenceOnReadBackPrintsTheMessageAndStops) {
 
 TEST_F(IdeDriver, IdentifyDataThroughTheDriversWaitAndSectorRoutines) {
   disk.write(ctx, 0x10000138, 4, 0xec);
-  set32(R::v1, 0xb0000000);
+  set32(R::v1, kBoardRegBase);
   set32(R::a0, kCaller);
   const Result wait = run(func_8802dbc0);
   EXPECT_FALSE(wait.fault);
@@ -198,13 +199,13 @@ TEST_F(IdeDriver, IdentifyDataThroughTheDriversWaitAndSectorRoutines) {
   EXPECT_EQ(peek16(kBuffer + 2 * 1), 419u);
   EXPECT_EQ(peek16(kBuffer + 2 * 27), 0x5354u);
   EXPECT_EQ(reg32(R::t0), kBuffer + 512);
-  EXPECT_EQ(reg32(R::v1), 0xb0000000u);
+  EXPECT_EQ(reg32(R::v1), kBoardRegBase);
   EXPECT_EQ(disk.ide.regs.status, 0x50u);
 }
 
 TEST_F(IdeDriver, AWaitThatTimesOutContinuesAtA0WithV0x100) {
   // The idle drive never requests data: 983,040 passes, then the pass that gives up.
-  set32(R::v1, 0xb0000000);
+  set32(R::v1, kBoardRegBase);
   set32(R::ra, kCaller);
   set32(R::a0, 0x88000354);
   const Result r = run(func_8802dc10);
@@ -253,7 +254,7 @@ class IdeTiming : public GuestTest {
 
 TEST_F(IdeTiming, TaskFileDelaysAreTwoThousandAndTwoCyclesWithAServicePointAPass) {
   service_everywhere();
-  set32(R::v1, 0xb0000000);
+  set32(R::v1, kBoardRegBase);
   set32(R::a1, 560 + 41);
   set32(R::a3, 300);
   const Result r = run(func_8802db58);
@@ -282,7 +283,7 @@ TEST_F(IdeTiming, AWriteOfOneSectorMovesAWordEveryFourCyclesThenDelaysThreeMilli
   EXPECT_FALSE(r.fault);
   std::vector<Access> words;
   for (const Access& a : r.accesses) {
-    if (a.kind == 'w' && a.address == 0x10000100) words.push_back(a);
+    if (a.kind == 'w' && a.address == board_map::kIdeRegs) words.push_back(a);
   }
   ASSERT_EQ(words.size(), 256u);
   for (u32 i = 1; i < 256; ++i) EXPECT_EQ(words[i].cycles - words[i - 1].cycles, 4u) << i;
@@ -299,7 +300,7 @@ TEST_F(IdeTiming, AWriteOfOneSectorMovesAWordEveryFourCyclesThenDelaysThreeMilli
 TEST_F(IdeTiming, ComparingASectorCostsEightCyclesAWord) {
   board.read_value = 0x1234;
   for (u32 i = 0; i < 256; ++i) poke16(kBuffer + 2 * i, 0x1234);
-  set32(R::v1, 0xb0000000);
+  set32(R::v1, kBoardRegBase);
   set32(R::t0, kBuffer);
   const Result r = run(func_8802db10);
   EXPECT_FALSE(r.fault);
@@ -310,15 +311,15 @@ TEST_F(IdeTiming, ComparingASectorCostsEightCyclesAWord) {
 TEST_F(IdeTiming, WaitPassesCostSevenCyclesWithAServicePointAtEachBackEdge) {
   service_everywhere();
   // Busy twice, then ready: three passes, the first two looping back.
-  board.reply(0x10000170, 0x80);
-  board.reply(0x10000170, 0x80);
-  board.reply(0x10000170, 0x50);
-  board.reply(0x10000170, 0x51);
+  board.reply(board_map::kIdeAltStatus, 0x80);
+  board.reply(board_map::kIdeAltStatus, 0x80);
+  board.reply(board_map::kIdeAltStatus, 0x50);
+  board.reply(board_map::kIdeAltStatus, 0x51);
   const Result r = run(func_8802dbe4);
   EXPECT_EQ(r.cycles, 2u + 3 * 7 + 2);
   EXPECT_EQ(r.service_pcs, (std::vector<u32>{0x8802dbe4, 0x8802dc00, 0x8802dc00}));
   EXPECT_EQ(reg32(R::v0), 0x51u);  // the alternate status read again on the way out
-  EXPECT_EQ(reg32(R::v1), 0xb0000000u);
+  EXPECT_EQ(reg32(R::v1), kBoardRegBase);
 }
 
 }  // namespace

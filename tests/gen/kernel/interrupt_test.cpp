@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "gen/vars/board.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/testmode.h"
@@ -59,16 +60,16 @@ class Cabinet : public IoHandler {
   u64 read(Context&, u32 address, int size) override {
     u32 word = 0xffffffff;
     switch (address & ~3u) {
-      case 0x10000080: word = input0; break;
-      case 0x10000088: word = input2; break;
-      case 0x10000090: word = sound_status; break;
+      case board_map::kRegInput0Video: word = input0; break;
+      case board_map::kRegInput1SoundReset: word = input2; break;
+      case board_map::kRegSoundControl: word = sound_status; break;
       default: break;
     }
     const u32 shifted = word >> (8 * (address & 3));
     return size >= 4 ? shifted : shifted & ((1u << (8 * size)) - 1);
   }
   void write(Context&, u32 address, int, u64 value) override {
-    if (address == 0x100000b0) meter.emplace_back(tick, static_cast<u32>(value));
+    if (address == board_map::kRegMeterOutput) meter.emplace_back(tick, static_cast<u32>(value));
   }
   u32 interrupt_lines(Context&) override { return lines; }
   u64 next_event(Context&) override { return ~u64{0}; }
@@ -88,7 +89,7 @@ class InterruptHandler : public GuestTest {
     stub(func_88003e08);
     for (u32 i = 0; i < 5; ++i) {
       const u32 record = kCoinInputs + 32 * i;
-      poke32(record + 12, i == 0 ? 0xb0000080 : kIdleInput);
+      poke32(record + 12, i == 0 ? kRegInput0Video : kIdleInput);
       poke32(record + 16, kUnitsWord);
       poke32(record + 20, kPulsesWord);
       poke32(record + 24, kEventCounter + 4 * i);
@@ -386,7 +387,7 @@ TEST_F(FailingInstaller, TwentyOneFailedAttemptsShowTheMessageAndStop) {
   std::size_t first_stub_writes = 0;
   for (const Access& a : r.accesses) first_stub_writes += a.kind == 'w' && a.address == 0x180 && a.size == 8;
   EXPECT_EQ(first_stub_writes, 21u);  // each attempt fails at the first doubleword
-  EXPECT_EQ(r.accesses.back(), (Access{'w', 0x10000080, 4, 0, r.accesses.back().cycles}));
+  EXPECT_EQ(r.accesses.back(), (Access{'w', board_map::kRegInput0Video, 4, 0, r.accesses.back().cycles}));
   EXPECT_EQ(peek32(0x88040dc8), 0x80030000u);
   ASSERT_EQ(calls_of(func_880133b0).size(), 1u);
   EXPECT_EQ(calls_of(func_880133b0)[0].reg(R::a1), 12u);

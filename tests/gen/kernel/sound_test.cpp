@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "sound/sbd.h"
 #include "tests/gen/harness/harness.h"
@@ -20,9 +21,9 @@ using namespace vt::gen;
 using R = kit::Cpu;
 
 constexpr u32 kCaller = 0x88001234;
-constexpr u32 kControl = 0x10000090;
-constexpr u32 kData = 0x10000098;
-constexpr u32 kReset = 0x10000088;
+constexpr u32 kControl = board_map::kRegSoundControl;
+constexpr u32 kData = board_map::kRegSoundData;
+constexpr u32 kReset = board_map::kRegInput1SoundReset;
 
 // Guest time of a send that the board takes at once: drop tests 3 + 4 + 4, interrupts off and
 // the poll's set-up 9; high byte: poll 5, 10 + 1399 delay, 7 + 199 delay, 2; low byte: poll 5,

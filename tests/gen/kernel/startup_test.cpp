@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/registers.h"
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "tests/gen/harness/harness.h"
@@ -120,8 +121,8 @@ TEST_F(Startup, RestartClearsTheGameStateAndWritesTheBoard) {
   EXPECT_EQ(ctx.cop0[kit::Config], 3u);
   // Page 0 shown before anything else; the sound board released after the clears.
   ASSERT_EQ(r.accesses.size(), 2u);
-  EXPECT_EQ(r.accesses[0], (Access{'w', 0x10000080, 1, 0, 0}));
-  EXPECT_EQ(r.accesses[1], (Access{'w', 0x10000088, 1, 1, 16 + 3 * 6766}));
+  EXPECT_EQ(r.accesses[0], (Access{'w', board_map::kRegInput0Video, 1, 0, 0}));
+  EXPECT_EQ(r.accesses[1], (Access{'w', board_map::kRegInput1SoundReset, 1, 1, 16 + 3 * 6766}));
   // 19 for the first word, 3 per further word of 6,766, 29 to the jump.
   EXPECT_EQ(r.cycles, 19u + 3 * 6765 + 29);
   ASSERT_EQ(r.service_pcs.size(), 1u + 6765);

@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
+#include "gen/vars/board.h"
 #include "tests/gen/harness/harness.h"
 
 namespace kernel_wait_test {
@@ -164,12 +165,12 @@ TEST_F(CacheAndFrames, FrameWaitCallsTheBlankWaitOncePerFrameAndReadsTheSwitchWo
     const std::size_t expected = frames > 0 ? static_cast<std::size_t>(frames) : 0;
     EXPECT_EQ(calls, expected) << frames;
     ASSERT_EQ(r.accesses.size(), expected);
-    for (const Access& a : r.accesses) EXPECT_EQ(a, (Access{'r', 0x100000a0, 4, 0, a.cycles}));
+    for (const Access& a : r.accesses) EXPECT_EQ(a, (Access{'r', board_map::kRegDipSwitches, 4, 0, a.cycles}));
     EXPECT_EQ(reg32(R::a0), static_cast<u32>(frames));
     EXPECT_EQ(reg32(R::ra), 0x88001234u);
     EXPECT_EQ(reg32(R::sp), kStack);
     if (frames > 0) {
-      EXPECT_EQ(reg32(R::at), 0xb0000000u);
+      EXPECT_EQ(reg32(R::at), kBoardRegBase);
     }
   }
 }

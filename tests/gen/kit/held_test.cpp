@@ -117,7 +117,7 @@ class KitHeld : public GuestTest, public ::testing::WithParamInterface<HeldCase>
     out.result = run(fn);
     std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), std::begin(out.gpr));
     out.cycles = ctx.cycles;
-    const u32 stored_at = (c.a1 & 0x1fffffff) < 0x08000000 || !c.no_dram ? c.a1 & ~3u : 0x80002000;
+    const u32 stored_at = vt::kseg_physical(c.a1) < vt::kDram.base || !c.no_dram ? c.a1 & ~3u : 0x80002000;
     out.stored = read_bytes(stored_at, 24);
     out.calls = calls_of(callee);
     out.at_service = at_service_;

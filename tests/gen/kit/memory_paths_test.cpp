@@ -104,14 +104,14 @@ TEST_P(KitMemoryPaths, ReachRamBoardOrFaultExactlyAsTheGuest) {
   EXPECT_EQ(reg(Reg::v1), word_from_ram ? kByte : 0u);
   EXPECT_EQ(reg(Reg::t0), 7u);
   EXPECT_EQ(result.returned_to, 0x80000800u);
-  if ((c.a1 & 0x1fffffff) < 0x10000000) {
+  if (vt::kseg_spot(c.a1).area != nullptr) {
     EXPECT_EQ(peek16(c.a1 + 2), static_cast<vt::u16>(word));
   }
   if (c.a2 <= 0xfff) {
     // The first user page is the 8 MiB RAM at 0x90000, in both directions.
     EXPECT_EQ(peek64(0x88090000 + c.a2), word);
     EXPECT_EQ(peek64(c.a2), word);
-  } else if ((c.a2 & 0x1fffffff) < 0x08800000) {
+  } else if (vt::kseg_spot(c.a2).area != nullptr) {
     EXPECT_EQ(peek64(c.a2), word);
   }
 }

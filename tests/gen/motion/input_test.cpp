@@ -2,6 +2,7 @@
 // set lands in player_input_table, and what it leaves around the table.
 #include <vector>
 
+#include "gen/vars/board.h"
 #include "tests/gen/motion/motion_fixture.h"
 #include "gen/vars/motion.h"
 
@@ -11,8 +12,8 @@ using namespace vt;
 using namespace vt::gen;
 using namespace vt::motion_test;
 
-constexpr u32 kInput0 = 0x10000080;  // as the board sees the two input words
-constexpr u32 kInput1 = 0x10000088;
+constexpr u32 kInput0 = board_map::kRegInput0Video;  // as the board sees the two input words
+constexpr u32 kInput1 = board_map::kRegInput1SoundReset;
 
 class MotionInputPoll : public Motion {
  protected:
@@ -87,7 +88,7 @@ TEST_F(MotionInputPoll, ReadsTheBoardThreeTimesAndLeavesTheRestAlone) {
   EXPECT_EQ(peek32(kPlayerInputTable + 16), 0xcafef00du);
   EXPECT_EQ(reg32(R::v0), kPlayerReleased);
   EXPECT_EQ(reg32(R::v1), kPlayerReleased);
-  EXPECT_EQ(reg(R::a0), kit::sx32(0xb0000090));
+  EXPECT_EQ(reg(R::a0), kit::sx32(kRegSoundControl));
   EXPECT_EQ(reg32(R::a1) & 0xffff, 0x8000u);
   EXPECT_EQ(reg32(R::a2) & 0xffff, 0x8000u);
 }

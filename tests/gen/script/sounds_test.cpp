@@ -4,6 +4,7 @@
 // kernel's own sound routine, whose drop rule the pair relies on.
 #include <vector>
 
+#include "board/registers.h"
 #include "tests/gen/script/script_fixture.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/kernel.h"
@@ -14,7 +15,7 @@ namespace script_sounds_test {
 using namespace vt::script_test;
 
 constexpr u32 kAt = kScript + 0x100;
-constexpr u32 kSoundData = 0x10000098;  // the sound board's data register, as the board sees it
+constexpr u32 kSoundData = vt::board_map::kRegSoundData;  // the sound board's data register
 
 class ScriptSounds : public Script {
  protected:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/fighter.h"
 #include "gen/vars/hit.h"
@@ -53,7 +54,7 @@ class Spawns : public GuestTest {
       const u32 value = draws_.empty() ? 0 : draws_[std::min<std::size_t>(drawn_, draws_.size() - 1)];
       drawn_ += 1;
       c.gpr[R::a2] = kit::sx32(value);
-      write_le<u32>(c.dram.data() + (kRandomSeed & 0x7fffff), value);
+      test::guest_write<u32>(c, kRandomSeed, value);
     });
   }
 
@@ -210,7 +211,7 @@ TEST_F(Spawns, WithEveryRecordInUseASpawnTakesOverRecordThirtyOne) {
 TEST_F(Spawns, TheSparkCommandOverwritesByteFiftySixAfterTheSpawner) {
   stub(func_8800a398, [](Context& c) {
     c.gpr[R::a2] = kit::sx32(record(4));
-    c.dram[(record(4) + 56) & 0x7fffff] = 2;
+    test::guest_write<u8>(c, record(4) + 56, 2);
   });
   poke8(kComboCount, 9);
   const Result r = command(func_88007bb4, {0, 9, 3, 5, 77, 0xff});

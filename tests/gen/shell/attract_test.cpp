@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
@@ -183,7 +184,7 @@ class ShellCounterLine : public GuestTest {
     stub(func_880224f4);
     stub(func_8802254c, [this](Context& c) {
       text.clear();
-      for (u32 a = static_cast<u32>(c.gpr[R::a2]); c.dram[a - 0x88000000] != 0; ++a) text += static_cast<char>(c.dram[a - 0x88000000]);
+      for (u32 a = static_cast<u32>(c.gpr[R::a2]); test::guest_read<u8>(c, a) != 0; ++a) text += static_cast<char>(test::guest_read<u8>(c, a));
       c.gpr[R::v1] = 0;
     });
   }

@@ -22,8 +22,8 @@ using R = kit::Cpu;
 constexpr u32 kStack = 0x88087258;
 constexpr u32 kP1 = kPlayerShellBlocks;
 constexpr u32 kP2 = kPlayer2ShellBlock;
-constexpr u32 kIn1 = kRegInput0Video & 0x1fffffff;
-constexpr u32 kIn2 = kRegInput1SoundReset & 0x1fffffff;
+constexpr u32 kIn1 = board_map::kRegInput0Video;
+constexpr u32 kIn2 = board_map::kRegInput1SoundReset;
 
 // Active-low input words: nothing held, and one held control.
 constexpr u32 kIdle = 0xffff;
@@ -310,7 +310,7 @@ TEST_F(ShellInput, BlockSetUpStoresTheConstantFieldsAndKeepsTheOthers) {
     bool p1_stored;
   };
   const Field fields[] = {
-      {0x1c, 4, 0xb0000080, 0xb0000088, true}, {0x20, 4, kP2, kP1, true},
+      {0x1c, 4, kRegInput0Video, kRegInput1SoundReset, true}, {0x20, 4, kP2, kP1, true},
       {0x24, 4, 0x88100000, 0x88200000, true}, {0x28, 4, 0, 320, false},
       {0x2c, 4, 0x8803bfec, 0x8803c020, true}, {0x3e, 2, 0xffd2, 240, true},
       {0x44, 2, 0xffd2, 240, true},            {0x4a, 2, 0xffd2, 240, true},

@@ -72,8 +72,8 @@ class Cabinet : public harness::RecordingBoard {
   u32 held2 = 0;
   u64 read(Context& c, u32 address, int size) override {
     u64 value = 0xffffffff;
-    if (address == (kRegInput0Video & 0x1fffffff)) value = ~held1 & 0xffffffffu;
-    if (address == (kRegInput1SoundReset & 0x1fffffff)) value = ~held2 & 0xffffffffu;
+    if (address == board_map::kRegInput0Video) value = ~held1 & 0xffffffffu;
+    if (address == board_map::kRegInput1SoundReset) value = ~held2 & 0xffffffffu;
     if (size < 8) value &= (u64{1} << (8 * size)) - 1;
     log.push_back({'r', address, size, value, c.cycles});
     return value;

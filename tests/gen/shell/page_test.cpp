@@ -33,7 +33,7 @@ class Page : public GuestTest {
     std::vector<u64> values;
     for (const Access& a : r.accesses) {
       if (a.kind == 'w') {
-        EXPECT_EQ(a.address, kRegInput0Video & 0x1fffffff);
+        EXPECT_EQ(a.address, board_map::kRegInput0Video);
         EXPECT_EQ(a.size, 4);
         values.push_back(a.value);
       }
@@ -88,7 +88,7 @@ TEST_F(Page, FlipSwapsTheDrawnAndShownPagesAndCountsToFifty) {
     // The switch word is read first and the video register written after it.
     ASSERT_FALSE(r.accesses.empty());
     EXPECT_EQ(r.accesses.front().kind, 'r');
-    EXPECT_EQ(r.accesses.front().address, kRegDipSwitches & 0x1fffffff);
+    EXPECT_EQ(r.accesses.front().address, board_map::kRegDipSwitches);
     EXPECT_TRUE(before.kept_except(ctx, {R::at}));
   }
 }

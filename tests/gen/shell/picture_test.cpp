@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/renderer/fixture.h"
 #include "tests/gen/shell/support.h"
@@ -411,7 +412,7 @@ TEST_F(ShellPictureDraw, CoreAndCentredDrawPaintTheImagesOfASyntheticBank) {
   }
   stub(func_8801905c, [](Context& c) {
     const u32 table = static_cast<u32>(c.gpr[R::gp]) & ~7u;
-    for (u32 i = 0; i < 256; ++i) c.dram[0x90000 + i] = c.dram[table - 0x88000000 + i];
+    std::copy_n(test::guest_bytes(c, table, 256), 256, test::guest_bytes(c, kActiveColourTable, 256));
     c.gpr[R::gp] = kit::sx32(table + 256);
   });
   set32(R::sp, kStack);

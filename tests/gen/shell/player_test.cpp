@@ -295,7 +295,7 @@ class ShellPlayerBeyondRam : public ShellPlayerZoom {
 
 TEST_F(ShellPlayerBeyondRam, TheHoldsCopyOfPage1ReadsTheBoardBeyondTheRam) {
   board.read_value = 0x0123456789abcdefu;
-  for (u32 i = 0; i < kSramSize - (kFramePage1 - 0x80000000); i += 8) poke64(kFramePage1 + i, 0x1111000000000000u + i);
+  for (u32 i = 0; i < kSramSize - kseg_spot(kFramePage1).offset; i += 8) poke64(kFramePage1 + i, 0x1111000000000000u + i);
   item(1, 3, 0, kRecord);
   poke32(kDrawPage, kFramePage1);
   ASSERT_EQ(step(), 0);

@@ -57,7 +57,7 @@ TEST_F(ShellRestart, TestSwitchCheckRecordsThePressAndRestartsWhileARequestIsSet
     EXPECT_EQ(r.continuation, c.restart ? &func_88000294 : nullptr);
     if (!c.restart) { EXPECT_EQ(r.returned_to, kCaller); }
     ASSERT_EQ(r.accesses.size(), 1u);
-    EXPECT_EQ(r.accesses[0].address, kRegDipSwitches & 0x1fffffff);
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegDipSwitches);
     EXPECT_EQ(r.accesses[0].size, 4);
   }
 }

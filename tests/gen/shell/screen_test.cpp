@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/shell/support.h"
 #include "gen/vars/kernel.h"
@@ -184,7 +185,7 @@ TEST_F(ShellScreen, PageClearPastTheRamGoesOnAtTheBoardAndAnUnmappedPageFaults) 
 TEST_F(ShellScreen, ScreenSetUpResetsTheStepStateAndDrawsTheBackdropOnPageBitZero) {
   std::vector<u32> bits_seen;
   stub(func_8800c598, [&](Context& c) {
-    bits_seen.push_back(c.dram[kDrawPageBit - 0x88000000]);
+    bits_seen.push_back(test::guest_read<u8>(c, kDrawPageBit));
     c.gpr[R::a0] = 0x1234;  // the drawer changes registers
   });
   for (const u8 demo : {0, 1}) {

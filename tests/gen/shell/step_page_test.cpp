@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/board.h"
 #include "gen/vars/kernel.h"
@@ -85,7 +86,7 @@ TEST_F(ShellStepPage, DoublewordCopyRunsUntilTheDestinationReachesTheEnd) {
 
 TEST_F(ShellStepPage, LowerClearBlanksRowsEightyOnOncePerRequestAndDrawsTheLowerScreen) {
   std::vector<u16> counters;
-  stub(func_8802331c, [&](Context& c) { counters.push_back(read_le<u16>(c.dram.data() + (kStatusLineCounter - 0x88000000))); });
+  stub(func_8802331c, [&](Context& c) { counters.push_back(test::guest_read<u16>(c, kStatusLineCounter)); });
   stub(func_88025ac8);
   for (const u32 switches : {0xffffffffu, 0xffffffefu}) {
     SCOPED_TRACE(::testing::Message() << std::hex << switches);

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/shell/support.h"
 #include "gen/vars/board.h"
@@ -131,7 +132,7 @@ TEST_F(ShellStream, DecodeFillsOneFrameAfterAnotherAndReadsTheSwitchesOncePerFra
   stub(func_88031250, [&](Context& c) {
     const u32 k0 = static_cast<u32>(c.gpr[R::k0]);
     targets.push_back(k0);
-    write_le<u32>(c.dram.data() + (k0 - 0x88000000), 0xf00d0000u + static_cast<u32>(targets.size()));
+    test::guest_write<u32>(c, k0, 0xf00d0000u + static_cast<u32>(targets.size()));
     c.gpr[R::v0] = 77;  // the decoder's own result, restored from the stack
     c.gpr[R::k0] = 0;
   });
@@ -148,7 +149,7 @@ TEST_F(ShellStream, DecodeFillsOneFrameAfterAnotherAndReadsTheSwitchesOncePerFra
   EXPECT_EQ(reg32(R::ra), kCaller);
   EXPECT_EQ(reg32(R::sp), kStack);
   ASSERT_EQ(r.accesses.size(), 3u);
-  for (const Access& a : r.accesses) EXPECT_EQ(a.address, kRegDipSwitches & 0x1fffffff);
+  for (const Access& a : r.accesses) EXPECT_EQ(a.address, board_map::kRegDipSwitches);
 }
 
 TEST_F(ShellStream, ShowingAFrameCopiesItToTheDrawPage) {

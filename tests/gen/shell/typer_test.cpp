@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/engine2d.h"
 #include "gen/vars/shell.h"
@@ -35,9 +36,9 @@ class ShellTyper : public GuestTest {
     write_words(kTyperColourTable, {0x22221111, 0x00008333});
     stub(func_8802254c, [this](Context& c) {
       std::string text;
-      for (u32 a = static_cast<u32>(c.gpr[R::a2]); c.dram[a - 0x88000000] != 0; ++a) text += static_cast<char>(c.dram[a - 0x88000000]);
+      for (u32 a = static_cast<u32>(c.gpr[R::a2]); test::guest_read<u8>(c, a) != 0; ++a) text += static_cast<char>(test::guest_read<u8>(c, a));
       draws.push_back({text, static_cast<u32>(c.gpr[R::v1]), static_cast<u32>(c.gpr[R::a0]),
-                       read_le<u32>(c.dram.data() + (kImageColour - 0x88000000))});
+                       test::guest_read<u32>(c, kImageColour)});
       for (const R::Reg reg : {R::t3, R::t4, R::t5, R::t6, R::t7, R::at}) c.gpr[reg] = 0xbad;
     });
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/functions.h"
+#include "tests/common/guest_memory.h"
 #include "tests/gen/harness/harness.h"
 #include "gen/vars/board.h"
 #include "gen/vars/engine2d.h"
@@ -114,7 +115,7 @@ class ShellVolumeScreen : public ShellVolume {
     // The poll before the first frame, then one per frame: the button flag on frame press_on.
     stub(func_88024c48, [this](Context& c) {
       const bool press = frames++ == press_on;
-      write_le<u16>(c.dram.data() + (kPlayer2ShellBlock + kButtonPressed - 0x88000000), press ? 1 : 0);
+      test::guest_write<u16>(c, kPlayer2ShellBlock + kButtonPressed, press ? 1 : 0);
     });
     for (const GuestFn fn : {func_8802c8b0, func_88012614, func_8802c8ec, func_8802c9b8, func_880224e0, func_880224f4}) {
       stub(fn);

@@ -28,7 +28,7 @@ class CountingBoard : public VorthBoard {
   using VorthBoard::VorthBoard;
   u64 switch_reads = 0;
   u64 read(Context& ctx, u32 address, int size) override {
-    if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
+    if (address == board_map::kRegDipSwitches) switch_reads += 1;
     return VorthBoard::read(ctx, address, size);
   }
 };
@@ -50,9 +50,9 @@ class QuietBoard : public IoHandler {
   u64 switch_reads = 0;
   std::vector<Write> writes;
   std::map<u32, std::deque<u64>> replies;  // answered first, by physical address
-  void reply(u32 address, u64 v) { replies[address & 0x1fffffff].push_back(v); }
+  void reply(u32 address, u64 v) { replies[kseg_physical(address)].push_back(v); }
   u64 read(Context&, u32 address, int size) override {
-    if (address == (kRegDipSwitches & 0x1fffffff)) switch_reads += 1;
+    if (address == board_map::kRegDipSwitches) switch_reads += 1;
     u64 answer = value;
     if (auto found = replies.find(address); found != replies.end() && !found->second.empty()) {
       answer = found->second.front();

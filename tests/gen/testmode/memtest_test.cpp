@@ -3,6 +3,7 @@
 // phase 2's pattern never seen at a service point and every doubleword given back, the failure
 // beyond the 8 MiB RAM), the report screen's one-second wait, the burn-in loop's count and saves
 // (stopped from a service callback) and the test-switch notice.
+#include "gen/vars/board.h"
 #include "tests/gen/testmode/menu_fixture.h"
 #include "gen/vars/testmode.h"
 
@@ -55,7 +56,7 @@ TEST_F(MemTest, TheGeneratorStepsTheStateAsTheStoreChecksumDoes) {
   EXPECT_EQ(reg(R::k0), 0x4a3b590au);
   EXPECT_EQ(reg(R::k1), 0x091a190au);
   EXPECT_EQ(reg(R::gp), 0x4a3u);
-  EXPECT_EQ(reg32(R::at), 0xb0000000u);
+  EXPECT_EQ(reg32(R::at), kBoardRegBase);
 }
 
 TEST_F(MemTest, ARunTestsBothRamsGivesMainRamBackAndFailsBeyondIt) {
@@ -119,7 +120,7 @@ TEST_F(MemTest, TheReportScreenShowsItsTextOnBothPagesForOneSecond) {
   EXPECT_GE(r.cycles, 100'000'000u);
   EXPECT_LT(r.cycles, 100'000'000u + 40);
   EXPECT_EQ(reg(R::a0), 0u);
-  EXPECT_EQ(reg32(R::at), 0xb0000000u);
+  EXPECT_EQ(reg32(R::at), kBoardRegBase);
   EXPECT_EQ(reg32(R::sp), kStack);
 }
 

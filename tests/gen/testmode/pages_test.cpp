@@ -73,8 +73,8 @@ TEST_F(Pages, TheStartClearAndThePageFlipsAlternateThePages) {
     EXPECT_EQ(peek32(kTestPageToggle), f.toggle);
     ASSERT_EQ(r.accesses.size(), 2u);
     EXPECT_EQ(r.accesses[0].kind, 'r');
-    EXPECT_EQ(r.accesses[0].address, kRegDipSwitches & 0x1fffffff);
-    EXPECT_EQ(r.accesses[1], (Access{'w', kRegInput0Video & 0x1fffffff, 4, f.shown, r.accesses[1].cycles}));
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegDipSwitches);
+    EXPECT_EQ(r.accesses[1], (Access{'w', board_map::kRegInput0Video, 4, f.shown, r.accesses[1].cycles}));
   }
 }
 
@@ -223,7 +223,7 @@ TEST_F(Pages, ThePlottersLeaveTheirRegistersAndDoNotClip) {
   set32(R::a2, 300);
   const Result r = run_keeping(func_8801e4d8, {R::a3, R::t0, R::t1});
   ASSERT_EQ(r.accesses.size(), 1u);
-  EXPECT_EQ(r.accesses[0], (Access{'w', (kPage1 + 640 * 300) & 0x1fffffff, 2, 0x7fff, r.accesses[0].cycles}));
+  EXPECT_EQ(r.accesses[0], (Access{'w', kseg_physical(kPage1 + 640 * 300), 2, 0x7fff, r.accesses[0].cycles}));
 }
 
 TEST_F(Pages, TheBannerStripFillsRows18To52) {

@@ -254,7 +254,7 @@ TEST_F(SwitchDecode, TheSwitchWordSetsTheWordsItSelects) {
     EXPECT_EQ(r.returned_to, kCaller) << c.name;
     EXPECT_EQ(reg32(R::sp), kStack) << c.name;
     ASSERT_EQ(r.accesses.size(), 1u) << c.name;  // one read of the switch word
-    EXPECT_EQ(r.accesses[0].address, kRegDipSwitches & 0x1fffffff) << c.name;
+    EXPECT_EQ(r.accesses[0].address, board_map::kRegDipSwitches) << c.name;
     EXPECT_EQ(peek8(kFifthCoinToMeter2), c.flag) << c.name;
     if (!c.decoded) {
       EXPECT_EQ(settings(), block) << c.name;

@@ -82,7 +82,7 @@ TEST_F(Sound, TheResetPulseHoldsTheResetForTenMillionSwitchReads) {
   const Result r = run(func_8801eb48);
   ASSERT_FALSE(r.fault);
   EXPECT_EQ(r.returned_to, kCaller);
-  const u32 reset = kRegInput1SoundReset & 0x1fffffff;
+  const u32 reset = board_map::kRegInput1SoundReset;
   EXPECT_EQ(quiet.writes, (std::vector<QuietBoard::Write>{{reset, 1, 0, 0}, {reset, 1, 1, 10'000'000}}));
   EXPECT_EQ(quiet.switch_reads, 10'000'000u);
   // The two waits: four instructions a read, three a countdown turn.
@@ -90,7 +90,7 @@ TEST_F(Sound, TheResetPulseHoldsTheResetForTenMillionSwitchReads) {
   EXPECT_LT(r.cycles, 40'000'000u + 74'999'997u + 20);
   EXPECT_EQ(reg(R::a0), 0u);
   EXPECT_EQ(reg32(R::v1), kRegInput1SoundReset);
-  EXPECT_EQ(reg32(R::at), 0xb0000000u);
+  EXPECT_EQ(reg32(R::at), kBoardRegBase);
 }
 
 TEST_F(Sound, TheParameterPageActionLinksThePageToItsRecord) {

@@ -64,9 +64,9 @@ TEST_F(Switches, TheDecodersSetOneByteForEachBitReadingZero) {
   expected[4] = 1;
   EXPECT_EQ(flags(kInputTestFlags, 33), expected);
   ASSERT_EQ(r.accesses.size(), 3u);
-  EXPECT_EQ(r.accesses[0].address, kRegInput0Video & 0x1fffffff);
-  EXPECT_EQ(r.accesses[1].address, kRegInput1SoundReset & 0x1fffffff);
-  EXPECT_EQ(r.accesses[2].address, kRegSoundControl & 0x1fffffff);
+  EXPECT_EQ(r.accesses[0].address, board_map::kRegInput0Video);
+  EXPECT_EQ(r.accesses[1].address, board_map::kRegInput1SoundReset);
+  EXPECT_EQ(r.accesses[2].address, board_map::kRegSoundControl);
 
   // One bit of each kind: W1 bit 14 (the last flag), W2 bit 3, W0 bit 12; W0 bit 15 is not decoded.
   board.reply(kRegInput0Video, ~((1u << 12) | (1u << 15)));
