@@ -215,7 +215,7 @@ TEST_F(KitVocabulary, ALoopClockHandsBackTheClockAsTheGuestLoopFlushedIt) {
 }
 
 // Calls of one routine run together as host code: each one's entry record in the ring, in order
-// (wrapping at its 64 slots), the last return and the body's cycles; or, where one test of the
+// (wrapping at its last slot), the last return and the body's cycles; or, where one test of the
 // last call's check, the seam (replacing it or refusing host forms), the save-state watch or the
 // depth refuses them, nothing at all.
 void routine(vt::Context&) {}
@@ -230,7 +230,7 @@ TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
   };
   const Case cases[] = {
       {"made", 10, 1000 + 5 + 40 + 1, false, false, false, false, true},
-      {"the ring wraps", 62, ~u64{0}, false, false, false, false, true},
+      {"the ring wraps", vt::kEntryRingSize - 2, ~u64{0}, false, false, false, false, true},
       {"the last call's check would fire", 10, 1000 + 5 + 40, false, false, false, false, false},
       {"the save-state watch is on it", 10, ~u64{0}, false, false, true, false, false},
       {"no depth left", 10, ~u64{0}, false, false, false, true, false},
@@ -243,7 +243,7 @@ TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
     SCOPED_TRACE(c.name);
     refuse_host_forms(c.refused);
     if (c.replaced) stub(&routine);
-    for (u32 k = 0; k < 64; ++k) ctx.recent_entries[k] = k;
+    for (u32 k = 0; k < vt::kEntryRingSize; ++k) ctx.recent_entries[k] = k;
     ctx.entry_count = c.entries_before;
     ctx.returned_to = 0x80001111;
     ctx.watch_pc[0] = c.watched ? kEntry : 0;
@@ -261,8 +261,9 @@ TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
     EXPECT_EQ(made, c.made);
     EXPECT_EQ(bodies, c.made ? 1u : 0u);
     EXPECT_EQ(ctx.entry_count, c.entries_before + (c.made ? 3 : 0));
-    for (u32 k = 0; k < 64; ++k) {
-      const bool recorded = c.made && (k + 64 - c.entries_before % 64) % 64 < 3;
+    constexpr u32 kRing = vt::kEntryRingSize;
+    for (u32 k = 0; k < kRing; ++k) {
+      const bool recorded = c.made && (k + kRing - c.entries_before % kRing) % kRing < 3;
       EXPECT_EQ(ctx.recent_entries[k], recorded ? kEntry : k) << k;
     }
     EXPECT_EQ(ctx.returned_to, c.made ? 0x80004444u : 0x80001111u);
