@@ -47,11 +47,12 @@ constexpr Turn kCentreTurn{kPhaseTestCycles + kColumnCycles, kPixelTestCycles + 
 // Right ramp: the level down, the next column, the check, the pixel.
 constexpr Turn kRightTurn{kLevelCycles + kColumnCycles, kPixelTestCycles + kPixelCycles, false};
 
-// The centre turns of a run from which the lookup of two components at once (Pairs) is built for
-// the run's own table at once, rather than only when the run before used the same table: a run
-// this long is a middle row of a box wide enough that the rows after it go through the same
-// table, so that the building (1,088 entries) is repaid by the rows together. The figure is the
-// one at which the attract's host instructions were fewest (bench/README.md, the shadow box).
+// The centre turns of a run from which the lookup of two components at once (Pairs, 1,088
+// entries) is built for the run's own table at once, rather than only when the run before used the
+// same table: a run this long is a middle row of a box wide enough that the rows after it go
+// through the same table and repay the building together. Measured over the attract's 2,000
+// frames (callgrind), any figure from 32 to 96 takes the same host instructions (within 0.001 %),
+// and 16 takes 0.7 % more: shorter runs build lookups that their rows do not repay.
 constexpr u32 kTurnsForPairs = 48;
 
 // Host bytes of the guest range [first, first + bytes) when it lies in one RAM (else null), and
@@ -266,7 +267,7 @@ struct ShadowBox final
   }
   // In a row with an untouched part, the centre columns before s0 only count: the turns that
   // neither end the phase nor reach s0, and whose back-edge checks would not fire, are added at
-  // once.
+  // once, unless a test has the loops spin or host forms refused (it touches no host bytes).
   VT_INLINE void skip_untouched_centre() {
     const s64 left = s64_(t4);
     if (left <= 0) return;
@@ -274,7 +275,7 @@ struct ShadowBox final
     if (s64_(s2) <= left) turns = std::min(turns, left - s64_(s2));
     if (turns <= 0) return;
     constexpr Turn kTurn = kCentreTurn.untouched();
-    turns = kit::skips_idle_turns() ? unchecked_of(turns, kTurn) : 0;
+    turns = kit::skips_idle_turns() && !kit::host_forms_refused() ? unchecked_of(turns, kTurn) : 0;
     if (turns <= 0) return;
     columns_at_once(static_cast<u32>(turns), kTurn);
   }
