@@ -16,15 +16,21 @@ struct RunLength {
   u32 store_pc, load_pc;  // fault pcs of the pixel store and the run loads
 };
 
-// Decodes from the count byte at src on: a pixel costs 5 cycles, a run 9 more and a row end 8
+// The cycles of a pixel: its store, dst's step and the row's end test, then the count's step and
+// branch; a pixel of a run's middle is a turn of both.
+constexpr u32 kStoreCycles = 3;
+constexpr u32 kCountCycles = 2;
+constexpr u32 kTurnCycles = kStoreCycles + kCountCycles;
+
+// Decodes from the count byte at src on: a pixel costs kTurnCycles, a run 9 more and a row end 8
 // more. `step` bytes from pixel to pixel, `last_offset` from a row's first pixel to its last; a
 // row ends only when a pixel lands exactly on its last position. Returns once rows reach 0.
-inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
-  // The pixels of a run before its last one and before the row's last position are turns of 5
-  // cycles that store the colour, step dst, count down and check at pixel_pc; where they lie in
-  // RAM they are painted at once, the registers and the clock as the turns leave them at each
-  // check. Step and address even: the stores cannot fault.
-  const auto paint_run_middle = [&] {
+VT_INLINE void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
+  // The pixels of a run before its last one and before the row's last position are turns that
+  // store the colour, step dst, count down and check at pixel_pc; where they lie in RAM they are
+  // painted at once, the registers and the clock as the turns leave them at each check. Step and
+  // address even: the stores cannot fault.
+  const auto paint_run_middle = [&]() VT_INLINE_LAMBDA {
     if (!kit::skips_idle_turns() || step < 2 || step % 2 != 0) return;
     const u32 at = cpu.r(x.dst);
     const u32 to_last = cpu.r(x.last) - at;
@@ -34,7 +40,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
     u8* const to = cpu.host_span(at, (turns - 1) * step + 2, 2);
     if (to == nullptr) return;
     const u16 colour = static_cast<u16>(cpu.r(x.colour));
-    kit::run_spans(cpu, turns, 5, x.pixel_pc, [&](u32 first, u32 n) {
+    kit::run_spans(cpu, turns, kTurnCycles, x.pixel_pc, [&](u32 first, u32 n) {
       if (step == 2) {
         cpu.fill<u16>(at + 2 * first, colour, n);
       } else {
@@ -58,7 +64,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
       const u32 at = cpu.r(x.dst);
       cpu.store16(at, static_cast<u16>(cpu.r(x.colour)), x.store_pc);
       cpu.set(x.dst, at + step);
-      cpu.charge(3);
+      cpu.charge(kStoreCycles);
       if (at == cpu.r(x.last)) {
         cpu.set(x.row_start, cpu.r(x.row_start) + 640);
         cpu.move(x.dst, x.row_start);
@@ -71,7 +77,7 @@ inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_of
       }
       const s32 left = cpu.s(x.count);
       cpu.set(x.count, static_cast<u32>(left) - 1);
-      cpu.charge(2);
+      cpu.charge(kCountCycles);
       if (left >= 1) {
         cpu.flush();
         cpu.check(x.pixel_pc);

@@ -28,6 +28,23 @@ namespace {
 // each mixed with the page or copied.
 enum class Body { doubleword_mix, doubleword_copy, pixel_mix, pixel_copy };
 
+// A body's lines, from which its host form counts its cycles: from `first` its set-up, from `row`
+// a row's count, from `turn` one doubleword or pixel of a row, from `tail` the row's step and
+// branch, up to its epilogue copy at `end`.
+struct BodyLines {
+  u32 first, row, turn, tail, end;
+  constexpr u32 cycles(u32 rows, u32 turns) const {
+    return (row - first) / 4 + rows * ((turn - row) / 4 + turns * ((tail - turn) / 4) + (end - tail) / 4);
+  }
+};
+constexpr BodyLines kBodyLines[4] = {
+    {0x880252cc, 0x880252e0, 0x880252e4, 0x8802531c, 0x88025328},  // doubleword mix
+    {0x880253a8, 0x880253ac, 0x880253b0, 0x880253cc, 0x880253d8},  // doubleword copy
+    {0x88025500, 0x88025504, 0x88025508, 0x88025538, 0x88025548},  // pixel mix
+    {0x880255c8, 0x880255cc, 0x880255d0, 0x880255e8, 0x880255f8},  // pixel copy
+};
+constexpr u32 kRowDoublewords = 11;
+
 // A pixel mixed 50 % with the page: half of each channel of both, bit 15 dropped.
 VT_INLINE u32 mixed(u32 source, u32 page) { return ((source & 0x7bde) >> 1) + ((page & 0x7bde) >> 1); }
 
@@ -46,8 +63,7 @@ bool body_on_host(kit::Cpu& cpu, Body body) {
   const u32 page_step = row_bytes + (doublewords ? 552 : cpu.r(t5));
   if (source_step < row_bytes || source_step > 4096 || page_step < row_bytes || page_step > 4096) return false;
   const u32 n = static_cast<u32>(rows);
-  const u64 cycles = doublewords ? (mix ? 5 + 158 * u64{n} : 1 + 81 * u64{n})
-                                 : 1 + (5 + (mix ? 12 : 6) * u64{row_bytes / 2}) * n;
+  const u64 cycles = kBodyLines[static_cast<int>(body)].cycles(n, doublewords ? kRowDoublewords : row_bytes / 2);
   if (!cpu.quiet_for(cycles)) return false;
   const u32 source_bytes = source_step * (n - 1) + row_bytes;
   const u32 page_bytes = page_step * (n - 1) + row_bytes;
@@ -62,7 +78,7 @@ bool body_on_host(kit::Cpu& cpu, Body body) {
     u8* to = page + page_step * row;
     if (doublewords) {
       constexpr u64 kHalves = 0x7bde7bde7bde7bdeu;
-      for (u32 i = 0; i < 11; ++i) {
+      for (u32 i = 0; i < kRowDoublewords; ++i) {
         last = read_le<u64>(from + 8 * i);
         if (mix) {
           last_page = (read_le<u64>(to + 8 * i) & kHalves) >> 1;
@@ -188,6 +204,7 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_E2D_EPILOGUE(8802524c)
 
   // Doubleword mix body: four pixels at a time, halves of source and page added under M.
+  VT_HOST_LINE(880252cc, kBodyLines[0].first);
   VT_I(880252cc) if (body_on_host(*this, Body::doubleword_mix)) goto L_88025328;
   lui(t5, 0x7bde);
   VT_I(880252d0) ori(t5, t5, 0x7bde);
@@ -195,7 +212,9 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_I(880252d8) or_(t4, t4, t5);
   VT_I(880252dc) move(a3, s4);
   // One row of 11 doublewords.
-  VT_L(880252e0) addiu(a2, zero, 11);
+  VT_HOST_LINE(880252e0, kBodyLines[0].row);
+  VT_L(880252e0) addiu(a2, zero, kRowDoublewords);
+  VT_HOST_LINE(880252e4, kBodyLines[0].turn);
   VT_L(880252e4) ldr(t3, 0, v0);
   VT_I(880252e8) ld(t2, 0, v1);
   VT_I(880252ec) ldl(t3, 7, v0);
@@ -209,24 +228,31 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_I(8802530c) sdl(t2, 7, v0);
   VT_I(88025310) addiu(v0, v0, 8);
   VT_BRANCH(88025314, bne(a2, zero), addiu(v1, v1, 8), VT_GOTO(880252e4))
+  VT_HOST_LINE(8802531c, kBodyLines[0].tail);
   VT_I(8802531c) addiu(a3, a3, -1);
   VT_BRANCH(88025320, bne(a3, zero), addiu(v0, v0, 552), VT_GOTO(880252e0))
 
+  VT_HOST_LINE(88025328, kBodyLines[0].end);
   VT_E2D_EPILOGUE(88025328)
 
   // Doubleword copy body: aligned source doublewords stored unaligned into the page.
+  VT_HOST_LINE(880253a8, kBodyLines[1].first);
   VT_I(880253a8) if (body_on_host(*this, Body::doubleword_copy)) goto L_880253d8;
   move(a3, s4);
-  VT_L(880253ac) addiu(a2, zero, 11);
+  VT_HOST_LINE(880253ac, kBodyLines[1].row);
+  VT_L(880253ac) addiu(a2, zero, kRowDoublewords);
+  VT_HOST_LINE(880253b0, kBodyLines[1].turn);
   VT_L(880253b0) ld(t2, 0, v1);
   VT_I(880253b4) addiu(a2, a2, -1);
   VT_I(880253b8) addiu(v0, v0, 8);
   VT_I(880253bc) sdr(t2, -8, v0);
   VT_I(880253c0) addiu(v1, v1, 8);
   VT_BRANCH(880253c4, bne(a2, zero), sdl(t2, -1, v0), VT_GOTO(880253b0))
+  VT_HOST_LINE(880253cc, kBodyLines[1].tail);
   VT_I(880253cc) addiu(a3, a3, -1);
   VT_BRANCH(880253d0, bne(a3, zero), addiu(v0, v0, 552), VT_GOTO(880253ac))
 
+  VT_HOST_LINE(880253d8, kBodyLines[1].end);
   VT_E2D_EPILOGUE(880253d8)
 
   // Cut at the left edge: t4 = x + 44 pixels a row, from 2 x (-x) bytes into each source row.
@@ -274,9 +300,12 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_JR(880254f8, gp, addu(v0, v0, a2))
 
   // Pixel mix body: t4 pixels a row, each half the source plus half the page.
+  VT_HOST_LINE(88025500, kBodyLines[2].first);
   VT_I(88025500) if (body_on_host(*this, Body::pixel_mix)) goto L_88025548;
   move(a3, s4);
+  VT_HOST_LINE(88025504, kBodyLines[2].row);
   VT_L(88025504) move(a2, t4);
+  VT_HOST_LINE(88025508, kBodyLines[2].turn);
   VT_L(88025508) lh(t2, 0, v1);
   VT_I(8802550c) lh(t3, 0, v0);
   VT_I(88025510) addiu(a2, a2, -1);
@@ -288,25 +317,32 @@ VT_ROUTINE(picture_area, 0x880250f4, 0x88025678) {
   VT_I(88025528) sh(t2, 0, v0);
   VT_I(8802552c) addiu(v0, v0, 2);
   VT_BRANCH(88025530, bne(a2, zero), addiu(v1, v1, 2), VT_GOTO(88025508))
+  VT_HOST_LINE(88025538, kBodyLines[2].tail);
   VT_I(88025538) addiu(a3, a3, -1);
   VT_I(8802553c) addu(v1, v1, t6);
   VT_BRANCH(88025540, bne(a3, zero), addu(v0, v0, t5), VT_GOTO(88025504))
 
+  VT_HOST_LINE(88025548, kBodyLines[2].end);
   VT_E2D_EPILOGUE(88025548)
 
   // Pixel copy body: t4 pixels a row copied as they are.
+  VT_HOST_LINE(880255c8, kBodyLines[3].first);
   VT_I(880255c8) if (body_on_host(*this, Body::pixel_copy)) goto L_880255f8;
   move(a3, s4);
+  VT_HOST_LINE(880255cc, kBodyLines[3].row);
   VT_L(880255cc) move(a2, t4);
+  VT_HOST_LINE(880255d0, kBodyLines[3].turn);
   VT_L(880255d0) lh(t2, 0, v1);
   VT_I(880255d4) addiu(a2, a2, -1);
   VT_I(880255d8) addiu(v0, v0, 2);
   VT_I(880255dc) addiu(v1, v1, 2);
   VT_BRANCH(880255e0, bne(a2, zero), sh(t2, -2, v0), VT_GOTO(880255d0))
+  VT_HOST_LINE(880255e8, kBodyLines[3].tail);
   VT_I(880255e8) addiu(a3, a3, -1);
   VT_I(880255ec) addu(v1, v1, t6);
   VT_BRANCH(880255f0, bne(a3, zero), addu(v0, v0, t5), VT_GOTO(880255cc))
 
+  VT_HOST_LINE(880255f8, kBodyLines[3].end);
   VT_E2D_EPILOGUE(880255f8)
   VT_END
 }

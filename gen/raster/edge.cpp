@@ -41,14 +41,15 @@ constexpr EdgeWalk kDownward{0x8801d28c, false, -640, 0x8801d3d0, 0x8801d5a8, 0x
 // step, t3 its magnitude, t4 the neighbour-row offset, t7 twice the run length, s0 the run
 // fraction's step, s3 the run fraction.
 
-// The row step: the next row, X advanced by the step (trapping), the row address; 4 cycles with
+// The row step: the next row, X advanced by the step (trapping), the row address; its cycles with
 // the loop's branch. False after the last row, else the loop's back-edge checks for service.
+constexpr u32 kRowStepCycles = 4;
 bool next_row(kit::Cpu& cpu, u32 back_edge, bool last_inclusive) {
   cpu.addiu(a1, a1, 1);
   cpu.at_pc(back_edge - 8);
   cpu.add(a0, a0, t2);
   cpu.addiu(v1, v1, 640);
-  cpu.charge(4);
+  cpu.charge(kRowStepCycles);
   cpu.flush();
   const bool more = last_inclusive ? cpu.s64_(a1) <= cpu.s64_(a3) : cpu.s64_(a1) < cpu.s64_(a3);
   if (more) cpu.check(back_edge);
@@ -96,6 +97,9 @@ VT_INLINE u32 steep_cost(const EdgeWalk& w, u32 k) {
   static constexpr u32 kCost[4] = {17, 25, 24, 24};
   return k == 0 && !w.upward ? 18 : kCost[k];
 }
+// The cycles of a steep row that mixes nothing: above row 1, or with its edge column x at the
+// right or the left of 1..318; 0 for a row that mixes.
+VT_INLINE u32 steep_skip_cost(bool above, s32 x) { return above ? 2 : x >= 319 ? 7 : x <= 0 ? 9 : 0; }
 
 // The rows of a steep walk on host locals while the rows it mixes lie in one RAM: false (nothing
 // done) when they do not, else the rows up to the last or to the first service point that fires,
@@ -130,12 +134,8 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
   };
   while (more) {
     const s32 x = static_cast<s32>(x16) >> 16;
-    if (y <= 0) {
-      clock.charge(2);
-    } else if (x >= 319) {
-      clock.charge(7);
-    } else if (x <= 0) {
-      clock.charge(9);
+    if (const u32 skip = steep_skip_cost(y <= 0, x); skip != 0) {
+      clock.charge(skip);
     } else {
       u8* const line = drawn + 640 * static_cast<u32>(y - first_drawn);
       const u32 k = (x16 >> 14) & 3;
@@ -159,7 +159,7 @@ bool steep_run(kit::Cpu& cpu, const EdgeWalk& w) {
     }
     x16 = static_cast<u32>(next_x);
     row += 640;
-    clock.charge(4);
+    clock.charge(kRowStepCycles);
     due = clock.flush_due();
     more = y <= last;
     if (more && due) break;
@@ -180,12 +180,8 @@ void steep(kit::Cpu& cpu, const EdgeWalk& w) {
   if (steep_run(cpu, w)) return;
   do {
     const s32 x = cpu.s(a0) >> 16;
-    if (cpu.s64_(a1) <= 0) {
-      cpu.charge(2);
-    } else if (x >= 319) {
-      cpu.charge(7);
-    } else if (x <= 0) {
-      cpu.charge(9);
+    if (const u32 skip = steep_skip_cost(cpu.s64_(a1) <= 0, x); skip != 0) {
+      cpu.charge(skip);
     } else {
       const u32 k = (cpu.r(a0) >> 14) & 3;
       const u32 offset = 2 * static_cast<u32>(x);

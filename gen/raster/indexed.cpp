@@ -61,6 +61,12 @@ std::pair<u32, u32> table_reach(u32 index, u32 step, u32 count) {
   return {static_cast<u32>(first), static_cast<u32>(last - first + 2)};
 }
 
+// The cycles of a pixel of indexed_span, its lines' and its host form's: a written entry, or (keyed)
+// a zero entry's halving of the page's pixel; and the written path's jump over the halving path
+// at the span's end.
+VT_INLINE u32 pixel_cycles(const IndexedSpan& m, bool written) { return written ? (m.keyed ? 10 : 8) : 13; }
+constexpr u32 kPastHalvingCycles = 2;
+
 // The pixels of indexed_span on host locals, while the row and the entries it reads lie in one
 // RAM each and no service falls due: false (nothing done) when a run does not fit, else the pixels
 // up to the end of the span or the first service point that fires, which it takes.
@@ -86,12 +92,11 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
     written = !m.keyed || value != 0;
     if (written) {
       write_le<u16>(pixel, static_cast<u16>(value));
-      clock.charge(m.keyed ? 10 : 8);
     } else {
       value = (sx16(read_le<u16>(pixel)) >> 1) & 0x3def;
       write_le<u16>(pixel, static_cast<u16>(value));
-      clock.charge(13);
     }
+    clock.charge(pixel_cycles(m, written));
     index += step;
     ++done;
     if (done == count) break;
@@ -107,7 +112,7 @@ bool indexed_run(kit::Cpu& cpu, const IndexedSpan& m, bool& finished) {
   if (due) {
     cpu.check(written ? m.pixel_back : m.half_back);
   } else if (written && m.keyed) {
-    cpu.charge(2);
+    cpu.charge(kPastHalvingCycles);
   }
   return true;
 }
@@ -129,17 +134,16 @@ void indexed_span(kit::Cpu& cpu, const IndexedSpan& m) {
       cpu.srl(s7, s7, 1);
       cpu.andi(s7, s7, 0x3def);
       cpu.sh(s7, 0, t5, m.half_back - 0x08);
-      cpu.charge(13);
       back = m.half_back;
     } else {
       cpu.sh(s7, 0, t5, m.pixel_back - 0x08);
-      cpu.charge(m.keyed ? 10 : 8);
     }
+    cpu.charge(pixel_cycles(m, back == m.pixel_back));
     cpu.set(t5, cpu.r(t5) + delta);
     cpu.addu(s4, s4, s2);
     if (cpu.r64(t5) == cpu.r64(t6)) {
       // The written path jumps over the halving path to the row step.
-      if (back == m.pixel_back && m.keyed) cpu.charge(2);
+      if (back == m.pixel_back && m.keyed) cpu.charge(kPastHalvingCycles);
       return;
     }
     cpu.flush();

@@ -55,6 +55,9 @@ void correct(kit::Cpu& cpu, Reg rd, Reg step, bool add) {
   }
 }
 
+// The cycles of a pixel of texel_span, its lines' and its host form's.
+constexpr u32 kTexelCycles = 14;
+
 // The pixels of texel_span on host locals, while the row and the whole texture lie in one RAM
 // each and no service falls due: false (nothing done) when a run does not fit, else the pixels up
 // to the end of the span or the first service point that fires, which it takes.
@@ -82,7 +85,7 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
     sv += dv;
     write_le<u16>(page + (m.right_to_left ? bytes - 2 - 2 * done : 2 * done), texel);
     ++done;
-    clock.charge(14);
+    clock.charge(kTexelCycles);
     if (done == count) break;
     if ((due = clock.flush_due())) break;
   }
@@ -99,7 +102,7 @@ bool texel_run(kit::Cpu& cpu, const TexturedSpan& m, bool& finished) {
 }
 
 // The pixels from t5 to t6 (excluded), two bytes a step in the direction of drawing: each takes
-// the texel at (s6, s7), which then step by (s2, s3). 14 cycles a pixel.
+// the texel at (s6, s7), which then step by (s2, s3), kTexelCycles a pixel.
 void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
   const u32 delta = m.right_to_left ? static_cast<u32>(-2) : 2u;
   bool finished = false;
@@ -114,7 +117,7 @@ void texel_span(kit::Cpu& cpu, const TexturedSpan& m) {
     cpu.addu(s7, s7, s3);
     cpu.sh(k1, 0, t5, m.pixel_back - 0x08);
     cpu.set(t5, cpu.r(t5) + delta);
-    cpu.charge(14);
+    cpu.charge(kTexelCycles);
     if (cpu.r64(t5) == cpu.r64(t6)) return;
     cpu.flush();
     cpu.check(m.pixel_back);

@@ -100,7 +100,7 @@ class FighterInline : public Objects {
     out.continuation = result.continuation;
     out.returned_to = result.returned_to;
     out.cycles = result.cycles;
-    for (u32 i = first_entry; i < ctx.entry_count; ++i) out.entries.push_back(ctx.recent_entries[i % 64]);
+    for (u32 i = first_entry; i < ctx.entry_count; ++i) out.entries.push_back(ctx.recent_entries[i % kEntryRingSize]);
     for (std::size_t k = 0; k < callees.size(); ++k) {
       const auto& calls = calls_of(callees[k]);
       for (std::size_t i = counts[k]; i < calls.size(); ++i) {

@@ -203,7 +203,7 @@ TEST_F(PlainDraw, EveryPixelAndCycleAsTheModel) {
 
 // The unrolled chunks run on host values from the pixel they are entered at: with service events
 // at the rows' checks (every later check firing) and with none, the same checks at the same
-// clocks, registers, cycles and page as with every check firing, where they take their lines.
+// clocks, registers, cycles and page as their lines alone with every check firing.
 class PlainDrawOnHost : public ServiceSweep<PlainDraw> {};
 
 TEST_F(PlainDrawOnHost, ServiceEventsBetweenChunks) {
@@ -212,7 +212,7 @@ TEST_F(PlainDrawOnHost, ServiceEventsBetweenChunks) {
     if (name.rfind("plain", 0) != 0 && name.rfind("longest", 0) != 0) continue;
     SCOPED_TRACE(c.name);
     sweep([&] { return draw_from_handler(c.sprite, c.geometry); },
-          [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 3);
+          GuestBytes{kPage[0], 240 * kPitch}, 3);
   }
 }
 
