@@ -2,8 +2,9 @@
 // filter of multifunction MACs with dual reads in a counted DO loop, inside an endless loop
 // with circular buffers, rounding, saturation, shifts, ALU work, data-memory traffic through
 // the bus and a subroutine call. Run on the real sound board and on a flat bus, each with the
-// program kept decoded and with the decoding bypassed; and the synthetic game files' busy sound
-// program on the sound board, mixing and filtering its voices while it takes command words.
+// program kept decoded and with the decoding bypassed; and the synthetic game files' sound programs
+// on the sound board: the busy one, mixing and filtering its voices while it takes command words,
+// and the quiet one, which sleeps in IDLE between them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -117,6 +118,23 @@ BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)
 BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// The quiet sound program, which the whole-game cases run: it sleeps in IDLE between the command
+// words, one a guest frame as above, and wakes for each to take it and for the DAC's interrupts,
+// so that nearly all of its cost is the slices that end at once in IDLE and the DAC's transfers.
+// 600 frames; `taken` counts the words the program took.
+void BM_QuietSoundProgram(benchmark::State& st) {
+  vt::Sbd sbd(vt::synthetic::sound_roms());
+  constexpr adsp::u64 kFrame = 166'667;
+  adsp::u16 word = 0;
+  for (auto _ : st) {
+    sbd.data_w(word++);
+    sbd.run_until(sbd.dsp_cycle() + kFrame);
+    sbd.samples.clear();
+  }
+  st.counters["taken"] = sbd.data_ram[vt::synthetic::kTakenCount - 0x3800];
+}
+BENCHMARK(BM_QuietSoundProgram)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The core alone on flat memories, which report program writes and offer memory to the core
 // as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits
