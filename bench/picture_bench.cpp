@@ -66,7 +66,7 @@ void BM_PictureStream(benchmark::State& state) {
   std::copy(bytes.begin(), bytes.end(), ctx.dram.begin() + (kStream - 0x88000000u));
   for (u32 i = 0; i < 128; ++i) ctx.dram[vt::gen::kPictureQuantBase - 0x88000000u + i] = static_cast<u8>(8 + i % 24);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[29] = vt::kit::sx32(kStack);
     ctx.gpr[31] = vt::kit::sx32(kCallerRa);
@@ -79,7 +79,7 @@ void BM_PictureStream(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_PictureStream);
 
