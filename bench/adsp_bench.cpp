@@ -91,6 +91,18 @@ void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
 
+// One guest frame of the sound board an iteration: a command word, then the frame's 166,667 DSP
+// cycles; the samples made are dropped.
+void run_frames(benchmark::State& st, vt::Sbd& sbd) {
+  constexpr adsp::u64 kFrame = 166'667;
+  adsp::u16 word = 0;
+  for (auto _ : st) {
+    sbd.data_w(word++);
+    sbd.run_until(sbd.dsp_cycle() + kFrame);
+    sbd.samples.clear();
+  }
+}
+
 // The busy sound program with a command word every guest frame (166,667 DSP cycles), as the game
 // sends them, from power-on. `instructions/s` counts the instructions of the buffers it mixed (the
 // few of its start, wait loop and interrupt routines left out); `busy` is their share of the DSP's
@@ -99,13 +111,7 @@ BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMilli
 void BM_BusySoundProgram(benchmark::State& st, bool decoded) {
   vt::Sbd sbd(vt::synthetic::busy_sound_roms());
   sbd.core->use_decode_cache(decoded);
-  constexpr adsp::u64 kFrame = 166'667;
-  adsp::u16 word = 0;
-  for (auto _ : st) {
-    sbd.data_w(word++);
-    sbd.run_until(sbd.dsp_cycle() + kFrame);
-    sbd.samples.clear();
-  }
+  run_frames(st, sbd);
   const double buffers = sbd.data_ram[vt::synthetic::kBusyBuffersMixed - 0x3800];
   const double instructions = buffers * vt::synthetic::kBusyBufferInstructions;
   st.counters["instructions/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
@@ -125,13 +131,7 @@ BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)
 // 600 frames; `taken` counts the words the program took.
 void BM_QuietSoundProgram(benchmark::State& st) {
   vt::Sbd sbd(vt::synthetic::sound_roms());
-  constexpr adsp::u64 kFrame = 166'667;
-  adsp::u16 word = 0;
-  for (auto _ : st) {
-    sbd.data_w(word++);
-    sbd.run_until(sbd.dsp_cycle() + kFrame);
-    sbd.samples.clear();
-  }
+  run_frames(st, sbd);
   st.counters["taken"] = sbd.data_ram[vt::synthetic::kTakenCount - 0x3800];
 }
 BENCHMARK(BM_QuietSoundProgram)->Iterations(600)->Unit(benchmark::kMillisecond);
