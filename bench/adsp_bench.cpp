@@ -2,8 +2,9 @@
 // filter of multifunction MACs with dual reads in a counted DO loop, inside an endless loop
 // with circular buffers, rounding, saturation, shifts, ALU work, data-memory traffic through
 // the bus and a subroutine call. Run on the real sound board and on a flat bus, each with the
-// program kept decoded and with the decoding bypassed; and the synthetic game files' busy sound
-// program on the sound board, mixing and filtering its voices while it takes command words.
+// program kept decoded and with the decoding bypassed; and the synthetic game files' sound programs
+// on the sound board: the busy one, mixing and filtering its voices while it takes command words,
+// and the quiet one, which sleeps in IDLE between them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -90,6 +91,18 @@ void BM_SoundBoardProgram(benchmark::State& st, bool decoded) {
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, decoded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMillisecond);
 
+// One guest frame of the sound board an iteration: a command word, then the frame's 166,667 DSP
+// cycles; the samples made are dropped.
+void run_frames(benchmark::State& st, vt::Sbd& sbd) {
+  constexpr adsp::u64 kFrame = 166'667;
+  adsp::u16 word = 0;
+  for (auto _ : st) {
+    sbd.data_w(word++);
+    sbd.run_until(sbd.dsp_cycle() + kFrame);
+    sbd.samples.clear();
+  }
+}
+
 // The busy sound program with a command word every guest frame (166,667 DSP cycles), as the game
 // sends them, from power-on. `instructions/s` counts the instructions of the buffers it mixed (the
 // few of its start, wait loop and interrupt routines left out); `busy` is their share of the DSP's
@@ -98,13 +111,7 @@ BENCHMARK_CAPTURE(BM_SoundBoardProgram, bypassed, false)->Unit(benchmark::kMilli
 void BM_BusySoundProgram(benchmark::State& st, bool decoded) {
   vt::Sbd sbd(vt::synthetic::busy_sound_roms());
   sbd.core->use_decode_cache(decoded);
-  constexpr adsp::u64 kFrame = 166'667;
-  adsp::u16 word = 0;
-  for (auto _ : st) {
-    sbd.data_w(word++);
-    sbd.run_until(sbd.dsp_cycle() + kFrame);
-    sbd.samples.clear();
-  }
+  run_frames(st, sbd);
   const double buffers = sbd.data_ram[vt::synthetic::kBusyBuffersMixed - 0x3800];
   const double instructions = buffers * vt::synthetic::kBusyBufferInstructions;
   st.counters["instructions/s"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
@@ -117,6 +124,17 @@ BENCHMARK_CAPTURE(BM_BusySoundProgram, decoded, true)
 BENCHMARK_CAPTURE(BM_BusySoundProgram, bypassed, false)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// The quiet sound program, which the whole-game cases run: it sleeps in IDLE between the command
+// words, one a guest frame as above, and wakes for each to take it and for the DAC's interrupts,
+// so that nearly all of its cost is the slices that end at once in IDLE and the DAC's transfers.
+// 600 frames; `taken` counts the words the program took.
+void BM_QuietSoundProgram(benchmark::State& st) {
+  vt::Sbd sbd(vt::synthetic::sound_roms());
+  run_frames(st, sbd);
+  st.counters["taken"] = sbd.data_ram[vt::synthetic::kTakenCount - 0x3800];
+}
+BENCHMARK(BM_QuietSoundProgram)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The core alone on flat memories, which report program writes and offer memory to the core
 // as the sound board does: the internal memories, and data words 0x0000-0x1fff, kept in bits

@@ -62,7 +62,7 @@ void BM_BackdropAndFlashFrame(benchmark::State& state) {
   vt::schedule(ctx);
   scene(ctx);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     poke32(ctx, vt::gen::kScreenFlashCounter, 5);
     for (const vt::GuestFn fn : {vt::gen::func_8801882c, vt::gen::func_88018994}) {
@@ -72,7 +72,7 @@ void BM_BackdropAndFlashFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_BackdropAndFlashFrame);
 

@@ -56,7 +56,7 @@ void BM_BackgroundFrame(benchmark::State& state) {
   vt::schedule(ctx);
   package(ctx);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[26] = vt::kit::sx32(kPage);         // k0
     ctx.gpr[27] = 5;                            // k1: step 0, fine offset 5
@@ -73,7 +73,7 @@ void BM_BackgroundFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  const double seconds = vt::bench::thread_seconds() - began;
+  const double seconds = vt::bench::end_timed(began);
   const double rate = static_cast<double>(ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;

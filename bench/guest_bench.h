@@ -45,6 +45,19 @@ inline void toggle_collect() {
 #endif
 }
 
+// The start of a case's timed part: callgrind's collection switched on, the thread's CPU time.
+inline double begin_timed() {
+  toggle_collect();
+  return thread_seconds();
+}
+
+// The thread CPU seconds of a timed part that began at `began`, callgrind's collection off again.
+inline double end_timed(double began) {
+  const double seconds = thread_seconds() - began;
+  toggle_collect();
+  return seconds;
+}
+
 // Runs one translated function and its continuations; a guest fault ends the benchmark with an
 // error and gives false.
 inline bool run_guest(benchmark::State& state, Context& ctx, GuestFn fn) {

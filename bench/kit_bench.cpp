@@ -4,8 +4,6 @@
 // are called as translated functions are, through their address (never inlined into the caller).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include "bench/guest_bench.h"
 #include "gen/kit.h"
 
@@ -53,16 +51,9 @@ VT_ROUTINE_HOLDING(row_copy, 0x80003100, 0x80003120, t0, a0, a1, a2) {
 }
 VT_BENCH_CALLED void row_copy_fn(Context& ctx) { vt::kit::enter<row_copy>(ctx, 0x80003100, &row_copy_fn); }
 
-// CPU time of this thread in seconds: the rate of one core, also on a busy host.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Guest cycles per thread CPU second, and the same as a multiple of the guest board's 100 MHz.
 void report(benchmark::State& state, const Context& ctx, u64 start, double began) {
-  const double seconds = thread_seconds() - began;
+  const double seconds = vt::bench::end_timed(began);
   const double rate = static_cast<double>(ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;
@@ -74,7 +65,7 @@ void BM_RegisterLoop(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const double began = thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[4] = 1 << 20;
     ctx.gpr[5] = 3;
@@ -91,7 +82,7 @@ void BM_RowCopy(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const double began = thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     // One 320-pixel row of the draw page, from a sprite in the 8 MiB RAM.
     for (int row = 0; row < 64; ++row) {

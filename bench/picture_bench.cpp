@@ -68,7 +68,7 @@ void BM_PictureStream(benchmark::State& state) {
   u8* quant = vt::test::guest_bytes(ctx, vt::gen::kPictureQuantBase, 128);
   for (u32 i = 0; i < 128; ++i) quant[i] = static_cast<u8>(8 + i % 24);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[29] = vt::kit::sx32(kStack);
     ctx.gpr[31] = vt::kit::sx32(kCallerRa);
@@ -81,7 +81,7 @@ void BM_PictureStream(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_PictureStream);
 

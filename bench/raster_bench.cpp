@@ -51,8 +51,6 @@ std::vector<Triangle> frame(const std::vector<vt::GuestFn>& entries) {
   return out;
 }
 
-using vt::bench::thread_seconds;
-
 void run_frames(benchmark::State& state, const std::vector<vt::GuestFn>& entries) {
   Context ctx;
   FrameBoard board;
@@ -61,7 +59,7 @@ void run_frames(benchmark::State& state, const std::vector<vt::GuestFn>& entries
   vt::test::guest_write<u64>(ctx, 0x88035e78u, 0x739c739c739c739cu);
   const std::vector<Triangle> triangles = frame(entries);
   const u64 start = ctx.cycles;
-  const double began = thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     for (const Triangle& t : triangles) {
       const int regs[6] = {4, 5, 6, 7, 8, 9};  // a0, a1, a2, a3, t0, t1
@@ -80,7 +78,7 @@ void run_frames(benchmark::State& state, const std::vector<vt::GuestFn>& entries
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  const double seconds = thread_seconds() - began;
+  const double seconds = vt::bench::end_timed(began);
   const double rate = static_cast<double>(ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;

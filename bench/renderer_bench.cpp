@@ -134,8 +134,6 @@ class Renderer {
   FrameBoard board;
 };
 
-using vt::bench::thread_seconds;
-
 // 40 sprites over the page, 8 columns by 5 rows, the outer ones crossing the page's edges.
 std::vector<Sprite> frame(const std::vector<Kind>& kinds) {
   std::vector<Sprite> out;
@@ -148,7 +146,7 @@ std::vector<Sprite> frame(const std::vector<Kind>& kinds) {
 void run_frames(benchmark::State& state, const std::vector<Sprite>& sprites) {
   Renderer renderer;
   const u64 start = renderer.ctx.cycles;
-  const double began = thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     for (const Sprite& s : sprites) {
       try {
@@ -160,7 +158,7 @@ void run_frames(benchmark::State& state, const std::vector<Sprite>& sprites) {
     }
     benchmark::DoNotOptimize(renderer.ctx.sram.data());
   }
-  const double seconds = thread_seconds() - began;
+  const double seconds = vt::bench::end_timed(began);
   const double rate = static_cast<double>(renderer.ctx.cycles - start) / seconds;
   state.counters["guest_cycles_per_s"] = rate;
   state.counters["x_real_time"] = rate / 100e6;

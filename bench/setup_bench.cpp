@@ -97,7 +97,7 @@ void BM_ModelFrame(benchmark::State& state) {
   vt::schedule(ctx);
   model(ctx);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     for (u32 k = 0; k < kEdgeCount; ++k) {
       poke32(ctx, kEdges + 20 * k + 12, 0);
@@ -111,7 +111,7 @@ void BM_ModelFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ctx.sram.data());
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_ModelFrame);
 

@@ -49,12 +49,12 @@ void BM_ReportScreenWait(benchmark::State& state) {
   ctx.io = &board;
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[4] = vt::kit::sx32(kEmptyText);  // a0
     if (!run(state, ctx, vt::gen::func_8801ef80)) return;
   }
-  report(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  report(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_ReportScreenWait)->Unit(benchmark::kMillisecond);
 
@@ -72,9 +72,9 @@ void BM_DiskTestChunk(benchmark::State& state) {
   for (auto _ : state) {
     if (!run(state, ctx, vt::gen::func_8801e1a8)) return;
     const u64 start = ctx.cycles;
-    const double began = vt::bench::thread_seconds();
+    const double began = vt::bench::begin_timed();
     if (!run(state, ctx, vt::gen::func_8801e1c8)) return;
-    seconds += vt::bench::thread_seconds() - began;
+    seconds += vt::bench::end_timed(began);
     cycles += ctx.cycles - start;
   }
   report(state, cycles, seconds);

@@ -28,13 +28,13 @@ void BM_VblankWait(benchmark::State& state) {
   board.set_cycles_to_vblank(0);
   vt::schedule(ctx);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     ctx.gpr[29] = vt::kit::sx32(kStack);
     ctx.gpr[31] = vt::kit::sx32(kCallerRa);
     if (!vt::bench::run_guest(state, ctx, &vt::gen::func_88012614)) return;
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_VblankWait);
 
@@ -47,13 +47,13 @@ void BM_StopwatchWait(benchmark::State& state) {
   constexpr u32 kPeriod = 1'666'666;  // Count ticks of a 30 Hz frame
   vt::test::guest_write<u32>(ctx, vt::gen::kStopwatchPeriod, kPeriod);
   const u64 start = ctx.cycles;
-  const double began = vt::bench::thread_seconds();
+  const double began = vt::bench::begin_timed();
   for (auto _ : state) {
     vt::test::guest_write<u32>(ctx, vt::gen::kStopwatchStart, vt::count_now(ctx));
     ctx.gpr[31] = vt::kit::sx32(kCallerRa);
     if (!vt::bench::run_guest(state, ctx, &vt::gen::func_88029f84)) return;
   }
-  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::thread_seconds() - began);
+  vt::bench::report_rate(state, ctx.cycles - start, vt::bench::end_timed(began));
 }
 BENCHMARK(BM_StopwatchWait);
 

@@ -2,6 +2,7 @@
 #include "sound/adsp2105.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "sound/adsp_decode.h"
@@ -10,15 +11,15 @@ namespace adsp {
 
 namespace {
 
-// One interrupt source in priority order: its line, IMASK bit and vector.
+// One interrupt source in priority order: its line and vector. Its IMASK bit is 0x20 >> its
+// priority (0 the highest).
 struct Source {
   int line;
-  u32 mask;
   u32 vector;
 };
 constexpr Source kSources[6] = {
-    {kIrq2, 0x20, 0x0004}, {kSport0Transmit, 0x10, 0x0008}, {kSport0Receive, 0x08, 0x000c},
-    {kIrq1, 0x04, 0x0010}, {kIrq0, 0x02, 0x0014},           {kTimer, 0x01, 0x0018},
+    {kIrq2, 0x0004}, {kSport0Transmit, 0x0008}, {kSport0Receive, 0x000c},
+    {kIrq1, 0x0010}, {kIrq0, 0x0014},           {kTimer, 0x0018},
 };
 
 constexpr s32 sign_extend(u32 value, int bits) {
@@ -128,21 +129,28 @@ void Adsp2105::set_input(int line, bool level) {
 
 void Adsp2105::check_irqs() {
   State& s = state;
-  if (s.imask == 0) return;
-  for (int priority = 0; priority < 6; ++priority) {
+  // The unmasked sources, highest priority (the highest IMASK bit) first.
+  for (u32 unmasked = s.imask & 0x3f; unmasked != 0;) {
+    const int priority = std::countl_zero(unmasked) - 26;
+    unmasked &= ~(0x20u >> priority);
     const Source& src = kSources[priority];
-    if (!(s.imask & src.mask)) continue;
     // IRQ0-IRQ2 follow their line unless ICNTL makes them edge-sensitive.
     const bool level_sensitive = src.line <= kIrq2 && !(s.icntl & (1u << src.line));
     const bool requested = level_sensitive ? s.irq_state[src.line] : s.irq_latch[src.line];
     if (!requested) continue;
-    s.irq_latch[src.line] = false;
-    pc_push(s.pc);
-    stat_stack_push();
-    s.pc = src.vector;
-    s.imask &= (s.icntl & 0x10) ? ~(0x3fu >> priority) & 0x3f : 0;
+    enter_irq(priority);
     return;
   }
+}
+
+void Adsp2105::enter_irq(int priority) {
+  State& s = state;
+  const Source& src = kSources[priority];
+  s.irq_latch[src.line] = false;
+  pc_push(s.pc);
+  stat_stack_push();
+  s.pc = src.vector;
+  s.imask &= (s.icntl & 0x10) ? ~(0x3fu >> priority) & 0x3f : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,7 +305,9 @@ int Adsp2105::run(int cycles) {
     forget_decoded();
     bus.decoded = decoded.get();
   }
-  check_irqs();
+  // A slice opens with two interrupt checks. The first enters the highest-priority source that is
+  // requested and unmasked, if any, and masks it with every lower one: the second can find none
+  // that the first passed over, so it would enter nothing and is left out.
   check_irqs();
   // The count of cycles left lives in a local; the member is kept current for dsp_cycle(),
   // and read back only when an instruction changed the slice (slice_break).
@@ -356,6 +366,21 @@ s32 Adsp2105::execute_fetched(s32 left) {
   return left - 1;
 }
 
+// A word that ends its run, where no loop ends at it: pc + 1 follows it unless it transfers. It
+// goes on to no other word, so it needs no chain and no stop after it (a word changed since it was
+// measured decodes itself and runs with a stop of its own).
+[[gnu::always_inline]] inline s32 Adsp2105::execute_closing(u32 pc, s32 left) {
+  const Decoded& d = decoded[pc];
+  state.current_pc = pc;
+  state.pc = pc + 1;
+  cycles_left = left;
+  stop_word = nullptr;
+  handler(d)(*this, &d);
+  if (slice_break) [[unlikely]]
+    return take_slice_break() - 1;
+  return left - 1;
+}
+
 s32 Adsp2105::execute_runs(s32 left) {
   State& s = state;
   do {
@@ -370,8 +395,12 @@ s32 Adsp2105::execute_runs(s32 left) {
     const u32 end = s.loop_end;
     // No loop ends inside the run: pc + 1 follows every word but the last, which may transfer.
     if (end - start >= length) {
-      left = length <= u32(left) ? run_words(start, length, left, run.closed)
-                                 : run_words(start, u32(left), left);
+      if (length == 1 && run.closed) {
+        left = execute_closing(start, left);
+      } else {
+        left = length <= u32(left) ? run_words(start, length, left, run.closed)
+                                   : run_words(start, u32(left), left);
+      }
       continue;
     }
     // A loop whose whole body is this run, up to a last word that goes on to the next: its

@@ -288,6 +288,8 @@ class Adsp2105 {
   void set_ireg(int n, u32 value);
   // Enters the highest-priority requested and unmasked interrupt, if any.
   void check_irqs();
+  // Enters the interrupt of the source of `priority` (0 the highest), out of the checks' way.
+  [[gnu::noinline]] void enter_irq(int priority);
   // Pushes {MSTAT, IMASK, ASTAT} onto the status stack.
   void stat_stack_push();
   // Takes over the other core's processor state (not its bus or slice bookkeeping); every
@@ -372,11 +374,13 @@ class Adsp2105 {
   // A closed chain ends with a word that ends its run, which goes on to no other: it needs no
   // stop after it.
   inline bool run_chain(u32 start, u32 count, s32 left, bool closed = false);
-  // The `count` decoded words from `start`, the one word at `pc` on its own, the passes of a
-  // loop body that is one run from `top` to `end`, or the loop's last word and its further
-  // passes while the loop goes on from it; each returns the cycles left after it.
+  // The `count` decoded words from `start`, the one word at `pc` on its own (execute_closing: a
+  // word that ends its run, where no loop ends), the passes of a loop body that is one run from
+  // `top` to `end`, or the loop's last word and its further passes while the loop goes on from
+  // it; each returns the cycles left after it.
   inline s32 run_words(u32 start, u32 count, s32 left, bool closed = false);
   s32 execute_one(u32 pc, s32 left);
+  s32 execute_closing(u32 pc, s32 left);
   s32 execute_body(u32 top, u32 end, s32 left, bool loops_alone);
   s32 execute_loop_end(u32 end, s32 left);
   // After an instruction that changed the slice: the cycles left as it left them. A core held

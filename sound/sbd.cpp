@@ -290,9 +290,20 @@ u32 Sbd::dac_transfer_words() const {
 void Sbd::transfer_half_buffer() {
   adsp::State& s = core->state;
   u32 a = s.i[dac_ireg];
-  for (u32 n = dac_transfer_words(); n > 0; --n) {
-    samples.push_back(s16(data_read(a)));
-    a += dac_step;
+  const u32 words = dac_transfer_words();
+  // Words that all lie in data RAM (the buffer as programs place it) are read from there at once;
+  // any others through the data map, word by word.
+  const u64 last = u64(a) + u64(dac_step) * (words - 1);
+  if (words > 0 && a >= 0x3800 && last < 0x3a00) {
+    const std::size_t at = samples.size();
+    samples.resize(at + words);
+    for (u32 k = 0; k < words; ++k) samples[at + k] = s16(data_ram[a - 0x3800 + k * dac_step]);
+    a += words * dac_step;
+  } else {
+    for (u32 n = words; n > 0; --n) {
+      samples.push_back(s16(data_read(a)));
+      a += dac_step;
+    }
   }
   dac_base = s.buffer_base[dac_ireg];
   if (a < dac_base + dac_size) {

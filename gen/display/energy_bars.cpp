@@ -18,6 +18,16 @@ constexpr u32 kFullEnergy = 30720;
 // The cycles of the four pixels of a fill group.
 constexpr u32 kFillPixelCost[4] = {10, 7, 7, 10};
 
+// A run of a row's pixels from its first one: at guest addresses through the checked accesses, or
+// on the host bytes of a run that lies wholly in one RAM, where no access can fault or reach the
+// board. The loops below are written once for both, with the same cycles and checks.
+struct GuestPixels {
+  u32 first;
+};
+struct HostPixels {
+  u8* first;
+};
+
 struct EnergyBar final : kit::Routine<0x8800b33c, 0x8800b63c> {
   using Routine::Routine;
   VT_INLINE kit::Exit run();
@@ -25,7 +35,53 @@ struct EnergyBar final : kit::Routine<0x8800b33c, 0x8800b63c> {
  private:
   // The marker colour, or 0 for none.
   u32 marker(u32 record, u32 energy, s32 filled);
+  // The fill of a row's first `filled` pixels from colour `fill`, which moves by `step` after a
+  // group (after every other group in row 0); and the darkening by `mask` of `count` pixels.
+  template <class Pixels>
+  VT_INLINE void fill_pixels(Pixels pixels, s32 filled, u32 fill, u32 step, bool first_row);
+  template <class Pixels>
+  VT_INLINE void darken_pixels(Pixels pixels, s32 count, u32 mask);
+
+  u32 pixel(GuestPixels p, s32 i) { return load16(p.first + 2 * static_cast<u32>(i)); }
+  void set_pixel(GuestPixels p, s32 i, u32 value) {
+    store16(p.first + 2 * static_cast<u32>(i), static_cast<u16>(value));
+  }
+  static u32 pixel(HostPixels p, s32 i) { return read_le<u16>(p.first + 2 * i); }
+  static void set_pixel(HostPixels p, s32 i, u32 value) { write_le<u16>(p.first + 2 * i, static_cast<u16>(value)); }
 };
+
+template <class Pixels>
+void EnergyBar::fill_pixels(Pixels pixels, s32 filled, u32 fill, u32 step, bool first_row) {
+  // Whole groups, each of whose pixels costs what the table gives (nothing can see the clock
+  // between two of them: a fault or a board access sees only what was flushed), then the pixels of
+  // a last group that the fill stops in.
+  constexpr u32 kGroupCost = kFillPixelCost[0] + kFillPixelCost[1] + kFillPixelCost[2] + kFillPixelCost[3];
+  const s32 groups = filled / 4;
+  for (s32 group = 0; group < groups; ++group) {
+    const u32 t = fill - ((fill >> 2) & 0x1ce7);
+    for (s32 i = 4 * group; i < 4 * group + 4; ++i) set_pixel(pixels, i, t + ((pixel(pixels, i) >> 2) & 0x1ce7));
+    charge(kGroupCost);
+    if (!first_row || (group & 1) == 0) fill += step;
+    flush();
+    if (4 * group + 4 < filled) check(kFillGroupEdge);
+  }
+  const u32 t = fill - ((fill >> 2) & 0x1ce7);
+  for (s32 i = 4 * groups; i < filled; ++i) {
+    set_pixel(pixels, i, t + ((pixel(pixels, i) >> 2) & 0x1ce7));
+    charge(kFillPixelCost[i & 3]);
+  }
+}
+
+template <class Pixels>
+void EnergyBar::darken_pixels(Pixels pixels, s32 count, u32 mask) {
+  for (s32 i = 0; i < count; ++i) {
+    const s32 value = static_cast<s16>(pixel(pixels, i));
+    set_pixel(pixels, i, static_cast<u32>(value >> 1) & mask);
+    charge(7);
+    flush();
+    if (i + 1 < count) check(kUnfilledEdge);
+  }
+}
 
 u32 EnergyBar::marker(u32 record, u32 energy, s32 filled) {
   charge(2);
@@ -86,6 +142,7 @@ kit::Exit EnergyBar::run() {
   const u32 scale = ram32(kEnergyBarScale);
   const u32 width = kFullEnergy * scale;
   const u32 left = r(a1) - (width >> 1);
+  // Each position is a pixel in -2048..2047, so the widths below lie within -4095..4095.
   const s32 xl = static_cast<s32>(left) >> 20;
   const s32 filled = (static_cast<s32>(left + scale * eased) >> 20) - xl;
   const s32 bar = (static_cast<s32>(left + width) >> 20) - xl;
@@ -109,19 +166,11 @@ kit::Exit EnergyBar::run() {
     // The fill, four pixels a group.
     at_pc(0x8800b4f0);
     charge(2);
-    u32 t = 0;
-    for (s32 i = 0; i < filled; ++i) {
-      const u32 in_group = static_cast<u32>(i) & 3;
-      if (in_group == 0) t = fill - ((fill >> 2) & 0x1ce7);
-      const u32 p = row_start + 2 * static_cast<u32>(i);
-      const u32 pixel = load16(p);
-      store16(p, static_cast<u16>(t + ((pixel >> 2) & 0x1ce7)));
-      charge(kFillPixelCost[in_group]);
-      if (in_group == 3) {
-        const u32 group = static_cast<u32>(i) >> 2;
-        if (row != 0 || (group & 1) == 0) fill += step;
-        flush();
-        if (i + 1 < filled) check(kFillGroupEdge);
+    if (filled > 0) {
+      if (u8* bytes = host_span(row_start, 2 * static_cast<u32>(filled), 2)) {
+        fill_pixels(HostPixels{bytes}, filled, fill, step, row == 0);
+      } else {
+        fill_pixels(GuestPixels{row_start}, filled, fill, step, row == 0);
       }
     }
 
@@ -150,14 +199,14 @@ kit::Exit EnergyBar::run() {
 
     // The rest of the bar: black in row 0, half brightness below.
     charge(3);
-    if (filled < bar) {
-      for (s32 i = filled + (outline ? 1 : 0); i < bar; ++i) {
-        const u32 p = row_start + 2 * static_cast<u32>(i);
-        const s32 pixel = load_s16(p, 0x8800b5d0);
-        store16(p, static_cast<u16>(static_cast<u32>(pixel >> 1) & mask));
-        charge(7);
-        flush();
-        if (i + 1 < bar) check(kUnfilledEdge);
+    if (const s32 from = filled + (outline ? 1 : 0); filled < bar && from < bar) {
+      const u32 first = row_start + 2 * static_cast<u32>(from);
+      const s32 count = bar - from;
+      at_pc(0x8800b5d0);
+      if (u8* bytes = host_span(first, 2 * static_cast<u32>(count), 2)) {
+        darken_pixels(HostPixels{bytes}, count, mask);
+      } else {
+        darken_pixels(GuestPixels{first}, count, mask);
       }
     }
     row_start += 640;

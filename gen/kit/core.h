@@ -343,16 +343,19 @@ class Core : public CpuBase {
   // not stay in host registers in the largest bodies.
   template <typename T>
   VT_INLINE T load(u32 address) {
-    if (const u8* ram; in_ram<sizeof(T)>(address, ram)) [[likely]] return get_le<T>(ram);
+    T value;
+    if (on_ram<sizeof(T)>(address, [&value](const u8* ram) VT_INLINE_LAMBDA { value = get_le<T>(ram); }))
+        [[likely]] {
+      return value;
+    }
     hand_over();
-    const T value = vt::detail::load_slow<T>(ctx_, address, pc_);
+    value = vt::detail::load_slow<T>(ctx_, address, pc_);
     take_back();
     return value;
   }
   template <typename T>
   VT_INLINE void store(u32 address, T value) {
-    if (u8* ram; in_ram<sizeof(T), true>(address, ram)) [[likely]] {
-      put_le<T>(ram, value);
+    if (on_ram<sizeof(T), true>(address, [value](u8* ram) VT_INLINE_LAMBDA { put_le<T>(ram, value); })) [[likely]] {
       return;
     }
     hand_over();
@@ -377,6 +380,13 @@ class Core : public CpuBase {
   // the compare itself, so the compiler has no pointer to test for null.
   template <u32 N, bool kStore = false, typename Byte>
   VT_INLINE bool in_ram(u32 address, Byte*& host) {
+    return on_ram<N, kStore>(address, [&host](Byte* ram) VT_INLINE_LAMBDA { host = ram; });
+  }
+  // The same test with the access itself, hit(host bytes), made where each RAM's test holds: each
+  // access then takes its RAM's base into its own addressing, where one host pointer for both
+  // would cost an add per access (the row copies' loads and stores).
+  template <u32 N, bool kStore = false, class Hit>
+  VT_INLINE bool on_ram(u32 address, Hit hit) {
     constexpr bool kSramFirst = kStore && kHolds;
     constexpr u32 kAlign = N - 1;
     constexpr u32 kSramMask = kseg_mask(kSram) | kAlign;
@@ -386,19 +396,19 @@ class Core : public CpuBase {
     constexpr u32 kPage0Offset = kPage0Base - kDram.base;
     const bool in_sram = (address & kSramMask) == ram_.sram_match;
     if (kSramFirst && in_sram) [[likely]] {
-      host = ram_.sram + (address & kSramOffset);
+      hit(ram_.sram + (address & kSramOffset));
       return true;
     }
     if ((address & kDramMask) == ram_.dram_match) [[likely]] {
-      host = ram_.dram + (address & kDramOffset);
+      hit(ram_.dram + (address & kDramOffset));
       return true;
     }
     if (!kSramFirst && in_sram) [[likely]] {
-      host = ram_.sram + (address & kSramOffset);
+      hit(ram_.sram + (address & kSramOffset));
       return true;
     }
     if ((address & (kPage0Mask | kAlign)) == 0 && ram_.dram_match == RamLocals::kDramMatch) {
-      host = ram_.dram + kPage0Offset + address;
+      hit(ram_.dram + kPage0Offset + address);
       return true;
     }
     return false;

@@ -273,6 +273,49 @@ TEST(SbdDac, AutobufferSelectsIndexAndModifyRegisters) {
   EXPECT_EQ(sbd->core->state.i[5], 0x3900u);
 }
 
+// A transfer plays the words of the data map wherever the buffer lies: in data RAM, running from
+// its last words into the unmapped ones after it (which read 0), running from the command latch
+// into it, and in external RAM (bits 8-23 of its words), with steps of 1 and 3; the first half of
+// each buffer.
+TEST(SbdDac, TransfersPlayTheWordsOfTheDataMap) {
+  struct Case {
+    const char* name;
+    u32 start, length, step;
+  };
+  const Case cases[] = {
+      {"data RAM", 0x3900, 16, 1},
+      {"data RAM's end and the words after it", 0x39f0, 0x300, 1},
+      {"data RAM's end and the words after it, step 3", 0x39f0, 0x300, 3},
+      {"the command latch, then data RAM", 0x37f0, 64, 1},
+      {"external RAM", 0x0100, 16, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sbd = nop_board();
+    for (u32 k = 0; k < 512; ++k) sbd->data_ram[k] = vt::u16(pattern(k));
+    for (u32 k = 0; k < 2048; ++k) sbd->external_ram[k] = u32(vt::u16(pattern(512 + k))) << 8 | 0x5a;
+    sbd->command_latch = 0x1234;
+    sbd->run_until(1000);
+    sbd->core->write_reg2(1, int(c.start));   // I5
+    sbd->core->write_reg2(9, int(c.length));  // L5
+    sbd->core->write_reg2(6, int(c.step));    // M6
+    sbd->data_write(0x3fff, 0x0800);
+    sbd->data_write(0x3fef, (5 << 9) | (2 << 7) | 0x0002);
+    sbd->sport_tx(1, 0);
+    const u32 words = c.length / (2 * c.step);
+    sbd->run_until(1000 + sbd->transfer_period);
+    ASSERT_EQ(sbd->samples.size(), 3u + words);  // after three samples of silence
+    for (u32 k = 0; k < words; ++k) {
+      const u32 a = c.start + k * c.step;
+      const vt::s16 word = a >= 0x3a00   ? 0
+                           : a >= 0x3800 ? pattern(a - 0x3800)
+                           : a >= 0x3400 ? 0x1234
+                                         : pattern(512 + (a & 0x7ff));
+      ASSERT_EQ(sbd->samples[3 + k], word) << "sample " << k;
+    }
+  }
+}
+
 TEST(SbdDac, SilenceCoversExactlyTheTimeTheDacWasStopped) {
   auto sbd = nop_board();
   sbd->run_until(3'200'000);

@@ -4,6 +4,7 @@
 // routines the comparison calls are recorders.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "gen/functions.h"
@@ -147,10 +148,10 @@ class EnergyBars : public FightDisplays {
     poke8(kFighter1 + 143, colours);
     poke8(kFighter1 + 228, steadiness);
   }
-  Result bar(GuestFn entry, bool outline) {
+  Result bar(GuestFn entry, bool outline, u32 centre = 0x05480000, u32 top = 4) {
     set32(R::fp, kFighter1);
-    set32(R::a1, 0x05480000);
-    set32(R::a2, 4);
+    set32(R::a1, centre);
+    set32(R::a2, top);
     set32(R::gp, outline ? 1 : 0);
     return run(entry);
   }
@@ -247,6 +248,53 @@ TEST_F(EnergyBars, PixelLoopsCostAndCheckAsGiven) {
   const Result empty = bar(func_8800b35c, false);
   EXPECT_EQ(std::count(empty.service_pcs.begin(), empty.service_pcs.end(), 0x8800b5e8u), 7 * 119);
   EXPECT_EQ(std::count(empty.service_pcs.begin(), empty.service_pcs.end(), 0x8800b52cu), 0);
+}
+
+// A bar whose rows run past the end of the 512 KiB RAM, drawn as the same bar inside the page:
+// the pixels inside the RAM the same, every pixel past it read and then written through the
+// board in the bar's order, and the same cycles and service points. The board reads 0, as the
+// page does where the bar is drawn inside it. Centred on x = 280 from row 511, row 0's first
+// 100 pixels lie in the RAM; with 60 pixels filled the darkened ones run past its end instead.
+TEST_F(EnergyBars, RowsPastTheRamEndReachTheBoardPixelByPixel) {
+  constexpr u32 kCentre = 280u << 20, kLeft = 220, kRamEnd = 0x80080000;
+  const auto pixel_at = [](u32 top, u32 row, u32 x) { return kPage + 640 * (top + row) + 2 * (kLeft + x); };
+  const auto clear = [&](u32 top) {
+    for (u32 row = 0; row < 7; ++row) {
+      for (u32 x = 0; x < 120 && pixel_at(top, row, x) < kRamEnd; ++x) poke16(pixel_at(top, row, x), 0);
+    }
+  };
+  using Seen = std::tuple<char, u32, int, u64>;
+  poke32(kScaleWord, 4096);
+  poke8(kFrameCounter, 4);  // no marker (the fighter is not steady), and no outline
+  service_everywhere();
+  for (const u32 filled : {120u, 60u}) {
+    SCOPED_TRACE(filled);
+    fighter(256 * filled, 256 * filled, 0, 30);
+    clear(4);
+    const Result inside = bar(func_8800b35c, false, kCentre, 4);
+    fighter(256 * filled, 256 * filled, 0, 30);
+    clear(511);
+    const Result past = bar(func_8800b35c, false, kCentre, 511);
+    ASSERT_FALSE(past.fault);
+    EXPECT_EQ(past.cycles, inside.cycles);
+    EXPECT_EQ(past.service_pcs, inside.service_pcs);
+    std::vector<Seen> expected;
+    for (u32 row = 0; row < 7; ++row) {
+      for (u32 x = 0; x < 120; ++x) {
+        const u32 at = pixel_at(511, row, x);
+        const u16 drawn = peek16(pixel_at(4, row, x));
+        if (at < kRamEnd) {
+          EXPECT_EQ(peek16(at), drawn) << "row " << row << " x " << x;
+        } else {
+          expected.emplace_back('r', at & 0x1fffffff, 2, 0);
+          expected.emplace_back('w', at & 0x1fffffff, 2, drawn);
+        }
+      }
+    }
+    std::vector<Seen> seen;
+    for (const Access& a : past.accesses) seen.emplace_back(a.kind, a.address, a.size, a.value);
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 // ---- Bar flash and banner -----------------------------------------------------------------
