@@ -32,19 +32,21 @@ class RandomKeys {
     return held_;
   }
 
-  // Whether `key` is one of the players' six buttons.
-  static bool button(u32 key) {
-    for (const auto& player : kPlayers) {
-      if (std::find(player.begin(), player.begin() + 6, key) != player.begin() + 6) return true;
-    }
-    return false;
-  }
+  // Whether `key` is one of the players' six buttons, or a stick's up or down.
+  static bool button(u32 key) { return among(key, 0, 6); }
+  static bool up_or_down(u32 key) { return among(key, 6, 8); }
 
  private:
   // Six buttons, up, down, left, right, start, coin (SDL scancodes of the front-end's mapping).
   static constexpr std::array<std::array<u32, 12>, 2> kPlayers = {{{4, 22, 7, 29, 27, 6, 82, 81, 80, 79, 30, 34},
                                                                    {20, 26, 8, 23, 28, 24, 12, 14, 13, 15, 31, 35}}};
   static constexpr u32 kTestKey = 59;  // F2: the test switch
+  static bool among(u32 key, u32 from, u32 to) {
+    for (const auto& player : kPlayers) {
+      if (std::find(player.begin() + from, player.begin() + to, key) != player.begin() + to) return true;
+    }
+    return false;
+  }
   std::mt19937 random_;
   bool test_key_;
   std::vector<u32> held_;

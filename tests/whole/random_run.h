@@ -5,6 +5,7 @@
 // run and at its end.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -63,12 +64,17 @@ struct RandomOutcome {
 };
 
 // The keys of a run: the seed's random keys, but none of the buttons while the test menu's root
-// page has MEMORY TEST selected. Its burn-in runs until the machine is reset, so a run that went
-// into it would play nothing more (the test mode's own tests run it). The menu words keep their
-// values outside the test mode, which is left through EXIT, the other entry.
+// page has MEMORY TEST selected, nor while an entry beside it is selected and a stick is pushed up
+// or down (the menu moves the selection and then takes the button, in one frame). Its burn-in
+// runs until the machine is reset, so a run that went into it would play nothing more (the test
+// mode's own tests run it). The menu words keep their values outside the test mode, which is
+// left through EXIT, the other entry.
 inline std::vector<u32> random_keys(RandomKeys& random, const GameRun& g, u64 frame) {
   std::vector<u32> keys = random.keys(frame);
-  if (word(g.run, kMenuPage) == kRootMenuPage && word(g.run, kMenuValue) == synthetic::kMemoryEntry) {
+  if (word(g.run, kMenuPage) != kRootMenuPage) return keys;
+  const u32 selected = word(g.run, kMenuValue);
+  const bool beside = selected + 1 == synthetic::kMemoryEntry || selected == synthetic::kMemoryEntry + 1;
+  if (selected == synthetic::kMemoryEntry || (beside && std::any_of(keys.begin(), keys.end(), &RandomKeys::up_or_down))) {
     std::erase_if(keys, &RandomKeys::button);
   }
   return keys;
