@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,14 @@ void run_frames(benchmark::State& state, Keys keys, u64 from, u32 left_at = 0, u
     vt::bench::toggle_collect();
     return false;
   };
-  const WholeRun::End end = run.run(std::numeric_limits<u64>::max());
+  WholeRun::End end;
+  try {
+    end = run.run(std::numeric_limits<u64>::max());
+  } catch (const std::runtime_error& e) {  // a frame too long (LongFrame) or a game that stopped (Stuck)
+    if (first != 0) vt::bench::toggle_collect();
+    state.SkipWithError(e.what());
+    return;
+  }
   const double seconds = vt::bench::thread_seconds() - began;
   if (end.fault) {
     state.SkipWithError(("guest fault at pc " + std::to_string(end.fault->pc)).c_str());

@@ -99,10 +99,10 @@ VT_ROUTINE(front_end_empty_call, 0x88026054, 0x88026078) {
 }
 VT_ENTRY(88026054, front_end_empty_call)
 
-// The empty front-end routine's two instructions stand inline: the frame and nothing else.
+// The empty front-end routine's two instructions stand inline: the frame and nothing else. They
+// are the stub's own, at its pcs, so the guest never reaches the routine's entry (0x880303f8) here.
 VT_ROUTINE(front_end_empty_inline, 0x88026078, 0x880260d4) {
   stub_enter(*this);
-  VT_HELD_ENTRY(880303f8);
   charge(2);
   return stub_leave(*this, 0x88026090);
 }
@@ -145,8 +145,9 @@ VT_ENTRY(88026380, session_counters_write)
 // ---- Routines with logic ------------------------------------------------------------------
 
 // Match-result transfer: the fight's result words handed to the front end one setter each (the
-// setter of the second rank key inline), the bonus count only when there is one; words 1 and 2
-// cleared afterwards.
+// setter of the second rank key inline, its stores at this routine's pcs, so the guest never
+// reaches the setter's entry 0x880303a4 here), the bonus count only when there is one; words 1
+// and 2 cleared afterwards.
 VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   push_frame(8, {ra});
   set(a0, ram32(result_word(0)));
@@ -164,7 +165,6 @@ VT_ROUTINE(match_result_transfer, 0x880263a8, 0x88026470) {
   if (!framed_call(*this, func_88030384, 0x8802640c)) return in_turn();
   set(a0, ram32(result_word(4)));
   set(a1, ram32(result_word(6)));
-  VT_HELD_ENTRY(880303a4);
   ram8(kPlayerRankKey + 1, static_cast<u8>(r(a0)));
   ram32(kKeyedValue + 4, r(a1));
   charge(8);

@@ -61,17 +61,24 @@ constexpr std::array<std::pair<ObjectCommand, u32>, 11> kCommandHandlers = {{
 // The handlers of the objects' types in fighter_state_table: a type-19 record is a projectile
 // on its first frame (its set-up makes it type 18), type 30 follows its owner, type 32 only
 // moves, kTypeScriptedObject plays its script until the script ends. Types 16 (the spark's
-// burst) and 17 (its objects) are the fight's own.
+// burst) and 17 (its objects) are the fight's own. The record of type 20 that a hit makes when
+// its descriptor gives it a push (+25) is set up as a script-driven one from the animation number
+// it holds in +32: the set's descriptors have no push, but an attack still registered for a
+// record that has been freed and taken again by another type is read with that type's table word,
+// another table's words taken as descriptors. Its kind byte is 0 (the set leaves the kind table
+// 0), animation 0 has no script, and the restart gives it the objects' default script.
 constexpr u8 kTypeNewProjectile = 19;
 constexpr u8 kTypeProjectile = 18;
 constexpr u8 kTypeFollower = 30;
 constexpr u8 kTypeMover = 32;
-constexpr std::array<std::pair<u8, u32>, 5> kObjectHandlers = {{
+constexpr u8 kTypeHitObject = 20;
+constexpr std::array<std::pair<u8, u32>, 6> kObjectHandlers = {{
     {kTypeNewProjectile, 0x880045bc},
     {kTypeProjectile, 0x8800464c},
     {kTypeFollower, 0x88004f14},
     {kTypeMover, 0x88004ffc},
     {kTypeScriptedObject, 0x88004574},
+    {kTypeHitObject, 0x88004408},
 }};
 
 // The handlers that fighter_state_table gives the parade's types (fight_objects.h): the puffs
@@ -125,7 +132,8 @@ u32 place_script(ProgramImage& image, const AnimScript& s) {
 }
 
 struct Scripts {
-  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb, conjure, orb, ward;
+  u32 crouch, throw_move, projectile, spark_object, follower, strikes, combo_reaction, lob, bomb, conjure, orb, ward,
+      object_default;
 };
 
 // The orb's halfword fields are set by their high bytes alone (the low bytes stay 0).
@@ -136,7 +144,7 @@ Scripts write_scripts(ProgramImage& image) {
   AnimScript s;
   const auto crouch = s.label(), throw_move = s.label(), projectile = s.label(), spark_object = s.label(),
              follower = s.label(), strikes = s.label(), combo_reaction = s.label(), lob = s.label(), bomb = s.label(),
-             conjure = s.label(), orb = s.label(), ward = s.label();
+             conjure = s.label(), orb = s.label(), ward = s.label(), object_default = s.label();
   // The crouch, which the stick held down starts again every frame: the move start clears the
   // buttons that may start moves, so it allows them all again before its first frame.
   s.bind(crouch).command16(kCmdButtonMask, 0x00ff).frame(kFrameStand, 8).frame(kFrameStand + 1, 8).command(kCmdEnd);
@@ -210,11 +218,14 @@ Scripts write_scripts(ProgramImage& image) {
         .frame(kFrameAttack + 1, 6);
   }
   s.command(kCmdOtherByte, {static_cast<u8>(kRecAbsorbing), 0}).frame(kFrameAttack + 2, 4).command(kCmdEnd);
+  // The objects' default script, which the interpreter's restart gives a record whose script
+  // pointer is 0: two frames, then the end, at which its handler frees it.
+  s.bind(object_default).frame(1, 4).frame(2, 4).command(kCmdEnd);
   const u32 base = place_script(image, s);
   return {base + s.offset(crouch), base + s.offset(throw_move), base + s.offset(projectile), base + s.offset(spark_object),
           base + s.offset(follower), base + s.offset(strikes), base + s.offset(combo_reaction),
           base + s.offset(lob),    base + s.offset(bomb), base + s.offset(conjure), base + s.offset(orb),
-          base + s.offset(ward)};
+          base + s.offset(ward),   base + s.offset(object_default)};
 }
 
 // The parade's animation numbers of animation_table (after kPuffAnimation): the followers that
@@ -498,6 +509,16 @@ FightObjects write_fight_objects(ProgramImage& image) {
   }
   FightObjects out;
   out.crouch_list = image.place(list, 4);
+  // One default-script list for every type whose handler runs a script: the spark's objects
+  // (17), the projectiles (19 on their first frame, then 18), the script-driven objects, the
+  // parade's sliding and held objects and puffs, the followers.
+  std::array<u8, 8> default_list{1};
+  write_le<u32>(default_list.data() + 4, scripts.object_default);
+  const u32 default_at = image.place(default_list, 4);
+  for (const u8 type : {kTypeSparkObject, kTypeProjectile, kTypeNewProjectile, kTypeScriptedObject, kTypeSliding,
+                        kTypePuff, kTypeHeld, kTypeFollower}) {
+    out.default_lists.push_back({type, default_at});
+  }
   out.entries.push_back({kCrouchMove, animation_entry(scripts.crouch, 0, 0, 0, 0)});
   out.entries.push_back({kThrowMove, animation_entry(scripts.throw_move, kMoveAnimation, 0, 0x04, 1)});
   out.entries.push_back({kProjectileEntry, animation_entry(scripts.projectile, kProjectileAnimation, 0, 0, 0)});

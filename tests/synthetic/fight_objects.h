@@ -124,6 +124,9 @@ struct FightObjects {
   std::vector<std::pair<u8, std::array<u8, 8>>> entries;
   // Entries of the character's reaction list that they replace.
   std::vector<std::pair<u8, std::array<u8, 8>>> reactions;
+  // The object types whose handlers run a script, each with the default-script list that the
+  // interpreter's restart reads for it.
+  std::vector<std::pair<u8, u32>> default_lists;
 };
 
 // Writes the objects' scripts, command handlers, state-table entries and tables into the image.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "gen/vars/display.h"
 #include "gen/vars/fighter.h"
@@ -205,11 +206,17 @@ struct Scripts {
 // out of the arena, which never lands, never reaches the knock-out command behind it.
 constexpr u8 kCmdLandingCheck = 53;
 constexpr u32 kLandingCheckHandler = 0x88006bac;
+// The fall's frames, and those of the pair right before the knock-out command, which the command
+// backs up to while a round end is under way, to be read again a frame later. In the scene's
+// arenas that pair takes its frame from the pair before the landing check, so that a fighter that
+// has landed by then is knocked out 60 frames into its fall, as in the picture arena.
+constexpr u8 kFallFrames = 40;
+constexpr u8 kLandedFrames = 1;
 
 // The fighter's scripts: standing (the default script), the attack with its registration, the
-// hit reaction, the fall with the knock-out command (in the scene's arenas behind the landing
-// check), and the dizzy loop.
-Scripts write_scripts(ProgramImage& image, Arena arena) {
+// hit reaction, the fall with the knock-out command behind a frame pair (in the scene's arenas
+// behind the landing check and a pair of its own), and the dizzy loop.
+Scripts write_scripts(ProgramImage& image, Arena arena, SceneFall scene_fall) {
   AnimScript s;
   const auto stand = s.label(), attack = s.label(), hit = s.label(), fall = s.label(), dizzy = s.label();
   s.bind(stand).frame(kFrameStand, 16).frame(kFrameStand + 1, 16).jump(kCmdJump, stand);
@@ -237,10 +244,14 @@ Scripts write_scripts(ProgramImage& image, Arena arena) {
                             kAttackCorners[4], kAttackCorners[5], kAttackCorners[6], kAttackCorners[7]});
   s.frame(kFrameAttack + 1, 8).frame(kFrameAttack + 2, 6).command(kCmdEnd);
   s.bind(hit).frame(kFrameHit, 12).command(kCmdEnd);
-  s.bind(fall).frame(kFrameFall, 20).frame(kFrameFall + 1, 40);
+  s.bind(fall).frame(kFrameFall, 20);
   if (arena == Arena::kScene) {
     claim_command(image, kCmdLandingCheck, kLandingCheckHandler);
-    s.command(kCmdLandingCheck, {2, 0});
+    const bool pair = scene_fall == SceneFall::kFramePairBeforeKnockOut;
+    s.frame(kFrameFall + 1, pair ? kFallFrames - kLandedFrames : kFallFrames).command(kCmdLandingCheck, {2, 0});
+    if (pair) s.frame(kFrameFall + 1, kLandedFrames);
+  } else {
+    s.frame(kFrameFall + 1, kFallFrames);
   }
   s.command(kCmdKnockOut)
       .command(kCmdScreenEffect, {0, 0})
@@ -337,6 +348,19 @@ void write_character_tables(ProgramImage& image, const Scripts& scripts, const F
   put_per_character8(image, kFallingReactions, kFallReaction);
   put_per_character(image, kStunEndScripts, scripts.stand);
   put_per_character(image, kAerialLandingScripts, scripts.stand);
+
+  // The objects' default-script lists. default_script_lists has a word for every type byte, but
+  // the per-character tables follow it from type 11 on (the walk frames' words are those of types
+  // 11 to 21, the movement records' those of 22 to 32): an object type's word is another
+  // character's word there, free, since only character kFightCharacter fights.
+  for (const auto& [type, list] : objects.default_lists) {
+    const u32 at = kDefaultScriptLists + 4 * type;
+    if (at == kWalkFrameTables + 4 * kFightCharacter || at == kMovementTables + 4 * kFightCharacter ||
+        at >= kCharacterAnimationLists) {
+      throw std::logic_error("an object type's default-script list lies on a table word that the fight reads");
+    }
+    image.put32(at, list);
+  }
 
   // Draw pairs: the fighters keep their order.
   put_per_character8(image, kDrawPairClasses, 0);
@@ -475,7 +499,7 @@ void write_fight_tables(ProgramImage& image, Arena arena) {
 u32 character_block_sectors() { return static_cast<u32>(character_block().size() / kStoreBlockBytes); }
 u32 background_package_sectors() { return static_cast<u32>(background_package().size() / kStoreBlockBytes); }
 
-GuestRange write_fight_data(ProgramImage& image, Arena arena) {
+GuestRange write_fight_data(ProgramImage& image, Arena arena, SceneFall scene_fall) {
   const u32 begin = image.next_place();
   write_opponent_programs(image);
   write_fight_tables(image, arena);
@@ -483,7 +507,7 @@ GuestRange write_fight_data(ProgramImage& image, Arena arena) {
   write_state_table(image);
   write_variants(image);
   write_command_table(image);
-  const Scripts scripts = write_scripts(image, arena);
+  const Scripts scripts = write_scripts(image, arena, scene_fall);
   const FighterMoves more = write_fighter_moves(image);
   write_character_tables(image, scripts, more, write_fight_objects(image), arena);
   return {begin, image.next_place()};

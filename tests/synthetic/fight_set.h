@@ -107,6 +107,13 @@ u32 character_block_sectors();
 // game mode 6, the 3D scene (scene_set.h).
 enum class Arena { kPicture, kScene };
 
+// Where the 3D arena's fall puts its knock-out command: behind a frame pair of its own, which the
+// command shows again while it waits for a round end under way, or, as the set once had it and
+// only a test asks for, right behind the landing check. There a second knock-out during a round
+// end backs up onto the check's last two operand bytes, reads them as a frame pair of no time and
+// meets the knock-out again: the game loops inside one frame for ever.
+enum class SceneFall { kFramePairBeforeKnockOut, kLandingCheckBeforeKnockOut };
+
 // A stretch of guest addresses [begin, end).
 struct GuestRange {
   u32 begin;
@@ -115,7 +122,8 @@ struct GuestRange {
 
 // Writes the fight's tables into the program image; returns the stretch its placed data took
 // (scripts, move and reaction lists, decision programs, the hit resolution's tables).
-GuestRange write_fight_data(ProgramImage& image, Arena arena = Arena::kPicture);
+GuestRange write_fight_data(ProgramImage& image, Arena arena = Arena::kPicture,
+                            SceneFall fall = SceneFall::kFramePairBeforeKnockOut);
 // Writes the fight's words into the colour blocks that start-up loads to the zero page.
 void write_fight_colour_blocks(std::span<u8> blocks);
 // Writes the fight's disk areas.

@@ -394,7 +394,7 @@ namespace {
 
 // The program image; the fight's tables come last (the scene's after them), and `fight` and
 // `scene` get the stretches they placed.
-ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* scene) {
+ProgramImage build_program_image(Arena arena, SceneFall fall, GuestRange* fight, GuestRange* scene) {
   ProgramImage image;
   write_settings_tables(image);
   write_store_tables(image);
@@ -411,7 +411,7 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
   write_selection_tables(image);
   // The screens after the fight.
   write_after_fight_data(image);
-  const GuestRange placed = write_fight_data(image, arena);
+  const GuestRange placed = write_fight_data(image, arena, fall);
   write_score_display(image);
   if (fight != nullptr) *fight = placed;
   if (arena == Arena::kScene) {
@@ -425,17 +425,17 @@ ProgramImage build_program_image(Arena arena, GuestRange* fight, GuestRange* sce
 
 }  // namespace
 
-ProgramImage program_image(Arena arena) { return build_program_image(arena, nullptr, nullptr); }
+ProgramImage program_image(Arena arena, SceneFall fall) { return build_program_image(arena, fall, nullptr, nullptr); }
 
 GuestRange fight_data_range() {
   GuestRange range{};
-  build_program_image(Arena::kPicture, &range, nullptr);
+  build_program_image(Arena::kPicture, SceneFall::kFramePairBeforeKnockOut, &range, nullptr);
   return range;
 }
 
 GuestRange scene_data_range() {
   GuestRange range{};
-  build_program_image(Arena::kScene, nullptr, &range);
+  build_program_image(Arena::kScene, SceneFall::kFramePairBeforeKnockOut, nullptr, &range);
   return range;
 }
 
@@ -462,9 +462,9 @@ std::vector<u8> disk_image() {
   return disk;
 }
 
-GameFiles game_files(Arena arena) {
+GameFiles game_files(Arena arena, SceneFall fall) {
   GameFiles files;
-  files.boot_rom = boot_rom(program_image(arena));
+  files.boot_rom = boot_rom(program_image(arena, fall));
   files.disk_image = disk_image();
   files.sound_roms = sound_roms();
   return files;

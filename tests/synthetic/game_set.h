@@ -64,7 +64,7 @@ std::array<u32, kSettingsWords> synthetic_settings();
 std::array<u32, kAuditWords> synthetic_audits();
 
 // The program image with every table of the set written, the fight in `arena`.
-ProgramImage program_image(Arena arena = Arena::kPicture);
+ProgramImage program_image(Arena arena = Arena::kPicture, SceneFall fall = SceneFall::kFramePairBeforeKnockOut);
 // The stretch of program_image() that the fight's placed data take (see write_fight_data()).
 GuestRange fight_data_range();
 // The stretch of program_image(Arena::kScene) that the scene's placed data take.
@@ -73,6 +73,6 @@ GuestRange scene_data_range();
 std::vector<u8> disk_image();
 // The boot ROM carrying the program image, the disk, and the sound ROMs whose DSP program keeps
 // the command words it takes.
-GameFiles game_files(Arena arena = Arena::kPicture);
+GameFiles game_files(Arena arena = Arena::kPicture, SceneFall fall = SceneFall::kFramePairBeforeKnockOut);
 
 }  // namespace vt::synthetic

@@ -1,9 +1,13 @@
 #include "tests/synthetic/whole_run.h"
 
+#include <bit>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "frontend/input_map.h"
+#include "gen/vars/kernel.h"
 #include "gen/vars/shell.h"
 #include "tests/common/guest_memory.h"
 #include "tests/synthetic/sound_roms.h"
@@ -27,6 +31,60 @@ LongFrame::LongFrame(u64 frame_number, u64 length)
                          std::to_string(kLongestUninterruptible)),
       frame(frame_number),
       cycles(length) {}
+
+namespace {
+
+std::string stuck_text(u64 frame, u32 entries, u32 median, const std::vector<u32>& recent) {
+  std::string text = "the game stopped at frame " + std::to_string(frame) + ": " + std::to_string(kStuckFrames) +
+                     " frames in a row without a step of its frame counter, each entering more than " +
+                     std::to_string(kStuckFactor) + " times the median of " + std::to_string(median) +
+                     " entries a frame (the last " + std::to_string(entries) + "); the last entries, oldest first:";
+  for (const u32 pc : recent) {
+    char hex[10];
+    std::snprintf(hex, sizeof hex, " %08x", pc);
+    text += hex;
+  }
+  return text;
+}
+
+// The bin of a frame's entry count: 0 for none, else eight bins per bit length, by the three bits
+// below the top one.
+u32 entry_bin(u32 entries) {
+  if (entries == 0) return 0;
+  const u32 width = static_cast<u32>(std::bit_width(entries));
+  const u32 eighth = (width >= 4 ? entries >> (width - 4) : entries << (4 - width)) & 7;
+  return 8 * (width - 1) + eighth + 1;
+}
+u32 bin_edge(u32 bin) {
+  if (bin == 0) return 0;
+  const u32 width = (bin - 1) / 8 + 1;
+  const u32 lead = 8 + (bin - 1) % 8;
+  return width >= 4 ? lead << (width - 4) : lead >> (4 - width);
+}
+
+}  // namespace
+
+Stuck::Stuck(u64 frame_number, u32 frame_entries, u32 run_median, std::vector<u32> ring)
+    : std::runtime_error(stuck_text(frame_number, frame_entries, run_median, ring)),
+      frame(frame_number),
+      entries(frame_entries),
+      median(run_median),
+      recent(std::move(ring)) {}
+
+void EntryMedian::add(u32 entries) {
+  counts_[entry_bin(entries)] += 1;
+  frames_ += 1;
+}
+
+u32 EntryMedian::median() const {
+  if (frames_ == 0) return 0;
+  u64 below = 0;
+  for (u32 bin = 0; bin < kBins; ++bin) {
+    below += counts_[bin];
+    if (2 * below > frames_) return bin_edge(bin);
+  }
+  return bin_edge(kBins - 1);
+}
 
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script) {
   return [script = std::move(script)](u64 frame) {
@@ -92,13 +150,39 @@ std::vector<u16> WholeRun::sound_words() {
   return sound_commands_taken(*sound_board);
 }
 
+// At every vertical blank: the entries since the blank before and whether the frame counter
+// moved; throws Stuck at the kStuckFrames-th frame in a row that looked stuck.
+void WholeRun::check_stuck(u64 frame) {
+  const u32 entries = ctx.entry_count - entries_at_blank_;
+  entries_at_blank_ = ctx.entry_count;
+  const u32 counter = read_le<u32>(ctx.dram.data() + (gen::kFrameCounter & 0x7fffff));
+  const bool counter_moved = counter != counter_at_blank_;
+  counter_at_blank_ = counter;
+  const bool judged = !counter_moved && entry_median_.frames() >= kMedianFrames;
+  const u32 median = judged ? entry_median_.median() : 0;
+  if (judged && entries > u64{kStuckFactor} * median) {
+    if (++stuck_frames_ >= kStuckFrames) {
+      constexpr u32 kRing = std::extent_v<decltype(Context::recent_entries)>;
+      std::vector<u32> recent(kRing);
+      for (u32 i = 0; i < kRing; ++i) recent[i] = ctx.recent_entries[(ctx.entry_count + i) % kRing];
+      throw Stuck(frame, entries, median, std::move(recent));
+    }
+  } else {
+    stuck_frames_ = 0;
+    entry_median_.add(entries);
+  }
+}
+
 WholeRun::End WholeRun::run(u64 frames) {
   stop_frame_ = frames;
   frame_start_ = ctx.cycles;
+  entries_at_blank_ = ctx.entry_count;
+  counter_at_blank_ = read_le<u32>(ctx.dram.data() + (gen::kFrameCounter & 0x7fffff));
   board->frame_callback = [this](Context&, u64 frame) {
     const u64 length = ctx.cycles - frame_start_;
     frame_start_ = ctx.cycles;
     if (length > kLongestFrame) throw LongFrame(frame, length);
+    check_stuck(frame);
     const bool go_on = on_frame ? on_frame(*this, frame) : true;
     if (sound_board) {
       sound_samples += sound_board->samples.size();
@@ -125,6 +209,9 @@ WholeRun::End WholeRun::run(u64 frames) {
   } catch (const GuestFault& fault) {
     end.fault = fault;
   } catch (const LongFrame&) {
+    g_watching = nullptr;
+    throw;
+  } catch (const Stuck&) {
     g_watching = nullptr;
     throw;
   }

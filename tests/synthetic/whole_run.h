@@ -53,6 +53,44 @@ class LongFrame : public std::runtime_error {
   u64 cycles;
 };
 
+// A game that has stopped: kStuckFrames vertical blanks in a row, at each of which the guest had
+// entered more than kStuckFactor times the median of the run's other frames since the blank
+// before, and the game's frame counter had not moved. A game caught in a loop inside one of its
+// frames still takes the interrupt, so every frame keeps its length, but it enters hundreds of
+// times as many functions a frame as it does otherwise (some 127,000 against a median of a few
+// hundred). The screens that do not move the counter enter at most some sixty times the median in
+// a frame, and for less than a hundred frames in a row; the test mode's memory test, whose
+// burn-in runs until the machine is reset, may count as stopped. The median is taken once the
+// run has kMedianFrames frames.
+inline constexpr u64 kStuckFrames = 600;
+inline constexpr u32 kStuckFactor = 50;
+inline constexpr u64 kMedianFrames = 60;
+
+// What WholeRun::run throws at the frame that makes a run stuck: its number, the entries it made
+// and the median they are held against, and the last entries of the Context's ring.
+class Stuck : public std::runtime_error {
+ public:
+  Stuck(u64 frame, u32 entries, u32 median, std::vector<u32> recent);
+  u64 frame;
+  u32 entries;
+  u32 median;
+  std::vector<u32> recent;  // oldest first
+};
+
+// The median of a run's entries per frame, kept in constant room: a count per eighth of an
+// octave, the median given as the lower edge of its bin (within an eighth below the true one).
+class EntryMedian {
+ public:
+  void add(u32 entries);
+  u32 median() const;  // 0 before the first frame
+  u64 frames() const { return frames_; }
+
+ private:
+  static constexpr u32 kBins = 8 * 32 + 1;
+  std::array<u64, kBins> counts_{};
+  u64 frames_ = 0;
+};
+
 // Keys for WholeRun::keys: each (frame, key) of the script held for five frames from that frame.
 std::function<std::vector<u32>(u64)> presses(std::vector<std::pair<u64, u32>> script);
 
@@ -71,7 +109,8 @@ class WholeRun {
   };
 
   // Runs from power-on until the board has counted `frames` vertical blanks, a guest fault, or
-  // `stop` asked to end; throws LongFrame at a frame that lasted too long. Called once per run.
+  // `stop` asked to end; throws LongFrame at a frame that lasted too long and Stuck when the game
+  // has stopped. Called once per run.
   End run(u64 frames);
 
   // Called at every vertical blank (frame numbers from 1, the board's count), before the inputs of the next frame
@@ -102,8 +141,15 @@ class WholeRun {
 
  private:
   static void watch_hook(Context& ctx, u32 pc);
+  void check_stuck(u64 frame);
   u64 stop_frame_ = 0;
   u64 frame_start_ = 0;  // the clock at the previous vertical blank's service point
+  // The stuck check: the entry count and frame counter at the previous vertical blank, the
+  // frames in a row that looked stuck, and the median of the others.
+  u32 entries_at_blank_ = 0;
+  u32 counter_at_blank_ = 0;
+  u64 stuck_frames_ = 0;
+  EntryMedian entry_median_;
   u32 watched_ = 0;
   std::array<bool, 2> stops_{};
   std::array<std::optional<u64>, 2> entered_{};

@@ -78,11 +78,12 @@ TEST(Arena, APlayersFightDrawsAnArenaOtherThanTheLastOne) {
 
 // Random play in the 3D arena: both players' coins, starts, sticks and buttons at random, a new
 // choice every eight frames, for kRandomFrames frames: no guest fault, and the game goes round:
-// fights in the arena, one at least between the players, and the screens after a fight.
+// fights in the arena, one at least between the players, and the screens after a fight. The seeds
+// were drawn once from /dev/urandom on 2026-12-18, not chosen by how their runs go.
 TEST(Arena, RandomPlayGoesRoundWithoutAFault) {
   constexpr u64 kRandomFrames = 15000;
   static constexpr u32 kPlayKeys[] = {80, 79, 82, 81, 4, 22, 7, 29, 27, 6, 13, 15, 12, 14, 20, 26, 8, 23, 28, 24};
-  for (const u32 seed : {1u, 2u}) {
+  for (const u32 seed : {2006869324u, 2675578758u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     WholeRun run(synthetic::game_files(synthetic::Arena::kScene));

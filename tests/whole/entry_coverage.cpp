@@ -1,102 +1,38 @@
-// Entry coverage of the whole-program scenarios: runs the whole-program tests (GoogleTest's own
-// arguments select them; --list-missing lists the entries never entered) with a kit seam that records every translated entry entered, then prints
-// how many of the game's entries ran, a row per gen/ folder, and the source files none of whose
-// entries ran. The seam only watches: every call still runs as it does without one, so the runs
-// are the tests' own. The program itself records nothing; the seam is the kit's test hook.
+// Entry coverage of the whole-program scenarios and of long random play: runs the whole-program
+// tests (GoogleTest's own arguments select them; --list-missing lists the entries they never
+// entered), then random play (random_run.h; --random-seeds and --random-frames set how much), each
+// with a kit seam that records every translated entry entered (entry_recorder.h), and prints how
+// many of the game's entries each ran and both together, a row per gen/ folder, and the source
+// files none of whose entries the scenarios ran. The seam only watches, so the runs are the
+// tests' own; the program itself records nothing.
 //
-// An entry counts when the guest reached its pc, whichever function ran the code there. The seam
-// sees each call and continuation that the kit makes, with its host function; entries reached
-// otherwise (the run's root, the interrupt handler) are taken from the Context's ring of recent
-// entries, read at every call and service point; and entries whose code runs as a copy held by
-// another entry's function (the sprite renderer's entry holds most of the module, a routine of
-// several entries runs on into the next one's lines) are reported by the tool's own build of
-// those sources, whose lines at listed entries tell the seam that the guest arrived there.
+// An entry counts when the guest reached its pc, whichever function ran the code there: the
+// tool's own build of the sources that hold other entries' code (the sprite renderer's entry
+// holds most of the module, a routine of several entries runs on into the next one's lines)
+// reports where the guest arrives at a listed entry inside them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "gen/functions.h"
 #include "gen/kit.h"
 #include "runtime/runtime.h"
+#include "tests/whole/entry_recorder.h"
+#include "tests/whole/random_run.h"
 
 namespace {
 
 using namespace vt;
-
-class EntryRecorder final : public kit::Seam {
- public:
-  EntryRecorder() {
-    for (std::size_t i = 0; i < kFunctionTableSize; ++i) pcs_[kFunctionTable[i].fn] = kFunctionTable[i].guest_pc;
-    for (std::size_t i = 0; i < kBootFunctionTableSize; ++i) {
-      pcs_[kBootFunctionTable[i].fn] = kBootFunctionTable[i].guest_pc;
-    }
-  }
-
-  bool replace(Context& ctx, GuestFn fn) override {
-    if (const auto it = pcs_.find(fn); it != pcs_.end()) entered_.insert(it->second);
-    take_ring(ctx);
-    return false;
-  }
-  void service_point(Context& ctx, u32) override { take_ring(ctx); }
-  // Reported at every line of a listed entry and every block, so kept in a flag per word.
-  void arrived(Context&, u32 pc) override {
-    if (pc - kGameBase < kArrivalSpan && pc % 4 == 0) arrivals_[(pc - kGameBase) / 4] = true;
-    if (pc - kBootBase < kArrivalSpan && pc % 4 == 0) boot_arrivals_[(pc - kBootBase) / 4] = true;
-  }
-
-  // Every entry reached, by the seam's calls, the ring and the arrivals.
-  std::set<u32> entered() const {
-    std::set<u32> all = entered_;
-    for (u32 i = 0; i < kArrivalSpan / 4; ++i) {
-      if (arrivals_[i]) all.insert(kGameBase + 4 * i);
-      if (boot_arrivals_[i]) all.insert(kBootBase + 4 * i);
-    }
-    return all;
-  }
-
-  // Times the ring had turned over more than once between two reads (entries possibly missed).
-  u64 overruns() const { return overruns_; }
-
- private:
-  void take_ring(const Context& ctx) {
-    constexpr u32 kRing = std::extent_v<decltype(Context::recent_entries)>;
-    // A new Context (or one reset): what its ring holds is new.
-    if (&ctx != last_ctx_ || ctx.entry_count < last_count_) {
-      last_ctx_ = &ctx;
-      last_count_ = ctx.entry_count > kRing ? ctx.entry_count - kRing : 0;
-    }
-    u32 from = last_count_;
-    if (ctx.entry_count - from > kRing) {
-      overruns_ += 1;
-      from = ctx.entry_count - kRing;
-    }
-    for (u32 n = from; n != ctx.entry_count; ++n) entered_.insert(ctx.recent_entries[n % kRing]);
-    last_count_ = ctx.entry_count;
-  }
-
-  // The game's code and the boot ROM each lie within 256 KiB of their first entry.
-  static constexpr u32 kGameBase = 0x88000000;
-  static constexpr u32 kBootBase = 0xbfc00000;
-  static constexpr u32 kArrivalSpan = 0x40000;
-
-  std::unordered_map<GuestFn, u32> pcs_;
-  std::set<u32> entered_;
-  std::vector<bool> arrivals_ = std::vector<bool>(kArrivalSpan / 4);
-  std::vector<bool> boot_arrivals_ = std::vector<bool>(kArrivalSpan / 4);
-  const Context* last_ctx_ = nullptr;
-  u32 last_count_ = 0;
-  u64 overruns_ = 0;
-};
+using whole::EntryRecorder;
 
 // Each listed entry's source file below gen/ (as "folder/file.cpp"), from its VT_ENTRY.
 std::map<u32, std::string> entry_sources(const std::filesystem::path& gen) {
@@ -114,15 +50,25 @@ std::map<u32, std::string> entry_sources(const std::filesystem::path& gen) {
   return sources;
 }
 
-void report(const EntryRecorder& recorder, bool list_missing) {
+// What the scenarios entered, and beside it what a long random run entered (none when it was not
+// played) and both together; the lists of what was never entered are the scenarios'.
+void report(const EntryRecorder& scenarios, const EntryRecorder& random, const std::string& random_play,
+            bool list_missing) {
   const std::map<u32, std::string> sources = entry_sources(VT_SOURCE_DIR "/gen");
-  const std::set<u32> entered = recorder.entered();
-  u32 game_entered = 0;
-  for (std::size_t i = 0; i < gen::kListedGameEntries; ++i) game_entered += entered.count(gen::kListedEntries[i]);
-  std::printf("%u of %zu entries entered\n", game_entered, gen::kListedGameEntries);
+  const std::set<u32> entered = scenarios.entered();
+  const std::set<u32> played = random.entered();
+  std::set<u32> together = entered;
+  together.insert(played.begin(), played.end());
+  std::printf("%u of %zu entries entered by the scenarios\n", whole::game_entries_in(entered), gen::kListedGameEntries);
+  if (!random_play.empty()) {
+    std::printf("%u of %zu entries entered by %s; %u by both\n", whole::game_entries_in(played),
+                gen::kListedGameEntries, random_play.c_str(), whole::game_entries_in(together));
+  }
 
   struct Tally {
     u32 entered = 0;
+    u32 played = 0;
+    u32 together = 0;
     u32 total = 0;
   };
   std::map<std::string, Tally> folders;
@@ -131,20 +77,23 @@ void report(const EntryRecorder& recorder, bool list_missing) {
     const auto it = sources.find(pc);
     const std::string file = it != sources.end() ? it->second : "(no source)";
     const std::string folder = file.substr(0, file.find('/'));
-    const u32 in = entered.count(pc);
-    folders[folder].entered += in;
-    folders[folder].total += 1;
-    files[file].entered += in;
-    files[file].total += 1;
+    for (Tally* t : {&folders[folder], &files[file]}) {
+      t->entered += entered.count(pc);
+      t->played += played.count(pc);
+      t->together += together.count(pc);
+      t->total += 1;
+    }
   }
-  std::printf("\n%-12s %8s %6s\n", "folder", "entered", "of");
-  for (const auto& [folder, tally] : folders) std::printf("%-12s %8u %6u\n", folder.c_str(), tally.entered, tally.total);
-  std::printf("\nsource files none of whose entries ran:\n");
+  std::printf("\n%-12s %9s %9s %9s %6s\n", "folder", "scenarios", "random", "both", "of");
+  for (const auto& [folder, tally] : folders) {
+    std::printf("%-12s %9u %9u %9u %6u\n", folder.c_str(), tally.entered, tally.played, tally.together, tally.total);
+  }
+  std::printf("\nsource files none of whose entries the scenarios ran:\n");
   for (const auto& [file, tally] : files) {
     if (tally.entered == 0) std::printf("  %s (%u)\n", file.c_str(), tally.total);
   }
   if (list_missing) {
-    std::printf("\nentries never entered, by source file:\n");
+    std::printf("\nentries the scenarios never entered, by source file (* entered by random play):\n");
     std::string last;
     for (const u32 pc : gen::kListedEntries) {
       if (entered.count(pc) != 0) continue;
@@ -152,13 +101,14 @@ void report(const EntryRecorder& recorder, bool list_missing) {
       const std::string file = it != sources.end() ? it->second : "(no source)";
       if (file != last) std::printf("%s  %s:", last.empty() ? "" : "\n", file.c_str());
       last = file;
-      std::printf(" %08x", pc);
+      std::printf(" %08x%s", pc, played.count(pc) != 0 ? "*" : "");
     }
     std::printf("\n");
   }
-  if (recorder.overruns() != 0) {
-    std::printf("\n(the ring of recent entries turned over between two reads %llu times: entries may be missing)\n",
-                static_cast<unsigned long long>(recorder.overruns()));
+  for (const EntryRecorder* recorder : {&scenarios, &random}) {
+    if (recorder->overruns() == 0) continue;
+    std::printf("\n(the ring of recent entries turned over between two reads %llu times in the %s: entries may be missing)\n",
+                static_cast<unsigned long long>(recorder->overruns()), recorder == &scenarios ? "scenarios" : "random play");
   }
 }
 
@@ -170,13 +120,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   testing::InitGoogleTest(&argc, argv);
-  // --list-missing: also list every entry never entered, by source file.
+  // --list-missing: also list every entry the scenarios never entered, by source file.
+  // --random-seeds N, --random-frames N: the long random run after the scenarios, seeds 1 to N
+  // (default 2), each in both arenas with the test key, N frames a run (default 50,000); 0 seeds
+  // plays none.
   bool list_missing = false;
-  for (int i = 1; i < argc; ++i) list_missing |= std::string(argv[i]) == "--list-missing";
-  EntryRecorder recorder;
-  kit::install_seam(&recorder);
+  u32 random_seeds = 2;
+  u64 random_frames = 50000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list-missing") list_missing = true;
+    else if (arg == "--random-seeds" && i + 1 < argc) random_seeds = static_cast<u32>(std::strtoul(argv[++i], nullptr, 10));
+    else if (arg == "--random-frames" && i + 1 < argc) random_frames = std::strtoull(argv[++i], nullptr, 10);
+  }
+  whole::EntryRecorder scenarios;
+  kit::install_seam(&scenarios);
   const int result = RUN_ALL_TESTS();
   kit::install_seam(nullptr);
-  report(recorder, list_missing);
-  return result;
+
+  whole::EntryRecorder random;
+  std::string random_play;
+  bool random_clean = true;
+  if (random_seeds > 0 && random_frames > 0) {
+    kit::install_seam(&random);
+    for (u32 seed = 1; seed <= random_seeds; ++seed) {
+      for (const synthetic::Arena arena : {synthetic::Arena::kPicture, synthetic::Arena::kScene}) {
+        const whole::RandomOutcome o = whole::random_run(seed, arena, true, random_frames);
+        random_clean = random_clean && o.clean();
+        std::printf("%s\n", whole::describe(seed, arena, true, o).c_str());
+      }
+    }
+    kit::install_seam(nullptr);
+    random_play = "random play (seeds 1 to " + std::to_string(random_seeds) + ", both arenas, the test key, " +
+                  std::to_string(random_frames) + " frames a run)";
+  }
+  std::printf("\n");
+  report(scenarios, random, random_play, list_missing);
+  return result != 0 || !random_clean ? 1 : 0;
 }

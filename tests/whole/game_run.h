@@ -76,14 +76,17 @@ inline u32 window_pixels(const std::vector<u16>& page, u16 colour) {
 // after-fight screens' result stages ended, the attract cycle's returns and the fights started.
 class GameRun {
  public:
-  // `keys` gives the keys of a frame, seeing the run so far.
-  GameRun(u64 frames, std::function<std::vector<u32>(const GameRun&, u64)> keys, GameFiles files = synthetic::game_files())
+  // `keys` gives the keys of a frame, seeing the run so far; `also`, when set, sees the run after
+  // each frame too.
+  GameRun(u64 frames, std::function<std::vector<u32>(const GameRun&, u64)> keys, GameFiles files = synthetic::game_files(),
+          std::function<void(const GameRun&, u64)> also = {})
       : run(std::move(files)) {
     run.watch(synthetic::kNameEntryGridDraw);
     run.watch(synthetic::kFightFrameLoop);
     run.keys = [this, keys = std::move(keys)](u64 frame) { return keys(*this, frame); };
-    run.on_frame = [this](WholeRun& r, u64 frame) {
+    run.on_frame = [this, also = std::move(also)](WholeRun& r, u64 frame) {
       see(r, frame);
+      if (also) also(*this, frame);
       return true;
     };
     end = run.run(frames);

@@ -304,7 +304,7 @@ TEST(WholeGame, AStartLeadsThroughTitleAndSelectionToTheFightsSetUp) {
   // one-time set-up, which the length of the boot's unpacking moves: any change of the program
   // image moves these pages too.
   pages.keep(run, end.frames);
-  EXPECT_TRUE(pages.matches(15590625092749777189u));
+  EXPECT_TRUE(pages.matches(1516663022974663973u));
 }
 
 // Every run checks each frame's length: a frame that the test stretches to the longest allowed
