@@ -15,21 +15,46 @@ namespace {
 constexpr u32 kRowBytes = 640;
 
 // What the twins differ in: where they write, how k0 moves, their tables and the guest pcs of
-// their calls and back edges.
+// their accesses, calls and back edges. The accesses of a row or a pair are the instructions from
+// their first pc on, four bytes apart, in the order of their offsets below.
 struct Twin {
   bool mirrored;
   u32 luma_table;
   u32 chroma_table;
+  u32 black_row_stores;  // a black row's four SDs
   u32 black_back_edge;
+  u32 sample_loads;  // a pair's six LHs: Y00, Y01, Y10, Y11, Dr, Db
+  u32 pixel_stores;  // its four SHs
   u32 pair_back_edge;
   u32 span_back_edge;
   u32 first_block_return;  // the luma calls return 24 bytes apart, the chroma ones 28
 };
 
-constexpr Twin kChannelA = {false, kPictureQuantA, kPictureQuantAChroma, 0x880316e4, 0x88031950, 0x88031960,
-                            0x88031714};
-constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319c8, 0x88031c38, 0x88031c48,
-                            0x880319f8};
+constexpr Twin kChannelA = {.mirrored = false,
+                            .luma_table = kPictureQuantA,
+                            .chroma_table = kPictureQuantAChroma,
+                            .black_row_stores = 0x880316d0,
+                            .black_back_edge = 0x880316e4,
+                            .sample_loads = 0x880317b0,
+                            .pixel_stores = 0x88031938,
+                            .pair_back_edge = 0x88031950,
+                            .span_back_edge = 0x88031960,
+                            .first_block_return = 0x88031714};
+constexpr Twin kChannelB = {.mirrored = true,
+                            .luma_table = kPictureQuantB,
+                            .chroma_table = kPictureQuantBChroma,
+                            .black_row_stores = 0x880319b4,
+                            .black_back_edge = 0x880319c8,
+                            .sample_loads = 0x88031a98,
+                            .pixel_stores = 0x88031c20,
+                            .pair_back_edge = 0x88031c38,
+                            .span_back_edge = 0x88031c48,
+                            .first_block_return = 0x880319f8};
+
+// A black row's doublewords from k0 in store order, as stored and mirrored; the lowest is where
+// the row's 32 bytes begin.
+constexpr s32 kBlackRowOffsets[2][4] = {{0, 8, 16, 24}, {-8, -16, -24, -32}};
+constexpr s32 kBlackRowStart[2] = {0, -32};
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
@@ -84,20 +109,22 @@ void set_group(kit::Cpu& cpu, const Group& g) {
 void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   const u32 y_at = cpu.r(a3);
   const u32 c_at = cpu.r(s3);
+  const u32 load = twin.sample_loads;
   const u32 y[4] = {
-      static_cast<u32>(cpu.load_s16(y_at)),
-      static_cast<u32>(cpu.load_s16(y_at + 2)),
-      static_cast<u32>(cpu.load_s16(y_at + 32)),
-      static_cast<u32>(cpu.load_s16(y_at + 34)),
+      static_cast<u32>(cpu.load_s16(y_at, load)),
+      static_cast<u32>(cpu.load_s16(y_at + 2, load + 4)),
+      static_cast<u32>(cpu.load_s16(y_at + 32, load + 8)),
+      static_cast<u32>(cpu.load_s16(y_at + 34, load + 12)),
   };
-  const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528));
-  const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512));
+  const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528, load + 16));
+  const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512, load + 20));
   const Group g = convert(y, dr, db);
   cpu.charge(g.cycles);
   set_group(cpu, g);
   const u32 out = cpu.r(k0);
-  for (int i = 0; i < 4; ++i) {
-    cpu.store16(out + static_cast<u32>(kPixelOffsets[twin.mirrored][i]), static_cast<u16>(g.pixel[i]));
+  for (u32 i = 0; i < 4; ++i) {
+    cpu.store16(out + static_cast<u32>(kPixelOffsets[twin.mirrored][i]), static_cast<u16>(g.pixel[i]),
+                twin.pixel_stores + 4 * i);
   }
   if (twin.mirrored) {
     cpu.addiu(k0, k0, -4);
@@ -307,12 +334,12 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
     // Black: 16 rows of 32 zero bytes, four doublewords a row.
     cpu.addiu(a2, k0, 10240);
     cpu.charge(1);
-    const s32 first = twin.mirrored ? -32 : 0;
     // On host bytes when the 16 rows lie in one RAM and none of the checks after the first 15
     // would fire.
     constexpr u32 kRows = 16;
     const u32 k0_at = cpu.r(k0);
-    u8* const rows = cpu.host_span(k0_at + static_cast<u32>(first), (kRows - 1) * kRowBytes + 32, 8);
+    const u32 start = static_cast<u32>(kBlackRowStart[twin.mirrored]);
+    u8* const rows = cpu.host_span(k0_at + start, (kRows - 1) * kRowBytes + 32, 8);
     if (rows != nullptr && cpu.quiet_for((kRows - 1) * 7)) {
       for (u32 row = 0; row < kRows; ++row) std::memset(rows + kRowBytes * row, 0, 32);
       cpu.set(k0, k0_at + kRows * kRowBytes);
@@ -320,7 +347,9 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
       cpu.flush();
     } else {
       for (;;) {
-        for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
+        for (u32 d = 0; d < 4; ++d) {
+          cpu.store64(cpu.r(k0) + static_cast<u32>(kBlackRowOffsets[twin.mirrored][d]), 0, twin.black_row_stores + 4 * d);
+        }
         cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
         cpu.charge(7);
         cpu.flush();
