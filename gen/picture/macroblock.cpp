@@ -56,6 +56,17 @@ constexpr Twin kChannelB = {.mirrored = true,
 constexpr s32 kBlackRowOffsets[2][4] = {{0, 8, 16, 24}, {-8, -16, -24, -32}};
 constexpr s32 kBlackRowStart[2] = {0, -32};
 
+// The cycles of a pixel pair: its lines that always run (the loads, sums, tests, packing, stores
+// and steps), and the clamp of a sum outside 0..255 (the shift and NOR of a red or green one, the
+// NOR of a blue one, whose shift sits in its test's slot). A black row's: its four SDs, the step
+// and the back edge with its slot.
+constexpr u32 kPairCycles = 86;
+constexpr u32 kRedClamp = 2;
+constexpr u32 kGreenClamp = 2;
+constexpr u32 kBlueClamp = 1;
+constexpr u32 kPixelClamps = kRedClamp + kGreenClamp + kBlueClamp;
+constexpr u32 kBlackRowCycles = 7;
+
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
 // Chosen without a branch: the sums fall on either side at random.
@@ -83,14 +94,14 @@ constexpr s32 kPairStep[2] = {4, -4};
 
 VT_INLINE Group convert(const u32 (&y)[4], u32 dr, u32 db) {
   Group g;
-  g.cycles = 86;
+  g.cycles = kPairCycles;
   const u32 red_add = 2 * dr;
   const u32 green_sub = (red_add >> 1) + db;
   const u32 blue_add = 4 * db;
   for (int i = 0; i < 4; ++i) {
-    const u32 r = clamp(y[i] + red_add, 2, g.cycles);
-    g.green[i] = clamp(y[i] - green_sub, 2, g.cycles);
-    g.blue[i] = clamp(y[i] + blue_add, 1, g.cycles);
+    const u32 r = clamp(y[i] + red_add, kRedClamp, g.cycles);
+    g.green[i] = clamp(y[i] - green_sub, kGreenClamp, g.cycles);
+    g.blue[i] = clamp(y[i] + blue_add, kBlueClamp, g.cycles);
     g.pixel[i] = (r >> 3) | ((g.green[i] >> 3) << 5) | ((g.blue[i] >> 3) << 10);
   }
   return g;
@@ -190,8 +201,8 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
                        __builtin_shufflevector(db_of_group, db_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
   const Lanes dr[2] = {__builtin_shufflevector(dr_of_group, dr_of_group, 0, 0, 1, 1, 2, 2, 3, 3),
                        __builtin_shufflevector(dr_of_group, dr_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
-  // The clamp cycles each lane saves, of its pixels' 5 each (2, 2 and 1): those of each sum
-  // left as it is (a mask of -1).
+  // The clamp cycles each lane saves, of its pixels' kPixelClamps each: those of each sum left as
+  // it is (a mask of -1).
   Lanes saved[2] = {};
   constexpr u32 kLastGroup = 3;  // of the second half
   for (int half = 0; half < 2; ++half) {
@@ -203,7 +214,8 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       const Lanes green = y[row][half] - green_sub;
       const Lanes blue = y[row][half] + blue_add;
       const Lanes r = clamp_lanes(red), g = clamp_lanes(green), b = clamp_lanes(blue);
-      saved[half] -= ((r == red) + (g == green)) * 2 + (b == blue);
+      saved[half] -= (r == red) * static_cast<s16>(kRedClamp) + (g == green) * static_cast<s16>(kGreenClamp) +
+                     (b == blue) * static_cast<s16>(kBlueClamp);
       PixelLanes pixels = reinterpret_cast<PixelLanes>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10);
       if (half == 1) {
         const Lanes green_bit_31 = (g == green) & (dr[half] < 0) & static_cast<s16>(0x8000);
@@ -218,9 +230,10 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       span.rows[row][mirrored ? 1 - half : half] = pixels;
     }
   }
-  // Each lane saves at most 20.
-  span.cycles = 8 * (86 + 4 * 5) - sum_of_lanes(reinterpret_cast<PixelLanes>(saved[0] + saved[1]));
-  last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
+  // Each lane saves at most 4 kPixelClamps.
+  constexpr u32 kMostPairCycles = kPairCycles + 4 * kPixelClamps;
+  span.cycles = 8 * kMostPairCycles - sum_of_lanes(reinterpret_cast<PixelLanes>(saved[0] + saved[1]));
+  last.cycles = kMostPairCycles - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
   return true;
 }
 
@@ -340,10 +353,10 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
     const u32 k0_at = cpu.r(k0);
     const u32 start = static_cast<u32>(kBlackRowStart[twin.mirrored]);
     u8* const rows = cpu.host_span(k0_at + start, (kRows - 1) * kRowBytes + 32, 8);
-    if (rows != nullptr && cpu.quiet_for((kRows - 1) * 7)) {
+    if (rows != nullptr && cpu.quiet_for((kRows - 1) * kBlackRowCycles)) {
       for (u32 row = 0; row < kRows; ++row) std::memset(rows + kRowBytes * row, 0, 32);
       cpu.set(k0, k0_at + kRows * kRowBytes);
-      cpu.charge(kRows * 7);
+      cpu.charge(kRows * kBlackRowCycles);
       cpu.flush();
     } else {
       for (;;) {
@@ -351,7 +364,7 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
           cpu.store64(cpu.r(k0) + static_cast<u32>(kBlackRowOffsets[twin.mirrored][d]), 0, twin.black_row_stores + 4 * d);
         }
         cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
-        cpu.charge(7);
+        cpu.charge(kBlackRowCycles);
         cpu.flush();
         if (cpu.r64(k0) == cpu.r64(a2)) break;
         cpu.check(twin.black_back_edge);
