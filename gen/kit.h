@@ -3,6 +3,9 @@
 //   operands.h      register names, sign extension, immediates checked where they are written,
 //                   constant RAM addresses proven at compile time (Ram<N>)
 //   seam.h          the test seam, the service test, calls through the seam and the trampoline
+//   host.h          the contract of host forms (host code in place of a routine's lines): when
+//                   they run, what they leave, how they hand over, their costs and pcs named
+//                   once with the lines (Lines, Groups), and their refusal by a test's seam
 //   core.h          the core: register file, pc, pending cycles, held locals, checked load and
 //                   store, faults (every data member private)
 //   instructions.h  the instruction forms, one line each, in the order of the processor manual
@@ -24,6 +27,7 @@
 
 #include "gen/kit/operands.h"
 #include "gen/kit/seam.h"
+#include "gen/kit/host.h"
 #include "gen/kit/core.h"
 #include "gen/kit/instructions.h"
 #include "gen/kit/descriptions.h"

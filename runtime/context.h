@@ -30,6 +30,8 @@ using WatchHook = void (*)(Context&, u32 pc);
 
 inline constexpr std::size_t kSramSize = 0x80000;
 inline constexpr std::size_t kDramSize = 0x800000;
+// The ring of the last function entries that the frame guards record and the fault dump prints.
+inline constexpr u32 kEntryRingSize = 64;
 
 // Conventional names of the 32 general registers, in register order.
 inline constexpr std::array<const char*, 32> kGpr = {
@@ -49,7 +51,7 @@ struct Context {
   u64 next_event_cycle = ~u64{0};
   u32 depth = 0;
   GuestFn continuation = nullptr;
-  u32 recent_entries[64] = {};
+  u32 recent_entries[kEntryRingSize] = {};
   u32 entry_count = 0;
   u32 watch_pc[2] = {0, 0};
   WatchHook watch_hook = nullptr;

@@ -12,9 +12,9 @@ void print_fault_dump(const Context& ctx, const GuestFault& fault) {
               static_cast<int>(fault.kind), fault.pc, fault.address,
               static_cast<unsigned long long>(ctx.cycles), ctx.depth);
   std::printf("  recent function entries (oldest first):");
-  for (u32 i = 0; i < 64; ++i) {
+  for (u32 i = 0; i < kEntryRingSize; ++i) {
     if (i % 8 == 0) std::printf("\n   ");
-    std::printf(" %08x", ctx.recent_entries[(ctx.entry_count + i) % 64]);
+    std::printf(" %08x", ctx.recent_entries[(ctx.entry_count + i) % kEntryRingSize]);
   }
   std::printf("\n");
   for (int r = 0; r < 32; r += 4) {

@@ -46,9 +46,9 @@ struct StackReset {
 inline constexpr u32 kMaxDepth = 20000;
 inline constexpr u32 kDepthFaultAddress = 0xdeeedeee;
 
-// The record of an entry into `pc` in the ring of the last 64 entries.
+// The record of an entry into `pc` in the ring of the last kEntryRingSize entries.
 inline void record_entry(Context& ctx, u32 pc) {
-  ctx.recent_entries[ctx.entry_count % 64] = pc;
+  ctx.recent_entries[ctx.entry_count % kEntryRingSize] = pc;
   ctx.entry_count += 1;
 }
 // Whether the save-state watch is on `pc`.
@@ -67,6 +67,23 @@ class FrameGuard {
     if (ctx.depth > kMaxDepth) raise_fault(ctx, Fault::Unsupported, pc, kDepthFaultAddress);
   }
   ~FrameGuard() { ctx_.depth -= 1; }
+
+  // The guards of `calls` entries into `pc` one after the other, each function left before the
+  // next is entered, for calls that a caller runs as host code (gen/kit/host.h): where none of
+  // them would do more than record its entry (the save-state watch is not on `pc` and the depth
+  // has room), their records in the ring, and true; else nothing, and false (the caller then
+  // makes the calls, each through its own guard).
+  static bool record_quiet_entries(Context& ctx, u32 pc, u32 calls) {
+    if (watched(ctx, pc) || ctx.depth >= kMaxDepth) return false;
+    const u32 first = ctx.entry_count % kEntryRingSize;
+    if (first + calls <= kEntryRingSize) {  // the records fill a run of the ring's slots
+      for (u32 k = 0; k < calls; ++k) ctx.recent_entries[first + k] = pc;
+      ctx.entry_count += calls;
+    } else {
+      for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
+    }
+    return true;
+  }
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <type_traits>
 
+#include "gen/kit/host.h"
 #include "gen/kit/instructions.h"
 
 namespace vt::kit {
@@ -242,16 +243,18 @@ class Descriptions : public Instructions<Held> {
   // ---- Host spans --------------------------------------------------------------------------
   // Host bytes of the guest range [address, address + bytes) when it lies wholly in one RAM
   // through kseg0 or kseg1 and `address` is a multiple of `align` (a power of two), else null: a
-  // loop whose accesses all fall inside runs on the host pointer, any other takes its access-by-
-  // access path, which faults where the guest would.
+  // host form whose accesses all fall inside runs on the host pointer, any other takes its lines,
+  // which fault where the guest would. Null too while host forms are refused (gen/kit/host.h).
   VT_INLINE u8* host_span(u32 address, u32 bytes, u32 align = 1) {
-    return (address & (align - 1)) != 0 ? nullptr : ram_span(context(), address, bytes);
+    if ((address & (align - 1)) != 0 || host_forms_refused()) return nullptr;
+    return ram_span(context(), address, bytes);
   }
 
   // Host bytes of the first user page (guest 0x000 to 0xfff, which the 8 MiB RAM holds at
-  // kPage0Base), or null when that RAM has no storage: for loops that look a byte up in a table
-  // there (the colour tables the sprite renderer's loads index by a pixel byte).
-  VT_INLINE const u8* host_page0() { return kDram.host(context(), kPage0Base); }
+  // kPage0Base), or null when that RAM has no storage or host forms are refused: for loops that
+  // look a byte up in a table there (the colour tables the sprite renderer's loads index by a
+  // pixel byte).
+  VT_INLINE const u8* host_page0() { return host_forms_refused() ? nullptr : kDram.host(context(), kPage0Base); }
 
   // Whether a service check `cycles` from now (the cycles charged so far included) would not
   // fire: a loop run on host values whose checks all come before then needs none of them.
@@ -260,12 +263,12 @@ class Descriptions : public Instructions<Held> {
   // ---- Calls run as host code --------------------------------------------------------------
   // The call, linked to `return_address`, of entry `pc` (function `fn`) of a routine that makes
   // no calls and no board access (what memory it touches is RAM host bytes its caller has proven
-  // in range), run by its caller as host code: when no seam replaces `fn`, the save-state watch is
-  // not on `pc`, the nesting depth has room and no check up to `until_check` cycles from now (the
-  // cycles charged so far included; its entry check, and its last one where it has more) would
-  // fire, the entry's record is made as its frame guard makes it,
-  // `body()` does the routine's work with its cycles, and the return is recorded; true then.
-  // Otherwise nothing is done and false tells the caller to make the call itself.
+  // in range), run by its caller as host code: when no seam replaces `fn` or refuses host forms,
+  // no check up to `until_check` cycles from now (the cycles charged so far included; its entry
+  // check, and its last one where it has more) would fire and its frame guard would do no more
+  // than record the entry (FrameGuard::record_quiet_entries, which records it), `body()` does the
+  // routine's work with its cycles, and the return is recorded; true then. Otherwise nothing is
+  // done and false tells the caller to make the call itself.
   template <class Body>
   VT_INLINE bool call_on_host(u32 pc, GuestFn fn, u32 until_check, u32 return_address, Body body) {
     return calls_on_host(pc, fn, 1, until_check, return_address, body);
@@ -281,15 +284,8 @@ class Descriptions : public Instructions<Held> {
   VT_INLINE bool calls_on_host(u32 pc, GuestFn fn, u32 calls, u64 until_last_check, u32 last_return_address,
                                Body body) {
     Context& ctx = context();
-    if (!quiet_for(until_last_check) || seam_replaces(fn) || watched(ctx, pc) || ctx.depth >= kMaxDepth) {
+    if (!quiet_for(until_last_check) || host_call_refused(fn) || !FrameGuard::record_quiet_entries(ctx, pc, calls)) {
       return false;
-    }
-    const u32 first = ctx.entry_count % 64;
-    if (first + calls <= 64) {  // the records fill a run of the ring's slots
-      for (u32 k = 0; k < calls; ++k) ctx.recent_entries[first + k] = pc;
-      ctx.entry_count += calls;
-    } else {
-      for (u32 k = 0; k < calls; ++k) record_entry(ctx, pc);
     }
     body();
     ctx.returned_to = last_return_address;

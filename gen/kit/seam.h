@@ -15,13 +15,16 @@ class Seam {
   // Returns true when it has handled the call of `fn` itself.
   virtual bool replace(Context& ctx, GuestFn fn) = 0;
   // Whether replace() may handle calls of `fn` itself: a call that the seam never replaces may
-  // be run by its caller as host code (Descriptions::call_on_host).
+  // be run by its caller as host code (Descriptions::call_on_host, gen/kit/host.h).
   virtual bool replaces(GuestFn) { return true; }
   // A service check that found the counter at the next event, before the service runs.
   virtual void service_point(Context& ctx, u32 pc) = 0;
   // Whether polling loops add their idle turns at once (Cpu::idle) rather than spin through
   // them; a test that compares the two ways answers false for the spinning one.
   virtual bool skips_idle_turns() { return true; }
+  // Whether host forms must decline, so that the guest lines they stand for run instead
+  // (gen/kit/host.h); a test that compares the two ways answers true for the lines' run.
+  virtual bool refuses_host_forms() { return false; }
   // The guest reached the instruction at `pc` inside a function that holds it (an entry's code
   // run as a copy in another entry's function, or a block of a routine written as blocks). Only
   // sources compiled with VT_ENTRY_ARRIVALS report these (the entry coverage tool's own build of
@@ -34,9 +37,6 @@ inline Seam* seam = nullptr;
 }  // namespace detail
 
 inline void install_seam(Seam* seam) { detail::seam = seam; }
-
-// Whether the installed seam, if any, may replace calls of `fn`.
-inline bool seam_replaces(GuestFn fn) { return detail::seam != nullptr && detail::seam->replaces(fn); }
 
 // Whether loops add the turns that would find nothing new at once (always, unless a test's seam
 // asks them to spin through those turns).

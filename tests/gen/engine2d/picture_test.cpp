@@ -290,7 +290,7 @@ TEST_F(PictureOnHost, ServiceEventsInsideTheBodies) {
             write_bytes(kPage, original);
             return draw(kPatternPicture, mode, c.x, c.y);
           },
-          [&] { return std::vector<u8>(read_bytes(kPage, 320 * 240 * 2)); }, 41);
+          GuestBytes{kPage, 320 * 240 * 2}, 41);
     }
   }
 }

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace vt::harness {
 
-GuestTest::GuestTest() {
+namespace {
+bool refused_everywhere = false;
+}  // namespace
+
+void refuse_host_forms_everywhere(bool refused) { refused_everywhere = refused; }
+
+GuestTest::GuestTest() : refuse_host_forms_(refused_everywhere) {
   ctx.io = &board;
   kit::install_seam(this);
 }
@@ -96,49 +103,57 @@ Result GuestTest::run(GuestFn fn, Mode mode) {
 }
 
 Result GuestTest::expect_idle_turns_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode) {
+  const Result spun = expect_same_ways(prepare, fn, mode, [&](int way) { skip_idle_turns_ = way != 0; });
+  skip_idle_turns_ = true;
+  return spun;
+}
+
+Result GuestTest::expect_host_forms_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode) {
+  const bool refused = refuse_host_forms_;
+  const Result lines = expect_same_ways(prepare, fn, mode, [&](int way) { refuse_host_forms_ = way == 0; });
+  refuse_host_forms_ = refused;
+  return lines;
+}
+
+Result GuestTest::expect_same_ways(const std::function<void()>& prepare, GuestFn fn, Mode mode,
+                                   const std::function<void(int)>& way) {
   struct Way {
     Result result;
     Context after;
   };
   Way ways[2];
-  for (int skipping = 0; skipping < 2; ++skipping) {
+  for (int k = 0; k < 2; ++k) {
     prepare();
-    skip_idle_turns_ = skipping != 0;
-    ways[skipping].result = run(fn, mode);
-    ways[skipping].after = ctx;
+    way(k);
+    ways[k].result = run(fn, mode);
+    ways[k].after = ctx;
   }
-  skip_idle_turns_ = true;
-  const Way& spun = ways[0];
-  const Way& skipped = ways[1];
-  EXPECT_TRUE(same_registers(spun.after.gpr, skipped.after.gpr));
-  EXPECT_EQ(spun.after.hi, skipped.after.hi);
-  EXPECT_EQ(spun.after.lo, skipped.after.lo);
-  EXPECT_EQ(spun.after.cycles, skipped.after.cycles);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(spun.after.cop0[i], skipped.after.cop0[i]) << "cop0 register " << i;
-  EXPECT_EQ(spun.after.count_base, skipped.after.count_base);
-  EXPECT_EQ(spun.after.last_count, skipped.after.last_count);
-  EXPECT_EQ(spun.after.next_event_cycle, skipped.after.next_event_cycle);
-  EXPECT_EQ(spun.after.depth, skipped.after.depth);
-  EXPECT_EQ(spun.result.continuation, skipped.result.continuation);
-  EXPECT_EQ(spun.result.returned_to, skipped.result.returned_to);
-  EXPECT_EQ(spun.result.service_pcs, skipped.result.service_pcs);
-  EXPECT_EQ(spun.result.service_cycles, skipped.result.service_cycles);
-  EXPECT_EQ(spun.result.accesses, skipped.result.accesses);
-  EXPECT_EQ(spun.result.fault.has_value(), skipped.result.fault.has_value());
-  if (spun.result.fault && skipped.result.fault) {
-    EXPECT_EQ(spun.result.fault->kind, skipped.result.fault->kind);
-    EXPECT_EQ(spun.result.fault->pc, skipped.result.fault->pc);
-    EXPECT_EQ(spun.result.fault->address, skipped.result.fault->address);
+  const Way& one = ways[0];
+  const Way& other = ways[1];
+  EXPECT_TRUE(same_registers(one.after.gpr, other.after.gpr));
+  EXPECT_EQ(hex(one.after.hi), hex(other.after.hi)) << "hi";
+  EXPECT_EQ(hex(one.after.lo), hex(other.after.lo)) << "lo";
+  EXPECT_EQ(one.after.cycles, other.after.cycles);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(hex(one.after.cop0[i]), hex(other.after.cop0[i])) << "cop0 register " << i;
+  EXPECT_EQ(one.after.count_base, other.after.count_base);
+  EXPECT_EQ(one.after.last_count, other.after.last_count);
+  EXPECT_EQ(one.after.next_event_cycle, other.after.next_event_cycle);
+  EXPECT_EQ(one.after.depth, other.after.depth);
+  EXPECT_TRUE(same_entries(Entries::of(one.after), Entries::of(other.after)));
+  EXPECT_EQ(one.result.continuation, other.result.continuation);
+  EXPECT_EQ(one.result.returned_to, other.result.returned_to);
+  EXPECT_EQ(one.result.service_pcs, other.result.service_pcs);
+  EXPECT_EQ(one.result.service_cycles, other.result.service_cycles);
+  EXPECT_EQ(one.result.accesses, other.result.accesses);
+  EXPECT_EQ(one.result.fault.has_value(), other.result.fault.has_value());
+  if (one.result.fault && other.result.fault) {
+    EXPECT_EQ(one.result.fault->kind, other.result.fault->kind);
+    EXPECT_EQ(one.result.fault->pc, other.result.fault->pc);
+    EXPECT_EQ(one.result.fault->address, other.result.fault->address);
   }
-  for (const auto ram : {&Context::sram, &Context::dram}) {
-    const std::vector<u8>& a = spun.after.*ram;
-    const std::vector<u8>& b = skipped.after.*ram;
-    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    EXPECT_TRUE(differ.first == a.end() && differ.second == b.end())
-        << (ram == &Context::sram ? "512 KiB" : "8 MiB") << " RAM differs at offset "
-        << (differ.first - a.begin());
-  }
-  return spun.result;
+  EXPECT_TRUE(same_bytes(kSram.base | kKseg0, one.after.sram, other.after.sram)) << "512 KiB RAM";
+  EXPECT_TRUE(same_bytes(kDram.base | kKseg0, one.after.dram, other.after.dram)) << "8 MiB RAM";
+  return one.result;
 }
 
 ::testing::AssertionResult same_registers(const u64 (&expected)[32], const u64 (&actual)[32]) {
@@ -147,6 +162,43 @@ Result GuestTest::expect_idle_turns_unseen(const std::function<void()>& prepare,
       char text[96];
       std::snprintf(text, sizeof text, "%s: expected %016llx, got %016llx", kGpr[i],
                     static_cast<unsigned long long>(expected[i]), static_cast<unsigned long long>(actual[i]));
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_bytes(u32 address, const std::vector<u8>& expected, const std::vector<u8>& actual) {
+  const auto differ = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  if (differ.first == expected.end() && differ.second == actual.end()) return ::testing::AssertionSuccess();
+  const auto at = differ.first - expected.begin();
+  char text[120];
+  if (differ.first == expected.end() || differ.second == actual.end()) {
+    std::snprintf(text, sizeof text, "%zu bytes from %08x expected, %zu got", expected.size(), address, actual.size());
+  } else {
+    std::snprintf(text, sizeof text, "byte at %08x: expected %02x, got %02x", address + static_cast<u32>(at),
+                  *differ.first, *differ.second);
+  }
+  return ::testing::AssertionFailure() << text;
+}
+
+Entries Entries::of(const Context& c) {
+  Entries e;
+  e.count = c.entry_count;
+  std::copy(std::begin(c.recent_entries), std::end(c.recent_entries), std::begin(e.ring));
+  return e;
+}
+
+::testing::AssertionResult same_entries(const Entries& expected, const Entries& actual) {
+  char text[96];
+  if (expected.count != actual.count) {
+    std::snprintf(text, sizeof text, "entry count: expected %u, got %u", expected.count, actual.count);
+    return ::testing::AssertionFailure() << text;
+  }
+  for (u32 i = 0; i < kEntryRingSize; ++i) {
+    if (expected.ring[i] != actual.ring[i]) {
+      std::snprintf(text, sizeof text, "entry ring slot %u: expected %08x, got %08x", i, expected.ring[i],
+                    actual.ring[i]);
       return ::testing::AssertionFailure() << text;
     }
   }

@@ -63,6 +63,11 @@ struct Result {
 
 enum class Mode { Alone, Trampoline };
 
+// Whether every test starts with host forms (gen/kit/host.h) refused: the test program's run of
+// the translated code's lines alone (its flag --lines, CTest's gen_tests_lines). Set once, by the
+// test program's main.
+void refuse_host_forms_everywhere(bool refused);
+
 // The fixture. Memory helpers take guest virtual addresses in kseg0/kseg1 (or page 0) and write
 // the RAM vectors directly; values are little-endian.
 class GuestTest : public ::testing::Test, public kit::Seam {
@@ -113,24 +118,52 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   // service points, board accesses, fault and both RAMs. Returns the spinning run's result.
   Result expect_idle_turns_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode = Mode::Alone);
 
+  // Whether host forms (gen/kit/host.h) decline, so that the lines they stand for run: from the
+  // start as the test program's run says (all refused in its lines-only run) until a test says.
+  void refuse_host_forms(bool refused) { refuse_host_forms_ = refused; }
+  bool host_forms_refused() const { return refuse_host_forms_; }
+
+  // Runs `fn` twice from the start that `prepare` sets up, once with host forms refused (its
+  // lines alone) and once with them allowed, and expects the same of both, as
+  // expect_idle_turns_unseen does, the entry ring and count too. Returns the lines' result.
+  Result expect_host_forms_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode = Mode::Alone);
+
   // kit::Seam
   bool replace(Context& ctx, GuestFn fn) override;
   bool replaces(GuestFn fn) override { return stubs_.count(fn) != 0; }
   void service_point(Context& ctx, u32 pc) override;
   bool skips_idle_turns() override { return skip_idle_turns_; }
+  bool refuses_host_forms() override { return refuse_host_forms_; }
 
  private:
   struct Stub {
     std::function<void(Context&)> effect;
     std::vector<Call> calls;
   };
+  // Runs `fn` from `prepare` two ways, `way(0)` and `way(1)` choosing each, and expects the
+  // same of both; the first way's result.
+  Result expect_same_ways(const std::function<void()>& prepare, GuestFn fn, Mode mode,
+                          const std::function<void(int)>& way);
+
   std::map<GuestFn, Stub> stubs_;
   std::vector<u32> service_pcs_;
   std::vector<u64> service_cycles_;
   bool skip_idle_turns_ = true;
+  bool refuse_host_forms_;
 };
 
-// Names the first differing register, for comparisons of whole register files.
+// Names the first differing register, in hex, for comparisons of whole register files.
 ::testing::AssertionResult same_registers(const u64 (&expected)[32], const u64 (&actual)[32]);
+// Gives the first differing byte of two copies of guest memory from `address` on: its address and
+// both values in hex (and a difference in length).
+::testing::AssertionResult same_bytes(u32 address, const std::vector<u8>& expected, const std::vector<u8>& actual);
+// The entry ring and count of a Context as a run left them.
+struct Entries {
+  u32 count = 0;
+  u32 ring[kEntryRingSize] = {};
+  static Entries of(const Context& c);
+};
+// Names the entry count, or the first differing slot of the ring, in hex.
+::testing::AssertionResult same_entries(const Entries& expected, const Entries& actual);
 
 }  // namespace vt::harness

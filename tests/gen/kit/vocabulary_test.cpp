@@ -160,12 +160,17 @@ TEST_F(KitVocabulary, AHostSpanIsOneRamRangeOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cpu cpu(ctx, 0, 0x80004000);
+    refuse_host_forms(false);
     vt::u8* span = cpu.host_span(c.address, c.bytes, c.align);
     EXPECT_EQ(span != nullptr, c.host);
     if (span != nullptr) {
       span[0] = 0x5a;
       EXPECT_EQ(peek8(c.address), 0x5a);
     }
+    // Refused host forms get no host bytes at all.
+    refuse_host_forms(true);
+    EXPECT_EQ(cpu.host_span(c.address, c.bytes, c.align), nullptr);
+    EXPECT_EQ(cpu.host_page0(), nullptr);
   }
 }
 
@@ -211,7 +216,8 @@ TEST_F(KitVocabulary, ALoopClockHandsBackTheClockAsTheGuestLoopFlushedIt) {
 
 // Calls of one routine run together as host code: each one's entry record in the ring, in order
 // (wrapping at its 64 slots), the last return and the body's cycles; or, where one test of the
-// last call's check, the seam, the save-state watch or the depth refuses them, nothing at all.
+// last call's check, the seam (replacing it or refusing host forms), the save-state watch or the
+// depth refuses them, nothing at all.
 void routine(vt::Context&) {}
 
 TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
@@ -219,21 +225,23 @@ TEST_F(KitVocabulary, CallsOnHostRecordEveryEntryOrNothing) {
     const char* name;
     u32 entries_before;
     u64 next_event;  // from a clock of 1000 with 5 cycles pending
-    bool replaced, watched, deep;
+    bool refused, replaced, watched, deep;
     bool made;
   };
   const Case cases[] = {
-      {"made", 10, 1000 + 5 + 40 + 1, false, false, false, true},
-      {"the ring wraps", 62, ~u64{0}, false, false, false, true},
-      {"the last call's check would fire", 10, 1000 + 5 + 40, false, false, false, false},
-      {"the save-state watch is on it", 10, ~u64{0}, false, true, false, false},
-      {"no depth left", 10, ~u64{0}, false, false, true, false},
-      {"a seam replaces the routine", 10, ~u64{0}, true, false, false, false},  // from here on
+      {"made", 10, 1000 + 5 + 40 + 1, false, false, false, false, true},
+      {"the ring wraps", 62, ~u64{0}, false, false, false, false, true},
+      {"the last call's check would fire", 10, 1000 + 5 + 40, false, false, false, false, false},
+      {"the save-state watch is on it", 10, ~u64{0}, false, false, true, false, false},
+      {"no depth left", 10, ~u64{0}, false, false, false, true, false},
+      {"host forms are refused", 10, ~u64{0}, true, false, false, false, false},
+      {"a seam replaces the routine", 10, ~u64{0}, false, true, false, false, false},  // from here on
   };
   const u32 depth = ctx.depth;
   constexpr u32 kEntry = 0x80005000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    refuse_host_forms(c.refused);
     if (c.replaced) stub(&routine);
     for (u32 k = 0; k < 64; ++k) ctx.recent_entries[k] = k;
     ctx.entry_count = c.entries_before;

@@ -671,7 +671,7 @@ TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
     SCOPED_TRACE(page);
     const u32 bytes = std::min(kPictureBytes, kSmallRamEnd - page);
     sweep([&] { return blit(static_cast<s32>(8 * step + 5), page); },
-          [&] { return std::vector<u8>(read_bytes(page, bytes)); }, 97);
+          GuestBytes{page, bytes}, 97);
   }
 }
 
@@ -701,7 +701,7 @@ TEST_F(BackgroundOnHost, ServiceEventsInsideABand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const u32 bytes = std::min(8u * 640, kSmallRamEnd - c.k0);
-    sweep([&] { return band(c.k0, c.gp, c.s7, c.n); }, [&] { return std::vector<u8>(read_bytes(c.k0, bytes)); });
+    sweep([&] { return band(c.k0, c.gp, c.s7, c.n); }, GuestBytes{c.k0, bytes});
   }
 }
 

@@ -366,7 +366,7 @@ TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
 // same checks at the same clocks, the same registers and samples.
 TEST_F(PictureBlockOnHost, ServiceEventsInsideThePasses) {
   for (const auto& symbols : {coefficients(), coefficients(9, 63, 512, 1)}) {
-    sweep([&] { return decode_at(kBlock, false, symbols).result; }, [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
+    sweep([&] { return decode_at(kBlock, false, symbols).result; }, GuestBytes{kBlock, 512});
   }
 }
 
@@ -547,7 +547,7 @@ TEST_F(PictureBlockSymbols, ServiceEventsInsideTheWalks) {
         block_registers();
         return run(&func_88031c58);
       },
-      [&] { return std::vector<u8>(read_bytes(kBlock, 512)); });
+      GuestBytes{kBlock, 512});
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheConversion) {
             set32(R::t0, p.mirrored ? kPictureCodeTreesB : kPictureCodeTreesA);
             return run(p.mirrored ? &func_88031974 : &func_88031690);
           },
-          [&] { return std::vector<u8>(read_bytes(rows, 640 * 16)); });
+          GuestBytes{rows, 640 * 16});
     }
   }
 }
@@ -261,7 +261,7 @@ TEST_F(PictureMacroblockOnHost, ServiceEventsInsideTheBlackRows) {
           set32(R::k0, k0);
           return run(mirrored ? &func_88031974 : &func_88031690);
         },
-        [&] { return std::vector<u8>(read_bytes(k0 - 64, 640 * 16)); });
+        GuestBytes{k0 - 64, 640 * 16});
   }
 }
 

@@ -446,7 +446,7 @@ TEST_F(EdgeRuns, WalksStopAtEveryServicePoint) {
     sweep([&] {
       fill_page();
       return edge(func_8801cd40, e.x1, e.y1, e.x2, e.y2);
-    }, [&] { return read_bytes(kPage, 640 * 24); });
+    }, GuestBytes{kPage, 640 * 24});
   }
 }
 

@@ -482,7 +482,7 @@ TEST_F(FlatRuns, TrianglesStopAtEveryServicePoint) {
     sweep([&] {
       for (u32 i = 0; i < 320 * 12; ++i) poke16(kPage + 2 * i, kBackground);
       return triangle(entry, {{{1, 0}, {30, 5}, {9, 10}}});
-    }, [&] { return read_bytes(kPage, 640 * 12); });
+    }, GuestBytes{kPage, 640 * 12});
   }
 }
 

@@ -553,7 +553,7 @@ TEST_F(IndexedRuns, TrianglesStopAtEveryServicePoint) {
       sweep([&] {
         clear_page();
         return triangle(e.fn, v);
-      }, [&] { return read_bytes(kPage, 640 * 10); });
+      }, GuestBytes{kPage, 640 * 10});
     }
   }
 }

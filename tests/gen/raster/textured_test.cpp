@@ -389,7 +389,7 @@ TEST_F(TexturedRuns, TrianglesStopAtEveryServicePoint) {
       sweep([&] {
         clear_page();
         return triangle(t, v);
-      }, [&] { return read_bytes(kPage, 640 * 10); });
+      }, GuestBytes{kPage, 640 * 10});
     }
   }
 }

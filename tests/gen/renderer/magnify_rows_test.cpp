@@ -229,7 +229,7 @@ TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
           load(g);
           return run(&gen::func_88011a98, Mode::Trampoline);
         },
-        [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 7);
+        GuestBytes{kPage[0], 240 * kPitch}, 7);
   }
 }
 

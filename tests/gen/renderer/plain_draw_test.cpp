@@ -212,7 +212,7 @@ TEST_F(PlainDrawOnHost, ServiceEventsBetweenChunks) {
     if (name.rfind("plain", 0) != 0 && name.rfind("longest", 0) != 0) continue;
     SCOPED_TRACE(c.name);
     sweep([&] { return draw_from_handler(c.sprite, c.geometry); },
-          [&] { return std::vector<u8>(read_bytes(kPage[0], 240 * kPitch)); }, 3);
+          GuestBytes{kPage[0], 240 * kPitch}, 3);
   }
 }
 

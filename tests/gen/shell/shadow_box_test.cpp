@@ -235,7 +235,7 @@ TEST_F(ShadowBoxOnHost, ServiceEventsInsideTheBox) {
           }
           return run(func_880294d0);
         },
-        [&] { return std::vector<u8>(read_bytes(first, bytes)); }, c.stride);
+        GuestBytes{first, bytes}, c.stride);
   }
 }
 
