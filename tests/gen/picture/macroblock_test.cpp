@@ -9,6 +9,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/harness/service_sweep.h"
+#include "tests/gen/picture/both_ways.h"
 #include "gen/vars/picture.h"
 
 namespace picture_macroblock_test {
@@ -33,7 +34,8 @@ Sample flat(s32 value) {
   return [value](u32, u32) { return value; };
 }
 
-class PictureMacroblock : public GuestTest {
+// The tests' runs take both ways, the host forms refused and allowed (run_both_ways).
+class PictureMacroblock : public picture::BothWays<GuestTest> {
  protected:
   PictureMacroblock() {
     set32(R::sp, kStack);
@@ -77,7 +79,7 @@ TEST_F(PictureMacroblock, BlankMacroblockIsBlack) {
     flag_next(0);
     set32(R::k0, k0);
     poke16(kPictureBlockBuffer, 0x1234);
-    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    const Result result = run_both_ways(mirrored ? &func_88031974 : &func_88031690);
     ASSERT_FALSE(result.fault);
     const u32 left = mirrored ? k0 - 32 : k0;
     for (u32 y = 0; y < 16; ++y) {
@@ -117,7 +119,7 @@ TEST_F(PictureMacroblock, ColourConversionAndClamps) {
     flag_next(1);
     const u32 k0 = kPage + 64;
     set32(R::k0, k0);
-    const Result result = run(&func_88031690);
+    const Result result = run_both_ways(&func_88031690);
     ASSERT_FALSE(result.fault);
     for (u32 y = 0; y < 16; ++y) {
       for (u32 x = 0; x < 16; ++x) ASSERT_EQ(pixel(k0 + 640 * y + 2 * x), c.pixel) << x << " " << y;
@@ -149,12 +151,12 @@ TEST_F(PictureMacroblock, ChannelBMirrors) {
   flag_next(1);
   const u32 a = kPage + 640 * 20 + 96;
   set32(R::k0, a);
-  ASSERT_FALSE(run(&func_88031690).fault);
+  ASSERT_FALSE(run_both_ways(&func_88031690).fault);
   flag_next(1);
   set32(R::t0, kPictureCodeTreesB);
   const u32 b = kPage + 640 * 40 + 320;
   set32(R::k0, b);
-  const Result result = run(&func_88031974);
+  const Result result = run_both_ways(&func_88031974);
   ASSERT_FALSE(result.fault);
   EXPECT_EQ(reg32(R::k0), b - 32);
   for (u32 y = 0; y < 16; ++y) {
@@ -276,7 +278,7 @@ TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
     flag_next(flag);
     const u32 k0 = 0x80080000 - 640 * 14 - 64;
     set32(R::k0, k0);
-    const Result result = run(&func_88031690);
+    const Result result = run_both_ways(&func_88031690);
     ASSERT_FALSE(result.fault);
     std::vector<u32> stores;
     for (const Access& a : result.accesses) {
@@ -330,7 +332,7 @@ TEST_F(PictureMacroblock, BlackRowsFaultAtTheirOwnStore) {
     for (u32 x = 0; x < mapped; x += 4) poke32(lowest + x, 0x55555555u);
     flag_next(0);
     set32(R::k0, c.k0);
-    const Result result = run(c.mirrored ? &func_88031974 : &func_88031690);
+    const Result result = run_both_ways(c.mirrored ? &func_88031974 : &func_88031690);
     ASSERT_TRUE(result.fault);
     EXPECT_EQ(result.fault->kind, c.kind);
     EXPECT_EQ(result.fault->address, c.address);
@@ -390,10 +392,10 @@ TEST_F(PictureMacroblockPairFaults, EachAccessReportsItsOwnPc) {
       set32(R::t0, mirrored ? kPictureCodeTreesB : kPictureCodeTreesA);
       move_a3_ = c.a3;
       move_s3_ = c.s3;
-      moved_ = false;
       const bool moves = c.a3 != 0 || c.s3 != 0;
       if (moves) service_everywhere();
-      const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+      const Result result =
+          run_both_ways(mirrored ? &func_88031974 : &func_88031690, Mode::Alone, [&] { moved_ = false; });
       ctx.next_event_cycle = board.next = ~u64{0};
       ASSERT_TRUE(result.fault);
       EXPECT_EQ(moved_, moves);
