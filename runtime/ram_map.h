@@ -104,7 +104,8 @@ __attribute__((always_inline)) inline u8* ram_span(Context& ctx, u32 address, u3
   if (bytes == 0) return nullptr;
   const u32 last = address + (bytes - 1);
   if (last < address) return nullptr;  // wraps around the address space
-  if (!in_kseg(address) || !in_kseg(last) || ((address ^ last) & ~kPhysicalMask) != 0) return nullptr;
+  // The last byte in the first one's segment: in kseg0 or kseg1 with it.
+  if (!in_kseg(address) || ((address ^ last) & ~kPhysicalMask) != 0) return nullptr;
   const u32 first_phys = address & kPhysicalMask;
   const u32 last_phys = last & kPhysicalMask;
   if (kSram.holds(first_phys, last_phys)) return kSram.host(ctx, first_phys);

@@ -73,7 +73,7 @@ class FrameGuard {
   // them would do more than record its entry (the save-state watch is not on `pc` and the depth
   // has room), their records in the ring, and true; else nothing, and false (the caller then
   // makes the calls, each through its own guard).
-  static bool record_quiet_entries(Context& ctx, u32 pc, u32 calls) {
+  __attribute__((always_inline)) static bool record_quiet_entries(Context& ctx, u32 pc, u32 calls) {
     if (watched(ctx, pc) || ctx.depth >= kMaxDepth) return false;
     const u32 first = ctx.entry_count % kEntryRingSize;
     if (first + calls <= kEntryRingSize) {  // the records fill a run of the ring's slots

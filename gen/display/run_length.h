@@ -19,12 +19,12 @@ struct RunLength {
 // Decodes from the count byte at src on: a pixel costs 5 cycles, a run 9 more and a row end 8
 // more. `step` bytes from pixel to pixel, `last_offset` from a row's first pixel to its last; a
 // row ends only when a pixel lands exactly on its last position. Returns once rows reach 0.
-inline void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
+VT_INLINE void decode_runs(kit::Cpu& cpu, const RunLength& x, u32 step, u32 last_offset) {
   // The pixels of a run before its last one and before the row's last position are turns of 5
   // cycles that store the colour, step dst, count down and check at pixel_pc; where they lie in
   // RAM they are painted at once, the registers and the clock as the turns leave them at each
   // check. Step and address even: the stores cannot fault.
-  const auto paint_run_middle = [&] {
+  const auto paint_run_middle = [&]() VT_INLINE_LAMBDA {
     if (!kit::skips_idle_turns() || step < 2 || step % 2 != 0) return;
     const u32 at = cpu.r(x.dst);
     const u32 to_last = cpu.r(x.last) - at;

@@ -35,14 +35,25 @@
 
 namespace vt::kit {
 
+namespace detail {
+[[gnu::cold, gnu::noinline]] inline bool seam_refuses_host_forms() { return seam->refuses_host_forms(); }
+[[gnu::cold, gnu::noinline]] inline bool seam_refuses_host_call(GuestFn fn) {
+  return seam->replaces(fn) || seam->refuses_host_forms();
+}
+}  // namespace detail
+
 // Whether host forms must decline: a test's seam refuses them. Without a seam, one test of a
-// global.
-VT_INLINE bool host_forms_refused() { return detail::seam != nullptr && detail::seam->refuses_host_forms(); }
+// global; the seam's answer out of line, so that the forms' code stays as small as without it.
+VT_INLINE bool host_forms_refused() {
+  if (detail::seam != nullptr) [[unlikely]] return detail::seam_refuses_host_forms();
+  return false;
+}
 
 // Whether a call of `fn` must be made through its function rather than as host code: a seam
 // replaces it, or refuses host forms. The same one test without a seam.
 VT_INLINE bool host_call_refused(GuestFn fn) {
-  return detail::seam != nullptr && (detail::seam->replaces(fn) || detail::seam->refuses_host_forms());
+  if (detail::seam != nullptr) [[unlikely]] return detail::seam_refuses_host_call(fn);
+  return false;
 }
 
 // A stretch of guest lines [first, end) whose cycles the kit counts, one an instruction: the pcs

@@ -191,14 +191,16 @@
 
 // JR rs (not ra) whose targets inside this function are those for which `lands` (a condition on
 // target()) holds: the service check of the JR; then a return when the target is the address
-// the function was entered with, a landing through the body's switch on a target that lands,
-// else the indirect tail path.
-#define VT_JR_LANDING_AT(pc, rs, slot, lands)                  \
+// the function was entered with; then `host`, a host form's hook that may run the code the jump
+// lands on and go on past it by a goto (gen/kit/host.h; empty where there is none); a landing
+// through the body's switch on a target that lands, else the indirect tail path.
+#define VT_JR_LANDING_AT(pc, rs, slot, lands, host)            \
   VT_DELAYED_AT(pc, take_to(r(rs)), slot)                      \
   flush();                                                     \
   if (taken()) {                                               \
     check(pc);                                                 \
     if (target() == entry_ra()) return ret_to(target());       \
+    host;                                                      \
     if (lands) {                                               \
       at_pc(pc);                                               \
       goto vt_dispatch;                                        \
@@ -206,12 +208,14 @@
     return jr(target(), (pc));                                 \
   }
 // JR rs landing on any instruction of the routine.
-#define VT_JR_AT(pc, rs, slot) VT_JR_LANDING_AT(pc, rs, slot, index_of(target()) < kCount)
+#define VT_JR_AT(pc, rs, slot) VT_JR_LANDING_AT(pc, rs, slot, index_of(target()) < kCount, )
 #define VT_JR(hex, rs, slot) VT_JR_AT(VT_PC(hex), rs, slot)
+// The same with a host form's hook `host` before the landing.
+#define VT_JR_HOST_AT(pc, rs, slot, host) VT_JR_LANDING_AT(pc, rs, slot, index_of(target()) < kCount, host)
 // JR rs landing only on the targets listed in the constant table `targets` (a dispatch whose
 // other values leave the function).
 #define VT_JR_AMONG_AT(pc, rs, slot, targets) \
-  VT_JR_LANDING_AT(pc, rs, slot, ::vt::kit::listed_in(target(), targets))
+  VT_JR_LANDING_AT(pc, rs, slot, ::vt::kit::listed_in(target(), targets), )
 #define VT_JR_AMONG(hex, rs, slot, targets) VT_JR_AMONG_AT(VT_PC(hex), rs, slot, targets)
 
 // ERET.

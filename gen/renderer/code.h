@@ -343,35 +343,42 @@ class Holding : public kit::Routine<Entry, entry_info(Entry).end> {
 
 // ---- Loops on host values (gen/renderer/on_host.h) ------------------------------------------
 
-// At the first line of a chunk (stepped): the whole chunk on host values where it can be, then on
-// at `chunk_end`, the label in front of its closing branch.
-#define VT_R_CHUNK(mirrored, chunk_end) \
+// The first line of a chunk, at `hex`: the whole chunk on host values where it can be, then on at
+// `chunk_end` (VT_R_CHUNK_END), else the line's own instruction follows.
+#define VT_R_CHUNK_L(hex, mirrored, chunk_end)                                 \
+  VT_L(hex)                                                                    \
+  VT_HOST_LINE(hex, ::vt::gen::renderer::kChunks[mirrored].first);             \
   if (::vt::gen::renderer::chunk_on_host<mirrored>(*this, 0, 1)) goto chunk_end;
+// In front of a chunk's closing branch, at `hex`: where its host form goes on.
+#define VT_R_CHUNK_END(hex, mirrored, chunk_end)                    \
+  VT_HOST_LINE(hex, ::vt::gen::renderer::kChunks[mirrored].end());  \
+  chunk_end: __attribute__((unused));
 
 // The computed jump into a chunk, JR rs at `hex`: VT_JR, with the chunk from the group it lands
 // on run on host values where it can be, then on at `chunk_end`.
-#define VT_R_CHUNK_JR(hex, rs, slot, mirrored, chunk_end)                                        \
-  VT_DELAYED_AT(VT_PC(hex), take_to(r(rs)), slot)                                               \
-  flush();                                                                                      \
-  if (taken()) {                                                                                \
-    check(VT_PC(hex));                                                                          \
-    if (target() == entry_ra()) return ret_to(target());                                        \
-    if constexpr (holds(::vt::gen::renderer::kChunkFirst[mirrored])) {                          \
-      const ::vt::u32 vt_group = ::vt::gen::renderer::chunk_group<mirrored>(target());          \
-      if (vt_group < ::vt::gen::renderer::kChunkGroups &&                                       \
-          ::vt::gen::renderer::chunk_on_host<mirrored>(*this, vt_group, 0)) {                   \
-        take(false);                                                                            \
-        goto chunk_end;                                                                         \
-      }                                                                                         \
+#define VT_R_CHUNK_JR(hex, rs, slot, mirrored, chunk_end) \
+  VT_JR_HOST_AT(VT_PC(hex), rs, slot, VT_R_CHUNK_HOST(mirrored, chunk_end))
+#define VT_R_CHUNK_HOST(mirrored, chunk_end)                                                     \
+  if constexpr (holds(::vt::gen::renderer::kChunks[mirrored].first)) {                          \
+    const ::vt::u32 vt_group = ::vt::gen::renderer::kChunks[mirrored].turn_at(target());        \
+    if (vt_group < ::vt::gen::renderer::kChunks[mirrored].count &&                              \
+        ::vt::gen::renderer::chunk_on_host<mirrored>(*this, vt_group, 0)) {                     \
+      take(false);                                                                              \
+      goto chunk_end;                                                                           \
     }                                                                                           \
-    if (index_of(target()) < kCount) {                                                          \
-      at_pc(VT_PC(hex));                                                                        \
-      goto vt_dispatch;                                                                         \
-    }                                                                                           \
-    return jr(target(), VT_PC(hex));                                                            \
   }
 
-// At the fetch line of the plotter of scale class 1 (stepped): the rest of the run on host values
-// where it can be, then on at `run_end`, the label in front of the line after its closing branch.
-#define VT_R_PLOT1(run_end) \
+// The fetch line of the plotter of scale class 1, at `hex` (stepped): the rest of the run on host
+// values where it can be, then on at `run_end` (VT_R_PLOT1_END), else the line's instruction.
+#define VT_R_PLOT1_L(hex, mirrored, run_end)                                   \
+  VT_L(hex)                                                                    \
+  VT_HOST_LINE(hex, ::vt::gen::renderer::kPlotters[mirrored].run.first);       \
   if (::vt::gen::renderer::plot_class1_on_host(*this)) goto run_end;
+// In front of the line after the plotter's closing branch, at `hex`: where its host form goes on.
+#define VT_R_PLOT1_END(hex, mirrored, run_end)                           \
+  VT_HOST_LINE(hex, ::vt::gen::renderer::kPlotters[mirrored].run.end);   \
+  run_end: __attribute__((unused));
+// The plotter's second pixel tied to its lines: its first line, and the line after its last, at
+// `hex`.
+#define VT_R_PLOT1_SECOND(hex, mirrored) VT_HOST_LINE(hex, ::vt::gen::renderer::kPlotters[mirrored].second.first)
+#define VT_R_PLOT1_COUNT(hex, mirrored) VT_HOST_LINE(hex, ::vt::gen::renderer::kPlotters[mirrored].second.end)

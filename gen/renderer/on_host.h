@@ -30,16 +30,18 @@ inline bool even_bytes(const u8* bytes, u32 count) {
 // A chunk is 32 groups of three lines, each a pixel byte loaded into X, the store of the colour
 // in Y (looked up by the group before) and the look-up of X, X and Y being t9 and s6 in turn:
 // group g loads the byte at v1 + 34 - g and stores at v0 + 64 - 2g (mirrored v0 - 64 + 2g). Its
-// closing branch stores the last colour.
-inline constexpr u32 kChunkFirst[2] = {0x88010e4c, 0x8801111c};  // left to right, mirrored
-inline constexpr u32 kChunkGroups = 32;
-inline constexpr u32 kGroupBytes = 12;
+// closing branch, the line after the last group, stores the last colour.
+inline constexpr kit::Groups kChunks[2] = {
+    {0x88010e4c, 12, 32},  // left to right
+    {0x8801111c, 12, 32},  // mirrored
+};
 
 // The chunk from group `group` up to its closing branch on host values, `stepped` cycles of it
 // charged already; false, with nothing done, where its bytes do not lie so.
 template <bool kMirrored>
 VT_INLINE bool chunk_on_host(kit::Cpu& cpu, u32 group, u32 stepped) {
-  const u32 count = kChunkGroups - group;
+  constexpr kit::Groups kChunk = kChunks[kMirrored];
+  const u32 count = kChunk.count - group;
   const u32 source = cpu.r(v1) + 3;
   const u32 lowest_store = kMirrored ? cpu.r(v0) - 64 + 2 * group : cpu.r(v0) + 2;
   const u8* from = cpu.host_span(source, count);
@@ -57,27 +59,33 @@ VT_INLINE bool chunk_on_host(kit::Cpu& cpu, u32 group, u32 stepped) {
   for (u32 k = 1; k < count; ++k) {
     std::memcpy(to + (kMirrored ? 2 * (count - k) : 2 * (k - 1)), colours + from[k], 2);
   }
-  // The last group (31) loads s6 from from[0], the one before it t9 from from[1].
+  // The last group loads s6 from from[0], the one before it t9 from from[1].
   cpu.set64(s6, sx32(sx16(read_le<u16>(colours + from[0]))));
   if (count >= 2) cpu.set64(t9, sx32(sx16(read_le<u16>(colours + from[1]))));
-  cpu.charge(3 * count - stepped);
-  cpu.at_pc(kChunkFirst[kMirrored] + kGroupBytes * (kChunkGroups - 1) + 8);
+  cpu.charge(kChunk.cycles(count) - stepped);
+  cpu.at_pc(kChunk.pc(kChunk.count - 1, kChunk.lines() - 1));  // the last line's pc, as it left it
   return true;
-}
-
-// The chunk's group that a computed jump to `target` lands on, kChunkGroups for any other.
-template <bool kMirrored>
-VT_INLINE u32 chunk_group(u32 target) {
-  const u32 offset = target - kChunkFirst[kMirrored];
-  return offset % kGroupBytes == 0 && offset / kGroupBytes < kChunkGroups ? offset / kGroupBytes : kChunkGroups;
 }
 
 // ---- The x-magnified plotter of scale class 1 ------------------------------------------------
 // From its fetch line (stepped) to its closing branch, per source pixel: the byte at v1 (v1 +=
 // t5), its colour into t9, t0 += t1, the pixel at v0 (v0 += t4), and another one (v0 += t4 again)
 // when t0 - 8192 in s6 is not negative; s2 -= t5, t0 &= k0, and again while s2 is not 0, with the
-// service check there. 11 cycles a source pixel, 13 with the second pixel. At most kMostPixels
-// source pixels run on host values.
+// service check there. A source pixel runs every line of `run` but those of `second`, the second
+// pixel's. At most kMostPixels source pixels run on host values.
+struct Plotter {
+  kit::Lines run;     // from the fetch to the line after the closing branch's delay slot
+  kit::Lines second;  // the second pixel's store and step
+};
+inline constexpr Plotter kPlotters[2] = {
+    {{0x88011bd8, 0x88011c0c}, {0x88011bf8, 0x88011c00}},  // left to right
+    {{0x88011ce0, 0x88011d14}, {0x88011d00, 0x88011d08}},  // mirrored
+};
+inline constexpr u32 kPixelCycles = kPlotters[0].run.cycles() - kPlotters[0].second.cycles();
+inline constexpr u32 kSecondPixelCycles = kPlotters[0].second.cycles();
+static_assert(kPlotters[1].run.cycles() == kPlotters[0].run.cycles() &&
+                  kPlotters[1].second.cycles() == kPlotters[0].second.cycles(),
+              "both directions' plotters cost the same");
 inline constexpr u32 kMostPixels = 640;
 
 // The plotter's source pixels up to its closing branch's delay slot on host values; false, with
@@ -110,7 +118,7 @@ VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
   const u8* from = cpu.host_span(low_source, source_bytes);
   if (from == nullptr) return false;
   // One pass over the sources: whether a byte is odd (the lines then take the run) and how many
-  // source pixels store a second pixel (13 cycles, else 11).
+  // source pixels store a second pixel.
   u8 odd = 0;
   u32 twice = 0;
   u64 fraction = cpu.r64(t0);
@@ -124,7 +132,7 @@ VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
   }
   if ((odd & 1) != 0) return false;
   const u32 dest_pixels = count + twice;
-  const u64 cycles = 11 * static_cast<u64>(count) + 2 * static_cast<u64>(twice);
+  const u64 cycles = kPixelCycles * static_cast<u64>(count) + kSecondPixelCycles * static_cast<u64>(twice);
   // The pixels step by t4, so the lowest and highest are the first and the last; pixels that wrap
   // past the end of the address space do not lie in one RAM.
   u32 dest = cpu.r(v0);
@@ -164,7 +172,7 @@ VT_INLINE bool plot_class1_on_host(kit::Cpu& cpu) {
   cpu.set(v0, dest);
   cpu.set(s2, 0);
   cpu.set64(t0, fraction);
-  cpu.charge(static_cast<u32>(cycles) - 1);
+  cpu.charge(static_cast<u32>(cycles) - 1);  // the fetch line is stepped
   return true;
 }
 

@@ -122,7 +122,9 @@ Result GuestTest::expect_same_ways(const std::function<void()>& prepare, GuestFn
     Context after;
   };
   Way ways[2];
+  const Context start = ctx;
   for (int k = 0; k < 2; ++k) {
+    ctx = start;
     prepare();
     way(k);
     ways[k].result = run(fn, mode);

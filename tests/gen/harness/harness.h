@@ -112,10 +112,11 @@ class GuestTest : public ::testing::Test, public kit::Seam {
   // result.
   Result run(GuestFn fn, Mode mode = Mode::Alone);
 
-  // Runs `fn` twice from the start that `prepare` sets up (the Context and whatever board it
-  // uses), once spinning through the idle turns of polling loops and once adding them at once, and
-  // expects the same of both: registers, clock, coprocessor 0, timer state, continuation,
-  // service points, board accesses, fault and both RAMs. Returns the spinning run's result.
+  // Runs `fn` twice from the start that `prepare` sets up (from the Context as it stands, and
+  // whatever board it uses), once spinning through the idle turns of polling loops and once
+  // adding them at once, and expects the same of both: registers, clock, coprocessor 0, timer
+  // state, the entry ring and count, continuation, service points, board accesses, fault and both
+  // RAMs. Returns the spinning run's result.
   Result expect_idle_turns_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode = Mode::Alone);
 
   // Whether host forms (gen/kit/host.h) decline, so that the lines they stand for run: from the
@@ -125,7 +126,7 @@ class GuestTest : public ::testing::Test, public kit::Seam {
 
   // Runs `fn` twice from the start that `prepare` sets up, once with host forms refused (its
   // lines alone) and once with them allowed, and expects the same of both, as
-  // expect_idle_turns_unseen does, the entry ring and count too. Returns the lines' result.
+  // expect_idle_turns_unseen does. Returns the lines' result.
   Result expect_host_forms_unseen(const std::function<void()>& prepare, GuestFn fn, Mode mode = Mode::Alone);
 
   // kit::Seam

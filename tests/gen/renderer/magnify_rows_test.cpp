@@ -233,10 +233,10 @@ TEST_F(MagnifyRowsOnHost, ServiceEventsInsideTheClassOnePlotter) {
   }
 }
 
-// The class-1 plotter alone, from its fetch line to the trailing-edge dispatch, with no service
-// event (on host values where it can be) and with every check firing (its lines): the same fault
-// and pc, cycles, registers and pages, for source steps up, down, by two and of zero, a count that
-// traps, an odd pixel byte late in the run, and runs whose pixels or sources leave their RAM.
+// The class-1 plotter alone, from its fetch line to the trailing-edge dispatch, run both ways
+// (on host values where it can be, and its lines): the same registers, cycles, pages, entry ring,
+// board accesses and fault, for source steps up, down, by two and of zero, a count that traps, an
+// odd pixel byte late in the run, and runs whose pixels or sources leave their RAM.
 TEST_F(MagnifyRowsOnHost, TheClassOnePlotterAsItsLines) {
   struct Case {
     const char* name;
@@ -266,36 +266,23 @@ TEST_F(MagnifyRowsOnHost, TheClassOnePlotterAsItsLines) {
   sources[1000 + 9] = 7;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto once = [&](bool lines) {
-      write_bytes(kSpriteArea, sources);
-      write_bytes(dram_end - 8, std::vector<u8>(8, 4));
-      write_bytes(sram_end - 64, std::vector<u8>(64, 0x55));
-      pattern();
-      load({});
-      set32(Reg::v1, c.v1);
-      set32(Reg::t5, static_cast<u32>(c.t5));
-      set32(Reg::s2, static_cast<u32>(c.s2));
-      set32(Reg::v0, c.v0);
-      set32(Reg::t4, static_cast<u32>(c.t4));
-      set32(Reg::t0, c.t0);
-      set32(Reg::t1, c.t1);
-      set32(Reg::k0, 0xfff);
-      constexpr u64 kNoEvent = ~u64{0};
-      board.next = lines ? 0 : kNoEvent;
-      ctx.next_event_cycle = lines ? ctx.cycles : kNoEvent;
-      const Result r = run(&gen::func_88011bd8);
-      std::vector<u8> page = read_bytes(kPage[0], 0x2c000);
-      const std::vector<u8> tail = read_bytes(sram_end - 64, 64);
-      page.insert(page.end(), tail.begin(), tail.end());
-      return std::tuple(r.fault ? std::optional(std::pair(r.fault->kind, r.fault->pc.value())) : std::nullopt,
-                        r.cycles, std::vector<u64>(std::begin(ctx.gpr), std::end(ctx.gpr)), page);
-    };
-    const auto host = once(false);
-    const auto lines = once(true);
-    EXPECT_EQ(std::get<0>(host), std::get<0>(lines));
-    EXPECT_EQ(std::get<1>(host), std::get<1>(lines));
-    EXPECT_EQ(std::get<2>(host), std::get<2>(lines));
-    EXPECT_TRUE(std::get<3>(host) == std::get<3>(lines));
+    expect_host_forms_unseen(
+        [&] {
+          write_bytes(kSpriteArea, sources);
+          write_bytes(dram_end - 8, std::vector<u8>(8, 4));
+          write_bytes(sram_end - 64, std::vector<u8>(64, 0x55));
+          pattern();
+          load({});
+          set32(Reg::v1, c.v1);
+          set32(Reg::t5, static_cast<u32>(c.t5));
+          set32(Reg::s2, static_cast<u32>(c.s2));
+          set32(Reg::v0, c.v0);
+          set32(Reg::t4, static_cast<u32>(c.t4));
+          set32(Reg::t0, c.t0);
+          set32(Reg::t1, c.t1);
+          set32(Reg::k0, 0xfff);
+        },
+        &gen::func_88011bd8);
   }
 }
 

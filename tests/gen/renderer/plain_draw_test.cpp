@@ -203,7 +203,7 @@ TEST_F(PlainDraw, EveryPixelAndCycleAsTheModel) {
 
 // The unrolled chunks run on host values from the pixel they are entered at: with service events
 // at the rows' checks (every later check firing) and with none, the same checks at the same
-// clocks, registers, cycles and page as with every check firing, where they take their lines.
+// clocks, registers, cycles and page as their lines alone with every check firing.
 class PlainDrawOnHost : public ServiceSweep<PlainDraw> {};
 
 TEST_F(PlainDrawOnHost, ServiceEventsBetweenChunks) {

@@ -404,6 +404,68 @@ TEST_F(PlainSpan, ChunkStepAsAFunction) {
   }
 }
 
+// The unrolled chunks' host form against their lines, run both ways: registers, pixels, cycles,
+// the entry ring, faults and board accesses alike, for a whole chunk from its entry and the rest
+// of one from the chunk step's computed jump in both directions, and for the chunks whose bytes
+// the host form leaves to the lines: an odd pixel byte, pixels across the frame RAM's end or over
+// their own sources or the colour table, sources past the 8 MiB RAM.
+TEST_F(PlainSpan, TheChunksAsTheirLines) {
+  struct Case {
+    const char* name;
+    bool mirrored;
+    bool computed;  // entered through the chunk step's computed jump, 8 pixels before its end
+    u32 v1, v0;
+    u8 odd_at = 0;  // a pixel byte made odd, at this record offset (0 for none)
+  };
+  const u32 centre = kRowStart + 2 * 160;
+  const u32 sram_end = 0x80080000, dram_end = 0x88800000;
+  const Case cases[] = {
+      {"a whole chunk", false, false, kRecord, centre},
+      {"a whole chunk, mirrored", true, false, kRecord, centre},
+      {"the rest of a chunk", false, true, kRecord, centre},
+      {"the rest of a chunk, mirrored", true, true, kRecord, centre},
+      {"an odd pixel byte", false, false, kRecord, centre, 20},
+      {"pixels across the frame RAM's end", false, false, kRecord, sram_end - 40},
+      {"the rest of a chunk across the frame RAM's end, mirrored", true, true, kRecord, sram_end + 72},
+      {"sources past the 8 MiB RAM", false, false, dram_end - 20, centre},
+      {"pixels over their own sources", false, false, centre + 20, centre},
+      {"pixels over the colour table", true, false, kRecord, kColourTable + 64 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const s32 dir = c.mirrored ? -1 : 1;
+    const u32 shift = c.mirrored ? 0x2d0 : 0;
+    expect_host_forms_unseen(
+        [&] {
+          stub(&gen::func_88010e34);
+          stub(&gen::func_88011104);
+          stub(&gen::func_88010d24);
+          std::vector<u8> bytes = record(0, 0, 40);
+          if (c.odd_at != 0) bytes[c.odd_at] |= 1;
+          bytes.erase(bytes.begin(), bytes.begin() + 3);
+          if (c.v1 != kRecord) {
+            for (u32 i = 0; i < 40 && c.v1 + 3 + i < dram_end; ++i) poke8(c.v1 + 3 + i, bytes[i]);
+          } else {
+            write_bytes(kRecord + 3, bytes);
+          }
+          set32(Reg::v1, c.v1);
+          set32(Reg::v0, c.v0);
+          set32(Reg::s2, 12 * 8);  // 8 pixels left after this chunk
+          set32(Reg::s4, c.v0 + static_cast<u32>(2 * dir * 40));
+          set32(Reg::fp, 0x5555);
+          set32(Reg::s5, c.v1 + 43);
+          set32(Reg::a0, c.v1 + 43);
+          set32(Reg::s1, 0);
+          set32(Reg::s7, 0x88010e4c + shift);
+          set32(Reg::t9, 0x1234);
+          set32(Reg::s6, 0x4321);
+        },
+        c.computed ? (c.mirrored ? &gen::func_88011104 : &gen::func_88010e34)
+                   : (c.mirrored ? &gen::func_8801111c : &gen::func_88010e4c),
+        Mode::Trampoline);
+  }
+}
+
 TEST_F(PlainSpan, SpanFaultsAtTheirPcs) {
   struct Case {
     const char* name;

@@ -183,7 +183,8 @@ TEST_F(ShellShadowBox, UntouchedColumnsGiveTheSameRunCountedOrSkipped) {
 
 // The centre's and ramps' pixels run on host values between service events: with events at the
 // rows' checks (every later check firing) and with none, the same checks at the same clocks,
-// registers, cycles and page as with every check firing, where every pixel takes its lines. The
+// registers, cycles and page as its lines alone with every check firing (single pixels on host
+// bytes included). The
 // tables are the fixture's, or copied into the box's fourth row (each pixel stored there changes
 // the tables the later pixels are looked up in), or copied up to the end of the 512 KiB RAM so
 // that the higher levels' tables lie across it or past it (their bytes read from the board).
@@ -240,18 +241,22 @@ TEST_F(ShadowBoxOnHost, ServiceEventsInsideTheBox) {
 }
 
 // A table across the end of the 512 KiB RAM: its entries past the end are read from the board,
-// each pixel's in the guest's order (blue, red, green), and the pixel takes what the board answers.
+// each pixel's in the guest's order (blue, red, green), and the pixel takes what the board answers;
+// the same with host forms and without.
 TEST_F(ShellShadowBox, ATableAcrossTheRamEndIsReadFromTheBoard) {
   const Box b{0, 2, 0, 1, 0, 0, 0, 0};
-  arguments(b);
   const u32 table = 0x80080000 - 16;
-  for (u32 i = 0; i < 16; ++i) poke8(table + i, static_cast<u8>(i + 1));
-  set32(R::t9, table);
   board.read_value = 3;
   const u16 pixels[] = {20 | 5 << 10 | 17 << 5, 2 | 31 << 10 | 9 << 5};
-  poke16(kPage, pixels[0]);
-  poke16(kPage + 2, pixels[1]);
-  const Result result = run(func_880294d0);
+  const Result result = expect_host_forms_unseen(
+      [&] {
+        arguments(b);
+        for (u32 i = 0; i < 16; ++i) poke8(table + i, static_cast<u8>(i + 1));
+        set32(R::t9, table);
+        poke16(kPage, pixels[0]);
+        poke16(kPage + 2, pixels[1]);
+      },
+      func_880294d0);
   ASSERT_FALSE(result.fault);
   std::vector<std::pair<char, u32>> accesses;
   for (const Access& a : result.accesses) accesses.push_back({a.kind, a.address});
@@ -263,14 +268,18 @@ TEST_F(ShellShadowBox, ATableAcrossTheRamEndIsReadFromTheBoard) {
 
 // A box whose rows run past the end of the 512 KiB RAM: a row that lies in it recolours its
 // pixels there, a row that straddles the end or lies past it reaches the board for the pixels
-// past the end, each one read and written back in the guest's order.
+// past the end, each one read and written back in the guest's order; the same with host forms
+// and without.
 TEST_F(ShellShadowBox, RowsPastTheRamReachTheBoard) {
   const Box b{0, 8, 0, 4, 0, 0, 1, 0};
-  arguments(b);
   const u32 first = 0x80080000 - 2 * 640 - 8;
-  for (u32 p = first; p < 0x80080000; p += 2) poke16(p, kUntouched);
-  set32(R::t1, first);
-  const Result result = run(func_880294d0);
+  const Result result = expect_host_forms_unseen(
+      [&] {
+        arguments(b);
+        for (u32 p = first; p < 0x80080000; p += 2) poke16(p, kUntouched);
+        set32(R::t1, first);
+      },
+      func_880294d0);
   ASSERT_FALSE(result.fault);
   std::vector<std::pair<char, u32>> accesses;
   for (const Access& a : result.accesses) accesses.push_back({a.kind, a.address});
