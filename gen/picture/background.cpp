@@ -17,7 +17,7 @@ namespace vt::gen {
 namespace {
 
 constexpr u32 kPictureBytes = 153600;  // 320 by 240 RGB555 pixels
-constexpr u32 kRowBytes = 640;
+using picture_runs::kRowBytes;
 constexpr u32 kBandCodes = 80;  // 4 by 4 blocks in a strip of 4 rows
 
 // The big-endian word at `address`, read byte by byte (any alignment), as the guest assembles
@@ -238,7 +238,7 @@ VT_ROUTINE(blitter_loop_setup, 0x88030b9c, 0x88030c30) {
     charge(1);
   }
   sll(at, k1, 2);
-  set(k1, 0x88030c68);
+  set(k1, picture_runs::kShiftLine);
   sub(k1, k1, at);
   set64(s6, 0x7bde7bde7bde7bdeu);
   set64(fp, 0x0421042104210421u);
@@ -269,17 +269,17 @@ VT_ENTRY(88030c30, blitter_band_head)
 // The block loop's back edge: inside the function that holds the block's head it lands there
 // through the switch, in the one entered at the fine-offset-0 landing it continues in the block
 // loop's own function.
-#define VT_PICTURE_NEXT_BLOCK                \
-  do {                                       \
-    if constexpr (kBase <= 0x88030c3cu) {    \
-      VT_LAND(88030c3c);                     \
-    } else {                                 \
-      return tail(&func_88030c3c);           \
-    }                                        \
+#define VT_PICTURE_NEXT_BLOCK                           \
+  do {                                                  \
+    if constexpr (kBase <= picture_runs::kBlockHead) { \
+      VT_LAND_AT(picture_runs::kBlockHead);             \
+    } else {                                            \
+      return tail(&func_88030c3c);                      \
+    }                                                   \
   } while (0)
 
 // The block loop, its computed jump landing on any of the routine's instructions.
-VT_ROUTINE(blitter_blocks, 0x88030c3c, 0x88030fd8) {
+VT_ROUTINE(blitter_blocks, picture_runs::kBlockHead, picture_runs::kBlocksEnd) {
   VT_BEGIN
 #include "gen/picture/block_jump.inc"
 #include "gen/picture/block_loop.inc"
@@ -290,7 +290,7 @@ VT_ROUTINE(blitter_blocks, 0x88030c3c, 0x88030fd8) {
 VT_ENTRY(88030c3c, blitter_blocks)
 
 // The block loop from the landing of fine offset 0 (reached only through the function table).
-VT_ROUTINE(blitter_blocks_unshifted, 0x88030c68, 0x88030fd8) {
+VT_ROUTINE(blitter_blocks_unshifted, picture_runs::kShiftLine, picture_runs::kBlocksEnd) {
   VT_BEGIN
 #include "gen/picture/block_loop.inc"
 #include "gen/picture/block_store.inc"
@@ -302,7 +302,7 @@ VT_ENTRY(88030c68, blitter_blocks_unshifted)
 #undef VT_PICTURE_NEXT_BLOCK
 
 // The block store alone (reached only through the function table).
-VT_ROUTINE(blitter_block_store, 0x88030ccc, 0x88030d10) {
+VT_ROUTINE(blitter_block_store, picture_runs::kStore, picture_runs::kPlainLoad) {
   VT_BEGIN
 #include "gen/picture/block_store.inc"
   VT_END

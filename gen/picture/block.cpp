@@ -16,12 +16,27 @@ namespace {
 // The bytes the column passes touch from a3: the block's rows and the scratch rows 256 on.
 constexpr u32 kPassBytes = 256 + 7 * 32 + 16;
 
+// The sixteen column passes (the block's columns 0 to 7, then the scratch columns), each 17
+// lines from pass_line(column): the seven sample loads and the JAL of the transform with the
+// eighth in its slot, then the eight stores of its outputs behind the call. The epilogue follows
+// the last pass.
+constexpr u32 kPasses = 16;
+constexpr u32 kPassCallLines = 9;
+constexpr u32 kPassStoreLines = 8;
+constexpr u32 pass_line(u32 column) { return 0x88031d20 + 4 * (kPassCallLines + kPassStoreLines) * column; }
+constexpr u32 pass_return(u32 column) { return pass_line(column) + 4 * kPassCallLines; }
+// Where a pass loads its column (rows 32 bytes apart) and stores its row, from a3.
+constexpr u32 pass_from(u32 column) { return (column < 8 ? 0 : 256) + 2 * (column % 8); }
+constexpr u32 pass_to(u32 column) { return (column < 8 ? 256 : 0) + 32 * (column % 8); }
+constexpr Reg kPassInputs[8] = {t1, t2, t3, t4, t5, t6, t7, s3};
+constexpr Reg kPassOutputs[8] = {s4, t2, s5, s6, s7, t8, t1, t9};
+// The cycles of a pass whose transform has inputs X2 to X7 all zero.
+constexpr u32 kPassLeast = kPassCallLines + kTransformLeast + kPassStoreLines;
+
 // The registers that a column pass's lines leave at the pc after its last store: the
 // transform's outputs and intermediates, the link to the instruction after its call.
 void pass_registers(kit::Cpu& cpu, const TransformOnHost& pass, u32 column) {
-  const u32 line = 0x88031d20 + 0x44 * column;
-  constexpr Reg kOutputs[8] = {s4, t2, s5, s6, s7, t8, t1, t9};
-  for (u32 k = 0; k < 8; ++k) cpu.set(kOutputs[k], static_cast<u32>(pass.y[k]));
+  for (u32 k = 0; k < 8; ++k) cpu.set(kPassOutputs[k], static_cast<u32>(pass.y[k]));
   cpu.set(t3, static_cast<u32>(pass.t3));
   cpu.set(t4, static_cast<u32>(pass.t4));
   cpu.set(t5, static_cast<u32>(pass.t5));
@@ -29,8 +44,8 @@ void pass_registers(kit::Cpu& cpu, const TransformOnHost& pass, u32 column) {
   cpu.set(t7, static_cast<u32>(pass.t7));
   cpu.set(s3, static_cast<u32>(pass.s3));
   cpu.set(at, static_cast<u32>(pass.at));
-  cpu.link(ra, line + 36);
-  cpu.at_pc(line + 64);
+  cpu.link(ra, pass_return(column));
+  cpu.at_pc(pass_return(column) + 4 * (kPassStoreLines - 1));
 }
 
 // Column pass `column` (the block's columns 0 to 7, then the scratch columns) with its transform
@@ -40,15 +55,14 @@ void pass_registers(kit::Cpu& cpu, const TransformOnHost& pass, u32 column) {
 // later pass runs on host values. False, with nothing done, when the transform's call has to be
 // made (its entry check fires, a seam replaces it).
 VT_INLINE bool pass_on_host(kit::Cpu& cpu, u8* block, u32 column, TransformOnHost& pass) {
-  const u32 line = 0x88031d20 + 0x44 * column;
-  const u32 from = (column < 8 ? 0 : 256) + 2 * (column % 8);
-  const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
-  return cpu.call_on_host(0x88032330, &func_88032330, 9, line + 36, [&] {
+  const u32 from = pass_from(column);
+  const u32 to = pass_to(column);
+  return cpu.call_on_host(inverse_transform::kBase, &func_88032330, kPassCallLines, pass_return(column), [&] {
     s32 x[8];
     for (u32 k = 0; k < 8; ++k) x[k] = static_cast<s16>(read_le<u16>(block + from + 32 * k));
     pass = transform_on_host(x);
     for (u32 k = 0; k < 8; ++k) write_le<u16>(block + to + 2 * k, static_cast<u16>(pass.y[k]));
-    cpu.charge(9 + pass.cycles + 8);
+    cpu.charge(kPassCallLines + pass.cycles + kPassStoreLines);
   });
 }
 
@@ -96,13 +110,11 @@ VT_INLINE void transform_rows(const Row (&x)[8], Row (&y)[8]) {
   }
 }
 
-// The cycles of each column's pass beyond the 55 that every one takes (the 9 up to the call, the
-// transform's 38 and the 8 stores), lane c that of column c: the transform's stage of each
-// nonzero input from X2 on.
+// The cycles of each column's pass beyond kPassLeast, lane c that of column c: the lines of the
+// transform's stage of each nonzero input from X2 on.
 VT_INLINE Row stage_cycles(const Row (&x)[8]) {
-  constexpr u16 kStage[8] = {0, 0, 13, 13, 10, 11, 11, 11};
   Row spent = {};
-  for (int k = 2; k < 8; ++k) spent += reinterpret_cast<Row>(x[k] != 0) & kStage[k];
+  for (int k = 2; k < 8; ++k) spent += reinterpret_cast<Row>(x[k] != 0) & static_cast<u16>(kTransformSkipped[k]);
   return spent;
 }
 
@@ -120,9 +132,10 @@ bool passes_on_host(kit::Cpu& cpu, u8* block) {
   transpose(y, scratch);
   const Row last = y[7];  // the inputs of the last pass (scratch column 7)
   const Row first = stage_cycles(rows), second = stage_cycles(scratch);
-  const u32 cycles = 16 * 55 + sum_of_lanes(first + second);
-  const u32 until_last_check = cycles - (55 + second[7]) + 9;
-  const bool done = cpu.calls_on_host(0x88032330, &func_88032330, 16, until_last_check, 0x88031d20 + 0x44 * 15 + 36, [&] {
+  const u32 cycles = kPasses * kPassLeast + sum_of_lanes(first + second);
+  const u32 until_last_check = cycles - (kPassLeast + second[7]) + kPassCallLines;
+  const bool done = cpu.calls_on_host(inverse_transform::kBase, &func_88032330, kPasses, until_last_check,
+                                      pass_return(kPasses - 1), [&] {
     for (u32 c = 0; c < 8; ++c) store_halfwords(block + 256 + 32 * c, scratch[c]);
     transform_rows(scratch, y);
     transpose(y, rows);
@@ -132,7 +145,7 @@ bool passes_on_host(kit::Cpu& cpu, u8* block) {
   if (!done) return false;
   s32 in[8];
   for (u32 k = 0; k < 8; ++k) in[k] = static_cast<s16>(last[k]);
-  pass_registers(cpu, transform_on_host(in), 15);
+  pass_registers(cpu, transform_on_host(in), kPasses - 1);
   return true;
 }
 
@@ -155,18 +168,29 @@ void set_walk(kit::Cpu& cpu, const SymbolOnHost& walk) {
 VT_INLINE bool decode_symbol_call(kit::Cpu& cpu, u32 return_address) {
   SymbolOnHost walk;
   if (symbol_on_host(cpu, cpu.r(v0), 0, walk) &&
-      cpu.call_on_host(0x8803228c, &func_8803228c, walk.last_check, return_address, [&] { set_walk(cpu, walk); })) {
+      cpu.call_on_host(decode_symbol::kBase, &func_8803228c, walk.last_check, return_address,
+                       [&] { set_walk(cpu, walk); })) {
     return true;
   }
-  return cpu.call_linked_in_place<decode_symbol, 0x8803228c>(&func_8803228c, return_address);
+  return cpu.call_linked_in_place<decode_symbol, decode_symbol::kBase>(&func_8803228c, return_address);
 }
 
-// The AC symbols from the loop's head (0x88031cd4, its check made) on host values, a whole symbol
-// at a time: the JAL with the AC tree's load in its slot, the decode's walk as its call on host
-// values, the symbol's value, step and level, the dequantiser and scan-order bytes and the
-// coefficient's store, each load and the store in a RAM and each addition clear of its trap,
-// then the back edge's check. True at the terminating 0 (the lines go on at 0x88031d1c, after the
-// branch); false, with nothing of that symbol done, at the head of a symbol that takes its lines.
+// The AC loop's lines: its head (the JAL of the symbol decode with the AC tree's load in its
+// slot), the decode's return (LWL, LWR, SRA and the BEQ out of the loop with the step in its
+// slot), the coefficient (nine lines and the J back with the store in its slot) and the line
+// behind the loop.
+constexpr u32 kAcHead = 0x88031cd4;
+constexpr u32 kAcReturn = 0x88031cdc;
+constexpr u32 kAcCoefficient = 0x88031cf0;
+constexpr u32 kAcBackEdge = 0x88031d14;
+constexpr u32 kAcDone = 0x88031d1c;
+
+// The AC symbols from the loop's head (its check made) on host values, a whole symbol at a time:
+// the JAL with the AC tree's load in its slot, the decode's walk as its call on host values, the
+// symbol's value, step and level, the dequantiser and scan-order bytes and the coefficient's
+// store, each load and the store in a RAM and each addition clear of its trap, then the back
+// edge's check. True at the terminating 0 (the lines go on at kAcDone, behind the branch); false,
+// with nothing of that symbol done, at the head of a symbol that takes its lines.
 bool coefficients_on_host(kit::Cpu& cpu) {
   for (;;) {
     const u8* tree = cpu.host_span(cpu.r(t0) + 4, 4, 4);
@@ -191,9 +215,10 @@ bool coefficients_on_host(kit::Cpu& cpu) {
       coefficient = cpu.host_span(at_next, 2, 2);
       if (coefficient == nullptr) return false;
     }
-    if (!cpu.call_on_host(0x8803228c, &func_8803228c, 2 + walk.last_check, 0x88031cdc, [&] {
-          cpu.link(ra, 0x88031cdc);
-          cpu.charge(2);
+    constexpr u32 kCall = lines_between(kAcHead, kAcReturn);
+    if (!cpu.call_on_host(decode_symbol::kBase, &func_8803228c, kCall + walk.last_check, kAcReturn, [&] {
+          cpu.link(ra, kAcReturn);
+          cpu.charge(kCall);
           set_walk(cpu, walk);
         })) {
       return false;
@@ -201,7 +226,7 @@ bool coefficients_on_host(kit::Cpu& cpu) {
     // LWL, LWR, SRA, BEQ with the step in its slot.
     cpu.set(a1, static_cast<u32>(value));
     cpu.set64(v0, step);
-    cpu.charge(5);
+    cpu.charge(lines_between(kAcReturn, kAcCoefficient));
     if (value == 0) return true;
     // The level times the dequantiser entry, stored at the scan position; J back.
     cpu.set(a2, a2_next);
@@ -213,20 +238,23 @@ bool coefficients_on_host(kit::Cpu& cpu) {
     cpu.set(at, at_next);
     cpu.mflo(a1);
     write_le<u16>(coefficient, static_cast<u16>(cpu.r(a1)));
-    cpu.charge(11);
-    cpu.check(0x88031d14);
+    cpu.charge(lines_between(kAcCoefficient, kAcDone));
+    cpu.check(kAcBackEdge);
   }
 }
 
-// The sixteen SDs of zero that clear the block's 8 rows of 8 samples, on host values where the
-// rows lie in one RAM and a3 is 8-aligned (none of them faults): their stores and cycles, the pc
-// at the last. False, with nothing done, otherwise.
+// The first and the last of the sixteen SDs of zero that clear the block's 8 rows of 8 samples.
+constexpr u32 kClearFirst = 0x88031c6c;
+constexpr u32 kClearLast = 0x88031ca8;
+
+// The clear on host values where the rows lie in one RAM and a3 is 8-aligned (none of the SDs
+// faults): their stores and cycles, the pc at the last. False, with nothing done, otherwise.
 VT_INLINE bool clear_on_host(kit::Cpu& cpu) {
   u8* rows = cpu.host_span(cpu.r(a3), 7 * 32 + 16, 8);
   if (rows == nullptr) return false;
   for (u32 k = 0; k < 8; ++k) std::memset(rows + 32 * k, 0, 16);
-  cpu.charge(16);
-  cpu.at_pc(0x88031ca8);
+  cpu.charge(lines_between(kClearFirst, kClearLast) + 1);
+  cpu.at_pc(kClearLast);
   return true;
 }
 
@@ -242,7 +270,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031c68) ori(t2, t2, 0x38c0);
   // The rows' SDs on host values where they lie in one RAM and a3 is 8-aligned (no SD faults).
   if (!clear_on_host(*this)) {
-    VT_I(88031c6c) sd(zero, 0, a3);
+    VT_I_AT(kClearFirst) sd(zero, 0, a3);
     VT_I(88031c70) sd(zero, 8, a3);
     VT_I(88031c74) sd(zero, 32, a3);
     VT_I(88031c78) sd(zero, 40, a3);
@@ -257,7 +285,7 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
     VT_I(88031c9c) sd(zero, 224, a3);
     VT_I(88031ca0) sd(zero, 232, a3);
     VT_I(88031ca4) sd(zero, 168, a3);
-    VT_I(88031ca8) sd(zero, 160, a3);
+    VT_I_AT(kClearLast) sd(zero, 160, a3);
   }
   // The DC coefficient: symbol times dequantiser entry 0, plus t3.
   VT_I(88031cac) link(ra, 0x88031cb4);
@@ -273,16 +301,16 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031cd0) sh(a1, 0, a3);
   // One AC symbol: 0 ends the block; else the index advances by its low 6 bits and the rest is
   // the level.
-  VT_LABEL(88031cd4)
-  if (coefficients_on_host(*this)) goto L_88031d1c;
-  VT_I(88031cd4) link(ra, 0x88031cdc);
+  VT_LABEL_AT(ac_head)
+  if (coefficients_on_host(*this)) goto ac_done;
+  VT_I_AT(kAcHead) link(ra, kAcReturn);
   VT_I(88031cd8) lw(v0, 4, t0);
-  if (!decode_symbol_call(*this, 0x88031cdc)) return in_turn();
-  VT_I(88031cdc) lwl(a1, 1, v0);
+  if (!decode_symbol_call(*this, kAcReturn)) return in_turn();
+  VT_I_AT(kAcReturn) lwl(a1, 1, v0);
   VT_I(88031ce0) lwr(a1, -2, v0);
   VT_I(88031ce4) sra(a1, a1, 16);
-  VT_BRANCH(88031ce8, beq(a1, zero), andi(v0, a1, 63), VT_GOTO(88031d1c))
-  VT_I(88031cf0) add(a2, a2, v0);
+  VT_BRANCH(88031ce8, beq(a1, zero), andi(v0, a1, 63), VT_GOTO_AT(ac_done, kAcDone))
+  VT_I_AT(kAcCoefficient) add(a2, a2, v0);
   VT_I(88031cf4) lbu(at, 0, a2);
   VT_I(88031cf8) sra(a1, a1, 6);
   VT_I(88031cfc) mult(at, a1);
@@ -291,50 +319,52 @@ VT_ROUTINE(block_decoder, 0x88031c58, 0x88032170) {
   VT_I(88031d08) add(t1, t1, v0);
   VT_I(88031d0c) add(at, a3, at);
   VT_I(88031d10) mflo(a1);
-  VT_J(88031d14, sh(a1, 0, at), VT_GOTO(88031cd4))
+  VT_J_AT(kAcBackEdge, sh(a1, 0, at), VT_GOTO_AT(ac_head, kAcHead))
   // The inverse transform: pass 1 over the block's columns into the scratch rows, pass 2 over the
   // scratch columns into the block's rows. The guest code is 17 lines a column (seven sample
   // loads, the JAL of the transform with the eighth in its slot, the eight outputs stored),
   // written here once as the loop over the 16 columns, each line with its own pc. When the rows
   // lie in one RAM, a pass whose transform call need not be made runs on host values.
-  VT_L(88031d1c) nop();
+  VT_LABEL_AT(ac_done)
+  VT_I_AT(kAcDone) nop();
   // The registers of a run of passes on host values are set once, after its last pass: before
   // the lines of a pass (whose transform's entry check may fire) and at the end.
   {
     u8* block = host_span(r(a3), kPassBytes, 2);
     TransformOnHost pass{};
-    u32 pass_column = 16;  // the last pass run on host values whose registers are not set yet
-    u32 column = block != nullptr && passes_on_host(*this, block) ? 16 : 0;
-    for (; column < 16; ++column) {
+    u32 pass_column = kPasses;  // the last pass run on host values whose registers are not set yet
+    u32 column = block != nullptr && passes_on_host(*this, block) ? kPasses : 0;
+    for (; column < kPasses; ++column) {
       if (block != nullptr && pass_on_host(*this, block, column, pass)) {
         pass_column = column;
         continue;
       }
-      if (pass_column != 16) pass_registers(*this, pass, pass_column);
-      pass_column = 16;
-      const u32 line = 0x88031d20 + 0x44 * column;
-      const u32 from = (column < 8 ? 0 : 256) + 2 * (column % 8);
-      const u32 to = (column < 8 ? 256 : 0) + 32 * (column % 8);
-      constexpr Reg kInputs[8] = {t1, t2, t3, t4, t5, t6, t7, s3};
-      constexpr Reg kOutputs[8] = {s4, t2, s5, s6, s7, t8, t1, t9};
+      if (pass_column != kPasses) pass_registers(*this, pass, pass_column);
+      pass_column = kPasses;
+      const u32 line = pass_line(column);
+      const u32 from = pass_from(column);
+      const u32 to = pass_to(column);
       for (u32 k = 0; k < 7; ++k) {
         step(line + 4 * k);
-        set(kInputs[k], load_s16(r(a3) + from + 32 * k));
+        set(kPassInputs[k], load_s16(r(a3) + from + 32 * k));
       }
       step(line + 28);
-      link(ra, line + 36);
+      link(ra, pass_return(column));
       step(line + 32);
-      set(s3, load_s16(r(a3) + from + 224));
-      if (!call_linked_in_place<inverse_transform, 0x88032330>(&func_88032330, line + 36)) return in_turn();
-      for (u32 k = 0; k < 8; ++k) {
-        step(line + 36 + 4 * k);
-        store16(r(a3) + to + 2 * k, static_cast<u16>(r64(kOutputs[k])));
+      set(kPassInputs[7], load_s16(r(a3) + from + 32 * 7));
+      if (!call_linked_in_place<inverse_transform, inverse_transform::kBase>(&func_88032330, pass_return(column))) {
+        return in_turn();
+      }
+      for (u32 k = 0; k < kPassStoreLines; ++k) {
+        step(pass_return(column) + 4 * k);
+        store16(r(a3) + to + 2 * k, static_cast<u16>(r64(kPassOutputs[k])));
       }
       block = host_span(r(a3), kPassBytes, 2);
+    }
+    if (pass_column != kPasses) pass_registers(*this, pass, pass_column);
   }
-  if (pass_column != 16) pass_registers(*this, pass, pass_column);
-  }
-  VT_I(88032160) ld(ra, 0, sp);
+  // The epilogue, behind the last pass (0x88032160).
+  VT_I_AT(pass_line(kPasses)) ld(ra, 0, sp);
   VT_I(88032164) addiu(sp, sp, 8);
   VT_JR_RA(88032168, nop())
   VT_END

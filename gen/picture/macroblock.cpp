@@ -15,21 +15,57 @@ namespace {
 constexpr u32 kRowBytes = 640;
 
 // What the twins differ in: where they write, how k0 moves, their tables and the guest pcs of
-// their calls and back edges.
+// their accesses, calls and back edges. The accesses of a row or a pair are the instructions from
+// their first pc on, four bytes apart, in the order of their offsets below.
 struct Twin {
   bool mirrored;
   u32 luma_table;
   u32 chroma_table;
+  u32 black_row_stores;  // a black row's four SDs
   u32 black_back_edge;
+  u32 sample_loads;  // a pair's six LHs: Y00, Y01, Y10, Y11, Dr, Db
+  u32 pixel_stores;  // its four SHs
   u32 pair_back_edge;
   u32 span_back_edge;
   u32 first_block_return;  // the luma calls return 24 bytes apart, the chroma ones 28
 };
 
-constexpr Twin kChannelA = {false, kPictureQuantA, kPictureQuantAChroma, 0x880316e4, 0x88031950, 0x88031960,
-                            0x88031714};
-constexpr Twin kChannelB = {true, kPictureQuantB, kPictureQuantBChroma, 0x880319c8, 0x88031c38, 0x88031c48,
-                            0x880319f8};
+constexpr Twin kChannelA = {.mirrored = false,
+                            .luma_table = kPictureQuantA,
+                            .chroma_table = kPictureQuantAChroma,
+                            .black_row_stores = 0x880316d0,
+                            .black_back_edge = 0x880316e4,
+                            .sample_loads = 0x880317b0,
+                            .pixel_stores = 0x88031938,
+                            .pair_back_edge = 0x88031950,
+                            .span_back_edge = 0x88031960,
+                            .first_block_return = 0x88031714};
+constexpr Twin kChannelB = {.mirrored = true,
+                            .luma_table = kPictureQuantB,
+                            .chroma_table = kPictureQuantBChroma,
+                            .black_row_stores = 0x880319b4,
+                            .black_back_edge = 0x880319c8,
+                            .sample_loads = 0x88031a98,
+                            .pixel_stores = 0x88031c20,
+                            .pair_back_edge = 0x88031c38,
+                            .span_back_edge = 0x88031c48,
+                            .first_block_return = 0x880319f8};
+
+// A black row's doublewords from k0 in store order, as stored and mirrored; the lowest is where
+// the row's 32 bytes begin.
+constexpr s32 kBlackRowOffsets[2][4] = {{0, 8, 16, 24}, {-8, -16, -24, -32}};
+constexpr s32 kBlackRowStart[2] = {0, -32};
+
+// The cycles of a pixel pair: its lines that always run (the loads, sums, tests, packing, stores
+// and steps), and the clamp of a sum outside 0..255 (the shift and NOR of a red or green one, the
+// NOR of a blue one, whose shift sits in its test's slot). A black row's: its four SDs, the step
+// and the back edge with its slot.
+constexpr u32 kPairCycles = 86;
+constexpr u32 kRedClamp = 2;
+constexpr u32 kGreenClamp = 2;
+constexpr u32 kBlueClamp = 1;
+constexpr u32 kPixelClamps = kRedClamp + kGreenClamp + kBlueClamp;
+constexpr u32 kBlackRowCycles = 7;
 
 // A colour sum outside 0..255 (a bit of 8 to 15 set) becomes 0 below and 255 above, by
 // NOT((x >> 16) OR -256); `cost` is the clamp's instructions, added to `cycles`.
@@ -58,14 +94,14 @@ constexpr s32 kPairStep[2] = {4, -4};
 
 VT_INLINE Group convert(const u32 (&y)[4], u32 dr, u32 db) {
   Group g;
-  g.cycles = 86;
+  g.cycles = kPairCycles;
   const u32 red_add = 2 * dr;
   const u32 green_sub = (red_add >> 1) + db;
   const u32 blue_add = 4 * db;
   for (int i = 0; i < 4; ++i) {
-    const u32 r = clamp(y[i] + red_add, 2, g.cycles);
-    g.green[i] = clamp(y[i] - green_sub, 2, g.cycles);
-    g.blue[i] = clamp(y[i] + blue_add, 1, g.cycles);
+    const u32 r = clamp(y[i] + red_add, kRedClamp, g.cycles);
+    g.green[i] = clamp(y[i] - green_sub, kGreenClamp, g.cycles);
+    g.blue[i] = clamp(y[i] + blue_add, kBlueClamp, g.cycles);
     g.pixel[i] = (r >> 3) | ((g.green[i] >> 3) << 5) | ((g.blue[i] >> 3) << 10);
   }
   return g;
@@ -84,20 +120,22 @@ void set_group(kit::Cpu& cpu, const Group& g) {
 void convert_pair(kit::Cpu& cpu, const Twin& twin) {
   const u32 y_at = cpu.r(a3);
   const u32 c_at = cpu.r(s3);
+  const u32 load = twin.sample_loads;
   const u32 y[4] = {
-      static_cast<u32>(cpu.load_s16(y_at)),
-      static_cast<u32>(cpu.load_s16(y_at + 2)),
-      static_cast<u32>(cpu.load_s16(y_at + 32)),
-      static_cast<u32>(cpu.load_s16(y_at + 34)),
+      static_cast<u32>(cpu.load_s16(y_at, load)),
+      static_cast<u32>(cpu.load_s16(y_at + 2, load + 4)),
+      static_cast<u32>(cpu.load_s16(y_at + 32, load + 8)),
+      static_cast<u32>(cpu.load_s16(y_at + 34, load + 12)),
   };
-  const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528));
-  const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512));
+  const u32 dr = static_cast<u32>(cpu.load_s16(c_at + 528, load + 16));
+  const u32 db = static_cast<u32>(cpu.load_s16(c_at + 512, load + 20));
   const Group g = convert(y, dr, db);
   cpu.charge(g.cycles);
   set_group(cpu, g);
   const u32 out = cpu.r(k0);
-  for (int i = 0; i < 4; ++i) {
-    cpu.store16(out + static_cast<u32>(kPixelOffsets[twin.mirrored][i]), static_cast<u16>(g.pixel[i]));
+  for (u32 i = 0; i < 4; ++i) {
+    cpu.store16(out + static_cast<u32>(kPixelOffsets[twin.mirrored][i]), static_cast<u16>(g.pixel[i]),
+                twin.pixel_stores + 4 * i);
   }
   if (twin.mirrored) {
     cpu.addiu(k0, k0, -4);
@@ -163,8 +201,8 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
                        __builtin_shufflevector(db_of_group, db_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
   const Lanes dr[2] = {__builtin_shufflevector(dr_of_group, dr_of_group, 0, 0, 1, 1, 2, 2, 3, 3),
                        __builtin_shufflevector(dr_of_group, dr_of_group, 4, 4, 5, 5, 6, 6, 7, 7)};
-  // The clamp cycles each lane saves, of its pixels' 5 each (2, 2 and 1): those of each sum
-  // left as it is (a mask of -1).
+  // The clamp cycles each lane saves, of its pixels' kPixelClamps each: those of each sum left as
+  // it is (a mask of -1).
   Lanes saved[2] = {};
   constexpr u32 kLastGroup = 3;  // of the second half
   for (int half = 0; half < 2; ++half) {
@@ -176,7 +214,8 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       const Lanes green = y[row][half] - green_sub;
       const Lanes blue = y[row][half] + blue_add;
       const Lanes r = clamp_lanes(red), g = clamp_lanes(green), b = clamp_lanes(blue);
-      saved[half] -= ((r == red) + (g == green)) * 2 + (b == blue);
+      saved[half] -= (r == red) * static_cast<s16>(kRedClamp) + (g == green) * static_cast<s16>(kGreenClamp) +
+                     (b == blue) * static_cast<s16>(kBlueClamp);
       PixelLanes pixels = reinterpret_cast<PixelLanes>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10);
       if (half == 1) {
         const Lanes green_bit_31 = (g == green) & (dr[half] < 0) & static_cast<s16>(0x8000);
@@ -191,9 +230,10 @@ VT_INLINE bool span_in_lanes(const u8* luma, const u8* colour, bool mirrored, Sp
       span.rows[row][mirrored ? 1 - half : half] = pixels;
     }
   }
-  // Each lane saves at most 20.
-  span.cycles = 8 * (86 + 4 * 5) - sum_of_lanes(reinterpret_cast<PixelLanes>(saved[0] + saved[1]));
-  last.cycles = 86 + 4 * 5 - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
+  // Each lane saves at most 4 kPixelClamps.
+  constexpr u32 kMostPairCycles = kPairCycles + 4 * kPixelClamps;
+  span.cycles = 8 * kMostPairCycles - sum_of_lanes(reinterpret_cast<PixelLanes>(saved[0] + saved[1]));
+  last.cycles = kMostPairCycles - static_cast<u32>(saved[1][2 * kLastGroup] + saved[1][2 * kLastGroup + 1]);
   return true;
 }
 
@@ -307,22 +347,24 @@ kit::Exit macroblock_body(kit::Cpu& cpu, const Twin& twin) {
     // Black: 16 rows of 32 zero bytes, four doublewords a row.
     cpu.addiu(a2, k0, 10240);
     cpu.charge(1);
-    const s32 first = twin.mirrored ? -32 : 0;
     // On host bytes when the 16 rows lie in one RAM and none of the checks after the first 15
     // would fire.
     constexpr u32 kRows = 16;
     const u32 k0_at = cpu.r(k0);
-    u8* const rows = cpu.host_span(k0_at + static_cast<u32>(first), (kRows - 1) * kRowBytes + 32, 8);
-    if (rows != nullptr && cpu.quiet_for((kRows - 1) * 7)) {
+    const u32 start = static_cast<u32>(kBlackRowStart[twin.mirrored]);
+    u8* const rows = cpu.host_span(k0_at + start, (kRows - 1) * kRowBytes + 32, 8);
+    if (rows != nullptr && cpu.quiet_for((kRows - 1) * kBlackRowCycles)) {
       for (u32 row = 0; row < kRows; ++row) std::memset(rows + kRowBytes * row, 0, 32);
       cpu.set(k0, k0_at + kRows * kRowBytes);
-      cpu.charge(kRows * 7);
+      cpu.charge(kRows * kBlackRowCycles);
       cpu.flush();
     } else {
       for (;;) {
-        for (s32 d = 0; d < 4; ++d) cpu.store64(cpu.r(k0) + static_cast<u32>(first + 8 * d), 0);
+        for (u32 d = 0; d < 4; ++d) {
+          cpu.store64(cpu.r(k0) + static_cast<u32>(kBlackRowOffsets[twin.mirrored][d]), 0, twin.black_row_stores + 4 * d);
+        }
         cpu.addiu(k0, k0, static_cast<s32>(kRowBytes));
-        cpu.charge(7);
+        cpu.charge(kBlackRowCycles);
         cpu.flush();
         if (cpu.r64(k0) == cpu.r64(a2)) break;
         cpu.check(twin.black_back_edge);

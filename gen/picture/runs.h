@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gen/guest.h"
+#include "gen/picture/lines.h"
 
 namespace vt::gen::picture_runs {
 
@@ -94,9 +95,39 @@ VT_INLINE bool code_rows(kit::Cpu& cpu) {
   return true;
 }
 
-// The block loop's computed jump lands n additions of the rate before 0x88030c68 (n 0 to 8).
-inline constexpr u32 kShiftLine = 0x88030c68;
-inline constexpr u32 kMostAdditions = 8;
+// The block code's lines (gen/picture/block_*.inc) by the pc at which each run of them begins,
+// each run's cycles its lines: a block is its head, n additions, the shift with the plain load's
+// call, the mix load's call, the store's call and the block's steps, with the plain or the mix
+// load and the store. Each call returns to the line behind it.
+inline constexpr u32 kBlockHead = 0x88030c3c;  // the rate, the jump to k1 and its slot
+inline constexpr u32 kAdditions = 0x88030c48;  // the rate added, eight times
+inline constexpr u32 kShiftLine = 0x88030c68;  // the shift, the plain load's call
+inline constexpr u32 kMixCall = 0x88030c84;
+inline constexpr u32 kStoreCall = 0x88030c8c;
+inline constexpr u32 kBlockStep = 0x88030c94;  // the next block's addresses, the back edge
+inline constexpr u32 kBandStep = 0x88030ca8;   // the next band's, the routine's return
+inline constexpr u32 kStore = 0x88030ccc;
+inline constexpr u32 kPlainLoad = 0x88030d10;
+inline constexpr u32 kMixLoad = 0x88030d94;
+inline constexpr u32 kBlocksEnd = 0x88030fd8;  // the routine's end
+
+// The computed jump lands n additions before kShiftLine (n 0 to 8).
+inline constexpr u32 kMostAdditions = lines_between(kAdditions, kShiftLine);
+// The cycles of a block with n additions, its plain load or (`mixed`) its mix load.
+constexpr u32 block_cycles(u32 additions, bool mixed) {
+  return lines_between(kBlockHead, kAdditions) + additions + lines_between(kShiftLine, kBandStep) +
+         (mixed ? lines_between(kMixLoad, kBlocksEnd) : lines_between(kPlainLoad, kMixLoad)) +
+         lines_between(kStore, kPlainLoad);
+}
+
+// The additions that the jump to k1 runs, when it lands on one of them (and does not return to
+// the entry's ra, `entry_ra`); false when it does not.
+VT_INLINE bool lands_on_additions(u32 jump, u32 entry_ra, u32& additions) {
+  const u32 back = kShiftLine - jump;
+  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return false;
+  additions = back / 4;
+  return true;
+}
 
 // The copy of one block on host bytes, all its loads before its stores as the lines make them:
 // plain, the 8 rows of 16 bytes from `a`; mixed, each doubleword ((A + bias) & mask) +
@@ -157,6 +188,14 @@ struct BlockRun {
     destination.take(cpu, k0, 16 * (blocks - 1) + kBlockBytes, 8);
   }
 
+  // s4 and s5 as the shift of a block leaves them: a plain block's shift and its bit 0 in s5's
+  // sign (the lines' SRA and DSLL32); a mixed one's are those of its mix, kept by copy_block.
+  VT_INLINE void shifted(u32 shift) {
+    if ((shift & 1) != 0) return;
+    s4 = sx32(shift);
+    s5 = static_cast<u64>(shift) << 63;
+  }
+
   // The registers the last block left: a0 .. s3 (the doublewords it stored), t8, t9, s4, s5, ra,
   // k0, at, gp and s7.
   VT_INLINE void set_registers(kit::Cpu& cpu) const {
@@ -165,7 +204,7 @@ struct BlockRun {
     cpu.set(kit::CpuBase::t9, t9);
     cpu.set64(kit::CpuBase::s4, s4);
     cpu.set64(kit::CpuBase::s5, s5);
-    cpu.link(kit::CpuBase::ra, 0x88030c94);
+    cpu.link(kit::CpuBase::ra, kBlockStep);
     cpu.set(kit::CpuBase::k0, k0);
     cpu.set64(kit::CpuBase::at, at);
     cpu.set(kit::CpuBase::gp, gp);
@@ -186,18 +225,16 @@ struct BlockRun {
   HostWindow rates, sources, destination;
 };
 
-// One whole block of the block loop on host values, from its head 0x88030c3c (whose first line
-// has taken its step) through the back edge's delay slot at 0x88030ca4: the rate at s7 added n
-// times, the shift, the plain or the mix load, the store and the block and band steps, with the
-// cycles and flushes of the lines and their registers left in `run`; true when done. False, with
-// nothing done, when a line would do anything else: a service check inside the block would fire,
-// the jump to k1 would not land on an addition (or return), an addition would trap, or a load or
-// the store reaches outside one RAM; the lines then run the block.
+// One whole block of the block loop on host values, from its head (whose first line has taken its
+// step) through the back edge's delay slot: the rate at s7 added n times, the shift, the plain or
+// the mix load, the store and the block and band steps, with the cycles and flushes of the lines
+// and their registers left in `run`; true when done. False, with nothing done, when a line would
+// do anything else: a service check inside the block would fire, the jump to k1 would not land on
+// an addition (or return), an addition would trap, or a load or the store reaches outside one
+// RAM; the lines then run the block.
 VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
-  const u32 jump = run.k1;
-  const u32 back = kShiftLine - jump;
-  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return false;
-  const u32 additions = back / 4;
+  u32 additions = 0;
+  if (!lands_on_additions(run.k1, entry_ra, additions)) return false;
   const u8* rate_at = run.rates.find(cpu, run.s7, 1, 1);
   if (rate_at == nullptr) return false;
   // The rate's n additions cannot trap: n times a byte stays far inside 32 bits.
@@ -211,24 +248,19 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
     return false;
   }
   const bool mixed = (shift & 1) != 0;
-  // The lines' cycles: the rate and the jump with its slot (the first already charged), the
-  // additions, the shift and the first call's branch, the plain load, the second call's branch,
-  // the mix load, the store's call, the store, the steps and the back edge.
-  const u32 cycles = 3 + additions + 7 + (mixed ? 0 : 33) + 2 + (mixed ? 145 : 0) + 2 + 17 + 5;
+  // The lines' cycles, the first already charged.
+  const u32 cycles = block_cycles(additions, mixed);
   if (!cpu.quiet_for(cycles - 1)) return false;
   const u8* a = run.sources.find(cpu, source, kBlockBytes, 1);
   const u8* b = mixed ? run.sources.find(cpu, neighbour, kBlockBytes, 1) : a;
   u8* to = run.destination.find(cpu, run.k0, kBlockBytes, 8);
   if (a == nullptr || b == nullptr || to == nullptr) return false;
-  VT_HELD_ENTRY_IN(cpu, 0x88030c68);
+  VT_HELD_ENTRY_IN(cpu, kShiftLine);
   run.t8 = source;
   run.t9 = neighbour;
-  VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+  VT_HELD_ENTRY_IN(cpu, kStore);
   copy_block(to, a, b, mixed, run.fp, run.s6, run.s4, run.s5);
-  if (!mixed) {
-    run.s4 = sx32(shift);
-    run.s5 = static_cast<u64>(shift) << 63;
-  }
+  run.shifted(shift);
   run.stored = to;
   run.k0 = next_k0;
   run.at = static_cast<s64>(sx32(next_k0)) < run.v0 ? 1 : 0;
@@ -239,19 +271,18 @@ VT_INLINE bool block_on_host(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   return true;
 }
 
-// The rest of the band from the block loop's head (0x88030c3c, its first line stepped) as one run
-// of whole blocks on host values, when the rates, sources and destination of every block left lie
-// in one RAM each and none of the run's additions can trap (checked once from the run's ends:
-// each address steps by a constant, the shift stays within 128 bytes of gp). The blocks go on
-// while no service check inside them would fire, with the cycles and registers of their lines:
+// The rest of the band from the block loop's head (its first line stepped) as one run of whole
+// blocks on host values, when the rates, sources and destination of every block left lie in one
+// RAM each and none of the run's additions can trap (checked once from the run's ends: each
+// address steps by a constant, the shift stays within 128 bytes of gp). The blocks go on while no
+// service check inside them would fire, with the cycles and registers of their lines:
 // each block's cycles follow from its rate, the look-ahead is made once for the run's most
 // cycles and block by block only when that one fails, the cycles go on the clock and the
 // registers are set once after the last block (those of a block are the doublewords it stored).
 // The number of blocks done, or -1, with nothing done, when the run cannot take this path.
 VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
-  const u32 jump = run.k1;
-  const u32 back = kShiftLine - jump;
-  if (jump == entry_ra || back % 4 != 0 || back / 4 > kMostAdditions) return -1;
+  u32 landed = 0;  // the additions each block runs
+  if (!lands_on_additions(run.k1, entry_ra, landed)) return -1;
   if (run.rates.host == nullptr || run.sources.host == nullptr || run.destination.host == nullptr) return -1;
   const u32 blocks = run.blocks;
   const auto low = [](u32 value) { return s64{static_cast<s32>(value)}; };
@@ -261,18 +292,18 @@ VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
       low(run.s7) + s64{blocks} > kMost) {
     return -1;
   }
-  const s32 additions = static_cast<s32>(back / 4);
-  // The lines' cycles of a block, its first line included (see block_on_host).
-  const u32 even_cycles = 3 + back / 4 + 7 + 33 + 2 + 2 + 17 + 5;
-  const u32 odd_cycles = even_cycles - 33 + 145;
+  const s32 additions = static_cast<s32>(landed);
+  // The lines' cycles of a block, its first line included.
+  const u32 even_cycles = block_cycles(landed, false);
+  const u32 odd_cycles = block_cycles(landed, true);
   const u8* rates = run.rates.host;
   const u8* sources = run.sources.host + (run.gp - run.sources.base);  // gp's host byte
   u8* to = run.destination.host;
   const auto shift_of = [&](u32 block) { return static_cast<u32>(static_cast<s8>(rates[block]) * additions >> 3); };
   const auto copy = [&](u32 block, u32 shift) {
-    VT_HELD_ENTRY_IN(cpu, 0x88030c68);
+    VT_HELD_ENTRY_IN(cpu, kShiftLine);
     const u8* a = sources + 16 * block + static_cast<s32>(shift & ~1u);
-    VT_HELD_ENTRY_IN(cpu, 0x88030ccc);
+    VT_HELD_ENTRY_IN(cpu, kStore);
     copy_block(to + 16 * block, a, a + 2, (shift & 1) != 0, run.fp, run.s6, run.s4, run.s5);
   };
   u32 done = 0, mixes = 0, shift = 0;
@@ -297,10 +328,7 @@ VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   run.stored = to + 16 * last;
   run.t8 = run.gp + 16 * last + (static_cast<u32>(static_cast<s32>(shift) >> 1) << 1);
   run.t9 = run.t8 + 2;
-  if ((shift & 1) == 0) {
-    run.s4 = sx32(shift);
-    run.s5 = static_cast<u64>(shift) << 63;
-  }
+  run.shifted(shift);
   run.k0 += 16 * done;
   run.at = static_cast<s64>(sx32(run.k0)) < run.v0 ? 1 : 0;
   run.gp += 16 * done;
@@ -308,14 +336,13 @@ VT_INLINE int whole_blocks(kit::Cpu& cpu, u32 entry_ra, BlockRun& run) {
   run.set_registers(cpu);
   cpu.charge(done * even_cycles + mixes * (odd_cycles - even_cycles) - 1);
   cpu.flush();
-  if (run.at != 0) cpu.step(0x88030c3cu);
+  if (run.at != 0) cpu.step(kBlockHead);
   return static_cast<int>(done);
 }
 
-// The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
-// values does, as one run of whole blocks (whole_blocks) or else each going on to the next
-// block's head (its first line stepped); the registers of the run are set once, after its last
-// block. True when the run ended the band (at is 0), false when the next block takes its lines
+// The block loop's head (its first line stepped): every block that can run on host values does,
+// as one run of whole blocks (whole_blocks) or else each going on to the next block's head (its
+// first line stepped); the registers of the run are set once, after its last block. True when the run ended the band (at is 0), false when the next block takes its lines
 // (or none ran).
 VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
   BlockRun run(cpu);
@@ -323,7 +350,7 @@ VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
   if (whole >= 0) return whole > 0 && run.at == 0;
   if (!block_on_host(cpu, entry_ra, run)) return false;
   while (run.at != 0) {
-    cpu.step(0x88030c3cu);
+    cpu.step(kBlockHead);
     if (!block_on_host(cpu, entry_ra, run)) break;
   }
   run.set_registers(cpu);
@@ -332,17 +359,27 @@ VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
 
 }  // namespace vt::gen::picture_runs
 
-// The block loop's head (0x88030c3c, its first line stepped): every block that can run on host
-// values does (blocks_on_host), the run going on to the head of the next block that takes its
-// lines or, at the band's end, to `band_end`, the label in front of the band step's first line.
+// The block loop's head (its first line stepped): every block that can run on host values does
+// (blocks_on_host), the run going on to the head of the next block that takes its lines or, at
+// the band's end, to `band_end`, the label in front of the band step's first line.
 #define VT_PICTURE_BLOCKS(band_end) \
   if (::vt::gen::picture_runs::blocks_on_host(*this, entry_ra())) goto band_end;
 
-// The first line of a run: when `run` did the whole run up to its last line, the lines skipped
-// are charged (`skipped` of them after this one) and the body goes on at `last`, the label in
-// front of the run's last line.
-#define VT_PICTURE_RUN(run, skipped, last)   \
-  if (::vt::gen::picture_runs::run(*this)) { \
-    charge(skipped);                         \
-    goto last;                               \
+// The first line of a subroutine's run of accesses (its lines from `first` up to `end`, the
+// last two its return and the slot), at `first`: when `run` did every access up to the return,
+// the lines skipped after this one are charged and the body goes on at `last`, the label in front
+// of the return.
+#define VT_PICTURE_RUN(run, first, end, last)                                    \
+  VT_I_AT(::vt::gen::picture_runs::first)                                        \
+  if (::vt::gen::picture_runs::run(*this)) {                                     \
+    charge(::vt::gen::lines_between(::vt::gen::picture_runs::first,              \
+                                    ::vt::gen::picture_runs::end) -              \
+           1 - ::vt::gen::kTransferLines);                                        \
+    goto last;                                                                   \
   }
+
+// A subroutine's return, at the line `hex` with the slot `slot`: behind the local call it came
+// from (the plain load's, the mix load's or the store's), else from the function.
+#define VT_PICTURE_RETURN(hex, slot)                                                            \
+  VT_JR_RA_LOCAL(hex, slot, ::vt::gen::picture_runs::kMixCall, ::vt::gen::picture_runs::kStoreCall, \
+                 ::vt::gen::picture_runs::kBlockStep)

@@ -6,13 +6,48 @@
 #pragma once
 
 #include "gen/guest.h"
+#include "gen/picture/lines.h"
 
 namespace vt::gen {
 
-VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
+// The first line of each of the transform's stages: X0 and X1 together, X2 to X7, the shifts;
+// and the routine's end. A stage's cycles are its lines.
+namespace transform_stage {
+inline constexpr u32 kX0 = 0x88032330;
+inline constexpr u32 kX2 = 0x8803237c;
+inline constexpr u32 kX3 = 0x880323b0;
+inline constexpr u32 kX4 = 0x880323ec;
+inline constexpr u32 kX5 = 0x8803241c;
+inline constexpr u32 kX6 = 0x88032450;
+inline constexpr u32 kX7 = 0x88032484;
+inline constexpr u32 kShifts = 0x880324b8;
+inline constexpr u32 kEnd = 0x880324dc;
+}  // namespace transform_stage
+
+// The lines that a zero input skips, by input: all of X2's stage (the branch over it ends X0's);
+// all of X3's to X7's but the branch over the rest and its slot at their head.
+inline constexpr u32 kTransformSkipped[8] = {
+    0,
+    0,
+    lines_between(transform_stage::kX2, transform_stage::kX3),
+    lines_between(transform_stage::kX3, transform_stage::kX4) - kTransferLines,
+    lines_between(transform_stage::kX4, transform_stage::kX5) - kTransferLines,
+    lines_between(transform_stage::kX5, transform_stage::kX6) - kTransferLines,
+    lines_between(transform_stage::kX6, transform_stage::kX7) - kTransferLines,
+    lines_between(transform_stage::kX7, transform_stage::kShifts) - kTransferLines,
+};
+// The cycles of the transform of inputs whose X2 to X7 are all zero: every line but those.
+inline constexpr u32 kTransformLeast = [] {
+  u32 cycles = lines_between(transform_stage::kX0, transform_stage::kEnd);
+  for (const u32 skipped : kTransformSkipped) cycles -= skipped;
+  return cycles;
+}();
+
+VT_ROUTINE(inverse_transform, transform_stage::kX0, transform_stage::kEnd) {
+  using namespace transform_stage;
   VT_BEGIN
   // X0 (23 times, the sum every output starts from) and X1 (32, 26, 16 and 6 times).
-  VT_I(88032330) sll(at, t1, 3);
+  VT_I_AT(kX0) sll(at, t1, 3);
   VT_I(88032334) sub(t1, at, t1);
   VT_I(88032338) sll(at, at, 1);
   VT_I(8803233c) add(t1, t1, at);
@@ -29,9 +64,9 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(88032368) sub(t9, t1, t2);
   VT_I(8803236c) sub(at, t2, at);
   VT_I(88032370) add(t2, t1, at);
-  VT_BRANCH(88032374, beq(t3, zero), sub(t1, t1, at), VT_GOTO(880323b0))
+  VT_BRANCH(88032374, beq(t3, zero), sub(t1, t1, at), VT_GOTO_AT(stage_x3, kX3))
   // X2: 29 and 12 times.
-  VT_I(8803237c) sll(at, t3, 1);
+  VT_I_AT(kX2) sll(at, t3, 1);
   VT_I(88032380) add(at, at, t3);
   VT_I(88032384) sll(t3, t3, 5);
   VT_I(88032388) sub(t3, t3, at);
@@ -45,8 +80,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(880323a8) add(t1, t1, at);
   VT_I(880323ac) add(t9, t9, t3);
   // X3: 16, 32, 26 and 6 times.
-  VT_LABEL(880323b0)
-  VT_BRANCH(880323b0, beq(t4, zero), sll(at, t4, 1), VT_GOTO(880323ec))
+  VT_LABEL_AT(stage_x3)
+  VT_BRANCH_AT(kX3, beq(t4, zero), sll(at, t4, 1), VT_GOTO_AT(stage_x4, kX4))
   VT_I(880323b8) sll(t4, t4, 3);
   VT_I(880323bc) sub(at, t4, at);
   VT_I(880323c0) sll(t4, t4, 1);
@@ -61,8 +96,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(880323e4) add(s4, s4, t4);
   VT_I(880323e8) sub(t9, t9, t4);
   // X4: 24 times.
-  VT_LABEL(880323ec)
-  VT_BRANCH(880323ec, beq(t5, zero), sll(at, t5, 4), VT_GOTO(8803241c))
+  VT_LABEL_AT(stage_x4)
+  VT_BRANCH_AT(kX4, beq(t5, zero), sll(at, t5, 4), VT_GOTO_AT(stage_x5, kX5))
   VT_I(880323f4) sll(t5, t5, 3);
   VT_I(880323f8) add(at, at, t5);
   VT_I(880323fc) add(s4, s4, at);
@@ -74,8 +109,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(88032414) sub(t1, t1, at);
   VT_I(88032418) add(t9, t9, at);
   // X5: 16, 4, 32 and 28 times.
-  VT_LABEL(8803241c)
-  VT_BRANCH(8803241c, beq(t6, zero), sll(at, t6, 4), VT_GOTO(88032450))
+  VT_LABEL_AT(stage_x5)
+  VT_BRANCH_AT(kX5, beq(t6, zero), sll(at, t6, 4), VT_GOTO_AT(stage_x6, kX6))
   VT_I(88032424) add(s4, s4, at);
   VT_I(88032428) sub(t9, t9, at);
   VT_I(8803242c) sll(at, t6, 2);
@@ -88,8 +123,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(88032448) add(s6, s6, at);
   VT_I(8803244c) sub(s7, s7, at);
   // X6: 14 and 28 times.
-  VT_LABEL(88032450)
-  VT_BRANCH(88032450, beq(t7, zero), sll(at, t7, 4), VT_GOTO(88032484))
+  VT_LABEL_AT(stage_x6)
+  VT_BRANCH_AT(kX6, beq(t7, zero), sll(at, t7, 4), VT_GOTO_AT(stage_x7, kX7))
   VT_I(88032458) sll(t7, t7, 1);
   VT_I(8803245c) sub(at, at, t7);
   VT_I(88032460) sll(t7, at, 1);
@@ -102,8 +137,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(8803247c) sub(t1, t1, t7);
   VT_I(88032480) add(t9, t9, at);
   // X7: 16, 4, 32 and 28 times.
-  VT_LABEL(88032484)
-  VT_BRANCH(88032484, beq(s3, zero), sll(at, s3, 4), VT_GOTO(880324b8))
+  VT_LABEL_AT(stage_x7)
+  VT_BRANCH_AT(kX7, beq(s3, zero), sll(at, s3, 4), VT_GOTO_AT(stage_shifts, kShifts))
   VT_I(8803248c) sub(t2, t2, at);
   VT_I(88032490) add(t1, t1, at);
   VT_I(88032494) sll(at, s3, 2);
@@ -116,7 +151,8 @@ VT_ROUTINE(inverse_transform, 0x88032330, 0x880324dc) {
   VT_I(880324b0) add(s5, s5, at);
   VT_I(880324b4) sub(t8, t8, at);
   // The sums divided by 64.
-  VT_L(880324b8) sra(s4, s4, 6);
+  VT_LABEL_AT(stage_shifts)
+  VT_I_AT(kShifts) sra(s4, s4, 6);
   VT_I(880324bc) sra(t2, t2, 6);
   VT_I(880324c0) sra(s5, s5, 6);
   VT_I(880324c4) sra(s6, s6, 6);
@@ -206,8 +242,8 @@ VT_INLINE TransformOnHost transform_on_host(const s32 (&x)[8]) {
   out.t7 = static_cast<s32>(sums.t7);
   out.s3 = static_cast<s32>(sums.s3);
   out.at = static_cast<s32>(sums.at);
-  out.cycles = 38 + (x[2] != 0 ? 13 : 0) + (x[3] != 0 ? 13 : 0) + (x[4] != 0 ? 10 : 0) + (x[5] != 0 ? 11 : 0) +
-               (x[6] != 0 ? 11 : 0) + (x[7] != 0 ? 11 : 0);
+  out.cycles = kTransformLeast;
+  for (int k = 2; k < 8; ++k) out.cycles += x[k] != 0 ? kTransformSkipped[k] : 0;
   return out;
 }
 

@@ -148,17 +148,21 @@ void AnimInterpreter::restart_fields() {
   charge(22);
 }
 
-// One of the n default scripts of the record's type, by the random value in a2.
+// One of the n default scripts of the record's type, by the random value in a2. Its fourteen
+// instructions from kRandomReturn, each access with its own pc: the type byte, the list word
+// (after the index's shift and the table's address), the count byte, the mask and the index
+// added, the script word, the clear of kRecEntryParam, and the jump to the fetch with the clear
+// of kRecEntryWord in its slot.
 void AnimInterpreter::restart_pick() {
   const u32 record = r(fp);
   const u32 type = load8(record + kRecState, kRandomReturn);
-  const u32 list = load32(kDefaultScriptLists + 4 * type);
-  const u32 count = load8(list);
+  const u32 list = load32(kDefaultScriptLists + 4 * type, 0x88006760);
+  const u32 count = load8(list, 0x88006764);
   // A count of 0 gives the mask (0 - 1) * 4, as the guest computes it.
   set(t0, r(a2) & ((count - 1u) * 4u));
-  set(a1, load32(list + 4 + r(t0)));
-  store8(record + kRecEntryParam, 0);
-  store32(record + kRecEntryWord, 0);
+  set(a1, load32(list + 4 + r(t0), 0x88006778));
+  store8(record + kRecEntryParam, 0, 0x8800677c);
+  store32(record + kRecEntryWord, 0, 0x88006784);
   charge(14);
 }
 

@@ -12,6 +12,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/harness/service_sweep.h"
+#include "tests/gen/picture/both_ways.h"
 #include "gen/vars/kernel.h"
 #include "gen/vars/picture.h"
 
@@ -75,7 +76,9 @@ u64 band_cycles(u32 bit) {
   return cycles + 4 + 8;
 }
 
-class Background : public GuestTest {
+// The runs of the band decoder and the blitter take both ways, the host forms refused and
+// allowed (run_both_ways); the fix-up's and the selection's have none.
+class Background : public picture::BothWays<GuestTest> {
  protected:
   Background() {
     set32(R::sp, kStack);
@@ -115,18 +118,21 @@ class Background : public GuestTest {
   }
 
   // One frame of the blitter: position k1 into the page at `dest`.
-  Result blit(s32 position, u32 dest = kPage0, u8 mode = 1) {
+  void blit_set_up(s32 position, u32 dest = kPage0, u8 mode = 1) {
     poke8(kGameMode, mode);
     set32(R::k0, dest);
     set32(R::k1, static_cast<u32>(position));
     set32(R::s7, kShiftBlock);
     set(R::v0, 0);
-    return run(&func_88030ac0);
+  }
+  Result blit(s32 position, u32 dest = kPage0, u8 mode = 1) {
+    blit_set_up(position, dest, mode);
+    return run_both_ways(&func_88030ac0);
   }
   u32 fw(Fpr f) const { return static_cast<u32>(ctx.fpr[f]); }
   // One band from the block loop's head: the blocks at k0 up to k0 + 640, their rates at s7 and
   // sources at gp, fine offset n; after the band the loop returns to kCallerRa (v1 is k0).
-  Result band(u32 k0, u32 gp, u32 s7, u32 n) {
+  void band_set_up(u32 k0, u32 gp, u32 s7, u32 n) {
     set32(R::k0, k0);
     set32(R::v0, k0 + 640);
     set32(R::v1, k0);
@@ -138,7 +144,10 @@ class Background : public GuestTest {
     set32(R::sp, kStack);
     poke32(kStack, kCallerRa);
     set32(R::ra, 0x88030c38);
-    return run(&func_88030c3c);
+  }
+  Result band(u32 k0, u32 gp, u32 s7, u32 n) {
+    band_set_up(k0, gp, s7, n);
+    return run_both_ways(&func_88030c3c);
   }
 
   // The last `bytes` of the 8 MiB RAM hold random pixels; the board answers kBoardValue there.
@@ -256,7 +265,7 @@ TEST_F(BandDecoder, ZeroCodesRepeatTheAtlasCorner) {
   }
   coded_state(0, picture(0));
   set32(R::k0, kPage0);
-  const Result result = run(&func_8803108c);
+  const Result result = run_both_ways(&func_8803108c);
   ASSERT_FALSE(result.fault);
   for (u32 r = 0; r < 8; ++r) {
     for (u32 group = 0; group < 80; ++group) {
@@ -289,7 +298,7 @@ TEST_F(BandDecoder, CodesAcrossWordBoundariesAndBands) {
     coded_state(first_bit, picture(1));
     set32(R::k0, kPage0);
     service_everywhere();
-    const Result band0 = run(&func_8803108c);
+    const Result band0 = run_both_ways(&func_8803108c);
     ASSERT_FALSE(band0.fault);
     expect_band(codes, 0, picture(1));
     EXPECT_EQ(band0.cycles, band_cycles(first_bit));
@@ -300,7 +309,7 @@ TEST_F(BandDecoder, CodesAcrossWordBoundariesAndBands) {
     EXPECT_EQ(fw(R::f1), bits % 32);
 
     set32(R::k0, kPage0 + 8 * 640);
-    const Result band1 = run(&func_8803108c);
+    const Result band1 = run_both_ways(&func_8803108c);
     ASSERT_FALSE(band1.fault);
     expect_band(codes, 160, picture(1));
     EXPECT_EQ(band1.cycles, band_cycles(bits % 32));
@@ -315,7 +324,7 @@ TEST_F(BandDecoder, StoredScreenIsReadInPlace) {
     set32(R::k0, kPage1 + 3 * 640 + 8 * 640 * band);
     u64 before[32];
     std::copy(std::begin(ctx.gpr), std::end(ctx.gpr), before);
-    const Result result = run(&func_8803108c);
+    const Result result = run_both_ways(&func_8803108c);
     ASSERT_FALSE(result.fault);
     EXPECT_EQ(result.cycles, 9u);
     before[R::a0] = kit::sx32(8 * 640 * band);
@@ -333,7 +342,7 @@ TEST_F(BandDecoder, CodeRowsAtTheEndOfTheRam) {
     const u32 atlas = kRamEnd - 1928 + past;  // every code 0
     coded_state(0, atlas);
     set32(R::k0, kPage0);
-    const Result result = run(&func_8803108c);
+    const Result result = run_both_ways(&func_8803108c);
     ASSERT_FALSE(result.fault);
     EXPECT_EQ(result.cycles, band_cycles(0));
     ASSERT_EQ(result.accesses.size(), 160 * past);
@@ -523,7 +532,7 @@ TEST_F(Background, EntriesReachedThroughTheTable) {
   for (u32 i = 0; i < 16; ++i) set(block[i], 0x0101010101010101u * (i + 1));
   set32(R::k0, kPage0 + 640);
   set32(R::ra, 0x88030c94);
-  Result store = run(&func_88030ccc);
+  Result store = run_both_ways(&func_88030ccc);
   ASSERT_FALSE(store.fault);
   EXPECT_EQ(store.cycles, 17u);
   EXPECT_EQ(store.returned_to, 0x88030c94u);
@@ -532,7 +541,7 @@ TEST_F(Background, EntriesReachedThroughTheTable) {
   // func_88030c3c with a k1 outside the routine: the indirect tail path at the jump's pc.
   set32(R::s7, kMaps);
   set32(R::k1, 0x88030ac0);
-  Result away = run(&func_88030c3c);
+  Result away = run_both_ways(&func_88030c3c);
   ASSERT_FALSE(away.fault);
   EXPECT_EQ(away.continuation, &func_88030ac0);
   EXPECT_EQ(away.cycles, 3u);
@@ -548,7 +557,7 @@ TEST_F(Background, EntriesReachedThroughTheTable) {
   set(R::fp, 0x0421042104210421u);
   set32(R::ra, 0x88030c38);
   ctx.continuation = nullptr;
-  Result unshifted = run(&func_88030c68);
+  Result unshifted = run_both_ways(&func_88030c68);
   ASSERT_FALSE(unshifted.fault);
   EXPECT_EQ(unshifted.continuation, &func_88030c3c);
   EXPECT_EQ(unshifted.cycles, 66u);
@@ -573,7 +582,7 @@ TEST_F(Background, BlockLoadsAtTheEndOfTheRam) {
       set(R::fp, 0x0421042104210421u);
       set32(R::ra, 0x88030c38);
       ctx.continuation = nullptr;
-      const Result result = run(&func_88030c68);
+      const Result result = run_both_ways(&func_88030c68);
       ASSERT_FALSE(result.fault);
       EXPECT_EQ(result.continuation, &func_88030c3c);
       EXPECT_EQ(result.cycles, mixed ? 178u : 66u);
@@ -608,7 +617,7 @@ TEST_F(Background, BlockStoreAtTheEndOfTheRam) {
     SCOPED_TRACE(to);
     set32(R::k0, to);
     set32(R::ra, 0x88030c94);
-    const Result result = run(&func_88030ccc);
+    const Result result = run_both_ways(&func_88030ccc);
     if (to % 8 != 0) {
       ASSERT_TRUE(result.fault);
       EXPECT_EQ(result.fault->kind, Fault::AddressStore);
@@ -670,8 +679,12 @@ TEST_F(BackgroundOnHost, ServiceEventsBetweenBlocks) {
   for (const u32 page : {kPage0, kSmallRamEnd - (kPictureBytes - 320)}) {
     SCOPED_TRACE(page);
     const u32 bytes = std::min(kPictureBytes, kSmallRamEnd - page);
-    sweep([&] { return blit(static_cast<s32>(8 * step + 5), page); },
-          GuestBytes{page, bytes}, 97);
+    sweep(
+        [&] {
+          blit_set_up(static_cast<s32>(8 * step + 5), page);
+          return run(&func_88030ac0);
+        },
+        GuestBytes{page, bytes}, 97);
   }
 }
 
@@ -701,41 +714,28 @@ TEST_F(BackgroundOnHost, ServiceEventsInsideABand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const u32 bytes = std::min(8u * 640, kSmallRamEnd - c.k0);
-    sweep([&] { return band(c.k0, c.gp, c.s7, c.n); }, GuestBytes{c.k0, bytes});
+    sweep(
+        [&] {
+          band_set_up(c.k0, c.gp, c.s7, c.n);
+          return run(&func_88030c3c);
+        },
+        GuestBytes{c.k0, bytes});
   }
 }
 
 // A negative shift that takes a block's source below 0x80000000 traps at its addition, after
 // blocks that can run on host values: the same fault, cycles, registers and page as when every
-// block takes its lines.
+// block takes its lines (host forms refused).
 TEST_F(Background, OverflowTrapInsideABand) {
   for (u32 b = 0; b < 40; ++b) poke8(kMaps + b, 0);
   poke8(kMaps + 3, static_cast<u8>(-64));  // n = 8: a shift of -64 bytes from 0x80000030
-  struct Outcome {
-    Result result;
-    std::vector<u64> gpr;
-    std::vector<u8> page;
-  };
-  const auto once = [&] {
-    for (u32 a = kPage0; a < kPage0 + 8 * 640; a += 8) poke64(a, 0x5555555555555555u);
-    Outcome o{band(kPage0, 0x80000000, kMaps, 8), {}, {}};
-    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
-    o.page = std::vector<u8>(read_bytes(kPage0, 8 * 640));
-    return o;
-  };
-  const Outcome host = once();
-  service_everywhere();
-  const Outcome lines = once();
-  for (const Outcome* o : {&host, &lines}) {
-    ASSERT_TRUE(o->result.fault);
-    EXPECT_EQ(o->result.fault->kind, Fault::Overflow);
-    EXPECT_EQ(o->result.fault->pc, 0x88030c74u);
-  }
-  EXPECT_EQ(host.result.cycles, lines.result.cycles);
-  EXPECT_EQ(host.gpr, lines.gpr);
-  EXPECT_TRUE(host.page == lines.page);
-  EXPECT_EQ(host.page[16 * 2], peek8(0x80000020));  // block 2 was stored
-  EXPECT_EQ(host.page[16 * 3], 0x55);  // block 3 was not
+  for (u32 a = kPage0; a < kPage0 + 8 * 640; a += 8) poke64(a, 0x5555555555555555u);
+  const Result result = band(kPage0, 0x80000000, kMaps, 8);
+  ASSERT_TRUE(result.fault);
+  EXPECT_EQ(result.fault->kind, Fault::Overflow);
+  EXPECT_EQ(result.fault->pc, 0x88030c74u);
+  EXPECT_EQ(peek8(kPage0 + 16 * 2), peek8(0x80000020));  // block 2 was stored
+  EXPECT_EQ(peek8(kPage0 + 16 * 3), 0x55);  // block 3 was not
 }
 
 }  // namespace

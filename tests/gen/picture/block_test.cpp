@@ -13,6 +13,7 @@
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/harness/service_sweep.h"
+#include "tests/gen/picture/both_ways.h"
 #include "tests/gen/picture/transform_model.h"
 #include "gen/vars/picture.h"
 
@@ -36,10 +37,12 @@ constexpr u32 kBlock = kPictureBlockBuffer;
 
 s32 t16(s32 x) { return static_cast<s16>(static_cast<u16>(x)); }
 
-class PictureBlock : public GuestTest {
+// The tests' decodes take both ways, the host forms refused and allowed (run_both_ways).
+class PictureBlock : public picture::BothWays<GuestTest> {
  protected:
   std::array<u8, 64> scan{};
   std::array<u8, 64> quant{};
+  std::shared_ptr<u32> fed_ = std::make_shared<u32>(0);  // the symbols answered so far
 
   PictureBlock() {
     set32(R::sp, kStack);
@@ -63,18 +66,19 @@ class PictureBlock : public GuestTest {
       poke8(kLeaves + 4 * static_cast<u32>(i), static_cast<u8>(symbols[i]));
       poke8(kLeaves + 4 * static_cast<u32>(i) + 1, static_cast<u8>(static_cast<u16>(symbols[i]) >> 8));
     }
-    auto next = std::make_shared<u32>(0);
-    stub(&func_8803228c, [next](Context& c) {
+    *fed_ = 0;
+    stub(&func_8803228c, [next = fed_](Context& c) {
       c.gpr[R::v0] = kit::sx32(kLeaves + 4 * (*next)++);
       c.gpr[R::a0] = 0;
     });
   }
+  // The block at kBlock decoded both ways, each from the first symbol fed.
   Result decode(u32 t3) {
     set32(R::t0, kTrees);
     set32(R::a2, kQuant);
     set32(R::a3, kBlock);
     set(R::t3, t3);
-    return run(&func_88031c58);
+    return run_both_ways(&func_88031c58, Mode::Alone, [&] { *fed_ = 0; });
   }
   s32 sample(u32 row, u32 column) { return static_cast<s16>(peek16(kBlock + 32 * row + 2 * column)); }
   s32 scratch(u32 row, u32 column) { return static_cast<s16>(peek16(kBlock + 256 + 32 * row + 2 * column)); }
@@ -164,12 +168,13 @@ TEST_F(PictureBlock, CoefficientsFollowTheScanOrder) {
       for (u32 col = 0; col < 8; ++col) ASSERT_EQ(sample(r, col), s[r][col]) << r << " " << col;
     }
     EXPECT_EQ(reg32(R::a2), kQuant + k);
-    EXPECT_EQ(calls_of(&func_8803228c).size() - calls_before, c.symbols.size());
+    EXPECT_EQ(calls_of(&func_8803228c).size() - calls_before, 2 * c.symbols.size());  // each way
   }
 }
 
 // The calls: the DC tree, then the AC tree for every AC symbol; sixteen transform calls returning
-// to 0x88031d44 + 68m; own cycles 315 + 18 per AC symbol; the loop's service check.
+// to 0x88031d44 + 68m; own cycles 315 + 18 per AC symbol; the loop's service check. Each way
+// makes the same calls.
 TEST_F(PictureBlock, CallsAndCycles) {
   feed({1, 65, 66, 0});
   stub(&func_88032330);
@@ -177,20 +182,23 @@ TEST_F(PictureBlock, CallsAndCycles) {
   const Result result = decode(0);
   ASSERT_FALSE(result.fault);
   const auto& symbols = calls_of(&func_8803228c);
-  ASSERT_EQ(symbols.size(), 4u);
-  EXPECT_EQ(static_cast<u32>(symbols[0].reg(R::v0)), kDcTree);
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(static_cast<u32>(symbols[i].reg(R::v0)), kAcTree);
+  ASSERT_EQ(symbols.size(), 2 * 4u);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    EXPECT_EQ(static_cast<u32>(symbols[i].reg(R::v0)), i % 4 == 0 ? kDcTree : kAcTree) << i;
+  }
   const auto& transforms = calls_of(&func_88032330);
-  ASSERT_EQ(transforms.size(), 16u);
-  for (u32 m = 0; m < 16; ++m) EXPECT_EQ(static_cast<u32>(transforms[m].reg(R::ra)), 0x88031d44u + 68 * m);
+  ASSERT_EQ(transforms.size(), 2 * 16u);
+  for (u32 m = 0; m < transforms.size(); ++m) {
+    EXPECT_EQ(static_cast<u32>(transforms[m].reg(R::ra)), 0x88031d44u + 68 * (m % 16)) << m;
+  }
   EXPECT_EQ(result.cycles, 315u + 18 * 2);
   EXPECT_EQ(std::count(result.service_pcs.begin(), result.service_pcs.end(), 0x88031d14u), 2);
   EXPECT_EQ(result.service_pcs.front(), 0x88031c58u);
 }
 
 // The column passes run their transform on host values where no seam replaces it and its entry
-// check would not fire; made as calls (the transform replaced by a recorder that runs it), the
-// same decode leaves the same registers, samples, cycles, entry records and service points.
+// check would not fire; with host forms refused they make its calls. Both ways, the same decode
+// leaves the same registers, samples, cycles, entry records, board accesses and service points.
 class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
  protected:
   // A DC symbol and `count` AC symbols of levels in [-range, range) and steps 1 to `step`, then
@@ -205,31 +213,17 @@ class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
     symbols.push_back(0);
     return symbols;
   }
-  void calls_made() {
-    stub(&func_88032330, [](Context& c) { func_88032330(c); });
-  }
-  struct Outcome {
-    Result result;
-    std::vector<u64> gpr;
-    HexList<u8> block;
-    std::vector<u32> ring;
-    u32 entries;
-  };
-  Outcome decode_at(u32 block, bool made_as_calls, const std::vector<s16>& symbols = coefficients()) {
+  // A decode of `symbols` into the block at `block`, DC predictor 991.
+  void set_up(u32 block, const std::vector<s16>& symbols = coefficients()) {
     feed(symbols);
-    if (made_as_calls) calls_made();
     set32(R::sp, kStack);  // a fault leaves the frame behind
     set32(R::t0, kTrees);
     set32(R::a2, kQuant);
     set32(R::a3, block);
     set(R::t3, 991);
-    const u32 entries_before = ctx.entry_count;
-    Outcome o{run(&func_88031c58), {}, {}, {}, 0};
-    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
-    o.block = read_bytes(block, std::min<u32>(512, 0x88800000 - block));
-    o.ring.assign(std::begin(ctx.recent_entries), std::end(ctx.recent_entries));
-    o.entries = ctx.entry_count - entries_before;
-    return o;
+  }
+  Result decode_both_ways() {
+    return run_both_ways(&func_88031c58, Mode::Alone, [&] { *fed_ = 0; });
   }
   // The coefficients that `symbols` place, as the model has them.
   std::array<std::array<s32, 8>, 8> placed(const std::vector<s16>& symbols) const {
@@ -258,7 +252,7 @@ class PictureBlockOnHost : public ServiceSweep<PictureBlock> {
 // Blocks of every kind of input: sparse ones (zero inputs, whose transform stages are skipped, in
 // varied places of both passes), coefficients over the whole 16 bits and first-pass outputs that
 // the scratch stores cut to 16 bits; the entry ring part full before, so its records wrap.
-TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
+TEST_F(PictureBlockOnHost, PassesOnHostOrAsLinesAgree) {
   const auto all_at = [](s16 level) {
     std::vector<s16> symbols(64, static_cast<s16>(level * 64 + 1));  // the DC symbol, 63 AC ones
     symbols[0] = -5;
@@ -283,45 +277,28 @@ TEST_F(PictureBlockOnHost, PassesAsCallsOrOnHostAgree) {
       {"every coefficient -32768", all_at(-512), 64, 1, true, 0},
   };
   const std::vector<u8> stale(1024, 0x5a);
-  // Every case on host values first: once made as calls, the transform stays replaced.
-  const auto decode_case = [&](const Case& c, bool made_as_calls) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     for (u32 k = 0; k < 64; ++k) quant[k] = static_cast<u8>(c.quant_low + (k * 37) % c.quant_span);
     for (u32 k = 0; k < 64; ++k) poke8(kQuant + k, quant[k]);
     write_bytes(kBlock, stale);
     for (u32 k = 0; k < 64; ++k) ctx.recent_entries[k] = 0x100 + k;
     ctx.entry_count = c.entries_before;
-    return decode_at(kBlock, made_as_calls, c.symbols);
-  };
-  std::vector<Outcome> host;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.push_back(decode_case(c, false));
-    ASSERT_FALSE(host.back().result.fault);
+    set_up(kBlock, c.symbols);
+    const Result result = decode_both_ways();
+    ASSERT_FALSE(result.fault);
     ASSERT_EQ(first_pass_wraps(placed(c.symbols)), c.wraps);
     const auto s = samples_of(placed(c.symbols));
     for (u32 r = 0; r < 8; ++r) {
       for (u32 col = 0; col < 8; ++col) ASSERT_EQ(sample(r, col), s[r][col]) << r << " " << col;
     }
   }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const std::size_t calls_before = calls_of(&func_88032330).size();
-    const Outcome calls = decode_case(cases[i], true);
-    ASSERT_FALSE(calls.result.fault);
-    EXPECT_EQ(calls_of(&func_88032330).size() - calls_before, 16u);
-    EXPECT_EQ(host[i].result.cycles, calls.result.cycles);
-    EXPECT_EQ(host[i].gpr, calls.gpr);
-    EXPECT_EQ(host[i].block, calls.block);
-    EXPECT_EQ(host[i].ring, calls.ring);
-    EXPECT_EQ(host[i].entries, calls.entries);
-    EXPECT_EQ(host[i].result.returned_to, calls.result.returned_to);
-  }
 }
 
 // Blocks whose scratch rows or own rows run past the end of the 8 MiB RAM, or whose a3 is not
 // 8-aligned: the clears and the passes take their lines, their stores past the RAM reach the
-// board and a misaligned SD faults, as when the transform's calls are made.
-TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
+// board and a misaligned SD faults, as when host forms are refused.
+TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsLines) {
   struct Case {
     const char* name;
     u32 block;
@@ -333,32 +310,19 @@ TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
       {"the block's rows past the RAM", 0x88800000 - 200, 0x08800000, 0},  // the SD at 200
       {"a3 4-aligned", kBlock + 4, 0, 0x88031c6c},
   };
-  // Every case on host values first: once made as calls, the transform stays replaced. The
-  // board's log shows the clock: every run from 0.
-  std::vector<Outcome> host;
   for (const Case& c : cases) {
-    ctx.cycles = 0;
-    host.push_back(decode_at(c.block, false));
-  }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    ctx.cycles = 0;
-    const Outcome calls = decode_at(c.block, true);
-    ASSERT_EQ(host[i].result.fault.has_value(), c.fault_pc != 0);
-    ASSERT_EQ(calls.result.fault.has_value(), c.fault_pc != 0);
+    ctx.cycles = 0;  // the board's log shows the clock
+    set_up(c.block);
+    const Result result = decode_both_ways();
+    ASSERT_EQ(result.fault.has_value(), c.fault_pc != 0);
     if (c.fault_pc != 0) {
-      EXPECT_EQ(host[i].result.fault->pc, c.fault_pc);
-      EXPECT_EQ(host[i].result.fault->address, c.block);
-      EXPECT_EQ(calls.result.fault->pc, c.fault_pc);
+      EXPECT_EQ(result.fault->pc, c.fault_pc);
+      EXPECT_EQ(result.fault->address, c.block);
     } else {
-      ASSERT_FALSE(host[i].result.accesses.empty());
-      EXPECT_EQ(host[i].result.accesses.front().address, c.first_access);
+      ASSERT_FALSE(result.accesses.empty());
+      EXPECT_EQ(result.accesses.front().address, c.first_access);
     }
-    EXPECT_EQ(host[i].result.accesses, calls.result.accesses);
-    EXPECT_EQ(host[i].result.cycles, calls.result.cycles);
-    EXPECT_EQ(host[i].gpr, calls.gpr);
-    EXPECT_EQ(host[i].block, calls.block);
   }
 }
 
@@ -366,13 +330,18 @@ TEST_F(PictureBlockOnHost, BlocksPastTheRamOrMisalignedAsCalls) {
 // same checks at the same clocks, the same registers and samples.
 TEST_F(PictureBlockOnHost, ServiceEventsInsideThePasses) {
   for (const auto& symbols : {coefficients(), coefficients(9, 63, 512, 1)}) {
-    sweep([&] { return decode_at(kBlock, false, symbols).result; }, GuestBytes{kBlock, 512});
+    sweep(
+        [&] {
+          set_up(kBlock, symbols);
+          return run(&func_88031c58);
+        },
+        GuestBytes{kBlock, 512});
   }
 }
 
 // Blocks decoded through the real symbol decode from code trees with short and long offsets: its
-// walks on host values leave what its calls leave (the decode replaced by a recorder that runs
-// it), under service events anywhere and with the stream running past the end of the RAM.
+// walks on host values leave what its lines leave (host forms refused), block after block, under
+// service events anywhere and with the stream running past the end of the RAM.
 class PictureBlockSymbols : public ServiceSweep<PictureBlock> {
  protected:
   struct Leaf {
@@ -447,96 +416,51 @@ class PictureBlockSymbols : public ServiceSweep<PictureBlock> {
     set32(R::s1, stream + 7);
     set(R::s2, kit::sx32(static_cast<u32>(-56)));
   }
-  void calls_made() {
-    stub(&func_8803228c, [](Context& c) { func_8803228c(c); });
-  }
-  struct Outcome {
-    Result result;
-    std::vector<u64> gpr;
-    u64 hi, lo;
-    std::vector<u8> blocks;
-    std::vector<u32> ring;
-    u32 entries;
-  };
   void block_registers() {
     set32(R::t0, kTrees);
     set32(R::a2, kQuant);
     set32(R::a3, kBlock);
     set(R::t3, 991);
   }
-  // `blocks` blocks one after the other from the stream at `stream`, up to a fault.
-  Outcome decode_blocks(u32 blocks, u32 stream, bool made_as_calls) {
+  // `blocks` blocks one after the other from the stream at `stream`, each both ways, up to a
+  // fault: the runs' cycles, service points and board accesses, and the fault.
+  Result decode_blocks(u32 blocks, u32 stream) {
     write_bytes(kBlock, std::vector<u8>(512, 0x5a));
     set32(R::sp, kStack);
     place_stream(stream);
-    if (made_as_calls) calls_made();
     ctx.entry_count = 0;
     std::fill(std::begin(ctx.recent_entries), std::end(ctx.recent_entries), 0u);
-    Outcome o{};
-    for (u32 b = 0; b < blocks && !o.result.fault; ++b) {
+    Result all{};
+    for (u32 b = 0; b < blocks && !all.fault; ++b) {
+      SCOPED_TRACE(b);
       block_registers();
-      const Result r = run(&func_88031c58);
-      o.result.cycles += r.cycles;
-      o.result.service_pcs.insert(o.result.service_pcs.end(), r.service_pcs.begin(), r.service_pcs.end());
-      o.result.accesses.insert(o.result.accesses.end(), r.accesses.begin(), r.accesses.end());
-      o.result.fault = r.fault;
-      const std::vector<u8> block = read_bytes(kBlock, 512);
-      o.blocks.insert(o.blocks.end(), block.begin(), block.end());
+      const Result r = run_both_ways(&func_88031c58);
+      all.cycles += r.cycles;
+      all.service_pcs.insert(all.service_pcs.end(), r.service_pcs.begin(), r.service_pcs.end());
+      all.accesses.insert(all.accesses.end(), r.accesses.begin(), r.accesses.end());
+      all.fault = r.fault;
     }
-    o.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
-    o.hi = ctx.hi;
-    o.lo = ctx.lo;
-    o.ring.assign(std::begin(ctx.recent_entries), std::end(ctx.recent_entries));
-    o.entries = ctx.entry_count;
-    return o;
-  }
-  static void expect_same(const Outcome& host, const Outcome& calls) {
-    ASSERT_EQ(host.result.fault.has_value(), calls.result.fault.has_value());
-    if (host.result.fault) {
-      EXPECT_EQ(host.result.fault->pc, calls.result.fault->pc);
-      EXPECT_EQ(host.result.fault->address, calls.result.fault->address);
-    }
-    EXPECT_EQ(host.result.cycles, calls.result.cycles);
-    EXPECT_EQ(host.result.service_pcs, calls.result.service_pcs);
-    EXPECT_EQ(host.result.accesses, calls.result.accesses);
-    EXPECT_EQ(host.gpr, calls.gpr);
-    EXPECT_EQ(host.hi, calls.hi);
-    EXPECT_EQ(host.lo, calls.lo);
-    EXPECT_TRUE(host.blocks == calls.blocks);
-    EXPECT_EQ(host.ring, calls.ring);
-    EXPECT_EQ(host.entries, calls.entries);
+    return all;
   }
 };
 
-TEST_F(PictureBlockSymbols, WalksOnHostOrAsCallsAgree) {
-  const u32 counts[] = {0, 3, 20};
-  std::vector<Outcome> host;
-  for (const u32 coefficients : counts) {
+TEST_F(PictureBlockSymbols, WalksOnHostOrAsLinesAgree) {
+  for (const u32 coefficients : {0u, 3u, 20u}) {
+    SCOPED_TRACE(coefficients);
     code(6, coefficients);
-    host.push_back(decode_blocks(6, kStream, false));
-  }
-  for (std::size_t i = 0; i < std::size(counts); ++i) {
-    SCOPED_TRACE(counts[i]);
-    code(6, counts[i]);
-    const std::size_t calls_before = calls_of(&func_8803228c).size();
-    const Outcome calls = decode_blocks(6, kStream, true);
-    ASSERT_FALSE(host[i].result.fault);
-    EXPECT_EQ(calls_of(&func_8803228c).size() - calls_before, 6 * (counts[i] + 2));
-    expect_same(host[i], calls);
+    const Result result = decode_blocks(6, kStream);
+    EXPECT_FALSE(result.fault);
   }
 }
 
 // The refills' stream bytes past the end of the 8 MiB RAM: those walks take their lines, and their
-// loads reach the board as the calls' do.
-TEST_F(PictureBlockSymbols, StreamPastTheRamAsCalls) {
+// loads reach the board as with host forms refused.
+TEST_F(PictureBlockSymbols, StreamPastTheRamAsLines) {
   code(4, 12);
   const u32 stream = 0x88800000 - static_cast<u32>(bits.size() / 8) + 24;
-  ctx.cycles = 0;
-  const Outcome host = decode_blocks(4, stream, false);
-  ctx.cycles = 0;  // the board's log shows the clock: both runs from 0
-  const Outcome calls = decode_blocks(4, stream, true);
-  ASSERT_FALSE(host.result.accesses.empty());
-  expect_same(host, calls);
+  ctx.cycles = 0;  // the board's log shows the clock
+  const Result result = decode_blocks(4, stream);
+  EXPECT_FALSE(result.accesses.empty());
 }
 
 TEST_F(PictureBlockSymbols, ServiceEventsInsideTheWalks) {

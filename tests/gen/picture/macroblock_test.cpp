@@ -3,11 +3,13 @@
 // clamps; channel B's mirrored placement against channel A's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
 #include "tests/gen/harness/service_sweep.h"
+#include "tests/gen/picture/both_ways.h"
 #include "gen/vars/picture.h"
 
 namespace picture_macroblock_test {
@@ -32,7 +34,8 @@ Sample flat(s32 value) {
   return [value](u32, u32) { return value; };
 }
 
-class PictureMacroblock : public GuestTest {
+// The tests' runs take both ways, the host forms refused and allowed (run_both_ways).
+class PictureMacroblock : public picture::BothWays<GuestTest> {
  protected:
   PictureMacroblock() {
     set32(R::sp, kStack);
@@ -76,7 +79,7 @@ TEST_F(PictureMacroblock, BlankMacroblockIsBlack) {
     flag_next(0);
     set32(R::k0, k0);
     poke16(kPictureBlockBuffer, 0x1234);
-    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    const Result result = run_both_ways(mirrored ? &func_88031974 : &func_88031690);
     ASSERT_FALSE(result.fault);
     const u32 left = mirrored ? k0 - 32 : k0;
     for (u32 y = 0; y < 16; ++y) {
@@ -116,7 +119,7 @@ TEST_F(PictureMacroblock, ColourConversionAndClamps) {
     flag_next(1);
     const u32 k0 = kPage + 64;
     set32(R::k0, k0);
-    const Result result = run(&func_88031690);
+    const Result result = run_both_ways(&func_88031690);
     ASSERT_FALSE(result.fault);
     for (u32 y = 0; y < 16; ++y) {
       for (u32 x = 0; x < 16; ++x) ASSERT_EQ(pixel(k0 + 640 * y + 2 * x), c.pixel) << x << " " << y;
@@ -148,12 +151,12 @@ TEST_F(PictureMacroblock, ChannelBMirrors) {
   flag_next(1);
   const u32 a = kPage + 640 * 20 + 96;
   set32(R::k0, a);
-  ASSERT_FALSE(run(&func_88031690).fault);
+  ASSERT_FALSE(run_both_ways(&func_88031690).fault);
   flag_next(1);
   set32(R::t0, kPictureCodeTreesB);
   const u32 b = kPage + 640 * 40 + 320;
   set32(R::k0, b);
-  const Result result = run(&func_88031974);
+  const Result result = run_both_ways(&func_88031974);
   ASSERT_FALSE(result.fault);
   EXPECT_EQ(reg32(R::k0), b - 32);
   for (u32 y = 0; y < 16; ++y) {
@@ -275,7 +278,7 @@ TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
     flag_next(flag);
     const u32 k0 = 0x80080000 - 640 * 14 - 64;
     set32(R::k0, k0);
-    const Result result = run(&func_88031690);
+    const Result result = run_both_ways(&func_88031690);
     ASSERT_FALSE(result.fault);
     std::vector<u32> stores;
     for (const Access& a : result.accesses) {
@@ -297,20 +300,109 @@ TEST_F(PictureMacroblock, RowsPastTheRamReachTheBoard) {
   }
 }
 
-// A blank macroblock's rows from a k0 that is not a doubleword's: the first store faults, on the
-// checked path, with nothing written.
-TEST_F(PictureMacroblock, MisalignedBlackRowsFault) {
-  for (const bool mirrored : {false, true}) {
-    SCOPED_TRACE(mirrored);
+// A blank macroblock's rows that fault: the store that faults reports its own pc, in the order
+// the rows are stored (channel A from k0 up, channel B from k0 - 8 down), and the stores before it
+// have landed. A k0 that is not a doubleword's faults at the row's first store with nothing
+// written; rows that run past the end of the first user page (0x000 to 0xfff, where the
+// addresses that follow map to nothing) fault at the first store past it.
+TEST_F(PictureMacroblock, BlackRowsFaultAtTheirOwnStore) {
+  struct Case {
+    const char* name;
+    bool mirrored;
+    u32 k0;
+    u32 row;  // k0 at the row that faults
+    Fault kind;
+    u32 address;
+    u32 pc;
+    u32 landed;  // bytes that row stored before (from its lowest address)
+  };
+  constexpr u32 kMisaligned = 0x8804128c;
+  const Case cases[] = {
+      {"A misaligned", false, kMisaligned, kMisaligned, Fault::AddressStore, kMisaligned, 0x880316d0, 0},
+      {"B misaligned", true, kMisaligned, kMisaligned, Fault::AddressStore, kMisaligned - 8, 0x880319b4, 0},
+      // Row 2 at 0xff0: its first two doublewords land, the third faults.
+      {"A past the page", false, 0xff0 - 2 * 640, 0xff0, Fault::BadAddress, 0x1000, 0x880316d8, 16},
+      // Row 2 from 0xff0 to 0x100f: its first store, at k0 - 8, faults.
+      {"B past the page", true, 0x1010 - 2 * 640, 0x1010, Fault::BadAddress, 0x1008, 0x880319b4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const u32 lowest = c.mirrored ? c.row - 32 : c.row;
+    const u32 mapped = lowest < 0x1000 ? std::min(32u, 0x1000 - lowest) : 32;  // the row's bytes in RAM
+    for (u32 x = 0; x < mapped; x += 4) poke32(lowest + x, 0x55555555u);
     flag_next(0);
-    const u32 k0 = kPage + 640 * 20 + 100;
-    set32(R::k0, k0);
-    const Result result = run(mirrored ? &func_88031974 : &func_88031690);
+    set32(R::k0, c.k0);
+    const Result result = run_both_ways(c.mirrored ? &func_88031974 : &func_88031690);
     ASSERT_TRUE(result.fault);
-    EXPECT_EQ(result.fault->kind, Fault::AddressStore);
-    EXPECT_EQ(result.fault->address, mirrored ? k0 - 32 : k0);
-    EXPECT_EQ(reg32(R::k0), k0);
-    for (u32 x = 0; x < 40; x += 8) EXPECT_EQ(peek64(k0 - 36 + x), 0x5555555555555555u) << x;
+    EXPECT_EQ(result.fault->kind, c.kind);
+    EXPECT_EQ(result.fault->address, c.address);
+    EXPECT_EQ(result.fault->pc, c.pc);
+    EXPECT_EQ(reg32(R::k0), c.row);
+    for (u32 x = 0; x < mapped; x += 4) EXPECT_EQ(peek32(lowest + x), x < c.landed ? 0u : 0x55555555u) << x;
+  }
+}
+
+// A coded macroblock's pixel pair whose accesses fault reports each access's own pc: a sample
+// load past the end of the first user page, with a3 or s3 moved there by what ran at the pair
+// loop's first back-edge check (an interrupt, as far as the macroblock can tell), or misaligned;
+// a pixel store past that page's end, from a k0 whose rows end there.
+class PictureMacroblockPairFaults : public PictureMacroblock {
+ protected:
+  void service_point(Context& c, u32 pc) override {
+    PictureMacroblock::service_point(c, pc);
+    if (moved_ || (pc != 0x88031950 && pc != 0x88031c38)) return;
+    moved_ = true;
+    if (move_a3_ != 0) c.gpr[R::a3] = kit::sx32(move_a3_);
+    if (move_s3_ != 0) c.gpr[R::s3] = kit::sx32(move_s3_);
+  }
+  u32 move_a3_ = 0, move_s3_ = 0;
+  bool moved_ = false;
+};
+
+TEST_F(PictureMacroblockPairFaults, EachAccessReportsItsOwnPc) {
+  struct Case {
+    const char* name;
+    bool mirrored;
+    u32 k0;
+    u32 a3, s3;  // moved at the first back-edge check (0: left)
+    Fault kind;
+    u32 address;
+    u32 pc_a, pc_b;  // the faulting access's pc on channel A and on channel B
+  };
+  constexpr u32 kK0 = kPage + 640 * 20 + 96;
+  const Case cases[] = {
+      {"Y00 misaligned", false, kK0, 0x88040f71, 0, Fault::AddressLoad, 0x88040f71, 0x880317b0, 0x88031a98},
+      {"Y01 past the page", false, kK0, 0xffe, 0, Fault::BadAddress, 0x1000, 0x880317b4, 0x88031a9c},
+      {"Y10 past the page", false, kK0, 0xfe0, 0, Fault::BadAddress, 0x1000, 0x880317b8, 0x88031aa0},
+      {"Y11 past the page", false, kK0, 0xfde, 0, Fault::BadAddress, 0x1000, 0x880317bc, 0x88031aa4},
+      {"Dr past the page", false, kK0, 0, 0x1000 - 528, Fault::BadAddress, 0x1000, 0x880317c0, 0x88031aa8},
+      // The first pair's third store, at k0 + 640 (channel B: k0 + 638), is the page's first
+      // address past its end.
+      {"store past the page", false, 0x1000 - 640, 0, 0, Fault::BadAddress, 0x1000, 0x88031940, 0},
+      {"store past the page", true, 0x1000 - 638, 0, 0, Fault::BadAddress, 0x1000, 0, 0x88031c28},
+  };
+  blocks({flat(128), flat(0), flat(0)});
+  for (const Case& c : cases) {
+    for (const bool mirrored : {false, true}) {
+      const u32 pc = mirrored ? c.pc_b : c.pc_a;
+      if (pc == 0) continue;
+      SCOPED_TRACE(testing::Message() << c.name << " " << mirrored);
+      flag_next(1);
+      set32(R::k0, c.k0);
+      set32(R::t0, mirrored ? kPictureCodeTreesB : kPictureCodeTreesA);
+      move_a3_ = c.a3;
+      move_s3_ = c.s3;
+      const bool moves = c.a3 != 0 || c.s3 != 0;
+      if (moves) service_everywhere();
+      const Result result =
+          run_both_ways(mirrored ? &func_88031974 : &func_88031690, Mode::Alone, [&] { moved_ = false; });
+      ctx.next_event_cycle = board.next = ~u64{0};
+      ASSERT_TRUE(result.fault);
+      EXPECT_EQ(moved_, moves);
+      EXPECT_EQ(result.fault->kind, c.kind);
+      EXPECT_EQ(result.fault->address, c.address);
+      EXPECT_EQ(result.fault->pc, pc);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "gen/functions.h"
 #include "tests/gen/harness/harness.h"
+#include "tests/gen/picture/both_ways.h"
 #include "tests/synthetic/pictures.h"
 #include "gen/vars/picture.h"
 
@@ -28,7 +29,9 @@ constexpr u32 kFramesLeftB = 0x88040f48;
 
 using Bits = synthetic::StreamBits;
 
-class PictureStreams : public GuestTest {
+// A frame's decode takes both ways, the host forms refused and allowed (run_both_ways); the
+// opening has none.
+class PictureStreams : public picture::BothWays<GuestTest> {
  protected:
   PictureStreams() {
     set32(R::sp, kStack);
@@ -44,7 +47,7 @@ class PictureStreams : public GuestTest {
   }
   Result next(bool b, u32 k0) {
     set32(R::k0, k0);
-    return run(b ? &func_880313fc : &func_88031250);
+    return run_both_ways(b ? &func_880313fc : &func_88031250);
   }
   // The pixel of the macroblock at (column, row) of the frame, as channel A places it from k0.
   auto at(u32 k0, u32 x, u32 y) { return peek16(k0 + 640 * y + 2 * x); }

@@ -153,6 +153,37 @@ TEST_F(AnimInterpreter, RestartIndexesByTheMaskOfTheCount) {
   }
 }
 
+// A default-script list that faults: the restart's load behind the random step that reads it
+// reports its own pc, after the record's fields are reset.
+TEST_F(AnimInterpreter, RestartListFaultsAtItsOwnLoad) {
+  struct Case {
+    const char* name;
+    u32 list;
+    Fault kind;
+    u32 address;
+    u32 pc;
+  };
+  const Case cases[] = {
+      {"count byte outside the map", 0x00002000, Fault::BadAddress, 0x00002000, 0x88006764},
+      {"script word misaligned", kLists + 2, Fault::AddressLoad, kLists + 6, 0x88006778},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poke8(kRecord + kRecState, 5);
+    poke32(kDefaultScriptLists + 4 * 5, c.list);
+    poke8(kLists + 2, 1);
+    poke8(kRecord + 60, 0);
+    poke32(kRecord + kRecScript, 0);
+    poke32(kRecord + kRecTimer, 0);
+    const harness::Result result = frame();
+    ASSERT_TRUE(result.fault.has_value());
+    EXPECT_EQ(result.fault->kind, c.kind);
+    EXPECT_EQ(result.fault->address, c.address);
+    EXPECT_EQ(result.fault->pc, c.pc);
+    EXPECT_EQ(peek8(kRecord + 60), 96);
+  }
+}
+
 TEST_F(AnimInterpreter, EndedScriptGetsADefaultOneAtTheNextCall) {
   default_scripts(0, 1);
   start({5, 1, 0, kCmdEnd});
