@@ -72,6 +72,10 @@ struct Lines {
   constexpr u32 last() const { return end - 4; }
 };
 
+// A branch, jump or return and its delay slot: the lines a host form leaves out where it goes on
+// without the transfer.
+inline constexpr u32 kTransferLines = 2;
+
 // `count` turns of the same lines laid out one after the other, `bytes` apart from `first` (an
 // unrolled loop, or a sequence of lines written once and laid out for several turns): the pc of a
 // turn's line and the cycles of turns.

@@ -215,7 +215,7 @@ bool coefficients_on_host(kit::Cpu& cpu) {
       coefficient = cpu.host_span(at_next, 2, 2);
       if (coefficient == nullptr) return false;
     }
-    constexpr u32 kCall = lines_between(kAcHead, kAcReturn);
+    constexpr u32 kCall = kit::Lines(kAcHead, kAcReturn).cycles();
     if (!cpu.call_on_host(decode_symbol::kBase, &func_8803228c, kCall + walk.last_check, kAcReturn, [&] {
           cpu.link(ra, kAcReturn);
           cpu.charge(kCall);
@@ -226,7 +226,7 @@ bool coefficients_on_host(kit::Cpu& cpu) {
     // LWL, LWR, SRA, BEQ with the step in its slot.
     cpu.set(a1, static_cast<u32>(value));
     cpu.set64(v0, step);
-    cpu.charge(lines_between(kAcReturn, kAcCoefficient));
+    cpu.charge(kit::Lines(kAcReturn, kAcCoefficient).cycles());
     if (value == 0) return true;
     // The level times the dequantiser entry, stored at the scan position; J back.
     cpu.set(a2, a2_next);
@@ -238,7 +238,7 @@ bool coefficients_on_host(kit::Cpu& cpu) {
     cpu.set(at, at_next);
     cpu.mflo(a1);
     write_le<u16>(coefficient, static_cast<u16>(cpu.r(a1)));
-    cpu.charge(lines_between(kAcCoefficient, kAcDone));
+    cpu.charge(kit::Lines(kAcCoefficient, kAcDone).cycles());
     cpu.check(kAcBackEdge);
   }
 }
@@ -253,7 +253,7 @@ VT_INLINE bool clear_on_host(kit::Cpu& cpu) {
   u8* rows = cpu.host_span(cpu.r(a3), 7 * 32 + 16, 8);
   if (rows == nullptr) return false;
   for (u32 k = 0; k < 8; ++k) std::memset(rows + 32 * k, 0, 16);
-  cpu.charge(lines_between(kClearFirst, kClearLast) + 1);
+  cpu.charge(kit::Lines(kClearFirst, kClearLast).cycles() + 1);
   cpu.at_pc(kClearLast);
   return true;
 }

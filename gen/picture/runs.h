@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "gen/guest.h"
-#include "gen/picture/lines.h"
+#include "gen/kit/host.h"
 
 namespace vt::gen::picture_runs {
 
@@ -112,12 +112,12 @@ inline constexpr u32 kMixLoad = 0x88030d94;
 inline constexpr u32 kBlocksEnd = 0x88030fd8;  // the routine's end
 
 // The computed jump lands n additions before kShiftLine (n 0 to 8).
-inline constexpr u32 kMostAdditions = lines_between(kAdditions, kShiftLine);
+inline constexpr u32 kMostAdditions = kit::Lines(kAdditions, kShiftLine).cycles();
 // The cycles of a block with n additions, its plain load or (`mixed`) its mix load.
 constexpr u32 block_cycles(u32 additions, bool mixed) {
-  return lines_between(kBlockHead, kAdditions) + additions + lines_between(kShiftLine, kBandStep) +
-         (mixed ? lines_between(kMixLoad, kBlocksEnd) : lines_between(kPlainLoad, kMixLoad)) +
-         lines_between(kStore, kPlainLoad);
+  return kit::Lines(kBlockHead, kAdditions).cycles() + additions + kit::Lines(kShiftLine, kBandStep).cycles() +
+         (mixed ? kit::Lines(kMixLoad, kBlocksEnd).cycles() : kit::Lines(kPlainLoad, kMixLoad).cycles()) +
+         kit::Lines(kStore, kPlainLoad).cycles();
 }
 
 // The additions that the jump to k1 runs, when it lands on one of them (and does not return to
@@ -369,13 +369,12 @@ VT_INLINE bool blocks_on_host(kit::Cpu& cpu, u32 entry_ra) {
 // last two its return and the slot), at `first`: when `run` did every access up to the return,
 // the lines skipped after this one are charged and the body goes on at `last`, the label in front
 // of the return.
-#define VT_PICTURE_RUN(run, first, end, last)                                    \
-  VT_I_AT(::vt::gen::picture_runs::first)                                        \
-  if (::vt::gen::picture_runs::run(*this)) {                                     \
-    charge(::vt::gen::lines_between(::vt::gen::picture_runs::first,              \
-                                    ::vt::gen::picture_runs::end) -              \
-           1 - ::vt::gen::kTransferLines);                                        \
-    goto last;                                                                   \
+#define VT_PICTURE_RUN(run, first, end, last)                                                     \
+  VT_I_AT(::vt::gen::picture_runs::first)                                                         \
+  if (::vt::gen::picture_runs::run(*this)) {                                                      \
+    charge(::vt::kit::Lines(::vt::gen::picture_runs::first, ::vt::gen::picture_runs::end).cycles() - \
+           1 - ::vt::kit::kTransferLines);                                                        \
+    goto last;                                                                                    \
   }
 
 // A subroutine's return, at the line `hex` with the slot `slot`: behind the local call it came

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/picture/lines.h"
+#include "gen/kit/host.h"
 #include "gen/picture/reader.h"
 
 namespace vt::gen {
@@ -79,14 +79,14 @@ VT_INLINE bool symbol_on_host(kit::Cpu& cpu, u32 tree, u32 ahead, SymbolOnHost& 
     const s32 head = static_cast<s8>(*byte);
     if (!kit::add_without_trap(node, 1, node)) return false;
     const u64 a1 = s0 & 1;
-    cycles += lines_between(symbol_line::kNode, symbol_line::kLeafTest);
+    cycles += kit::Lines(symbol_line::kNode, symbol_line::kLeafTest).cycles();
     u32 offset = static_cast<u32>(head);
     if (head <= 0) {
       // BEQ with a0 & 127 in its slot: a leaf (its JR ra and slot), or a long offset whose low
       // byte follows.
-      cycles += lines_between(symbol_line::kLeafTest, symbol_line::kLongOffset);
+      cycles += kit::Lines(symbol_line::kLeafTest, symbol_line::kLongOffset).cycles();
       if (head == 0) {
-        out = {sx32(node), 0, a1, at, s0, sx32(s1), sx32(s2), cycles + kTransferLines,
+        out = {sx32(node), 0, a1, at, s0, sx32(s1), sx32(s2), cycles + kit::kTransferLines,
                last_check};
         return true;
       }
@@ -95,7 +95,7 @@ VT_INLINE bool symbol_on_host(kit::Cpu& cpu, u32 tree, u32 ahead, SymbolOnHost& 
       at = *low;
       offset = ((offset & 127) << 8) + *low;
       if (!kit::add_without_trap(node, 1, node)) return false;
-      cycles += lines_between(symbol_line::kLongOffset, symbol_line::kTake);
+      cycles += kit::Lines(symbol_line::kLongOffset, symbol_line::kTake).cycles();
     }
     // The one-bit take: ADDI s2, BLEZ with the shift in its slot, the refill when s2 passed 0.
     if (!kit::add_without_trap(s2, 1, s2)) return false;
@@ -110,10 +110,10 @@ VT_INLINE bool symbol_on_host(kit::Cpu& cpu, u32 tree, u32 ahead, SymbolOnHost& 
     }
     // BNE back to the next node right after (bit 1), or J there with the offset added (bit 0).
     if (a1 != 0) {
-      cycles += lines_between(symbol_line::kChild, symbol_line::kOffsetChild);
+      cycles += kit::Lines(symbol_line::kChild, symbol_line::kOffsetChild).cycles();
     } else {
       if (!kit::add_without_trap(node, offset, node)) return false;
-      cycles += lines_between(symbol_line::kChild, symbol_line::kLeaf);
+      cycles += kit::Lines(symbol_line::kChild, symbol_line::kLeaf).cycles();
     }
     last_check = cycles;
     if (!cpu.quiet_for(ahead + last_check)) return false;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gen/guest.h"
-#include "gen/picture/lines.h"
+#include "gen/kit/host.h"
 
 namespace vt::gen {
 
@@ -29,16 +29,16 @@ inline constexpr u32 kEnd = 0x880324dc;
 inline constexpr u32 kTransformSkipped[8] = {
     0,
     0,
-    lines_between(transform_stage::kX2, transform_stage::kX3),
-    lines_between(transform_stage::kX3, transform_stage::kX4) - kTransferLines,
-    lines_between(transform_stage::kX4, transform_stage::kX5) - kTransferLines,
-    lines_between(transform_stage::kX5, transform_stage::kX6) - kTransferLines,
-    lines_between(transform_stage::kX6, transform_stage::kX7) - kTransferLines,
-    lines_between(transform_stage::kX7, transform_stage::kShifts) - kTransferLines,
+    kit::Lines(transform_stage::kX2, transform_stage::kX3).cycles(),
+    kit::Lines(transform_stage::kX3, transform_stage::kX4).cycles() - kit::kTransferLines,
+    kit::Lines(transform_stage::kX4, transform_stage::kX5).cycles() - kit::kTransferLines,
+    kit::Lines(transform_stage::kX5, transform_stage::kX6).cycles() - kit::kTransferLines,
+    kit::Lines(transform_stage::kX6, transform_stage::kX7).cycles() - kit::kTransferLines,
+    kit::Lines(transform_stage::kX7, transform_stage::kShifts).cycles() - kit::kTransferLines,
 };
 // The cycles of the transform of inputs whose X2 to X7 are all zero: every line but those.
 inline constexpr u32 kTransformLeast = [] {
-  u32 cycles = lines_between(transform_stage::kX0, transform_stage::kEnd);
+  u32 cycles = kit::Lines(transform_stage::kX0, transform_stage::kEnd).cycles();
   for (const u32 skipped : kTransformSkipped) cycles -= skipped;
   return cycles;
 }();
