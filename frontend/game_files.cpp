@@ -127,12 +127,24 @@ bool verify_rom(const Expected& e, RomSlot slot, const std::string& what, const 
   return false;
 }
 
+// A search folder that is there but may not be searched, named itself rather than through the
+// first file looked for in it; reached only when the folders before it lack the file.
+bool unsearchable(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  const std::string why = folder_refusal(folder);
+  if (why.empty()) return false;
+  error = "The folder " + folder + " cannot be used: " + why + ".";
+  return true;
+}
+
 // One ROM: the plain file in the first search folder that has it, else the member of the first
 // vorth.zip that has it. The first place where it is found decides; it must pass verify_rom.
 bool find_rom(const std::vector<std::string>& folders, const std::string& tried, const Expected& e, RomSlot slot,
               std::vector<u8>& image, std::vector<std::string>& unverified, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
+    if (unsearchable(folder, error)) return false;
     const std::string path = join_path(folder, std::string(e.name));
     switch (read_plain(path, kMaxRomBytes, image, error, cause)) {
       case Found::Yes: return verify_rom(e, slot, path, image, unverified, error);
@@ -231,6 +243,7 @@ bool find_disk(const std::vector<std::string>& folders, const std::string& tried
                DiskSource& source, std::string& error) {
   Cause cause;
   for (const std::string& folder : folders) {
+    if (unsearchable(folder, error)) return false;
     const std::string path = join_path(folder, kDiskName);
     u64 size;
     int open_errno = 0;

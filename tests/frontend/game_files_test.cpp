@@ -665,25 +665,33 @@ TEST_F(GameFilesTest, AFileThatCannotBeOpenedIsNamedWithItsReason) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A game folder the user may not search is named itself, not the first file looked for in it;
-// one that may be searched but not listed holds its plain files all the same.
+// A game folder (or its vorth subfolder) the user may not search is named itself, not the first
+// file looked for in it; one that may be searched but not listed holds its plain files all the
+// same.
 TEST_F(GameFilesTest, AFolderWithoutPermissionIsNamedAsTheFolder) {
   write_plain_roms(game);
   fs::copy_file(kDiskChd, game + "/vorth.chd");
+  const std::string sub = game + "/vorth";
+  fs::create_directories(sub);
   fs::permissions(dir.str(), fs::perms::owner_all | fs::perms::others_exec);
   for (const auto& [name, bytes] : roms()) fs::permissions(game + "/" + name, fs::perms::owner_read | fs::perms::others_read);
   fs::permissions(game + "/vorth.chd", fs::perms::owner_read | fs::perms::others_read);
+  constexpr fs::perms kSearchable = fs::perms::owner_all | fs::perms::others_exec;
   const struct {
-    fs::perms mode;
+    fs::perms game_mode;
+    fs::perms sub_mode;
     std::string expected;  // empty: the files load
   } cases[] = {
-      {fs::perms::none, "The folder " + game + " cannot be used: Permission denied."},
-      {fs::perms::owner_read | fs::perms::others_read, "The folder " + game + " cannot be used: Permission denied."},
-      {fs::perms::owner_all | fs::perms::others_exec, ""},
+      {fs::perms::none, kSearchable, "The folder " + game + " cannot be used: Permission denied."},
+      {fs::perms::owner_read | fs::perms::others_read, kSearchable,
+       "The folder " + game + " cannot be used: Permission denied."},
+      {kSearchable, fs::perms::none, ""},  // the files are found before the subfolder is searched
+      {kSearchable, kSearchable, ""},
   };
   GTEST_FLAG_SET(death_test_style, "fast");
   for (const auto& c : cases) {
-    fs::permissions(game, c.mode);
+    fs::permissions(sub, c.sub_mode);
+    fs::permissions(game, c.game_mode);
     // The superuser searches every folder: the load runs in a child without those rights.
     EXPECT_EXIT(
         {
@@ -694,7 +702,21 @@ TEST_F(GameFilesTest, AFolderWithoutPermissionIsNamedAsTheFolder) {
         },
         ::testing::ExitedWithCode(0), "")
         << c.expected;
+    fs::permissions(game, fs::perms::owner_all);
   }
+  // With the boot ROM only in the subfolder, the subfolder is searched and named.
+  fs::rename(game + "/vt-l15d.u98", sub + "/vt-l15d.u98");
+  fs::permissions(game, kSearchable);
+  fs::permissions(sub, fs::perms::none);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) std::_Exit(3);
+        const bool loaded = load(game, "");
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(!loaded && error == "The folder " + sub + " cannot be used: Permission denied." ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::permissions(sub, fs::perms::owner_all);
   fs::permissions(game, fs::perms::owner_all);
 }
 
