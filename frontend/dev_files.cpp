@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "frontend/printable.h"
 #include "frontend/safe_file.h"
 
 namespace vt {
@@ -32,10 +33,8 @@ const char* container_kind(const std::vector<u8>& bytes) {
 void refuse_container(const std::string& path, const std::vector<u8>& bytes, const char* option, const char* takes) {
   const char* kind = container_kind(bytes);
   if (kind == nullptr) return;
-  std::fprintf(stderr,
-               "%s is %s: developer mode takes %s (%s) as a plain file (normal mode reads vorth.zip and vorth.chd: "
-               "--data <folder>)\n",
-               path.c_str(), kind, takes, option);
+  print_line(path + " is " + kind + ": developer mode takes " + takes + " (" + option +
+             ") as a plain file (normal mode reads vorth.zip and vorth.chd: --data <folder>)");
   std::exit(2);
 }
 
@@ -49,7 +48,7 @@ std::vector<std::vector<u8>> read_sound_roms_or_die(const std::string& folder) {
     roms.push_back(read_file_or_die(path, kMaxRomBytes));
     // Developer mode runs what it is given: a size the sound board cannot use is only named.
     const std::string refusal = rom_size_refusal(RomSlot::Sound, path, roms.back().size());
-    if (!refusal.empty()) std::fprintf(stderr, "%s: taken as it is\n", refusal.c_str());
+    if (!refusal.empty()) print_line(refusal + ": taken as it is");
   }
   return roms;
 }
@@ -73,8 +72,8 @@ GameFiles load_developer_files(const std::string& disk_path, const std::string& 
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(sound_roms, ec);
     if (!std::filesystem::is_directory(status)) {
-      std::fprintf(stderr, "the sound ROM folder %s %s: no sound\n", sound_roms.c_str(),
-                   std::filesystem::exists(status) ? "is not a folder" : "does not exist");
+      print_line("the sound ROM folder " + sound_roms + " " +
+                 (std::filesystem::exists(status) ? "is not a folder" : "does not exist") + ": no sound");
       return files;
     }
   }
