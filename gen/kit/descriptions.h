@@ -19,11 +19,13 @@ namespace vt::kit {
 namespace detail {
 
 // Host bytes of `count` aligned elements of T at `address` when they lie wholly in one RAM,
-// else null: the range test of every bulk loop.
+// else null: the range test of every bulk loop. Null too while host forms are refused, so that a
+// test runs the loop element by element, each access as the guest loop's.
 template <typename T>
 VT_INLINE u8* element_range(Context& ctx, u32 address, u32 count) {
   static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   if (count == 0 || count > 0xffffffffu / sizeof(T) || (address & (sizeof(T) - 1)) != 0) return nullptr;
+  if (host_forms_refused()) return nullptr;
   return ram_span(ctx, address, count * static_cast<u32>(sizeof(T)));
 }
 
